@@ -6,9 +6,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tarn-text/context.h"
 #include "tarn-text/lazy_paragraphs.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/text_fill/text_fill.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -98,6 +100,37 @@ TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
   EXPECT_GT(frames, 2) << "the band's neighbours are shaped over the next frames";
   EXPECT_FALSE(t.unshaped_near(band, margin));
   EXPECT_TRUE(t.list()->lazy) << "the rest of the text stays estimated";
+}
+
+// A fill shapes the texts the tree's summary lists, every text of a tree
+// never summarised, and each new list moves the summary's stamp on.
+TEST(FillTextRuns, ShapesTheListedTextsAndMovesTheStampOnWithEachNewList) {
+  struct Case {
+    const char* name;
+    bool summarised;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"a tree never summarised", false, false},
+      {"a summarised tree listing the text", true, true},
+      {"a summarised tree without it", true, false},
+  };
+  for (const Case& c : cases) {
+    LongText t;
+    t.rt->texts.paragraph_bands[t.id()] = ParagraphBand{5000 * t.line, 5000 * t.line + 600};
+    TreeSummary& summary = t.rt->tree.summary;
+    if (c.summarised) {
+      summary = summarize_tree(t.rt->tree);
+      EXPECT_EQ(summary.lazy_texts, std::vector<std::uint32_t>{t.text}) << c.name;
+      if (!c.listed) summary.lazy_texts.clear();
+    }
+    const bool shaped = !c.summarised || c.listed;
+    const SharedParagraphs before = t.list();
+    const std::uint64_t stamp = summary.stamp;
+    fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock);
+    EXPECT_EQ(!SharedParagraphs::ptr_eq(t.list(), before), shaped) << c.name;
+    EXPECT_EQ(summary.stamp, shaped ? stamp + 1 : stamp) << c.name;
+  }
 }
 
 TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/motion/channel_targets.h"
 #include "tarn/runtime/names.h"
-#include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -98,11 +100,16 @@ bool has_live_bindings(const RetainedNode& node) {
   return node.semantics && !(*node.semantics)->live_bindings.empty();
 }
 
-bool play_live_bindings(std::span<const RetainedNode> nodes, Scene& scene,
+bool play_live_bindings(const RetainedTree& tree, Scene& scene,
                         const std::shared_ptr<WakeTarget>& observer, double now) {
   bool holding = false;
-  for (const RetainedNode& node : nodes) {
-    if (!has_live_bindings(node) || scene.slot_of(node.node_id) == kNone) continue;
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> bound =
+      summary_nodes(tree.summary, tree.summary.live_bound,
+                    std::span<const RetainedNode>(tree.nodes), has_live_bindings, walked);
+  for (const std::uint32_t i : bound) {
+    const RetainedNode& node = tree.nodes[i];
+    if (scene.slot_of(node.node_id) == kNone) continue;
     for (const LiveBinding& b : (*node.semantics)->live_bindings) {
       if (b.playback) holding = play(scene, node.node_id, b, observer, now) || holding;
     }

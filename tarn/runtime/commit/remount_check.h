@@ -6,10 +6,8 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 
-#include "base/fx_hash.h"
-#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/presence_map.h"
 
 namespace tarn {
 
@@ -26,7 +24,7 @@ struct RemountFlags {
   bool full_build = false;
 };
 
-using PresenceTable = std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash>;
+using PresenceTable = PresenceMap;
 
 // True when every list can be remounted: each has a row builder whose count
 // is its own, a window, its stack and viewport in the tree under their own

@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/tree_summary.h"
 
 #include "tarn/runtime/commit/id_tables.h"
+#include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -19,6 +20,8 @@ TreeSummary summarize_tree(const RetainedTree& tree) {
     if (reports_scroll(node)) out.scroll_reporters.push_back(i);
     if (scrolls(node)) out.scroll_containers.push_back(i);
     if (holds_edit_field(node)) out.edit_fields.push_back(i);
+    if (has_live_bindings(node)) out.live_bound.push_back(i);
+    if (has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
     if (node.visual) {
       out.opacity_groups = out.opacity_groups || (*node.visual)->opacity_group != 0;
       out.cache_layers = out.cache_layers || (*node.visual)->cache_layer != 0;
@@ -38,7 +41,7 @@ void refresh_tree_summary(const SummaryCx& cx) {
   if (!cx.same_ids) {
     const auto& live = cx.tree.node_ids;
     commit::keep_live_ids(cx.paint.content.visible_bands, live);
-    commit::keep_live_ids(cx.motion.presence, live);
+    cx.motion.presence.erase_if([&](const auto& entry) { return !live.contains(entry.first); });
   }
   // The scope is one byte per node: removing nodes moves every index after
   // them.

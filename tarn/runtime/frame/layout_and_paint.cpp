@@ -88,7 +88,7 @@ class LayoutAndPaint {
   }
 
   void play_live_bindings() {
-    live_ = tarn::play_live_bindings(rt_.tree.nodes, rt_.motion.scene, rt_.wake.slot.target,
+    live_ = tarn::play_live_bindings(rt_.tree, rt_.motion.scene, rt_.wake.slot.target,
                                      rt_.motion.clock) ||
             live_;
   }

@@ -83,9 +83,12 @@ void add_growth_row_shifts(const GrowthState& state, const MotionState& motion,
 }
 
 void GrowthPaint::reset(std::size_t node_count) {
-  row_shift.assign(node_count, 0.0f);
-  row_extent.assign(node_count, -1.0f);
-  row_fade.assign(node_count, -1.0f);
+  if (!at_defaults || row_shift.size() != node_count) {
+    row_shift.assign(node_count, 0.0f);
+    row_extent.assign(node_count, -1.0f);
+    row_fade.assign(node_count, -1.0f);
+    at_defaults = true;
+  }
   row_overhangs.clear();
   finished.clear();
 }

@@ -49,9 +49,12 @@ struct GrowthPaint {
   std::vector<RowOverhang> row_overhangs;
   // Ids of shrinking rows that settled this frame.
   std::vector<std::uint64_t> finished;
+  // Set while the per-node lists hold their defaults alone; cleared by
+  // every pass that may move a row of a growth list.
+  bool at_defaults = false;
 
   // Sizes the per-node lists to `node_count` at 0, -1, -1 and empties the
-  // rest, keeping their capacity.
+  // rest, keeping their capacity; lists at their defaults are not refilled.
   void reset(std::size_t node_count);
 };
 

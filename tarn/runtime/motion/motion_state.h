@@ -13,6 +13,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/flights.h"
+#include "tarn/runtime/motion/presence_map.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {
@@ -40,7 +41,7 @@ struct MotionState {
   // The scale presences are rasterised at, and the presences to rasterise
   // again since it moved.
   float raster_scale = 1.0f;
-  std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash> presence;
+  PresenceMap presence;
   std::vector<std::uint64_t> rerasterize;
   // The spring followers of growing rows, by node id.
   std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> growth_followers;

@@ -32,29 +32,41 @@ bool node_in_exit(const RetainedTree& tree, const MotionState& motion, const Pai
 namespace {
 
 // The nodes the presence map lists as leaving, sorted. One walk over the
-// map costs less than a lookup a node, and most frames list none.
-std::vector<std::uint64_t> listed_exits(const MotionState& motion) {
-  std::vector<std::uint64_t> ids;
+// map costs less than a lookup a node, and most frames list none; the
+// list found stands until the map is written again.
+const std::vector<std::uint64_t>& listed_exits(const MotionState& motion, ExitCache& cache) {
+  if (cache.listed && cache.presence_changes == motion.presence.changes()) return *cache.listed;
+  if (!cache.listed) cache.listed.emplace();
+  std::vector<std::uint64_t>& ids = *cache.listed;
+  ids.clear();
   for (const auto& [id, state] : motion.presence) {
     if (state == PresenceState::Exiting) ids.push_back(id);
   }
   std::ranges::sort(ids);
+  cache.presence_changes = motion.presence.changes();
   return ids;
 }
 
 }  // namespace
 
 void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintState& paint) {
+  ExitCache& cache = paint.exit_cache;
+  const std::vector<std::uint64_t>& listed = listed_exits(motion, cache);
+  const bool none = !motion.scene.any_exiting() && listed.empty();
+  // A table filled without a node leaving is all 0: it holds as it is.
+  if (none && cache.none && cache.leaving && cache.leaving->size() == tree.nodes.size()) {
+    cache.frame = paint.frame_counter;
+    return;
+  }
   // The last frame's table lends its storage: a frame at rest allocates none.
   std::vector<std::uint8_t> leaving;
-  if (paint.exit_cache.leaving) leaving = std::move(*paint.exit_cache.leaving);
-  paint.exit_cache.leaving.reset();
+  if (cache.leaving) leaving = std::move(*cache.leaving);
+  cache.leaving.reset();
   leaving.assign(tree.nodes.size(), 0);
-  const std::vector<std::uint64_t> listed = listed_exits(motion);
-  if (!motion.scene.any_exiting() && listed.empty()) {
-    paint.exit_cache.leaving = std::move(leaving);
-    paint.exit_cache.frame = paint.frame_counter;
-    paint.exit_cache.none = true;
+  if (none) {
+    cache.leaving = std::move(leaving);
+    cache.frame = paint.frame_counter;
+    cache.none = true;
     return;
   }
   // As `node_exits_itself` answers.
@@ -69,9 +81,9 @@ void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintS
       exits = *parent < i ? leaving[*parent] != 0 : node_in_exit(tree, motion, paint, *parent);
     leaving[i] = exits ? 1 : 0;
   }
-  paint.exit_cache.leaving = std::move(leaving);
-  paint.exit_cache.frame = paint.frame_counter;
-  paint.exit_cache.none = false;
+  cache.leaving = std::move(leaving);
+  cache.frame = paint.frame_counter;
+  cache.none = false;
 }
 
 }  // namespace tarn

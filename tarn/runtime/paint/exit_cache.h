@@ -17,6 +17,10 @@ struct ExitCache {
   std::uint64_t frame = 0;
   // Set when the table was filled without a node leaving.
   bool none = false;
+  // The nodes the presence map listed as leaving, sorted, at its count of
+  // changes `presence_changes`; none before the first fill.
+  std::optional<std::vector<std::uint64_t>> listed;
+  std::uint64_t presence_changes = 0;
 
   [[nodiscard]] bool current(std::uint64_t frame_counter, std::size_t node_count) const {
     return leaving && frame == frame_counter && leaving->size() == node_count;

@@ -135,6 +135,8 @@ void shift_overhanging_children(const GrowthCx& cx, GrowthPaint& out) {
 }  // namespace
 
 void growth_rows(const GrowthCx& cx, GrowthPaint& out) {
+  // Only the rows of growth lists leave the defaults, joined rows included.
+  if (!cx.motion.growth_states.empty()) out.at_defaults = false;
   for (const auto& [list_id, state] : cx.motion.growth_states) {
     const std::optional<std::uint32_t> list = node_index_of(cx.tree, list_id);
     if (!list) continue;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "tarn-motion/owner_changes.h"
@@ -31,6 +33,23 @@ void PaintKeepInputs::reset(std::size_t count) {
   values[0].assign(count, 0.0f);
   values[1].assign(count, -1.0f);
   values[2].assign(count, -1.0f);
+}
+
+void PaintKeepInputs::take(std::span<const float> shift, std::span<const float> extent,
+                           std::span<const float> fade) {
+  const std::span<const float> taken[3] = {shift, extent, fade};
+  // Compared as bytes: the keys read the values' bits, so 0 and -0 differ.
+  const auto same = [](const std::vector<float>& held, std::span<const float> now) {
+    return held.size() == now.size() &&
+           (now.empty() || std::memcmp(held.data(), now.data(), now.size_bytes()) == 0);
+  };
+  bool changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (same(values[k], taken[k])) continue;
+    values[k].assign(taken[k].begin(), taken[k].end());
+    changed = true;
+  }
+  if (changed) ++values_stamp;
 }
 
 PaintSignature& PaintSignature::add(std::span<const float> values) {
@@ -400,6 +419,39 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.open.clear();
 }
 
+// Whether nothing the decision reads outside the nodes' records, the last
+// entries and the keep values is in use: no change in the scene, no
+// selection, held node, loop, reveal or settling scale.
+bool decision_quiet(const PaintCx& px, std::span<const NodeTextRange> selection) {
+  const OwnerChanges& changes = px.motion.scene.store().owner_changes();
+  const PaintKeepInputs& in = px.paint.keep;
+  const RetainedTree& tree = px.tree;
+  return !changes.all() && changes.owners().empty() && tree.node_ids.size() == tree.nodes.size() &&
+         selection.empty() && in.held_values.empty() && in.held_ids[0].empty() &&
+         in.held_ids[1].empty() && in.layers.empty() && px.paint.loops.loops.empty() &&
+         px.paint.loops.reveals.empty() && px.paint.scale_settle.empty();
+}
+
+KeepDecisionMark decision_mark(const PaintCx& px, std::span<const NodeTextRange> selection) {
+  return {.summary_stamp = px.tree.summary.stamp,
+          .nodes = px.tree.nodes.size(),
+          .frame_key = px.paint.pass.keep.frame_key,
+          .inputs_stamp = px.paint.keep.values_stamp,
+          .quiet = decision_quiet(px, selection)};
+}
+
+// The last pass kept every node and nothing its decision read changed, so
+// deciding node by node would give what that pass decided, from the same
+// entries: the last pass's list is its entries as they were. Its tables
+// stand; the walk starts each visited node's entry from its last one's
+// hashes, which the decision would have found again.
+void take_last_decision(const PaintCx& px, KeepFrame& frame) {
+  KeepState& keep = px.paint.pass.keep;
+  keep.decision_taken = true;
+  keep.counters.same += px.tree.nodes.size();
+  frame.hashes_from_last = true;
+}
+
 void move_range(KeepRange& r, std::int64_t by) {
   r.start = static_cast<std::uint32_t>(r.start + by);
   r.end = static_cast<std::uint32_t>(r.end + by);
@@ -449,8 +501,11 @@ void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerSco
 }
 
 // The walk leaves the tree as the keep decision found it, so the subtree
-// ends found then still hold.
+// ends found then still hold. Entries taken whole from the last pass hold
+// them already: every node was kept, so each sits at its last index under
+// its last parent, and the tree has the last pass's shape.
 void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
+  if (frame.took_whole) return;
   std::vector<KeepEntry>& entries = px.paint.display_list.keep;
   if (frame.subtree_end.size() != entries.size()) find_subtree_ends(px, frame);
   for (std::size_t i = 0; i < entries.size(); ++i)
@@ -562,7 +617,8 @@ bool lists_empty(const DisplayList& list, const InputRegions& regions, std::uint
 
 // A frame in which the whole tree is kept takes last pass's lists as they
 // are. The drawing lists, as long as what is drawn, are copied, so both
-// generations hold them; the per-node tables, as long as the tree, trade
+// generations hold them; the per-node tables, as long as the tree, and the
+// drawn nodes, which only the next pass reads of the last list, trade
 // places with this pass's, which copying row by row would equal at the
 // cost of the whole tree's rows.
 bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old, std::uint32_t i,
@@ -581,7 +637,7 @@ bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old,
   }
   list.instances = last.instances;
   list.glyph_pages = last.glyph_pages;
-  list.drawn = last.drawn;
+  std::swap(list.drawn, last.drawn);
   std::swap(list.records, last.records);
   std::swap(list.painted_bounds, last.painted_bounds);
   std::swap(list.paint_scales, last.paint_scales);
@@ -666,14 +722,26 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
 }
 
 void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  px.paint.pass.keep.kept_nodes = 0;
+  KeepState& keep = px.paint.pass.keep;
+  keep.kept_nodes = 0;
+  keep.decision_taken = false;
   frame.open.clear();
+  frame.hashes_from_last = false;
+  const bool last_took_whole = std::exchange(frame.took_whole, false);
   if (!keep_switched_off(px)) take_frame_key(px, frame);
-  const KeepState& keep = px.paint.pass.keep;
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
     frame.keep.assign(px.tree.nodes.size(), 0);
+    frame.previous.clear();
+    frame.subtree_end.clear();
+    frame.decided.reset();
   } else {
-    decide_nodes(px, frame, selection);
+    const KeepDecisionMark mark = decision_mark(px, selection);
+    if (last_took_whole && keep.reuse_allowed && mark.quiet && frame.decided == mark) {
+      take_last_decision(px, frame);
+    } else {
+      decide_nodes(px, frame, selection);
+      frame.decided = mark;
+    }
   }
   // What changes from here on is the next pass's to hash again.
   px.motion.scene.store().owner_changes().clear();
@@ -711,6 +779,10 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+  if (frame.hashes_from_last) {
+    e.row_hash = prev->row_hash;
+    e.scene_hash = prev->scene_hash;
+  }
   e.generation = node.revision;
   e.parent_offset = parent_offset(node, index);
   e.subtree_end = 0;

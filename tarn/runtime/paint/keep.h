@@ -74,12 +74,30 @@ struct KeepState {
   // Set to drop every reuse for one frame.
   bool forget = false;
   std::uint64_t kept_nodes = 0;
+  // Set when the pass took the last decision as it was.
+  bool decision_taken = false;
   KeepCounters counters;
 };
 
 inline constexpr std::uint32_t kNoKeepEntry = ~std::uint32_t{0};
 
-// The keep tables of one pass, by node index.
+// What a keep decision reads beyond the nodes' records and the last pass's
+// entries: the nodes hold what they held while the tree summary's stamp
+// holds, and `quiet` says that no node is changed in the scene, selected,
+// held, looping, revealing or settling its scale, and that the tree's id
+// table matches its nodes.
+struct KeepDecisionMark {
+  std::uint64_t summary_stamp = 0;
+  std::size_t nodes = 0;
+  std::uint64_t frame_key = 0;
+  std::uint64_t inputs_stamp = 0;
+  bool quiet = false;
+
+  friend bool operator==(const KeepDecisionMark&, const KeepDecisionMark&) = default;
+};
+
+// The keep tables of a pass, by node index; the runtime keeps them from
+// one pass to the next.
 struct KeepFrame {
   std::vector<std::uint32_t> previous;  // last frame's entry, kNoKeepEntry for none
   std::vector<std::uint8_t> keep;
@@ -95,10 +113,17 @@ struct KeepFrame {
   // Set when the whole tree was kept and last pass's lists taken as they
   // were: what that pass stored of them holds for this one.
   bool took_whole = false;
+  // What the last decision made node by node read; none after a pass
+  // that made none.
+  std::optional<KeepDecisionMark> decided;
+  // Set while the pass takes the last decision as it was: each node's row
+  // hashes are those of its last entry.
+  bool hashes_from_last = false;
 };
 
 // Whether keep is on this frame, with its frame key, and which subtrees
-// may be copied from last frame's lists.
+// may be copied from last frame's lists. A pass after one that kept the
+// whole tree takes that decision as it was while nothing it read changed.
 void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection);
 
 // Closes every recorded subtree the next visited node lies outside of
@@ -144,9 +169,15 @@ struct PaintKeepInputs {
   // with a value in the first table, any entry in the other two.
   std::unordered_map<std::uint64_t, std::optional<std::uint32_t>, base::FxIdHash> held_values;
   std::unordered_set<std::uint64_t, base::FxIdHash> held_ids[2];
+  // Moves on whenever a pass's values differ from the last pass's.
+  std::uint64_t values_stamp = 0;
 
   // Sizes the vectors to `count` nodes with their frame defaults.
   void reset(std::size_t count);
+  // Takes a pass's values, bit for bit; the stamp moves on when they
+  // differ from those held.
+  void take(std::span<const float> shift, std::span<const float> extent,
+            std::span<const float> fade);
 };
 
 // The keep fingerprint of a node's computed paint parameters: every field

@@ -77,7 +77,6 @@ void prepare_frame_inputs(const PaintCx& px, PaintPass& pass) {
   pass.inputs = read_frame_inputs(px);
   pass.layers = std::move(px.paint.pass.layer_stack);
   pass.layers.clear();
-  px.paint.keep.reset(px.tree.nodes.size());
 }
 
 // Rows of growing lists are drawn at their animated heights; keep reads
@@ -89,10 +88,7 @@ void grow_rows(const PaintCx& px) {
   growth_rows(cx, growth);
   joined_row_reorder({px.tree, px.motion, growth.row_shift, growth.row_extent});
   if (!px.motion.growth_anchors.empty()) trim_growth_anchors(cx, growth);
-  PaintKeepInputs& keep = px.paint.keep;
-  keep.values[0] = growth.row_shift;
-  keep.values[1] = growth.row_extent;
-  keep.values[2] = growth.row_fade;
+  px.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
 }
 
 void decide_keep_phase(const PaintCx& px, PaintPass& pass) {

@@ -43,6 +43,7 @@ struct PaintPassState {
   bool owner_tags = false;
   bool painted = false;
   KeepState keep;
+  KeepFrame keep_frame;
   // Which paint-order features some node of the tree uses.
   paint::TreeFlags tree_flags;
   TextInputArea text_input;

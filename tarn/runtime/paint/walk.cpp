@@ -924,6 +924,8 @@ std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
 
 }  // namespace
 
+PaintPass::PaintPass(const PaintCx& px) : keep(px.paint.pass.keep_frame), cache(px, draw_items) {}
+
 bool follows_paint_order(const PaintCx& px) {
   return !px.tree.paint_order.empty() && px.tree.paint_order.size() == px.tree.nodes.size();
 }
@@ -933,8 +935,8 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.follow_order = follows_paint_order(px);
   pass.flying = flying_ids(px);
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
-  for (std::uint32_t k = 0; k < n; ++k) {
-    if (k < pass.skip_until) continue;
+  // A copied subtree's positions are passed over at once.
+  for (std::uint32_t k = 0; k < n; k = std::max(k + 1, pass.skip_until)) {
     pass.position = k;
     NodeVisit(px, pass, pass.follow_order ? px.tree.paint_order[k] : k).run();
   }

@@ -17,7 +17,7 @@ struct PaintCx;
 
 // The state of one paint pass's walk over the retained tree.
 struct PaintPass {
-  explicit PaintPass(const PaintCx& px) : cache(px, draw_items) {}
+  explicit PaintPass(const PaintCx& px);
   PaintPass(const PaintPass&) = delete;
   PaintPass& operator=(const PaintPass&) = delete;
 
@@ -25,7 +25,8 @@ struct PaintPass {
   // Open layer scopes, innermost last; the storage is the runtime's.
   std::vector<LayerScope> layers;
   std::uint64_t draw_items = 0;
-  KeepFrame keep;
+  // The runtime's, which the next pass decides from.
+  KeepFrame& keep;
   // The paint step of the node being visited.
   std::uint32_t position = 0;
   // Paint positions below it are passed over: a copied subtree's.

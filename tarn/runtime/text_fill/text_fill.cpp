@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
+#include <vector>
 
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn/runtime/commit/text_layout.h"
@@ -50,7 +52,13 @@ std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedN
 bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
                     bool near_band_only, TextClock now) {
   bool waiting = false;
-  for (RetainedNode& node : tree.nodes) {
+  // A fill only shapes what a commit left lazy: the summary lists those.
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> lazy =
+      summary_nodes(tree.summary, tree.summary.lazy_texts,
+                    std::span<const RetainedNode>(tree.nodes), has_lazy_paragraphs, walked);
+  for (const std::uint32_t i : lazy) {
+    RetainedNode& node = tree.nodes[i];
     SharedParagraphs* list = lazy_list(node);
     if (!list) continue;
     const std::optional<FillReach> reach = fill_reach(texts.paragraph_bands, node, near_band_only);
@@ -60,6 +68,8 @@ bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseco
     if (SharedParagraphs::ptr_eq(laid.list, *list)) continue;
     *list = std::move(laid.list);
     node.text_generation = commit::next_text_generation();
+    // What was read of the nodes at the summary's stamp no longer holds.
+    ++tree.summary.stamp;
     const bool pending = (*list)->lazy.has_value();
     if (pending) texts.text_redraw = true;
     const auto unshaped_near = [&](const Paragraph& p) { return !p.laid_out && reach->meets(p); };

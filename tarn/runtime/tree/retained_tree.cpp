@@ -1,5 +1,7 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
+#include <variant>
+
 namespace tarn {
 namespace {}  // namespace
 
@@ -44,6 +46,12 @@ bool scrolls(const RetainedNode& node) {
 
 bool holds_edit_field(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field.has_value();
+}
+
+bool has_lazy_paragraphs(const RetainedNode& node) {
+  const auto* list =
+      node.measured_text ? std::get_if<SharedParagraphs>(&*node.measured_text) : nullptr;
+  return list != nullptr && (*list)->lazy.has_value();
 }
 
 NodeListStamp node_list_stamp(const RetainedTree& tree, std::uint64_t generation) {

@@ -46,6 +46,9 @@ struct RetainedTree {
 // Whether the node scrolls its content.
 [[nodiscard]] bool scrolls(const RetainedNode& node);
 [[nodiscard]] bool holds_edit_field(const RetainedNode& node);
+// Whether the node's text shapes its paragraphs as they come into view,
+// some of them still unshaped.
+[[nodiscard]] bool has_lazy_paragraphs(const RetainedNode& node);
 
 // The last index of the subtree rooted at `start` (nodes in pre-order).
 [[nodiscard]] std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t start);

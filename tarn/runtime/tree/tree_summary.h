@@ -20,16 +20,19 @@ struct TreeSummary {
   bool layout_observers = false;
   // The nodes the frame's hover styling looks at, those with a layout
   // handler of either kind or a scroll report handler, the scroll
-  // containers and the edit fields, in tree order.
+  // containers, the edit fields, the nodes with live bindings and the texts
+  // with paragraphs left to shape, in tree order.
   std::vector<std::uint32_t> pointer_styled;
   std::vector<std::uint32_t> layout_reporters;
   std::vector<std::uint32_t> scroll_reporters;
   std::vector<std::uint32_t> scroll_containers;
   std::vector<std::uint32_t> edit_fields;
+  std::vector<std::uint32_t> live_bound;
+  std::vector<std::uint32_t> lazy_texts;
   // The node count the lists were gathered for.
   std::size_t node_count = 0;
-  // Counts the gatherings: the nodes may hold other layouts, handlers or
-  // structure whenever it moves on.
+  // Counts the gatherings and the text fills between them: the nodes may
+  // hold other layouts, handlers or structure whenever it moves on.
   std::uint64_t stamp = 0;
 
   friend bool operator==(const TreeSummary&, const TreeSummary&) = default;

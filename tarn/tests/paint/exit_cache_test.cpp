@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -73,6 +76,51 @@ TEST(NodeInExit, AStaleCacheIsNeverUsed) {
   const std::uint32_t e = test::add_node(*t.rt, 2, "e");
   t.rt->motion.presence[t.rt->tree.nodes[e].node_id] = PresenceState::Present;
   EXPECT_TRUE(node_in_exit(t.rt->tree, t.rt->motion, t.rt->paint, e));
+}
+
+// The fill keeps the presence map's leaving nodes while the map is not
+// written; each kind of write has the next fill look again, and reads
+// leave the map as it was.
+TEST(NodeInExit, EveryWriteOfThePresenceMapReachesTheNextFill) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::uint32_t> exiting;
+    std::function<void(PresenceMap&, const RetainedTree&)> write;
+    std::vector<bool> expected;
+  };
+  const auto id = [](const RetainedTree& tree, std::uint32_t i) { return tree.nodes[i].node_id; };
+  const Case cases[] = {
+      {"marked exiting",
+       {},
+       [&](PresenceMap& m, const RetainedTree& tree) { m[id(tree, 2)] = PresenceState::Exiting; },
+       {false, false, true, true, false}},
+      {"marked present again",
+       {1},
+       [&](PresenceMap& m, const RetainedTree& tree) { m[id(tree, 1)] = PresenceState::Present; },
+       {false, false, false, false, false}},
+      {"erased",
+       {1},
+       [&](PresenceMap& m, const RetainedTree& tree) { m.erase(id(tree, 1)); },
+       {false, false, false, false, false}},
+      {"erased by a predicate",
+       {1},
+       [](PresenceMap& m, const RetainedTree&) { m.erase_if([](const auto&) { return true; }); },
+       {false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    ExitTree t(c.exiting);
+    PresenceMap& map = t.rt->motion.presence;
+    fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
+    const std::uint64_t before = map.changes();
+    EXPECT_TRUE(map.contains(id(t.rt->tree, 1))) << c.name;
+    EXPECT_NE(map.find(id(t.rt->tree, 2)), map.end()) << c.name;
+    EXPECT_EQ(map.changes(), before) << c.name << ": reads change nothing";
+    c.write(map, t.rt->tree);
+    EXPECT_GT(map.changes(), before) << c.name;
+    ++t.rt->paint.frame_counter;
+    fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
+    EXPECT_EQ(t.answers(), c.expected) << c.name;
+  }
 }
 
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {

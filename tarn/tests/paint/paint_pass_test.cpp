@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -424,11 +425,14 @@ El plain_tree(Color chip) {
 struct KeptPass {
   std::vector<Instance> instances;
   std::uint64_t kept = 0;
+  // The pass took the last pass's keep decision as it was.
+  bool taken = false;
 };
 
 KeptPass pass_again(Runtime& rt) {
   paint_frame(rt);
-  return {rt.paint.display_list.instances, rt.paint.pass.keep.kept_nodes};
+  return {rt.paint.display_list.instances, rt.paint.pass.keep.kept_nodes,
+          rt.paint.pass.keep.decision_taken};
 }
 
 // Paint keep: a steady pass copies every subtree; a changed leaf paints
@@ -474,6 +478,55 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
+}
+
+// A pass after one that copied the whole tree takes that pass's decision
+// as it was; a change of any one thing the decision reads has it decide
+// node by node again, and paint what keep off paints.
+TEST(PaintKeep, TakesTheLastDecisionOnlyWhileNothingItReadsChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(Runtime&)> change;
+  };
+  const auto chip = [](const Runtime& rt) { return id_of(rt, "chip"); };
+  const Case cases[] = {
+      {"a colour written in the scene",
+       [&](Runtime& rt) {
+         rt.motion.scene.set_color(chip(rt), kFillColorChannel, ValueKind::Color, kAccent);
+       }},
+      {"a recycled atlas page", [](Runtime& rt) { ++rt.texts.text->atlas.generation; }},
+      {"the nodes gathered again", [](Runtime& rt) { ++rt.tree.summary.stamp; }},
+      {"a keep value written", [](Runtime& rt) { rt.paint.keep.values[2][1] = 0.0f; }},
+      {"a held node", [&](Runtime& rt) { rt.paint.keep.held_ids[1].insert(chip(rt)); }},
+      {"layer bytes kept", [](Runtime& rt) { rt.paint.keep.layers.assign(4, 0); }},
+      {"a settling scale", [&](Runtime& rt) { rt.paint.scale_settle[chip(rt)] = ScaleSettle{}; }},
+      {"a pass with keep off between",
+       [](Runtime& rt) {
+         rt.paint.keep_on = false;
+         paint_frame(rt);
+         rt.paint.keep_on = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    FnView view([] { return plain_tree(kInk); });
+    auto rt = test::make_runtime(320, 200);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    EXPECT_FALSE(pass_again(*rt).taken) << c.name << ": the first pass decides";
+    const KeptPass whole = pass_again(*rt);
+    EXPECT_FALSE(whole.taken) << c.name;
+    ASSERT_EQ(whole.kept, rt->tree.nodes.size()) << c.name;
+    const KeptPass steady = pass_again(*rt);
+    EXPECT_TRUE(steady.taken) << c.name;
+    EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << c.name;
+    EXPECT_EQ(steady.instances, whole.instances) << c.name;
+
+    c.change(*rt);
+    const KeptPass changed = pass_again(*rt);
+    EXPECT_FALSE(changed.taken) << c.name;
+    rt->paint.keep_on = false;
+    EXPECT_EQ(pass_again(*rt).instances, changed.instances) << c.name << ": as painted afresh";
+  }
 }
 
 // Subtrees that open clip, rounded-clip and cut-out scopes are copied
