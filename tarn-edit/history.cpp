@@ -94,29 +94,55 @@ bool EditStep::fits_before(std::string_view text) const {
   return text.size() == before_len && holds_at(text, start, *removed);
 }
 
+StepStack::Chunk& StepStack::own(std::shared_ptr<Chunk>& chunk) {
+  if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(*chunk);
+  return *chunk;
+}
+
+std::size_t StepStack::size() const {
+  std::size_t steps = 0;
+  for (const auto& chunk : chunks_)
+    steps += chunk->size();
+  return steps;
+}
+
 EditStep& StepStack::back_to_change() {
-  std::shared_ptr<EditStep>& newest = steps_.back();
+  std::shared_ptr<EditStep>& newest = own(chunks_.back()).back();
   if (newest.use_count() > 1) newest = std::make_shared<EditStep>(*newest);
   return *newest;
 }
 
 std::uint64_t StepStack::payload() const {
   std::uint64_t bytes = 0;
-  for (const auto& step : steps_)
-    bytes += step->size();
+  for (const auto& chunk : chunks_) {
+    for (const auto& step : *chunk)
+      bytes += step->size();
+  }
   return bytes;
 }
 
 void StepStack::push_back(EditStep step) {
-  steps_.push_back(std::make_shared<EditStep>(std::move(step)));
+  if (chunks_.empty() || chunks_.back()->size() >= kStepChunk) {
+    chunks_.push_back(std::make_shared<Chunk>());
+    chunks_.back()->reserve(kStepChunk);
+  }
+  own(chunks_.back()).push_back(std::make_shared<EditStep>(std::move(step)));
 }
 
 // A step no other history holds moves out; a shared one is copied.
 EditStep StepStack::take_back() {
-  std::shared_ptr<EditStep> newest = std::move(steps_.back());
-  steps_.pop_back();
+  Chunk& chunk = own(chunks_.back());
+  std::shared_ptr<EditStep> newest = std::move(chunk.back());
+  chunk.pop_back();
+  if (chunk.empty()) chunks_.pop_back();
   if (newest.use_count() > 1) return *newest;
   return std::move(*newest);
+}
+
+void StepStack::pop_front() {
+  Chunk& chunk = own(chunks_.front());
+  chunk.erase(chunk.begin());
+  if (chunk.empty()) chunks_.erase(chunks_.begin());
 }
 
 HistoryFit EditHistory::fit(std::string_view text, bool caret_only) const {

@@ -88,26 +88,34 @@ struct ReplacePieces {
 
 inline constexpr std::size_t kUndoSteps = 128;
 inline constexpr std::uint64_t kUndoPayloadBytes = 0x100000;
+inline constexpr std::size_t kStepChunk = 16;
 
-// A stack of steps whose copies share the steps: copying a history, as the
-// first edit after a buffer's clone does, copies a pointer a step, and a
-// step is copied only when a history that shares it changes it.
+// A stack of steps whose copies share them: the steps are held in chunks
+// of up to kStepChunk, and copying a stack, as the first edit after a
+// buffer's clone does, copies a pointer a chunk. A stack that changes a
+// chunk another copy shares copies that chunk first (a pointer a step), and
+// a step is copied only when a stack that shares it changes it, so a
+// trimmed or taken step no other copy holds is released at once.
 class StepStack {
  public:
-  [[nodiscard]] bool empty() const { return steps_.empty(); }
-  [[nodiscard]] std::size_t size() const { return steps_.size(); }
-  [[nodiscard]] const EditStep& front() const { return *steps_.front(); }
-  [[nodiscard]] const EditStep& back() const { return *steps_.back(); }
+  [[nodiscard]] bool empty() const { return chunks_.empty(); }
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] const EditStep& front() const { return *chunks_.front()->front(); }
+  [[nodiscard]] const EditStep& back() const { return *chunks_.back()->back(); }
   // The newest step, this stack's own to change.
   [[nodiscard]] EditStep& back_to_change();
   [[nodiscard]] std::uint64_t payload() const;
   void push_back(EditStep step);
   [[nodiscard]] EditStep take_back();
-  void pop_front() { steps_.erase(steps_.begin()); }
-  void clear() { steps_.clear(); }
+  void pop_front();
+  void clear() { chunks_.clear(); }
 
  private:
-  std::vector<std::shared_ptr<EditStep>> steps_;
+  using Chunk = std::vector<std::shared_ptr<EditStep>>;
+  // The chunk, this stack's own to change.
+  Chunk& own(std::shared_ptr<Chunk>& chunk);
+
+  std::vector<std::shared_ptr<Chunk>> chunks_;  // oldest first; none empty
 };
 
 struct EditHistory {

@@ -201,6 +201,9 @@ class TextContext::Shaper {
     return layout;
   }
 
+  // The layout this text was edited from, which it was shaped from.
+  [[nodiscard]] const std::optional<TextLayout>& source() const { return source_; }
+
  private:
   // A tab shapes as one space, widened in monospace text by the space's
   // advance in the tab's font.
@@ -435,7 +438,8 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   ++shaped_count_;
   text_timing_event("text.shaped", 1);
   const TextTimer timer = text_timer_start("text.shape_ns");
-  textlayout::Layout layout = Shaper(*this, r, boxed).build(breaking);
+  Shaper shaper(*this, r, boxed);
+  textlayout::Layout layout = shaper.build(breaking);
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(layout, r.line_limit);
   TextLayout shared = TextLayout::make(std::move(layout));
@@ -446,6 +450,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
     text_keys_[keys.text] = keys.layout;
     recent_layouts_.remember(shared);
   }
+  if (shaper.source()) glyph_cache_.note_edited(shared, *shaper.source());
   text_timing_mark(timer);
   return shared;
 }

@@ -176,6 +176,8 @@ void find_graphemes(Chars& chars, std::string_view text) {
 
 // Characters a font need not map for a cluster to count as covered.
 bool ignorable_for_coverage(char32_t c) {
+  // Printable ASCII first: nearly every character asked is one.
+  if (c >= 0x20 && c < 0x7F) return false;
   return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
          (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || c == 0xFEFF;

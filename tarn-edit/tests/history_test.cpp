@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/graphemes.h"
@@ -135,6 +137,46 @@ TEST(EditHistory, ACloneKeepsTheOriginalsSteps) {
   EXPECT_EQ(original.history->undo.size(), 1u);
   original.undo();
   EXPECT_EQ(original.text.view(), "");
+}
+
+// Copies share their steps chunk by chunk: each copy's undo and redo stay
+// its own, and a step trimmed off releases its texts as soon as no copy
+// holds it any more.
+TEST(EditHistory, CopiesSharingStepsKeepTheirOwnAndReleaseTrimmedSteps) {
+  EditBuffer b;
+  for (int i = 0; i < 40; ++i)
+    b.insert_text("x");
+  {
+    EditBuffer copy = b.clone();
+    for (int i = 0; i < 5; ++i)
+      b.undo();
+    b.insert_text("y");
+    for (int i = 0; i < 130; ++i)
+      b.insert_text("z");
+    EXPECT_EQ(b.history->undo.size(), kUndoSteps);
+    EXPECT_EQ(copy.history->undo.size(), 40u);
+    std::size_t steps = 0;
+    undo_all(copy, steps);
+    EXPECT_EQ(steps, 40u);
+    EXPECT_EQ(copy.text.view(), "");
+    while (!copy.history->redo.empty())
+      copy.redo();
+    EXPECT_EQ(copy.text.view(), std::string(40, 'x'));
+  }
+
+  const std::weak_ptr<const base::SecretText> oldest = b.history->undo.front().inserted;
+  {
+    EditBuffer copy = b.clone();
+    b.insert_text("w");
+    EXPECT_FALSE(oldest.expired()) << "the copy still holds the trimmed step";
+  }
+  EXPECT_TRUE(oldest.expired()) << "released with the last copy that held it";
+  const std::weak_ptr<const base::SecretText> next = b.history->undo.front().inserted;
+  b.insert_text("v");
+  EXPECT_TRUE(next.expired()) << "trimmed with no copy holding it: released at once";
+  std::size_t steps = 0;
+  undo_all(b, steps);
+  EXPECT_EQ(steps, kUndoSteps);
 }
 
 TEST(EditHistory, AStepThatNoLongerFitsClearsTheHistory) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/float_math.h"
 #include "tarn-text/atlas/emission.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/layout/run_font.h"
@@ -63,20 +64,72 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
       const textlayout::Cluster& cluster = layout.clusters[c];
       for (uint32_t g = cluster.glyphs.start; g < cluster.glyphs.end; ++g) {
         const textlayout::Glyph& glyph = layout.glyphs[g];
-        CachedGlyph cached;
+        // Filled in place: a record built aside and copied in is read back
+        // wider than it was written, which stalls every glyph.
+        CachedGlyph& cached = entry.glyphs.emplace_back();
         cached.glyph = glyph.id;
         cached.x = pen;
         cached.x_offset = glyph.x_offset;
         cached.y_offset = glyph.y_offset;
         cached.text_offset = cluster.text.start;
         cached.run = run_index;
-        entry.glyphs.push_back(cached);
         pen += glyph.advance;
       }
       pen += layout.justify_extra(line, cluster);
     }
   }
   entry.line_index[l] = first | uint64_t{entry.glyphs.size()} << 32;
+}
+
+// Whether two runs' glyphs raster alike: the parts of the mask key a
+// run's font gives.
+bool same_mask_font(const GlyphRunFont& a, const GlyphRunFont& b) {
+  return a.font_id == b.font_id && a.face_index == b.face_index &&
+         a.instance_key == b.instance_key &&
+         std::bit_cast<uint32_t>(a.size) == std::bit_cast<uint32_t>(b.size) && a.skew == b.skew &&
+         a.embolden == b.embolden;
+}
+
+// The entry of the layout an edited one was shaped from, and the edit: a
+// glyph the edit left in place finds its placement there. A placement is
+// the mask of a glyph of a font at a phase and tuning, so one taken from
+// any glyph of the same id and font is right; the draw still compares the
+// phases and tuning.
+struct Carry {
+  const GlyphCacheEntry& from;
+  textlayout::TextEdit edit;
+  size_t next = 0;  // where the glyph after the last one taken stands
+};
+
+void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font, CachedGlyph& g) {
+  const GlyphCacheEntry& from = carry.from;
+  const textlayout::TextEdit& edit = carry.edit;
+  if (from.generation != generation) return;
+  uint64_t at = g.text_offset;
+  if (at >= edit.new_end) {
+    at = static_cast<uint64_t>(static_cast<int64_t>(at) - edit.delta());
+  } else if (at >= edit.start) {
+    return;
+  }
+  // Glyphs are drawn in text order, mostly one after the other.
+  auto first =
+      from.glyphs.begin() + static_cast<std::ptrdiff_t>(std::min(carry.next, from.glyphs.size()));
+  if (first == from.glyphs.end() || first->text_offset != at) {
+    first = std::lower_bound(
+        from.glyphs.begin(), from.glyphs.end(), at,
+        [](const CachedGlyph& old, uint64_t offset) { return old.text_offset < offset; });
+  }
+  for (auto it = first; it != from.glyphs.end() && it->text_offset == at; ++it) {
+    if (it->state == 0 || it->glyph != g.glyph || !same_mask_font(from.runs[it->run], font))
+      continue;
+    g.placement = it->placement;
+    g.x_phase = it->x_phase;
+    g.y_phase = it->y_phase;
+    g.tuning = it->tuning;
+    g.state = it->state;
+    carry.next = static_cast<size_t>(it - from.glyphs.begin()) + 1;
+    return;
+  }
 }
 
 struct Drawing {
@@ -87,6 +140,7 @@ struct Drawing {
   bool want_offsets;
   ColorRunCursor colors;
   std::vector<GlyphQuad>& quads;
+  std::optional<Carry>& carry;
   int32_t last_run = -1;
   float baseline = 0, pixel_size = 0;
 };
@@ -99,9 +153,10 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
       other.state = 0;
   }
   const GlyphRunFont& font = entry.runs[g.run];
+  if (g.state == 0 && d.carry) take_placement(*d.carry, d.cx.atlas.generation, font, g);
   if (g.run != d.last_run) {
     d.last_run = g.run;
-    d.baseline = std::round(font.baseline * d.scale + d.origin_y);
+    d.baseline = base::round_half_away(font.baseline * d.scale + d.origin_y);
     d.pixel_size = font.size * d.scale;
   }
   const bool unscaled = d.scale == 1.0f;
@@ -194,6 +249,7 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
   const size_t line_count = layout->lines.size();
   auto it = entries_.find(key);
   uint64_t size_before = 0;
+  std::optional<Carry> carry;
   if (it == entries_.end()) {
     GlyphCacheEntry fresh = spare_ ? std::move(*spare_) : GlyphCacheEntry{};
     spare_.reset();
@@ -203,6 +259,15 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
     fresh.last_used = frame_;
     fresh.scale = scale;
     reset_entry(fresh, line_count);
+    if (const GlyphCacheEntry* from = source_entry(key, fresh)) {
+      carry.emplace(*from, edited_->edit);
+      // The source took the spare record with it: its size is a fair
+      // guess of this one's.
+      fresh.glyphs.reserve(from->glyphs.capacity());
+      fresh.runs.reserve(from->runs.capacity());
+      fresh.coords.reserve(from->coords.capacity());
+    }
+    // Entries stay where they are when the map grows: the carry's holds.
     it = entries_.emplace(key, std::move(fresh)).first;
   } else {
     GlyphCacheEntry& entry = it->second;
@@ -229,7 +294,7 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
 
   Drawing d{cx,       masks, entry,        origin_x,
             origin_y, scale, want_offsets, ColorRunCursor(cx.color_runs),
-            quads};
+            quads,    carry};
   for (size_t l = first_line_in_band(*layout, band.top); l < line_count; ++l) {
     if (!(band.bottom >= layout->lines[l].metrics.top)) break;
     if (entry.line_index[l] == kUnprepared) {
@@ -265,11 +330,16 @@ void GlyphCache::recycle_entry(GlyphCacheEntry entry) {
 void GlyphCache::frame_upkeep() {
   ++frame_;
   spare_.reset();
+  carried_.reset();
   const std::vector<GlyphCacheKey> dead = dead_entries(entries_, frame_);
   for (const GlyphCacheKey& key : dead) {
     auto it = entries_.find(key);
     total_bytes_ -= std::min(total_bytes_, it->second.estimated_size());
-    recycle_entry(std::move(it->second));
+    if (edited_ && key.layout == edited_->source && !carried_) {
+      carried_.emplace(key, std::move(it->second));
+    } else {
+      recycle_entry(std::move(it->second));
+    }
     entries_.erase(it);
   }
   const uint64_t total = entries_.size() > kMostEntries ? UINT64_MAX : total_bytes_;
@@ -290,6 +360,36 @@ void GlyphCache::frame_upkeep() {
   total_bytes_ = left;
 }
 
+void GlyphCache::note_edited(const TextLayout& layout, const TextLayout& source) {
+  edited_ = Edited{reinterpret_cast<uint64_t>(layout.get()), layout.downgrade(),
+                   reinterpret_cast<uint64_t>(source.get()), source.downgrade(),
+                   textlayout::find_text_edit(source->text, layout->text)};
+  carried_.reset();
+}
+
+const GlyphCacheEntry* GlyphCache::source_entry(const GlyphCacheKey& key,
+                                                const GlyphCacheEntry& fresh) const {
+  if (!edited_ || edited_->layout != key.layout) return nullptr;
+  GlyphCacheKey from_key = key;
+  from_key.layout = edited_->source;
+  const GlyphCacheEntry* from = nullptr;
+  if (const auto it = entries_.find(from_key); it != entries_.end()) {
+    from = &it->second;
+  } else if (carried_ && carried_->first == from_key) {
+    from = &carried_->second;
+  } else {
+    return nullptr;
+  }
+  const bool holds = from->generation == fresh.generation &&
+                     std::bit_cast<uint32_t>(from->scale) == std::bit_cast<uint32_t>(fresh.scale) &&
+                     from->table == fresh.table;
+  // The placements are found by text offset.
+  const bool ordered = std::is_sorted(
+      from->glyphs.begin(), from->glyphs.end(),
+      [](const CachedGlyph& a, const CachedGlyph& b) { return a.text_offset < b.text_offset; });
+  return holds && ordered ? from : nullptr;
+}
+
 void GlyphCache::forget_layout(const TextLayout& layout) {
   if (layout.weak_count() == 0) return;
   const auto address = reinterpret_cast<uint64_t>(layout.get());
@@ -307,6 +407,8 @@ void GlyphCache::forget_layout(const TextLayout& layout) {
 void GlyphCache::clear() {
   entries_.clear();
   spare_.reset();
+  edited_.reset();
+  carried_.reset();
   total_bytes_ = 0;
 }
 

@@ -9,9 +9,11 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "platform/textlayout/text_edit.h"
 #include "tarn-text/atlas/glyph_draw.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/layout/text_layout.h"
@@ -83,6 +85,10 @@ class GlyphCache {
   // Once per painted frame: entries of dead layouts go, then the least
   // recently used beyond the budget.
   void frame_upkeep();
+  // `layout` was shaped from `source` by an edit: its first draw takes
+  // from the source's entry the placements of the glyphs the edit left as
+  // they were, instead of looking them up again. The latest edit is kept.
+  void note_edited(const TextLayout& layout, const TextLayout& source);
   // Before a layout changes in place.
   void forget_layout(const TextLayout& layout);
   void clear();
@@ -96,6 +102,25 @@ class GlyphCache {
   void recycle_entry(GlyphCacheEntry entry);
   uint64_t sum_of_sizes() const;
 
+  // The latest edited layout and the layout it was shaped from; the
+  // weak references keep both records allocated, so that no other layout
+  // takes either address meanwhile.
+  struct Edited {
+    uint64_t layout = 0;
+    base::Weak<textlayout::Layout> pin;
+    uint64_t source = 0;
+    base::Weak<textlayout::Layout> source_pin;
+    textlayout::TextEdit edit;  // from the source's text to the layout's
+  };
+  // The entry of the layout the one `key` names was edited from, while its
+  // placements hold for the fresh entry `fresh` (the same atlas
+  // generation, scale, table and configuration); none otherwise.
+  const GlyphCacheEntry* source_entry(const GlyphCacheKey& key, const GlyphCacheEntry& fresh) const;
+
+  std::optional<Edited> edited_;
+  // The source's entry when its layout went before the edited one was
+  // drawn (the commit drops it first): kept from one upkeep to the next.
+  std::optional<std::pair<GlyphCacheKey, GlyphCacheEntry>> carried_;
   std::optional<GlyphCacheEntry> spare_;
   std::unordered_map<GlyphCacheKey, GlyphCacheEntry, GlyphCacheKeyHash> entries_;
   uint64_t total_bytes_ = 0;

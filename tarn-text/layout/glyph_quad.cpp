@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/float_math.h"
 #include "base/int_math.h"
 
 namespace tarn {
@@ -17,7 +18,7 @@ uint8_t phase_byte(float v) {
 
 // The position on 1/256 of a pixel that both grids start from.
 float snapped_x(float x) {
-  return std::round(x * 256.0f) / 256.0f;
+  return base::round_half_away(x * 256.0f) / 256.0f;
 }
 
 // Whole pixel J and phase in sixtieths, on the quarter grid: the nearest
@@ -34,7 +35,7 @@ std::pair<float, float> size_grid_phase(float x, float size) {
   float k = size > 0 ? std::min(std::floor(33.333332f / size) + 1.0f, 5.0f) : 5.0f;
   float z = std::floor(snapped_x(x) * k);
   float j = std::floor(z / k);
-  float y = std::round((z / k - j) * k);
+  float y = base::round_half_away((z / k - j) * k);
   if (y >= k) return {j + 1.0f, 0.0f};
   return {j, y * 60.0f / k};
 }
@@ -54,12 +55,12 @@ DevicePosition glyph_device_position(float x, float y, float size, bool quarter_
   float phase = static_cast<float>(phase_byte(raw_phase));
 
   DevicePosition out;
-  float u = phase + 60.0f * j + 15.0f * std::round(offset_x * 4.0f);
+  float u = phase + 60.0f * j + 15.0f * base::round_half_away(offset_x * 4.0f);
   float ix = std::floor(u / 60.0f);
   out.x = base::saturating_cast<int32_t>(ix);
   out.x_phase = phase_byte(u - 60.0f * ix);
 
-  float v = 4.0f * std::round(y) + std::round(offset_y * 4.0f);
+  float v = 4.0f * base::round_half_away(y) + base::round_half_away(offset_y * 4.0f);
   float iy = std::floor(v / 4.0f);
   out.y = base::saturating_cast<int32_t>(iy);
   out.y_phase = phase_byte(v - 4.0f * iy);

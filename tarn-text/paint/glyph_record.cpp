@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "base/fatal.h"
 #include "base/int_math.h"
 #include "tarn-core/image.h"
@@ -21,15 +25,18 @@ constexpr float kind_param(InstanceKind kind) {
   return static_cast<float>(static_cast<uint8_t>(kind));
 }
 
-}  // namespace
+bool same_bits(const Vec4& a, const Vec4& b) {
+  return std::bit_cast<std::array<std::uint32_t, 4>>(a) ==
+         std::bit_cast<std::array<std::uint32_t, 4>>(b);
+}
 
-Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4& clip,
-                           const ClipFade& fade) {
+Instance glyph_color_record(const GlyphQuad& quad, const Vec4& color, const Vec4& clip,
+                            const UVec4& packed_fade) {
   Instance record;
   record.rect = quad_rect(quad);
   record.fill = color;
   record.clip = clip;
-  record.fade = pack_clip_fade(fade, clip);
+  record.fade = packed_fade;
   float page = 0;
   if (quad.kind == GlyphQuadKind::Outline) {
     const atlas::GlyphOutline& o = quad.outline;
@@ -47,14 +54,40 @@ Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4&
   return record;
 }
 
+}  // namespace
+
+Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4& clip,
+                           const ClipFade& fade) {
+  return glyph_color_record(quad, color, clip, pack_clip_fade(fade, clip));
+}
+
+GlyphRunRecords::GlyphRunRecords(const Vec4& clip, const ClipFade& fade)
+    : clip_(clip), packed_fade_(pack_clip_fade(fade, clip)) {}
+
+float GlyphRunRecords::contrast(std::uint8_t mode, const Vec4& color) {
+  if (mode_ != mode || !same_bits(color_, color)) {
+    mode_ = mode;
+    color_ = color;
+    contrast_ = text_contrast_for_color(mode, SpanColor{color.x, color.y, color.z, color.w});
+  }
+  return contrast_;
+}
+
 std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext& context,
                                              ImageAtlas* images, const Vec4& color,
                                              const Vec4& clip, const ClipFade& fade) {
+  GlyphRunRecords run(clip, fade);
+  return glyph_quad_draw_item(quad, context, images, color, run);
+}
+
+std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext& context,
+                                             ImageAtlas* images, const Vec4& color,
+                                             GlyphRunRecords& run) {
+  const Vec4& clip = run.clip();
   if (quad.image == 0) {
-    Instance record = paint_glyph_color(quad, color, clip, fade);
+    Instance record = glyph_color_record(quad, color, clip, run.packed_fade());
     // The shader raises the atlas coverage to this power.
-    record.params.w = text_contrast_for_color(context.effective_render_mode(),
-                                              SpanColor{color.x, color.y, color.z, color.w});
+    record.params.w = run.contrast(context.effective_render_mode(), color);
     return record;
   }
   size_t index = quad.image - 1;
@@ -75,7 +108,7 @@ std::optional<Instance> glyph_quad_draw_item(const GlyphQuad& quad, TextContext&
   record.uv = {static_cast<float>(slot->x), static_cast<float>(slot->y),
                static_cast<float>(slot->width), static_cast<float>(slot->height)};
   record.clip = clip;
-  record.fade = pack_clip_fade(fade, clip);
+  record.fade = run.packed_fade();
   return record;
 }
 

@@ -46,9 +46,10 @@ void paint_layout_glyphs(const TextPaintTarget& out, const textlayout::Layout& l
   out.context.set_paint_colors(paint.color, {});
   out.quads.clear();
   emit_glyph_run(out.context, layout, x, y, scale, false, -kInf, kInf, out.quads);
+  GlyphRunRecords run(paint.clip, paint.fade);
   for (const GlyphQuad& quad : out.quads) {
     std::optional<Instance> record =
-        glyph_quad_draw_item(quad, out.context, out.images, paint.fill, paint.clip, paint.fade);
+        glyph_quad_draw_item(quad, out.context, out.images, paint.fill, run);
     if (!record) continue;
     if (paint.mapping) map_glyph_record(*record, quad, *paint.mapping);
     out.list.push_back(*record);

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/context.h"
 #include "tarn-text/layout/shaped_text.h"
+#include "tarn-text/thread_slot.h"
 #include "testing/font_folder.h"
 
 namespace tarn {
@@ -176,6 +178,47 @@ TEST_F(Prepare, OnlyGlyphsReachingIntoTheBandAreDrawn) {
     EXPECT_LE(banded.size(), expected.size() + 4) << c.left;
   }
   EXPECT_TRUE(prepare(layout, 1, {.left = layout->width + 100, .right = kAll}).empty());
+}
+
+// A text edited near its end, drawn for the first time: the glyphs the
+// edit left in place take their placements from the entry of the layout
+// it was shaped from, whether that layout is still alive or went in the
+// upkeep before the draw, and the quads are those a draw that looked every
+// glyph up gives.
+TEST_F(Prepare, AnEditedLayoutTakesThePlacementsTheEditLeft) {
+  const std::string line = std::string(kSentence) + " " + std::string(kSentence);
+  std::string edited = line;
+  edited.insert(edited.size() - 4, "x");
+  for (const bool source_alive : {true, false}) {
+    make(4);
+    std::optional<TextLayout> source = shape(line);
+    const int all = static_cast<int>(prepare(*source).size());
+    const TextLayout layout = shape(edited);
+    if (!source_alive) {
+      const base::Weak<textlayout::Layout> weak = source->downgrade();
+      source.reset();
+      // Unused for two generations, the cached source goes in an idle trim.
+      for (int i = 0; i < 3; ++i)
+        cx_->trim_caches();
+      cx_->trim_idle_caches();
+      ASSERT_FALSE(weak.upgrade()) << "the source went";
+      cx_->frame_upkeep(false);
+    }
+    const std::vector<GlyphQuad> carried = prepare(layout);
+    const int carried_fetches = fetches_;
+    const std::vector<GlyphQuad> looked_up = prepare(clone_text_layout(layout));
+    EXPECT_LT(carried_fetches, 12) << source_alive;
+    EXPECT_GT(fetches_, all) << "the copy looks every glyph up";
+    ASSERT_EQ(carried.size(), looked_up.size()) << source_alive;
+    for (size_t i = 0; i < carried.size(); ++i) {
+      EXPECT_EQ(carried[i].x, looked_up[i].x) << i;
+      EXPECT_EQ(carried[i].y, looked_up[i].y) << i;
+      EXPECT_EQ(carried[i].width, looked_up[i].width) << i;
+      EXPECT_EQ(carried[i].atlas_x, looked_up[i].atlas_x) << i;
+      EXPECT_EQ(carried[i].atlas_y, looked_up[i].atlas_y) << i;
+      EXPECT_EQ(carried[i].text_offset, looked_up[i].text_offset) << i;
+    }
+  }
 }
 
 TEST_F(Prepare, DeadAndForgottenLayoutsLeaveTheCache) {

@@ -58,7 +58,7 @@ std::optional<Point> text_local_point(const RetainedNode& node, Point local, flo
 std::optional<CaretBox> caret_box(const RetainedNode& node, const WindowBox& box, float scale,
                                   const FieldScrollMemory& scroll) {
   if (!shows_caret(node)) return std::nullopt;
-  const std::optional<LaidCaret> placed = place_field_caret(node, scale);
+  const std::optional<LaidCaret> placed = scroll.caret(node, scale);
   if (!placed) return std::nullopt;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
   const TextSpec& spec = **node.text;

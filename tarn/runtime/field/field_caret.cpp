@@ -1,6 +1,7 @@
 #include "tarn/runtime/field/field_caret.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -71,25 +72,54 @@ Vec4 input_area(const RetainedNode& node, const EditBuffer& buffer, Origin line,
   return {from_x / scale, from_y / scale, width, height / scale};
 }
 
-}  // namespace
-
-std::optional<LaidCaret> place_field_caret(const RetainedNode& node, float scale) {
+// The buffer of a field being edited whose text is laid out, else none.
+const EditBuffer* edited_buffer(const RetainedNode& node) {
   if (!node.semantics || !(*node.semantics)->edit_field || !node.text || !node.measured_text)
-    return std::nullopt;
+    return nullptr;
   const EditBuffer& buffer = (*node.semantics)->edit_field->display_buffer;
-  if (!buffer.focused) return std::nullopt;
-  const TextRef layout = text_ref_of(*node.measured_text);
-  const std::uint64_t offset = caret_display_offset(buffer, (*node.text)->text);
-  LaidCaret caret{
-      .at = paragraphs_caret_rect(layout, offset, buffer.caret_upstream, kCaretWidth * scale)};
+  return buffer.focused ? &buffer : nullptr;
+}
+
+LaidCaret caret_at(const MeasuredText& measured, std::uint64_t offset, bool upstream, float scale) {
+  const TextRef layout = text_ref_of(measured);
+  LaidCaret caret{.at = paragraphs_caret_rect(layout, offset, upstream, kCaretWidth * scale)};
   caret.scroll_x = static_cast<float>(caret.at.x0);
   // An empty text's caret stands by its width from the end; an upstream
   // one may stand elsewhere than the downstream caret the shift follows.
-  const auto* single = std::get_if<TextLayout>(&*node.measured_text);
-  if (buffer.caret_upstream || (single != nullptr && (*single)->lines.empty()))
+  const auto* single = std::get_if<TextLayout>(&measured);
+  if (upstream || (single != nullptr && (*single)->lines.empty()))
     caret.scroll_x = static_cast<float>(
         paragraphs_caret_rect(layout, offset, false, std::round(kCaretWidth * scale)).x0);
   return caret;
+}
+
+const void* layout_address(const MeasuredText& measured) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured)) return layout->get();
+  return std::get<SharedParagraphs>(measured).get();
+}
+
+}  // namespace
+
+std::optional<LaidCaret> CaretPlacement::place(const RetainedNode& node, float scale) {
+  const EditBuffer* buffer = edited_buffer(node);
+  if (buffer == nullptr) return std::nullopt;
+  const MeasuredText& measured = *node.measured_text;
+  const std::uint64_t offset = caret_display_offset(*buffer, (*node.text)->text);
+  const void* layout = layout_address(measured);
+  if (layout == layout_ && offset == offset_ && buffer->caret_upstream == upstream_ &&
+      std::bit_cast<std::uint32_t>(scale) == std::bit_cast<std::uint32_t>(scale_))
+    return caret_;
+  caret_ = caret_at(measured, offset, buffer->caret_upstream, scale);
+  layout_ = layout;
+  if (const auto* single = std::get_if<TextLayout>(&measured)) {
+    pin_ = single->downgrade();
+  } else {
+    pin_ = std::get<SharedParagraphs>(measured).downgrade();
+  }
+  offset_ = offset;
+  upstream_ = buffer->caret_upstream;
+  scale_ = scale;
+  return caret_;
 }
 
 std::optional<FieldCaretRect> field_caret_rect(const RetainedNode& node,

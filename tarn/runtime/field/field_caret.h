@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <variant>
 
+#include "base/rc.h"
 #include "tarn-core/instance.h"
+#include "tarn-text/layout/text_layout.h"
 #include "tarn-text/paragraphs/queries.h"
+#include "tarn-text/paragraphs/records.h"
 
 namespace tarn {
 
@@ -13,18 +18,36 @@ struct RetainedNode;
 inline constexpr float kCaretWidth = 1.5f;
 
 // The caret of a field being edited in its text's layout, device pixels
-// from the text's start. A stage places it once, where it meets the field,
-// and hands it to the field's sideways shift, bar and input method box.
+// from the text's start. Placed once (`CaretPlacement`) and handed to the
+// field's sideways shift, bar and input method box.
 struct LaidCaret {
   CaretRect at;           // at the buffer's affinity, the bar's width wide
   float scroll_x = 0.0f;  // downstream: the x a single-line field keeps in view
 };
 
-// The caret of the field `node` in a window of `scale` device pixels a
-// logical one: at its place in the displayed text (a secure field's
-// bullets, an input method's composition). None when the field is not
-// being edited or its text is not laid out.
-[[nodiscard]] std::optional<LaidCaret> place_field_caret(const RetainedNode& node, float scale);
+// The caret of a field being edited as every stage of a frame that meets
+// the field asks for it (the commit's caret tracking, the caret kept in
+// view, paint's shift and bar): placed once, and again only when the
+// field's layout, its displayed caret offset or affinity, or the scale
+// changed, which are all a placement reads.
+class CaretPlacement {
+ public:
+  // The caret of the field `node` in a window of `scale` device pixels a
+  // logical one: at its place in the displayed text (a secure field's
+  // bullets, an input method's composition). None when the field is not
+  // being edited or its text is not laid out.
+  [[nodiscard]] std::optional<LaidCaret> place(const RetainedNode& node, float scale);
+
+ private:
+  // The layout placed in. The weak reference keeps its record allocated,
+  // so no later layout can take its address while the placement is kept.
+  const void* layout_ = nullptr;
+  std::variant<std::monostate, base::Weak<textlayout::Layout>, base::Weak<ParagraphList>> pin_;
+  std::uint64_t offset_ = 0;
+  bool upstream_ = false;
+  float scale_ = 0.0f;
+  LaidCaret caret_;
+};
 
 // Where a field being edited shows its caret: the bar content paint draws
 // (device pixels) and the rectangle an input method places its windows by

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "tarn/runtime/field/field_caret.h"
 
 namespace textlayout {
 struct Layout;
@@ -9,7 +12,6 @@ struct Layout;
 
 namespace tarn {
 
-struct LaidCaret;
 struct RetainedNode;
 struct Vec4;
 
@@ -37,9 +39,17 @@ class FieldScrollMemory {
     const auto it = shifts_.find(path);
     return it == shifts_.end() ? 0.0f : it->second;
   }
+  // The caret of the field `node` the shift follows and paint draws, as
+  // `CaretPlacement` places it, kept between the stages that ask.
+  [[nodiscard]] std::optional<LaidCaret> caret(const RetainedNode& node, float scale) const {
+    return caret_.place(node, scale);
+  }
 
  private:
   std::unordered_map<std::string, float> shifts_;  // logical pixels
+  // A memo: a placement gives the same caret however often it is asked, so
+  // asking through a const memory changes nothing that memory shows.
+  mutable CaretPlacement caret_;
 };
 
 // A single-line field's shift for this frame, device pixels at `zoom`, for

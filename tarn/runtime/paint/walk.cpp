@@ -129,7 +129,8 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
-    const std::optional<LaidCaret> caret = place_field_caret(node_, px_.metrics.scale_factor);
+    const std::optional<LaidCaret> caret =
+        px_.paint.content.field_scroll.caret(node_, px_.metrics.scale_factor);
     field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
                                       px_.metrics.scale_factor, px_.paint.content.field_scroll);
     mark_field_caret(caret);

@@ -100,14 +100,14 @@ class FieldPaintTest : public ::testing::Test {
   // As the walk settles the field's shift and draws its caret: the caret
   // placed once for both.
   float shift_at(const Vec4& edges, float zoom, float scale, FieldScrollMemory& memory) {
-    const std::optional<LaidCaret> caret = place_field_caret(rt_->tree.nodes[0], scale);
+    const std::optional<LaidCaret> caret = CaretPlacement().place(rt_->tree.nodes[0], scale);
     return settle_field_shift(rt_->tree.nodes[0], caret ? &*caret : nullptr, edges, zoom, scale,
                               memory);
   }
   std::optional<FieldCaretRect> caret_at(const Vec4& edges, float zoom, float scale, bool snap,
                                          float shift) {
-    return field_caret_rect(rt_->tree.nodes[0], place_field_caret(rt_->tree.nodes[0], scale), edges,
-                            zoom, scale, snap, shift);
+    return field_caret_rect(rt_->tree.nodes[0], CaretPlacement().place(rt_->tree.nodes[0], scale),
+                            edges, zoom, scale, snap, shift);
   }
 
   // As the walk paints the node: its field's shift settled first.
@@ -246,6 +246,47 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   set_field(left, LineMode::SingleLine);
   EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
   EXPECT_FALSE(rt_->paint.content.field_scroll.holds("#0/field"));
+}
+
+// One placement asked through every change a caret's place reads, and
+// through none: it always gives what a fresh placement gives.
+TEST_F(FieldPaintTest, AKeptCaretIsPlacedAgainWhenWhatItReadsChanges) {
+  struct Step {
+    const char* what;
+    std::string text;
+    std::uint32_t caret;
+    bool upstream = false;
+    bool secure = false;
+    float scale = 1.0f;
+  };
+  const std::vector<Step> steps = {
+      {"first placement", "hello world", 5},
+      {"nothing changed", "hello world", 5},
+      {"the caret moved", "hello world", 2},
+      {"a new layout of the same length", "jello world", 2},
+      {"the text grew", "hello, world", 2},
+      {"upstream", "hello, world", 2, true},
+      {"another scale", "hello, world", 2, true, false, 2.0f},
+      {"secure bullets", "hello, world", 2, false, true, 2.0f},
+      {"back to the first", "hello world", 5},
+  };
+  CaretPlacement kept;
+  for (const Step& step : steps) {
+    EditBuffer b = buffer(step.text, step.caret, step.caret);
+    b.caret_upstream = step.upstream;
+    if (step.secure) b.set_secure(true);
+    set_field(b, LineMode::SingleLine);
+    const std::optional<LaidCaret> fresh = CaretPlacement().place(rt_->tree.nodes[0], step.scale);
+    const std::optional<LaidCaret> got = kept.place(rt_->tree.nodes[0], step.scale);
+    ASSERT_TRUE(fresh && got) << step.what;
+    EXPECT_EQ(got->at.x0, fresh->at.x0) << step.what;
+    EXPECT_EQ(got->at.x1, fresh->at.x1) << step.what;
+    EXPECT_EQ(got->at.y0, fresh->at.y0) << step.what;
+    EXPECT_EQ(got->at.y1, fresh->at.y1) << step.what;
+    EXPECT_EQ(got->scroll_x, fresh->scroll_x) << step.what;
+  }
+  rt_->tree.nodes[0].semantics = std::nullopt;
+  EXPECT_FALSE(kept.place(rt_->tree.nodes[0], 1.0f)) << "no longer a field";
 }
 
 TEST(SingleLineScroll, KeepsTheCaretInView) {

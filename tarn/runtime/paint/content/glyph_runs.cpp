@@ -131,6 +131,7 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
   bool recordable = e.cacheable;
   if (n.flight_destination) return false;
   const Vec4& cull_clip = n.cull_clip ? *n.cull_clip : n.clip;
+  GlyphRunRecords run(n.clip, n.fade);
   for (const GlyphQuad& quad : n.quads) {
     const GlyphQuad drawn = placed(quad, e.mapping);
     const bool outside = quad_outside_clip(drawn, cull_clip);
@@ -149,8 +150,7 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
     }
     if (recordable) recordable = record_page_use(pages, quad);
     ++n.draw_items;
-    std::optional<Instance> record =
-        glyph_quad_draw_item(quad, n.text, n.images, fill, n.clip, n.fade);
+    std::optional<Instance> record = glyph_quad_draw_item(quad, n.text, n.images, fill, run);
     if (!record) continue;
     if (e.mapping) map_glyph_record(*record, quad, *e.mapping);
     n.out.push_back(*record);

@@ -193,14 +193,14 @@ void paint_grid_cell_text(const TextGridPaint& p, const CellText& t,
   rules.content = c;
   rules.opacity = p.opacity;
   rules.encode = p.encode;
+  GlyphRunRecords run(t.own_clip.value_or(p.clip), p.fade);
   for (const GlyphQuad& q : quads) {
     if (quad_outside_clip(q, p.clip)) continue;
     if (pages && !record_page_use(*pages, q)) pages.reset();
     ++p.draw_items;
     const Vec4 fill = srgb_encode_color(glyph_item_color(rules, t.style.spans, q.color_index, 0),
                                         p.opacity, p.encode);
-    std::optional<Instance> r =
-        glyph_quad_draw_item(q, p.text, p.images, fill, t.own_clip.value_or(p.clip), p.fade);
+    std::optional<Instance> r = glyph_quad_draw_item(q, p.text, p.images, fill, run);
     if (r) p.list.instances.push_back(*r);
   }
 }
