@@ -494,6 +494,34 @@ bool unsafe_to_break(const hb_glyph_info_t& info) {
 // tells. A run that shows a circle is therefore shaped whole.
 constexpr hb_codepoint_t kDottedCircle = 0x25CC;
 
+// HarfBuzz shapes a left-to-right buffer of a right-to-left script as a
+// right-to-left one turned round, unless the buffer holds a digit or a
+// regional indicator and no letter (so that numbers keep their ligatures).
+// That reads the whole buffer: a window of such a run shapes as the run
+// only where the two agree, and the glyph order inside a cluster of
+// joiners tells them apart.
+bool shapes_turned(std::string_view text, Range range) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  bool number = false;
+  for (uint32_t offset = range.start; offset < range.end;) {
+    const char32_t c = next_code_point(text, offset);
+    switch (hb_unicode_general_category(unicode, c)) {
+      case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
+      case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
+      case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
+      case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
+      case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
+        return true;
+      case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
+        number = true;
+        break;
+      default:
+        number = number || (c >= 0x1F1E6 && c <= 0x1F1FF);  // regional indicators
+    }
+  }
+  return !number;
+}
+
 // Shapes one item into a run with its clusters (logical order) and glyphs
 // (visual order).
 class ItemShaper {
@@ -729,8 +757,9 @@ class ItemShaper {
   // neither the old run nor the window may be unsafe to break, and the
   // window's glyphs on its margins must come out as the old ones: a lookup
   // whose context runs from the edit past a join would change the margin
-  // too. Each failed try widens the reach; the last covers the run, as
-  // does a dotted circle in either shaping.
+  // too, as would a window HarfBuzz turns round otherwise than the run.
+  // Each failed try widens the reach; the last covers the run, as does a
+  // dotted circle in either shaping or an old run turned otherwise.
   void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
               const ResolvedStyle& style) {
     const std::vector<Cluster>& old = reshaping_->old.clusters;
@@ -742,7 +771,11 @@ class ItemShaper {
     };
     hb_codepoint_t circle = 0;
     const bool has_circle = hb_font_get_nominal_glyph(font.font, kDottedCircle, &circle);
-    bool whole = has_circle && old_run_shows(old_run, circle);
+    const bool turns = (item.level & 1) == 0 &&
+                       hb_script_get_horizontal_direction(item.script) == HB_DIRECTION_RTL;
+    const bool turned = turns && shapes_turned(layout_.text, run.text);
+    bool whole = (has_circle && old_run_shows(old_run, circle)) ||
+                 (turns && turned != shapes_turned(reshaping_->old.text, old_run.text));
     for (uint32_t reach = kShapingContext;; reach *= 4) {
       const Cuts cuts = whole ? Cuts{first, first, last, last} : find_cuts(old_run, reach);
       const uint32_t from = start_of(cuts.window_start);
@@ -753,7 +786,8 @@ class ItemShaper {
         return;
       }
       whole = has_circle && buffer_shows(circle);
-      if (!whole && margins_hold(run, font.scale, cuts, delta, to)) {
+      if (!whole && (!turns || shapes_turned(layout_.text, {from, to}) == turned) &&
+          margins_hold(run, font.scale, cuts, delta, to)) {
         const auto kept_to = static_cast<uint32_t>(start_of(cuts.tail_start) + delta);
         assemble(run, {first, cuts.head_end, 0}, buffer_glyphs(start_of(cuts.head_end), kept_to),
                  {cuts.tail_start, last, delta}, font.scale);

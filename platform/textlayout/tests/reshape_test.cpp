@@ -112,6 +112,19 @@ TEST_F(Reshape, EditedTextsShapeAsFreshOnes) {
        "\xE0\xA4\x95\xE0\xA4\xB7 \xE0\xA4\x95"},
       {"bold stays bold and plain", "bo stays bold and plain"},
       {"line one\nline two", "line one\nline\ntwo"},
+      // Hyphens, joiners and arrows after Arabic in a paragraph of their
+      // own run left to right in the Arabic script: HarfBuzz shapes such a
+      // run turned round unless it holds a digit and no letter, which a
+      // window around the edit (first) or the kept glyphs (then a digit
+      // typed and deleted far from the joiners) may not share with it.
+      {"fATAR\xD9\x85 ->-->-\n-\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D"
+       "---->>1>>>>\xE0\xA4\x95\xD9\x80\xD9\x80\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\x95",
+       "fATAR\xD9\x85 ->----\n-\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D\xE2\x80\x8D"
+       "---->>1>>>>\xE0\xA4\x95\xD9\x80\xD9\x80\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\x95"},
+      {"abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->",
+       "abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->1"},
+      {"abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->1",
+       "abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->"},
       {"short", ""},
       {"", "grown from nothing"},
   };
