@@ -17,6 +17,7 @@
 #include "bench/history_tree.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
@@ -102,7 +103,11 @@ struct TreeRuntime {
       rt.tree.node_ids[i + 1] = i;
       rt.tree.path_ids[rt.tree.nodes[i].path] = i + 1;
     }
-    rt.paint.keep.reset(rt.tree.nodes.size());
+    // The keep values at their frame defaults, as the growth tables give
+    // them when no row grows.
+    tarn::GrowthPaint growth;
+    growth.reset(rt.tree.nodes.size());
+    rt.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
   }
   tarn::Runtime rt;
 };

@@ -7,6 +7,7 @@
 #include "tarn-core/image.h"
 #include "tarn-text/icon/records.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
@@ -18,12 +19,20 @@ namespace {
 using test::add_node;
 using test::make_runtime;
 
+// The keep values of a one-node tree at their frame defaults, as the
+// growth tables give them when no row grows.
+void default_keep_values(Runtime& rt) {
+  GrowthPaint growth;
+  growth.reset(1);
+  rt.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
+}
+
 TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
-  rt->paint.keep.reset(1);
+  default_keep_values(*rt);
   const std::uint64_t first = paint_keep_key(paint_records(*rt), 0);
-  rt->paint.keep.reset(1);
+  default_keep_values(*rt);
   EXPECT_EQ(paint_keep_key(paint_records(*rt), 0), first) << "a new frame with the same values";
 
   struct Case {
@@ -31,11 +40,11 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
     float set;
   };
   for (const Case c : {Case{1, 0.0f}, Case{0, -0.0f}, Case{2, 3.0f}}) {
-    rt->paint.keep.reset(1);
+    default_keep_values(*rt);
     rt->paint.keep.values[c.value][0] = c.set;
     EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << c.value;
   }
-  rt->paint.keep.reset(1);
+  default_keep_values(*rt);
   rt->paint.keep.layers = {2};
   EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << "the layer byte joins the key";
 }
@@ -44,7 +53,7 @@ TEST(PaintKeep, Eligibility) {
   auto rt = make_runtime();
   add_node(*rt, std::nullopt, "a");
   const std::uint64_t id = rt->tree.nodes[0].node_id;
-  rt->paint.keep.reset(1);
+  default_keep_values(*rt);
   const std::vector<std::uint32_t> none, listed{0};
   EXPECT_TRUE(paint_keep_eligible(paint_records(*rt), 0, none, none));
   EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, listed, none));

@@ -29,12 +29,6 @@
 
 namespace tarn {
 
-void PaintKeepInputs::reset(std::size_t count) {
-  values[0].assign(count, 0.0f);
-  values[1].assign(count, -1.0f);
-  values[2].assign(count, -1.0f);
-}
-
 void PaintKeepInputs::take(std::span<const float> shift, std::span<const float> extent,
                            std::span<const float> fade) {
   const std::span<const float> taken[3] = {shift, extent, fade};

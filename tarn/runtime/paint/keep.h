@@ -172,8 +172,6 @@ struct PaintKeepInputs {
   // Moves on whenever a pass's values differ from the last pass's.
   std::uint64_t values_stamp = 0;
 
-  // Sizes the vectors to `count` nodes with their frame defaults.
-  void reset(std::size_t count);
   // Takes a pass's values, bit for bit; the stamp moves on when they
   // differ from those held.
   void take(std::span<const float> shift, std::span<const float> extent,
