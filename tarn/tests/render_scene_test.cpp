@@ -263,17 +263,24 @@ TEST(RenderScene, ElementDecorationsMatchTheirReferences) {
   }
 }
 
+// An icon spinning once a second, in a content element; each scales its
+// looping motion by its rate.
+El spinning_icon(float own_rate = 1.0f, float content_rate = 1.0f) {
+  El spinner = sized("spinner", 32, 32)
+                   .absolute_at(8, 8)
+                   .icon(test_icons::kTopBar)
+                   .color(Color{0.9f, 0.9f, 0.92f, 1.0f})
+                   .loop(LoopSpec{Spin{}, 1.0});
+  spinner.semantics_mut().aux_scale = own_rate;
+  El content = El{}.key("content").child(std::move(spinner));
+  if (content_rate != 1.0f) content.semantics_mut().aux_scale = content_rate;
+  return kit_root(std::move(content), {});
+}
+
 // A spinning loop turns its icon a quarter turn in a quarter of its
 // period; with reduced motion it stands where it started.
 TEST(RenderScene, ASpinnerTurnsWithTheClockUnlessMotionIsReduced) {
-  auto spinner = [] {
-    return kit_root(El{}.key("content").child(sized("spinner", 32, 32)
-                                                  .absolute_at(8, 8)
-                                                  .icon(test_icons::kTopBar)
-                                                  .color(Color{0.9f, 0.9f, 0.92f, 1.0f})
-                                                  .loop(LoopSpec{Spin{}, 1.0})),
-                    {});
-  };
+  auto spinner = [] { return spinning_icon(); };
   SceneSize size{48, 48, 1.0f, testing::SceneTheme::Dark};
   const RgbaImage start = testing::render_scene(spinner(), size);
   testing::expect_matches_reference(start, "spinner-0s");
@@ -281,6 +288,30 @@ TEST(RenderScene, ASpinnerTurnsWithTheClockUnlessMotionIsReduced) {
   testing::expect_matches_reference(testing::render_scene(spinner(), size), "spinner-0.25s");
   size.reduced_motion = true;
   EXPECT_EQ(testing::render_scene(spinner(), size).pixels, start.pixels);
+}
+
+// A loop runs on its element's clock, at the element's rate times its
+// parent's: the quarter turn comes after the time the rates stretch it to,
+// and an element at rate 0 stands still.
+TEST(RenderScene, ASpinnerTurnsAtTheRateOfItsElementsClock) {
+  SceneSize size{48, 48, 1.0f, testing::SceneTheme::Dark};
+  const RgbaImage start = testing::render_scene(spinning_icon(), size);
+  struct Case {
+    const char* name;
+    float own_rate;
+    float content_rate;
+    double clock;
+  };
+  for (const Case& c : {Case{"half the rate, twice the time", 0.5f, 1.0f, 0.5},
+                        Case{"a parent at twice the rate makes up for it", 0.5f, 2.0f, 0.25},
+                        Case{"a parent's rate alone", 1.0f, 0.25f, 1.0}}) {
+    SCOPED_TRACE(c.name);
+    size.clock = c.clock;
+    testing::expect_matches_reference(
+        testing::render_scene(spinning_icon(c.own_rate, c.content_rate), size), "spinner-0.25s");
+  }
+  size.clock = 0.25;
+  EXPECT_EQ(testing::render_scene(spinning_icon(0.0f), size).pixels, start.pixels);
 }
 
 // Opacity as elements declare it: a half-transparent veil over a line of

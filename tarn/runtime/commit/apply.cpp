@@ -37,6 +37,7 @@
 #include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/text_reveal.h"
@@ -205,6 +206,7 @@ class ApplyPass {
     note_growth_shifts(shifts_before_);
     grow_lists();
     note_growth_shifts(shifts_after_);
+    clock_new_nodes();
     settle_runs();
     walk_nodes();
     start_flights();
@@ -212,6 +214,7 @@ class ApplyPass {
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
                        out_.nodes, new_index_);
     leave_old_nodes();
+    clock_leaving_nodes();
     swap_lists();
     record_memo();
     refresh_indexes();
@@ -651,6 +654,25 @@ class ApplyPass {
 
   void swap_lists() { records_.tree.nodes = std::move(out_.nodes); }
 
+  // Every node runs on its clock before its motion starts or retargets, so
+  // that what it starts runs at its rate. While no element scales its
+  // motion, and none did at the last commit, every node keeps the scene's
+  // own clock.
+  void clock_new_nodes() {
+    clocked_ = records_.motion.any_clock_rate || declares_clock_rate(out_.nodes);
+    if (clocked_)
+      update_clock_rates(records_.motion.scene, records_.paint.loops, out_.nodes, clock_rates_,
+                         false);
+  }
+
+  // The nodes the exits appended still run at their parents' rates.
+  void clock_leaving_nodes() {
+    if (!clocked_) return;
+    update_clock_rates(records_.motion.scene, records_.paint.loops, out_.nodes, clock_rates_, true);
+    records_.motion.any_clock_rate = std::any_of(clock_rates_.begin(), clock_rates_.end(),
+                                                 [](float rate) { return rate != 1.0f; });
+  }
+
   // The loops the tree declares, once per commit. Under reduced motion a
   // loop runs at a short fixed period; urgent input and reduced motion
   // pause sequences on their end state.
@@ -671,7 +693,8 @@ class ApplyPass {
     }
     const LoopRegistry::SyncClocks clocks{records_.motion.time, records_.motion.clock,
                                           records_.motion.time_scale};
-    const LoopRegistry::SyncFlags flags{.freeze_sequences = cx_.urgency == 3 || reduced};
+    const LoopRegistry::SyncFlags flags{.per_element_clock = records_.motion.any_clock_rate,
+                                        .freeze_sequences = cx_.urgency == 3 || reduced};
     records_.paint.loops.sync_elements(elements, records_.motion.scene.store(), clocks, flags);
     // An element that left for good takes its loop state with it; one that
     // is still leaving keeps it until its exit ends.
@@ -737,6 +760,9 @@ class ApplyPass {
   bool all_survive_ = true;
   // The tree's id, path and key tables already index the new list.
   bool indexes_current_ = false;
+  // Whether this commit set the nodes' clocks, and each node's rate.
+  bool clocked_ = false;
+  std::vector<float> clock_rates_;
   IdIndex new_index_;
   IdIndex old_index_;
   std::vector<std::uint8_t> had_scene_node_;

@@ -34,6 +34,9 @@ struct MotionState {
   std::uint8_t reduced_motion = 0;
   std::uint8_t animating = 0;
   std::uint8_t reveal_animate = 0;
+  // Some node of the tree runs its motion at another rate than the scene's
+  // clock, as the last commit left it.
+  bool any_clock_rate = false;
   Scene scene;
   FlightRegistry flights;
   // Element flights handlers asked for, waiting for the next commit.
