@@ -32,108 +32,135 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
   return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
+// A date-time is read in every event of a timeline: the scanner keeps its
+// first failure and answers with a flag, so that only a failure makes a
+// text.
 struct Scanner {
   std::string_view s;
   std::size_t i = 0;
+  std::string_view error;
 
   bool at_end() const { return i >= s.size(); }
+  bool fail(std::string_view message) {
+    error = message;
+    return false;
+  }
   void skip_space() {
     while (!at_end() && is_space(s[i]))
       ++i;
   }
   // Exactly n digits.
-  base::Result<unsigned> digits(int n) {
-    unsigned v = 0;
+  bool digits(int n, unsigned& v) {
+    v = 0;
     for (int k = 0; k < n; ++k) {
-      if (at_end()) return base::err(std::string(kTooShort));
+      if (at_end()) return fail(kTooShort);
       char c = s[i];
-      if (c < '0' || c > '9') return base::err(std::string(kInvalid));
+      if (c < '0' || c > '9') return fail(kInvalid);
       v = v * 10 + static_cast<unsigned>(c - '0');
       ++i;
     }
-    return v;
+    return true;
   }
   // A separator, optionally preceded by white space.
-  base::Result<void> separator(char sep) {
+  bool separator(char sep) {
     skip_space();
-    if (at_end()) return base::err(std::string(kTooShort));
-    if (s[i] != sep) return base::err(std::string(kInvalid));
+    if (at_end()) return fail(kTooShort);
+    if (s[i] != sep) return fail(kInvalid);
     ++i;
-    return {};
+    return true;
   }
 };
 
 // The offset in seconds east of UTC.
-base::Result<std::int64_t> parse_offset(Scanner& sc) {
+bool scan_offset(Scanner& sc, std::int64_t& offset) {
   sc.skip_space();
-  if (sc.at_end()) return base::err(std::string(kTooShort));
+  if (sc.at_end()) return sc.fail(kTooShort);
   char c = sc.s[sc.i];
+  offset = 0;
   if (c == 'Z' || c == 'z') {
     ++sc.i;
-    return 0;
+    return true;
   }
   if (c == 'U' || c == 'u') {
     std::string_view rest = sc.s.substr(sc.i, 3);
-    if (rest.size() < 3) return base::err(std::string(kTooShort));
+    if (rest.size() < 3) return sc.fail(kTooShort);
     if ((rest[1] != 'T' && rest[1] != 't') || (rest[2] != 'C' && rest[2] != 'c')) {
-      return base::err(std::string(kInvalid));
+      return sc.fail(kInvalid);
     }
     sc.i += 3;
-    return 0;
+    return true;
   }
-  if (c != '+' && c != '-') return base::err(std::string(kInvalid));
+  if (c != '+' && c != '-') return sc.fail(kInvalid);
   ++sc.i;
-  const unsigned hours = TRY(sc.digits(2));
+  unsigned hours = 0;
+  unsigned minutes = 0;
+  if (!sc.digits(2, hours)) return false;
   if (!sc.at_end() && sc.s[sc.i] == ':') ++sc.i;
-  const unsigned minutes = TRY(sc.digits(2));
-  if (hours > 23 || minutes > 59) return base::err(std::string(kOutOfRange));
-  std::int64_t offset = static_cast<std::int64_t>(hours) * 3600 + minutes * 60;
-  return c == '-' ? -offset : offset;
+  if (!sc.digits(2, minutes)) return false;
+  if (hours > 23 || minutes > 59) return sc.fail(kOutOfRange);
+  offset = static_cast<std::int64_t>(hours) * 3600 + minutes * 60;
+  if (c == '-') offset = -offset;
+  return true;
+}
+
+// Up to nine digits after the point, as nanoseconds; later digits are read
+// and dropped.
+bool scan_fraction(Scanner& sc, std::uint32_t& nanos) {
+  nanos = 0;
+  if (sc.at_end() || sc.s[sc.i] != '.') return true;
+  ++sc.i;
+  int count = 0;
+  while (!sc.at_end() && sc.s[sc.i] >= '0' && sc.s[sc.i] <= '9') {
+    if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(sc.s[sc.i] - '0');
+    ++count;
+    ++sc.i;
+  }
+  if (count == 0) return sc.fail(sc.at_end() ? kTooShort : kInvalid);
+  for (int k = count; k < 9; ++k)
+    nanos *= 10;
+  return true;
+}
+
+struct DateTimeFields {
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::uint32_t nanos = 0;
+  std::int64_t offset = 0;
+};
+
+bool scan_date_time(Scanner& sc, DateTimeFields& f) {
+  if (!sc.digits(4, f.year) || !sc.separator('-') || !sc.digits(2, f.month) || !sc.separator('-') ||
+      !sc.digits(2, f.day)) {
+    return false;
+  }
+  if (sc.at_end()) return sc.fail(kTooShort);
+  char t = sc.s[sc.i];
+  if (t != 'T' && t != 't' && t != ' ') return sc.fail(kInvalid);
+  ++sc.i;
+  if (!sc.digits(2, f.hour) || !sc.separator(':') || !sc.digits(2, f.minute) ||
+      !sc.separator(':') || !sc.digits(2, f.second) || !scan_fraction(sc, f.nanos) ||
+      !scan_offset(sc, f.offset)) {
+    return false;
+  }
+  sc.skip_space();
+  if (!sc.at_end()) return sc.fail(kTooLong);
+  return true;
 }
 
 }  // namespace
 
 base::Result<UtcDateTime> parse_rfc3339(std::string_view text) {
-  Scanner sc{text};
-  const unsigned year = TRY(sc.digits(4));
-  TRY(sc.separator('-'));
-  const unsigned month = TRY(sc.digits(2));
-  TRY(sc.separator('-'));
-  const unsigned day = TRY(sc.digits(2));
-  if (sc.at_end()) return base::err(std::string(kTooShort));
-  char t = sc.s[sc.i];
-  if (t != 'T' && t != 't' && t != ' ') return base::err(std::string(kInvalid));
-  ++sc.i;
-  const unsigned hour = TRY(sc.digits(2));
-  TRY(sc.separator(':'));
-  const unsigned minute = TRY(sc.digits(2));
-  TRY(sc.separator(':'));
-  const unsigned second = TRY(sc.digits(2));
-  std::uint32_t nanos = 0;
-  if (!sc.at_end() && sc.s[sc.i] == '.') {
-    ++sc.i;
-    int count = 0;
-    while (!sc.at_end() && sc.s[sc.i] >= '0' && sc.s[sc.i] <= '9') {
-      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(sc.s[sc.i] - '0');
-      ++count;
-      ++sc.i;
-    }
-    if (count == 0) return base::err(std::string(sc.at_end() ? kTooShort : kInvalid));
-    for (int k = count; k < 9; ++k)
-      nanos *= 10;
-  }
-  const std::int64_t offset = TRY(parse_offset(sc));
-  sc.skip_space();
-  if (!sc.at_end()) return base::err(std::string(kTooLong));
-
+  Scanner sc{text, 0, {}};
+  DateTimeFields f;
+  if (!scan_date_time(sc, f)) return base::err(std::string(sc.error));
   // A leap second (60) is kept as the first second of the next minute.
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
-      minute > 59 || second > 60) {
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(f.year, f.month) ||
+      f.hour > 23 || f.minute > 59 || f.second > 60) {
     return base::err(std::string(kOutOfRange));
   }
-  std::int64_t secs = days_from_civil(year, month, day) * 86400 +
-                      static_cast<std::int64_t>(hour) * 3600 + minute * 60 + second - offset;
-  return UtcDateTime{secs, nanos};
+  std::int64_t secs = days_from_civil(f.year, f.month, f.day) * 86400 +
+                      static_cast<std::int64_t>(f.hour) * 3600 + f.minute * 60 + f.second -
+                      f.offset;
+  return UtcDateTime{secs, f.nanos};
 }
 
 }  // namespace morvex

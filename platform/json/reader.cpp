@@ -4,8 +4,13 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 
@@ -48,8 +53,25 @@ std::uint64_t special_bytes(std::uint64_t word) {
 }
 
 // The offset of the first special byte at or after `at`, or `size`. Plain
-// bytes go eight at a time.
+// bytes go sixteen at a time where the processor has SSE2 (most keys and
+// short texts fit one look), else and near the end eight at a time.
 std::size_t plain_run_end(const char* data, std::size_t at, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (size - at >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    // Compared as signed bytes, those from 0x80 up are below the space
+    // like the controls.
+    __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                     _mm_cmplt_epi8(bytes, space));
+    if (int mask = _mm_movemask_epi8(special))
+      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    at += 16;
+  }
+#endif
   while (size - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, data + at, 8);
@@ -124,12 +146,27 @@ bool TextReader::parse_literal(std::string_view word) {
 }
 
 // Reads the string token at the cursor. Without escapes the result points
-// into the text; otherwise it is decoded into scratch_.
+// into the text; otherwise it is decoded into scratch_. Most strings are
+// plain ASCII: they end at their first special byte, and only the others go
+// on to scan_string_rest.
 bool TextReader::scan_string(std::string_view& out) {
-  ++pos_;  // opening quote
   const char* data = text_.data();
   std::size_t size = text_.size();
-  std::size_t start = pos_;
+  std::size_t start = pos_ + 1;  // after the opening quote
+  pos_ = plain_run_end(data, start, size);
+  if (pos_ < size && data[pos_] == '"') {
+    out = std::string_view(data + start, pos_ - start);
+    ++pos_;
+    return true;
+  }
+  return scan_string_rest(start, out);
+}
+
+// The rest of the string that began at start, from its first special byte
+// at the cursor.
+bool TextReader::scan_string_rest(std::size_t start, std::string_view& out) {
+  const char* data = text_.data();
+  std::size_t size = text_.size();
   bool decoded = false;
   while (true) {
     pos_ = plain_run_end(data, pos_, size);
@@ -391,22 +428,21 @@ bool TextReader::parse_array(Value& out) {
 
 bool TextReader::parse_object(Value& out) {
   if (!enter()) return false;
-  out = Value::object();
+  out = Value(Value::value_t::object);
   auto& object = out.get_ref<Object&>();
   for (bool first = true;; first = false) {
-    std::string_view borrowed;
+    std::string_view key;
     bool more = false;
-    if (!member_key(first, borrowed, more)) return false;
+    if (!member_key(first, key, more)) return false;
     if (!more) return true;
-    // The key may live in scratch_, which the value's strings reuse.
-    std::string key(borrowed);
-    Value child;
-    if (!parse_value(child)) return false;
-    // Keys usually arrive in order; the hint at the end makes that case
-    // cheap. A repeated key keeps the later value.
-    std::size_t count = object.size();
-    auto at = object.try_emplace(object.end(), std::move(key), std::move(child));
-    if (object.size() == count) at->second = std::move(child);
+    // The member is made before its value is read, and the value is read
+    // into it: the key may live in scratch_, which the value's strings
+    // reuse, and nothing is moved afterwards. Keys usually arrive in order;
+    // the hint at the end makes that case cheap. A repeated key is read
+    // again into its member, so the later value is kept.
+    auto at = object.emplace_hint(object.end(), std::piecewise_construct,
+                                  std::forward_as_tuple(key), std::forward_as_tuple());
+    if (!parse_value(at->second)) return false;
   }
 }
 
@@ -429,7 +465,7 @@ bool TextReader::parse_value(Value& out) {
     case '"': {
       std::string_view view;
       if (!scan_string(view)) return false;
-      out = std::string(view);
+      out = Value(view);
       return true;
     }
     case '[':
@@ -499,7 +535,9 @@ bool TextReader::skip_value() {
   }
 }
 
-// The next member's key, or more = false once "}" is consumed.
+// The next member's key, or more = false once "}" is consumed. The end of
+// the text is told apart from a NUL byte only when a byte is not the one
+// expected.
 bool TextReader::member_key(bool first, std::string_view& key, bool& more) {
   char c = peek();
   if (c == '}') {
@@ -509,18 +547,23 @@ bool TextReader::member_key(bool first, std::string_view& key, bool& more) {
     return true;
   }
   if (!first) {
-    if (at_end()) return fail_after("EOF while parsing an object");
-    if (c != ',') return fail_here("expected `,` or `}`");
+    if (c != ',') {
+      if (at_end()) return fail_after("EOF while parsing an object");
+      return fail_here("expected `,` or `}`");
+    }
     ++pos_;
     c = peek();
     if (c == '}') return fail_here("trailing comma");
   }
-  if (at_end()) return fail_after("EOF while parsing an object");
-  if (c != '"') return fail_here("key must be a string");
+  if (c != '"') {
+    if (at_end()) return fail_after("EOF while parsing an object");
+    return fail_here("key must be a string");
+  }
   if (!scan_string(key)) return false;
-  c = peek();
-  if (at_end()) return fail_after("EOF while parsing an object");
-  if (c != ':') return fail_here("expected `:`");
+  if (peek() != ':') {
+    if (at_end()) return fail_after("EOF while parsing an object");
+    return fail_here("expected `:`");
+  }
   ++pos_;
   more = true;
   return true;

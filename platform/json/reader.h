@@ -103,6 +103,7 @@ class TextReader {
   bool parse_object(Value& out);
   bool skip_value();
   bool scan_string(std::string_view& out);
+  bool scan_string_rest(std::size_t start, std::string_view& out);
   bool scan_escape();
   bool parse_number(Number& out);
   bool parse_float(std::size_t start, Number& out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,18 @@ TEST(Parse, RepeatedKeyKeepsLaterValueAndObjectsSort) {
   ASSERT_TRUE(v) << v.error();
   EXPECT_EQ((*v)["a"]["x"], 25);
   EXPECT_EQ(v->dump(), R"({"a":{"x":25},"b":1,"c":"s"})");
+  // The later value is read into the member the earlier one made, whatever
+  // either of them holds.
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"a": {"x": [1, {"y": 2}]}, "b": 0, "a": "s"})", R"({"a":"s","b":0})"},
+      {R"({"a": "s", "a": [1, {"y": [2]}]})", R"({"a":[1,{"y":[2]}]})"},
+      {R"({"a": [1], "a": {"a": {}, "a": null}})", R"({"a":{"a":null}})"},
+  };
+  for (const auto& [text, dump] : cases) {
+    auto r = parse(text);
+    ASSERT_TRUE(r) << text << ": " << r.error();
+    EXPECT_EQ(r->dump(), dump) << text;
+  }
 }
 
 TEST(Parse, DecodesEscapes) {
@@ -125,10 +138,10 @@ TEST(TextReader, SkipsValuesWithTheSameChecks) {
   EXPECT_EQ(r.error(), "expected ident at line 1 column 18");
 }
 
-// Strings are scanned eight bytes at a time: a byte that ends the plain run
-// must be found at every place within and across those words.
+// Strings are scanned sixteen and eight bytes at a time: a byte that ends the
+// plain run must be found at every place within and across those words.
 TEST(Parse, FindsStringBytesAtEveryOffset) {
-  for (std::size_t n = 0; n < 20; ++n) {
+  for (std::size_t n = 0; n < 40; ++n) {
     std::string plain(n, 'a');
     std::string column = std::to_string(n + 2);
     EXPECT_EQ(parse("\"" + plain + "\"")->get<std::string>(), plain) << n;
