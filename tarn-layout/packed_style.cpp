@@ -14,6 +14,9 @@ using flexgrid::Length;
 
 namespace {
 
+// The bit of `display_bits` that marks a flex basis of zero points.
+constexpr std::uint8_t kBasisZero = 0x80;
+
 // Upper half of an f32: the compact form's 16-bit brain-float.
 std::uint16_t upper16(float v) {
   return static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(v) >> 16);
@@ -211,7 +214,7 @@ Style expand(const PackedStyle& p) {
   s.gap = {gap(p.column_gap, 0x20), gap(p.row_gap, 0x40)};
   s.flex_grow = from_upper16(p.flex_grow);
   s.flex_shrink = from_upper16(p.flex_shrink);
-  s.flex_basis = p.display_bits & 0x80 ? Length::points(0.0f) : Length::auto_();
+  s.flex_basis = (p.display_bits & kBasisZero) != 0 ? Length::points(0.0f) : Length::auto_();
   s.flex_direction = static_cast<flexgrid::FlexDirection>(p.flex_bits & 3u);
   s.flex_wrap = static_cast<flexgrid::FlexWrap>((p.flex_bits >> 2) & 3u);
   s.overflow_x = static_cast<flexgrid::Overflow>((p.flex_bits >> 4) & 3u);
@@ -247,7 +250,7 @@ PackedStyle pack_layout_style(FullStyle full) {
 
   bool basis_zero = is_zero_points(full.flex_basis) && !std::signbit(full.flex_basis.value());
   if (basis_zero) {
-    p.display_bits |= 0x80;
+    p.display_bits |= kBasisZero;
   } else if (full.flex_basis.kind() != Length::Auto) {
     k.needs_box = true;
   }
@@ -431,7 +434,15 @@ void PackedStyle::set_inset(Dimension left, Dimension right, Dimension top, Dime
   });
 }
 
+// A grow factor the compact form holds leaves the style compact: the
+// shrink factor 1 and the zero basis always fit it.
 void PackedStyle::set_flex(float grow) {
+  if (boxed == nullptr && lower16_zero(grow)) {
+    flex_grow = upper16(grow);
+    flex_shrink = upper16(1.0f);
+    display_bits |= kBasisZero;
+    return;
+  }
   rewrite(*this, [&](FullStyle& s) {
     s.flex_grow = grow;
     s.flex_shrink = 1.0f;

@@ -136,6 +136,41 @@ TEST(PackedStyle, SettersMatchTheCompactPath) {
   EXPECT_TRUE(unpack_layout_style(general).size.width == Length::percent(1.0f));
 }
 
+// set_flex writes the compact fields itself: the bytes are the ones the
+// packer makes of the same style, and a factor the compact form cannot
+// hold still boxes.
+TEST(PackedStyle, FlexSetterMatchesThePacker) {
+  struct FlexCase {
+    const char* name;
+    float grow;
+    bool boxed;
+  };
+  const FlexCase cases[] = {
+      {"whole factor", 1.0f, false},
+      {"zero", 0.0f, false},
+      {"half", 0.5f, false},
+      {"factor past the compact precision", 1.1f, true},
+  };
+  for (const FlexCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackedStyle set;
+    set.set_width(Dimension::points(40.0f));
+    set.set_flex_shrink(0.0f);
+    set.set_flex(c.grow);
+    FullStyle full;
+    full.size.width = Length::points(40.0f);
+    full.flex_grow = c.grow;
+    full.flex_shrink = 1.0f;
+    full.flex_basis = Length::points(0.0f);
+    const PackedStyle packed = pack_layout_style(full);
+    EXPECT_EQ(set.is_boxed(), c.boxed);
+    EXPECT_TRUE(packed_style_eq(set, packed));
+    if (!c.boxed) {
+      EXPECT_EQ(bytes_of(set), bytes_of(packed));
+    }
+  }
+}
+
 TEST(PackedStyle, SettersBoxOnlyWhileNeeded) {
   PackedStyle p;
   p.set_border(1, 0, 0, 0);

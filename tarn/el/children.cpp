@@ -72,14 +72,16 @@ ElChildren& ElChildren::operator=(const ElChildren& other) {
 
 ElChildren& ElChildren::operator=(ElChildren&& other) noexcept {
   if (this != &other) {
-    unroll(*this);
+    if (!empty()) unroll(*this);
     std::vector<El>::operator=(std::move(other));
   }
   return *this;
 }
 
+// Most lists an element drops are empty, moved from or a leaf's: those
+// have no tree to take apart.
 ElChildren::~ElChildren() {
-  unroll(*this);
+  if (!empty()) unroll(*this);
 }
 
 }  // namespace tarn

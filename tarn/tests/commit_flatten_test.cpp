@@ -151,6 +151,22 @@ TEST(CommitIds, MovesFollowPathsAndReuseSwitchKeepsIdsOnly) {
     EXPECT_EQ(f.nodes[i].node_id, ids[i]);
 }
 
+TEST(CommitIds, AnUnkeyedChildTakesOverTheRecordOfItsOwnPlace) {
+  Frames f;
+  f.commit(El{}.child(El{}).child(El{}).child(El{}));
+  const std::uint64_t first = f.id_of("#0/#0");
+  const std::uint64_t second = f.id_of("#0/#1");
+  const std::uint64_t third = f.id_of("#0/#2");
+
+  // The keyed child takes no old record, so the next old record in order is
+  // the one at #0/#0: under the same parent, its path as long as #0/#1.
+  f.commit(El{}.child(keyed("k")).child(El{}).child(El{}));
+  EXPECT_NE(f.id_of("#0/k"), first);
+  EXPECT_EQ(f.id_of("#0/#1"), second);
+  EXPECT_EQ(f.id_of("#0/#2"), third);
+  EXPECT_EQ(f.pairs, (std::vector<ReusePair>{{0, 0}, {2, 2}, {3, 3}}));
+}
+
 TEST(CommitIds, EscapedKeysNeverTakeAnotherElementsId) {
   Frames f;
   // "#1" would read as the second child's position, "a/b" as a child b of

@@ -139,9 +139,12 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   });
 }
 
-// The first node of each id.
-IdIndex index_by_id(std::span<const RetainedNode> nodes) {
+// The first node of each id. The table is sized once, for every id handed
+// out so far (`id_end` is the next one), rather than grown and copied again
+// each time the walk meets a larger id.
+IdIndex index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end) {
   IdIndex out;
+  if (id_end > 1) out.set(id_end - 1, kNone);
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     if (out.find(nodes[i].node_id) == kNone) out.set(nodes[i].node_id, i);
   }
@@ -299,7 +302,7 @@ class ApplyPass {
   }
 
   void survival_check() {
-    new_index_ = index_by_id(out_.nodes);
+    new_index_ = index_by_id(out_.nodes, records_.commit.state.ids.next_id);
     all_survive_ = std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
       return new_index_.find(n.node_id) != kNone;
     });
@@ -307,7 +310,7 @@ class ApplyPass {
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = index_by_id(records_.tree.nodes);
+    old_index_ = index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id);
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
       const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);

@@ -102,7 +102,8 @@ class Flattener {
       : store_(store), list_(list), scale_(scale), cx_(cx) {}
 
   FlattenResult run(const El& e, El* owned, std::optional<std::uint32_t> parent,
-                    std::size_t child_index, const Inherited& in) {
+                    std::size_t child_index, const Inherited& in,
+                    std::optional<std::size_t> parent_taken_from) {
     std::optional<MemoInputs> inputs;
     if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent, in);
     if (inputs) {
@@ -113,12 +114,14 @@ class Flattener {
     const std::size_t path_length = cx_.path.size();
     push_path_segment(cx_.path, e.key_text, child_index);
     const auto index = static_cast<std::uint32_t>(list_.size());
-    ResolvedId resolved = resolve_node_id(cx_.path, index, cx_);
+    ResolvedId resolved =
+        resolve_node_id(cx_.path, {e.key_text, child_index, parent_taken_from}, index, cx_);
 
     // Made in its place in the list: a node is too large to build aside
     // and move in. The reference lasts until the children are added.
     RetainedNode& node = list_.emplace_back();
     fill_node(node, e, owned, parent, in);
+    node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
     PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
@@ -127,7 +130,7 @@ class Flattener {
     const std::size_t mark = store_.child_stack.size();
     const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
                           style.flex_bits != kPlainColumn};
-    const bool changed = flatten_children(e, owned, index, below);
+    const bool changed = flatten_children(e, owned, index, below, resolved.taken_from);
     cx_.path.resize(path_length);
 
     const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
@@ -222,7 +225,8 @@ class Flattener {
 
   // The memo slot's children first, then the element's own, numbered on
   // across both lists; the result is whether any child's layout changed.
-  bool flatten_children(const El& e, El* owned, std::uint32_t index, const Inherited& below) {
+  bool flatten_children(const El& e, El* owned, std::uint32_t index, const Inherited& below,
+                        std::optional<std::size_t> taken_from) {
     bool changed = false;
     std::size_t child_index = 0;
     const auto take = [&](FlattenResult r) {
@@ -231,16 +235,16 @@ class Flattener {
       ++child_index;
     };
     for (const El& c : e.memo_children())
-      take(run(c, nullptr, index, child_index, below));
+      take(run(c, nullptr, index, child_index, below, taken_from));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
-        take(run(c, &c, index, child_index, below));
+        take(run(c, &c, index, child_index, below, taken_from));
       // Each child's walk emptied its own list: the elements go now, while
       // they are in cache, rather than in a second walk of the whole tree.
       owned->children_list.clear();
     } else {
       for (const El& c : e.children_list)
-        take(run(c, nullptr, index, child_index, below));
+        take(run(c, nullptr, index, child_index, below, taken_from));
     }
     return changed;
   }
@@ -283,13 +287,15 @@ std::uint32_t next_revision() {
 FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std::size_t child_index,
                            const Inherited& inherited, LayoutStore& store,
                            std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
-  return Flattener(store, list, scale, cx).run(element, &element, parent, child_index, inherited);
+  return Flattener(store, list, scale, cx)
+      .run(element, &element, parent, child_index, inherited, std::nullopt);
 }
 
 FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
                       std::size_t child_index, const Inherited& inherited, LayoutStore& store,
                       std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
-  return Flattener(store, list, scale, cx).run(element, nullptr, parent, child_index, inherited);
+  return Flattener(store, list, scale, cx)
+      .run(element, nullptr, parent, child_index, inherited, std::nullopt);
 }
 
 FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
@@ -303,6 +309,9 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       reuse_enabled(state.reuse_enabled) {
   memo_runs.clear();
   moved_runs.clear();
+  // A steady tree takes over nearly every old record: one block, not a
+  // run of ever larger ones.
+  reuse_pairs.reserve(old.size());
   path.reserve(128);
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "platform/flexgrid/style.h"
@@ -134,19 +136,52 @@ void expand_list(El& e, const std::string& path, const std::string* scroller, Li
   cx.expanded.push_back({path, *scroller});
 }
 
-// `path` is the element's path, grown by a segment for each child and cut
-// back after it, so that the walk makes no string per element; only a
-// scroll viewport keeps a copy of its own for the lists below it.
-void walk(El& e, std::string& path, const std::string* scroller, ListPassCx& cx) {
+// The path of the element the walk is at, one entry a level, spelled out
+// only when a scroll viewport or a list asks for it: most elements are
+// neither, and the flatten spells every path again anyway.
+class WalkPath {
+ public:
+  explicit WalkPath(std::string root) : text_(std::move(root)) {}
+
+  void push(const std::optional<std::string>& key, std::size_t child_index) {
+    levels_.push_back({&key, child_index, kUnwritten});
+  }
+  void pop() {
+    if (levels_.back().written_at != kUnwritten) text_.resize(levels_.back().written_at);
+    levels_.pop_back();
+    written_ = std::min(written_, levels_.size());
+  }
+  // The levels not yet spelled out are the last ones.
+  [[nodiscard]] const std::string& text() {
+    for (std::size_t i = written_; i < levels_.size(); ++i) {
+      levels_[i].written_at = text_.size();
+      push_path_segment(text_, *levels_[i].key, levels_[i].child_index);
+    }
+    written_ = levels_.size();
+    return text_;
+  }
+
+ private:
+  static constexpr std::size_t kUnwritten = static_cast<std::size_t>(-1);
+  struct Level {
+    const std::optional<std::string>* key;
+    std::size_t child_index;
+    std::size_t written_at;
+  };
+  std::string text_;
+  std::vector<Level> levels_;
+  std::size_t written_ = 0;
+};
+
+// Only a scroll viewport keeps a copy of its path, for the lists below it.
+void walk(El& e, WalkPath& path, const std::string* scroller, ListPassCx& cx) {
   std::optional<std::string> viewport_path;
-  if (scrolls_vertically(e)) scroller = &viewport_path.emplace(path);
-  if (e.list && (*e.list)->virtualize) expand_list(e, path, scroller, cx);
-  const std::size_t length = path.size();
+  if (scrolls_vertically(e)) scroller = &viewport_path.emplace(path.text());
+  if (e.list && (*e.list)->virtualize) expand_list(e, path.text(), scroller, cx);
   for (std::size_t i = 0; i < e.children_list.size(); ++i) {
-    El& child = e.children_list[i];
-    push_path_segment(path, child.key_text, i);
-    walk(child, path, scroller, cx);
-    path.resize(length);
+    path.push(e.children_list[i].key_text, i);
+    walk(e.children_list[i], path, scroller, cx);
+    path.pop();
   }
 }
 
@@ -232,7 +267,7 @@ float row_estimate(const VirtualList& list) {
 }
 
 void expand_lists(El& root, const std::string& root_path, ListPassCx& cx) {
-  std::string path = root_path;
+  WalkPath path(root_path);
   walk(root, path, nullptr, cx);
 }
 

@@ -65,9 +65,10 @@ void reset_carried(RetainedNode& n) {
 // Hangs the run's first node under the current parent and the others under
 // their moved parents; the first node takes the element's stale-row bit.
 void fix_carried(RetainedNode& n, std::size_t i, std::uint64_t old_start, std::size_t new_start,
-                 std::optional<std::uint32_t> parent, const El& element) {
+                 std::optional<std::uint32_t> parent, const El& element, std::size_t child_index) {
   if (i == 0) {
     n.parent = parent;
+    n.child_index = static_cast<std::uint32_t>(child_index);
   } else if (n.parent) {
     if (*n.parent < old_start || *n.parent - old_start >= i)
       base::fatal("memo run: a parent outside the run");
@@ -109,14 +110,14 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 // The run under its own paths: moved while the pass may consume the
 // previous list, else copied; each node keeps its layout slot.
 bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
-                    std::optional<std::uint32_t> parent, const El& element, LayoutStore& store,
-                    std::vector<RetainedNode>& list, const FlattenCx& cx) {
+                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
+                    LayoutStore& store, std::vector<RetainedNode>& list, const FlattenCx& cx) {
   const std::size_t n0 = list.size();
   for (std::size_t i = 0; i < run.size(); ++i) {
     store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
     RetainedNode node = cx.reuse_enabled ? std::exchange(run[i], commit::placeholder_of(run[i]))
                                          : RetainedNode(run[i]);
-    fix_carried(node, i, old_start, n0, parent, element);
+    fix_carried(node, i, old_start, n0, parent, element, child_index);
     list.push_back(std::move(node));
   }
   return cx.reuse_enabled;
@@ -164,7 +165,7 @@ bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_sta
     RetainedNode node(run[i]);
     node.path = std::move(paths[i]);
     node.node_id = rekey[i].new_key;
-    fix_carried(node, i, old_start, n0, parent, element);
+    fix_carried(node, i, old_start, n0, parent, element, child_index);
     list.push_back(std::move(node));
   }
   return true;
@@ -186,7 +187,7 @@ std::optional<std::uint32_t> memo_reuse_element(const El& element,
       old_path_continues(run->front().path, cx.path, element.key_text, child_index);
   bool moved = false;
   if (same_path) {
-    moved = carry_in_place(*run, old_start, parent, element, store, list, cx);
+    moved = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run->size();
   } else if (!carry_to_new_paths(*run, old_start, parent, element, child_index, store, list, cx)) {
     return std::nullopt;

@@ -25,10 +25,22 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
   path.append(digits.data(), written.ptr);
 }
 
+// A record under the one the new parent took over, with the same last
+// segment, has the same path: a path is its parent's path and one segment.
+// Only the lengths are read then, not the path text, which lies in a block
+// of its own that the walk would otherwise miss in cache once a node.
+bool same_path(const RetainedNode& old, std::string_view path, const PathStep& step) {
+  if (old.path.size() != path.size()) return false;
+  const bool same_place =
+      step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
+  if (step.parent_taken_from && old.parent == step.parent_taken_from && same_place) return true;
+  return old.path == path;
+}
+
 // A record whose editor or leading behaviour keeps it from being taken
 // over in order.
-bool reusable(const RetainedNode& node, std::string_view path) {
-  if (node.taken != 0 || node.path != path) return false;
+bool reusable(const RetainedNode& node, std::string_view path, const PathStep& step) {
+  if (node.taken != 0 || !same_path(node, path, step)) return false;
   if (!node.semantics) return true;
   const Semantics& s = **node.semantics;
   if (s.edit_field) return false;
@@ -68,15 +80,17 @@ bool path_matches(std::string_view path, std::optional<std::string_view> name) {
   }
 }
 
-ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, FlattenCx& cx) {
+ResolvedId resolve_node_id(std::string_view path, const PathStep& step, std::uint32_t new_index,
+                           FlattenCx& cx) {
   const std::size_t n = std::min(cx.old_nodes.size(), cx.old_limit);
-  if (cx.reuse_enabled && cx.cursor < n && !path.empty() && reusable(cx.old_nodes[cx.cursor], path))
+  if (cx.reuse_enabled && cx.cursor < n && !path.empty() &&
+      reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   if (const auto found = cx.ids.id_by_path.find(path); found != cx.ids.id_by_path.end()) {
     const std::uint64_t id = found->second;
     if (cx.reuse_enabled) {
       const std::optional<std::size_t> d = cx.old_by_id().find(id);
-      if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path))
+      if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
         return take_over(cx.old_nodes[*d], *d, new_index, cx);
     }
     return {std::string(path), id, std::nullopt};

@@ -29,8 +29,17 @@ struct ResolvedId {
   // The previous frame's record taken over, by its index in the old list.
   std::optional<std::size_t> taken_from;
 };
+// Where a path's last segment hangs: the element's key or place under its
+// parent, and the previous frame's record the parent took over, if any.
+struct PathStep {
+  const std::optional<std::string>& key;
+  std::size_t child_index = 0;
+  std::optional<std::size_t> parent_taken_from;
+};
+
 // The node id of a path, taking the previous frame's record (and its path
 // text) over when one matches; `new_index` is the new record's index.
-ResolvedId resolve_node_id(std::string_view path, std::uint32_t new_index, FlattenCx& cx);
+ResolvedId resolve_node_id(std::string_view path, const PathStep& step, std::uint32_t new_index,
+                           FlattenCx& cx);
 
 }  // namespace tarn::commit

@@ -31,6 +31,8 @@ struct TextLaidAt {
 
 // One node of the committed tree, in tree order; index 0 is the root.
 struct RetainedNode {
+  static constexpr std::uint32_t kUnplaced = 0xFFFFFFFF;
+
   std::optional<std::uint32_t> parent;
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -38,6 +40,9 @@ struct RetainedNode {
   std::optional<std::string> key;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
   std::uint32_t layout_index = 0;
+  // The node's place among its parent's children, which the last segment
+  // of an unkeyed node's path spells; kUnplaced where no flatten set it.
+  std::uint32_t child_index = kUnplaced;
   std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
   Point local_pos;
   Point size;
