@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -25,11 +26,6 @@ UBreakIterator* character_iterator() {
     return std::unique_ptr<UBreakIterator, BreakIteratorClose>(U_SUCCESS(status) ? made : nullptr);
   }();
   return it.get();
-}
-
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // In ASCII every character is a cluster of its own, except that CR LF is

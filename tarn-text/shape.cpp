@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/ascii.h"
 #include "base/fx_hash.h"
 #include "tarn-core/trace.h"
 #include "tarn-text/context.h"
@@ -27,11 +28,6 @@ using textlayout::FontFeature;
 
 constexpr uint32_t kTrak =
     (uint32_t{'t'} << 24) | (uint32_t{'r'} << 16) | (uint32_t{'a'} << 8) | uint32_t{'k'};
-
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 std::optional<std::span<const BlockStyle>> key_blocks(std::span<const BlockStyle> blocks) {
   bool plain = std::all_of(blocks.begin(), blocks.end(),
@@ -194,7 +190,7 @@ class TextContext::Shaper {
     SpanAdjustments adjust;
     adjust.extra_advance = tabs.extra;
     textlayout::Layout layout = pass(request, adjust);
-    if (!is_ascii(tabs.text)) layout = synthesise_weights(request, adjust, std::move(layout));
+    if (!base::is_ascii(tabs.text)) layout = synthesise_weights(request, adjust, std::move(layout));
     layout = adjust_heights_and_bold(request, adjust, std::move(layout), tabs.text);
     layout = retrack(request, adjust, std::move(layout), tracking_on);
     std::fill(tabs.text.begin(), tabs.text.end(), '\0');
@@ -256,7 +252,7 @@ class TextContext::Shaper {
   SpanLayoutRequest span_request(std::string_view text, const BreakParameters& breaking) {
     const TextStyle& style = r_.style;
     std::optional<std::string> locale = infer_cjk_language(text, std::nullopt);
-    bool ascii = is_ascii(text);
+    bool ascii = base::is_ascii(text);
     if (!ascii) cx_.run_font_fallback(text, locale);
     SpanLayoutRequest request;
     request.text = text;

@@ -7,9 +7,11 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/graphemes.h"
 #include "base/utf8.h"
 #include "platform/textlayout/breaks.h"
@@ -35,11 +37,21 @@ struct Chars {
   std::vector<uint8_t> grapheme_start;
   std::vector<uint16_t> styles;
   std::vector<uint32_t> faces;  // collection face index, or kNoFont
+  // Every character is ASCII: each is one byte, and the passes take their
+  // shortcuts without looking through the text again.
+  bool ascii = false;
   [[nodiscard]] size_t size() const { return code_points.size(); }
 };
 
 Chars decode_characters(std::string_view text) {
   Chars chars;
+  chars.ascii = base::is_ascii(text);
+  if (chars.ascii) {
+    chars.code_points.assign(text.begin(), text.end());
+    chars.offsets.resize(text.size() + 1);
+    std::iota(chars.offsets.begin(), chars.offsets.end(), uint32_t{0});
+    return chars;
+  }
   chars.code_points.reserve(text.size());
   chars.offsets.reserve(text.size() + 1);
   for (uint32_t offset = 0; offset < text.size();) {
@@ -65,6 +77,7 @@ Chars decode_characters(std::string_view text) {
 // paragraph, and I1 keeps it).
 bool needs_bidi(const Chars& chars, Direction direction) {
   if (direction == Direction::RightToLeft) return true;
+  if (chars.ascii) return false;
   return std::any_of(chars.code_points.begin(), chars.code_points.end(), [](char32_t c) {
     // No character before the Hebrew block has such a class.
     if (c < 0x0590) return false;
@@ -121,6 +134,10 @@ bool resolve_bidi(Chars& chars, Direction direction) {
   return rtl;
 }
 
+bool weak_script(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
 // Common and Inherited characters take the script of the characters before
 // them (leading ones, of the first real script after them).
 void resolve_scripts(Chars& chars) {
@@ -132,33 +149,37 @@ void resolve_scripts(Chars& chars) {
       table[c] = hb_unicode_script(funcs, c);
     return table;
   }();
+  static const std::array<uint8_t, 128> ascii_weak = [] {
+    std::array<uint8_t, 128> table{};
+    for (size_t c = 0; c < table.size(); ++c)
+      table[c] = weak_script(ascii_scripts[c]);
+    return table;
+  }();
   chars.scripts.resize(chars.size());
   chars.weak_script.resize(chars.size());
   hb_script_t last = HB_SCRIPT_INVALID;
+  size_t leading = chars.size();  // the weak characters before the first real script
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars.code_points[i];
-    hb_script_t script = c < 0x80 ? ascii_scripts[c] : hb_unicode_script(funcs, c);
-    bool weak =
-        script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+    const bool ascii = c < 0x80;
+    const hb_script_t script = ascii ? ascii_scripts[c] : hb_unicode_script(funcs, c);
+    const bool weak = ascii ? ascii_weak[c] != 0 : weak_script(script);
     chars.weak_script[i] = weak;
-    if (!weak) last = script;
+    if (!weak) {
+      if (last == HB_SCRIPT_INVALID) leading = i;
+      last = script;
+    }
     chars.scripts[i] = weak ? last : script;
   }
-  hb_script_t next = HB_SCRIPT_COMMON;
-  for (size_t i = chars.size(); i-- > 0;) {
-    if (chars.scripts[i] == HB_SCRIPT_INVALID) {
-      chars.scripts[i] = next;
-    } else {
-      next = chars.scripts[i];
-    }
-  }
+  const hb_script_t first = leading < chars.size() ? chars.scripts[leading] : HB_SCRIPT_COMMON;
+  std::fill(chars.scripts.begin(), chars.scripts.begin() + static_cast<std::ptrdiff_t>(leading),
+            first);
 }
 
 // Extended grapheme clusters (UAX #29).
 void find_graphemes(Chars& chars, std::string_view text) {
   // In ASCII every character starts a cluster but the LF of a CR LF.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (chars.ascii) {
     chars.grapheme_start.assign(chars.size(), 1);
     for (size_t i = 1; i < text.size(); ++i) {
       if (text[i] == '\n' && text[i - 1] == '\r') chars.grapheme_start[i] = 0;
@@ -376,22 +397,26 @@ struct Item {
 // the item they stand in.
 std::vector<Item> itemise(const Chars& chars) {
   std::vector<Item> items;
-  bool strong_seen = false;
-  for (uint32_t i = 0; i < chars.size(); ++i) {
-    bool weak = chars.weak_script[i];
-    bool same = !items.empty() && chars.levels[i] == items.back().level &&
-                chars.styles[i] == items.back().style && chars.faces[i] == items.back().face &&
-                (weak || !strong_seen || chars.scripts[i] == items.back().script);
+  if (chars.size() == 0) return items;
+  // The item being grown is kept aside and pushed when the next begins.
+  Item item{0, 1, chars.levels[0], chars.scripts[0], chars.styles[0], chars.faces[0]};
+  bool strong_seen = !chars.weak_script[0];
+  for (uint32_t i = 1; i < chars.size(); ++i) {
+    const bool weak = chars.weak_script[i];
+    const bool same = chars.levels[i] == item.level && chars.styles[i] == item.style &&
+                      chars.faces[i] == item.face &&
+                      (weak || !strong_seen || chars.scripts[i] == item.script);
     if (same) {
-      items.back().end_char = i + 1;
-      if (!weak && !strong_seen) items.back().script = chars.scripts[i];
+      item.end_char = i + 1;
+      if (!weak && !strong_seen) item.script = chars.scripts[i];
     } else {
-      items.push_back(
-          Item{i, i + 1, chars.levels[i], chars.scripts[i], chars.styles[i], chars.faces[i]});
+      items.push_back(item);
+      item = Item{i, i + 1, chars.levels[i], chars.scripts[i], chars.styles[i], chars.faces[i]};
       strong_seen = false;
     }
     strong_seen = strong_seen || !weak;
   }
+  items.push_back(item);
   return items;
 }
 
@@ -958,12 +983,15 @@ class ItemShaper {
 
   void append_old_clusters(OldClusters part, int64_t glyph_shift) {
     const auto run_index = static_cast<uint32_t>(layout_.runs.size());
-    for (uint32_t i = part.first; i < part.last; ++i) {
-      Cluster cluster = reshaping_->old.clusters[i];
+    const std::vector<Cluster>& old = reshaping_->old.clusters;
+    const size_t first = layout_.clusters.size();
+    layout_.clusters.insert(layout_.clusters.end(), old.begin() + part.first,
+                            old.begin() + part.last);
+    for (size_t i = first; i < layout_.clusters.size(); ++i) {
+      Cluster& cluster = layout_.clusters[i];
       cluster.text = shifted(cluster.text, part.shift);
       cluster.glyphs = shifted(cluster.glyphs, glyph_shift);
       cluster.run = run_index;
-      layout_.clusters.push_back(cluster);
     }
   }
 

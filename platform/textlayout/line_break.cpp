@@ -122,17 +122,32 @@ void LineBreaker::finish() {
   update_layout_size(layout_);
 }
 
-void LineBreaker::commit_line(size_t end, float line_start_offset, float alignment_width,
-                              BreakReason reason) {
-  Line line;
-  line.indent = line_start_offset;
-  line.max_width = alignment_width;
-  line.break_reason = reason;
-  line.items.start = static_cast<uint32_t>(layout_.line_items.size());
+// The line's runs, each the clusters of one run that follow one another.
+std::vector<LineItem> LineBreaker::run_items(size_t start, size_t end) const {
   std::vector<LineItem> items;
-  uint8_t base_level = layout_.rtl ? 1 : 0;
-  uint8_t level = base_level;
-  for (size_t j = next_; j < end; ++j) {
+  for (size_t j = start; j < end;) {
+    const uint32_t run = layout_.clusters[j].run;
+    float advance = layout_.clusters[j].advance;
+    size_t k = j + 1;
+    for (; k < end && layout_.clusters[k].run == run; ++k)
+      advance += layout_.clusters[k].advance;
+    items.push_back(LineItem{LineItem::Kind::Run,
+                             run,
+                             {static_cast<uint32_t>(j), static_cast<uint32_t>(k)},
+                             0,
+                             advance,
+                             layout_.runs[run].bidi_level});
+    j = k;
+  }
+  return items;
+}
+
+// The same with the inline boxes among them, each at the level of the
+// run before it.
+std::vector<LineItem> LineBreaker::items_among_boxes(size_t start, size_t end) const {
+  std::vector<LineItem> items;
+  uint8_t level = layout_.rtl ? 1 : 0;
+  for (size_t j = start; j < end; ++j) {
     const Atom atom = this->atom(j);
     if (atom.box) {
       items.push_back(LineItem{LineItem::Kind::InlineBox, atom.index, {}, 0, atom.advance, level});
@@ -149,6 +164,18 @@ void LineBreaker::commit_line(size_t end, float line_start_offset, float alignme
           LineItem::Kind::Run, cluster.run, {atom.index, atom.index + 1}, 0, atom.advance, level});
     }
   }
+  return items;
+}
+
+void LineBreaker::commit_line(size_t end, float line_start_offset, float alignment_width,
+                              BreakReason reason) {
+  Line line;
+  line.indent = line_start_offset;
+  line.max_width = alignment_width;
+  line.break_reason = reason;
+  line.items.start = static_cast<uint32_t>(layout_.line_items.size());
+  std::vector<LineItem> items =
+      box_atoms_.empty() ? run_items(next_, end) : items_among_boxes(next_, end);
   // Trailing whitespace, in logical order from the end.
   size_t content_end = end;
   for (; content_end > next_; --content_end) {

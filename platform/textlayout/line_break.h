@@ -42,6 +42,8 @@ class LineBreaker {
     return Atom{false, i, c.advance, c.break_after, c.whitespace, c.hard_break};
   }
   [[nodiscard]] Atom atom_among_boxes(size_t j) const;
+  [[nodiscard]] std::vector<LineItem> run_items(size_t start, size_t end) const;
+  [[nodiscard]] std::vector<LineItem> items_among_boxes(size_t start, size_t end) const;
   void commit_line(size_t end, float line_start_offset, float alignment_width, BreakReason reason);
   void place_items(Line& line);
   void measure_line(Line& line);

@@ -142,6 +142,44 @@ TEST(Itemisation, RightToLeftParagraphIsDetected) {
   EXPECT_FALSE(forced.rtl);
 }
 
+// Common characters (digits, spaces, punctuation) shape in the script of
+// the text before them; leading ones in that of the first letter after
+// them, and a text of nothing else in Common.
+TEST(Itemisation, WeakCharactersTakeTheScriptOfTheirNeighbours) {
+  testing::use_private_font_folder();
+  FontCollection fonts;
+  fonts.register_file(test::kDejaVuSans);
+  constexpr auto tag = [](const char(&name)[5]) {
+    return uint32_t{static_cast<unsigned char>(name[0])} << 24 |
+           uint32_t{static_cast<unsigned char>(name[1])} << 16 |
+           uint32_t{static_cast<unsigned char>(name[2])} << 8 |
+           uint32_t{static_cast<unsigned char>(name[3])};
+  };
+  struct RunScript {
+    Range text;
+    uint32_t script;
+  };
+  struct Case {
+    std::string_view text;
+    std::vector<RunScript> runs;
+  };
+  const Case cases[] = {
+      {"12 abc", {{{0, 6}, tag("Latn")}}},
+      {"... 42!", {{{0, 7}, tag("Zyyy")}}},
+      {"(abc) \xCE\xB1\xCE\xB2", {{{0, 6}, tag("Latn")}, {{6, 10}, tag("Grek")}}},
+      {"\xC2\xAB \xCE\xB1\xCE\xB2 9", {{{0, 9}, tag("Grek")}}},
+      {"\xCE\xB1 1 abc 2", {{{0, 5}, tag("Grek")}, {{5, 10}, tag("Latn")}}},
+  };
+  for (const Case& c : cases) {
+    const Layout layout = test::build_plain(fonts, c.text, "DejaVu Sans", 16);
+    ASSERT_EQ(layout.runs.size(), c.runs.size()) << c.text;
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      EXPECT_EQ(layout.runs[i].text, c.runs[i].text) << c.text << " run " << i;
+      EXPECT_EQ(layout.runs[i].script, c.runs[i].script) << c.text << " run " << i;
+    }
+  }
+}
+
 TEST(FontSelection, ScriptFallbackCoversWhatTheStackLacks) {
   testing::use_private_font_folder();
   FontCollection fonts;
