@@ -15,8 +15,34 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
   s.prev_children.reserve(n);
   s.children.reserve(n);
   s.child_stack.reserve(64);
-  s.key_map.reserve(n);
   return s;
+}
+
+std::optional<std::uint32_t> LayoutStore::key_slot(std::uint64_t key) const {
+  const std::uint32_t slot = key_slots_.find(key);
+  if (slot == base::NodeSlots::kNoSlot) return std::nullopt;
+  return slot;
+}
+
+void LayoutStore::claim_key(std::uint64_t key, std::uint32_t slot) {
+  if (key_slots_.find(key) == base::NodeSlots::kNoSlot) ++key_count_;
+  key_slots_.set(key, slot);
+}
+
+void LayoutStore::drop_key(std::uint64_t key) {
+  if (key_slots_.find(key) == base::NodeSlots::kNoSlot) return;
+  key_slots_.erase(key);
+  --key_count_;
+}
+
+std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(key_count_);
+  for (std::uint32_t slot = 0; slot < slot_key.size(); ++slot) {
+    const std::uint64_t key = slot_key[slot];
+    if (key != kNoKey && key_slots_.find(key) == slot) out.push_back(slot);
+  }
+  return out;
 }
 
 LayoutNode& LayoutStore::node(std::uint32_t index) {
@@ -53,9 +79,7 @@ std::optional<std::uint32_t> LayoutStore::slot_of(std::uint64_t key, std::uint32
     const std::uint32_t slot = last_owner_slot[owner];
     if (slot < slot_key.size() && slot_key[slot] == key) return slot;
   }
-  const auto found = key_map.find(key);
-  if (found == key_map.end()) return std::nullopt;
-  return found->second;
+  return key_slot(key);
 }
 
 void LayoutStore::begin_frame() {
@@ -64,7 +88,7 @@ void LayoutStore::begin_frame() {
   child_stack.clear();
   note_last_owners();
   std::fill(slot_owner.begin(), slot_owner.end(), kUnclaimed);
-  expected = key_map.size();
+  expected = key_count_;
   seen = 0;
 }
 
@@ -100,7 +124,7 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     }
     set_slot_key(index, key);
     dirty.push_back(index);
-    key_map.emplace(key, index);
+    claim_key(key, index);
     return {index, true};
   }
 
@@ -169,33 +193,30 @@ void LayoutStore::set_slot_key(std::uint32_t slot, std::uint64_t key) {
 
 void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base) {
   for (const RekeyEntry& e : run) {
-    if (const auto found = key_map.find(e.old_key); found != key_map.end()) {
-      set_slot_key(found->second, kNoKey);
-      key_map.erase(found);
+    if (const std::optional<std::uint32_t> found = key_slot(e.old_key)) {
+      set_slot_key(*found, kNoKey);
+      drop_key(e.old_key);
     }
   }
   for (std::size_t pos = 0; pos < run.size(); ++pos) {
     const RekeyEntry& e = run[pos];
-    if (auto other = key_map.find(e.new_key); other != key_map.end()) {
-      reset_node(other->second);
-      free.push_back(other->second);
+    if (const std::optional<std::uint32_t> other = key_slot(e.new_key)) {
+      reset_node(*other);
+      free.push_back(*other);
       if (expected > 0) --expected;
     }
-    key_map[e.new_key] = e.slot;
+    claim_key(e.new_key, e.slot);
     set_slot_key(e.slot, e.new_key);
     keep_node(e.slot, base + static_cast<std::uint32_t>(pos));
   }
 }
 
 void LayoutStore::sweep_unclaimed() {
-  for (auto it = key_map.begin(); it != key_map.end();) {
-    if (slot_owner[it->second] == kUnclaimed) {
-      reset_node(it->second);
-      free.push_back(it->second);
-      it = key_map.erase(it);
-    } else {
-      ++it;
-    }
+  for (const std::uint32_t slot : keyed_slots()) {
+    if (slot_owner[slot] != kUnclaimed) continue;
+    drop_key(slot_key[slot]);
+    reset_node(slot);
+    free.push_back(slot);
   }
 }
 
@@ -206,13 +227,13 @@ void LayoutStore::end_frame(
     if (i < nodes.size()) nodes[i].children_word &= ~LayoutNode::kDirty;
   }
   dirty.clear();
-  if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_map.size()) compact(root_slot, rebind);
+  if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_count_) compact(root_slot, rebind);
 }
 
 void LayoutStore::compact(
     std::uint32_t& root_slot,
     const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind) {
-  std::size_t capacity = std::max<std::size_t>(2 * key_map.size(), 32);
+  std::size_t capacity = std::max<std::size_t>(2 * key_count_, 32);
   std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
   std::vector<LayoutNode> moved;
   std::vector<std::uint32_t> owners;
@@ -220,15 +241,16 @@ void LayoutStore::compact(
   moved.reserve(capacity);
   owners.reserve(capacity);
   keys.reserve(capacity);
-  for (auto& [key, old_index] : key_map) {
+  for (const std::uint32_t old_index : keyed_slots()) {
+    const std::uint64_t key = slot_key[old_index];
     auto new_index = static_cast<std::uint32_t>(moved.size());
     remap[old_index] = new_index;
+    key_slots_.set(key, new_index);
     keys.push_back(key);
     moved.push_back(std::exchange(nodes[old_index], LayoutNode{}));
     clear_node_cache(moved.back());
     owners.push_back(slot_owner[old_index]);
     if (owners.back() != kUnclaimed) rebind(owners.back(), new_index);
-    old_index = new_index;
   }
   if (root_slot < remap.size() && remap[root_slot] != kUnclaimed) root_slot = remap[root_slot];
   for (std::uint32_t& c : children) {
@@ -238,7 +260,6 @@ void LayoutStore::compact(
   slot_owner = std::move(owners);
   slot_key = std::move(keys);
   free.clear();
-  key_map.rehash(0);
   children.reserve(capacity);
   prev_children = std::vector<std::uint32_t>();
   prev_children.reserve(capacity);

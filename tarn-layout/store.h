@@ -6,10 +6,9 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
-#include "base/fx_hash.h"
+#include "base/node_slots.h"
 #include "tarn-layout/cache.h"
 #include "tarn-layout/packed_style.h"
 
@@ -77,7 +76,9 @@ class LayoutStore {
   [[nodiscard]] LayoutNode& node(std::uint32_t index);
   [[nodiscard]] const LayoutNode& node(std::uint32_t index) const;
   [[nodiscard]] std::uint32_t child(const LayoutNode& n, std::size_t i) const;
-  [[nodiscard]] std::size_t key_count() const { return key_map.size(); }
+  [[nodiscard]] std::size_t key_count() const { return key_count_; }
+  // The slot that holds `key`, if one does.
+  [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const;
 
   std::vector<LayoutNode> nodes;
   std::vector<std::uint32_t> slot_owner;
@@ -86,8 +87,7 @@ class LayoutStore {
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
-  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> key_map;
-  // Each slot's key in `key_map` (kNoKey for a free slot), and the slot each
+  // Each slot's key (kNoKey for a free slot), and the slot each
   // owner claimed in the last frame: a tree built again in the same order
   // finds its slots without a lookup in the map.
   std::vector<std::uint64_t> slot_key;
@@ -96,7 +96,16 @@ class LayoutStore {
   std::uint64_t seen = 0;
 
  private:
+  // The slot of each key. Keys are node ids, handed out densely from 1, so
+  // the table is an array read rather than a map entry per node.
+  base::NodeSlots key_slots_;
+  std::size_t key_count_ = 0;
+
   void reset_node(std::uint32_t index);
+  void claim_key(std::uint64_t key, std::uint32_t slot);
+  void drop_key(std::uint64_t key);
+  // The slots whose key is theirs in the table, in slot order.
+  [[nodiscard]] std::vector<std::uint32_t> keyed_slots() const;
   void set_slot_key(std::uint32_t slot, std::uint64_t key);
   void note_last_owners();
   [[nodiscard]] std::optional<std::uint32_t> slot_of(std::uint64_t key, std::uint32_t owner) const;

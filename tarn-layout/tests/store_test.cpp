@@ -158,7 +158,7 @@ TEST(LayoutStore, RekeyedRecordsKeepTheirNodes) {
   store.begin_frame();
   RekeyEntry run[] = {{1, 2, a}};
   store.rekey_run(run, 5);
-  EXPECT_EQ(store.key_map.at(2), a);
+  EXPECT_EQ(store.key_slot(2), a);
   EXPECT_EQ(store.free, std::vector<std::uint32_t>{b});
   EXPECT_EQ(store.slot_owner[a], 5u);
   EXPECT_EQ(store.expected, 1u);
@@ -195,7 +195,7 @@ TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   store.begin_frame();
   const LayoutStore::Update back = claim(store, 10, 1, width_style(1));
   EXPECT_TRUE(back.changed);
-  EXPECT_EQ(store.key_map.at(10), back.index);
+  EXPECT_EQ(store.key_slot(10), back.index);
 }
 
 }  // namespace

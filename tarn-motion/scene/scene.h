@@ -10,11 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/node_slots.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
-#include "tarn-motion/node_slots.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -457,7 +457,7 @@ class Scene {
   std::vector<SceneNode> nodes_;
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
-  NodeSlots owners_;
+  base::NodeSlots owners_;
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;

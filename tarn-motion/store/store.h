@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "base/node_slots.h"
 #include "tarn-core/color.h"
 #include "tarn-core/rect.h"
 #include "tarn-motion/ids.h"
-#include "tarn-motion/node_slots.h"
 #include "tarn-motion/owner_changes.h"
 #include "tarn-motion/segment.h"
 #include "tarn-motion/store/track_keys.h"
@@ -304,7 +304,7 @@ class MotionStore {
   std::array<std::vector<std::uint32_t>, kMaxLanes + 1> free_blocks_;
 
   TrackKeys by_key_;
-  NodeSlots owner_head_;  // the owner's last opened track
+  base::NodeSlots owner_head_;  // the owner's last opened track
   std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;

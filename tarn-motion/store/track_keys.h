@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/node_slots.h"
 #include "tarn-motion/ids.h"
-#include "tarn-motion/node_slots.h"
 
 namespace tarn {
 
@@ -30,7 +30,7 @@ class TrackKeys {
     PropId prop = 0;
   };
 
-  NodeSlots heads_;
+  base::NodeSlots heads_;
   std::vector<Entry> entries_;
   std::uint32_t free_ = kNone;
 };

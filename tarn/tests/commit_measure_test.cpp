@@ -1021,7 +1021,7 @@ TEST(CommitRelayout, DirtyNodesAndKeptRuns) {
     VirtualListTable lists;
     if (c.list) {
       (void)lists.list_for("list", "scroll");
-      ids.id_by_path.emplace("list", 100 + *c.list);
+      ids.id_by_path.try_emplace("list", 100 + *c.list);
     }
     OldIdIndex index;
     index.build(nodes);

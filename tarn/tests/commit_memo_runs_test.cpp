@@ -363,7 +363,7 @@ TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
   std::vector<std::uint64_t> ids;
   for (const RetainedNode& n : f.nodes) {
     ids.push_back(n.node_id);
-    EXPECT_EQ(f.store.key_map.at(n.node_id), n.layout_index) << n.path;
+    EXPECT_EQ(f.store.key_slot(n.node_id), n.layout_index) << n.path;
   }
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());

@@ -11,9 +11,9 @@
 
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
-#include "tarn/memo/key_hash.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/path_id_table.h"
 
 namespace tarn {
 
@@ -24,7 +24,7 @@ namespace commit {
 // The node id of every path seen so far, kept from frame to frame: the same
 // path keeps its id for as long as the map holds it.
 struct PathIds {
-  std::unordered_map<std::string, std::uint64_t, KeyPathHash, std::equal_to<>> id_by_path;
+  PathIdTable id_by_path;
   std::uint64_t next_id = 1;  // 0 is never an id
 };
 

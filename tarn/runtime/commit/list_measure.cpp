@@ -35,8 +35,8 @@ bool scrolls_vertically(const El& e) {
 
 ScrollState* viewport_state(const ListPassCx& cx, const std::string& viewport_path) {
   if (!cx.scroll_states || !cx.ids) return nullptr;
-  const auto id = cx.ids->id_by_path.find(viewport_path);
-  return id == cx.ids->id_by_path.end() ? nullptr : cx.scroll_states->find(id->second);
+  const std::optional<std::uint64_t> id = cx.ids->id_by_path.find(viewport_path);
+  return id ? cx.scroll_states->find(*id) : nullptr;
 }
 
 // A row built by the list's builder carries the stale mark while its

@@ -149,16 +149,16 @@ bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_sta
                         std::vector<RetainedNode>& list, FlattenCx& cx) {
   std::vector<std::string> paths = moved_paths(run, cx.path, element, child_index);
   for (const std::string& p : paths) {
-    const auto known = cx.ids.id_by_path.find(p);
-    if (known != cx.ids.id_by_path.end() && layout_slot_claimed(store, known->second)) return false;
+    const std::optional<std::uint64_t> known = cx.ids.id_by_path.find(p);
+    if (known && layout_slot_claimed(store, *known)) return false;
   }
   const std::size_t n0 = list.size();
   std::vector<RekeyEntry> rekey;
   rekey.reserve(run.size());
   for (std::size_t i = 0; i < run.size(); ++i) {
-    const auto [at, fresh] = cx.ids.id_by_path.try_emplace(paths[i], cx.ids.next_id);
+    const auto [id, fresh] = cx.ids.id_by_path.try_emplace(paths[i], cx.ids.next_id);
     if (fresh) ++cx.ids.next_id;
-    rekey.push_back({run[i].node_id, at->second, run[i].layout_index});
+    rekey.push_back({run[i].node_id, id, run[i].layout_index});
   }
   store.rekey_run(rekey, static_cast<std::uint32_t>(n0));
   for (std::size_t i = 0; i < run.size(); ++i) {
@@ -220,8 +220,7 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store) {
   return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
     if (n.taken != 0 || n.path.empty()) return false;
-    const auto found = store.key_map.find(n.node_id);
-    if (found == store.key_map.end() || found->second != n.layout_index) return false;
+    if (store.key_slot(n.node_id) != n.layout_index) return false;
     if (n.layout_index >= store.nodes.size() || n.layout_index >= store.slot_owner.size())
       return false;
     return store.slot_owner[n.layout_index] == LayoutStore::kUnclaimed &&
@@ -240,10 +239,9 @@ bool run_aspects_current(std::span<const RetainedNode> run) {
 }
 
 bool layout_slot_claimed(const LayoutStore& store, std::uint64_t id) {
-  const auto found = store.key_map.find(id);
-  if (found == store.key_map.end()) return false;
-  return found->second >= store.slot_owner.size() ||
-         store.slot_owner[found->second] != LayoutStore::kUnclaimed;
+  const std::optional<std::uint32_t> found = store.key_slot(id);
+  if (!found) return false;
+  return *found >= store.slot_owner.size() || store.slot_owner[*found] != LayoutStore::kUnclaimed;
 }
 
 void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,

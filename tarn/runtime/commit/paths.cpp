@@ -86,8 +86,8 @@ ResolvedId resolve_node_id(std::string_view path, const PathStep& step, std::uin
   if (cx.reuse_enabled && cx.cursor < n && !path.empty() &&
       reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
-  if (const auto found = cx.ids.id_by_path.find(path); found != cx.ids.id_by_path.end()) {
-    const std::uint64_t id = found->second;
+  if (const std::optional<std::uint64_t> found = cx.ids.id_by_path.find(path)) {
+    const std::uint64_t id = *found;
     if (cx.reuse_enabled) {
       const std::optional<std::size_t> d = cx.old_by_id().find(id);
       if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
@@ -96,7 +96,7 @@ ResolvedId resolve_node_id(std::string_view path, const PathStep& step, std::uin
     return {std::string(path), id, std::nullopt};
   }
   const std::uint64_t id = cx.ids.next_id++;
-  cx.ids.id_by_path.emplace(std::string(path), id);
+  cx.ids.id_by_path.try_emplace(path, id);
   return {std::string(path), id, std::nullopt};
 }
 

@@ -198,9 +198,9 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
   dirty.assign(new_count, 0);
   runs.clear();
   for (const auto& [path, entry] : lists.entries()) {
-    const auto id = ids.id_by_path.find(path);
-    if (id == ids.id_by_path.end()) continue;
-    const std::optional<std::size_t> at = index.find(id->second);
+    const std::optional<std::uint64_t> id = ids.id_by_path.find(path);
+    if (!id) continue;
+    const std::optional<std::size_t> at = index.find(*id);
     if (at && *at < new_count && *at < old_nodes.size()) mark_with_ancestors(old_nodes, *at, dirty);
   }
   for (std::size_t i = 0; i < old_nodes.size() && i < new_count; ++i) {

@@ -75,9 +75,9 @@ float height_of(const RetainedNode& n) {
 // agrees, else by a scan.
 std::optional<std::size_t> old_node_at(const CommitCx& cx, const OldIdIndex& by_id,
                                        std::string_view path) {
-  if (const auto id = cx.state.ids.id_by_path.find(path); id != cx.state.ids.id_by_path.end()) {
-    const std::optional<std::size_t> at = by_id.find(id->second);
-    if (at && *at < cx.old_nodes.size() && cx.old_nodes[*at].node_id == id->second &&
+  if (const std::optional<std::uint64_t> id = cx.state.ids.id_by_path.find(path)) {
+    const std::optional<std::size_t> at = by_id.find(*id);
+    if (at && *at < cx.old_nodes.size() && cx.old_nodes[*at].node_id == *id &&
         cx.old_nodes[*at].path == path)
       return at;
   }

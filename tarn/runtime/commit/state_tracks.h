@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/node_slots.h"
 #include "tarn-motion/ids.h"
-#include "tarn-motion/node_slots.h"
 
 namespace tarn {
 
@@ -26,7 +26,7 @@ inline constexpr PropId kStateTrackChannel = 95;
 [[nodiscard]] bool has_state_track(const RetainedNode& node, TrackProperty property);
 
 // The new list's index of each element id.
-using NodeIdIndex = NodeSlots;
+using NodeIdIndex = base::NodeSlots;
 
 // Urgency 3 restarts every track from time 0.
 struct TrackCarry {

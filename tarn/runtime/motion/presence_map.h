@@ -2,38 +2,71 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "base/fx_hash.h"
+#include "base/node_slots.h"
 #include "tarn-motion/scene/scene.h"
 
 namespace tarn {
 
 // Each live node's presence, by node id. Every write moves `changes()` on,
 // so a reader that keeps what it found in the map knows it still holds
-// while the count stands.
+// while the count stands. The entries sit in one array that node ids index
+// through dense slots: a first frame enters thousands of nodes at once,
+// and a map would allocate an entry for each.
 class PresenceMap {
  public:
-  using Table = std::unordered_map<std::uint64_t, PresenceState, base::FxIdHash>;
-  using const_iterator = Table::const_iterator;
+  using Entry = std::pair<std::uint64_t, PresenceState>;
+  using const_iterator = std::vector<Entry>::const_iterator;
 
   // The node's state to write: the map counts as changed.
   PresenceState& operator[](std::uint64_t id) {
     ++changes_;
-    return table_[id];
+    const std::uint32_t at = index_.find(id);
+    if (at != base::NodeSlots::kNoSlot) return entries_[at].second;
+    index_.set(id, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.emplace_back(id, PresenceState{}).second;
   }
-  std::size_t erase(std::uint64_t id) { return count_erased(table_.erase(id)); }
+  std::size_t erase(std::uint64_t id) {
+    const std::uint32_t at = index_.find(id);
+    if (at == base::NodeSlots::kNoSlot) return 0;
+    index_.erase(id);
+    if (at + 1 != entries_.size()) {
+      entries_[at] = entries_.back();
+      index_.set(entries_[at].first, at);
+    }
+    entries_.pop_back();
+    return count_erased(1);
+  }
   template <class Pred>
   std::size_t erase_if(Pred pred) {
-    return count_erased(std::erase_if(table_, pred));
+    std::uint32_t kept = 0;
+    for (const Entry& e : entries_) {
+      if (pred(e)) {
+        index_.erase(e.first);
+        continue;
+      }
+      entries_[kept] = e;
+      index_.set(e.first, kept);
+      ++kept;
+    }
+    const std::size_t erased = entries_.size() - kept;
+    entries_.resize(kept);
+    return count_erased(erased);
   }
 
-  [[nodiscard]] const_iterator find(std::uint64_t id) const { return table_.find(id); }
-  [[nodiscard]] bool contains(std::uint64_t id) const { return table_.contains(id); }
-  [[nodiscard]] const_iterator begin() const { return table_.begin(); }
-  [[nodiscard]] const_iterator end() const { return table_.end(); }
-  [[nodiscard]] std::size_t size() const { return table_.size(); }
-  [[nodiscard]] bool empty() const { return table_.empty(); }
+  [[nodiscard]] const_iterator find(std::uint64_t id) const {
+    const std::uint32_t at = index_.find(id);
+    return at == base::NodeSlots::kNoSlot ? entries_.end() : entries_.begin() + at;
+  }
+  [[nodiscard]] bool contains(std::uint64_t id) const {
+    return index_.find(id) != base::NodeSlots::kNoSlot;
+  }
+  [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
+  [[nodiscard]] const_iterator end() const { return entries_.end(); }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] bool empty() const { return entries_.empty(); }
   [[nodiscard]] std::uint64_t changes() const { return changes_; }
 
  private:
@@ -42,7 +75,8 @@ class PresenceMap {
     return erased;
   }
 
-  Table table_;
+  std::vector<Entry> entries_;
+  base::NodeSlots index_;
   std::uint64_t changes_ = 0;
 };
 

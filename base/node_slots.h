@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fx_hash.h"
+
+namespace base {
+
+// A u32 per node id. The runtime hands out node ids in order from 1, so the
+// ids of a window's tree index a vector, and a frame's per-node questions
+// cost an array read; an id past the dense range goes to a map.
+class NodeSlots {
+ public:
+  static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+  [[nodiscard]] std::uint32_t find(std::uint64_t id) const {
+    if (id < kDenseIds) return id < dense_.size() ? dense_[id] : kNoSlot;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? kNoSlot : it->second;
+  }
+  void set(std::uint64_t id, std::uint32_t value);
+  void erase(std::uint64_t id);
+
+ private:
+  // 16 MB at most: far past any window's tree, short of a hashed id.
+  static constexpr std::uint64_t kDenseIds = std::uint64_t{1} << 22;
+
+  std::vector<std::uint32_t> dense_;  // kNoSlot: absent
+  std::unordered_map<std::uint64_t, std::uint32_t, FxIdHash> sparse_;
+};
+
+}  // namespace base
