@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,10 +22,38 @@ namespace tarn {
 
 class TextContext;
 
+// The characters a request measures: borrowed for the one call, as the
+// commit hands in the texts its records hold (a first frame would
+// otherwise copy every text once per measure), or a shared buffer, which a
+// paragraph list keeps and finds its paragraph index again by.
+class RequestText {
+ public:
+  RequestText() = default;
+  // Implicit, so that a request names its text by assignment.
+  RequestText(std::string_view borrowed) : view_(borrowed) {}
+  RequestText(base::Rc<std::string> shared) : shared_(std::move(shared)), view_(**shared_) {}
+
+  [[nodiscard]] const std::string_view& operator*() const { return view_; }
+  [[nodiscard]] const std::string_view* operator->() const { return &view_; }
+  // The shared buffer, when the text came in one.
+  [[nodiscard]] const base::Rc<std::string>* shared() const {
+    return shared_ ? &*shared_ : nullptr;
+  }
+  // A buffer to keep past the call: the shared one, or a copy of the
+  // borrowed characters.
+  [[nodiscard]] base::Rc<std::string> share() const {
+    return shared_ ? *shared_ : base::Rc<std::string>::make(view_);
+  }
+
+ private:
+  std::optional<base::Rc<std::string>> shared_;
+  std::string_view view_;
+};
+
 struct TextMeasureRequest {
   std::optional<uint64_t> key;  // a precomputed text key valid at this scale
   TextStyle style;
-  base::Rc<std::string> text = base::Rc<std::string>::make();
+  RequestText text;
   std::vector<TextSpan> spans;
   std::vector<BlockStyle> blocks;  // per-paragraph options
   std::vector<InlineItem> inline_items;

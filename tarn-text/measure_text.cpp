@@ -221,7 +221,8 @@ class TextContext::ListBuilder {
         p_(p),
         old_(old),
         keys_(keys),
-        text_(*r.text),
+        shared_text_(r.text.share()),
+        text_(*shared_text_),
         seed_(paragraph_style_hash(r.style, p.scale)),
         shaping_spans_(relevant_spans(r.spans)),
         shaping_ordered_(spans_ordered(shaping_spans_)),
@@ -229,7 +230,7 @@ class TextContext::ListBuilder {
         differ_(old != nullptr && params_differ(*old, p)),
         advances_(ascii_advances(cx, r.style, p.scale)),
         line_px_(line_height_px(r.style, p.scale)),
-        keying_text_{text_, r.blocks, r.inline_items, r.long_text, &r.text} {}
+        keying_text_{text_, r.blocks, r.inline_items, r.long_text, &shared_text_} {}
 
   SharedParagraphs build() {
     std::vector<ListItem> items = match_old(key_items());
@@ -298,7 +299,7 @@ class TextContext::ListBuilder {
   std::vector<KeyedParagraph> key_items() {
     std::optional<ReusePlan> plan;
     if (old_ != nullptr && plain_)
-      plan = plan_paragraph_reuse(*old_, r_.text, seed_, keys_.base_rtl, cx_.paragraphs.diff);
+      plan = plan_paragraph_reuse(*old_, shared_text_, seed_, keys_.base_rtl, cx_.paragraphs.diff);
     uint64_t middle_start = 0, middle_end = text_.size();
     if (plan && !plan->prefix.empty()) {
       const KeyedParagraph& last = plan->prefix.back();
@@ -461,7 +462,7 @@ class TextContext::ListBuilder {
     list.spans_ordered = spans_ordered(r_.spans);
     list.alignment = p_.alignment;
     if (plain_) {
-      list.text = r_.text;
+      list.text = shared_text_;
       list.direction = uint8_t{keys_.base_rtl};
     }
   }
@@ -469,8 +470,8 @@ class TextContext::ListBuilder {
   base::Rc<LazyParagraphs> lazy_paragraphs() {
     const uint8_t rtl{keys_.base_rtl};
     return base::Rc<LazyParagraphs>::make(LazyParagraphs{
-        r_.style, r_.text, share_style_spans(std::move(shaping_spans_)), *advances_, keys_.layout,
-        seed_, p_.scale, shaping_ordered_, rtl,
+        r_.style, shared_text_, share_style_spans(std::move(shaping_spans_)), *advances_,
+        keys_.layout, seed_, p_.scale, shaping_ordered_, rtl,
         r_.direction_mode == DirectionSource::FirstStrong ? ParagraphDirectionMode::Automatic
                                                           : fixed_direction_mode(rtl)});
   }
@@ -480,6 +481,8 @@ class TextContext::ListBuilder {
   const MeasureParams& p_;
   const ParagraphList* old_;  // the element's previous list
   const ListKeys keys_;
+  // The text the list keeps, shared with the request when it came shared.
+  const base::Rc<std::string> shared_text_;
   const std::string_view text_;
   const uint64_t seed_;
   std::vector<TextSpan> shaping_spans_;

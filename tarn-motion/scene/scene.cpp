@@ -90,13 +90,15 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
     free_slots_.pop_back();
+    nodes_[slot] = SceneNode{};
   } else {
+    // A new slot starts as a fresh node already; clearing it again would
+    // write its whole record twice.
     slot = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     resting_.emplace_back();
   }
   SceneNode& n = nodes_[slot];
-  n = SceneNode{};
   n.owner = id;
   n.base_frame = init.frame;
   n.base_radii = init.radii;
@@ -163,6 +165,13 @@ void Scene::remove_node(std::uint32_t slot) {
 
 void Scene::remove(NodeId id) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) remove_node(slot);
+}
+
+void Scene::reserve(std::size_t count) {
+  nodes_.reserve(count);
+  resting_.reserve(count);
+  order_.reserve(count);
+  records_.reserve(count);
 }
 
 void Scene::rebuild_order() {

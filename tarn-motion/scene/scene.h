@@ -312,6 +312,10 @@ class Scene {
                             const PresenceRecord& presence, std::uint32_t epoch);
   void remove_node(std::uint32_t slot);
   void remove(NodeId id);
+  // Room for `count` live nodes and their frame records, taken at once: a
+  // first commit mounts its whole tree, which would otherwise move every
+  // node each time the lists grow.
+  void reserve(std::size_t count);
   void rebuild_order();
   void set_trailing(NodeId id, bool trailing);
   [[nodiscard]] std::optional<FrameRecord> frame_record(NodeId id) const;

@@ -63,12 +63,12 @@ bool wants_paragraphs(const TextSpec& spec, bool force) {
 TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool force_paragraphs) {
   const bool key_current = spec.key_valid && std::bit_cast<std::uint32_t>(spec.key_scale) ==
                                                  std::bit_cast<std::uint32_t>(scale);
-  // Named at once, the text takes no empty string first: the commit asks
-  // for a request for every text it lays out.
+  // The text is borrowed, not copied: the commit asks for a request for
+  // every text it lays out, and several for a text layout measures.
   return TextMeasureRequest{
       .key = key_current ? std::optional<std::uint64_t>(spec.layout_key) : std::nullopt,
       .style = shaping_style(spec),
-      .text = base::Rc<std::string>::make(spec.text),
+      .text = std::string_view(spec.text),
       .spans = spec.runs,
       .blocks = {},
       .inline_items = inline_items_of(spec),

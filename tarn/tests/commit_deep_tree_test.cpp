@@ -39,6 +39,13 @@ TEST(TreeDepth, CountsLevelsAndStopsPastTheBound) {
   EXPECT_EQ(tree_depth(chain(100'000)), kMaxTreeDepth + 1);
 }
 
+TEST(ElementCount, CountsEveryElementOfWideAndDeepTrees) {
+  EXPECT_EQ(element_count(El{}), 1u);
+  EXPECT_EQ(element_count(El{}.child(El{}).child(El{}.child(El{}).child(El{}))), 5u);
+  // A chain past the depth bound is walked without recursing.
+  EXPECT_EQ(element_count(chain(100'000)), 100'000u);
+}
+
 struct DeepCase {
   std::string_view name;
   std::function<El()> view;

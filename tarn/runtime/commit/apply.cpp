@@ -119,6 +119,10 @@ bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> no
 // Fills the tree's id, path and key tables from its list; the first node
 // of a key stays.
 void refill_indexes(RetainedTree& tree) {
+  // Buckets for the whole list at once: a first commit would otherwise
+  // rehash each table as it grows past every power of two.
+  tree.node_ids.reserve(tree.nodes.size());
+  tree.path_ids.reserve(tree.nodes.size());
   MapRefill node_ids(tree.node_ids);
   MapRefill path_ids(tree.path_ids);
   MapRefill key_index(tree.key_index);
@@ -360,6 +364,7 @@ class ApplyPass {
 
   void walk_nodes() {
     had_scene_node_.assign(out_.nodes.size(), 0);
+    records_.motion.scene.reserve(out_.nodes.size());
     const std::vector<SettledRun>& kept = records_.commit.kept_runs;
     auto run = kept.begin();
     const bool may_keep = paint_keep_allowed();

@@ -114,7 +114,10 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
   cx.store.begin_frame();
   std::vector<RetainedNode> nodes = std::exchange(cx.node_buffer, {});
   nodes.clear();
-  nodes.reserve(std::max<std::size_t>(cx.old_nodes.size(), 32));
+  // A commit with no old list takes the size from the elements, so that a
+  // first frame does not move its whole list each time it grows.
+  const std::size_t expected = cx.old_nodes.empty() ? element_count(root) : cx.old_nodes.size();
+  nodes.reserve(std::max<std::size_t>(expected, 32));
   FlattenCx fcx(cx.state, cx.old_nodes);
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);

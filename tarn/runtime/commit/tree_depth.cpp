@@ -27,6 +27,21 @@ std::size_t tree_depth(const El& root) {
   return deepest;
 }
 
+std::size_t element_count(const El& root) {
+  std::vector<const El*> pending{&root};
+  std::size_t count = 0;
+  while (!pending.empty()) {
+    const El* e = pending.back();
+    pending.pop_back();
+    ++count;
+    for (const El& c : e->memo_children())
+      pending.push_back(&c);
+    for (const El& c : e->children_list)
+      pending.push_back(&c);
+  }
+  return count;
+}
+
 void dismantle(El tree) {
   std::vector<El> pending = std::move(tree.children_list);
   while (!pending.empty()) {

@@ -25,6 +25,11 @@ inline constexpr std::size_t kMaxTreeDepth = 1024;
 // walk passes the bound. The walk keeps its own stack.
 [[nodiscard]] std::size_t tree_depth(const El& root);
 
+// The number of elements in the tree under `root`, memo children counted:
+// what a commit with no old list sizes its new one by. The walk keeps its
+// own stack.
+[[nodiscard]] std::size_t element_count(const El& root);
+
 // Destroys the tree one element at a time: an element's own destructor
 // recurses once per level, which a refused tree is too deep for.
 void dismantle(El tree);
