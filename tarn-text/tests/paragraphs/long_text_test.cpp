@@ -2,6 +2,8 @@
 // with the built-in Inter faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tarn-text/context.h"
@@ -89,6 +91,27 @@ TEST_F(LongText, TenThousandLinesAreEstimatedThenFilledWithinTheBudget) {
   EXPECT_EQ(r.text->substr(v.start, 5), "05000");
   // The same parameters find the most complete list in the cache.
   EXPECT_TRUE(SharedParagraphs::ptr_eq(measure(r, 2000), filled));
+}
+
+// A borrowed text is the caller's only for the call: the list copies what
+// it keeps. A shared text is kept as the very buffer it came in.
+TEST_F(LongText, AListCopiesABorrowedTextAndKeepsASharedOne) {
+  std::string source = log_text(10000);
+  TextMeasureRequest borrowed = request("");
+  borrowed.text = std::string_view(source);
+  SharedParagraphs list = measure(borrowed, 2000);
+  ASSERT_TRUE(list->lazy);
+  ASSERT_TRUE(list->text);
+  const std::string before = source;
+  std::fill(source.begin(), source.end(), '#');
+  EXPECT_EQ(**list->text, before);
+  EXPECT_EQ(*(*list->lazy)->text, before);
+
+  TextMeasureRequest shared = request(log_text(12));
+  SharedParagraphs short_list = measure(shared, 2000);
+  ASSERT_TRUE(short_list->text);
+  ASSERT_NE(shared.text.shared(), nullptr);
+  EXPECT_TRUE(base::Rc<std::string>::ptr_eq(*short_list->text, *shared.text.shared()));
 }
 
 TEST_F(LongText, FillingEverythingDropsTheLazyPartWithExactTops) {
