@@ -63,14 +63,20 @@ struct ShapeKeys {
   bool pretty = false;
 };
 
+// The caller's key when it brings one, which spares hashing the whole text
+// on every measure of a text already shaped.
+uint64_t text_key_of(const ShapeRequest& r) {
+  if (r.text_key) return *r.text_key;
+  const uint64_t salt = r.direction == TextDirection::LeftToRight   ? kLeftToRightSalt
+                        : r.direction == TextDirection::RightToLeft ? kRightToLeftSalt
+                                                                    : 0;
+  return hash_text_layout_key(r.text, r.spans, r.style, r.scale, r.no_wrap, r.inline_items) ^ salt;
+}
+
 ShapeKeys shape_keys(const ShapeRequest& r) {
   const TextStyle& style = r.style;
   ShapeKeys keys;
-  keys.text = r.text_key.value_or(
-      hash_text_layout_key(r.text, r.spans, style, r.scale, r.no_wrap, r.inline_items) ^
-      (r.direction == TextDirection::LeftToRight   ? kLeftToRightSalt
-       : r.direction == TextDirection::RightToLeft ? kRightToLeftSalt
-                                                   : 0));
+  keys.text = text_key_of(r);
   keys.pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
   keys.layout = hash_layout_key(keys.text, r.max_width, r.alignment, key_blocks(r.blocks)) ^
                 (keys.pretty ? kPrettySalt : 0);
