@@ -60,13 +60,13 @@ Size<float> measure_text_leaf(const TextSpec& spec, bool editable, TextContext& 
   params.wrap = line.wrap;
   params.width = measure_width(line.content_width, scale);
   params.alignment = layout_alignment(spec);
-  const MeasuredText measured =
-      text.measure_text(text_layout_request(spec, scale, editable), params, nullptr);
+  const TextMeasureRequest request = text_layout_request(spec, scale, editable);
+  const MeasuredText measured = text.measure_text(request, params, nullptr);
   LeafRules rules;
   rules.scale = scale;
   rules.wrap = line.wrap;
   rules.line_limit = spec.line_limit;
-  const LeafAnswer answer = leaf_measure_answer(measured, shaping_style(spec), rules);
+  const LeafAnswer answer = leaf_measure_answer(measured, request.style, rules);
   return {known.width.value_or(answer.width), known.height.value_or(answer.height)};
 }
 
