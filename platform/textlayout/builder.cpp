@@ -433,7 +433,20 @@ std::vector<Item> itemise(const Chars& chars) {
   // The item being grown is kept aside and pushed when the next begins.
   Item item{0, 1, chars.levels[0], chars.scripts[0], chars.styles[0], chars.faces[0]};
   bool strong_seen = !chars.weak_script[0];
-  for (uint32_t i = 1; i < chars.size(); ++i) {
+  const auto n = static_cast<uint32_t>(chars.size());
+  for (uint32_t i = 1; i < n; ++i) {
+    // Once the item has its script, the characters that merely continue
+    // it are passed over in one tight scan.
+    if (strong_seen) {
+      uint32_t j = i;
+      while (j < n && chars.levels[j] == item.level && chars.styles[j] == item.style &&
+             chars.faces[j] == item.face &&
+             (chars.weak_script[j] || chars.scripts[j] == item.script))
+        ++j;
+      item.end_char = j;
+      if (j == n) break;
+      i = j;
+    }
     const bool weak = chars.weak_script[i];
     const bool same = chars.levels[i] == item.level && chars.styles[i] == item.style &&
                       chars.faces[i] == item.face &&

@@ -169,6 +169,10 @@ TEST(Itemisation, WeakCharactersTakeTheScriptOfTheirNeighbours) {
       {"(abc) \xCE\xB1\xCE\xB2", {{{0, 6}, tag("Latn")}, {{6, 10}, tag("Grek")}}},
       {"\xC2\xAB \xCE\xB1\xCE\xB2 9", {{{0, 9}, tag("Grek")}}},
       {"\xCE\xB1 1 abc 2", {{{0, 5}, tag("Grek")}, {{5, 10}, tag("Latn")}}},
+      {"ab\xCE\xB1\xCE\xB2"
+       "cd",
+       {{{0, 2}, tag("Latn")}, {{2, 6}, tag("Grek")}, {{6, 8}, tag("Latn")}}},
+      {"a, \xCE\xB1; c", {{{0, 3}, tag("Latn")}, {{3, 7}, tag("Grek")}, {{7, 8}, tag("Latn")}}},
   };
   for (const Case& c : cases) {
     const Layout layout = test::build_plain(fonts, c.text, "DejaVu Sans", 16);
