@@ -249,11 +249,18 @@ class FontSelector {
   void select(Chars& chars, const std::vector<ResolvedStyle>& styles) {
     chars.faces.assign(chars.size(), kNoFont);
     uint32_t previous_text = kNoFont;
+    Repeat repeat;
     for (size_t start = 0; start < chars.size();) {
       size_t end = start + 1;
       while (end < chars.size() && !chars.grapheme_start[end])
         ++end;
       std::span<const char32_t> grapheme(chars.code_points.data() + start, end - start);
+      if (repeat.follows(chars, start, grapheme)) {
+        chars.faces[start] = repeat.face;
+        previous_text = repeat.face;
+        start = end;
+        continue;
+      }
       // No character below U+2000 asks for emoji presentation alone.
       bool emoji =
           (grapheme.size() > 1 || grapheme[0] >= 0x2000) && is_emoji_presentation(grapheme);
@@ -262,11 +269,36 @@ class FontSelector {
         face = text_face(chars, start, grapheme, emoji ? kNoFont : previous_text, styles);
       std::fill(chars.faces.begin() + start, chars.faces.begin() + end, face);
       if (!emoji) previous_text = face;
+      repeat = Repeat::after(chars, start, grapheme, face);
       start = end;
     }
   }
 
  private:
+  // A strong character alone in its grapheme, below the emoji range and
+  // needing a glyph, takes a face that hangs only on it, its style and its
+  // script (never on the font before it): the same character again, as in
+  // a repeated letter, takes that face without asking.
+  struct Repeat {
+    char32_t c = 0xFFFFFFFF;  // no character
+    uint16_t style = 0;
+    hb_script_t script = HB_SCRIPT_INVALID;
+    uint32_t face = kNoFont;
+
+    static Repeat after(const Chars& chars, size_t start, std::span<const char32_t> grapheme,
+                        uint32_t face) {
+      if (grapheme.size() != 1 || grapheme[0] >= 0x2000 || chars.weak_script[start] ||
+          ignorable_for_coverage(grapheme[0]))
+        return {};
+      return {grapheme[0], chars.styles[start], chars.scripts[start], face};
+    }
+    [[nodiscard]] bool follows(const Chars& chars, size_t start,
+                               std::span<const char32_t> grapheme) const {
+      return grapheme.size() == 1 && grapheme[0] == c && chars.styles[start] == style &&
+             chars.scripts[start] == script;
+    }
+  };
+
   uint32_t text_face(const Chars& chars, size_t start, std::span<const char32_t> grapheme,
                      uint32_t previous, const std::vector<ResolvedStyle>& styles) {
     uint16_t style = chars.styles[start];
@@ -401,7 +433,20 @@ std::vector<Item> itemise(const Chars& chars) {
   // The item being grown is kept aside and pushed when the next begins.
   Item item{0, 1, chars.levels[0], chars.scripts[0], chars.styles[0], chars.faces[0]};
   bool strong_seen = !chars.weak_script[0];
-  for (uint32_t i = 1; i < chars.size(); ++i) {
+  const auto n = static_cast<uint32_t>(chars.size());
+  for (uint32_t i = 1; i < n; ++i) {
+    // Once the item has its script, the characters that merely continue
+    // it are passed over in one tight scan.
+    if (strong_seen) {
+      uint32_t j = i;
+      while (j < n && chars.levels[j] == item.level && chars.styles[j] == item.style &&
+             chars.faces[j] == item.face &&
+             (chars.weak_script[j] || chars.scripts[j] == item.script))
+        ++j;
+      item.end_char = j;
+      if (j == n) break;
+      i = j;
+    }
     const bool weak = chars.weak_script[i];
     const bool same = chars.levels[i] == item.level && chars.styles[i] == item.style &&
                       chars.faces[i] == item.face &&

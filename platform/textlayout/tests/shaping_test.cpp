@@ -169,6 +169,10 @@ TEST(Itemisation, WeakCharactersTakeTheScriptOfTheirNeighbours) {
       {"(abc) \xCE\xB1\xCE\xB2", {{{0, 6}, tag("Latn")}, {{6, 10}, tag("Grek")}}},
       {"\xC2\xAB \xCE\xB1\xCE\xB2 9", {{{0, 9}, tag("Grek")}}},
       {"\xCE\xB1 1 abc 2", {{{0, 5}, tag("Grek")}, {{5, 10}, tag("Latn")}}},
+      {"ab\xCE\xB1\xCE\xB2"
+       "cd",
+       {{{0, 2}, tag("Latn")}, {{2, 6}, tag("Grek")}, {{6, 8}, tag("Latn")}}},
+      {"a, \xCE\xB1; c", {{{0, 3}, tag("Latn")}, {{3, 7}, tag("Grek")}, {{7, 8}, tag("Latn")}}},
   };
   for (const Case& c : cases) {
     const Layout layout = test::build_plain(fonts, c.text, "DejaVu Sans", 16);
@@ -196,6 +200,49 @@ TEST(FontSelection, ScriptFallbackCoversWhatTheStackLacks) {
       "Noto Sans Thai");
   // The space between stays with the font before it.
   EXPECT_EQ(layout.runs[0].text, (Range{0, 3}));
+}
+
+// A letter repeated takes the face its own style and script give it, not
+// the face of the same letter before it in another style, and a space
+// after a fallback script still stays with that script's font.
+TEST(FontSelection, RepeatedLettersTakeTheFaceOfTheirOwnStyle) {
+  struct Case {
+    std::string text;
+    Range inter;  // bytes set in Inter rather than DejaVu Sans
+    std::vector<std::pair<Range, std::string>> runs;
+  };
+  const std::string thai = "\xE0\xB8\xAA\xE0\xB8\xAA";
+  const std::vector<Case> cases = {
+      {"aaaa", {2, 4}, {{{0, 2}, "DejaVu Sans"}, {{2, 4}, "Inter"}}},
+      {"aaaa", {1, 2}, {{{0, 1}, "DejaVu Sans"}, {{1, 2}, "Inter"}, {{2, 4}, "DejaVu Sans"}}},
+      {"aa" + thai + " aa",
+       {0, 0},
+       {{{0, 2}, "DejaVu Sans"}, {{2, 9}, "Noto Sans Thai"}, {{9, 11}, "DejaVu Sans"}}},
+      {thai + thai,
+       {3, 6},
+       {{{0, 3}, "Noto Sans Thai"}, {{3, 6}, "Noto Sans Thai"}, {{6, 12}, "Noto Sans Thai"}}},
+  };
+  testing::use_private_font_folder();
+  FontCollection fonts;
+  fonts.register_file(test::kDejaVuSans);
+  fonts.register_file("/usr/share/fonts/opentype/inter/Inter-Regular.otf");
+  fonts.set_fallbacks({"Thai", ""}, fonts.register_file(test::kNotoThai));
+  for (const Case& c : cases) {
+    LayoutContext context;
+    RangedBuilder builder(c.text, 1.0f, Direction::Auto);
+    builder.push_default(prop::Families{test::stack_of({"DejaVu Sans"})});
+    builder.push_default(prop::FontSize{16});
+    builder.push(prop::Families{test::stack_of({"Inter"})}, c.inter.start, c.inter.end);
+    const Layout layout = builder.build(context, fonts);
+    ASSERT_EQ(layout.runs.size(), c.runs.size()) << c.text;
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      const textlayout::Run& run = layout.runs[i];
+      EXPECT_EQ(run.text, c.runs[i].first) << c.text << " run " << i;
+      const uint32_t face = *fonts.find_face(layout.fonts[run.font].font_id, 0);
+      EXPECT_EQ(fonts.family(fonts.face(face).family)->name, c.runs[i].second)
+          << c.text << " run " << i;
+    }
+  }
 }
 
 TEST(FontSelection, UncoveredTextUsesTheFirstFamily) {
