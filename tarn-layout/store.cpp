@@ -63,12 +63,14 @@ std::uint32_t LayoutStore::child(const LayoutNode& n, std::size_t i) const {
 }
 
 void LayoutStore::note_last_owners() {
-  last_owner_slot.clear();
+  // Sized once, to the largest owner, rather than grown at each new one.
+  std::size_t owners = 0;
+  for (const std::uint32_t owner : slot_owner)
+    if (owner != kUnclaimed) owners = std::max<std::size_t>(owners, std::size_t{owner} + 1);
+  last_owner_slot.assign(owners, kUnclaimed);
   for (std::uint32_t slot = 0; slot < slot_owner.size(); ++slot) {
     const std::uint32_t owner = slot_owner[slot];
-    if (owner == kUnclaimed) continue;
-    if (owner >= last_owner_slot.size()) last_owner_slot.resize(owner + 1, kUnclaimed);
-    last_owner_slot[owner] = slot;
+    if (owner != kUnclaimed) last_owner_slot[owner] = slot;
   }
 }
 

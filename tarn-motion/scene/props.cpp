@@ -336,6 +336,10 @@ std::optional<Color> Scene::color(NodeId id, PropId p) const {
 std::optional<Rect> Scene::frame_rect(NodeId id, PropId p) const {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone) return std::nullopt;
+  return frame_rect_at(slot, id, p);
+}
+
+std::optional<Rect> Scene::frame_rect_at(std::uint32_t slot, NodeId id, PropId p) const {
   if (std::uint32_t track = store_.find(id, p); track != kNone) {
     auto l = store_.lane_values(track);
     return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
@@ -348,7 +352,8 @@ bool Scene::is_settled_at(NodeId id, Rect r) const {
   if (slot == kNone) return false;
   const SceneNode& n = nodes_[slot];
   if (n.presence.state != PresenceState::Present || n.travel.active) return false;
-  auto frame = frame_rect(id, prop::kFrame);
+  // The slot is known: the node is not looked up again.
+  auto frame = frame_rect_at(slot, id, prop::kFrame);
   if (!(frame->x == r.x && frame->y == r.y && frame->width == r.width &&
         frame->height == r.height)) {
     return false;

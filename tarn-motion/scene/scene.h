@@ -379,6 +379,8 @@ class Scene {
                       const MotionRequest& request);
   [[nodiscard]] std::optional<Color> base_color(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] std::optional<Rect> base_rect(std::uint32_t slot, PropId prop) const;
+  // The frame property of the node at `slot`, whose id is `id`.
+  [[nodiscard]] std::optional<Rect> frame_rect_at(std::uint32_t slot, NodeId id, PropId prop) const;
   // The value a property reads as while it has no track, as four lanes.
   [[nodiscard]] std::optional<MotionValue> base_lanes(std::uint32_t slot, PropId prop) const;
 

@@ -53,12 +53,18 @@ enum class RecordMatch : std::uint8_t {
 
 // The side records of two holders (elements or retained nodes) beyond the
 // list declaration, which each caller treats as it needs.
+// Two absent records are equal under every comparison, and most holders
+// lack most records: those pairs are settled without a call.
 template <class A, class B>
 [[nodiscard]] bool side_records_equal(const A& a, const B& b, RecordMatch match) {
-  return decor_records_equal(a.decor, b.decor) && visual_records_equal(a.visual, b.visual) &&
-         extras_records_equal(a.extras, b.extras) && text_records_equal(a.text, b.text, match) &&
-         handler_records_equal(a.handlers, b.handlers, match) &&
-         semantics_records_equal(a.semantics, b.semantics, match);
+  const auto absent = [](const auto& x, const auto& y) { return !x && !y; };
+  return (absent(a.decor, b.decor) || decor_records_equal(a.decor, b.decor)) &&
+         (absent(a.visual, b.visual) || visual_records_equal(a.visual, b.visual)) &&
+         (absent(a.extras, b.extras) || extras_records_equal(a.extras, b.extras)) &&
+         (absent(a.text, b.text) || text_records_equal(a.text, b.text, match)) &&
+         (absent(a.handlers, b.handlers) || handler_records_equal(a.handlers, b.handlers, match)) &&
+         (absent(a.semantics, b.semantics) ||
+          semantics_records_equal(a.semantics, b.semantics, match));
 }
 
 }  // namespace tarn

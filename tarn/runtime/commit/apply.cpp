@@ -315,6 +315,12 @@ class ApplyPass {
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
     old_index_ = index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id);
+    unseen_.assign(out_.nodes.size(), 0);
+    // A list that did not grow while no track moves has nothing to find:
+    // the pass looks only at new nodes and at nodes that were moving.
+    if (out_.nodes.size() <= records_.tree.nodes.size() &&
+        records_.motion.scene.store().active_count() == 0)
+      return;
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
       const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);
@@ -324,7 +330,6 @@ class ApplyPass {
     for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i)
       moving[i] =
           records_.motion.scene.store().owner_is_moving(records_.tree.nodes[i].node_id) ? 1 : 0;
-    unseen_.assign(out_.nodes.size(), 0);
     if (!unseen_pass_due(records_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
     unseen_ = unseen_presence(UnseenInputs{out_.nodes, old_of, moving, records_.paint.painted,
                                            &records_.scroll.states, records_.metrics.logical_width,

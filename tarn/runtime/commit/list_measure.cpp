@@ -179,8 +179,11 @@ void walk(El& e, WalkPath& path, const std::string* scroller, ListPassCx& cx) {
   if (scrolls_vertically(e)) scroller = &viewport_path.emplace(path.text());
   if (e.list && (*e.list)->virtualize) expand_list(e, path.text(), scroller, cx);
   for (std::size_t i = 0; i < e.children_list.size(); ++i) {
-    path.push(e.children_list[i].key_text, i);
-    walk(e.children_list[i], path, scroller, cx);
+    El& child = e.children_list[i];
+    // A leaf that is no list expands nothing, scrolling or not.
+    if (child.children_list.empty() && !(child.list && (*child.list)->virtualize)) continue;
+    path.push(child.key_text, i);
+    walk(child, path, scroller, cx);
     path.pop();
   }
 }

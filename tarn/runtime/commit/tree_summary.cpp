@@ -15,6 +15,10 @@ TreeSummary summarize_tree(const RetainedTree& tree) {
   out.node_count = tree.nodes.size();
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
+    // Every entry reads one of these records: a node without them, as
+    // most leaves are, is in no list.
+    if (!node.handlers && !node.semantics && !node.decor && !node.visual && !node.measured_text)
+      continue;
     if (takes_pointer_styling(node)) out.pointer_styled.push_back(i);
     if (reports_layout(node)) out.layout_reporters.push_back(i);
     if (reports_scroll(node)) out.scroll_reporters.push_back(i);

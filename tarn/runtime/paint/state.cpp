@@ -206,7 +206,8 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes) {
   OrderFeatures out;
   for (const RetainedNode& n : nodes) {
     const bool attached = n.extras && (*n.extras)->anchor;
-    const bool dismissable = n.handler_slots().dismiss_mode != DismissMode::Empty;
+    // A node without handlers has the empty set's, which dismisses nothing.
+    const bool dismissable = n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty;
     const bool sticky = is_sticky(n);
     out.flags.layering = out.flags.layering || attached || dismissable || sticky;
     out.flags.on_top = out.flags.on_top || (n.el_flags & El::kOnTop) != 0;
