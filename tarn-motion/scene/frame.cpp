@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/trace.h"
@@ -150,8 +152,23 @@ const SceneStep& Scene::step() {
   return last_step_;
 }
 
+// Above one dirty node in this many, walking the whole order is the
+// cheaper.
+constexpr std::size_t kDirtyShare = 8;
+
 void Scene::record_pass() {
   if (!any_dirty_) return;
+  if (dirty_slots_.size() * kDirtyShare > order_.size()) {
+    record_whole_order();
+  } else {
+    record_dirty_nodes();
+  }
+  // A dirty node outside the order stays dirty for a later pass.
+  std::erase_if(dirty_slots_, [&](std::uint32_t slot) { return !nodes_[slot].dirty; });
+  any_dirty_ = false;
+}
+
+void Scene::record_whole_order() {
   for (std::uint32_t slot : order_) {
     SceneNode& n = nodes_[slot];
     bool parent_changed = false;
@@ -169,7 +186,49 @@ void Scene::record_pass() {
     nodes_[slot].dirty = false;
     nodes_[slot].reaches_children = false;
   }
-  any_dirty_ = false;
+}
+
+// The nodes of the whole order's pass that have anything to record: the
+// dirty ones, and the children of each whose record moved its child
+// inputs, in the order's sequence, as that pass takes them.
+void Scene::record_dirty_nodes() {
+  std::vector<std::uint32_t> due;
+  for (std::uint32_t slot : dirty_slots_) {
+    const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
+    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
+  }
+  std::ranges::make_heap(due, std::greater<>{});
+  std::vector<std::uint32_t> visited;
+  std::uint32_t last = kNone;
+  while (!due.empty()) {
+    std::ranges::pop_heap(due, std::greater<>{});
+    const std::uint32_t place = due.back();
+    due.pop_back();
+    if (place == last) continue;
+    last = place;
+    const std::uint32_t slot = order_[place];
+    visited.push_back(slot);
+    SceneNode& n = nodes_[slot];
+    bool parent_changed = false;
+    if (n.parent != kNone && nodes_[n.parent].reaches_children) {
+      mark_dirty(n);
+      parent_changed = true;
+    }
+    if (!n.dirty) continue;
+    record_node(slot, parent_changed);
+    ChildInputs inputs = child_inputs(slot);
+    n.reaches_children = !(inputs == n.child_inputs);
+    n.child_inputs = inputs;
+    if (!n.reaches_children) continue;
+    for (std::uint32_t c = n.first_child; c != kNone; c = nodes_[c].next_sibling) {
+      due.push_back(order_place_[c]);
+      std::ranges::push_heap(due, std::greater<>{});
+    }
+  }
+  for (std::uint32_t slot : visited) {
+    nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
 }
 
 ChildInputs Scene::child_inputs(std::uint32_t slot) const {

@@ -184,6 +184,9 @@ void Scene::rebuild_order() {
       order_.push_back(c);
     }
   }
+  order_place_.assign(nodes_.size(), kNone);
+  for (std::uint32_t i = 0; i < order_.size(); ++i)
+    order_place_[order_[i]] = i;
   order_stale_ = false;
 }
 

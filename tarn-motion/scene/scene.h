@@ -445,10 +445,13 @@ class Scene {
   void add_candidate(std::uint32_t slot);
   void count_exit(bool was, bool is) { exiting_ = exiting_ + (is ? 1u : 0u) - (was ? 1u : 0u); }
   void mark_dirty(SceneNode& n) {
+    if (!n.dirty) dirty_slots_.push_back(static_cast<std::uint32_t>(&n - nodes_.data()));
     n.dirty = true;
     any_dirty_ = true;
   }
   void record_pass();
+  void record_whole_order();
+  void record_dirty_nodes();
   void record_node(std::uint32_t slot, bool parent_changed);
   [[nodiscard]] ChildInputs child_inputs(std::uint32_t slot) const;
   void end_travels();
@@ -467,7 +470,12 @@ class Scene {
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;
+  // Each slot's place in the order; kNone for a slot outside it.
+  std::vector<std::uint32_t> order_place_;
   bool order_stale_ = false;
+  // The slots marked dirty since the last record pass, each once while it
+  // stays dirty; a slot freed since reads clean.
+  std::vector<std::uint32_t> dirty_slots_;
   // Whether some node is dirty: the record pass has nothing to do without.
   bool any_dirty_ = false;
   // The live nodes whose presence is exiting.

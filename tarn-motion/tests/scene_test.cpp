@@ -88,6 +88,33 @@ TEST(SceneNodes, TrailingFlagAndSnapping) {
   EXPECT_EQ(snapped.width, 20.0f);
 }
 
+std::vector<NodeId> record_owners(const SceneStep& step) {
+  std::vector<NodeId> owners;
+  for (const FrameRecord& r : step.records)
+    owners.push_back(r.owner);
+  return owners;
+}
+
+TEST(SceneNodes, AStepRecordsTheChangedNodesAndTheChildrenTheirRecordsMoved) {
+  // A root with twenty leaves, the first of which holds a child.
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 100});
+  for (NodeId id = 2; id <= 21; ++id)
+    insert(s, id, 1, {0, static_cast<float>(id), 10, 10});
+  insert(s, 100, 2, {1, 1, 5, 5});
+  EXPECT_EQ(s.step().records.size(), 22u);
+  EXPECT_TRUE(s.step().records.empty());
+
+  s.layout_pass(2, {5, 2, 10, 10}, LayoutMotion::instant());
+  s.set_color(9, prop::kFill, ValueKind::Color, {1, 0, 0, 1});
+  const SceneStep& step = s.step();
+  EXPECT_EQ(record_owners(step), (std::vector<NodeId>{2, 9, 100}));
+  EXPECT_EQ(find_record(step, 100)->x, 6.0f);
+
+  s.set_color(21, prop::kFill, ValueKind::Color, {0, 1, 0, 1});
+  EXPECT_EQ(record_owners(s.step()), (std::vector<NodeId>{21}));
+}
+
 TEST(SceneProps, SkipRulesAndChangeRecords) {
   Scene s;
   s.attach_trace(std::make_unique<MotionTrace>(nullptr, 60.0, 1.0f));

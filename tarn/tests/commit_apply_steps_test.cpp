@@ -151,6 +151,72 @@ TEST(UnseenPresence, AChildOfAClippedAwayParentIsUnseen) {
   EXPECT_EQ(unseen, (std::vector<std::uint8_t>{1, 1}));
 }
 
+// A window of 100 × 100: a scroll container 50 high holding 40 rows of 20
+// with a label each, so that rows 0 to 2 show; a faded box with a child in
+// view; a box outside the window with a child inside it.
+std::vector<RetainedNode> long_list() {
+  std::vector<RetainedNode> nodes;
+  nodes.push_back(laid(std::nullopt, "root", {0, 0, 100, 100}));
+  nodes.push_back(laid(0, "list", {0, 0, 100, 50}));
+  nodes[1].semantics.emplace(base::Rc<Semantics>::make());
+  nodes[1].semantics->make_mut().scroll = ScrollSetting::Scrolls;
+  for (std::uint32_t k = 0; k < 40; ++k) {
+    const float y = 20.0f * static_cast<float>(k);
+    nodes.push_back(laid(1, "row", {0, y, 100, y + 20}));
+    nodes.push_back(
+        laid(static_cast<std::uint32_t>(nodes.size() - 1), "label", {0, y, 50, y + 20}));
+  }
+  nodes.push_back(laid(0, "faded", {0, 60, 100, 100}, 0.0f));
+  nodes.push_back(laid(static_cast<std::uint32_t>(nodes.size() - 1), "in faded", {0, 60, 100, 80}));
+  nodes.push_back(laid(0, "outside", {200, 0, 300, 100}));
+  nodes.push_back(laid(static_cast<std::uint32_t>(nodes.size() - 1), "inside", {0, 60, 10, 70}));
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    nodes[i].node_id = i + 1;
+  return nodes;
+}
+
+TEST(UnseenPresence, AFewMovingNodesAreAnsweredAsThePassOverEveryNodeAnswersThem) {
+  const std::vector<RetainedNode> nodes = long_list();
+  const auto n = static_cast<std::uint32_t>(nodes.size());
+  const std::uint32_t faded = n - 4;
+  const std::uint32_t outside = n - 2;
+  ScrollTable states;
+  (void)states.state(2);
+  // Every node new: each is answered, by the pass over the whole list.
+  const std::vector<std::optional<std::uint32_t>> none(n);
+  const std::vector<std::uint8_t> whole =
+      unseen_presence(UnseenInputs{nodes, none, {}, {}, &states, 100.0f, 100.0f});
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> moving;
+    std::vector<std::uint32_t> want_unseen;
+  };
+  const std::vector<Case> cases = {
+      {"a row in view and one scrolled away", {2, 22}, {22}},
+      {"a label scrolled away", {33}, {33}},
+      {"a faded box and its child", {faded, faded + 1}, {faded, faded + 1}},
+      {"a box outside with a child inside", {outside}, {}},
+      {"the list, seen by its box", {1}, {}},
+      {"the root and rows scrolled away", {0, 40, 60, 80}, {40, 60, 80}},
+  };
+  std::vector<std::optional<std::uint32_t>> same(n);
+  for (std::uint32_t i = 0; i < n; ++i)
+    same[i] = i;
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> moving(n, 0);
+    for (const std::uint32_t i : c.moving)
+      moving[i] = 1;
+    const std::vector<std::uint8_t> unseen =
+        unseen_presence(UnseenInputs{nodes, same, moving, {}, &states, 100.0f, 100.0f});
+    std::vector<std::uint8_t> want(n, 0);
+    for (const std::uint32_t i : c.want_unseen)
+      want[i] = 1;
+    EXPECT_EQ(unseen, want) << c.name;
+    for (const std::uint32_t i : c.moving)
+      EXPECT_EQ(unseen[i], whole[i]) << c.name << ": node " << i;
+  }
+}
+
 TEST(UnseenPresence, ThePassRunsWhenTheListGrowsOrAMovingNodeLeftTheKeptRuns) {
   const std::vector<std::optional<std::uint32_t>> same = {0, 1};
   const std::vector<std::optional<std::uint32_t>> grown = {0, 1, std::nullopt};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "base/fatal.h"
 #include "tarn-core/geometry_ops.h"
@@ -66,43 +69,46 @@ float clamp_offset(float offset, float low, float high) {
   return std::clamp(offset, low, high);
 }
 
-class UnseenPass {
+// A node the answer is about: new, or moving in the last frame. Every
+// other node is answered 0 whatever it shows.
+bool answered(const UnseenInputs& in, std::uint32_t i) {
+  const std::optional<std::uint32_t> old = i < in.old_index.size() ? in.old_index[i] : std::nullopt;
+  return !old || (*old < in.old_moving.size() && in.old_moving[*old] != 0);
+}
+
+// What one node shows: whether it is seen itself, and the visibility it
+// hands its children.
+struct NodeLook {
+  bool seen = false;
+  Visibility inner;
+};
+
+class NodeLooks {
  public:
-  explicit UnseenPass(const UnseenInputs& in)
-      : in_(in),
-        visibility_(in.nodes.size()),
-        children_of_(in.nodes.size()),
-        seen_(in.nodes.size(), 0) {}
+  explicit NodeLooks(const UnseenInputs& in) : in_(in) {}
 
-  std::vector<std::uint8_t> run() {
-    for (std::uint32_t i = 0; i < in_.nodes.size(); ++i)
-      visit(i);
-    raise_seen_marks();
-    return unseen_list();
-  }
-
- private:
-  void visit(std::uint32_t i) {
+  // `parent` is what the node's parent hands down; none for a root.
+  [[nodiscard]] NodeLook look(std::uint32_t i, const Visibility* parent) const {
     const RetainedNode& node = in_.nodes[i];
+    if (node.parent && *node.parent >= i) base::fatal("unseen presence: a parent after its child");
     // An opacity a state track drives may rise at any moment.
     const float factor =
         commit::has_state_track(node, TrackProperty::Opacity) ? 1.0f : node.opacity;
     Visibility v;
-    if (node.parent) {
-      if (*node.parent >= i) base::fatal("unseen presence: a parent after its child");
-      v = children_of_[*node.parent];
-      v.opacity = factor * visibility_[*node.parent].opacity;
+    if (parent) {
+      v = *parent;
+      v.opacity = factor * parent->opacity;
     } else {
       v.clip = {0.0f, 0.0f, in_.window_width, in_.window_height};
       v.opacity = factor;
     }
-    visibility_[i] = v;
     const Box bounds = bounds_of(i, v);
     const float margin = focusable(node) ? kFocusRingRoom : 0.0f;
-    if (v.opacity >= kSeenOpacity && overlaps(grown(bounds, margin), v.clip)) seen_[i] = 1;
-    children_of_[i] = inner_visibility(i, v, bounds);
+    return {v.opacity >= kSeenOpacity && overlaps(grown(bounds, margin), v.clip),
+            inner_visibility(i, v, bounds)};
   }
 
+ private:
   // Where the node is now, and where the last paint drew its counterpart,
   // so that it counts as seen in both places.
   Box bounds_of(std::uint32_t i, const Visibility& v) const {
@@ -131,6 +137,31 @@ class UnseenPass {
     return v;
   }
 
+  const UnseenInputs& in_;
+};
+
+// Every node looked at once, in order; a seen node marks its ancestors
+// seen. The pass for a list most of whose nodes are answered.
+class WholePass {
+ public:
+  explicit WholePass(const UnseenInputs& in)
+      : in_(in), looks_(in), inner_(in.nodes.size()), seen_(in.nodes.size(), 0) {}
+
+  std::vector<std::uint8_t> run() {
+    for (std::uint32_t i = 0; i < in_.nodes.size(); ++i) {
+      const std::optional<std::uint32_t> parent = in_.nodes[i].parent;
+      const NodeLook look = looks_.look(i, parent ? &inner_[*parent] : nullptr);
+      seen_[i] = look.seen ? 1 : 0;
+      inner_[i] = look.inner;
+    }
+    raise_seen_marks();
+    std::vector<std::uint8_t> out(in_.nodes.size(), 0);
+    for (std::uint32_t i = 0; i < in_.nodes.size(); ++i)
+      out[i] = seen_[i] == 0 && answered(in_, i) ? 1 : 0;
+    return out;
+  }
+
+ private:
   void raise_seen_marks() {
     for (std::uint32_t i = 0; i < in_.nodes.size(); ++i) {
       if (seen_[i] == 0) continue;
@@ -140,23 +171,80 @@ class UnseenPass {
     }
   }
 
-  std::vector<std::uint8_t> unseen_list() const {
+  const UnseenInputs& in_;
+  NodeLooks looks_;
+  std::vector<Visibility> inner_;
+  std::vector<std::uint8_t> seen_;
+};
+
+// The answered nodes alone, for a commit that changed a few: a node's
+// visibility follows from its ancestors', and it is seen when a node of
+// its subtree (a run of the pre-order list) is, so each answer looks up its
+// parents and down its subtree only as far as the first seen node. Gives
+// up once it has looked at as many nodes as the list holds, so that a few
+// answered nodes over large unseen subtrees cost no more than twice the
+// whole pass.
+class AnsweredPass {
+ public:
+  explicit AnsweredPass(const UnseenInputs& in) : in_(in), looks_(in) {}
+
+  std::optional<std::vector<std::uint8_t>> run(std::span<const std::uint32_t> answered_nodes) {
     std::vector<std::uint8_t> out(in_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < in_.nodes.size(); ++i) {
-      if (seen_[i] != 0) continue;
-      const std::optional<std::uint32_t> old =
-          i < in_.old_index.size() ? in_.old_index[i] : std::nullopt;
-      const bool was_moving = old && *old < in_.old_moving.size() && in_.old_moving[*old] != 0;
-      out[i] = !old || was_moving ? 1 : 0;
+    for (const std::uint32_t i : answered_nodes) {
+      const std::optional<bool> seen = seen_within(i);
+      if (!seen) return std::nullopt;
+      out[i] = *seen ? 0 : 1;
     }
     return out;
   }
 
+ private:
+  std::optional<bool> seen_within(std::uint32_t i) {
+    const auto n = static_cast<std::uint32_t>(in_.nodes.size());
+    std::uint32_t last = i;
+    for (std::uint32_t j = i; j < n; ++j) {
+      const std::optional<std::uint32_t> parent = in_.nodes[j].parent;
+      if (j > i && (!parent || *parent < i || *parent > last)) break;
+      last = j;
+      const std::optional<NodeLook> look = look_once(j);
+      if (!look) return std::nullopt;
+      if (look->seen) return true;
+    }
+    return false;
+  }
+
+  // The node's look, from its parent's handed-down visibility, which is
+  // found the same way first; none once the budget is spent.
+  std::optional<NodeLook> look_once(std::uint32_t i) {
+    std::vector<std::uint32_t> chain;
+    for (std::optional<std::uint32_t> up = in_.nodes[i].parent; up && !inner_.contains(*up);
+         up = in_.nodes[*up].parent)
+      chain.push_back(*up);
+    for (auto k = chain.size(); k-- > 0;) {
+      if (!spend()) return std::nullopt;
+      inner_[chain[k]] = looks_.look(chain[k], parent_inner(chain[k])).inner;
+    }
+    if (!spend()) return std::nullopt;
+    const NodeLook look = looks_.look(i, parent_inner(i));
+    inner_[i] = look.inner;
+    return look;
+  }
+
+  const Visibility* parent_inner(std::uint32_t i) const {
+    const std::optional<std::uint32_t> parent = in_.nodes[i].parent;
+    return parent ? &inner_.at(*parent) : nullptr;
+  }
+
+  bool spend() { return ++looked_ <= in_.nodes.size(); }
+
   const UnseenInputs& in_;
-  std::vector<Visibility> visibility_;
-  std::vector<Visibility> children_of_;
-  std::vector<std::uint8_t> seen_;
+  NodeLooks looks_;
+  std::unordered_map<std::uint32_t, Visibility> inner_;
+  std::size_t looked_ = 0;
 };
+
+// Above one answered node in this many, the whole pass is the cheaper.
+constexpr std::size_t kAnsweredShare = 8;
 
 }  // namespace
 
@@ -177,7 +265,14 @@ bool unseen_pass_due(std::size_t old_count, std::span<const std::optional<std::u
 }
 
 std::vector<std::uint8_t> unseen_presence(const UnseenInputs& in) {
-  return UnseenPass(in).run();
+  std::vector<std::uint32_t> answered_nodes;
+  for (std::uint32_t i = 0; i < in.nodes.size(); ++i)
+    if (answered(in, i)) answered_nodes.push_back(i);
+  if (answered_nodes.size() * kAnsweredShare <= in.nodes.size()) {
+    if (std::optional<std::vector<std::uint8_t>> out = AnsweredPass(in).run(answered_nodes))
+      return *out;
+  }
+  return WholePass(in).run();
 }
 
 }  // namespace tarn
