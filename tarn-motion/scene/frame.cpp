@@ -169,19 +169,8 @@ void Scene::record_pass() {
 }
 
 void Scene::record_whole_order() {
-  for (std::uint32_t slot : order_) {
-    SceneNode& n = nodes_[slot];
-    bool parent_changed = false;
-    if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-      mark_dirty(n);
-      parent_changed = true;
-    }
-    if (!n.dirty) continue;
-    record_node(slot, parent_changed);
-    ChildInputs inputs = child_inputs(slot);
-    n.reaches_children = !(inputs == n.child_inputs);
-    n.child_inputs = inputs;
-  }
+  for (std::uint32_t slot : order_)
+    record_in_order(slot);
   for (std::uint32_t slot : order_) {
     nodes_[slot].dirty = false;
     nodes_[slot].reaches_children = false;
@@ -208,19 +197,8 @@ void Scene::record_dirty_nodes() {
     last = place;
     const std::uint32_t slot = order_[place];
     visited.push_back(slot);
-    SceneNode& n = nodes_[slot];
-    bool parent_changed = false;
-    if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-      mark_dirty(n);
-      parent_changed = true;
-    }
-    if (!n.dirty) continue;
-    record_node(slot, parent_changed);
-    ChildInputs inputs = child_inputs(slot);
-    n.reaches_children = !(inputs == n.child_inputs);
-    n.child_inputs = inputs;
-    if (!n.reaches_children) continue;
-    for (std::uint32_t c = n.first_child; c != kNone; c = nodes_[c].next_sibling) {
+    if (!record_in_order(slot)) continue;
+    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
       due.push_back(order_place_[c]);
       std::ranges::push_heap(due, std::greater<>{});
     }
@@ -229,6 +207,24 @@ void Scene::record_dirty_nodes() {
     nodes_[slot].dirty = false;
     nodes_[slot].reaches_children = false;
   }
+}
+
+// One node as the pass over the order reaches it: dirty once its parent's
+// record moved its inputs, recorded when dirty. Answers whether its own
+// record moved its children's inputs.
+bool Scene::record_in_order(std::uint32_t slot) {
+  SceneNode& n = nodes_[slot];
+  bool parent_changed = false;
+  if (n.parent != kNone && nodes_[n.parent].reaches_children) {
+    mark_dirty(n);
+    parent_changed = true;
+  }
+  if (!n.dirty) return false;
+  record_node(slot, parent_changed);
+  ChildInputs inputs = child_inputs(slot);
+  n.reaches_children = !(inputs == n.child_inputs);
+  n.child_inputs = inputs;
+  return n.reaches_children;
 }
 
 ChildInputs Scene::child_inputs(std::uint32_t slot) const {
