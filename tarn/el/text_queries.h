@@ -16,7 +16,7 @@ struct EditBuffer;
 // Whether the text is laid out as a list of lazily shaped paragraphs.
 [[nodiscard]] bool wants_paragraphs(const TextSpec& spec, bool force);
 // What the text engine is handed to lay the element's text out; it borrows
-// the spec's text, so it is for calls made while the spec lives.
+// the `TextSpec`'s text, so it is for calls made while that record lives.
 [[nodiscard]] TextMeasureRequest text_layout_request(const TextSpec& spec, float scale,
                                                      bool force_paragraphs);
 // The engine's alignment for the element's lines, as `MeasureParams` takes it.
