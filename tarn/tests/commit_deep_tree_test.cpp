@@ -32,18 +32,19 @@ El chain(std::size_t depth, El inner = El{}.height(Dimension::points(10))) {
   return inner;
 }
 
-TEST(TreeDepth, CountsLevelsAndStopsPastTheBound) {
-  EXPECT_EQ(tree_depth(El{}), 1u);
-  EXPECT_EQ(tree_depth(El{}.child(El{}).child(El{}.child(El{}))), 3u);
-  EXPECT_EQ(tree_depth(chain(kMaxTreeDepth)), kMaxTreeDepth);
-  EXPECT_EQ(tree_depth(chain(100'000)), kMaxTreeDepth + 1);
-}
-
-TEST(ElementCount, CountsEveryElementOfWideAndDeepTrees) {
-  EXPECT_EQ(element_count(El{}), 1u);
-  EXPECT_EQ(element_count(El{}.child(El{}).child(El{}.child(El{}).child(El{}))), 5u);
-  // A chain past the depth bound is walked without recursing.
-  EXPECT_EQ(element_count(chain(100'000)), 100'000u);
+TEST(TreeExtent, CountsLevelsAndElementsAndStopsPastTheBound) {
+  EXPECT_EQ(tree_extent(El{}).depth, 1u);
+  EXPECT_EQ(tree_extent(El{}).elements, 1u);
+  const TreeExtent wide = tree_extent(El{}.child(El{}).child(El{}.child(El{}).child(El{})));
+  EXPECT_EQ(wide.depth, 3u);
+  EXPECT_EQ(wide.elements, 5u);
+  const TreeExtent bound = tree_extent(chain(kMaxTreeDepth));
+  EXPECT_EQ(bound.depth, kMaxTreeDepth);
+  EXPECT_EQ(bound.elements, kMaxTreeDepth);
+  // Past the bound the walk stops, without recursing, once it is too deep.
+  const TreeExtent past = tree_extent(chain(100'000));
+  EXPECT_EQ(past.depth, kMaxTreeDepth + 1);
+  EXPECT_EQ(past.elements, kMaxTreeDepth + 1);
 }
 
 struct DeepCase {

@@ -282,7 +282,7 @@ El build_row(const RowRequest& request, std::uint64_t row) {
       memo_set_current(memo_key_hash(request.list_path, key));
   El element = request.rows.build(row);
   memo_set_current(outer);
-  if (tree_depth(element) > kMaxTreeDepth) {
+  if (tree_extent(element).depth > kMaxTreeDepth) {
     dismantle(std::exchange(element, El{}));
     warn_deep_tree(request.warnings, "a list row");
   }

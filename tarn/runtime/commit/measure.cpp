@@ -94,11 +94,13 @@ void check_root_keys(CommitCx& cx, El& root) {
 }
 
 // A view deeper than a commit takes is left out, and the window frame
-// stays empty; true when it was.
-bool leave_out_deep_view(CommitCx& cx, El& root) {
-  if (tree_depth(root) <= kMaxTreeDepth) return false;
-  dismantle(std::exchange(root, frame_root(El{}, std::nullopt, cx.build)));
-  return true;
+// stays empty. Answers how far the view reached, which tells whether it
+// was left out; its element count sizes the new node list.
+TreeExtent leave_out_deep_view(CommitCx& cx, El& root) {
+  const TreeExtent extent = tree_extent(root);
+  if (extent.depth > kMaxTreeDepth)
+    dismantle(std::exchange(root, frame_root(El{}, std::nullopt, cx.build)));
+  return extent;
 }
 
 struct PassResult {
@@ -109,14 +111,14 @@ struct PassResult {
   std::vector<MemoRun> memo_runs;
 };
 
-PassResult flatten_and_lay_out(CommitCx& cx, El root, TextContext& text) {
+PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
   PhaseTimer timer(CommitPhase::Layout);
   cx.store.begin_frame();
   std::vector<RetainedNode> nodes = std::exchange(cx.node_buffer, {});
   nodes.clear();
   // A commit with no old list takes the size from the elements, so that a
   // first frame does not move its whole list each time it grows.
-  const std::size_t expected = cx.old_nodes.empty() ? element_count(root) : cx.old_nodes.size();
+  const std::size_t expected = cx.old_nodes.empty() ? elements : cx.old_nodes.size();
   nodes.reserve(std::max<std::size_t>(expected, 32));
   FlattenCx fcx(cx.state, cx.old_nodes);
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
@@ -188,14 +190,17 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     cx.phase = phase_of_pass(n);
     cx.pass = n;
     El root = build_root(cx, text);
-    const bool deep = leave_out_deep_view(cx, root);
+    TreeExtent extent = leave_out_deep_view(cx, root);
     check_root_keys(cx, root);
-    if (deep) warn_deep_tree(cx.warnings, "the view");
+    if (extent.depth > kMaxTreeDepth) warn_deep_tree(cx.warnings, "the view");
     expand_root_lists(cx, root, text);
-    // Only the rows of expanded lists can make the view deeper than it was.
-    if (!cx.expanded.empty() && leave_out_deep_view(cx, root))
-      warn_deep_tree(cx.warnings, "the view with its list rows");
-    PassResult pass = flatten_and_lay_out(cx, std::move(root), *text);
+    // Only the rows of expanded lists can make the view deeper or larger
+    // than it was.
+    if (!cx.expanded.empty()) {
+      extent = leave_out_deep_view(cx, root);
+      if (extent.depth > kMaxTreeDepth) warn_deep_tree(cx.warnings, "the view with its list rows");
+    }
+    PassResult pass = flatten_and_lay_out(cx, std::move(root), extent.elements, *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {
       memo_reuse_children(cx.old_nodes, pass.nodes, pass.moved_runs, pass.reuse_pairs);

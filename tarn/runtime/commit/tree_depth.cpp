@@ -11,35 +11,21 @@
 
 namespace tarn::commit {
 
-std::size_t tree_depth(const El& root) {
+TreeExtent tree_extent(const El& root) {
   std::vector<std::pair<const El*, std::size_t>> pending{{&root, 1}};
-  std::size_t deepest = 0;
+  TreeExtent extent;
   while (!pending.empty()) {
     const auto [e, depth] = pending.back();
     pending.pop_back();
-    deepest = std::max(deepest, depth);
-    if (deepest > kMaxTreeDepth) return kMaxTreeDepth + 1;
+    ++extent.elements;
+    extent.depth = std::max(extent.depth, depth);
+    if (extent.depth > kMaxTreeDepth) return {kMaxTreeDepth + 1, extent.elements};
     for (const El& c : e->memo_children())
       pending.emplace_back(&c, depth + 1);
     for (const El& c : e->children_list)
       pending.emplace_back(&c, depth + 1);
   }
-  return deepest;
-}
-
-std::size_t element_count(const El& root) {
-  std::vector<const El*> pending{&root};
-  std::size_t count = 0;
-  while (!pending.empty()) {
-    const El* e = pending.back();
-    pending.pop_back();
-    ++count;
-    for (const El& c : e->memo_children())
-      pending.push_back(&c);
-    for (const El& c : e->children_list)
-      pending.push_back(&c);
-  }
-  return count;
+  return extent;
 }
 
 void dismantle(El tree) {

@@ -20,15 +20,15 @@ namespace tarn::commit {
 
 inline constexpr std::size_t kMaxTreeDepth = 1024;
 
-// The number of levels of the tree under `root` (1 for a lone element),
-// memo children counted as children, or `kMaxTreeDepth + 1` as soon as the
-// walk passes the bound. The walk keeps its own stack.
-[[nodiscard]] std::size_t tree_depth(const El& root);
-
-// The number of elements in the tree under `root`, memo children counted:
-// what a commit with no old list sizes its new one by. The walk keeps its
-// own stack.
-[[nodiscard]] std::size_t element_count(const El& root);
+// How far the tree under `root` reaches: its levels (1 for a lone element)
+// and its elements, memo children counted as children. The walk stops as
+// soon as it passes the depth bound, with `kMaxTreeDepth + 1` levels and
+// the elements it reached; it keeps its own stack.
+struct TreeExtent {
+  std::size_t depth = 0;
+  std::size_t elements = 0;
+};
+[[nodiscard]] TreeExtent tree_extent(const El& root);
 
 // Destroys the tree one element at a time: an element's own destructor
 // recurses once per level, which a refused tree is too deep for.
