@@ -53,6 +53,19 @@ std::uint64_t boundary(std::string_view text, std::uint64_t p, const Step& step)
   return static_cast<std::uint64_t>(at);
 }
 
+// Between two ASCII characters UAX #29 breaks everywhere but inside CR LF:
+// no ASCII character is Extend, ZWJ, SpacingMark, Prepend, a regional
+// indicator or pictographic, so the rules that join (GB9-GB13) never see
+// one, and an ASCII byte is always a whole character, valid text or not.
+// A boundary between `text[at - 1]` and `text[at]` is then known without
+// the iterator; 0 and the end are boundaries by GB1 and GB2.
+bool ascii_boundary_at(std::string_view text, std::uint64_t at) {
+  if (at == 0 || at == text.size()) return true;
+  const auto before = static_cast<unsigned char>(text[at - 1]);
+  const auto after = static_cast<unsigned char>(text[at]);
+  return before < 0x80 && after < 0x80 && !(before == '\r' && after == '\n');
+}
+
 bool whole_cluster_character(char32_t c) {
   return c == 0x20E3 || c == 0xFE0F || (c >= 0x1F1E6 && c <= 0x1F1FF) ||
          (c >= 0xE0020 && c <= 0xE007F) || (c >= 0x1F3FB && c <= 0x1F3FF);
@@ -62,11 +75,17 @@ bool whole_cluster_character(char32_t c) {
 
 std::uint64_t next_grapheme_boundary(std::string_view text, std::uint64_t p) {
   if (p == text.size()) return p;
+  if (p < text.size() && static_cast<unsigned char>(text[p]) < 0x80 &&
+      ascii_boundary_at(text, p + 1))
+    return p + 1;
   return boundary(text, p, [](UBreakIterator* it, int32_t at) { return ubrk_following(it, at); });
 }
 
 std::uint64_t prev_grapheme_boundary(std::string_view text, std::uint64_t p) {
   if (p == 0) return 0;
+  if (p <= text.size() && static_cast<unsigned char>(text[p - 1]) < 0x80 &&
+      base::is_utf8_boundary(text, p) && ascii_boundary_at(text, p - 1))
+    return p - 1;
   return boundary(text, p, [](UBreakIterator* it, int32_t at) { return ubrk_preceding(it, at); });
 }
 

@@ -43,15 +43,18 @@ struct Chars {
   [[nodiscard]] size_t size() const { return code_points.size(); }
 };
 
-Chars decode_characters(std::string_view text) {
-  Chars chars;
+// Fills every array a later pass reads by index, so that the arrays of an
+// earlier build, kept for their capacity, leave nothing behind.
+void decode_characters(std::string_view text, Chars& chars) {
   chars.ascii = base::is_ascii(text);
   if (chars.ascii) {
     chars.code_points.assign(text.begin(), text.end());
     chars.offsets.resize(text.size() + 1);
     std::iota(chars.offsets.begin(), chars.offsets.end(), uint32_t{0});
-    return chars;
+    return;
   }
+  chars.code_points.clear();
+  chars.offsets.clear();
   chars.code_points.reserve(text.size());
   chars.offsets.reserve(text.size() + 1);
   for (uint32_t offset = 0; offset < text.size();) {
@@ -67,7 +70,6 @@ Chars decode_characters(std::string_view text) {
     offset += c.length;
   }
   chars.offsets.push_back(static_cast<uint32_t>(text.size()));
-  return chars;
 }
 
 // Whether UAX #9 can give any character a level other than 0: only a
@@ -427,9 +429,9 @@ struct Item {
 // A new item starts where the level, style or font changes, or where a
 // character of another script follows; Common and Inherited characters join
 // the item they stand in.
-std::vector<Item> itemise(const Chars& chars) {
-  std::vector<Item> items;
-  if (chars.size() == 0) return items;
+void itemise(const Chars& chars, std::vector<Item>& items) {
+  items.clear();
+  if (chars.size() == 0) return;
   // The item being grown is kept aside and pushed when the next begins.
   Item item{0, 1, chars.levels[0], chars.scripts[0], chars.styles[0], chars.faces[0]};
   bool strong_seen = !chars.weak_script[0];
@@ -462,7 +464,6 @@ std::vector<Item> itemise(const Chars& chars) {
     strong_seen = strong_seen || !weak;
   }
   items.push_back(item);
-  return items;
 }
 
 void apply_property(ResolvedStyle& style, const Property& property, float scale) {
@@ -592,19 +593,29 @@ bool shapes_turned(std::string_view text, Range range) {
   return !number;
 }
 
+// What the shaper fills and clears for each item.
+struct ShapingScratch {
+  std::vector<hb_feature_t> features;
+  std::vector<Range> groups;
+  std::vector<Cluster> fresh;
+};
+
 // Shapes one item into a run with its clusters (logical order) and glyphs
 // (visual order).
 class ItemShaper {
  public:
   ItemShaper(Layout& layout, const Chars& chars, const FontCollection& fonts,
-             LayoutContext& context, const Reshaping* reshaping)
+             LayoutContext& context, ShapingScratch& scratch, const Reshaping* reshaping)
       : layout_(layout),
         chars_(chars),
         fonts_(fonts),
         shaping_fonts_(thread_shaping_fonts()),
         context_(context),
         buffer_(context.buffer()),
-        reshaping_(reshaping) {}
+        reshaping_(reshaping),
+        features_(scratch.features),
+        groups_(scratch.groups),
+        fresh_(scratch.fresh) {}
 
   void shape(const Item& item) {
     Run run;
@@ -1047,10 +1058,9 @@ class ItemShaper {
   LayoutContext& context_;
   hb_buffer_t* buffer_;
   const Reshaping* reshaping_;
-  // Kept between items.
-  std::vector<hb_feature_t> features_;
-  std::vector<Range> groups_;
-  std::vector<Cluster> fresh_;
+  std::vector<hb_feature_t>& features_;
+  std::vector<Range>& groups_;
+  std::vector<Cluster>& fresh_;
 };
 
 void mark_break_opportunities(Layout& layout) {
@@ -1096,13 +1106,29 @@ std::optional<Reshaping> reshaping_from(const Layout* previous, const Layout& la
 
 }  // namespace
 
-LayoutContext::LayoutContext() : buffer_(hb_buffer_create()) {}
+// A build of a longer text leaves its arrays to be freed rather than kept:
+// the scratch holds some 21 bytes a character.
+constexpr size_t kKeptScratchChars = size_t{1} << 16;
+
+struct LayoutContext::Scratch {
+  Chars chars;
+  std::vector<uint32_t> style_of_byte;
+  std::vector<Item> items;
+  ShapingScratch shaping;
+};
+
+LayoutContext::LayoutContext()
+    : buffer_(hb_buffer_create()), scratch_(std::make_unique<Scratch>()) {}
 LayoutContext::~LayoutContext() {
   hb_buffer_destroy(buffer_);
 }
 
 RangedBuilder::RangedBuilder(std::string_view text, float scale, Direction direction)
-    : text_(text), scale_(scale), direction_(direction) {}
+    : text_(text), scale_(scale), direction_(direction) {
+  // Callers push about one default of each kind: the array is made once
+  // rather than again each time it doubles.
+  defaults_.reserve(std::variant_size_v<Property>);
+}
 
 void RangedBuilder::push_default(Property property) {
   defaults_.push_back(std::move(property));
@@ -1164,9 +1190,11 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   Layout layout;
   layout.text = text_;
   layout.scale = scale_;
-  std::vector<uint32_t> style_of_byte;
+  LayoutContext::Scratch& scratch = context.scratch();
+  std::vector<uint32_t>& style_of_byte = scratch.style_of_byte;
   layout.styles = resolve_styles(style_of_byte);
-  Chars chars = decode_characters(text_);
+  Chars& chars = scratch.chars;
+  decode_characters(text_, chars);
   chars.styles.resize(chars.size());
   for (size_t i = 0; i < chars.size(); ++i)
     chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
@@ -1178,9 +1206,12 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   layout.clusters.reserve(chars.size());
   layout.glyphs.reserve(chars.size());
   const std::optional<Reshaping> reshaping = reshaping_from(previous, layout, chars);
-  ItemShaper shaper(layout, chars, fonts, context, reshaping ? &*reshaping : nullptr);
-  for (const Item& item : itemise(chars))
+  ItemShaper shaper(layout, chars, fonts, context, scratch.shaping,
+                    reshaping ? &*reshaping : nullptr);
+  itemise(chars, scratch.items);
+  for (const Item& item : scratch.items)
     shaper.shape(item);
+  if (chars.code_points.capacity() > kKeptScratchChars) scratch = LayoutContext::Scratch{};
   mark_break_opportunities(layout);
   layout.inline_boxes = boxes_;
   std::stable_sort(layout.inline_boxes.begin(), layout.inline_boxes.end(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class LayoutContext {
   LayoutContext(const LayoutContext&) = delete;
   LayoutContext& operator=(const LayoutContext&) = delete;
   hb_buffer_t* buffer() { return buffer_; }
+  // The arrays a build fills and drops, kept here with their capacity so
+  // that each key typed does not allocate them again.
+  struct Scratch;
+  Scratch& scratch() { return *scratch_; }
   // Bytes of text HarfBuzz has shaped with this context, windows and
   // retries included: what reshaping an edit cost.
   [[nodiscard]] uint64_t shaped_bytes() const { return shaped_bytes_; }
@@ -31,6 +36,7 @@ class LayoutContext {
 
  private:
   hb_buffer_t* buffer_;
+  std::unique_ptr<Scratch> scratch_;
   uint64_t shaped_bytes_ = 0;
 };
 

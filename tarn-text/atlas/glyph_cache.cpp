@@ -38,11 +38,14 @@ void reset_entry(GlyphCacheEntry& entry, size_t line_count) {
   entry.glyphs.clear();
   entry.runs.clear();
   entry.coords.clear();
+  entry.in_text_order = true;
 }
 
 void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l) {
   const textlayout::Line& line = layout.lines[l];
   const uint64_t first = entry.glyphs.size();
+  uint32_t last_offset = entry.glyphs.empty() ? 0 : entry.glyphs.back().text_offset;
+  bool in_order = entry.in_text_order;
   for (uint32_t i = line.items.start; i < line.items.end; ++i) {
     const textlayout::LineItem& item = layout.line_items[i];
     if (item.kind != textlayout::LineItem::Kind::Run) continue;
@@ -62,6 +65,10 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t c = run.rtl() ? item.clusters.end - 1 - k : item.clusters.start + k;
       const textlayout::Cluster& cluster = layout.clusters[c];
+      if (cluster.glyphs.size() > 0) {
+        in_order = in_order && last_offset <= cluster.text.start;
+        last_offset = cluster.text.start;
+      }
       for (uint32_t g = cluster.glyphs.start; g < cluster.glyphs.end; ++g) {
         const textlayout::Glyph& glyph = layout.glyphs[g];
         // Filled in place: a record built aside and copied in is read back
@@ -78,6 +85,7 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
       pen += layout.justify_extra(line, cluster);
     }
   }
+  entry.in_text_order = in_order;
   entry.line_index[l] = first | uint64_t{entry.glyphs.size()} << 32;
 }
 
@@ -330,6 +338,11 @@ void GlyphCache::recycle_entry(GlyphCacheEntry entry) {
 void GlyphCache::frame_upkeep() {
   ++frame_;
   spare_.reset();
+  // The carried entry served the draw of the edited layout; its arrays
+  // become the spare the next edit's fresh entry is filled in, instead of
+  // being freed here and allocated again by the next key. It was held
+  // until now anyway, and the spare goes at the next upkeep as before.
+  if (carried_) recycle_entry(std::move(carried_->second));
   carried_.reset();
   const std::vector<GlyphCacheKey> dead = dead_entries(entries_, frame_);
   for (const GlyphCacheKey& key : dead) {
@@ -384,10 +397,7 @@ const GlyphCacheEntry* GlyphCache::source_entry(const GlyphCacheKey& key,
                      std::bit_cast<uint32_t>(from->scale) == std::bit_cast<uint32_t>(fresh.scale) &&
                      from->table == fresh.table;
   // The placements are found by text offset.
-  const bool ordered = std::is_sorted(
-      from->glyphs.begin(), from->glyphs.end(),
-      [](const CachedGlyph& a, const CachedGlyph& b) { return a.text_offset < b.text_offset; });
-  return holds && ordered ? from : nullptr;
+  return holds && from->in_text_order ? from : nullptr;
 }
 
 void GlyphCache::forget_layout(const TextLayout& layout) {

@@ -67,6 +67,10 @@ struct GlyphCacheEntry {
   uint64_t generation = 0;  // of the atlas, for the placements
   uint64_t last_used = 0;
   float scale = 0;
+  // No glyph stands before the one ahead of it in text offset: a carry
+  // finds placements by offset. Kept as the lines are prepared, so that an
+  // edit does not walk the whole entry to learn it.
+  bool in_text_order = true;
 
   // Weighs the capacities of the arrays.
   [[nodiscard]] uint64_t estimated_size() const;

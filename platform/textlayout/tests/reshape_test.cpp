@@ -25,13 +25,16 @@ class Reshape : public ::testing::Test {
   }
 
   Layout build(std::string_view text, const Layout* previous) {
+    return build_in(context_, text, previous);
+  }
+  Layout build_in(LayoutContext& context, std::string_view text, const Layout* previous) {
     RangedBuilder builder(text, 1.5f, Direction::Auto);
     builder.push_default(prop::Families{
         test::stack_of({"Inter", "DejaVu Sans", "Noto Sans Arabic", "Noto Sans Devanagari"})});
     builder.push_default(prop::FontSize{15});
     builder.push_default(prop::LetterSpacing{0.25f});
     builder.push(prop::Weight{700}, 4, 9);
-    return builder.build(context_, fonts_, previous);
+    return builder.build(context, fonts_, previous);
   }
 
   // A layout built from its text's predecessor equals a fresh one in
@@ -236,6 +239,26 @@ TEST_F(Reshape, ARandomWalkOfEditsStaysFresh) {
     expect_fresh(reused, build(next, nullptr));
     last = std::move(reused);
     text = next;
+  }
+}
+
+// The context keeps a build's arrays for the next: whatever the texts
+// before, each builds as in a context that built nothing, shorter after
+// longer, plain after mixed, and with a layout to take glyphs from.
+TEST_F(Reshape, AContextThatBuiltOtherTextsBuildsAsAFreshOne) {
+  const std::string mixed =
+      "office AVATAR \xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 To";
+  const std::string texts[] = {
+      mixed + mixed + mixed, "To", "\xD7\x90\xD7\x91 fi", "", "e\xCC\x81\r\nAV", mixed, "office"};
+  Layout last = build(texts[0], nullptr);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    LayoutContext fresh;
+    const Layout want = build_in(fresh, text, nullptr);
+    expect_fresh(build(text, nullptr), want);
+    Layout reused = build(text, &last);
+    expect_fresh(reused, want);
+    last = std::move(reused);
   }
 }
 

@@ -221,6 +221,32 @@ TEST_F(Prepare, AnEditedLayoutTakesThePlacementsTheEditLeft) {
   }
 }
 
+// Keys typed one a frame: each layout is drawn from the entry of the one
+// before, in arrays an earlier key's entry left, and draws as a layout
+// whose every glyph is looked up.
+TEST_F(Prepare, EachKeyTypedTakesThePlacementsTheKeyBeforeLeft) {
+  std::string text(kSentence);
+  std::optional<TextLayout> before = shape(text);
+  prepare(*before);
+  for (int key = 0; key < 6; ++key) {
+    text.insert(text.size() - 4, key % 2 == 0 ? "x" : "fi");
+    const TextLayout layout = shape(text);
+    before.reset();
+    cx_->frame_upkeep(false);
+    const std::vector<GlyphQuad> carried = prepare(layout);
+    EXPECT_LT(fetches_, 12) << key;
+    const std::vector<GlyphQuad> looked_up = prepare(clone_text_layout(layout));
+    ASSERT_EQ(carried.size(), looked_up.size()) << key;
+    for (size_t i = 0; i < carried.size(); ++i) {
+      EXPECT_EQ(carried[i].x, looked_up[i].x) << key << " " << i;
+      EXPECT_EQ(carried[i].atlas_x, looked_up[i].atlas_x) << key << " " << i;
+      EXPECT_EQ(carried[i].atlas_y, looked_up[i].atlas_y) << key << " " << i;
+      EXPECT_EQ(carried[i].text_offset, looked_up[i].text_offset) << key << " " << i;
+    }
+    before = layout;
+  }
+}
+
 TEST_F(Prepare, DeadAndForgottenLayoutsLeaveTheCache) {
   {
     const TextLayout layout = shape(kSentence);
