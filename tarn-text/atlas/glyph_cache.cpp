@@ -151,6 +151,7 @@ struct Drawing {
   std::optional<Carry>& carry;
   int32_t last_run = -1;
   float baseline = 0, pixel_size = 0;
+  GlyphGrid grid = {};  // of the last run's size
 };
 
 void draw_glyph(Drawing& d, CachedGlyph& g) {
@@ -166,12 +167,13 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
     d.last_run = g.run;
     d.baseline = base::round_half_away(font.baseline * d.scale + d.origin_y);
     d.pixel_size = font.size * d.scale;
+    d.grid = pen_grid(d.cx, d.pixel_size);
   }
   const bool unscaled = d.scale == 1.0f;
   const float x =
       unscaled ? g.x + d.origin_x + g.x_offset : (g.x + g.x_offset) * d.scale + d.origin_x;
   const float y = d.baseline + (unscaled ? g.y_offset : g.y_offset * d.scale);
-  const GlyphPen pen = glyph_pen(d.cx, x, y, d.pixel_size);
+  const GlyphPen pen = glyph_pen(d.grid, x, y);
   const DevicePosition& at = pen.at;
   const uint16_t color_index = d.colors.index_at(g.text_offset);
   const uint8_t tuning = table_entry(entry.table, color_index);

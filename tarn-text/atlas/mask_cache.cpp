@@ -207,9 +207,15 @@ double darkening_amount(float size, uint8_t level, uint8_t render_mode) {
 }
 
 GlyphPen glyph_pen(const GlyphDrawCx& cx, float x, float y, float size) {
-  return {
-      x, y,
-      glyph_device_position(x, y, size, outline_mode(cx.render_mode), cx.offset_x, cx.offset_y)};
+  return glyph_pen(pen_grid(cx, size), x, y);
+}
+
+GlyphGrid pen_grid(const GlyphDrawCx& cx, float size) {
+  return glyph_grid(size, outline_mode(cx.render_mode), cx.offset_x, cx.offset_y);
+}
+
+GlyphPen glyph_pen(const GlyphGrid& grid, float x, float y) {
+  return {x, y, glyph_device_position(grid, x, y)};
 }
 
 MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,

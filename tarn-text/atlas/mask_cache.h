@@ -35,6 +35,10 @@ struct GlyphPen {
 // The pen at (x, y) for a glyph of `size` px, on the phase grid of the
 // context's render mode.
 [[nodiscard]] GlyphPen glyph_pen(const GlyphDrawCx& cx, float x, float y, float size);
+// The grid of the context's render mode for glyphs of `size` px, and the
+// pen at (x, y) on it: as above, with the grid made once a run.
+[[nodiscard]] GlyphGrid pen_grid(const GlyphDrawCx& cx, float size);
+[[nodiscard]] GlyphPen glyph_pen(const GlyphGrid& grid, float x, float y);
 
 // Finds or makes the mask of one glyph at one pen position and pushes its
 // quad.

@@ -31,8 +31,7 @@ std::pair<float, float> quarter_grid_phase(float x) {
 
 // Whole pixel J and phase in sixtieths, on a grid of K phases that grows
 // finer as the text gets smaller; rounds down to the grid.
-std::pair<float, float> size_grid_phase(float x, float size) {
-  float k = size > 0 ? std::min(std::floor(33.333332f / size) + 1.0f, 5.0f) : 5.0f;
+std::pair<float, float> size_grid_phase(float x, float k) {
   float z = std::floor(snapped_x(x) * k);
   float j = std::floor(z / k);
   float y = base::round_half_away((z / k - j) * k);
@@ -49,18 +48,31 @@ uint64_t glyph_instance_key(const int16_t* coords, size_t count) {
   return h;
 }
 
+GlyphGrid glyph_grid(float size, bool quarter_grid, float offset_x, float offset_y) {
+  GlyphGrid grid;
+  grid.quarter = quarter_grid;
+  grid.phases = size > 0 ? std::min(std::floor(33.333332f / size) + 1.0f, 5.0f) : 5.0f;
+  grid.x_shift = 15.0f * base::round_half_away(offset_x * 4.0f);
+  grid.y_shift = base::round_half_away(offset_y * 4.0f);
+  return grid;
+}
+
 DevicePosition glyph_device_position(float x, float y, float size, bool quarter_grid,
                                      float offset_x, float offset_y) {
-  auto [j, raw_phase] = quarter_grid ? quarter_grid_phase(x) : size_grid_phase(x, size);
+  return glyph_device_position(glyph_grid(size, quarter_grid, offset_x, offset_y), x, y);
+}
+
+DevicePosition glyph_device_position(const GlyphGrid& grid, float x, float y) {
+  auto [j, raw_phase] = grid.quarter ? quarter_grid_phase(x) : size_grid_phase(x, grid.phases);
   float phase = static_cast<float>(phase_byte(raw_phase));
 
   DevicePosition out;
-  float u = phase + 60.0f * j + 15.0f * base::round_half_away(offset_x * 4.0f);
+  float u = phase + 60.0f * j + grid.x_shift;
   float ix = std::floor(u / 60.0f);
   out.x = base::saturating_cast<int32_t>(ix);
   out.x_phase = phase_byte(u - 60.0f * ix);
 
-  float v = 4.0f * base::round_half_away(y) + base::round_half_away(offset_y * 4.0f);
+  float v = 4.0f * base::round_half_away(y) + grid.y_shift;
   float iy = std::floor(v / 4.0f);
   out.y = base::saturating_cast<int32_t>(iy);
   out.y_phase = phase_byte(v - 4.0f * iy);

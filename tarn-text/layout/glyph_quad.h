@@ -93,6 +93,19 @@ struct DevicePosition {
 [[nodiscard]] DevicePosition glyph_device_position(float x, float y, float size, bool quarter_grid,
                                                    float offset_x, float offset_y);
 
+// The part of a device position that hangs on the size, the grid and the
+// glyph offset alone: the same for every glyph of a run, so a draw works
+// it out once a run rather than once a glyph.
+struct GlyphGrid {
+  bool quarter = false;
+  float phases = 5;   // on the size grid, a pixel's phases
+  float x_shift = 0;  // the glyph offset in sixtieths, whole quarters of a pixel
+  float y_shift = 0;  // the glyph offset in quarters
+};
+[[nodiscard]] GlyphGrid glyph_grid(float size, bool quarter_grid, float offset_x, float offset_y);
+// The same as the position from the size and offsets the grid was made of.
+[[nodiscard]] DevicePosition glyph_device_position(const GlyphGrid& grid, float x, float y);
+
 // The quad of a placed mask drawn at a whole pixel.
 [[nodiscard]] GlyphQuad mask_quad(const PlacedMask& mask, int32_t x, int32_t y);
 
