@@ -342,8 +342,9 @@ void GlyphCache::frame_upkeep() {
   spare_.reset();
   // The carried entry served the draw of the edited layout; its arrays
   // become the spare the next edit's fresh entry is filled in, instead of
-  // being freed here and allocated again by the next key. It was held
-  // until now anyway, and the spare goes at the next upkeep as before.
+  // being freed here and allocated again by the next key. That holds them
+  // one frame longer, at most the 2 MiB a spare may weigh: an unused spare
+  // goes at the next upkeep.
   if (carried_) recycle_entry(std::move(carried_->second));
   carried_.reset();
   const std::vector<GlyphCacheKey> dead = dead_entries(entries_, frame_);
