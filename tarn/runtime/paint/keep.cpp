@@ -545,6 +545,13 @@ void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerSco
 void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   if (frame.took_whole) return;
   std::vector<KeepEntry>& entries = px.paint.display_list.keep;
+  // Rows kept in place: a kept entry sits at its last index among nodes
+  // that all do, under the same parents, so the end it holds still holds.
+  if (frame.rows_in_place) {
+    for (const auto& [i, at] : frame.visited_nodes)
+      entries[i].subtree_end = frame.subtree_end[i];
+    return;
+  }
   if (frame.subtree_end.size() != entries.size()) find_subtree_ends(px, frame);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i].subtree_end = frame.subtree_end[i];
