@@ -934,8 +934,14 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   const RegionShifts regions = copy_regions(px, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
-  for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
-    list.drawn.push_back(last.drawn[d] - p + i);
+  // The drawn list names nodes by index: a subtree at its last index is
+  // copied as it is.
+  if (p == i) {
+    append_range(list.drawn, last.drawn, old.drawn);
+  } else {
+    for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
+      list.drawn.push_back(last.drawn[d] - p + i);
+  }
   for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
     px.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
   draw_items += old.draw_items.size();
