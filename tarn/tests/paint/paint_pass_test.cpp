@@ -530,13 +530,14 @@ PassRows pass_rows(const Runtime& rt) {
 // subtrees in place and writes only the visited nodes' own: a changed root
 // over kept children, and a changed leaf under a card whose record stays,
 // leave every table, drawn list and painted record as a pass that copies
-// nothing does. Two more rows keep half the tree when the leaf changes.
+// nothing does. More rows keep half the tree when the leaf changes.
 TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   for (const char* changed : {"root", "chip"}) {
     FnView view([] {
-      return plain_tree(kInk)
-          .child(box("second", 120, 30).background(kAccent))
-          .child(box("third", 120, 30).background(kInk));
+      El tree = plain_tree(kInk);
+      for (const char* row : {"second", "third", "fourth", "fifth"})
+        tree = std::move(tree).child(box(row, 120, 30).background(kAccent));
+      return tree;
     });
     auto rt = test::make_runtime(320, 200);
     commit_for_paint(*rt, view);
