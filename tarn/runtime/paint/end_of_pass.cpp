@@ -37,17 +37,36 @@ void store_painted(const PaintCx& px) {
   px.paint.scales = list.paint_scales;
 }
 
+// Rows kept in place left every node the walk did not visit with last
+// pass's rows and at its place in the drawn list, so what the last pass
+// stored of it holds; a visited node is drawn exactly when the drawn list
+// holds it where its visit began, as its visit draws it before any other.
+void store_visited_painted(const PaintCx& px, const KeepFrame& frame) {
+  const DisplayList& list = px.paint.display_list;
+  for (const auto& [i, at] : frame.visited_nodes) {
+    const bool drawn = at < list.drawn.size() && list.drawn[at] == i;
+    const Vec4& b = list.painted_bounds[i];
+    px.paint.painted[i] = drawn
+                              ? PaintedRecord{list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}}
+                              : PaintedRecord{0.0f, Rect{}};
+    px.paint.scales[i] = list.paint_scales[i];
+  }
+}
+
 }  // namespace
 
 void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
   finish_keep(px, pass.keep, pass.layers, pass.draw_items, &pass.cache);
   drain_layer_stack(px, pass);
   // A pass that took the last pass's lists whole drew what that pass drew,
-  // over the same nodes.
+  // over the same nodes; one that kept rows in place differs from it only
+  // in the nodes it visited.
   const std::size_t n = px.tree.nodes.size();
-  const bool stored = pass.keep.took_whole && px.paint.painted.size() == n &&
-                      px.paint.scales.size() == n && px.paint.pass.node_ids.size() == n;
-  if (!stored) {
+  const bool last_stored = px.paint.painted.size() == n && px.paint.scales.size() == n &&
+                           px.paint.pass.node_ids.size() == n;
+  if (last_stored && pass.keep.rows_in_place) {
+    store_visited_painted(px, pass.keep);
+  } else if (!last_stored || !pass.keep.took_whole) {
     store_painted(px);
     store_node_ids(px);
   }

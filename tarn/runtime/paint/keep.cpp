@@ -24,6 +24,7 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
+#include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -286,13 +287,15 @@ void close_subtrees_before(KeepFrame& frame, std::uint32_t i, std::optional<std:
 
 // A subtree is kept only when every node in it is: a node not kept drops
 // its ancestors, the open nodes below it, up to one dropped before (whose
-// own ancestors were dropped with it).
-void drop_open_ancestors(KeepFrame& frame) {
-  for (std::size_t k = frame.open.size() - 1; k-- > 0;) {
+// own ancestors were dropped with it). Gives the number dropped.
+std::uint32_t drop_open_ancestors(KeepFrame& frame) {
+  std::uint32_t dropped = 0;
+  for (std::size_t k = frame.open.size() - 1; k-- > 0; ++dropped) {
     std::uint8_t& kept = frame.keep[frame.open[k]];
-    if (kept == 0) return;
+    if (kept == 0) break;
     kept = 0;
   }
+  return dropped;
 }
 
 void find_subtree_ends(const PaintCx& px, KeepFrame& frame) {
@@ -366,9 +369,16 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.keep.assign(n, 0);
   frame.previous.assign(n, kNoKeepEntry);
   frame.subtree_end.assign(n, n);
+  frame.row_hashes.resize(n);
+  frame.scene_hashes.resize(n);
   frame.open.clear();
   mark_scene_changes(px, frame);
   PreviousEntries previous(last);
+  // Rows stay in place only while every node's last entry sits at its
+  // index. An anchored node reads the bounds of a node the walk may not
+  // have visited yet, which rows kept in place would answer from last pass.
+  bool in_place = last.size() == n;
+  std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
     if (i + kPrefetchAhead < n && scene_changed(frame, i + kPrefetchAhead))
@@ -376,6 +386,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;
+    in_place = in_place && p == i && node.anchor() == nullptr;
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
     const bool keepable =
         prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
@@ -388,8 +399,8 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
     // The walk's entry for the node starts from these hashes: nothing they
     // read changes between here and the node's visit.
-    px.paint.display_list.keep[i].row_hash = row;
-    px.paint.display_list.keep[i].scene_hash = scene;
+    frame.row_hashes[i] = row;
+    frame.scene_hashes[i] = scene;
     if (!fit) {
       ++counters.unfit;
     } else if (!prev) {
@@ -408,9 +419,42 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
       keep = q != kNoKeepEntry && q + static_cast<std::uint32_t>(prev->parent_offset) == p;
     }
     frame.keep[i] = keep ? 1 : 0;
-    if (!keep) drop_open_ancestors(frame);
+    if (keep) {
+      ++kept;
+    } else {
+      kept -= drop_open_ancestors(frame);
+    }
   }
   frame.open.clear();
+  // A kept root takes last pass's lists whole, tables and all. Each
+  // visited node saves its last rows where each kept one would be copied,
+  // so rows stay in place while at least half the tree is kept.
+  frame.rows_in_place = in_place && n > 0 && frame.keep[0] == 0 && 2 * std::size_t{kept} >= n &&
+                        px.paint.pass.keep.reuse_allowed && !follows_paint_order(px);
+}
+
+// Rows kept in place: this pass's per-node tables trade places with last
+// pass's, which hold every node's rows of last pass at its index, as the
+// decision found. A kept subtree's rows are then where a copy would put
+// them; every other node is visited, and its visit writes all its rows
+// once `keep_save_rows` kept last pass's. Last pass's tables are stale
+// from here on, as after a whole take: the keep steps read a visited
+// node's last rows from the saved ones, and nothing else reads them.
+bool keep_rows_in_place(const PaintCx& px) {
+  DisplayList& list = px.paint.display_list;
+  DisplayList& last = px.paint.last_display_list;
+  const std::size_t n = px.tree.nodes.size();
+  const auto sized = [n](const DisplayList& l) {
+    return l.keep.size() == n && l.records.size() == n && l.painted_bounds.size() == n &&
+           l.paint_scales.size() == n && l.in_view.size() == n;
+  };
+  if (!sized(list) || !sized(last)) return false;
+  std::swap(list.records, last.records);
+  std::swap(list.painted_bounds, last.painted_bounds);
+  std::swap(list.paint_scales, last.paint_scales);
+  std::swap(list.in_view, last.in_view);
+  std::swap(list.keep, last.keep);
+  return true;
 }
 
 // Whether nothing the decision reads outside the nodes' records, the last
@@ -501,6 +545,13 @@ void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerSco
 void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   if (frame.took_whole) return;
   std::vector<KeepEntry>& entries = px.paint.display_list.keep;
+  // Rows kept in place: a kept entry sits at its last index among nodes
+  // that all do, under the same parents, so the end it holds still holds.
+  if (frame.rows_in_place) {
+    for (const auto& [i, at] : frame.visited_nodes)
+      entries[i].subtree_end = frame.subtree_end[i];
+    return;
+  }
   if (frame.subtree_end.size() != entries.size()) find_subtree_ends(px, frame);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i].subtree_end = frame.subtree_end[i];
@@ -647,6 +698,50 @@ bool take_whole_lists(const PaintCx& px, KeepFrame& frame, const KeepEntry& old,
   return true;
 }
 
+// A kept subtree whose rows stayed in place: its root's visit wrote rows
+// of its own before it was found kept, so last pass's go back.
+void restore_visited_rows(DisplayList& list, const KeepRows& rows, std::uint32_t i) {
+  list.records[i] = rows.record;
+  list.painted_bounds[i] = rows.painted_bounds;
+  list.paint_scales[i] = rows.paint_scale;
+  list.in_view[i] = rows.in_view;
+  list.keep[i] = rows.entry;
+}
+
+// How far a copied subtree's ranges and node indices moved.
+struct EntryShifts {
+  std::int64_t instances = 0;
+  RegionShifts regions;
+  std::int64_t drawn = 0;
+  std::int64_t glyph_pages = 0;
+  std::int64_t draw_items = 0;
+  std::int64_t nodes = 0;
+};
+
+bool moves_nothing(const EntryShifts& s) {
+  const RegionShifts& r = s.regions;
+  return s.instances == 0 && r.pointer == 0 && r.wheel == 0 && r.window == 0 && r.tooltip == 0 &&
+         r.help == 0 && s.drawn == 0 && s.glyph_pages == 0 && s.draw_items == 0 && s.nodes == 0;
+}
+
+// A copied subtree's entries, last pass's as they were, point into this
+// pass's lists; entries nothing moved under are left as copied.
+void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
+  if (moves_nothing(s)) return;
+  for (KeepEntry& e : entries) {
+    move_range(e.instances, s.instances);
+    move_range(e.pointer_regions, s.regions.pointer);
+    move_range(e.wheel_regions, s.regions.wheel);
+    move_range(e.window_regions, s.regions.window);
+    move_range(e.tooltip_regions, s.regions.tooltip);
+    move_range(e.help_regions, s.regions.help);
+    move_range(e.drawn, s.drawn);
+    move_range(e.glyph_pages, s.glyph_pages);
+    move_range(e.draw_items, s.draw_items);
+    e.subtree_end = static_cast<std::uint32_t>(e.subtree_end + s.nodes);
+  }
+}
+
 }  // namespace
 
 // The paint signature of a node's paint record: what its records depend on
@@ -721,6 +816,8 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   keep.decision_taken = false;
   frame.open.clear();
   frame.hashes_from_last = false;
+  frame.rows_in_place = false;
+  frame.visited_nodes.clear();
   const bool last_took_whole = std::exchange(frame.took_whole, false);
   if (!keep_switched_off(px)) take_frame_key(px, frame);
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
@@ -735,10 +832,23 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
     } else {
       decide_nodes(px, frame, selection);
       frame.decided = mark;
+      if (frame.rows_in_place) frame.rows_in_place = keep_rows_in_place(px);
     }
   }
   // What changes from here on is the next pass's to hash again.
   px.motion.scene.store().owner_changes().clear();
+}
+
+void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
+  if (!frame.rows_in_place) return;
+  const DisplayList& list = px.paint.display_list;
+  KeepRows& rows = frame.visited;
+  rows.record = list.records[index];
+  rows.painted_bounds = list.painted_bounds[index];
+  rows.paint_scale = list.paint_scales[index];
+  rows.in_view = list.in_view[index];
+  rows.entry = list.keep[index];
+  frame.visited_nodes.emplace_back(index, static_cast<std::uint32_t>(list.drawn.size()));
 }
 
 void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
@@ -759,7 +869,9 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
     return KeepRange{u, u};
   };
   const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
-  const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &px.paint.last_display_list.keep[p];
+  const KeepEntry* prev = p == kNoKeepEntry     ? nullptr
+                          : frame.rows_in_place ? &frame.visited.entry
+                                                : &px.paint.last_display_list.keep[p];
   KeepEntry& e = list.keep[index];
   e.node_id = node.node_id;
   e.paint_hash = 0;
@@ -776,6 +888,9 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   if (frame.hashes_from_last) {
     e.row_hash = prev->row_hash;
     e.scene_hash = prev->scene_hash;
+  } else {
+    e.row_hash = frame.row_hashes[index];
+    e.scene_hash = frame.scene_hashes[index];
   }
   e.generation = node.revision;
   e.parent_offset = parent_offset(node, index);
@@ -795,7 +910,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   if (keep.recording && list.keep[i].fit != 0) list.keep[i].paint_hash = paint_record_hash(record);
   if (!keep.reuse_allowed || frame.keep.empty() || frame.keep[i] == 0) return 0;
   const std::uint32_t p = frame.previous[i];
-  const KeepEntry& old = last.keep[p];
+  const KeepEntry& old = frame.rows_in_place ? frame.visited.entry : last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
       px.text->atlas.generation != frame.atlas_generation || slide_takes_text(px, old)) {
@@ -806,11 +921,11 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     keep.kept_nodes += size;
     return size;
   }
-  const auto instance_shift =
+  const std::int64_t instance_shift =
       static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
-  const auto page_shift =
+  const std::int64_t page_shift =
       static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
-  const auto item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
+  const std::int64_t item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
   if (px.paint.pass.owner_tags) {
     list.spring_ids.resize(list.instances.size(), 0);
     append_range(list.spring_ids, last.spring_ids, old.instances);
@@ -819,29 +934,33 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   const RegionShifts regions = copy_regions(px, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
-  for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
-    list.drawn.push_back(last.drawn[d] - p + i);
+  // The drawn list names nodes by index: a subtree at its last index is
+  // copied as it is.
+  if (p == i) {
+    append_range(list.drawn, last.drawn, old.drawn);
+  } else {
+    for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
+      list.drawn.push_back(last.drawn[d] - p + i);
+  }
   for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
     px.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
   draw_items += old.draw_items.size();
-  copy_rows(list.painted_bounds, last.painted_bounds, i, p, size);
-  copy_rows(list.paint_scales, last.paint_scales, i, p, size);
-  copy_rows(list.in_view, last.in_view, i, p, size);
-  copy_rows(list.records, last.records, i, p, size);
-  for (std::uint32_t k = 0; k < size; ++k) {
-    KeepEntry e = last.keep[p + k];
-    move_range(e.instances, instance_shift);
-    move_range(e.pointer_regions, regions.pointer);
-    move_range(e.wheel_regions, regions.wheel);
-    move_range(e.window_regions, regions.window);
-    move_range(e.tooltip_regions, regions.tooltip);
-    move_range(e.help_regions, regions.help);
-    move_range(e.drawn, drawn_shift);
-    move_range(e.glyph_pages, page_shift);
-    move_range(e.draw_items, item_shift);
-    e.subtree_end = e.subtree_end - p + i;
-    list.keep[i + k] = e;
+  if (frame.rows_in_place) {
+    restore_visited_rows(list, frame.visited, i);
+  } else {
+    copy_rows(list.painted_bounds, last.painted_bounds, i, p, size);
+    copy_rows(list.paint_scales, last.paint_scales, i, p, size);
+    copy_rows(list.in_view, last.in_view, i, p, size);
+    copy_rows(list.records, last.records, i, p, size);
+    copy_rows(list.keep, last.keep, i, p, size);
   }
+  const EntryShifts shifts{.instances = instance_shift,
+                           .regions = regions,
+                           .drawn = drawn_shift,
+                           .glyph_pages = page_shift,
+                           .draw_items = item_shift,
+                           .nodes = static_cast<std::int64_t>(i) - p};
+  shift_entries(std::span(list.keep).subspan(i, size), shifts);
   keep.kept_nodes += size;
   return size;
 }

@@ -6,16 +6,17 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/paint_record.h"
 
 namespace tarn {
 
 struct PaintCx;
 struct RetainedNode;
-struct PaintRecord;
 struct NodeTextRange;
 class PendingCacheLayer;
 
@@ -81,6 +82,15 @@ struct KeepState {
 
 inline constexpr std::uint32_t kNoKeepEntry = ~std::uint32_t{0};
 
+// One node's rows of the per-node tables as last pass left them.
+struct KeepRows {
+  PaintRecord record;
+  Vec4 painted_bounds;
+  float paint_scale = 1.0f;
+  std::uint8_t in_view = 0;
+  KeepEntry entry;
+};
+
 // What a keep decision reads beyond the nodes' records and the last pass's
 // entries: the nodes hold what they held while the tree summary's stamp
 // holds, and `quiet` says that no node is changed in the scene, selected,
@@ -119,12 +129,29 @@ struct KeepFrame {
   // Set while the pass takes the last decision as it was: each node's row
   // hashes are those of its last entry.
   bool hashes_from_last = false;
+  // The decision's row and scene hashes by node, which each visited
+  // node's entry starts from.
+  std::vector<std::uint64_t> row_hashes;
+  std::vector<std::uint64_t> scene_hashes;
+  // Set when every node sits at its last index and the root is painted:
+  // this pass's per-node tables start as last pass's, so a kept subtree's
+  // rows are where they were, and a visited node's last rows are read
+  // from `visited` before the visit writes its own.
+  bool rows_in_place = false;
+  KeepRows visited;
+  // While rows stay in place: each visited node, with the length of the
+  // drawn list as its visit began.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> visited_nodes;
 };
 
 // Whether keep is on this frame, with its frame key, and which subtrees
 // may be copied from last frame's lists. A pass after one that kept the
 // whole tree takes that decision as it was while nothing it read changed.
 void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection);
+
+// Before a node's visit writes its rows: while rows stay in place, keeps
+// last pass's, which the keep steps of the visit read.
+void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index);
 
 // Closes every recorded subtree the next visited node lies outside of
 // (`next_parent` its parent, none for a root or the end of the walk),

@@ -95,6 +95,7 @@ class NodeVisit {
         visual_(visual_of(node_)) {}
 
   void run() {
+    keep_save_rows(px_, pass_.keep, index_);
     clear_node_rows(list_, index_);
     flying_ = std::ranges::binary_search(pass_.flying, node_.node_id);
     raised_ = !flying_ && is_raised();

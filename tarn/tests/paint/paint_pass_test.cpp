@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/platform/contrast_palette.h"
 #include "tarn/runtime/runtime.h"
@@ -478,6 +480,82 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
+}
+
+// What a pass leaves in its per-node tables and of what it drew, for
+// comparing a pass that kept rows with one painted afresh.
+struct PassRows {
+  std::vector<std::uint64_t> records;
+  std::vector<float> bounds;
+  std::vector<float> scales;
+  std::vector<std::uint8_t> in_view;
+  std::vector<std::uint64_t> entries;
+  std::vector<std::uint32_t> drawn;
+  std::vector<float> painted;
+
+  friend bool operator==(const PassRows&, const PassRows&) = default;
+};
+
+PassRows pass_rows(const Runtime& rt) {
+  const DisplayList& list = rt.paint.display_list;
+  PassRows out;
+  for (const PaintRecord& r : list.records) {
+    out.records.push_back(paint_record_hash(r));
+    for (float v : {r.clip.visible.clip.x, r.clip.visible.clip.y, r.clip.visible.clip.z,
+                    r.clip.visible.clip.w})
+      out.records.push_back(std::bit_cast<std::uint32_t>(v));
+  }
+  for (const Vec4& b : list.painted_bounds)
+    out.bounds.insert(out.bounds.end(), {b.x, b.y, b.z, b.w});
+  out.scales = list.paint_scales;
+  out.in_view = list.in_view;
+  for (const KeepEntry& e : list.keep) {
+    out.entries.insert(
+        out.entries.end(),
+        {e.node_id, e.row_hash, e.scene_hash, e.paint_hash, e.generation,
+         static_cast<std::uint64_t>(e.parent_offset), e.subtree_end, e.keepable, e.fit});
+    for (const KeepRange& r :
+         {e.instances, e.pointer_regions, e.drawn, e.glyph_pages, e.draw_items})
+      out.entries.insert(out.entries.end(), {r.start, r.end});
+  }
+  out.drawn = list.drawn;
+  for (const PaintedRecord& p : rt.paint.painted)
+    out.painted.insert(out.painted.end(),
+                       {p.opacity, p.rect.x, p.rect.y, p.rect.width, p.rect.height});
+  out.painted.insert(out.painted.end(), rt.paint.scales.begin(), rt.paint.scales.end());
+  return out;
+}
+
+// A pass whose nodes all sit where they sat keeps the rows of its kept
+// subtrees in place and writes only the visited nodes' own: a changed root
+// over kept children, and a changed leaf under a card whose record stays,
+// leave every table, drawn list and painted record as a pass that copies
+// nothing does. More rows keep half the tree when the leaf changes.
+TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
+  for (const char* changed : {"root", "chip"}) {
+    FnView view([] {
+      El tree = plain_tree(kInk);
+      for (const char* row : {"second", "third", "fourth", "fifth"})
+        tree = std::move(tree).child(box(row, 120, 30).background(kAccent));
+      return tree;
+    });
+    auto rt = test::make_runtime(320, 200);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    pass_again(*rt);
+    pass_again(*rt);
+    rt->motion.scene.set_color(id_of(*rt, changed), kFillColorChannel, ValueKind::Color, kAccent);
+    settle(*rt);
+    const KeptPass kept = pass_again(*rt);
+    EXPECT_TRUE(rt->paint.pass.keep_frame.rows_in_place) << changed;
+    EXPECT_GT(kept.kept, 0u) << changed;
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    const KeptPass afresh = pass_again(*rt);
+    EXPECT_EQ(afresh.kept, 0u) << changed;
+    EXPECT_EQ(afresh.instances, kept.instances) << changed;
+    EXPECT_TRUE(pass_rows(*rt) == in_place) << changed;
+  }
 }
 
 // A pass after one that copied the whole tree takes that pass's decision
