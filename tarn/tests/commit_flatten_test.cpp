@@ -167,6 +167,21 @@ TEST(CommitIds, AnUnkeyedChildTakesOverTheRecordOfItsOwnPlace) {
   EXPECT_EQ(f.pairs, (std::vector<ReusePair>{{0, 0}, {2, 2}, {3, 3}}));
 }
 
+// Repeated keys share a path and an id. A lookup by that id sets the
+// cursor back, in front of the y record the first y took over: the
+// second y continues the same parent at the same place, yet that record
+// gave its path away and is not taken twice.
+TEST(CommitIds, ARecordTakenOverIsNotTakenAgainInOrder) {
+  Frames f;
+  f.commit(El{}.child(keyed("x")).child(keyed("y")).child(keyed("x")).child(keyed("y")));
+  const std::uint64_t y = f.id_of("#0/y");
+
+  f.commit(El{}.child(keyed("y")).child(keyed("x")).child(keyed("x")).child(keyed("y")));
+  EXPECT_EQ(f.pairs, (std::vector<ReusePair>{{0, 0}, {2, 1}, {3, 2}, {1, 3}}));
+  EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/y", "#0/x", "#0/x", "#0/y"}));
+  EXPECT_EQ(f.nodes[4].node_id, y);
+}
+
 TEST(CommitIds, EscapedKeysNeverTakeAnotherElementsId) {
   Frames f;
   // "#1" would read as the second child's position, "a/b" as a child b of

@@ -155,6 +155,10 @@ IdIndex index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end) {
   return out;
 }
 
+bool same_id_order(std::span<const RetainedNode> a, std::span<const RetainedNode> b) {
+  return std::ranges::equal(a, b, {}, &RetainedNode::node_id, &RetainedNode::node_id);
+}
+
 Rect laid_rect(const RetainedNode& node) {
   const auto& r = node.laid_rect;
   return Rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
@@ -305,16 +309,21 @@ class ApplyPass {
         ContentResize{records_.metrics.logical_width, *h, animate, 0.3f, 0.0f};
   }
 
+  // A list with the old list's ids in the old order, as a steady rebuild
+  // makes it, keeps every old node, and the two lists index alike.
   void survival_check() {
     new_index_ = index_by_id(out_.nodes, records_.commit.state.ids.next_id);
-    all_survive_ = std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
-      return new_index_.find(n.node_id) != kNone;
-    });
+    same_ids_ = same_id_order(records_.tree.nodes, out_.nodes);
+    all_survive_ =
+        same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
+          return new_index_.find(n.node_id) != kNone;
+        });
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id);
+    old_index_ = same_ids_ ? new_index_
+                           : index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id);
     unseen_.assign(out_.nodes.size(), 0);
     // A list that did not grow while no track moves has nothing to find:
     // the pass looks only at new nodes and at nodes that were moving.
@@ -771,6 +780,8 @@ class ApplyPass {
   bool instant_ = false;
   bool hides_secret_ = false;
   bool all_survive_ = true;
+  // The new list holds the old list's ids in the old order.
+  bool same_ids_ = false;
   // The tree's id, path and key tables already index the new list.
   bool indexes_current_ = false;
   // Whether this commit set the nodes' clocks, and each node's rate.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "base/fatal.h"
@@ -79,17 +80,23 @@ bool same_radius(float a, float b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// A role's name views the role table, which both nodes share unless the
+// element names a role of its own: the same view settles it unread.
+bool same_role(std::string_view a, std::string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
 // Whether two flattened nodes at one path declare the same: everything the
 // flatten resolved for them beyond their place in the list, the list
 // declaration by identity.
 bool same_declaration(const RetainedNode& a, const RetainedNode& b) {
-  return a.key == b.key && a.role == b.role && a.el_flags == b.el_flags && a.el_byte == b.el_byte &&
-         a.flag_4 == b.flag_4 && a.inherited_3 == b.inherited_3 && a.inherited_9 == b.inherited_9 &&
-         a.direction_set == b.direction_set && a.rtl == b.rtl && a.mode == b.mode &&
-         a.spring_duration == b.spring_duration && a.spring_bounce == b.spring_bounce &&
-         a.layout_aux[0] == b.layout_aux[0] && a.layout_aux[1] == b.layout_aux[1] &&
-         same_radius(a.radius, b.radius) && a.aux_factor == b.aux_factor &&
-         a.opacity == b.opacity &&
+  return a.key == b.key && same_role(a.role, b.role) && a.el_flags == b.el_flags &&
+         a.el_byte == b.el_byte && a.flag_4 == b.flag_4 && a.inherited_3 == b.inherited_3 &&
+         a.inherited_9 == b.inherited_9 && a.direction_set == b.direction_set && a.rtl == b.rtl &&
+         a.mode == b.mode && a.spring_duration == b.spring_duration &&
+         a.spring_bounce == b.spring_bounce && a.layout_aux[0] == b.layout_aux[0] &&
+         a.layout_aux[1] == b.layout_aux[1] && same_radius(a.radius, b.radius) &&
+         a.aux_factor == b.aux_factor && a.opacity == b.opacity &&
          (a.list ? b.list && base::Rc<ListSpec>::ptr_eq(*a.list, *b.list) : !b.list) &&
          side_records_equal(a, b, RecordMatch::Content);
 }
@@ -101,21 +108,22 @@ class Flattener {
   Flattener(LayoutStore& store, std::vector<RetainedNode>& list, float scale, FlattenCx& cx)
       : store_(store), list_(list), scale_(scale), cx_(cx) {}
 
+  // `parent_path` views the parent's path in the list (or `cx.path` at the
+  // walk's root): it is read before the node is added, which may move it.
   FlattenResult run(const El& e, El* owned, std::optional<std::uint32_t> parent,
-                    std::size_t child_index, const Inherited& in,
+                    std::string_view parent_path, std::size_t child_index, const Inherited& in,
                     std::optional<std::size_t> parent_taken_from) {
     std::optional<MemoInputs> inputs;
     if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent, in);
     if (inputs) {
-      if (const auto slot = memo_reuse_element(e, parent, child_index, *inputs, store_, list_, cx_))
+      if (const auto slot =
+              memo_reuse_element(e, parent, parent_path, child_index, *inputs, store_, list_, cx_))
         return {*slot, false};
     }
     const std::optional<std::uint64_t> hit = inputs ? memo_hit(e) : std::nullopt;
-    const std::size_t path_length = cx_.path.size();
-    push_path_segment(cx_.path, e.key_text, child_index);
     const auto index = static_cast<std::uint32_t>(list_.size());
     ResolvedId resolved =
-        resolve_node_id(cx_.path, {e.key_text, child_index, parent_taken_from}, index, cx_);
+        resolve_node_id(parent_path, {e.key_text, child_index, parent_taken_from}, index, cx_);
 
     // Made in its place in the list: a node is too large to build aside
     // and move in. The reference lasts until the children are added.
@@ -131,7 +139,6 @@ class Flattener {
     const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
                           style.flex_bits != kPlainColumn};
     const bool changed = flatten_children(e, owned, index, below, resolved.taken_from);
-    cx_.path.resize(path_length);
 
     const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
     const LayoutStore::Update update =
@@ -235,16 +242,16 @@ class Flattener {
       ++child_index;
     };
     for (const El& c : e.memo_children())
-      take(run(c, nullptr, index, child_index, below, taken_from));
+      take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
-        take(run(c, &c, index, child_index, below, taken_from));
+        take(run(c, &c, index, list_[index].path, child_index, below, taken_from));
       // Each child's walk emptied its own list: the elements go now, while
       // they are in cache, rather than in a second walk of the whole tree.
       owned->children_list.clear();
     } else {
       for (const El& c : e.children_list)
-        take(run(c, nullptr, index, child_index, below, taken_from));
+        take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
     }
     return changed;
   }
@@ -288,14 +295,14 @@ FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std:
                            const Inherited& inherited, LayoutStore& store,
                            std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
   return Flattener(store, list, scale, cx)
-      .run(element, &element, parent, child_index, inherited, std::nullopt);
+      .run(element, &element, parent, cx.path, child_index, inherited, std::nullopt);
 }
 
 FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
                       std::size_t child_index, const Inherited& inherited, LayoutStore& store,
                       std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
   return Flattener(store, list, scale, cx)
-      .run(element, nullptr, parent, child_index, inherited, std::nullopt);
+      .run(element, nullptr, parent, cx.path, child_index, inherited, std::nullopt);
 }
 
 FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
@@ -312,7 +319,7 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());
-  path.reserve(128);
+  spelled_path.reserve(128);
 }
 
 const OldIdIndex& FlattenCx::old_by_id() {

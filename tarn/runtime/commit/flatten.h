@@ -36,8 +36,8 @@ struct FlattenResult {
 };
 
 // One algorithm, two entry points: `flatten_into` consumes the element (its
-// children are moved on), `flatten` copies what it keeps. The path buffer
-// is `cx.path`, extended by one segment and cut back before returning.
+// children are moved on), `flatten` copies what it keeps. `cx.path` is the
+// path of the element's parent.
 FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std::size_t child_index,
                            const Inherited& inherited, LayoutStore& store,
                            std::vector<RetainedNode>& list, float scale, FlattenCx& cx);

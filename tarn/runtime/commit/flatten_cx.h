@@ -76,9 +76,12 @@ struct FlattenCx {
   // When false, old records are never taken over (ids still come from
   // their paths) and reused runs are copied.
   bool reuse_enabled = true;
-  // The one path buffer of the walk: each element appends its segment and
-  // cuts it off again.
+  // The path of the walk's root's parent; empty above a tree's root. Below
+  // the root each element's parent path is its parent node's.
   std::string path;
+  // Where an element's path is spelled out when no record is taken over in
+  // order.
+  std::string spelled_path;
 
   // The old records by id, indexed at the first lookup: a walk that takes
   // every old record over in order asks for none.

@@ -144,10 +144,10 @@ std::vector<std::string> moved_paths(std::span<const RetainedNode> run,
 // or a new one. Abandoned, with nothing appended, when one of those ids is
 // already laid out by this commit.
 bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_start,
-                        std::optional<std::uint32_t> parent, const El& element,
-                        std::size_t child_index, LayoutStore& store,
+                        std::optional<std::uint32_t> parent, std::string_view parent_path,
+                        const El& element, std::size_t child_index, LayoutStore& store,
                         std::vector<RetainedNode>& list, FlattenCx& cx) {
-  std::vector<std::string> paths = moved_paths(run, cx.path, element, child_index);
+  std::vector<std::string> paths = moved_paths(run, parent_path, element, child_index);
   for (const std::string& p : paths) {
     const std::optional<std::uint64_t> known = cx.ids.id_by_path.find(p);
     if (known && layout_slot_claimed(store, *known)) return false;
@@ -173,23 +173,22 @@ bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_sta
 
 }  // namespace
 
-std::optional<std::uint32_t> memo_reuse_element(const El& element,
-                                                std::optional<std::uint32_t> parent,
-                                                std::size_t child_index,
-                                                const commit::MemoInputs& inputs,
-                                                LayoutStore& store, std::vector<RetainedNode>& list,
-                                                FlattenCx& cx) {
+std::optional<std::uint32_t> memo_reuse_element(
+    const El& element, std::optional<std::uint32_t> parent, std::string_view parent_path,
+    std::size_t child_index, const commit::MemoInputs& inputs, LayoutStore& store,
+    std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::optional<std::span<RetainedNode>> run = reusable_run(element, inputs, store, cx);
   if (!run) return std::nullopt;
   const std::uint64_t old_start = cx.memo_map.entries.at((*element.memo)->memo_id).range.first;
   const std::size_t n0 = list.size();
   const bool same_path =
-      old_path_continues(run->front().path, cx.path, element.key_text, child_index);
+      old_path_continues(run->front().path, parent_path, element.key_text, child_index);
   bool moved = false;
   if (same_path) {
     moved = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run->size();
-  } else if (!carry_to_new_paths(*run, old_start, parent, element, child_index, store, list, cx)) {
+  } else if (!carry_to_new_paths(*run, old_start, parent, parent_path, element, child_index, store,
+                                 list, cx)) {
     return std::nullopt;
   }
   cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});

@@ -34,13 +34,13 @@ struct ReusePair;
 // Takes the run of retained nodes the element's memo produced last commit
 // over into `list` when nothing it depends on changed: moved (leaving
 // placeholders) while the pass may consume the previous list, else copied;
-// under new paths and ids when the element moved in the tree. `cx.path` is
-// the parent's path. The answer is the layout slot of the run's first node,
-// none (with nothing changed) when the run must be flattened again.
+// under new paths and ids when the element moved in the tree, which the
+// parent's path tells. The answer is the layout slot of the run's first
+// node, none (with nothing changed) when the run must be flattened again.
 [[nodiscard]] std::optional<std::uint32_t> memo_reuse_element(
-    const El& element, std::optional<std::uint32_t> parent, std::size_t child_index,
-    const commit::MemoInputs& inputs, LayoutStore& store, std::vector<RetainedNode>& list,
-    commit::FlattenCx& cx);
+    const El& element, std::optional<std::uint32_t> parent, std::string_view parent_path,
+    std::size_t child_index, const commit::MemoInputs& inputs, LayoutStore& store,
+    std::vector<RetainedNode>& list, commit::FlattenCx& cx);
 
 // Whether `old_path` is exactly the path an element with `key` at
 // `child_index` gets under `parent_path`.

@@ -26,25 +26,29 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
 }
 
 // A record under the one the new parent took over, with the same last
-// segment, has the same path: a path is its parent's path and one segment.
-// Only the lengths are read then, not the path text, which lies in a block
-// of its own that the walk would otherwise miss in cache once a node.
-bool same_path(const RetainedNode& old, std::string_view path, const PathStep& step) {
-  if (old.path.size() != path.size()) return false;
-  const bool same_place =
-      step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
-  if (step.parent_taken_from && old.parent == step.parent_taken_from && same_place) return true;
-  return old.path == path;
+// segment, has the same path: a path is its parent's path and one segment,
+// and the parent's path is the one the new parent took over with it. So
+// neither the path text, which lies in a block of its own that the walk
+// would otherwise miss in cache once a node, nor the new path is needed.
+bool continues_parent(const RetainedNode& old, const PathStep& step) {
+  if (!step.parent_taken_from || old.parent != step.parent_taken_from) return false;
+  return step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
 }
 
 // A record whose editor or leading behaviour keeps it from being taken
 // over in order.
-bool reusable(const RetainedNode& node, std::string_view path, const PathStep& step) {
-  if (node.taken != 0 || !same_path(node, path, step)) return false;
+bool takes_over_in_order(const RetainedNode& node) {
+  if (node.taken != 0) return false;
   if (!node.semantics) return true;
   const Semantics& s = **node.semantics;
   if (s.edit_field) return false;
   return !s.behaviour || !(*s.behaviour)->behaviour_text;
+}
+
+// Whether the record holds the path and may be taken over.
+bool reusable(const RetainedNode& node, std::string_view path, const PathStep& step) {
+  if (!takes_over_in_order(node) || node.path.size() != path.size()) return false;
+  return continues_parent(node, step) || node.path == path;
 }
 
 ResolvedId take_over(RetainedNode& old, std::size_t old_index, std::uint32_t new_index,
@@ -80,11 +84,20 @@ bool path_matches(std::string_view path, std::optional<std::string_view> name) {
   }
 }
 
-ResolvedId resolve_node_id(std::string_view path, const PathStep& step, std::uint32_t new_index,
-                           FlattenCx& cx) {
+ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
+                           std::uint32_t new_index, FlattenCx& cx) {
   const std::size_t n = std::min(cx.old_nodes.size(), cx.old_limit);
-  if (cx.reuse_enabled && cx.cursor < n && !path.empty() &&
-      reusable(cx.old_nodes[cx.cursor], path, step))
+  const bool in_order = cx.reuse_enabled && cx.cursor < n;
+  // A record already taken over gave its path away; a lookup by id can
+  // set the cursor back in front of one.
+  if (in_order && !cx.old_nodes[cx.cursor].path.empty() &&
+      continues_parent(cx.old_nodes[cx.cursor], step) &&
+      takes_over_in_order(cx.old_nodes[cx.cursor]))
+    return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
+  std::string& path = cx.spelled_path;
+  path.assign(parent_path);
+  push_path_segment(path, step.key, step.child_index);
+  if (in_order && !path.empty() && reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   if (const std::optional<std::uint64_t> found = cx.ids.id_by_path.find(path)) {
     const std::uint64_t id = *found;
