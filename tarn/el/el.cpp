@@ -57,14 +57,14 @@ El text_cloned(const std::string& s) {
 
 }  // namespace el
 
-El El::child(El c) && {
+El&& El::child(El c) && {
   flags = static_cast<std::uint16_t>(memo ? flags | kMemoAtChildren : flags & ~kMemoAtChildren);
   if ((c.flags & kSubtreeMark) != 0) flags |= kSubtreeMark;
   children_list.push_back(std::move(c));
   return std::move(*this);
 }
 
-El El::children(std::vector<El> list) && {
+El&& El::children(std::vector<El> list) && {
   flags = static_cast<std::uint16_t>(memo ? flags | kMemoAtChildren : flags & ~kMemoAtChildren);
   bool marked = std::any_of(list.begin(), list.end(),
                             [](const El& c) { return (c.flags & kSubtreeMark) != 0; });
@@ -78,12 +78,12 @@ El El::children(std::vector<El> list) && {
   return std::move(*this);
 }
 
-El El::key(std::string k) && {
+El&& El::key(std::string k) && {
   key_text = std::move(k);
   return std::move(*this);
 }
 
-El El::role(std::string_view name) && {
+El&& El::role(std::string_view name) && {
   if (auto index = role_index(name)) {
     role_byte = *index;
   } else {
@@ -103,12 +103,12 @@ std::span<const El> El::memo_children() const {
   return (*memo)->snapshot.children_list;
 }
 
-El El::label(std::string_view text) && {
+El&& El::label(std::string_view text) && {
   semantics_mut().label = std::string(text);
   return std::move(*this);
 }
 
-El El::text_style(const el::TextStyle& preset) && {
+El&& El::text_style(const el::TextStyle& preset) && {
   if (text) {
     TextSpec& spec = text_mut();
     spec.style = preset;
@@ -119,7 +119,7 @@ El El::text_style(const el::TextStyle& preset) && {
   return std::move(*this);
 }
 
-El El::color(Color c) && {
+El&& El::color(Color c) && {
   if (text) {
     TextSpec& spec = text_mut();
     spec.color = c;
@@ -142,19 +142,19 @@ bool is_transparent_black(Color c) {
 
 }  // namespace
 
-El El::background(Color c) && {
+El&& El::background(Color c) && {
   if (!decor && is_transparent_black(c)) return std::move(*this);
   decor_mut().fill_color = c;
   return std::move(*this);
 }
 
-El El::decor_color_c(Color c) && {
+El&& El::decor_color_c(Color c) && {
   if (!decor && is_transparent_black(c)) return std::move(*this);
   decor_mut().color_c = c;
   return std::move(*this);
 }
 
-El El::decor_border(float width, Color c) && {
+El&& El::decor_border(float width, Color c) && {
   if (!decor && is_transparent_black(c) && width == 0.0f) return std::move(*this);
   Decor& d = decor_mut();
   d.border_width = width;
@@ -162,36 +162,36 @@ El El::decor_border(float width, Color c) && {
   return std::move(*this);
 }
 
-El El::border(float width, Color c) && {
-  El e = std::move(*this).decor_border(width, c);
-  if (e.visual) {
+El&& El::border(float width, Color c) && {
+  std::move(*this).decor_border(width, c);
+  if (visual) {
     // The uniform border now applies to every edge.
-    ElVisual& v = e.visual_mut();
+    ElVisual& v = visual_mut();
     v.edge_record.flag = 0;
     v.edge_widths.flag = 0;
   }
-  return e;
+  return std::move(*this);
 }
 
-El El::border_sides(float w0, float w1, float w2, float w3, Color c) && {
+El&& El::border_sides(float w0, float w1, float w2, float w3, Color c) && {
   auto clean = [](float w) { return std::isfinite(w) && w > 0.0f ? w : 0.0f; };
   std::array<float, 4> w{clean(w0), clean(w1), clean(w2), clean(w3)};
-  El e = std::move(*this).decor_border(*std::max_element(w.begin(), w.end()), c);
+  std::move(*this).decor_border(*std::max_element(w.begin(), w.end()), c);
   bool equal = w[0] == w[1] && w[1] == w[2] && w[2] == w[3];
-  if (equal && !e.visual) return e;
-  ElVisual& v = e.visual_mut();
+  if (equal && !visual) return std::move(*this);
+  ElVisual& v = visual_mut();
   v.edge_record.flag = 0;
   v.edge_widths = EdgeRecord{equal ? 0u : 1u, w};
-  return e;
+  return std::move(*this);
 }
 
-El El::radius(float r) && {
+El&& El::radius(float r) && {
   corner_radius = r;
   if (std::isnan(r)) decor_mut().corner_radii = {r, r, r, r};
   return std::move(*this);
 }
 
-El El::corner_radii(float r0, float r1, float r2, float r3) && {
+El&& El::corner_radii(float r0, float r1, float r2, float r3) && {
   if (!std::isnan(r0) && r1 == r0 && r2 == r0 && r3 == r0) {
     corner_radius = r0;
     return std::move(*this);
@@ -201,22 +201,22 @@ El El::corner_radii(float r0, float r1, float r2, float r3) && {
   return std::move(*this);
 }
 
-El El::virtualize() && {
+El&& El::virtualize() && {
   make_writable(list).virtualize = true;
   return std::move(*this);
 }
 
-El El::growth(GrowthSpec spec) && {
+El&& El::growth(GrowthSpec spec) && {
   make_writable(list).growth = spec;
   return std::move(*this);
 }
 
-El El::row_spring(RowSpring spring) && {
+El&& El::row_spring(RowSpring spring) && {
   make_writable(list).row_spring = spring;
   return std::move(*this);
 }
 
-El El::set_virtual_rows(RowBuilder builder) && {
+El&& El::set_virtual_rows(RowBuilder builder) && {
   make_writable(list).rows = std::move(builder);
   return std::move(*this);
 }

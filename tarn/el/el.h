@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,9 +47,10 @@ enum class CrossAlign : std::uint8_t { Stretch = 0, Start = 1, Center = 2, End =
 enum class MainAlign : std::uint8_t { Start = 0, Center = 1, End = 2, SpaceBetween = 3 };
 
 // One element of a view: built by value through chained modifiers, each
-// taking the element and returning it. What most elements do not need sits in
-// side records shared with the retained tree and copied on write, so a plain
-// container allocates nothing.
+// changing the element it is called on and handing that element back, so a
+// chain moves it once, into where it goes. What most elements do not need
+// sits in side records shared with the retained tree and copied on write, so
+// a plain container allocates nothing.
 struct El {
   // Bits of `flags`.
   static constexpr std::uint16_t kSubtreeMark = 1u << 0;
@@ -67,303 +69,313 @@ struct El {
   // Bits 13-14: the element's direction (see ElDirection).
   static constexpr int kDirectionShift = 13;
 
+  El() noexcept;
+  El(const El&) = default;
+  El(El&&) noexcept = default;
+  El& operator=(const El&) = default;
+  // Each modifier hands back the element it was called on, so
+  // `e = std::move(e).child(c)` assigns `e` to itself: this keeps the
+  // element as it is, where a member-wise move would empty its strings.
+  El& operator=(El&& other) noexcept;
+  ~El() = default;
+
   // Structure.
-  El child(El c) &&;
-  El children(std::vector<El> list) &&;
-  El key(std::string k) &&;
+  El&& child(El c) &&;
+  El&& children(std::vector<El> list) &&;
+  El&& key(std::string k) &&;
   // `name` must outlive the program: a custom name is kept as a view.
-  El role(std::string_view name) &&;
-  El label(std::string_view text) &&;
+  El&& role(std::string_view name) &&;
+  El&& label(std::string_view text) &&;
 
   // Text and colours.
-  El text_style(const el::TextStyle& preset) &&;
-  El color(Color c) &&;
-  El background(Color c) &&;
-  El decor_color_c(Color c) &&;
-  El border(float width, Color c) &&;
-  El decor_border(float width, Color c) &&;
-  El border_sides(float w0, float w1, float w2, float w3, Color c) &&;
-  El radius(float r) &&;
+  El&& text_style(const el::TextStyle& preset) &&;
+  El&& color(Color c) &&;
+  El&& background(Color c) &&;
+  El&& decor_color_c(Color c) &&;
+  El&& border(float width, Color c) &&;
+  El&& decor_border(float width, Color c) &&;
+  El&& border_sides(float w0, float w1, float w2, float w3, Color c) &&;
+  El&& radius(float r) &&;
   // Fills drawn over the background while the pointer is over the element
   // and while it is pressed.
-  El hover_fill(Color c) &&;
-  El press_fill(Color c) &&;
+  El&& hover_fill(Color c) &&;
+  El&& press_fill(Color c) &&;
   // Shows hover while a member of `group` when the innermost hover group
   // under the pointer has that name; `marks_group` makes the element that
   // group itself. The element's hover fill is what it shows.
-  El hover_group(std::string group, bool marks_group = false) &&;
+  El&& hover_group(std::string group, bool marks_group = false) &&;
   // The whole element and its subtree at this opacity (1 by default).
-  El opacity(float value) &&;
+  El&& opacity(float value) &&;
   // At `rest` opacity, moving to `active` while the parent is hovered or
   // focus is on or inside the element.
-  El state_opacity(float rest, float active) &&;
+  El&& state_opacity(float rest, float active) &&;
   // Partly transparent children are drawn as one layer.
-  El opacity_group() &&;
+  El&& opacity_group() &&;
   // Washes the subtree in the colour as far as the element is pressed.
-  El press_wash(Color c) &&;
+  El&& press_wash(Color c) &&;
   // Shades in over `distance` points while the parent is stuck.
-  El shaded_when_stuck(float distance) &&;
-  El corner_radii(float r0, float r1, float r2, float r3) &&;
-  El truncate(std::uint8_t at) &&;
+  El&& shaded_when_stuck(float distance) &&;
+  El&& corner_radii(float r0, float r1, float r2, float r3) &&;
+  El&& truncate(std::uint8_t at) &&;
   // A line that runs past its box fades out over its trailing edge.
-  El truncate_fade() &&;
-  El text_align(TextAlign align) &&;
+  El&& truncate_fade() &&;
+  El&& text_align(TextAlign align) &&;
   // Back to the text's default setting: wrapping, no line options.
-  El clear_text_options() &&;
+  El&& clear_text_options() &&;
 
   // Accessibility and focus.
-  El value_text(std::string text) &&;
-  El shortcut_text(std::string text) &&;
-  El detail_text(std::string text) &&;
+  El&& value_text(std::string text) &&;
+  El&& shortcut_text(std::string text) &&;
+  El&& detail_text(std::string text) &&;
   // The element's place in its set, 1-based, and the set's size.
-  El set_position(std::uint64_t position, std::uint64_t size) &&;
-  El expanded(bool flag) &&;
+  El&& set_position(std::uint64_t position, std::uint64_t size) &&;
+  El&& expanded(bool flag) &&;
   // Whether a checkable element is checked.
-  El checked(bool flag) &&;
-  El a11y_value(double value) &&;
-  El a11y_range(double min, double max, double step) &&;
-  El disabled(bool flag) &&;
-  El focusable(bool flag) &&;
-  El focus_group() &&;
+  El&& checked(bool flag) &&;
+  El&& a11y_value(double value) &&;
+  El&& a11y_range(double min, double max, double step) &&;
+  El&& disabled(bool flag) &&;
+  El&& focusable(bool flag) &&;
+  El&& focus_group() &&;
   // On a focus group: focus that moves onto an item presses it.
-  El follow_focus() &&;
+  El&& follow_focus() &&;
   // Pressed by Enter when nothing else takes Enter.
-  El default_action() &&;
+  El&& default_action() &&;
   // The widget kit's mark on a menu or list item, with its highlight
   // colour: hovering the item focuses it.
-  El marker_value(std::array<float, 4> value) &&;
-  El selected(bool flag) &&;
-  El focus_fill(Color c) &&;
-  El focus_ring(float width, float offset, Color c) &&;
+  El&& marker_value(std::array<float, 4> value) &&;
+  El&& selected(bool flag) &&;
+  El&& focus_fill(Color c) &&;
+  El&& focus_ring(float width, float offset, Color c) &&;
   // A ring drawn whatever the focus; a negative offset draws inside.
-  El outline(float width, float offset, Color c) &&;
-  El focus_ring_within(float width, float offset, Color c) &&;
-  El no_focus_ring() &&;
-  El track_focus_within() &&;
+  El&& outline(float width, float offset, Color c) &&;
+  El&& focus_ring_within(float width, float offset, Color c) &&;
+  El&& no_focus_ring() &&;
+  El&& track_focus_within() &&;
   // Passed over by assistive technology: the parent carries the name.
-  El decorative() &&;
+  El&& decorative() &&;
   // While it is open, focus and keys stay inside the element.
-  El modal() &&;
+  El&& modal() &&;
   // Where focus goes when the element around it takes focus.
-  El autofocus() &&;
+  El&& autofocus() &&;
   // Where focus returns when the element leaves with focus inside it.
-  El focus_return(std::string key) &&;
+  El&& focus_return(std::string key) &&;
   // The key of the element that opened this one.
-  El owner(std::string key) &&;
-  El upsert_channel_entry(LiveBinding binding) &&;
+  El&& owner(std::string key) &&;
+  El&& upsert_channel_entry(LiveBinding binding) &&;
 
   // Visual content.
-  El vertical_gradient(Color top, Color bottom) &&;
+  El&& vertical_gradient(Color top, Color bottom) &&;
   // A gradient through the stops over the whole box.
-  El stop_gradient(StopGradient geometry, std::vector<ColorStop> stops) &&;
+  El&& stop_gradient(StopGradient geometry, std::vector<ColorStop> stops) &&;
   // The border (its width and colours) drawn in dashes.
-  El dashed_border(DashPattern dashes) &&;
+  El&& dashed_border(DashPattern dashes) &&;
   // A place among the element's decorations for an effect the renderer draws.
-  El effect(Effect e) &&;
+  El&& effect(Effect e) &&;
   // Appends a shadow; outer ones draw under the box, inset ones over its
   // background.
-  El shadow(Shadow s) &&;
-  El backdrop_blur(float width) &&;
-  El shape(std::optional<Shape> s) &&;
+  El&& shadow(Shadow s) &&;
+  El&& backdrop_blur(float width) &&;
+  El&& shape(std::optional<Shape> s) &&;
   // Draws the icon in place of the element's text, in its content colour.
-  El icon(const icon::IconSource& source) &&;
+  El&& icon(const icon::IconSource& source) &&;
   // Shows the picture over the whole box (`ImageFit::Fill`) from the first
   // frame after it is decoded; `image_fitting` chooses another fit.
-  El image(LiveImage picture) &&;
-  El image_fitting(ImageFitting fitting) &&;
-  El text_grid(TextGrid grid) &&;
-  El transitions(float first_duration, float first_bounce, float second_duration,
-                 float second_bounce) &&;
-  El root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
-  El transition(const TransitionSpec& spec) &&;
+  El&& image(LiveImage picture) &&;
+  El&& image_fitting(ImageFitting fitting) &&;
+  El&& text_grid(TextGrid grid) &&;
+  El&& transitions(float first_duration, float first_bounce, float second_duration,
+                   float second_bounce) &&;
+  El&& root_transitions(const TransitionSpec& first, const TransitionSpec& second) &&;
+  El&& transition(const TransitionSpec& spec) &&;
   // A state track on a property, told apart from the element's other
   // tracks of that property by `key`.
-  El state_track(TrackProperty property, std::uint64_t key) &&;
-  El loop(LoopSpec spec) &&;
+  El&& state_track(TrackProperty property, std::uint64_t key) &&;
+  El&& loop(LoopSpec spec) &&;
   // Holds the element to its scroll container's edge while it scrolls.
-  El sticky(StickySpec spec) &&;
+  El&& sticky(StickySpec spec) &&;
 
   // Clipping and layers.
   // Clips the content to the box, rounded by the element's corners, or by
   // `radius` on every corner when those are all 0.
-  El clip(float radius = 0.0f) &&;
-  El clip_corners(float r0, float r1, float r2, float r3) &&;
+  El&& clip(float radius = 0.0f) &&;
+  El&& clip_corners(float r0, float r1, float r2, float r3) &&;
   // A clip inset from the box with soft edges (points, left, top, right,
   // bottom); the fades are smooth until `clip_fade_linear`.
-  El soft_clip(std::array<float, 4> insets, std::array<float, 4> fades) &&;
-  El clip_fade_linear() &&;
-  El cutout_circle(float x, float y, float clear, float whole) &&;
-  El cache_layer() &&;
+  El&& soft_clip(std::array<float, 4> insets, std::array<float, 4> fades) &&;
+  El&& clip_fade_linear() &&;
+  El&& cutout_circle(float x, float y, float clear, float whole) &&;
+  El&& cache_layer() &&;
   // The element and its subtree are drawn at their exact positions.
-  El no_snap() &&;
+  El&& no_snap() &&;
   // Scales about this point, in fractions of its width and height.
-  El transform_origin(float x, float y) &&;
-  El on_top() &&;
-  El z_index(std::int16_t z) &&;
+  El&& transform_origin(float x, float y) &&;
+  El&& on_top() &&;
+  El&& z_index(std::int16_t z) &&;
   // Placed beside the element keyed `spec.key` after layout, and raised
   // with it; the element is positioned absolutely.
-  El anchor_to(AnchorSpec spec) &&;
+  El&& anchor_to(AnchorSpec spec) &&;
   // A floating part of the view: a pop-up, a menu, a list.
-  El mark_popup() &&;
+  El&& mark_popup() &&;
   // How the element enters and leaves the tree, in place of the default.
-  El presence(const PresenceDesc& desc) &&;
+  El&& presence(const PresenceDesc& desc) &&;
 
   // Tooltip and input method.
-  El tooltip(std::string text) &&;
-  El tooltip_when_truncated() &&;
-  El tooltip_always() &&;
-  El tooltip_side(std::uint8_t side) &&;
-  El text_input_target(std::uint8_t kind) &&;
+  El&& tooltip(std::string text) &&;
+  El&& tooltip_when_truncated() &&;
+  El&& tooltip_always() &&;
+  El&& tooltip_side(std::uint8_t side) &&;
+  El&& text_input_target(std::uint8_t kind) &&;
 
   // Text fields.
-  El text_area_field() &&;
+  El&& text_area_field() &&;
   // A field of one line: typed text loses its line breaks and the field
   // scrolls sideways to its caret instead of wrapping.
-  El single_line() &&;
-  El field_accent_colors(Color first, Color second) &&;
-  El placeholder(std::string_view text, Color c) &&;
+  El&& single_line() &&;
+  El&& field_accent_colors(Color first, Color second) &&;
+  El&& placeholder(std::string_view text, Color c) &&;
   // Who edits the field, and whether it asks for focus.
-  El field_editor(base::Rc<EditorIdentity> editor, bool active) &&;
+  El&& field_editor(base::Rc<EditorIdentity> editor, bool active) &&;
   // Derive a text field's displayed runs, spans and links again from its
   // buffer; nothing on other elements.
   void rebuild_field_display();
   void refresh_field_links();
   template <class F>
-  El field_buffer(F f) && {
+  El&& field_buffer(F f) && {
     return std::move(*this).bind_field(&EditField::buffer,
                                        shared_typed_handler<EditBuffer&()>(std::move(f)));
   }
   template <class F>
-  El on_submit(F f) && {
+  El&& on_submit(F f) && {
     return std::move(*this).bind_field(&EditField::on_submit,
                                        shared_typed_handler<void()>(std::move(f)));
   }
   template <class F>
-  El on_field_change(F f) && {
+  El&& on_field_change(F f) && {
     return std::move(*this).bind_field(&EditField::on_change,
                                        shared_typed_handler<void()>(std::move(f)));
   }
 
   // Lists: a virtual stack builds only the rows near its viewport's visible
   // part; its rows are its keyed children, or made by a row builder.
-  El virtualize() &&;
-  El growth(GrowthSpec spec) &&;
-  El row_spring(RowSpring spring) &&;
+  El&& virtualize() &&;
+  El&& growth(GrowthSpec spec) &&;
+  El&& row_spring(RowSpring spring) &&;
   template <class B, class K>
-  El virtual_rows(std::uint64_t count, B build, K key, bool stable_keys) && {
+  El&& virtual_rows(std::uint64_t count, B build, K key, bool stable_keys) && {
     return std::move(*this).set_virtual_rows(
         RowBuilder{count, std::move(build), std::move(key), stable_keys, state_type_id<B>()});
   }
 
   // Layout style.
-  El width(Dimension d) &&;
-  El height(Dimension d) &&;
-  El min_width(Dimension d) &&;
-  El min_height(Dimension d) &&;
-  El max_width(Dimension d) &&;
-  El max_height(Dimension d) &&;
-  El aspect_ratio(float width_over_height) &&;
-  El padding(float points) &&;
-  El padding_left(float points) &&;
-  El padding_right(float points) &&;
-  El padding_top(float points) &&;
-  El padding_bottom(float points) &&;
+  El&& width(Dimension d) &&;
+  El&& height(Dimension d) &&;
+  El&& min_width(Dimension d) &&;
+  El&& min_height(Dimension d) &&;
+  El&& max_width(Dimension d) &&;
+  El&& max_height(Dimension d) &&;
+  El&& aspect_ratio(float width_over_height) &&;
+  El&& padding(float points) &&;
+  El&& padding_left(float points) &&;
+  El&& padding_right(float points) &&;
+  El&& padding_top(float points) &&;
+  El&& padding_bottom(float points) &&;
   // Negative margins pull the element over its neighbours.
-  El margin_left(float points) &&;
-  El margin_right(float points) &&;
-  El margin_top(float points) &&;
-  El margin_bottom(float points) &&;
+  El&& margin_left(float points) &&;
+  El&& margin_right(float points) &&;
+  El&& margin_top(float points) &&;
+  El&& margin_bottom(float points) &&;
   // Children side by side (the default), or stacked top to bottom.
-  El row() &&;
-  El column() &&;
-  El align_items(CrossAlign align) &&;
-  El justify_content(MainAlign align) &&;
+  El&& row() &&;
+  El&& column() &&;
+  El&& align_items(CrossAlign align) &&;
+  El&& justify_content(MainAlign align) &&;
   // Clips across and scrolls along the vertical axis.
-  El scroll_vertical() &&;
+  El&& scroll_vertical() &&;
   // Clips across and scrolls along the horizontal axis.
-  El scroll_horizontal() &&;
+  El&& scroll_horizontal() &&;
   // Keeps what the user reads in place while content above it changes.
-  El scroll_anchoring() &&;
-  El gap(float columns, float rows) &&;
-  El flex(float grow) &&;
+  El&& scroll_anchoring() &&;
+  El&& gap(float columns, float rows) &&;
+  El&& flex(float grow) &&;
   // Grows into free space from its own size (the flex basis stays auto).
-  El grow(float factor) &&;
-  El flex_shrink(float shrink) &&;
+  El&& grow(float factor) &&;
+  El&& flex_shrink(float shrink) &&;
   // Also positions the element absolutely.
-  El inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;
+  El&& inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;
   // Positioned absolutely with its top left corner at (x, y) points.
-  El absolute_at(float x, float y) &&;
+  El&& absolute_at(float x, float y) &&;
 
   // Links and marks over byte ranges of the element's text. A link's
   // handlers get its target; a mark's name lets reveals find the range.
-  El text_link(TextLink link) &&;
-  El text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) &&;
+  El&& text_link(TextLink link) &&;
+  El&& text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) &&;
   // The bytes [start, end) of the text give way to a picture one line high.
-  El inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) &&;
+  El&& inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) &&;
   // The same for an icon, drawn in `color` or else the text's colour.
-  El inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
-                 std::optional<Color> color = std::nullopt) &&;
+  El&& inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
+                   std::optional<Color> color = std::nullopt) &&;
   // Text that grows while it is shown appears word by word, each new word
   // fading in over `fade` seconds.
-  El reveal_words(float fade) &&;
+  El&& reveal_words(float fade) &&;
   template <class F>
-  El on_link(F f) && {
+  El&& on_link(F f) && {
     return std::move(*this).bind_link(
         shared_typed_handler<void(const std::string&, HandlerCx&)>(std::move(f)));
   }
   // Also gets the window point where the secondary button was released.
   template <class F>
-  El on_link_secondary(F f) && {
+  El&& on_link_secondary(F f) && {
     return std::move(*this).bind_link_secondary(
         shared_typed_handler<void(const std::string&, float, float, HandlerCx&)>(std::move(f)));
   }
 
   // Event bindings: each callable takes the application state first.
   template <class F>
-  El on_press(F f) && {
+  El&& on_press(F f) && {
     return std::move(*this).bind_press(shared_typed_handler<void(HandlerCx&)>(std::move(f)));
   }
   template <class F>
-  El on_double_press(F f) && {
+  El&& on_double_press(F f) && {
     handlers_mut().on_double_press = shared_typed_handler<void(HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_dismiss(DismissMode mode, F f) && {
+  El&& on_dismiss(DismissMode mode, F f) && {
     Handlers& h = handlers_mut();
     h.dismiss = shared_typed_handler<void(HandlerCx&)>(std::move(f));
     h.dismiss_mode = mode;
     return std::move(*this);
   }
   template <class F>
-  El on_wheel(F f) && {
+  El&& on_wheel(F f) && {
     pointer_extras_mut().on_wheel =
         shared_typed_handler<bool(const WheelRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_magnify(F f) && {
+  El&& on_magnify(F f) && {
     pointer_extras_mut().on_magnify =
         shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_rotate(F f) && {
+  El&& on_rotate(F f) && {
     pointer_extras_mut().on_rotate =
         shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_smart_magnify(F f) && {
+  El&& on_smart_magnify(F f) && {
     pointer_extras_mut().on_smart_magnify =
         shared_typed_handler<void(const GestureRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   // The extra buttons (`ExtraButton` bits) whose presses go to the
   // element's on_press or on_drag.
-  El extra_buttons(std::uint8_t mask) &&;
+  El&& extra_buttons(std::uint8_t mask) &&;
   template <class F>
-  El on_key_up(F f) && {
+  El&& on_key_up(F f) && {
     semantics_mut().behaviour_mut().on_key_up =
         shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(std::move(f));
     return std::move(*this);
@@ -371,61 +383,61 @@ struct El {
   // A secondary click on the element, and a finger's long press: gets the
   // window point.
   template <class F>
-  El on_secondary_press(F f) && {
+  El&& on_secondary_press(F f) && {
     handlers_mut().on_secondary_press =
         shared_typed_handler<void(const Point&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_drag(F f) && {
+  El&& on_drag(F f) && {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   // The callable answers what a press that travelled far enough drags out
   // of the window (an optional DragOutPayload).
   template <class F>
-  El drag_out_source(F f) && {
+  El&& drag_out_source(F f) && {
     handlers_mut().drag_out_source =
         shared_typed_handler<std::optional<DragOutPayload>()>(std::move(f));
     return std::move(*this);
   }
-  El drag_out_threshold(float distance) &&;
+  El&& drag_out_threshold(float distance) &&;
   // Delivers the press when the button goes down.
-  El press_on_down() &&;
+  El&& press_on_down() &&;
   // A finger that presses the element starts its on_drag at once, rather
   // than panning the content under it.
-  El drag_on_touch() &&;
+  El&& drag_on_touch() &&;
   // While pressed, the press channel moves to the value (a scale, say).
-  El press_value(float value) &&;
-  El cursor(CursorRequest request) &&;
+  El&& press_value(float value) &&;
+  El&& cursor(CursorRequest request) &&;
   template <class F>
-  El on_layout_tx(F f) && {
+  El&& on_layout_tx(F f) && {
     handlers_mut().on_layout_tx = shared_typed_handler<void(const Rect&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   // The metrics callable takes no state: it captures what it updates.
   template <class F>
-  El on_scroll_metrics(F f) && {
+  El&& on_scroll_metrics(F f) && {
     using Fn = std::move_only_function<void(const ScrollMetrics&) const>;
     handlers_mut().on_scroll_metrics = base::Rc<Fn>::make(Fn(std::move(f)));
     return std::move(*this);
   }
   // The callable answers true when it consumed the key (a KeyEvent).
   template <class F>
-  El on_key(F f) && {
+  El&& on_key(F f) && {
     handlers_mut().on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   // The callable receives the packed keyboard state of every report while
   // the element has focus, and answers whether it handled it.
   template <class F>
-  El keyboard_state_handler(F f) && {
+  El&& keyboard_state_handler(F f) && {
     semantics_mut().behaviour_mut().keyboard_state_handler =
         shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
   template <class F>
-  El on_step(F f) && {
+  El&& on_step(F f) && {
     return std::move(*this).bind_step(shared_typed_handler<void(std::int32_t)>(std::move(f)));
   }
 
@@ -464,13 +476,13 @@ struct El {
   std::uint8_t aux_byte = 0;
 
  private:
-  El bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
-  El bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) &&;
-  El bind_link_secondary(SharedStateFn<void(const std::string&, float, float, HandlerCx&)> fn) &&;
-  El bind_step(SharedStateFn<void(std::int32_t)> fn) &&;
-  El set_virtual_rows(RowBuilder builder) &&;
+  El&& bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
+  El&& bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) &&;
+  El&& bind_link_secondary(SharedStateFn<void(const std::string&, float, float, HandlerCx&)> fn) &&;
+  El&& bind_step(SharedStateFn<void(std::int32_t)> fn) &&;
+  El&& set_virtual_rows(RowBuilder builder) &&;
   template <class Fn>
-  El bind_field(std::optional<Fn> EditField::*slot, Fn fn) &&;
+  El&& bind_field(std::optional<Fn> EditField::*slot, Fn fn) &&;
 };
 
 // What a memo recorded of an element: the element as it was, whose children
@@ -485,9 +497,21 @@ struct MemoRecord {
   std::uint8_t valid = 0;
 };
 
+// Defaulted apart from its declaration, so that `El{}` builds the members
+// from their initialisers without first zeroing the whole element.
+inline El::El() noexcept = default;
+
+inline El& El::operator=(El&& other) noexcept {
+  if (this != &other) {
+    std::destroy_at(this);
+    std::construct_at(this, std::move(other));
+  }
+  return *this;
+}
+
 // A field callable is kept only on a text input; elsewhere it is dropped.
 template <class Fn>
-El El::bind_field(std::optional<Fn> EditField::*slot, Fn fn) && {
+El&& El::bind_field(std::optional<Fn> EditField::*slot, Fn fn) && {
   if (!semantics) return std::move(*this);
   Semantics& s = semantics_mut();
   if (s.edit_field) (*s.edit_field).*slot = std::move(fn);

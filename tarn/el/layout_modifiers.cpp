@@ -64,52 +64,52 @@ flexgrid::ContentAlign content_keyword(MainAlign align) {
 
 }  // namespace
 
-El El::max_width(Dimension d) && {
+El&& El::max_width(Dimension d) && {
   style.set_max_width(d);
   return std::move(*this);
 }
 
-El El::aspect_ratio(float width_over_height) && {
+El&& El::aspect_ratio(float width_over_height) && {
   style.set_aspect_ratio(width_over_height);
   return std::move(*this);
 }
 
-El El::padding(float points) && {
+El&& El::padding(float points) && {
   style.set_padding(Dimension::points(points));
   return std::move(*this);
 }
 
-El El::padding_top(float points) && {
+El&& El::padding_top(float points) && {
   style.set_padding_top(points);
   return std::move(*this);
 }
 
-El El::padding_bottom(float points) && {
+El&& El::padding_bottom(float points) && {
   style.set_padding_bottom(points);
   return std::move(*this);
 }
 
-El El::margin_left(float points) && {
+El&& El::margin_left(float points) && {
   style.set_margin_left(points);
   return std::move(*this);
 }
 
-El El::margin_right(float points) && {
+El&& El::margin_right(float points) && {
   style.set_margin_right(points);
   return std::move(*this);
 }
 
-El El::margin_top(float points) && {
+El&& El::margin_top(float points) && {
   style.set_margin_top(points);
   return std::move(*this);
 }
 
-El El::margin_bottom(float points) && {
+El&& El::margin_bottom(float points) && {
   style.set_margin_bottom(points);
   return std::move(*this);
 }
 
-El El::grow(float factor) && {
+El&& El::grow(float factor) && {
   // The compact style keeps the upper half of the factor's bits.
   const auto bits = std::bit_cast<std::uint32_t>(factor);
   const auto write = [&](flexgrid::FullStyle& s) { s.flex_grow = factor; };
@@ -123,7 +123,7 @@ El El::grow(float factor) && {
   return std::move(*this);
 }
 
-El El::row() && {
+El&& El::row() && {
   constexpr auto kRow = flexgrid::FlexDirection::Row;
   restyle(
       style, [](PackedStyle& s) { set_direction_bits(s, kRow); },
@@ -131,7 +131,7 @@ El El::row() && {
   return std::move(*this);
 }
 
-El El::column() && {
+El&& El::column() && {
   constexpr auto kColumn = flexgrid::FlexDirection::Column;
   restyle(
       style, [](PackedStyle& s) { set_direction_bits(s, kColumn); },
@@ -139,7 +139,7 @@ El El::column() && {
   return std::move(*this);
 }
 
-El El::align_items(CrossAlign align) && {
+El&& El::align_items(CrossAlign align) && {
   const flexgrid::ItemAlign keyword = item_keyword(align);
   restyle(
       style, [&](PackedStyle& s) { s.align_items = static_cast<std::uint8_t>(keyword); },
@@ -149,7 +149,7 @@ El El::align_items(CrossAlign align) && {
   return std::move(*this);
 }
 
-El El::justify_content(MainAlign align) && {
+El&& El::justify_content(MainAlign align) && {
   const flexgrid::ContentAlign keyword = content_keyword(align);
   restyle(
       style,
@@ -183,21 +183,21 @@ void set_scroll_overflow(PackedStyle& style, flexgrid::Overflow x, flexgrid::Ove
 
 }  // namespace
 
-El El::scroll_vertical() && {
+El&& El::scroll_vertical() && {
   set_scroll_overflow(style, flexgrid::Overflow::Hidden, flexgrid::Overflow::Scroll);
   semantics_mut().scroll = ScrollSetting::Scrolls;
   semantics_mut().scroll_axes = ScrollAxes::Vertical;
   return std::move(*this);
 }
 
-El El::scroll_horizontal() && {
+El&& El::scroll_horizontal() && {
   set_scroll_overflow(style, flexgrid::Overflow::Scroll, flexgrid::Overflow::Hidden);
   semantics_mut().scroll = ScrollSetting::Scrolls;
   semantics_mut().scroll_axes = ScrollAxes::Horizontal;
   return std::move(*this);
 }
 
-El El::scroll_anchoring() && {
+El&& El::scroll_anchoring() && {
   semantics_mut().anchoring = 1;
   return std::move(*this);
 }

@@ -9,28 +9,28 @@
 
 namespace tarn {
 
-El El::value_text(std::string text) && {
+El&& El::value_text(std::string text) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   s.a11y_value->value_text = std::move(text);
   return std::move(*this);
 }
 
-El El::shortcut_text(std::string text) && {
+El&& El::shortcut_text(std::string text) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   s.a11y_value->shortcut_text = std::move(text);
   return std::move(*this);
 }
 
-El El::detail_text(std::string text) && {
+El&& El::detail_text(std::string text) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   s.a11y_value->detail_text = std::move(text);
   return std::move(*this);
 }
 
-El El::set_position(std::uint64_t position, std::uint64_t size) && {
+El&& El::set_position(std::uint64_t position, std::uint64_t size) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   s.a11y_value->position_in_set = position;
@@ -38,17 +38,17 @@ El El::set_position(std::uint64_t position, std::uint64_t size) && {
   return std::move(*this);
 }
 
-El El::expanded(bool flag) && {
+El&& El::expanded(bool flag) && {
   semantics_mut().expanded = flag;
   return std::move(*this);
 }
 
-El El::checked(bool flag) && {
+El&& El::checked(bool flag) && {
   semantics_mut().toggled = flag ? Semantics::kOn : Semantics::kOff;
   return std::move(*this);
 }
 
-El El::a11y_value(double value) && {
+El&& El::a11y_value(double value) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   A11yValue& v = *s.a11y_value;
@@ -62,7 +62,7 @@ El El::a11y_value(double value) && {
   return std::move(*this);
 }
 
-El El::a11y_range(double min, double max, double step) && {
+El&& El::a11y_range(double min, double max, double step) && {
   Semantics& s = semantics_mut();
   if (!s.a11y_value) s.a11y_value.emplace();
   A11yValue& v = *s.a11y_value;
@@ -73,7 +73,7 @@ El El::a11y_range(double min, double max, double step) && {
   return std::move(*this);
 }
 
-El El::disabled(bool flag) && {
+El&& El::disabled(bool flag) && {
   if (!flag) {
     if (semantics) semantics_mut().disabled = 0;
     return std::move(*this);
@@ -86,45 +86,45 @@ El El::disabled(bool flag) && {
   return std::move(*this);
 }
 
-El El::focusable(bool flag) && {
+El&& El::focusable(bool flag) && {
   Behaviour& b = semantics_mut().behaviour_mut();
   b.focusable = flag ? 1 : 0;
   b.not_focusable = flag ? 0 : 1;
   return std::move(*this);
 }
 
-El El::focus_group() && {
+El&& El::focus_group() && {
   semantics_mut().behaviour_mut().focus_group = 1;
   return std::move(*this);
 }
 
-El El::follow_focus() && {
+El&& El::follow_focus() && {
   semantics_mut().behaviour_mut().follow_focus = 1;
   return std::move(*this);
 }
 
-El El::default_action() && {
+El&& El::default_action() && {
   semantics_mut().behaviour_mut().default_action = 1;
   return std::move(*this);
 }
 
-El El::marker_value(std::array<float, 4> value) && {
+El&& El::marker_value(std::array<float, 4> value) && {
   semantics_mut().behaviour_mut().marker_value = value;
   return std::move(*this);
 }
 
-El El::selected(bool flag) && {
+El&& El::selected(bool flag) && {
   if (!flag && !(semantics && (*semantics)->behaviour)) return std::move(*this);
   semantics_mut().behaviour_mut().selected = flag ? 1 : 0;
   return std::move(*this);
 }
 
-El El::focus_fill(Color c) && {
+El&& El::focus_fill(Color c) && {
   semantics_mut().behaviour_mut().focus_fill = c;
   return std::move(*this);
 }
 
-El El::focus_ring(float width, float offset, Color c) && {
+El&& El::focus_ring(float width, float offset, Color c) && {
   Behaviour& b = semantics_mut().behaviour_mut();
   b.focus_ring = FocusRing{c, width, offset};
   b.ring_within = 0;
@@ -134,18 +134,18 @@ El El::focus_ring(float width, float offset, Color c) && {
   return std::move(*this);
 }
 
-El El::focus_ring_within(float width, float offset, Color c) && {
-  El e = std::move(*this).focus_ring(width, offset, c);
-  e.semantics_mut().behaviour_mut().ring_within = 1;
-  return e;
+El&& El::focus_ring_within(float width, float offset, Color c) && {
+  std::move(*this).focus_ring(width, offset, c);
+  semantics_mut().behaviour_mut().ring_within = 1;
+  return std::move(*this);
 }
 
-El El::outline(float width, float offset, Color c) && {
+El&& El::outline(float width, float offset, Color c) && {
   visual_mut().outline = FocusRing{c, width, offset};
   return std::move(*this);
 }
 
-El El::no_focus_ring() && {
+El&& El::no_focus_ring() && {
   Behaviour& b = semantics_mut().behaviour_mut();
   b.focus_ring.reset();
   b.ring_within = 0;
@@ -153,12 +153,12 @@ El El::no_focus_ring() && {
   return std::move(*this);
 }
 
-El El::track_focus_within() && {
+El&& El::track_focus_within() && {
   semantics_mut().behaviour_mut().focus_within_state = 1;
   return std::move(*this);
 }
 
-El El::upsert_channel_entry(LiveBinding binding) && {
+El&& El::upsert_channel_entry(LiveBinding binding) && {
   if (!binding.playback) binding.playback = std::make_shared<LivePlayback>(binding.cell);
   std::vector<LiveBinding>& list = semantics_mut().live_bindings;
   for (LiveBinding& entry : list) {
@@ -171,27 +171,27 @@ El El::upsert_channel_entry(LiveBinding binding) && {
   return std::move(*this);
 }
 
-El El::vertical_gradient(Color top, Color bottom) && {
+El&& El::vertical_gradient(Color top, Color bottom) && {
   visual_mut().gradient = std::array<Color, 2>{top, bottom};
   return std::move(*this);
 }
 
-El El::shadow(Shadow s) && {
+El&& El::shadow(Shadow s) && {
   visual_mut().shadows.push_back(s);
   return std::move(*this);
 }
 
-El El::backdrop_blur(float width) && {
+El&& El::backdrop_blur(float width) && {
   visual_mut().backdrop_blur = std::isfinite(width) && width > 0.0f ? width : 0.0f;
   return std::move(*this);
 }
 
-El El::icon(const icon::IconSource& source) && {
+El&& El::icon(const icon::IconSource& source) && {
   visual_mut().icon = &source;
   return std::move(*this);
 }
 
-El El::shape(std::optional<Shape> s) && {
+El&& El::shape(std::optional<Shape> s) && {
   if (!s) {
     if (visual) visual_mut().shape.reset();
     return std::move(*this);
@@ -200,12 +200,12 @@ El El::shape(std::optional<Shape> s) && {
   return std::move(*this);
 }
 
-El El::text_grid(TextGrid grid) && {
+El&& El::text_grid(TextGrid grid) && {
   visual_mut().grid = base::Rc<TextGrid>::make(std::move(grid));
   return std::move(*this);
 }
 
-El El::truncate(std::uint8_t at) && {
+El&& El::truncate(std::uint8_t at) && {
   if (semantics && (*semantics)->edit_field) return std::move(*this);
   if (text) {
     TextSpec& t = text_mut();
@@ -219,23 +219,23 @@ El El::truncate(std::uint8_t at) && {
   return std::move(*this).flex_shrink(1.0f).min_width(Dimension::points(0.0f));
 }
 
-El El::truncate_fade() && {
+El&& El::truncate_fade() && {
   if (text) text_mut().truncate_fade = 1;
   return std::move(*this);
 }
 
-El El::text_align(TextAlign align) && {
+El&& El::text_align(TextAlign align) && {
   if (text) text_mut().align = align;
   return std::move(*this);
 }
 
-El El::text_area_field() && {
+El&& El::text_area_field() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   semantics_mut().edit_field->in_text_area = 1;
   return std::move(*this);
 }
 
-El El::single_line() && {
+El&& El::single_line() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   EditField& field = *semantics_mut().edit_field;
   field.display_buffer.line_mode = LineMode::SingleLine;
@@ -255,7 +255,7 @@ El El::single_line() && {
   return std::move(*this);
 }
 
-El El::field_accent_colors(Color first, Color second) && {
+El&& El::field_accent_colors(Color first, Color second) && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   EditField& field = *semantics_mut().edit_field;
   field.accent_colors = {first, second};
@@ -269,7 +269,7 @@ El El::field_accent_colors(Color first, Color second) && {
   return std::move(*this);
 }
 
-El El::placeholder(std::string_view text, Color c) && {
+El&& El::placeholder(std::string_view text, Color c) && {
   if (!semantics) return std::move(*this);
   Semantics& s = semantics_mut();
   if (s.edit_field) {
@@ -280,7 +280,7 @@ El El::placeholder(std::string_view text, Color c) && {
   return std::move(*this);
 }
 
-El El::field_editor(base::Rc<EditorIdentity> editor, bool active) && {
+El&& El::field_editor(base::Rc<EditorIdentity> editor, bool active) && {
   if (!semantics) return std::move(*this);
   Semantics& s = semantics_mut();
   if (s.edit_field) {
@@ -301,46 +301,46 @@ TransitionSpec spring_or_instant(float duration, float bounce) {
 
 }  // namespace
 
-El El::transitions(float first_duration, float first_bounce, float second_duration,
-                   float second_bounce) && {
+El&& El::transitions(float first_duration, float first_bounce, float second_duration,
+                     float second_bounce) && {
   visual_mut().transition_pair = base::Rc<TransitionPair>::make(
       TransitionPair{spring_or_instant(first_duration, first_bounce),
                      spring_or_instant(second_duration, second_bounce)});
   return std::move(*this);
 }
 
-El El::root_transitions(const TransitionSpec& first, const TransitionSpec& second) && {
+El&& El::root_transitions(const TransitionSpec& first, const TransitionSpec& second) && {
   visual_mut().root_transition_pair = base::Rc<TransitionPair>::make(TransitionPair{first, second});
   return std::move(*this);
 }
 
-El El::transition(const TransitionSpec& spec) && {
+El&& El::transition(const TransitionSpec& spec) && {
   semantics_mut().transition = spec;
   return std::move(*this);
 }
 
-El El::state_track(TrackProperty property, std::uint64_t key) && {
+El&& El::state_track(TrackProperty property, std::uint64_t key) && {
   semantics_mut().state_tracks.push_back(StateTrack{.key = key, .property = property});
   return std::move(*this);
 }
 
-El El::loop(LoopSpec spec) && {
+El&& El::loop(LoopSpec spec) && {
   semantics_mut().loop = std::move(spec);
   return std::move(*this);
 }
 
-El El::sticky(StickySpec spec) && {
+El&& El::sticky(StickySpec spec) && {
   semantics_mut().sticky = spec;
   return std::move(*this);
 }
 
-El El::bind_press(SharedStateFn<void(HandlerCx&)> fn) && {
+El&& El::bind_press(SharedStateFn<void(HandlerCx&)> fn) && {
   handlers_mut().on_press = std::move(fn);
   if (role_byte == kRoleGroup) role_byte = kRoleButton;
   return std::move(*this);
 }
 
-El El::bind_step(SharedStateFn<void(std::int32_t)> fn) && {
+El&& El::bind_step(SharedStateFn<void(std::int32_t)> fn) && {
   Behaviour& b = semantics_mut().behaviour_mut();
   b.on_step = std::move(fn);
   b.focusable = 1;

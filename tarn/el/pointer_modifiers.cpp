@@ -2,32 +2,32 @@
 
 namespace tarn {
 
-El El::drag_out_threshold(float distance) && {
+El&& El::drag_out_threshold(float distance) && {
   handlers_mut().drag_out_threshold = distance;
   return std::move(*this);
 }
 
-El El::press_on_down() && {
+El&& El::press_on_down() && {
   handlers_mut().press_on_down = 1;
   return std::move(*this);
 }
 
-El El::drag_on_touch() && {
+El&& El::drag_on_touch() && {
   handlers_mut().touch_drag = 1;
   return std::move(*this);
 }
 
-El El::press_value(float value) && {
+El&& El::press_value(float value) && {
   handlers_mut().press_value = value;
   return std::move(*this);
 }
 
-El El::extra_buttons(std::uint8_t mask) && {
+El&& El::extra_buttons(std::uint8_t mask) && {
   pointer_extras_mut().buttons = mask;
   return std::move(*this);
 }
 
-El El::cursor(CursorRequest request) && {
+El&& El::cursor(CursorRequest request) && {
   handlers_mut().cursor = std::move(request);
   return std::move(*this);
 }

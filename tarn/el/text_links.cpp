@@ -5,17 +5,17 @@
 
 namespace tarn {
 
-El El::text_link(TextLink link) && {
+El&& El::text_link(TextLink link) && {
   extras_mut(text_mut()).links.push_back(std::move(link));
   return std::move(*this);
 }
 
-El El::text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) && {
+El&& El::text_mark(std::optional<std::string> name, std::uint32_t start, std::uint32_t end) && {
   extras_mut(text_mut()).marks.push_back(TextMark{std::move(name), start, end});
   return std::move(*this);
 }
 
-El El::inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) && {
+El&& El::inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) && {
   InlineSpan span;
   span.payload = InlinePayload{std::move(image), nullptr, std::nullopt};
   span.start = start;
@@ -24,8 +24,8 @@ El El::inline_image(std::uint32_t start, std::uint32_t end, InlineImage image) &
   return std::move(*this);
 }
 
-El El::inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
-                   std::optional<Color> color) && {
+El&& El::inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSource& source,
+                     std::optional<Color> color) && {
   InlineSpan span;
   span.payload = InlinePayload{std::nullopt, &source, std::nullopt};
   span.color = color;
@@ -35,17 +35,17 @@ El El::inline_icon(std::uint32_t start, std::uint32_t end, const icon::IconSourc
   return std::move(*this);
 }
 
-El El::reveal_words(float fade) && {
+El&& El::reveal_words(float fade) && {
   extras_mut(text_mut()).reveal_fade = fade;
   return std::move(*this);
 }
 
-El El::bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) && {
+El&& El::bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) && {
   extras_mut(text_mut()).on_link = std::move(fn);
   return std::move(*this);
 }
 
-El El::bind_link_secondary(
+El&& El::bind_link_secondary(
     SharedStateFn<void(const std::string&, float, float, HandlerCx&)> fn) && {
   extras_mut(text_mut()).on_link_secondary = std::move(fn);
   return std::move(*this);

@@ -203,6 +203,41 @@ TEST(El, ChildrenCarryTheSubtreeMark) {
   EXPECT_EQ(memoised.flags & El::kMemoAtChildren, 0);
 }
 
+// A modifier hands back the element it was called on, so assigning a chain
+// on an element to that element assigns it to itself: everything it held
+// stays, with a key too long for the string's inline buffer in particular.
+TEST(El, ChainAssignedToItsOwnElementKeepsIt) {
+  const std::string key = "a-key-longer-than-any-inline-buffer";
+  struct Case {
+    const char* name;
+    void (*modify)(El&);
+    std::size_t children;
+  };
+  const Case cases[] = {
+      {"child", [](El& e) { e = std::move(e).child(el::text("new")); }, 3},
+      {"children", [](El& e) { e = std::move(e).children(std::vector<El>(2)); }, 4},
+      {"modifiers", [](El& e) { e = std::move(e).radius(3).background(kRed); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    El e = el::text("label").key(key).background(kRed).child(El{}.key(key)).child(El{});
+    c.modify(e);
+    EXPECT_EQ(e.key_text, key);
+    ASSERT_EQ(e.children_list.size(), c.children);
+    EXPECT_EQ(e.children_list[0].key_text, key);
+    ASSERT_TRUE(e.text && e.decor);
+    EXPECT_EQ((*e.text)->text, "label");
+    EXPECT_EQ((*e.decor)->fill_color, kRed);
+  }
+
+  // Assigned to another element, the chain still moves its element there.
+  El other = El{}.key("old").child(El{});
+  El source = El{}.key(key);
+  other = std::move(source).child(El{}).child(El{});
+  EXPECT_EQ(other.key_text, key);
+  EXPECT_EQ(other.children_list.size(), 2u);
+}
+
 // Runs `work` on a thread whose stack holds a few hundred frames at most,
 // so that anything that recurses once per level of a deep tree fails.
 void on_small_stack(const std::function<void()>& work) {
