@@ -22,8 +22,8 @@ namespace base {
 // what it holds goes back when its thread ends; a block released after that
 // (by a thread_local destroyed later) goes straight back as well.
 //
-// Under AddressSanitizer a block is poisoned while it sits in the list, so
-// that reading a released object is still reported.
+// Under AddressSanitizer a block is poisoned while it sits in the list (all
+// but its first word), so that reading a released object is still reported.
 template <class T>
 class ThreadFreeList {
  public:
@@ -35,12 +35,12 @@ class ThreadFreeList {
   // Uninitialised storage for a T; throws std::bad_alloc like operator new.
   [[nodiscard]] static void* take() {
     State& s = state_;
-    if (s.head == nullptr) return allocate();
-    Node* node = s.head;
-    unpoison(node);
-    s.head = node->next;
+    void* block = s.head;
+    if (block == nullptr) return allocate();
+    s.head = next(block);
+    unpoison(block);
     --s.count;
-    return node;
+    return block;
   }
 
   // Storage whose T is already destroyed, to the list or back to the heap.
@@ -48,7 +48,8 @@ class ThreadFreeList {
     State& s = state_;
     if (s.closed || s.count == kCapacity) return deallocate(block);
     if (!s.drain_armed) arm_drain();
-    s.head = new (block) Node{s.head};
+    new (block) void*(s.head);
+    s.head = block;
     ++s.count;
     poison(block);
   }
@@ -57,13 +58,22 @@ class ThreadFreeList {
   [[nodiscard]] static std::size_t size() noexcept { return state_.count; }
 
  private:
-  struct Node {
-    Node* next;
-  };
-  static_assert(sizeof(T) >= sizeof(Node) && alignof(T) >= alignof(Node));
+  static_assert(sizeof(T) >= sizeof(void*) && alignof(T) >= alignof(void*));
+
+  // The link to the next block is a block's first word, which is never
+  // poisoned: LeakSanitizer follows no pointer kept in poisoned memory, and
+  // would report every listed block but the first as leaked to a check made
+  // while the thread lives (a program leaving by _exit checks first). For
+  // an Rc box that word is the strong count; the value stays poisoned.
+  static constexpr std::size_t kLinkSize = sizeof(void*);
+
+  static void* next(void* block) noexcept { return *std::launder(static_cast<void**>(block)); }
+  static void* after_link(void* block) noexcept {
+    return static_cast<unsigned char*>(block) + kLinkSize;
+  }
 
   struct State {
-    Node* head = nullptr;
+    void* head = nullptr;
     std::size_t count = 0;
     bool drain_armed = false;
     bool closed = false;
@@ -76,10 +86,10 @@ class ThreadFreeList {
       State& s = state_;
       s.closed = true;
       while (s.head != nullptr) {
-        Node* node = s.head;
-        unpoison(node);
-        s.head = node->next;
-        deallocate(node);
+        void* block = s.head;
+        s.head = next(block);
+        unpoison(block);
+        deallocate(block);
       }
       s.count = 0;
     }
@@ -106,13 +116,13 @@ class ThreadFreeList {
 
   static void poison([[maybe_unused]] void* block) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_POISON_MEMORY_REGION(block, sizeof(T));
+    ASAN_POISON_MEMORY_REGION(after_link(block), sizeof(T) - kLinkSize);
 #endif
   }
 
   static void unpoison([[maybe_unused]] void* block) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(T));
+    ASAN_UNPOISON_MEMORY_REGION(after_link(block), sizeof(T) - kLinkSize);
 #endif
   }
 

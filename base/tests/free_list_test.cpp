@@ -8,6 +8,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
@@ -79,11 +80,30 @@ TEST(ThreadFreeList, BlockIsPoisonedOnlyWhileListed) {
   auto* block = static_cast<unsigned char*>(List::take());
   EXPECT_EQ(__asan_region_is_poisoned(block, sizeof(Block)), nullptr);
   List::give(block);
-  for (std::size_t i = 0; i < sizeof(Block); ++i)
+  // All but the first word, which links the list.
+  EXPECT_EQ(__asan_region_is_poisoned(block, sizeof(void*)), nullptr);
+  for (std::size_t i = sizeof(void*); i < sizeof(Block); ++i)
     EXPECT_TRUE(__asan_address_is_poisoned(block + i));
   EXPECT_EQ(List::take(), block);
   EXPECT_EQ(__asan_region_is_poisoned(block, sizeof(Block)), nullptr);
   List::give(block);
+}
+// A leak check made while the thread lives (before an _exit) finds every
+// listed block reachable.
+TEST(ThreadFreeList, ListedBlocksAreNotLeaks) {
+  struct Block {
+    std::size_t words[5];
+  };
+  using List = ThreadFreeList<Block>;
+  [] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 6; ++i)
+      blocks.push_back(List::take());
+    for (void* block : blocks)
+      List::give(block);
+  }();
+  EXPECT_EQ(List::size(), 6u);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 #endif
 
