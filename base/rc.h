@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/free_list.h"
+
 namespace base {
 
 // Single-threaded shared ownership with copy-on-write, for records that one
@@ -28,11 +30,19 @@ struct RcBox {
   T* value() { return std::launder(reinterpret_cast<T*>(storage)); }
 };
 
-// Out of line: inlined, the delete lets GCC 12's use-after-free analysis,
-// which cannot follow the counts, report paths the counts rule out.
+// A box dropped by one build is made again by the next: the thread's free
+// list keeps them from the heap's slow bins.
+template <class T>
+RcBox<T>* new_box() {
+  return new (ThreadFreeList<RcBox<T>>::take()) RcBox<T>;
+}
+
+// Out of line: inlined, the release to the heap lets GCC 12's use-after-free
+// analysis, which cannot follow the counts, report paths the counts rule out.
 template <class T>
 [[gnu::noinline]] void free_box(RcBox<T>* box) {
-  delete box;
+  box->~RcBox();
+  ThreadFreeList<RcBox<T>>::give(box);
 }
 
 }  // namespace detail
@@ -42,11 +52,11 @@ class Rc {
  public:
   template <class... Args>
   static Rc make(Args&&... args) {
-    auto* box = new detail::RcBox<T>;
+    auto* box = detail::new_box<T>();
     try {
       new (box->storage) T(std::forward<Args>(args)...);
     } catch (...) {
-      delete box;
+      detail::free_box(box);
       throw;
     }
     return Rc(box);

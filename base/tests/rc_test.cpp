@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/free_list.h"
 
 namespace {
 
 using base::Rc;
+
+template <class T>
+using BoxList = base::ThreadFreeList<base::detail::RcBox<T>>;
 
 TEST(Rc, MakeMutCopiesWhenShared) {
   auto a = Rc<std::vector<int>>::make(std::vector<int>{1, 2});
@@ -66,5 +72,66 @@ TEST(Rc, ValueDestroyedWithLastStrongOwnerEvenWithWeaks) {
   }
   EXPECT_EQ(destroyed, 1);
 }
+
+// The box of a value just dropped holds the next value of its type.
+TEST(Rc, NextMakeReusesTheBoxJustDropped) {
+  struct Row {
+    int n;
+  };
+  const Row* first = nullptr;
+  {
+    auto a = Rc<Row>::make(Row{1});
+    first = a.get();
+  }
+  EXPECT_EQ(BoxList<Row>::size(), 1u);
+  auto b = Rc<Row>::make(Row{2});
+  EXPECT_EQ(b.get(), first);
+  EXPECT_EQ(b->n, 2);
+  EXPECT_EQ(BoxList<Row>::size(), 0u);
+}
+
+TEST(Rc, WeakKeepsTheBoxOutOfTheList) {
+  struct Row {
+    int n;
+  };
+  base::Weak<Row> weak;
+  {
+    auto a = Rc<Row>::make(Row{1});
+    weak = a.downgrade();
+  }
+  EXPECT_EQ(BoxList<Row>::size(), 0u);
+  EXPECT_FALSE(weak.upgrade().has_value());
+  weak = base::Weak<Row>();
+  EXPECT_EQ(BoxList<Row>::size(), 1u);
+}
+
+TEST(Rc, ThrowingConstructorReturnsTheBox) {
+  struct Refuses {
+    explicit Refuses(int) { throw std::runtime_error("refused"); }
+  };
+  EXPECT_THROW((void)Rc<Refuses>::make(1), std::runtime_error);
+  EXPECT_EQ(BoxList<Refuses>::size(), 1u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Reusing boxes must not hide a read through a pointer that outlived its
+// last owner.
+TEST(RcDeathTest, ReadingADroppedValueIsReported) {
+  struct Row {
+    int n;
+  };
+  const Row* dangling = nullptr;
+  {
+    auto a = Rc<Row>::make(Row{7});
+    dangling = a.get();
+  }
+  EXPECT_DEATH(
+      {
+        volatile int n = dangling->n;
+        (void)n;
+      },
+      "use-after-poison");
+}
+#endif
 
 }  // namespace
