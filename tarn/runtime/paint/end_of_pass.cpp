@@ -25,15 +25,20 @@ void store_node_ids(const PaintCx& px) {
     ids.push_back(node.node_id);
 }
 
-// Input and scrolling read what was drawn of each node, in logical units
-// and in drawing order; a node not drawn has opacity 0.
+// What input and scrolling read of a drawn node: its opacity and its
+// bounds in logical units.
+PaintedRecord drawn_record(const DisplayList& list, std::uint32_t i) {
+  const Vec4& b = list.painted_bounds[i];
+  return {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
+}
+
+// Input and scrolling read what was drawn of each node, in drawing order;
+// a node not drawn has opacity 0.
 void store_painted(const PaintCx& px) {
   const DisplayList& list = px.paint.display_list;
   px.paint.painted.assign(px.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
-  for (const std::uint32_t i : list.drawn) {
-    const Vec4& b = list.painted_bounds[i];
-    px.paint.painted[i] = {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
-  }
+  for (const std::uint32_t i : list.drawn)
+    px.paint.painted[i] = drawn_record(list, i);
   px.paint.scales = list.paint_scales;
 }
 
@@ -45,10 +50,7 @@ void store_visited_painted(const PaintCx& px, const KeepFrame& frame) {
   const DisplayList& list = px.paint.display_list;
   for (const auto& [i, at] : frame.visited_nodes) {
     const bool drawn = at < list.drawn.size() && list.drawn[at] == i;
-    const Vec4& b = list.painted_bounds[i];
-    px.paint.painted[i] = drawn
-                              ? PaintedRecord{list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}}
-                              : PaintedRecord{0.0f, Rect{}};
+    px.paint.painted[i] = drawn ? drawn_record(list, i) : PaintedRecord{0.0f, Rect{}};
     px.paint.scales[i] = list.paint_scales[i];
   }
 }
