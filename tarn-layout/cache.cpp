@@ -1,5 +1,6 @@
 #include "tarn-layout/cache.h"
 
+#include "tarn-layout/cached_requests.h"
 #include "tarn-layout/store.h"
 
 #include <bit>
@@ -193,7 +194,80 @@ void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput&
       (c.cache_flags & ~kCursorMask) | (static_cast<std::uint32_t>(next) << kCursorShift);
 }
 
+// The known size or the available space an axis key stands for.
+struct AxisRequest {
+  std::optional<float> known;
+  AvailableSpace available;
+};
+
+AxisRequest axis_of_key(std::uint32_t key) {
+  if (key == 0xFF800000u) return {std::nullopt, AvailableSpace::min_content()};
+  if (key == 0x7F800000u) return {std::nullopt, AvailableSpace::max_content()};
+  if ((key & 0x80000000u) != 0)
+    return {std::nullopt, AvailableSpace::definite(std::bit_cast<float>(key - 0x80000000u))};
+  const float known = std::bit_cast<float>(key);
+  return {known, AvailableSpace::definite(known)};
+}
+
+std::optional<float> parent_of_half(std::uint32_t half) {
+  half &= 0x7FFFFFFFu;
+  if (half == 0x7F800000u) return std::nullopt;
+  return std::bit_cast<float>(half);
+}
+
+// A request with an entry's keys, if one has them all.
+std::optional<LayoutRequest> request_of_keys(std::uint64_t size_key, std::uint64_t parent_key,
+                                             std::uint32_t kind, std::uint32_t flags,
+                                             RunMode mode) {
+  const AxisRequest w = axis_of_key(static_cast<std::uint32_t>(size_key >> 32));
+  const AxisRequest h = axis_of_key(static_cast<std::uint32_t>(size_key));
+  const bool horizontal = (parent_key & 0x8000000000000000u) != 0;
+  const bool vertical = (parent_key & 0x80000000u) != 0;
+  if (!horizontal && !vertical) return std::nullopt;
+  LayoutRequest r;
+  r.known = {w.known, h.known};
+  r.available = {w.available, h.available};
+  r.parent = {parent_of_half(static_cast<std::uint32_t>(parent_key >> 32)),
+              parent_of_half(static_cast<std::uint32_t>(parent_key))};
+  r.indefinite = {w.known && (kind & 1u) != 0, h.known && (kind & 2u) != 0};
+  r.axis = !vertical     ? RequestedAxis::Horizontal
+           : !horizontal ? RequestedAxis::Vertical
+                         : RequestedAxis::Both;
+  r.mode = mode;
+  const std::uint32_t collapse = (flags & kModeMask) >> kModeShift;
+  r.collapse_margins = {(collapse & 2u) != 0, (collapse & 4u) != 0};
+  if (cache_size_key(r) != size_key || cache_parent_key(r) != parent_key || cache_kind(r) != kind ||
+      cache_mode(r) != collapse) {
+    return std::nullopt;
+  }
+  return r;
+}
+
 }  // namespace
+
+std::optional<std::vector<LayoutRequest>> cached_requests(const LayoutNode& c) {
+  // The cursor reaches the last slot only on its way round, after which a
+  // store may have taken a slot that held an answer.
+  if (c.cache_extra && slot_valid(c, kSlotCount - 1)) return std::nullopt;
+  std::vector<LayoutRequest> requests;
+  for (int i = 0; i < slots_in_use(c); ++i) {
+    if (!slot_valid(c, i)) continue;
+    const CacheSlot& s = i < 2 ? c.cache.slots[static_cast<std::size_t>(i)]
+                               : c.cache_extra->slots[static_cast<std::size_t>(i - 2)];
+    const std::optional<LayoutRequest> r = request_of_keys(
+        s.size_key, s.parent_key, slot_kind(c, i), c.cache_flags, RunMode::SizeOnly);
+    if (!r) return std::nullopt;
+    requests.push_back(*r);
+  }
+  if ((c.cache_flags & kFinalValid) != 0) {
+    const std::optional<LayoutRequest> r =
+        request_of_keys(c.cache.final_size_key, c.cache.final_parent_key,
+                        c.cache_flags >> kFinalKindShift, c.cache_flags, RunMode::Full);
+    if (!r) return std::nullopt;
+    requests.push_back(*r);
+  }
+  return requests;
+}
 
 std::uint64_t cache_size_key(const LayoutRequest& r) {
   return (std::uint64_t{axis_key(r.known.width, r.available.width)} << 32) |

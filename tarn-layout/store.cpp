@@ -165,7 +165,15 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
       count | (dirty_bit ? LayoutNode::kDirty : 0) | (measured ? LayoutNode::kMeasured : 0);
   n.measure = measured ? measure : 0;
   bool changed = style_changed || children_changed || measure_changed || force;
-  if (changed) clear_node_cache(n);
+  // A node changed only below keeps its cache until the layout finds out
+  // whether its answers changed; the dirty list holds it without the mark.
+  bool held = changed && !style_changed && !children_changed && !measure_changed && !old_dirty &&
+              !node_cache_empty(n);
+  if (held) {
+    dirty.push_back(i);
+  } else if (changed) {
+    clear_node_cache(n);
+  }
   if (queue) dirty.push_back(i);
   return {i, changed, !style_changed};
 }
@@ -226,7 +234,10 @@ void LayoutStore::end_frame(
     std::uint32_t& root_slot,
     const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind) {
   for (std::uint32_t i : dirty) {
-    if (i < nodes.size()) nodes[i].children_word &= ~LayoutNode::kDirty;
+    if (i >= nodes.size()) continue;
+    // A held cache no layout settled holds nothing known.
+    if (!nodes[i].dirty()) clear_node_cache(nodes[i]);
+    nodes[i].children_word &= ~LayoutNode::kDirty;
   }
   dirty.clear();
   if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_count_) compact(root_slot, rebind);

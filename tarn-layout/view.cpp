@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/flexgrid/style.h"
+#include "tarn-layout/held_caches.h"
 #include "tarn-layout/stack_guard.h"
 
 namespace tarn {
@@ -100,6 +101,7 @@ void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
 }
 
 LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
+  settle_held_caches(store_, *this);
   return flexgrid::layout_root(*this, root, available);
 }
 

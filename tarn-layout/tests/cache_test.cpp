@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tarn-layout/cached_requests.h"
 #include "tarn-layout/store.h"
 
 namespace tarn {
@@ -198,6 +199,42 @@ TEST(LayoutCache, SizeEntriesRefuseMarginData) {
   out.margins_collapse_through = true;
   cache_store(n, size_request(50), out);
   EXPECT_FALSE(cache_get(n, size_request(50)));
+}
+
+// Each entry reads back as a request with its very keys, the final layout's
+// last; a cache whose cursor went round may have dropped answers.
+TEST(LayoutCache, CachedRequestsCarryTheKeysOfTheirEntries) {
+  LayoutNode n;
+  LayoutRequest width_only = size_request(50, RequestedAxis::Horizontal);
+  LayoutRequest known = size_request(80);
+  known.known = {80.0f, std::nullopt};
+  known.indefinite = {true, false};
+  known.parent = {std::nullopt, 400.0f};
+  LayoutRequest min_content = size_request(0, RequestedAxis::Vertical);
+  min_content.available = {AvailableSpace::min_content(), AvailableSpace::definite(30)};
+  LayoutRequest final_layout = size_request(120);
+  final_layout.mode = RunMode::Full;
+  final_layout.known = {120.0f, 40.0f};
+  for (const LayoutRequest& r : {width_only, known, min_content, final_layout})
+    cache_store(n, r, sized(1, 2));
+  const std::optional<std::vector<LayoutRequest>> requests = cached_requests(n);
+  ASSERT_TRUE(requests);
+  ASSERT_EQ(requests->size(), 4u);
+  const LayoutRequest* expected[] = {&width_only, &known, &min_content, &final_layout};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const LayoutRequest& got = (*requests)[i];
+    EXPECT_EQ(got.mode, expected[i]->mode) << i;
+    EXPECT_EQ(cache_size_key(got), cache_size_key(*expected[i])) << i;
+    EXPECT_EQ(cache_parent_key(got), cache_parent_key(*expected[i])) << i;
+    EXPECT_EQ(cache_kind(got), cache_kind(*expected[i])) << i;
+    EXPECT_TRUE(cache_get(n, got)) << i;
+  }
+
+  LayoutNode wrapped;
+  for (int i = 0; i < 9; ++i)
+    cache_store(wrapped, size_request(float(i)), sized(float(i), 1));
+  EXPECT_FALSE(cached_requests(wrapped));
+  EXPECT_TRUE(cached_requests(LayoutNode{}));
 }
 
 }  // namespace

@@ -58,6 +58,31 @@ TEST(LayoutStore, AnUnchangedNodeKeepsItsCacheAndStaysOffTheDirtyList) {
   EXPECT_TRUE(store.node(root).dirty());
 }
 
+// A node claimed with the force flag alone, its own style and children as
+// before, keeps its cache for the layout to settle; a frame that ends
+// without one clears it.
+TEST(LayoutStore, ANodeChangedOnlyBelowIsHeldUntilALayoutSettlesIt) {
+  LayoutStore store = LayoutStore::with_capacity(8);
+  store.begin_frame();
+  std::uint32_t a = claim(store, 1, 0, width_style(10)).index;
+  std::uint32_t root = claim(store, 2, 1, PackedStyle(), {a}).index;
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+  fill_cache(store.node(root));
+
+  store.begin_frame();
+  claim(store, 1, 0, width_style(10));
+  store.push_child(a);
+  const LayoutStore::Update held =
+      store.update_node(2, 1, PackedStyle(), false, 0, false, store.child_stack.size() - 1, true);
+  EXPECT_TRUE(held.changed);
+  EXPECT_NE(store.node(root).cache_flags & (1u << 9), 0u);
+  EXPECT_FALSE(store.node(root).dirty());
+  EXPECT_EQ(store.dirty, std::vector<std::uint32_t>{root});
+  store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+  EXPECT_TRUE(node_cache_empty(store.node(root)));
+  EXPECT_TRUE(store.dirty.empty());
+}
+
 TEST(LayoutStore, TurningATextIntoAContainerMarksItDirty) {
   LayoutStore store = LayoutStore::with_capacity(8);
   store.begin_frame();

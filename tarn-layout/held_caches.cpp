@@ -1,0 +1,172 @@
+#include "tarn-layout/held_caches.h"
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/flexgrid/style.h"
+#include "tarn-layout/cache.h"
+#include "tarn-layout/cached_requests.h"
+#include "tarn-layout/store.h"
+#include "tarn-layout/view.h"
+
+namespace tarn {
+namespace {
+
+using flexgrid::BoxStyle;
+using flexgrid::FlexDirection;
+using flexgrid::LayoutOutput;
+using flexgrid::LayoutRequest;
+using flexgrid::Length;
+
+constexpr std::uint32_t kNoParent = LayoutStore::kUnclaimed;
+
+enum class Held : std::uint8_t { None, Pending, Open, Same, Changed };
+
+bool same_float(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_optional(const std::optional<float>& a, const std::optional<float>& b) {
+  return a.has_value() == b.has_value() && (!a || same_float(*a, *b));
+}
+
+// Bit for bit, so that a NaN answer is the same answer again.
+bool same_answer(const LayoutOutput& a, const LayoutOutput& b) {
+  return same_float(a.size.width, b.size.width) && same_float(a.size.height, b.size.height) &&
+         same_float(a.content_size.width, b.content_size.width) &&
+         same_float(a.content_size.height, b.content_size.height) &&
+         same_optional(a.first_baselines.x, b.first_baselines.x) &&
+         same_optional(a.first_baselines.y, b.first_baselines.y) && a.top_margin == b.top_margin &&
+         a.bottom_margin == b.bottom_margin &&
+         a.margins_collapse_through == b.margins_collapse_through && a.pending.empty() &&
+         b.pending.empty();
+}
+
+bool no_minimum_from_content(const BoxStyle& s, bool row) {
+  const Length min = row ? s.min_size.width : s.min_size.height;
+  const Length size = row ? s.size.width : s.size.height;
+  if (min.kind() == Length::Points) return min.value() <= 0.0f;
+  return min.is_auto() && size.is_auto() && !s.aspect_ratio;
+}
+
+// Whether the flex container `parent` asks the item only requests a cache
+// answers, at most one of them a final layout per layout of its own: the
+// item is in flow, not aligned by its baseline, and its flex base size and
+// minimum come from its inherent sizes.
+bool asks_only_cached(const BoxStyle& parent, const BoxStyle& item) {
+  if (parent.display != flexgrid::Display::Flex) return false;
+  if (item.display == flexgrid::Display::None || item.position == flexgrid::Position::Absolute)
+    return false;
+  const bool row = parent.flex_direction == FlexDirection::Row ||
+                   parent.flex_direction == FlexDirection::RowReverse;
+  const flexgrid::ItemAlignment align = item.align_self.value_or(parent.align_items);
+  if (align.keyword == flexgrid::ItemAlign::Baseline) return false;
+  if (!(row ? item.max_size.width : item.max_size.height).is_auto()) return false;
+  const Length basis = item.flex_basis;
+  if (!basis.is_auto() && basis.kind() != Length::Points) return false;
+  return no_minimum_from_content(item, row);
+}
+
+class HeldCaches {
+ public:
+  HeldCaches(LayoutStore& store, LayoutTreeView& view)
+      : store_(store),
+        view_(view),
+        state_(store.nodes.size(), Held::None),
+        parent_(store.nodes.size(), kNoParent) {}
+
+  void run() {
+    for (const std::uint32_t slot : store_.dirty)
+      if (!store_.node(slot).dirty()) state_[slot] = Held::Pending;
+    for (const std::uint32_t slot : store_.dirty)
+      if (state_[slot] == Held::Pending) note_parent_of_children(slot);
+    for (const std::uint32_t slot : store_.dirty)
+      if (state_[slot] == Held::Pending) settle_from(slot);
+    std::erase_if(store_.dirty, [&](std::uint32_t slot) { return !store_.node(slot).dirty(); });
+  }
+
+ private:
+  void note_parent_of_children(std::uint32_t slot) {
+    const LayoutNode& n = store_.node(slot);
+    for (std::size_t i = 0, count = n.child_count(); i < count; ++i)
+      parent_[store_.child(n, i)] = slot;
+  }
+
+  // Children before their parents, without recursion: the tree may be deep.
+  void settle_from(std::uint32_t top) {
+    std::vector<std::uint32_t> stack{top};
+    while (!stack.empty()) {
+      const std::uint32_t slot = stack.back();
+      if (state_[slot] == Held::Pending) {
+        state_[slot] = Held::Open;
+        const LayoutNode& n = store_.node(slot);
+        for (std::size_t i = 0, count = n.child_count(); i < count; ++i) {
+          const std::uint32_t child = store_.child(n, i);
+          if (state_[child] == Held::Pending) stack.push_back(child);
+        }
+        continue;
+      }
+      stack.pop_back();
+      if (state_[slot] == Held::Open) state_[slot] = settle(slot);
+    }
+  }
+
+  [[nodiscard]] bool changed(std::uint32_t slot) const {
+    return store_.node(slot).dirty() || state_[slot] == Held::Changed;
+  }
+
+  Held settle(std::uint32_t slot) {
+    LayoutNode& n = store_.node(slot);
+    bool below = false;
+    for (std::size_t i = 0, count = n.child_count(); i < count && !below; ++i)
+      below = changed(store_.child(n, i));
+    if (!below) return Held::Same;
+    if (answers_as_before(slot)) return Held::Same;
+    return Held::Changed;
+  }
+
+  // Lays the node's cached requests out afresh, the final one last, and
+  // tells whether every answer is the one its cache held. The cache holds
+  // the fresh answers either way; without a final layout held, or under a
+  // parent that may have asked more than the cache holds, it is cleared.
+  bool answers_as_before(std::uint32_t slot) {
+    LayoutNode& n = store_.node(slot);
+    const std::uint32_t parent = parent_[slot];
+    std::optional<std::vector<LayoutRequest>> requests = cached_requests(n);
+    if (parent == kNoParent || !requests || requests->empty() ||
+        requests->back().mode != flexgrid::RunMode::Full ||
+        !asks_only_cached(view_.style(parent), view_.style(slot))) {
+      clear_node_cache(n);
+      return false;
+    }
+    std::vector<LayoutOutput> held;
+    held.reserve(requests->size());
+    for (const LayoutRequest& r : *requests)
+      held.push_back(cache_get(n, r).value_or(LayoutOutput{}));
+    clear_node_cache(n);
+    bool same = true;
+    for (std::size_t k = 0; k < requests->size(); ++k)
+      same = same_answer(view_.layout_child(slot, (*requests)[k]), held[k]) && same;
+    return same;
+  }
+
+  LayoutStore& store_;
+  LayoutTreeView& view_;
+  std::vector<Held> state_;
+  std::vector<std::uint32_t> parent_;
+};
+
+}  // namespace
+
+void settle_held_caches(LayoutStore& store, LayoutTreeView& view) {
+  if (std::ranges::none_of(store.dirty,
+                           [&](std::uint32_t slot) { return !store.node(slot).dirty(); })) {
+    return;
+  }
+  HeldCaches(store, view).run();
+}
+
+}  // namespace tarn
