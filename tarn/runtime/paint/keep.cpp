@@ -21,11 +21,13 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -742,6 +744,44 @@ void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
   }
 }
 
+// Appends a kept subtree's part of last pass's lists, its last entry
+// `old` at `p`, for the node at `i`; gives how far its ranges moved.
+EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::uint32_t i,
+                                 std::uint32_t p, std::uint64_t& draw_items) {
+  DisplayList& list = px.paint.display_list;
+  const DisplayList& last = px.paint.last_display_list;
+  const std::int64_t instance_shift =
+      static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
+  const std::int64_t page_shift =
+      static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
+  const std::int64_t item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
+  if (px.paint.pass.owner_tags) {
+    list.spring_ids.resize(list.instances.size(), 0);
+    append_range(list.spring_ids, last.spring_ids, old.instances);
+  }
+  append_range(list.instances, last.instances, old.instances);
+  const RegionShifts regions = copy_regions(px, old);
+  append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
+  const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
+  // The drawn list names nodes by index: a subtree at its last index is
+  // copied as it is.
+  if (p == i) {
+    append_range(list.drawn, last.drawn, old.drawn);
+  } else {
+    for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
+      list.drawn.push_back(last.drawn[d] - p + i);
+  }
+  for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
+    px.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
+  draw_items += old.draw_items.size();
+  return {.instances = instance_shift,
+          .regions = regions,
+          .drawn = drawn_shift,
+          .glyph_pages = page_shift,
+          .draw_items = item_shift,
+          .nodes = static_cast<std::int64_t>(i) - p};
+}
+
 }  // namespace
 
 // The paint signature of a node's paint record: what its records depend on
@@ -921,30 +961,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     keep.kept_nodes += size;
     return size;
   }
-  const std::int64_t instance_shift =
-      static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
-  const std::int64_t page_shift =
-      static_cast<std::int64_t>(list.glyph_pages.size()) - old.glyph_pages.start;
-  const std::int64_t item_shift = static_cast<std::int64_t>(draw_items) - old.draw_items.start;
-  if (px.paint.pass.owner_tags) {
-    list.spring_ids.resize(list.instances.size(), 0);
-    append_range(list.spring_ids, last.spring_ids, old.instances);
-  }
-  append_range(list.instances, last.instances, old.instances);
-  const RegionShifts regions = copy_regions(px, old);
-  append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
-  const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
-  // The drawn list names nodes by index: a subtree at its last index is
-  // copied as it is.
-  if (p == i) {
-    append_range(list.drawn, last.drawn, old.drawn);
-  } else {
-    for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
-      list.drawn.push_back(last.drawn[d] - p + i);
-  }
-  for (std::uint32_t g = old.glyph_pages.start; g < old.glyph_pages.end; ++g)
-    px.text->atlas.mark_page_used(last.glyph_pages[g].page, last.glyph_pages[g].area);
-  draw_items += old.draw_items.size();
+  const EntryShifts shifts = append_subtree_lists(px, old, i, p, draw_items);
   if (frame.rows_in_place) {
     restore_visited_rows(list, frame.visited, i);
   } else {
@@ -954,15 +971,95 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     copy_rows(list.records, last.records, i, p, size);
     copy_rows(list.keep, last.keep, i, p, size);
   }
-  const EntryShifts shifts{.instances = instance_shift,
-                           .regions = regions,
-                           .drawn = drawn_shift,
-                           .glyph_pages = page_shift,
-                           .draw_items = item_shift,
-                           .nodes = static_cast<std::int64_t>(i) - p};
   shift_entries(std::span(list.keep).subspan(i, size), shifts);
   keep.kept_nodes += size;
   return size;
+}
+
+bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
+                           std::span<const NodeTextRange> selection) {
+  const KeepState& keep = px.paint.pass.keep;
+  const PaintKeepInputs& in = px.paint.keep;
+  return keep.reuse_allowed && keep.recording && frame.rows_in_place && !frame.took_whole &&
+         !frame.scene_changed_all && selection.empty() && in.held_values.empty() &&
+         in.held_ids[0].empty() && in.held_ids[1].empty() && in.layers.empty() &&
+         px.paint.loops.loops.empty() && px.paint.loops.reveals.empty() &&
+         px.paint.scale_settle.empty() && !px.scroll.sticky.on &&
+         px.paint.pass.growth.at_defaults && px.motion.flights.entries.empty() &&
+         !follows_paint_order(px);
+}
+
+bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32_t i) {
+  const DisplayList& list = px.paint.display_list;
+  if (frame.keep.size() <= i || frame.keep[i] == 0 || frame.previous[i] != i ||
+      scene_changed(frame, i) || px.paint.cycle.slides.open) {
+    return false;
+  }
+  const KeepEntry& old = list.keep[i];
+  const PaintRecord& record = list.records[i];
+  return old.node_id == px.tree.nodes[i].node_id && old.fit != 0 &&
+         old.subtree_end == frame.subtree_end[i] &&
+         px.text->atlas.generation == frame.atlas_generation && record.skip == 0 &&
+         record.hidden == 0;
+}
+
+std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
+                                  std::uint64_t& draw_items) {
+  DisplayList& list = px.paint.display_list;
+  // The subtree's rows hold last pass's; its entries move with the lists.
+  const KeepEntry old = list.keep[i];
+  const std::uint32_t size = frame.subtree_end[i] - i;
+  const EntryShifts shifts = append_subtree_lists(px, old, i, i, draw_items);
+  shift_entries(std::span(list.keep).subspan(i, size), shifts);
+  px.paint.pass.keep.kept_nodes += size;
+  return size;
+}
+
+namespace {
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T>
+bool same_optional_bits(const std::optional<T>& a, const std::optional<T>& b) {
+  return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// Aggregates of floats alone, which have no padding to compare.
+static_assert(sizeof(SoftClip) == 12 * sizeof(float));
+static_assert(sizeof(RoundedClip) == 8 * sizeof(float));
+static_assert(sizeof(SnapHint) == 12 * sizeof(float));
+static_assert(sizeof(Color) == 4 * sizeof(float));
+
+bool same_clip(const WalkClip& a, const WalkClip& b) {
+  return same_bits(a.current, b.current) && same_optional_bits(a.rounded, b.rounded) &&
+         same_bits(a.visible, b.visible) && same_optional_bits(a.saved, b.saved) &&
+         same_bits(a.at_layer, b.at_layer);
+}
+
+}  // namespace
+
+bool paint_records_equal(const PaintRecord& a, const PaintRecord& b) {
+  const auto floats = [](const PaintRecord& r) {
+    return std::array{r.opacity[0],     r.opacity[1],     r.first_child_opacity,
+                      r.layer_opacity,  r.layer_bounds.x, r.layer_bounds.y,
+                      r.layer_bounds.z, r.layer_bounds.w, r.layer_limit,
+                      r.scale,          r.blur,           r.flight_scale,
+                      r.flight_extra.x, r.flight_extra.y, r.flight_extra.z,
+                      r.flight_extra.w, r.scale_shift_x,  r.scale_shift_y,
+                      r.origin_x,       r.origin_y,       r.offset_y,
+                      r.offset_x,       r.flight_undo_x,  r.flight_undo_y,
+                      r.wash_amount,    r.hover};
+  };
+  const auto words = [](const PaintRecord& r) {
+    return std::array<std::uint32_t, 10>{
+        r.wash_set ? 1u : 0u, r.owner,      r.rotation,  r.in_cache_layer, r.skip, r.hidden,
+        r.raster_mode,        r.snap_blend, r.unsnapped, r.no_layout_frame};
+  };
+  return same_clip(a.clip, b.clip) && same_bits(floats(a), floats(b)) && words(a) == words(b) &&
+         same_bits(a.wash, b.wash) && same_optional_bits(a.snap_hint, b.snap_hint);
 }
 
 void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,

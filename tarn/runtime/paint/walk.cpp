@@ -29,6 +29,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit.h"
+#include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -95,6 +96,7 @@ class NodeVisit {
         visual_(visual_of(node_)) {}
 
   void run() {
+    if (copy_unvisited()) return;
     keep_save_rows(px_, pass_.keep, index_);
     clear_node_rows(list_, index_);
     flying_ = std::ranges::binary_search(pass_.flying, node_.node_id);
@@ -165,6 +167,42 @@ class NodeVisit {
     cycles.node = index_;
     cycles.node_first_instance = list_.instances.size();
     close_slide_before(px_, index_);
+  }
+
+  // A kept node under a parent that stored last pass's record, whose
+  // scene entry did not change, is placed as last pass placed it: nothing
+  // else its placement reads is in use, and it is neither scaled, in a
+  // snap blend, entering or leaving, nor drawn over the others, so the
+  // pixel snapper reads no state for it and no settling scale enters the
+  // table. Its subtree is copied without the visit, which would find the
+  // same paint record and copy it.
+  bool copy_unvisited() {
+    if (!pass_.copies_unvisited || !node_.parent || pass_.record_as_last[*node_.parent] == 0)
+      return false;
+    if ((node_.el_flags & El::kOnTop) != 0 || node_.anchor() != nullptr || node_.scale != 1.0f ||
+        node_.scale_animated) {
+      return false;
+    }
+    if (std::ranges::binary_search(pass_.flying, node_.node_id)) return false;
+    const auto presence = px_.motion.presence.find(node_.node_id);
+    if (presence != px_.motion.presence.end() && presence->second != PresenceState::Present)
+      return false;
+    const std::optional<FrameRecord> frame = px_.motion.scene.frame_record(node_.node_id);
+    if (!frame || frame->rotation != 0.0f || frame->scale_x != 1.0f) return false;
+    // Unscaled and in no snap blend, the snapper places the node from its
+    // edges alone, as it did last pass.
+    const PaintRecord& last = list_.records[index_];
+    if (last.scale != 1.0f || last.scale_shift_x != 0.0f || last.scale_shift_y != 0.0f ||
+        last.snap_blend != 0 || !keep_unvisited_ready(px_, pass_.keep, index_)) {
+      return false;
+    }
+    keep_close_subtrees(px_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
+                        &pass_.cache);
+    close_scopes_outside(list_, pass_.layers, px_.tree.nodes, index_, &pass_.cache);
+    note_cycle_node();
+    pass_.skip_until =
+        pass_.position + keep_copy_unvisited(px_, pass_.keep, index_, pass_.draw_items);
+    return true;
   }
 
   // A subtree nothing of which changed since the last frame is copied
@@ -880,6 +918,8 @@ class NodeVisit {
   // sticky node, whose stuck offset and clip this pass works out.
   void store() {
     record_.clip.visible = children_visible_;
+    if (pass_.copies_unvisited)
+      pass_.record_as_last[index_] = paint_records_equal(record_, pass_.keep.visited.record);
     list_.records[index_] = record_;
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
@@ -937,6 +977,9 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.follow_order = follows_paint_order(px);
   pass.flying = flying_ids(px);
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
+  pass.copies_unvisited = !pass.cache_analysis.any &&
+                          keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges);
+  if (pass.copies_unvisited) pass.record_as_last.assign(n, 0);
   // A copied subtree's positions are passed over at once.
   for (std::uint32_t k = 0; k < n; k = std::max(k + 1, pass.skip_until)) {
     pass.position = k;

@@ -45,6 +45,11 @@ struct PaintPass {
   std::vector<Shadow> shadows;
   // The stepped cycles drawn so far; after the walk, the periodic tick.
   SteppedCycles stepped;
+  // Set while kept subtrees may be copied without a visit; then, by node,
+  // whether a visited node stored last pass's very record, which its
+  // children start from.
+  bool copies_unvisited = false;
+  std::vector<std::uint8_t> record_as_last;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that

@@ -558,6 +558,71 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   }
 }
 
+// Kept rows under a parent whose record stands are copied without a visit:
+// a row whose label grows, or whose colour changes, is visited with its
+// ancestors while the other rows are not, and every table, drawn list and
+// painted record is the one a pass that copies nothing leaves. A list that
+// starts to clip its rows hands them another record: they are visited.
+TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
+  struct Case {
+    const char* name;
+    std::function<void(Runtime&, std::vector<std::string>&, float&)> change;
+    bool rows_unvisited;
+  };
+  const Case cases[] = {
+      {"a label grows", [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true},
+      {"a row's colour changes",
+       [](Runtime& rt, std::vector<std::string>&, float&) {
+         rt.motion.scene.set_color(id_of(rt, "row2"), kFillColorChannel, ValueKind::Color, kInk);
+       },
+       true},
+      {"the list clips its rows",
+       [](Runtime&, std::vector<std::string>& t, float& radius) {
+         radius = 8.0f;
+         t[2] += "7";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts{"first", "second", "third", "fourth", "fifth", "sixth"};
+    float radius = 0.0f;
+    FnView view([&] {
+      El list = box("list", 300, 360);
+      if (radius > 0.0f) list = std::move(list).clip(radius);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        list =
+            std::move(list).child(box("row" + std::to_string(i), 280, 40)
+                                      .background(kAccent)
+                                      .child(el::text(texts[i]).key("label" + std::to_string(i))));
+      }
+      return box("root", 320, 400).background(kPanel).child(std::move(list));
+    });
+    auto rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    pass_again(*rt);
+    pass_again(*rt);
+    c.change(*rt, texts, radius);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    const KeptPass kept = pass_again(*rt);
+    ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
+    const std::size_t visited = rt->paint.pass.keep_frame.visited_nodes.size();
+    if (c.rows_unvisited) {
+      EXPECT_LE(visited, 5u) << "the root, the list and the changed row with its label";
+    } else {
+      EXPECT_GE(visited, 2 + texts.size());
+    }
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    const KeptPass afresh = pass_again(*rt);
+    EXPECT_EQ(afresh.kept, 0u);
+    EXPECT_EQ(afresh.instances, kept.instances);
+    EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
 // A pass after one that copied the whole tree takes that pass's decision
 // as it was; a change of any one thing the decision reads has it decide
 // node by node again, and paint what keep off paints.
