@@ -162,6 +162,8 @@ void rename(El& e) {
 }  // namespace
 
 bool keys_unique(const El& element) {
+  // Most elements are leaves: no level below them to check.
+  if (element.children_list.empty() && !element.memo) return true;
   if (!skipped_level(element) && level_may_repeat(element)) return false;
   return std::all_of(element.children_list.begin(), element.children_list.end(),
                      [](const El& c) { return keys_unique(c); });
