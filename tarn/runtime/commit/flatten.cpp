@@ -250,8 +250,10 @@ class Flattener {
       changed = changed || r.changed;
       ++child_index;
     };
-    for (const El& c : e.memo_children())
-      take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
+    // Few elements hold a memo slot: the others skip the call.
+    if (e.memo)
+      for (const El& c : e.memo_children())
+        take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, list_[index].path, child_index, below, taken_from));

@@ -30,8 +30,9 @@ TreeExtent tree_extent(const El& root) {
       ++extent.elements;
       extent.depth = std::max(extent.depth, depth + 1);
     };
-    for (const El& c : e->memo_children())
-      visit(c);
+    if (e->memo)
+      for (const El& c : e->memo_children())
+        visit(c);
     for (const El& c : e->children_list)
       visit(c);
   }
