@@ -227,7 +227,8 @@ class Flattener {
           prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
     }
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
-    snap_borders(style, node.decor, node.visual, scale_);
+    // Only a visual record asks for snapped borders.
+    if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
     return measure;
   }
