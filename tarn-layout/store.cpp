@@ -102,9 +102,12 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
   auto start = static_cast<std::uint32_t>(children.size());
   auto count = static_cast<std::uint32_t>(child_stack.size() - mark);
-  children.insert(children.end(), child_stack.begin() + static_cast<std::ptrdiff_t>(mark),
-                  child_stack.end());
-  child_stack.resize(mark);
+  // Most nodes are leaves, with no entries to move.
+  if (count > 0) {
+    children.insert(children.end(), child_stack.begin() + static_cast<std::ptrdiff_t>(mark),
+                    child_stack.end());
+    child_stack.resize(mark);
+  }
 
   const std::optional<std::uint32_t> found = slot_of(key, owner);
   if (!found) {

@@ -38,10 +38,20 @@ TEST(TreeExtent, CountsLevelsAndElementsAndStopsPastTheBound) {
   const TreeExtent wide = tree_extent(El{}.child(El{}).child(El{}.child(El{}).child(El{})));
   EXPECT_EQ(wide.depth, 3u);
   EXPECT_EQ(wide.elements, 5u);
+  // A memo slot's children count as the element's, leaves among them.
+  El memo_held = El{}.child(El{});
+  memo_held.memo = base::Rc<MemoRecord>::make(MemoRecord{El{}.child(El{}).child(El{}), 1, 1, 1});
+  const TreeExtent held = tree_extent(memo_held);
+  EXPECT_EQ(held.depth, 2u);
+  EXPECT_EQ(held.elements, 4u);
   const TreeExtent bound = tree_extent(chain(kMaxTreeDepth));
   EXPECT_EQ(bound.depth, kMaxTreeDepth);
   EXPECT_EQ(bound.elements, kMaxTreeDepth);
   // Past the bound the walk stops, without recursing, once it is too deep.
+  // A leaf one level past the bound is too deep as well.
+  const TreeExtent leaf_past = tree_extent(chain(kMaxTreeDepth + 1));
+  EXPECT_EQ(leaf_past.depth, kMaxTreeDepth + 1);
+  EXPECT_EQ(leaf_past.elements, kMaxTreeDepth + 1);
   const TreeExtent past = tree_extent(chain(100'000));
   EXPECT_EQ(past.depth, kMaxTreeDepth + 1);
   EXPECT_EQ(past.elements, kMaxTreeDepth + 1);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarn-layout/store.h"
@@ -284,6 +286,59 @@ TEST(CommitAdjust, TextWithoutDirectionStaysShared) {
   f.commit(El{}.child(text));
   EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(*f.nodes[1].text, shared));
   EXPECT_EQ(f.store.node(f.nodes[1].layout_index).measure, shared->layout_key);
+}
+
+// A text whose record is taken over from the previous frame ends with the
+// layout key a first commit of the same view computes, whether the old
+// record lends its key or the words and style differ.
+TEST(CommitAdjust, TakenOverTextHasTheKeyOfAFirstCommit) {
+  const auto styled = [](std::string_view words, const auto& change) {
+    El t = el::text(words);
+    change(t.text_mut());
+    return El{}.child(std::move(t));
+  };
+  const auto plain = [](TextSpec&) {};
+  struct Case {
+    std::string_view name;
+    std::function<El()> first;
+    std::function<El()> second;
+    float scale = 1.0f;
+  };
+  const std::vector<Case> cases = {
+      {"same words", [&] { return styled("abc", plain); }, [&] { return styled("abc", plain); }},
+      {"other words", [&] { return styled("abc", plain); }, [&] { return styled("abd", plain); }},
+      {"other scale", [&] { return styled("abc", plain); }, [&] { return styled("abc", plain); },
+       2.0f},
+      {"larger size", [&] { return styled("abc", plain); },
+       [&] { return styled("abc", [](TextSpec& t) { t.style.size = 20.0f; }); }},
+      {"italic", [&] { return styled("abc", plain); },
+       [&] { return styled("abc", [](TextSpec& t) { t.italic = 1; }); }},
+      {"layout option", [&] { return styled("abc", plain); },
+       [&] { return styled("abc", [](TextSpec& t) { t.layout_option = 1; }); }},
+      {"upper case", [&] { return styled("abc", plain); },
+       [&] { return styled("abc", [](TextSpec& t) { t.case_transform = CaseTransform::Upper; }); }},
+      {"capitals after upper case",
+       [&] { return styled("abc", [](TextSpec& t) { t.case_transform = CaseTransform::Upper; }); },
+       [&] { return styled("ABC", plain); }},
+      {"right to left", [&] { return styled("abc", plain); },
+       [] { return with_direction(El{}, ElDirection::RightToLeft).child(el::text("abc")); }},
+  };
+  for (const Case& c : cases) {
+    Frames f;
+    f.commit(c.first());
+    f.commit(c.second(), c.scale);
+    ASSERT_EQ(f.pairs.size(), 2u) << c.name << ": the text's record is taken over";
+    Frames fresh;
+    fresh.commit(c.second(), c.scale);
+    const TextSpec& kept = **f.nodes[1].text;
+    const TextSpec& made = **fresh.nodes[1].text;
+    EXPECT_EQ(kept.layout_key, made.layout_key) << c.name;
+    EXPECT_EQ(kept.key_valid, 1) << c.name;
+    EXPECT_EQ(kept.key_scale, c.scale) << c.name;
+    EXPECT_EQ(f.store.node(f.nodes[1].layout_index).measure,
+              fresh.store.node(fresh.nodes[1].layout_index).measure)
+        << c.name;
+  }
 }
 
 TEST(CommitAdjust, RightToLeftMirrorsCornersAndEdges) {

@@ -36,10 +36,24 @@ bool direction_holds(const TextSpec& spec, DirectionPair wanted) {
   return false;
 }
 
+// A plain text (no runs, no extras, no case transform) whose key inputs
+// are the prepared record's: its key is that record's key, which holds
+// while the record's `key_valid` does.
+bool key_carries(const TextSpec& spec, const TextSpec& before, float scale) {
+  const auto plain = [](const TextSpec& t) {
+    return t.runs.empty() && !t.extras && !t.case_map && t.case_transform == CaseTransform::None &&
+           t.secure == 0;
+  };
+  return before.key_valid == 1 && before.key_scale == scale && plain(spec) && plain(before) &&
+         spec.direction == before.direction && spec.rtl == before.rtl &&
+         spec.style == before.style && spec.italic == before.italic &&
+         spec.layout_option == before.layout_option && spec.text == before.text;
+}
+
 }  // namespace
 
 PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale,
-                          bool edit_field) {
+                          bool edit_field, const TextSpec* before) {
   const DirectionPair wanted = wanted_direction(*text, direction);
   if (!direction_holds(*text, wanted)) {
     TextSpec& spec = text.make_mut();
@@ -55,8 +69,14 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
   }
   if (text->key_valid == 0 || text->key_scale != scale) {
     TextSpec& spec = text.make_mut();
-    prepare_text_runs(spec);
-    compute_layout_key(spec, scale);
+    if (before != nullptr && key_carries(spec, *before, scale)) {
+      spec.layout_key = before->layout_key;
+      spec.key_valid = 1;
+      spec.key_scale = scale;
+    } else {
+      prepare_text_runs(spec);
+      compute_layout_key(spec, scale);
+    }
   }
   return {text->layout_key, false};
 }

@@ -31,9 +31,11 @@ struct PreparedText {
 // Brings the text's direction in line with the one handed in, masks a
 // secure text, prepares the runs and computes the layout key. An edit
 // field's text is already its buffer's display text (a bullet per character
-// on a single line), so it is not masked again.
+// on a single line), so it is not masked again. `before`, the text the
+// record taken over showed, lends its key to a plain text with the same
+// key inputs: a steady tree hashes no text again.
 PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, float scale,
-                          bool edit_field);
+                          bool edit_field, const TextSpec* before = nullptr);
 
 // The frame's tint replaces the text colour and the icon tint, unless the
 // element chose them.

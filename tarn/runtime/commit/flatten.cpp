@@ -133,7 +133,7 @@ class Flattener {
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
     PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
-    const std::optional<std::uint64_t> measure = adjust(node, style);
+    const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -214,7 +214,8 @@ class Flattener {
 
   // The text, tint, border and direction adjustments; the result is the
   // layout node's measure key.
-  std::optional<std::uint64_t> adjust(RetainedNode& node, PackedStyle& style) {
+  std::optional<std::uint64_t> adjust(RetainedNode& node, PackedStyle& style,
+                                      std::optional<std::size_t> taken_from) {
     std::optional<std::uint64_t> measure;
     if (node.text) {
       const HandedDirection handed =
@@ -222,12 +223,21 @@ class Flattener {
               ? HandedDirection::None
               : (node.rtl ? HandedDirection::RightToLeft : HandedDirection::LeftToRight);
       const bool edit_field = node.semantics && (*node.semantics)->edit_field;
-      measure = prepare_text(*node.text, handed, scale_, edit_field).layout_key;
+      measure =
+          prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
     }
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
-    snap_borders(style, node.decor, node.visual, scale_);
+    // Only a visual record asks for snapped borders.
+    if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
     return measure;
+  }
+
+  // The text record the node's taken-over record showed, if any.
+  const TextSpec* text_before(std::optional<std::size_t> taken_from) const {
+    if (!taken_from || *taken_from >= cx_.old_nodes.size()) return nullptr;
+    const std::optional<base::Rc<TextSpec>>& text = cx_.old_nodes[*taken_from].text;
+    return text ? &**text : nullptr;
   }
 
   // The memo slot's children first, then the element's own, numbered on
@@ -241,8 +251,10 @@ class Flattener {
       changed = changed || r.changed;
       ++child_index;
     };
-    for (const El& c : e.memo_children())
-      take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
+    // Few elements hold a memo slot: the others skip the call.
+    if (e.memo)
+      for (const El& c : e.memo_children())
+        take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, list_[index].path, child_index, below, taken_from));

@@ -38,6 +38,11 @@ class ScratchBorrow {
   std::vector<std::uint64_t>& hashes() { return hash_scratch.hashes; }
 };
 
+// Most elements are leaves, with no level below them to check.
+bool is_leaf(const El& e) {
+  return e.children_list.empty() && !e.memo;
+}
+
 // A virtual list's rows are checked one by one when they are built.
 bool skipped_level(const El& e) {
   return e.list && (*e.list)->virtualize;
@@ -46,8 +51,9 @@ bool skipped_level(const El& e) {
 // The memo slot's children first, then the element's own.
 template <class F>
 void for_each_sibling(const El& e, F f) {
-  for (const El& c : e.memo_children())
-    f(c);
+  if (e.memo)
+    for (const El& c : e.memo_children())
+      f(c);
   for (const El& c : e.children_list)
     f(c);
 }
@@ -162,9 +168,10 @@ void rename(El& e) {
 }  // namespace
 
 bool keys_unique(const El& element) {
+  if (is_leaf(element)) return true;
   if (!skipped_level(element) && level_may_repeat(element)) return false;
   return std::all_of(element.children_list.begin(), element.children_list.end(),
-                     [](const El& c) { return keys_unique(c); });
+                     [](const El& c) { return is_leaf(c) || keys_unique(c); });
 }
 
 std::vector<KeyWarning> check_sibling_keys(El& element, std::string_view path) {

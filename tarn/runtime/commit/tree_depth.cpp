@@ -20,10 +20,21 @@ TreeExtent tree_extent(const El& root) {
     ++extent.elements;
     extent.depth = std::max(extent.depth, depth);
     if (extent.depth > kMaxTreeDepth) return {kMaxTreeDepth + 1, extent.elements};
-    for (const El& c : e->memo_children())
-      pending.emplace_back(&c, depth + 1);
+    const auto visit = [&](const El& c) {
+      // A leaf is counted where it is met: most elements are leaves, and
+      // the list need not hold them.
+      if (!c.children_list.empty() || c.memo) {
+        pending.emplace_back(&c, depth + 1);
+        return;
+      }
+      ++extent.elements;
+      extent.depth = std::max(extent.depth, depth + 1);
+    };
+    if (e->memo)
+      for (const El& c : e->memo_children())
+        visit(c);
     for (const El& c : e->children_list)
-      pending.emplace_back(&c, depth + 1);
+      visit(c);
   }
   return extent;
 }
