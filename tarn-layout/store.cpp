@@ -9,13 +9,18 @@ namespace tarn {
 
 LayoutStore LayoutStore::with_capacity(std::size_t n) {
   LayoutStore s;
-  s.nodes.reserve(n);
-  s.slot_owner.reserve(n);
-  s.slot_key.reserve(n);
-  s.prev_children.reserve(n);
-  s.children.reserve(n);
+  s.reserve(n);
   s.child_stack.reserve(64);
   return s;
+}
+
+void LayoutStore::reserve(std::size_t n) {
+  nodes.reserve(n);
+  slot_owner.reserve(n);
+  slot_key.reserve(n);
+  prev_children.reserve(n);
+  children.reserve(n);
+  dirty.reserve(n);
 }
 
 std::optional<std::uint32_t> LayoutStore::key_slot(std::uint64_t key) const {

@@ -52,6 +52,9 @@ class LayoutStore {
   static constexpr std::uint64_t kNoKey = 0;
 
   static LayoutStore with_capacity(std::size_t n);
+  // Room for `n` nodes in the per-node tables, so that a tree of known size
+  // fills them without moving them as they grow.
+  void reserve(std::size_t n);
 
   // Frame start: the children arrays swap, every node is unclaimed.
   void begin_frame();

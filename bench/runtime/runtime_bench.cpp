@@ -101,7 +101,7 @@ struct TreeRuntime {
     for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
       rt.tree.nodes[i].node_id = i + 1;
       rt.tree.node_ids[i + 1] = i;
-      rt.tree.path_ids[rt.tree.nodes[i].path] = i + 1;
+      rt.tree.path_ids.try_emplace(rt.tree.nodes[i].path, i + 1);
     }
     // The keep values at their frame defaults, as the growth tables give
     // them when no row grows.
@@ -167,7 +167,7 @@ void BM_ListNeedsRows(benchmark::State& state) {
     list.heights.assign(1000, 24.0f);
     list.viewport = 400.0f;
     list.set_window(0, 50);
-    t.rt.scroll.states.state(t.rt.tree.path_ids[path]).y = 240.0;
+    t.rt.scroll.states.state(t.rt.tree.path_ids.find(path).value()).y = 240.0;
     paths.push_back(path);
   }
   const tarn::ScrollCx records = tarn::scroll_records(t.rt);

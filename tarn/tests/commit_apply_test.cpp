@@ -272,7 +272,7 @@ void expect_tables_index_the_list(const RetainedTree& tree, const char* when) {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
     EXPECT_EQ(tree.node_ids.at(n.node_id), i) << when << ": " << n.path;
-    EXPECT_EQ(tree.path_ids.at(n.path), n.node_id) << when << ": " << n.path;
+    EXPECT_EQ(tree.path_ids.find(n.path), n.node_id) << when << ": " << n.path;
     if (n.key) {
       EXPECT_TRUE(tree.key_index.contains(*n.key)) << when << ": " << n.path;
     }

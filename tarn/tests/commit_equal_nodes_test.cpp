@@ -154,7 +154,7 @@ void expect_indexes_follow(const RetainedTree& tree, std::string_view step) {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
     EXPECT_EQ(tree.node_ids.at(n.node_id), i) << step << ": " << n.path;
-    EXPECT_EQ(tree.path_ids.at(n.path), n.node_id) << step << ": " << n.path;
+    EXPECT_EQ(tree.path_ids.find(n.path), n.node_id) << step << ": " << n.path;
     if (n.key) {
       EXPECT_EQ(tree.key_index.at(*n.key), n.node_id) << step << ": " << n.path;
     }

@@ -901,7 +901,7 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
 void index_paths(Runtime& rt) {
   rt.tree.path_ids.clear();
   for (const RetainedNode& n : rt.tree.nodes)
-    rt.tree.path_ids[n.path] = n.node_id;
+    rt.tree.path_ids.try_emplace(n.path, n.node_id);
 }
 
 TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {

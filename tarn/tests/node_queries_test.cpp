@@ -59,10 +59,10 @@ TEST(NodeQueries, RowReorderShift) {
 TEST(NodeQueries, NodeIndexByPathConfirmsThePath) {
   const Tree t;
   Runtime& rt = *t.rt;
-  rt.tree.path_ids[rt.tree.nodes[t.a2].path] = rt.tree.nodes[t.a2].node_id;
+  rt.tree.path_ids.try_emplace(rt.tree.nodes[t.a2].path, rt.tree.nodes[t.a2].node_id);
   // A stale entry: the id now belongs to a node with another path.
-  rt.tree.path_ids["root/gone"] = rt.tree.nodes[t.b].node_id;
-  rt.tree.path_ids["root/unknown-id"] = 9999;
+  rt.tree.path_ids.try_emplace("root/gone", rt.tree.nodes[t.b].node_id);
+  rt.tree.path_ids.try_emplace("root/unknown-id", 9999);
   EXPECT_EQ(node_index_by_path(rt.tree, "root/a/a2"), (FoundIndex{true, t.a2}));
   EXPECT_FALSE(node_index_by_path(rt.tree, "root/gone").found);
   EXPECT_FALSE(node_index_by_path(rt.tree, "root/unknown-id").found);

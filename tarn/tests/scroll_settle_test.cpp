@@ -34,7 +34,7 @@ struct Scroller {
     for (std::size_t i = 0; i < this->heights.size(); ++i)
       rows.push_back(add_node(*rt, list, "row-" + std::to_string(i)));
     for (const RetainedNode& n : rt->tree.nodes)
-      rt->tree.path_ids[n.path] = n.node_id;
+      rt->tree.path_ids.try_emplace(n.path, n.node_id);
     rt->paint.scales.assign(rt->tree.nodes.size(), scale);
     state().y_max = 10000.0;
     paint();

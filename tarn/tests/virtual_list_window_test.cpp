@@ -37,7 +37,7 @@ struct ListWindow {
     viewport = add_node(*rt, std::nullopt, "scroll");
     list = add_node(*rt, viewport, "list");
     for (std::uint32_t i : {viewport, list})
-      rt->tree.path_ids[rt->tree.nodes[i].path] = rt->tree.nodes[i].node_id;
+      rt->tree.path_ids.try_emplace(rt->tree.nodes[i].path, rt->tree.nodes[i].node_id);
     handlers_of(*rt, list).on_visible_range =
         shared_typed_handler<bool(std::uint64_t, std::uint64_t)>(
             [](Unused&, std::uint64_t, std::uint64_t) { return true; });

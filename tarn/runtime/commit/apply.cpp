@@ -122,14 +122,14 @@ void refill_indexes(RetainedTree& tree) {
   // Buckets for the whole list at once: a first commit would otherwise
   // rehash each table as it grows past every power of two.
   tree.node_ids.reserve(tree.nodes.size());
+  tree.path_ids.clear();
   tree.path_ids.reserve(tree.nodes.size());
   MapRefill node_ids(tree.node_ids);
-  MapRefill path_ids(tree.path_ids);
   MapRefill key_index(tree.key_index);
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
     node_ids.emplace(n.node_id, i);
-    path_ids.emplace(n.path, n.node_id);
+    tree.path_ids.try_emplace(n.path, n.node_id);
     if (n.key) key_index.emplace(*n.key, n.node_id);
   }
 }
@@ -255,8 +255,8 @@ class ApplyPass {
   void reset_motion_by_path() {
     if (records_.motion.resets.empty()) return;
     for (const std::string& path : records_.motion.resets) {
-      const auto found = records_.tree.path_ids.find(path);
-      if (found != records_.tree.path_ids.end()) drop_motion(found->second);
+      if (const std::optional<std::uint64_t> found = records_.tree.path_ids.find(path))
+        drop_motion(*found);
     }
     std::vector<std::uint8_t> marked(records_.tree.nodes.size(), 0);
     for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
-#include "tarn/runtime/commit/path_id_table.h"
+#include "tarn/runtime/tree/path_id_table.h"
 
 namespace tarn {
 

@@ -120,6 +120,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   // first frame does not move its whole list each time it grows.
   const std::size_t expected = cx.old_nodes.empty() ? elements : cx.old_nodes.size();
   nodes.reserve(std::max<std::size_t>(expected, 32));
+  if (cx.old_nodes.empty()) cx.store.reserve(elements);
   FlattenCx fcx(cx.state, cx.old_nodes);
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);

@@ -99,17 +99,18 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
   push_path_segment(path, step.key, step.child_index);
   if (in_order && !path.empty() && reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
-  if (const std::optional<std::uint64_t> found = cx.ids.id_by_path.find(path)) {
-    const std::uint64_t id = *found;
-    if (cx.reuse_enabled) {
-      const std::optional<std::size_t> d = cx.old_by_id().find(id);
-      if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
-        return take_over(cx.old_nodes[*d], *d, new_index, cx);
-    }
+  // One probe both finds a known path and gives a new one the next id, as
+  // every path of a first frame is.
+  const auto [id, fresh] = cx.ids.id_by_path.try_emplace(path, cx.ids.next_id);
+  if (fresh) {
+    ++cx.ids.next_id;
     return {std::string(path), id, std::nullopt};
   }
-  const std::uint64_t id = cx.ids.next_id++;
-  cx.ids.id_by_path.try_emplace(path, id);
+  if (cx.reuse_enabled) {
+    const std::optional<std::size_t> d = cx.old_by_id().find(id);
+    if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
+      return take_over(cx.old_nodes[*d], *d, new_index, cx);
+  }
   return {std::string(path), id, std::nullopt};
 }
 

@@ -12,9 +12,9 @@ namespace {
 // The node at `path` by the tree's path index, when the node found there
 // still carries that path; none otherwise.
 const RetainedNode* node_at_path(const RetainedTree& tree, std::string_view path) {
-  const auto id = tree.path_ids.find(std::string(path));
-  if (id == tree.path_ids.end()) return nullptr;
-  const auto index = tree.node_ids.find(id->second);
+  const std::optional<std::uint64_t> id = tree.path_ids.find(path);
+  if (!id) return nullptr;
+  const auto index = tree.node_ids.find(*id);
   if (index == tree.node_ids.end() || index->second >= tree.nodes.size()) return nullptr;
   const RetainedNode& node = tree.nodes[index->second];
   return node.path == path ? &node : nullptr;

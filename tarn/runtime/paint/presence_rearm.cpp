@@ -42,9 +42,9 @@ bool any_pending(const VirtualListTable& lists) {
 }
 
 std::optional<std::uint32_t> drawn_index(const PaintCx& px, const std::string& path) {
-  const auto id = px.tree.path_ids.find(path);
-  if (id == px.tree.path_ids.end()) return std::nullopt;
-  const std::optional<std::uint32_t> index = node_index_of(px.tree, id->second);
+  const std::optional<std::uint64_t> id = px.tree.path_ids.find(path);
+  if (!id) return std::nullopt;
+  const std::optional<std::uint32_t> index = node_index_of(px.tree, *id);
   if (!index || *index >= px.paint.painted.size()) return std::nullopt;
   const PaintedRecord& r = px.paint.painted[*index];
   // Paint leaves a node it did not draw with neither size nor opacity.

@@ -59,12 +59,12 @@ bool scope_matches(std::string_view scope, std::string_view path) {
 // that path; none when the index does not know the path or is behind the
 // list.
 std::optional<std::uint32_t> first_node_at_path(const RetainedTree& tree, std::string_view path) {
-  const auto id = tree.path_ids.find(std::string(path));
-  if (id == tree.path_ids.end()) return std::nullopt;
-  const std::optional<std::uint32_t> index = node_index_of(tree, id->second);
+  const std::optional<std::uint64_t> id = tree.path_ids.find(path);
+  if (!id) return std::nullopt;
+  const std::optional<std::uint32_t> index = node_index_of(tree, *id);
   if (!index) return std::nullopt;
   const RetainedNode& node = tree.nodes[*index];
-  if (node.node_id != id->second || node.path != path) return std::nullopt;
+  if (node.node_id != *id || node.path != path) return std::nullopt;
   return index;
 }
 

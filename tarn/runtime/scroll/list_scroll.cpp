@@ -28,9 +28,9 @@ ListOffset list_scroll_offset(const RetainedTree& tree, const ScrollTable& state
 }
 
 bool list_needs_rows(const ScrollCx& cx, std::string_view path, const VirtualList& list) {
-  auto id = cx.tree.path_ids.find(std::string(path));
-  if (id == cx.tree.path_ids.end()) return false;
-  std::optional<std::uint32_t> index = node_index_of(cx.tree, id->second);
+  const std::optional<std::uint64_t> id = cx.tree.path_ids.find(path);
+  if (!id) return false;
+  std::optional<std::uint32_t> index = node_index_of(cx.tree, *id);
   if (!index || cx.in_exit(*index)) return false;
   const ListOffset at = list_scroll_offset(cx.tree, cx.scroll.states, list, path);
   return list.needs_shift(at.offset, at.pinned);

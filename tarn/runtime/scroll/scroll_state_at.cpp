@@ -10,8 +10,8 @@ namespace tarn {
 const ScrollState* scroll_state_at(const RetainedTree& tree, const ScrollTable& states,
                                    std::string_view path) {
   if (tree.path_ids.empty() || states.empty()) return nullptr;
-  const auto it = tree.path_ids.find(std::string(path));
-  return it == tree.path_ids.end() ? nullptr : states.find(it->second);
+  const std::optional<std::uint64_t> id = tree.path_ids.find(path);
+  return id ? states.find(*id) : nullptr;
 }
 
 }  // namespace tarn

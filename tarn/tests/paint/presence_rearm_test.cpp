@@ -19,7 +19,7 @@ struct EnteringRow {
     list = test::add_node(*rt, std::nullopt, "list");
     row = test::add_node(*rt, list, "row");
     for (const RetainedNode& n : rt->tree.nodes)
-      rt->tree.path_ids[n.path] = n.node_id;
+      rt->tree.path_ids.try_emplace(n.path, n.node_id);
     rt->lists.list_for(rt->tree.nodes[list].path, "");
     Scene& scene = rt->motion.scene;
     MountDesc d;

@@ -1,11 +1,11 @@
-#include "tarn/runtime/commit/path_id_table.h"
+#include "tarn/runtime/tree/path_id_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-namespace tarn::commit {
+namespace tarn {
 namespace {
 
 std::string row_path(int row) {
@@ -35,5 +35,32 @@ TEST(PathIdTable, PathsKeepTheirFirstIdsThroughGrowth) {
   EXPECT_FALSE(table.find(""));
 }
 
+// A table filled again from another list holds that list's paths and ids
+// alone, as a map cleared and filled would; room made ahead changes
+// nothing it holds.
+TEST(PathIdTable, FilledAgainHoldsOnlyTheNewPaths) {
+  PathIdTable table;
+  table.reserve(3);
+  for (int row = 0; row < 100; ++row)
+    table.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
+  table.reserve(1000);
+  EXPECT_EQ(table.find(row_path(42)), 43u);
+  table.clear();
+  EXPECT_TRUE(table.empty());
+  EXPECT_FALSE(table.contains(row_path(42)));
+  struct Case {
+    std::string path;
+    std::uint64_t id;
+  };
+  const Case fill[] = {{row_path(3), 0}, {row_path(200), 7}, {"root", 1}, {row_path(3), 9}};
+  for (const Case& c : fill)
+    table.try_emplace(c.path, c.id);
+  EXPECT_EQ(table.size(), 3u);
+  const Case want[] = {{row_path(3), 0}, {row_path(200), 7}, {"root", 1}};
+  for (const Case& c : want)
+    EXPECT_EQ(table.find(c.path), c.id) << c.path << ": the first id a path is given stays";
+  EXPECT_FALSE(table.find(row_path(4)));
+}
+
 }  // namespace
-}  // namespace tarn::commit
+}  // namespace tarn
