@@ -188,7 +188,9 @@ class MotionStore {
   [[nodiscard]] std::optional<std::array<float, 2>> velocity_vec2(NodeId owner, PropId prop) const;
   [[nodiscard]] std::optional<std::array<float, 2>> live_velocity_vec2(NodeId owner,
                                                                        PropId prop) const;
-  [[nodiscard]] bool owner_is_moving(NodeId owner) const;
+  [[nodiscard]] bool owner_is_moving(NodeId owner) const {
+    return owner_active_.find(owner) != base::NodeSlots::kNoSlot;
+  }
   // Whether anything that decides where and how the owner is drawn moves,
   // its loop included.
   [[nodiscard]] bool owner_visual_moving(NodeId owner, bool reduced_motion,
@@ -222,6 +224,7 @@ class MotionStore {
   [[nodiscard]] std::uint32_t blend_len(std::uint32_t lane) const;
   [[nodiscard]] double end_time(std::uint32_t track) const { return end_time_[track]; }
   [[nodiscard]] std::size_t active_count() const { return active_.size(); }
+  [[nodiscard]] std::span<const std::uint32_t> active_tracks() const { return active_; }
 
   [[nodiscard]] double time() const { return time_; }
   [[nodiscard]] double track_time(std::uint32_t track) const;
@@ -305,6 +308,10 @@ class MotionStore {
 
   TrackKeys by_key_;
   base::NodeSlots owner_head_;  // the owner's last opened track
+  // How many of the owner's tracks are active; absent at none. Paint and the
+  // commit ask whether an owner moves for every node, and a count read
+  // there costs less than a walk over the owner's tracks.
+  base::NodeSlots owner_active_;
   std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;

@@ -162,6 +162,9 @@ void MotionStore::push_active(std::uint32_t track) {
   if (active_pos_[track] != kNone) return;
   active_pos_[track] = static_cast<std::uint32_t>(active_.size());
   active_.push_back(track);
+  const NodeId owner = ids_[track].owner;
+  const std::uint32_t moving = owner_active_.find(owner);
+  owner_active_.set(owner, moving == base::NodeSlots::kNoSlot ? 1 : moving + 1);
 }
 
 void MotionStore::remove_active(std::uint32_t track) {
@@ -172,6 +175,15 @@ void MotionStore::remove_active(std::uint32_t track) {
   active_pos_[last] = pos;
   active_.pop_back();
   active_pos_[track] = kNone;
+  const NodeId owner = ids_[track].owner;
+  const std::uint32_t moving = owner_active_.find(owner);
+  if (moving == base::NodeSlots::kNoSlot)
+    base::fatal("motion store: an active track its owner lacks");
+  if (moving == 1) {
+    owner_active_.erase(owner);
+  } else {
+    owner_active_.set(owner, moving - 1);
+  }
 }
 
 void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) {

@@ -132,13 +132,6 @@ std::optional<std::array<float, 2>> MotionStore::live_velocity_vec2(NodeId owner
   return std::array<float, 2>{sample_lane(first, t)[1], sample_lane(first + 1, t)[1]};
 }
 
-bool MotionStore::owner_is_moving(NodeId owner) const {
-  for (std::uint32_t t = owner_head_.find(owner); t != kNone; t = ids_[t].next_of_owner) {
-    if (active_pos_[t] != kNone) return true;
-  }
-  return false;
-}
-
 bool MotionStore::runtime_props_moving(NodeId owner) const {
   for (PropId prop : {88, 69, 70, 71, 72, 90, 91, 92, 93}) {
     if (is_moving(owner, prop)) return true;

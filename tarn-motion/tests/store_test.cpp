@@ -417,6 +417,82 @@ TEST(MotionStoreTyped, VisualMotionOfAnOwner) {
   EXPECT_FALSE(s.owner_visual_moving(5, true, loops));
 }
 
+// An owner moves while one of its tracks is active, whatever opened,
+// settled, set or released its tracks, and the active tracks name it.
+TEST(MotionStoreTyped, AnOwnerMovesWhileOneOfItsTracksIsActive) {
+  constexpr NodeId kFar = NodeId{1} << 40;
+  const float one[] = {1.0f};
+  const auto animate = [&](MotionStore& s, NodeId owner, PropId prop, float duration) {
+    const std::uint32_t t = s.set_scalar(owner, prop, ValueKind::Fraction, 0.0f).track;
+    s.animate(t, one, spring_request(duration));
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(MotionStore&)> steps;
+    std::vector<NodeId> moving;
+  };
+  const std::vector<Case> cases = {
+      {"nothing opened", [](MotionStore&) {}, {}},
+      {"set at once", [](MotionStore& s) { s.set_scalar(1, 0, ValueKind::Fraction, 1.0f); }, {}},
+      {"one track moving", [&](MotionStore& s) { animate(s, 1, 0, 0.3f); }, {1}},
+      {"one of two tracks settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 1, 1, 2.0f);
+         run(s, 1.0);
+       },
+       {1}},
+      {"both tracks settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 1, 1, 0.3f);
+         run(s, 3.0);
+       },
+       {}},
+      {"set again while moving",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.3f);
+         s.set_scalar(1, 0, ValueKind::Fraction, 0.5f);
+       },
+       {}},
+      {"a moving track released",
+       [&](MotionStore& s) {
+         const std::uint32_t t = animate(s, 1, 0, 0.3f);
+         s.unlink_owner(1, t);
+         s.release_lanes(t);
+       },
+       {}},
+      {"one owner released, another kept",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.3f);
+         animate(s, 1, 1, 0.3f);
+         animate(s, 2, 0, 0.3f);
+         s.release_owner(1);
+       },
+       {2}},
+      {"a released track reopened for another owner",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.3f);
+         s.release_owner(1);
+         animate(s, 2, 0, 0.3f);
+       },
+       {2}},
+      {"an owner past the dense ids", [&](MotionStore& s) { animate(s, kFar, 0, 0.3f); }, {kFar}},
+  };
+  for (const Case& c : cases) {
+    MotionStore s;
+    c.steps(s);
+    for (const NodeId owner : {NodeId{1}, NodeId{2}, kFar}) {
+      const bool want = std::ranges::find(c.moving, owner) != c.moving.end();
+      EXPECT_EQ(s.owner_is_moving(owner), want) << c.name << ": owner " << owner;
+      const bool named = std::ranges::any_of(
+          s.active_tracks(), [&](std::uint32_t t) { return s.owner_of(t) == owner; });
+      EXPECT_EQ(named, want) << c.name << ": owner " << owner;
+    }
+  }
+}
+
 std::vector<NodeId> noted(const MotionStore& s) {
   std::vector<NodeId> ids = s.owner_changes().owners();
   std::ranges::sort(ids);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,18 @@ std::vector<RetainedNode> long_list() {
   return nodes;
 }
 
+// The rows of `long_list` from the k-th on, by their indexes.
+std::vector<std::uint32_t> rows_from(std::uint32_t k) {
+  std::vector<std::uint32_t> out;
+  for (; k < 40; ++k)
+    out.push_back(2 + 2 * k);
+  return out;
+}
+
+std::vector<std::uint32_t> every_row() {
+  return rows_from(0);
+}
+
 TEST(UnseenPresence, AFewMovingNodesAreAnsweredAsThePassOverEveryNodeAnswersThem) {
   const std::vector<RetainedNode> nodes = long_list();
   const auto n = static_cast<std::uint32_t>(nodes.size());
@@ -198,10 +211,14 @@ TEST(UnseenPresence, AFewMovingNodesAreAnsweredAsThePassOverEveryNodeAnswersThem
       {"a box outside with a child inside", {outside}, {}},
       {"the list, seen by its box", {1}, {}},
       {"the root and rows scrolled away", {0, 40, 60, 80}, {40, 60, 80}},
+      {"every row, too many for the few-node pass", every_row(), rows_from(3)},
   };
   std::vector<std::optional<std::uint32_t>> same(n);
   for (std::uint32_t i = 0; i < n; ++i)
     same[i] = i;
+  // The same list in the same order, each node answered from its own old
+  // index and the moving nodes named by the caller.
+  const UnseenInputs in_place{nodes, {}, {}, {}, &states, 100.0f, 100.0f, true};
   for (const Case& c : cases) {
     std::vector<std::uint8_t> moving(n, 0);
     for (const std::uint32_t i : c.moving)
@@ -212,6 +229,7 @@ TEST(UnseenPresence, AFewMovingNodesAreAnsweredAsThePassOverEveryNodeAnswersThem
     for (const std::uint32_t i : c.want_unseen)
       want[i] = 1;
     EXPECT_EQ(unseen, want) << c.name;
+    EXPECT_EQ(unseen_presence_of(in_place, c.moving), want) << c.name << ": in place";
     for (const std::uint32_t i : c.moving)
       EXPECT_EQ(unseen[i], whole[i]) << c.name << ": node " << i;
   }
@@ -227,6 +245,12 @@ TEST(UnseenPresence, ThePassRunsWhenTheListGrowsOrAMovingNodeLeftTheKeptRuns) {
   EXPECT_TRUE(unseen_pass_due(2, grown, still, {}));
   EXPECT_TRUE(unseen_pass_due(2, same, moving, {}));
   EXPECT_FALSE(unseen_pass_due(2, same, moving, kept_second));
+  const std::vector<std::uint32_t> second = {1};
+  const std::vector<std::uint32_t> both = {0, 1};
+  EXPECT_FALSE(outside_kept_runs({}, {}));
+  EXPECT_TRUE(outside_kept_runs(second, {}));
+  EXPECT_FALSE(outside_kept_runs(second, kept_second));
+  EXPECT_TRUE(outside_kept_runs(both, kept_second));
 }
 
 TEST(CommitApplySteps, ARowAddedOutOfViewEntersWithoutPresence) {
@@ -244,6 +268,55 @@ TEST(CommitApplySteps, ARowAddedOutOfViewEntersWithoutPresence) {
   commit(*rt, view);
   EXPECT_EQ(phase_of(*rt, "row1"), PresencePhase::Entering) << "in view: fades in";
   EXPECT_EQ(phase_of(*rt, "row2"), PresencePhase::Present) << "out of view: there at once";
+}
+
+// A node still moving that a commit changes where nobody can see it takes
+// its new looks at once; one in view moves to them. With one id twice in
+// the lists the commit answers node by node, and answers alike.
+TEST(CommitApplySteps, AMovingNodeNobodySeesTakesItsChangeAtOnce) {
+  struct Case {
+    const char* name;
+    const char* key;
+    bool twice;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"in view", "row1", false, true},
+      {"scrolled away", "row8", false, false},
+      {"in view, its id twice", "row1", true, true},
+      {"scrolled away, its id twice", "row8", true, false},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    FnView view([] {
+      El list = box("list", 400, 100);
+      list.semantics_mut().scroll = ScrollSetting::Scrolls;
+      for (int i = 0; i < 10; ++i)
+        list =
+            std::move(list).child(box("row" + std::to_string(i), 400, 40).absolute_at(0, 40 * i));
+      return list;
+    });
+    commit(*rt, view);
+    // The element model sets no opacity yet: it is put on a copy of the
+    // committed list by hand.
+    const auto apply_opacity = [&](float opacity) {
+      CommitOutput out;
+      out.nodes = rt->tree.nodes;
+      out.store = std::move(rt->layout);
+      if (c.twice &&
+          std::ranges::count(out.nodes, std::optional<std::string>(c.key), &RetainedNode::key) == 1)
+        out.nodes.push_back(*node_with_key(*rt, c.key));
+      for (RetainedNode& n : out.nodes)
+        if (n.key == c.key) n.opacity = opacity;
+      apply(apply_records(*rt), view, std::move(out), HandlerCx{});
+    };
+    apply_opacity(0.5f);
+    const std::uint64_t id = node_with_key(*rt, c.key)->node_id;
+    ASSERT_TRUE(rt->motion.scene.store().is_moving(id, prop::kOpacity)) << c.name;
+    apply_opacity(1.0f);
+    EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moves) << c.name;
+    EXPECT_EQ(rt->motion.scene.store().goal_scalar(id, prop::kOpacity), 1.0f) << c.name;
+  }
 }
 
 TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {

@@ -13,6 +13,7 @@
 #include "tarn-layout/store.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/spring.h"
+#include "tarn-motion/store/store.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/build_scratch.h"
@@ -143,14 +144,24 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   });
 }
 
-// The first node of each id. The table is sized once, for every id handed
-// out so far (`id_end` is the next one), rather than grown and copied again
-// each time the walk meets a larger id.
-IdIndex index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end) {
-  IdIndex out;
-  if (id_end > 1) out.set(id_end - 1, kNone);
+// The first node of each id, and whether some id came again.
+struct IdsIndexed {
+  IdIndex first;
+  bool repeated = false;
+};
+
+// The table is sized once, for every id handed out so far (`id_end` is the
+// next one), rather than grown and copied again each time the walk meets a
+// larger id.
+IdsIndexed index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end) {
+  IdsIndexed out;
+  if (id_end > 1) out.first.set(id_end - 1, kNone);
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (out.find(nodes[i].node_id) == kNone) out.set(nodes[i].node_id, i);
+    if (out.first.find(nodes[i].node_id) == kNone) {
+      out.first.set(nodes[i].node_id, i);
+    } else {
+      out.repeated = true;
+    }
   }
   return out;
 }
@@ -312,7 +323,9 @@ class ApplyPass {
   // A list with the old list's ids in the old order, as a steady rebuild
   // makes it, keeps every old node, and the two lists index alike.
   void survival_check() {
-    new_index_ = index_by_id(out_.nodes, records_.commit.state.ids.next_id);
+    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id);
+    new_index_ = std::move(indexed.first);
+    new_ids_repeat_ = indexed.repeated;
     same_ids_ = same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
@@ -322,17 +335,24 @@ class ApplyPass {
 
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
-    old_index_ = same_ids_ ? new_index_
-                           : index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id);
+    // An unchanged id order indexes both lists alike.
+    if (!same_ids_) {
+      old_index_ = index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id).first;
+      old_ids_ = &old_index_;
+    }
     unseen_.assign(out_.nodes.size(), 0);
     // A list that did not grow while no track moves has nothing to find:
     // the pass looks only at new nodes and at nodes that were moving.
     if (out_.nodes.size() <= records_.tree.nodes.size() &&
         records_.motion.scene.store().active_count() == 0)
       return;
+    if (same_ids_ && !new_ids_repeat_) {
+      find_unseen_in_place();
+      return;
+    }
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
-      const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);
+      const std::uint32_t found = old_ids_->find(out_.nodes[i].node_id);
       if (found != kNone) old_of[i] = found;
     }
     std::vector<std::uint8_t> moving(records_.tree.nodes.size(), 0);
@@ -340,9 +360,45 @@ class ApplyPass {
       moving[i] =
           records_.motion.scene.store().owner_is_moving(records_.tree.nodes[i].node_id) ? 1 : 0;
     if (!unseen_pass_due(records_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
-    unseen_ = unseen_presence(UnseenInputs{out_.nodes, old_of, moving, records_.paint.painted,
-                                           &records_.scroll.states, records_.metrics.logical_width,
-                                           records_.metrics.logical_height});
+    unseen_ = unseen_presence(unseen_inputs(old_of, moving, false));
+  }
+
+  // The old list's ids in the old order, each once: node i's counterpart
+  // is old node i, no node is new, and the nodes the test answers are those
+  // whose owners move. The active tracks name them, so the test costs what
+  // moves rather than the whole list.
+  void find_unseen_in_place() {
+    const std::vector<std::uint32_t> moving = moving_nodes();
+    if (!outside_kept_runs(moving, out_.reuse_records)) return;
+    unseen_ = unseen_presence_of(unseen_inputs({}, {}, true), moving);
+  }
+
+  // The new nodes whose owners have an active track, ascending, each once.
+  [[nodiscard]] std::vector<std::uint32_t> moving_nodes() const {
+    const MotionStore& store = records_.motion.scene.store();
+    std::vector<std::uint32_t> out;
+    out.reserve(store.active_count());
+    for (const std::uint32_t track : store.active_tracks()) {
+      const std::uint32_t at = new_index_.find(store.owner_of(track));
+      if (at != kNone) out.push_back(at);
+    }
+    std::ranges::sort(out);
+    const auto repeats = std::ranges::unique(out);
+    out.erase(repeats.begin(), repeats.end());
+    return out;
+  }
+
+  [[nodiscard]] UnseenInputs unseen_inputs(std::span<const std::optional<std::uint32_t>> old_of,
+                                           std::span<const std::uint8_t> moving,
+                                           bool same_order) const {
+    return UnseenInputs{out_.nodes,
+                        old_of,
+                        moving,
+                        records_.paint.painted,
+                        &records_.scroll.states,
+                        records_.metrics.logical_width,
+                        records_.metrics.logical_height,
+                        same_order};
   }
 
   void grow_lists() {
@@ -423,7 +479,7 @@ class ApplyPass {
   }
 
   [[nodiscard]] bool keeps_paint_track(const PaintTrackRecord& record, std::uint32_t i) const {
-    const std::uint32_t found = old_index_.find(out_.nodes[i].node_id);
+    const std::uint32_t found = old_ids_->find(out_.nodes[i].node_id);
     const std::optional<std::size_t> old =
         found == kNone ? std::nullopt : std::optional<std::size_t>(found);
     return paint_track_keep(record, records_.motion.scene, out_.nodes, i, old,
@@ -466,7 +522,7 @@ class ApplyPass {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
-    records_.motion.presence[id] = PresenceState::Present;
+    records_.motion.presence.set(id, PresenceState::Present);
   }
 
   // The flights handlers asked for start once the new nodes have their
@@ -509,7 +565,7 @@ class ApplyPass {
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
-    const std::uint32_t found = old_index_.find(id);
+    const std::uint32_t found = old_ids_->find(id);
     return found == kNone ? nullptr : &records_.tree.nodes[found];
   }
 
@@ -758,7 +814,7 @@ class ApplyPass {
   void refresh_indexes() {
     if (!indexes_current_) refill_indexes(records_.tree);
     for (const RetainedNode& n : records_.tree.nodes)
-      if (n.detached) records_.motion.presence[n.node_id] = PresenceState::Exiting;
+      if (n.detached) records_.motion.presence.set(n.node_id, PresenceState::Exiting);
     records_.commit.mounted = true;
     records_.commit.last_scale = records_.metrics.scale_factor;
     records_.commit.last_node_count = records_.tree.nodes.size();
@@ -782,13 +838,18 @@ class ApplyPass {
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;
+  // Some id stands twice in the new list.
+  bool new_ids_repeat_ = false;
   // The tree's id, path and key tables already index the new list.
   bool indexes_current_ = false;
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;
   IdIndex new_index_;
+  // Filled only when the id order changed.
   IdIndex old_index_;
+  // The old list's first node of each id.
+  const IdIndex* old_ids_ = &new_index_;
   std::vector<std::uint8_t> had_scene_node_;
   // Each growing row's growth shift before and after this commit's growth
   // pass.

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -69,10 +70,15 @@ float clamp_offset(float offset, float low, float high) {
   return std::clamp(offset, low, high);
 }
 
+std::optional<std::uint32_t> old_of(const UnseenInputs& in, std::uint32_t i) {
+  if (in.same_order) return i;
+  return i < in.old_index.size() ? in.old_index[i] : std::nullopt;
+}
+
 // A node the answer is about: new, or moving in the last frame. Every
 // other node is answered 0 whatever it shows.
 bool answered(const UnseenInputs& in, std::uint32_t i) {
-  const std::optional<std::uint32_t> old = i < in.old_index.size() ? in.old_index[i] : std::nullopt;
+  const std::optional<std::uint32_t> old = old_of(in, i);
   return !old || (*old < in.old_moving.size() && in.old_moving[*old] != 0);
 }
 
@@ -114,8 +120,7 @@ class NodeLooks {
   Box bounds_of(std::uint32_t i, const Visibility& v) const {
     const auto& r = in_.nodes[i].laid_rect;
     Box b{r[0] - v.dx, r[1] - v.dy, r[2] - v.dx, r[3] - v.dy};
-    const std::optional<std::uint32_t> old =
-        i < in_.old_index.size() ? in_.old_index[i] : std::nullopt;
+    const std::optional<std::uint32_t> old = old_of(in_, i);
     if (!old || *old >= in_.old_painted.size()) return b;
     const Rect& was = in_.old_painted[*old].rect;
     if (!(was.width > 0.0f && was.height > 0.0f)) return b;
@@ -147,7 +152,7 @@ class WholePass {
   explicit WholePass(const UnseenInputs& in)
       : in_(in), looks_(in), inner_(in.nodes.size()), seen_(in.nodes.size(), 0) {}
 
-  std::vector<std::uint8_t> run() {
+  std::vector<std::uint8_t> run(std::span<const std::uint32_t> answered_nodes) {
     for (std::uint32_t i = 0; i < in_.nodes.size(); ++i) {
       const std::optional<std::uint32_t> parent = in_.nodes[i].parent;
       const NodeLook look = looks_.look(i, parent ? &inner_[*parent] : nullptr);
@@ -156,8 +161,8 @@ class WholePass {
     }
     raise_seen_marks();
     std::vector<std::uint8_t> out(in_.nodes.size(), 0);
-    for (std::uint32_t i = 0; i < in_.nodes.size(); ++i)
-      out[i] = seen_[i] == 0 && answered(in_, i) ? 1 : 0;
+    for (const std::uint32_t i : answered_nodes)
+      out[i] = seen_[i] == 0 ? 1 : 0;
     return out;
   }
 
@@ -246,33 +251,47 @@ class AnsweredPass {
 // Above one answered node in this many, the whole pass is the cheaper.
 constexpr std::size_t kAnsweredShare = 8;
 
+bool kept_over(std::span<const ReuseRecord> kept_runs, std::uint64_t at) {
+  return std::ranges::any_of(kept_runs, [&](const ReuseRecord& r) {
+    return at >= r.new_start && at - r.new_start < r.count;
+  });
+}
+
 }  // namespace
 
 bool unseen_pass_due(std::size_t old_count, std::span<const std::optional<std::uint32_t>> old_index,
                      std::span<const std::uint8_t> old_moving,
                      std::span<const ReuseRecord> kept_runs) {
   if (old_index.size() > old_count) return true;
-  const auto kept = [&](std::uint64_t at) {
-    return std::ranges::any_of(kept_runs, [&](const ReuseRecord& r) {
-      return at >= r.new_start && at - r.new_start < r.count;
-    });
-  };
   for (std::uint64_t i = 0; i < old_index.size(); ++i) {
     const std::optional<std::uint32_t> old = old_index[i];
-    if (old && *old < old_moving.size() && old_moving[*old] != 0 && !kept(i)) return true;
+    if (old && *old < old_moving.size() && old_moving[*old] != 0 && !kept_over(kept_runs, i))
+      return true;
   }
   return false;
+}
+
+bool outside_kept_runs(std::span<const std::uint32_t> nodes,
+                       std::span<const ReuseRecord> kept_runs) {
+  return std::ranges::any_of(nodes, [&](std::uint32_t i) { return !kept_over(kept_runs, i); });
 }
 
 std::vector<std::uint8_t> unseen_presence(const UnseenInputs& in) {
   std::vector<std::uint32_t> answered_nodes;
   for (std::uint32_t i = 0; i < in.nodes.size(); ++i)
     if (answered(in, i)) answered_nodes.push_back(i);
+  return unseen_presence_of(in, answered_nodes);
+}
+
+std::vector<std::uint8_t> unseen_presence_of(const UnseenInputs& in,
+                                             std::span<const std::uint32_t> answered_nodes) {
+  if (!answered_nodes.empty() && answered_nodes.back() >= in.nodes.size())
+    base::fatal("unseen presence: an answered node past the list");
   if (answered_nodes.size() * kAnsweredShare <= in.nodes.size()) {
     if (std::optional<std::vector<std::uint8_t>> out = AnsweredPass(in).run(answered_nodes))
-      return *out;
+      return std::move(*out);
   }
-  return WholePass(in).run();
+  return WholePass(in).run(answered_nodes);
 }
 
 }  // namespace tarn

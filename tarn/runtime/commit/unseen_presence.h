@@ -28,6 +28,9 @@ struct UnseenInputs {
   const ScrollTable* scroll_states = nullptr;
   float window_width = 0.0f;
   float window_height = 0.0f;
+  // The new list holds the old list's ids in the old order, each once: node
+  // i's counterpart is old node i, and `old_index` is not read.
+  bool same_order = false;
 };
 
 // A node is seen at an effective opacity of at least 1/512 with its bounds,
@@ -41,8 +44,19 @@ inline constexpr float kSeenOpacity = 1.0f / 512.0f;
                                    std::span<const std::uint8_t> old_moving,
                                    std::span<const ReuseRecord> kept_runs);
 
+// Whether one of `nodes` (new indexes) stands outside every run the commit
+// carried over whole.
+[[nodiscard]] bool outside_kept_runs(std::span<const std::uint32_t> nodes,
+                                     std::span<const ReuseRecord> kept_runs);
+
 // One byte per new node: 1 when it cannot be seen and is either new or was
 // moving in the previous frame.
 [[nodiscard]] std::vector<std::uint8_t> unseen_presence(const UnseenInputs& in);
+
+// The same answer from the nodes it is about, which the caller knows:
+// `answered_nodes` lists, ascending and each once, the new nodes that are
+// new or were moving; `old_moving` is not read.
+[[nodiscard]] std::vector<std::uint8_t> unseen_presence_of(
+    const UnseenInputs& in, std::span<const std::uint32_t> answered_nodes);
 
 }  // namespace tarn

@@ -28,6 +28,14 @@ class PresenceMap {
     index_.set(id, static_cast<std::uint32_t>(entries_.size()));
     return entries_.emplace_back(id, PresenceState{}).second;
   }
+  // Writes the node's state; the state it already holds is no change, so
+  // that a commit which marks every node present again leaves the readers'
+  // findings standing.
+  void set(std::uint64_t id, PresenceState state) {
+    const std::uint32_t at = index_.find(id);
+    if (at != base::NodeSlots::kNoSlot && entries_[at].second == state) return;
+    (*this)[id] = state;
+  }
   std::size_t erase(std::uint64_t id) {
     const std::uint32_t at = index_.find(id);
     if (at == base::NodeSlots::kNoSlot) return 0;

@@ -123,6 +123,33 @@ TEST(NodeInExit, EveryWriteOfThePresenceMapReachesTheNextFill) {
   }
 }
 
+// A set to the state a node already holds is no write, so what a fill
+// found stands; any other set is one.
+TEST(NodeInExit, SettingTheStateANodeHoldsLeavesTheMapUnwritten) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::uint32_t> exiting;
+    bool erased;
+    PresenceState state;
+    bool written;
+  };
+  const Case cases[] = {
+      {"present again", {}, false, PresenceState::Present, false},
+      {"exiting again", {2}, false, PresenceState::Exiting, false},
+      {"exiting, then present", {2}, false, PresenceState::Present, true},
+      {"a node the map lacks", {}, true, PresenceState::Present, true},
+  };
+  for (const Case& c : cases) {
+    ExitTree t(c.exiting);
+    PresenceMap& map = t.rt->motion.presence;
+    if (c.erased) map.erase(t.rt->tree.nodes[2].node_id);
+    const std::uint64_t before = map.changes();
+    map.set(t.rt->tree.nodes[2].node_id, c.state);
+    EXPECT_EQ(map.changes() != before, c.written) << c.name;
+    EXPECT_EQ(map.find(t.rt->tree.nodes[2].node_id)->second, c.state) << c.name;
+  }
+}
+
 TEST(NodeInExit, AParentAfterItsChildIsAsked) {
   ExitTree t({});
   t.rt->tree.nodes[1].parent = 4;
