@@ -329,7 +329,8 @@ class FontSelector {
     if (grapheme.size() == 1) {
       single = &singles_[(grapheme[0] ^ (uint32_t{style} << 7) ^ static_cast<uint32_t>(script)) %
                          singles_.size()];
-      if (single->c == grapheme[0] && single->style == style && single->script == script)
+      if (single->used && single->c == grapheme[0] && single->style == style &&
+          single->script == script)
         return single->face;
     }
     ChoiceKey key{style, script, std::u32string_view(grapheme.data(), grapheme.size())};
@@ -340,15 +341,18 @@ class FontSelector {
       if (face == kNoFont) face = default_face(style);
       choice->second = face;
     }
-    if (single != nullptr) *single = {grapheme[0], script, style, choice->second};
+    if (single != nullptr) *single = {grapheme[0], script, style, true, choice->second};
     return choice->second;
   }
 
+  // An empty slot is all zero bits, so that a build clears the table at
+  // once rather than slot by slot.
   struct SingleChoice {
-    char32_t c = 0xFFFFFFFF;  // no character
+    char32_t c = 0;
     hb_script_t script = HB_SCRIPT_INVALID;
     uint16_t style = 0;
-    uint32_t face = kNoFont;
+    bool used = false;
+    uint32_t face = 0;
   };
 
   struct ChoiceKey {
