@@ -161,17 +161,23 @@ void resolve_scripts(Chars& chars) {
   chars.weak_script.resize(chars.size());
   hb_script_t last = HB_SCRIPT_INVALID;
   size_t leading = chars.size();  // the weak characters before the first real script
-  for (size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars.code_points[i];
+  // Through locals: the byte-wide stores may alias the arrays, which would
+  // have every character load them again.
+  const size_t n = chars.size();
+  const char32_t* const code_points = chars.code_points.data();
+  uint8_t* const weak_of = chars.weak_script.data();
+  hb_script_t* const scripts = chars.scripts.data();
+  for (size_t i = 0; i < n; ++i) {
+    const char32_t c = code_points[i];
     const bool ascii = c < 0x80;
     const hb_script_t script = ascii ? ascii_scripts[c] : hb_unicode_script(funcs, c);
     const bool weak = ascii ? ascii_weak[c] != 0 : weak_script(script);
-    chars.weak_script[i] = weak;
+    weak_of[i] = weak;
     if (!weak) {
       if (last == HB_SCRIPT_INVALID) leading = i;
       last = script;
     }
-    chars.scripts[i] = weak ? last : script;
+    scripts[i] = weak ? last : script;
   }
   const hb_script_t first = leading < chars.size() ? chars.scripts[leading] : HB_SCRIPT_COMMON;
   std::fill(chars.scripts.begin(), chars.scripts.begin() + static_cast<std::ptrdiff_t>(leading),
@@ -183,8 +189,8 @@ void find_graphemes(Chars& chars, std::string_view text) {
   // In ASCII every character starts a cluster but the LF of a CR LF.
   if (chars.ascii) {
     chars.grapheme_start.assign(chars.size(), 1);
-    for (size_t i = 1; i < text.size(); ++i) {
-      if (text[i] == '\n' && text[i - 1] == '\r') chars.grapheme_start[i] = 0;
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+      if (cr + 1 < text.size() && text[cr + 1] == '\n') chars.grapheme_start[cr + 1] = 0;
     }
     return;
   }
@@ -250,15 +256,21 @@ class FontSelector {
   // to the text font before it.
   void select(Chars& chars, const std::vector<ResolvedStyle>& styles) {
     chars.faces.assign(chars.size(), kNoFont);
+    // Through locals, so that the stores below do not have each grapheme
+    // load the arrays again.
+    const size_t n = chars.size();
+    const uint8_t* const grapheme_start = chars.grapheme_start.data();
+    const char32_t* const code_points = chars.code_points.data();
+    uint32_t* const faces = chars.faces.data();
     uint32_t previous_text = kNoFont;
     Repeat repeat;
-    for (size_t start = 0; start < chars.size();) {
+    for (size_t start = 0; start < n;) {
       size_t end = start + 1;
-      while (end < chars.size() && !chars.grapheme_start[end])
+      while (end < n && !grapheme_start[end])
         ++end;
-      std::span<const char32_t> grapheme(chars.code_points.data() + start, end - start);
+      std::span<const char32_t> grapheme(code_points + start, end - start);
       if (repeat.follows(chars, start, grapheme)) {
-        chars.faces[start] = repeat.face;
+        faces[start] = repeat.face;
         previous_text = repeat.face;
         start = end;
         continue;
@@ -269,7 +281,7 @@ class FontSelector {
       uint32_t face = emoji ? from_emoji_fallbacks(grapheme) : kNoFont;
       if (face == kNoFont)
         face = text_face(chars, start, grapheme, emoji ? kNoFont : previous_text, styles);
-      std::fill(chars.faces.begin() + start, chars.faces.begin() + end, face);
+      std::fill(faces + start, faces + end, face);
       if (!emoji) previous_text = face;
       repeat = Repeat::after(chars, start, grapheme, face);
       start = end;
@@ -317,7 +329,8 @@ class FontSelector {
     if (grapheme.size() == 1) {
       single = &singles_[(grapheme[0] ^ (uint32_t{style} << 7) ^ static_cast<uint32_t>(script)) %
                          singles_.size()];
-      if (single->c == grapheme[0] && single->style == style && single->script == script)
+      if (single->used && single->c == grapheme[0] && single->style == style &&
+          single->script == script)
         return single->face;
     }
     ChoiceKey key{style, script, std::u32string_view(grapheme.data(), grapheme.size())};
@@ -328,15 +341,18 @@ class FontSelector {
       if (face == kNoFont) face = default_face(style);
       choice->second = face;
     }
-    if (single != nullptr) *single = {grapheme[0], script, style, choice->second};
+    if (single != nullptr) *single = {grapheme[0], script, style, true, choice->second};
     return choice->second;
   }
 
+  // An empty slot is all zero bits, so that a build clears the table at
+  // once rather than slot by slot.
   struct SingleChoice {
-    char32_t c = 0xFFFFFFFF;  // no character
+    char32_t c = 0;
     hb_script_t script = HB_SCRIPT_INVALID;
     uint16_t style = 0;
-    uint32_t face = kNoFont;
+    bool used = false;
+    uint32_t face = 0;
   };
 
   struct ChoiceKey {
@@ -1195,9 +1211,14 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   layout.styles = resolve_styles(style_of_byte);
   Chars& chars = scratch.chars;
   decode_characters(text_, chars);
-  chars.styles.resize(chars.size());
-  for (size_t i = 0; i < chars.size(); ++i)
-    chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+  // A text of one style gives every byte style 0.
+  if (layout.styles.size() == 1) {
+    chars.styles.assign(chars.size(), 0);
+  } else {
+    chars.styles.resize(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i)
+      chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+  }
   layout.rtl = resolve_bidi(chars, direction_);
   resolve_scripts(chars);
   find_graphemes(chars, text_);

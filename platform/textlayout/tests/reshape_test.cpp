@@ -128,6 +128,13 @@ TEST_F(Reshape, EditedTextsShapeAsFreshOnes) {
        "abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->1"},
       {"abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->1",
        "abcdef \xD9\x85\n-\xE2\x80\x8D\xE2\x80\x8D->->->->->->->->"},
+      // A ligature or kerned pair across the edit point.
+      {"a-->b a-->b", "a--->b a-->b"},
+      {"a<->b =>", "a<-->b =>"},
+      {"a<-->b =>", "a<->b =>"},
+      {"baffle", "bafflle"},
+      {"AVATAR WAVE", "AVAXTAR WAVE"},
+      {"AVAXTAR WAVE", "AVATAR WAVE"},
       {"short", ""},
       {"", "grown from nothing"},
   };

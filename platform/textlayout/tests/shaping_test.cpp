@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/graphemes.h"
 #include "platform/textlayout/tests/fixture.h"
 #include "testing/font_folder.h"
 
@@ -261,6 +262,21 @@ TEST(FontSelection, EmptyCollectionShapesWithoutGlyphs) {
   EXPECT_EQ(layout.clusters.size(), 3u);
   EXPECT_TRUE(layout.glyphs.empty());
   EXPECT_EQ(layout.width, 0);
+}
+
+// Text without a font takes a cluster a grapheme; ASCII text finds its
+// graphemes by its carriage returns alone, which must split it as the
+// segmentation of any other text does.
+TEST(FontSelection, AsciiTextWithoutFontsTakesAClusterAGrapheme) {
+  FontCollection fonts;
+  for (const std::string text :
+       {"abc", "a\r\nb", "\r\n", "\r", "a\r", "\r\r\n", "\n\r", "\r\n\r\n", "\ra\r\n\n"}) {
+    const Layout layout = test::build_plain(fonts, text, "Nothing", 16);
+    std::vector<uint32_t> starts;
+    for (const Cluster& cluster : layout.clusters)
+      starts.push_back(cluster.text.start);
+    EXPECT_EQ(starts, base::grapheme_starts(text)) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(RangedBuilder, LaterRangesWinAndDefaultsApplyEverywhere) {
