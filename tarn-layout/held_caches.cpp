@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "platform/flexgrid/style.h"
 #include "tarn-layout/cache.h"
 #include "tarn-layout/cached_requests.h"
@@ -72,27 +74,64 @@ bool asks_only_cached(const BoxStyle& parent, const BoxStyle& item) {
 
 class HeldCaches {
  public:
-  HeldCaches(LayoutStore& store, LayoutTreeView& view)
-      : store_(store),
-        view_(view),
-        state_(store.nodes.size(), Held::None),
-        parent_(store.nodes.size(), kNoParent) {}
+  HeldCaches(LayoutStore& store, LayoutTreeView& view) : store_(store), view_(view) {}
 
   void run() {
     for (const std::uint32_t slot : store_.dirty)
-      if (!store_.node(slot).dirty()) state_[slot] = Held::Pending;
+      if (!store_.node(slot).dirty()) held_.push_back({.slot = slot});
+    std::ranges::sort(held_, {}, &HeldSlot::slot);
+    const auto repeated = std::ranges::unique(held_, {}, &HeldSlot::slot);
+    held_.erase(repeated.begin(), repeated.end());
+    for (const HeldSlot& h : held_)
+      filter_ |= filter_bit(h.slot);
+    for (const HeldSlot& h : held_)
+      note_parent_of_children(h.slot);
     for (const std::uint32_t slot : store_.dirty)
-      if (state_[slot] == Held::Pending) note_parent_of_children(slot);
-    for (const std::uint32_t slot : store_.dirty)
-      if (state_[slot] == Held::Pending) settle_from(slot);
+      if (state(slot) == Held::Pending) settle_from(slot);
     std::erase_if(store_.dirty, [&](std::uint32_t slot) { return !store_.node(slot).dirty(); });
   }
 
  private:
+  // A held node's settling, and its parent when that is held too.
+  struct HeldSlot {
+    std::uint32_t slot = 0;
+    Held state = Held::Pending;
+    std::uint32_t parent = kNoParent;
+  };
+
+  // Only a held node's parent is read, and only when the parent is held:
+  // an answer is laid out again only under a held parent.
   void note_parent_of_children(std::uint32_t slot) {
+    for (const std::uint32_t child : children_of(slot))
+      if (HeldSlot* h = find(child)) h->parent = slot;
+  }
+
+  [[nodiscard]] std::span<const std::uint32_t> children_of(std::uint32_t slot) const {
     const LayoutNode& n = store_.node(slot);
-    for (std::size_t i = 0, count = n.child_count(); i < count; ++i)
-      parent_[store_.child(n, i)] = slot;
+    if (n.children_start + std::size_t{n.child_count()} > store_.children.size())
+      base::fatal("layout child position out of range");
+    return std::span(store_.children).subspan(n.children_start, n.child_count());
+  }
+
+  static std::uint64_t filter_bit(std::uint32_t slot) { return std::uint64_t{1} << (slot % 64); }
+
+  // The held nodes are the few whose descendants changed, so the
+  // bookkeeping is a sorted table of them, with a word of their slots'
+  // low bits that turns most other slots away at once, rather than tables
+  // as long as the tree.
+  [[nodiscard]] const HeldSlot* find(std::uint32_t slot) const {
+    if ((filter_ & filter_bit(slot)) == 0) return nullptr;
+    const auto it = std::ranges::lower_bound(held_, slot, {}, &HeldSlot::slot);
+    return it != held_.end() && it->slot == slot ? &*it : nullptr;
+  }
+
+  [[nodiscard]] HeldSlot* find(std::uint32_t slot) {
+    return const_cast<HeldSlot*>(std::as_const(*this).find(slot));
+  }
+
+  [[nodiscard]] Held state(std::uint32_t slot) const {
+    const HeldSlot* h = find(slot);
+    return h != nullptr ? h->state : Held::None;
   }
 
   // Children before their parents, without recursion: the tree may be deep.
@@ -100,30 +139,26 @@ class HeldCaches {
     std::vector<std::uint32_t> stack{top};
     while (!stack.empty()) {
       const std::uint32_t slot = stack.back();
-      if (state_[slot] == Held::Pending) {
-        state_[slot] = Held::Open;
-        const LayoutNode& n = store_.node(slot);
-        for (std::size_t i = 0, count = n.child_count(); i < count; ++i) {
-          const std::uint32_t child = store_.child(n, i);
-          if (state_[child] == Held::Pending) stack.push_back(child);
-        }
+      HeldSlot& h = *find(slot);
+      if (h.state == Held::Pending) {
+        h.state = Held::Open;
+        for (const std::uint32_t child : children_of(slot))
+          if (state(child) == Held::Pending) stack.push_back(child);
         continue;
       }
       stack.pop_back();
-      if (state_[slot] == Held::Open) state_[slot] = settle(slot);
+      if (h.state == Held::Open) h.state = settle(slot);
     }
   }
 
   [[nodiscard]] bool changed(std::uint32_t slot) const {
-    return store_.node(slot).dirty() || state_[slot] == Held::Changed;
+    return store_.node(slot).dirty() || state(slot) == Held::Changed;
   }
 
   Held settle(std::uint32_t slot) {
-    LayoutNode& n = store_.node(slot);
-    bool below = false;
-    for (std::size_t i = 0, count = n.child_count(); i < count && !below; ++i)
-      below = changed(store_.child(n, i));
-    if (!below) return Held::Same;
+    const std::span<const std::uint32_t> children = children_of(slot);
+    if (std::ranges::none_of(children, [&](std::uint32_t child) { return changed(child); }))
+      return Held::Same;
     if (answers_as_before(slot)) return Held::Same;
     return Held::Changed;
   }
@@ -134,7 +169,7 @@ class HeldCaches {
   // parent that may have asked more than the cache holds, it is cleared.
   bool answers_as_before(std::uint32_t slot) {
     LayoutNode& n = store_.node(slot);
-    const std::uint32_t parent = parent_[slot];
+    const std::uint32_t parent = find(slot)->parent;
     std::optional<std::vector<LayoutRequest>> requests = cached_requests(n);
     if (parent == kNoParent || !requests || requests->empty() ||
         requests->back().mode != flexgrid::RunMode::Full ||
@@ -155,8 +190,8 @@ class HeldCaches {
 
   LayoutStore& store_;
   LayoutTreeView& view_;
-  std::vector<Held> state_;
-  std::vector<std::uint32_t> parent_;
+  std::vector<HeldSlot> held_;
+  std::uint64_t filter_ = 0;
 };
 
 }  // namespace

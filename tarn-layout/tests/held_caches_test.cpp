@@ -153,6 +153,8 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
     Size<float> changed_text;
     // Runs between the claims and the layout, as a remount's clearing does.
     std::function<void(LayoutStore&, const std::vector<std::uint32_t>&)> between;
+    // The rows whose text changes.
+    std::vector<std::size_t> rows{1};
   };
   const ListShape plain;
   ListShape baseline;
@@ -177,6 +179,10 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
       {"rows with a content minimum", auto_min, {40, 30}, nullptr},
       {"the list's cache cleared after the claims", plain, {60, 10}, clear_list_and_root},
       {"nothing changed", plain, {40, 10}, nullptr},
+      // Several held rows under one held list: each settles before it.
+      {"two wider texts", plain, {60, 10}, nullptr, {0, 2}},
+      {"two taller texts", plain, {40, 30}, nullptr, {0, 2}},
+      {"every text wider", plain, {60, 10}, nullptr, {0, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +196,8 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
     store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
 
     std::vector<Size<float>> after = before;
-    after[1] = c.changed_text;
+    for (const std::size_t row : c.rows)
+      after[row] = c.changed_text;
     root = b.build(c.shape, after);
     if (c.between) c.between(store, b.slots);
     view.layout_root(root, kWindow);

@@ -710,6 +710,12 @@ void restore_visited_rows(DisplayList& list, const KeepRows& rows, std::uint32_t
   list.keep[i] = rows.entry;
 }
 
+// An entry's ranges into the lists a pass draws.
+constexpr std::array kEntryRanges{
+    &KeepEntry::instances,       &KeepEntry::pointer_regions, &KeepEntry::wheel_regions,
+    &KeepEntry::window_regions,  &KeepEntry::tooltip_regions, &KeepEntry::help_regions,
+    &KeepEntry::drawn,           &KeepEntry::glyph_pages,     &KeepEntry::draw_items};
+
 // How far a copied subtree's ranges and node indices moved.
 struct EntryShifts {
   std::int64_t instances = 0;
@@ -1003,14 +1009,35 @@ bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32
          record.hidden == 0;
 }
 
-std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
-                                  std::uint64_t& draw_items) {
+bool keep_unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) {
+  const KeepEntry& a = px.paint.display_list.keep[last];
+  const KeepEntry& b = px.paint.display_list.keep[next];
+  // Named one by one rather than through kEntryRanges: a run of rows asks
+  // this once a row.
+  return a.instances.end == b.instances.start &&
+         a.pointer_regions.end == b.pointer_regions.start &&
+         a.wheel_regions.end == b.wheel_regions.start &&
+         a.window_regions.end == b.window_regions.start &&
+         a.tooltip_regions.end == b.tooltip_regions.start &&
+         a.help_regions.end == b.help_regions.start && a.drawn.end == b.drawn.start &&
+         a.glyph_pages.end == b.glyph_pages.start && a.draw_items.end == b.draw_items.start;
+}
+
+// A run of siblings whose parts of last pass's lists join end to end is
+// appended as one part: each sibling's append would move its ranges as far
+// as the one before it moved, and nothing is drawn between them, so the
+// lists, the marked glyph pages and the shifted entries are the ones the
+// siblings copied one by one leave.
+std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t first,
+                                  std::uint32_t last, std::uint64_t& draw_items) {
   DisplayList& list = px.paint.display_list;
-  // The subtree's rows hold last pass's; its entries move with the lists.
-  const KeepEntry old = list.keep[i];
-  const std::uint32_t size = frame.subtree_end[i] - i;
-  const EntryShifts shifts = append_subtree_lists(px, old, i, i, draw_items);
-  shift_entries(std::span(list.keep).subspan(i, size), shifts);
+  // The subtrees' rows hold last pass's; their entries move with the lists.
+  KeepEntry run = list.keep[first];
+  for (KeepRange KeepEntry::*r : kEntryRanges)
+    (run.*r).end = (list.keep[last].*r).end;
+  const std::uint32_t size = frame.subtree_end[last] - first;
+  const EntryShifts shifts = append_subtree_lists(px, run, first, first, draw_items);
+  shift_entries(std::span(list.keep).subspan(first, size), shifts);
   px.paint.pass.keep.kept_nodes += size;
   return size;
 }

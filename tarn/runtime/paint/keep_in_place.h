@@ -24,10 +24,16 @@ struct PaintRecord;
 [[nodiscard]] bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame,
                                         std::uint32_t index);
 
-// Copies the node's subtree from last pass's lists, its rows left in place;
+// Whether the sibling at `next`, after the one at `last`, begins its parts
+// of last pass's lists where the one at `last` ends them, so that both are
+// copied with one append.
+[[nodiscard]] bool keep_unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next);
+
+// Copies the subtrees of the siblings from `first` to `last`, whose parts
+// of last pass's lists join, from those lists, their rows left in place;
 // gives the number of nodes copied.
-std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
-                                  std::uint64_t& draw_items);
+std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t first,
+                                  std::uint32_t last, std::uint64_t& draw_items);
 
 // Field by field, bit for bit.
 [[nodiscard]] bool paint_records_equal(const PaintRecord& a, const PaintRecord& b);
