@@ -712,9 +712,9 @@ void restore_visited_rows(DisplayList& list, const KeepRows& rows, std::uint32_t
 
 // An entry's ranges into the lists a pass draws.
 constexpr std::array kEntryRanges{
-    &KeepEntry::instances,       &KeepEntry::pointer_regions, &KeepEntry::wheel_regions,
-    &KeepEntry::window_regions,  &KeepEntry::tooltip_regions, &KeepEntry::help_regions,
-    &KeepEntry::drawn,           &KeepEntry::glyph_pages,     &KeepEntry::draw_items};
+    &KeepEntry::instances,      &KeepEntry::pointer_regions, &KeepEntry::wheel_regions,
+    &KeepEntry::window_regions, &KeepEntry::tooltip_regions, &KeepEntry::help_regions,
+    &KeepEntry::drawn,          &KeepEntry::glyph_pages,     &KeepEntry::draw_items};
 
 // How far a copied subtree's ranges and node indices moved.
 struct EntryShifts {
@@ -995,7 +995,11 @@ bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
          !follows_paint_order(px);
 }
 
-bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32_t i) {
+namespace {
+
+// Whether a kept node's subtree, its rows in place and last pass's entry
+// fit to be copied, may be copied as it stands.
+bool unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32_t i) {
   const DisplayList& list = px.paint.display_list;
   if (frame.keep.size() <= i || frame.keep[i] == 0 || frame.previous[i] != i ||
       scene_changed(frame, i) || px.paint.cycle.slides.open) {
@@ -1009,18 +1013,65 @@ bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32
          record.hidden == 0;
 }
 
-bool keep_unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) {
+// Inlined into the run's loop, which asks it once a row.
+inline bool unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
+                               std::span<const std::uint64_t> flying) {
+  const RetainedNode& node = px.tree.nodes[i];
+  if ((node.el_flags & El::kOnTop) != 0 || node.anchor() != nullptr || node.scale != 1.0f ||
+      node.scale_animated) {
+    return false;
+  }
+  if (std::ranges::binary_search(flying, node.node_id)) return false;
+  const auto presence = px.motion.presence.find(node.node_id);
+  if (presence != px.motion.presence.end() && presence->second != PresenceState::Present)
+    return false;
+  // The scene's record is read in place: a copy of it is most of the cost
+  // of this question.
+  const Scene& scene = px.motion.scene;
+  const std::uint32_t slot = scene.slot_of(node.node_id);
+  if (slot == kNone) return false;
+  const std::optional<FrameRecord>& f = scene.node(slot).record;
+  if (!f || f->rotation != 0.0f || f->scale_x != 1.0f) return false;
+  // Unscaled and in no snap blend, the snapper places the node from its
+  // edges alone, as it did last pass.
+  const PaintRecord& last = px.paint.display_list.records[i];
+  return last.scale == 1.0f && last.scale_shift_x == 0.0f && last.scale_shift_y == 0.0f &&
+         last.snap_blend == 0 && unvisited_ready(px, frame, i);
+}
+
+// Whether the sibling at `next` begins its parts of last pass's lists
+// where the one at `last` ends them. Named one by one rather than through
+// kEntryRanges: a run of rows asks this once a row.
+bool unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) {
   const KeepEntry& a = px.paint.display_list.keep[last];
   const KeepEntry& b = px.paint.display_list.keep[next];
-  // Named one by one rather than through kEntryRanges: a run of rows asks
-  // this once a row.
-  return a.instances.end == b.instances.start &&
-         a.pointer_regions.end == b.pointer_regions.start &&
+  return a.instances.end == b.instances.start && a.pointer_regions.end == b.pointer_regions.start &&
          a.wheel_regions.end == b.wheel_regions.start &&
          a.window_regions.end == b.window_regions.start &&
          a.tooltip_regions.end == b.tooltip_regions.start &&
          a.help_regions.end == b.help_regions.start && a.drawn.end == b.drawn.start &&
          a.glyph_pages.end == b.glyph_pages.start && a.draw_items.end == b.draw_items.start;
+}
+
+}  // namespace
+
+bool keep_unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
+                             std::span<const std::uint64_t> flying) {
+  return unvisited_copyable(px, frame, i, flying);
+}
+
+std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
+                                      std::uint32_t first, std::span<const std::uint64_t> flying) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  const std::optional<std::uint32_t> parent = px.tree.nodes[first].parent;
+  std::uint32_t last = first;
+  for (std::uint32_t next = frame.subtree_end[last];
+       next < n && px.tree.nodes[next].parent == parent &&
+       unvisited_copyable(px, frame, next, flying) && unvisited_joins(px, last, next);
+       next = frame.subtree_end[last]) {
+    last = next;
+  }
+  return last;
 }
 
 // A run of siblings whose parts of last pass's lists join end to end is

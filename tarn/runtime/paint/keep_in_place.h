@@ -19,15 +19,21 @@ struct PaintRecord;
 [[nodiscard]] bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
                                          std::span<const NodeTextRange> selection);
 
-// Whether a kept node's subtree, its rows in place and last pass's entry
-// fit to be copied, may be copied as it stands.
-[[nodiscard]] bool keep_unvisited_ready(const PaintCx& px, const KeepFrame& frame,
-                                        std::uint32_t index);
+// Whether the kept node at `index`, under a parent that stored last
+// pass's record, is copied without a visit: its rows in place and last
+// pass's entry fit to be copied, it is neither flying nor entering or
+// leaving, and nothing scales, turns or snaps its placement apart from its
+// edges. `flying` holds the owners of this pass's flights, in order.
+[[nodiscard]] bool keep_unvisited_copyable(const PaintCx& px, const KeepFrame& frame,
+                                           std::uint32_t index,
+                                           std::span<const std::uint64_t> flying);
 
-// Whether the sibling at `next`, after the one at `last`, begins its parts
-// of last pass's lists where the one at `last` ends them, so that both are
-// copied with one append.
-[[nodiscard]] bool keep_unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next);
+// The last of the siblings from `first` on that are copied without a visit
+// and whose parts of last pass's lists join end to end, each beginning
+// where the one before it ends, so that they are copied with one append.
+[[nodiscard]] std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
+                                                    std::uint32_t first,
+                                                    std::span<const std::uint64_t> flying);
 
 // Copies the subtrees of the siblings from `first` to `last`, whose parts
 // of last pass's lists join, from those lists, their rows left in place;

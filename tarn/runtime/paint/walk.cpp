@@ -181,12 +181,12 @@ class NodeVisit {
   bool copy_unvisited() {
     if (!pass_.copies_unvisited || !node_.parent || pass_.record_as_last[*node_.parent] == 0)
       return false;
-    if (!unvisited_copyable(index_)) return false;
+    if (!keep_unvisited_copyable(px_, pass_.keep, index_, pass_.flying)) return false;
     keep_close_subtrees(px_, pass_.keep, pass_.layers, node_.parent, pass_.draw_items,
                         &pass_.cache);
     close_scopes_outside(list_, pass_.layers, px_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
-    const std::uint32_t last = last_of_unvisited_run();
+    const std::uint32_t last = keep_unvisited_run_last(px_, pass_.keep, index_, pass_.flying);
     const std::uint32_t last_instances = list_.keep[last].instances.size();
     pass_.skip_until =
         pass_.position + keep_copy_unvisited(px_, pass_.keep, index_, last, pass_.draw_items);
@@ -199,41 +199,6 @@ class NodeVisit {
       px_.paint.cycle.node_first_instance = list_.instances.size() - last_instances;
     }
     return true;
-  }
-
-  // The last of the siblings from this node on that are copied without a
-  // visit and whose parts of last pass's lists join.
-  [[nodiscard]] std::uint32_t last_of_unvisited_run() const {
-    const auto n = static_cast<std::uint32_t>(px_.tree.nodes.size());
-    std::uint32_t last = index_;
-    for (std::uint32_t next = pass_.keep.subtree_end[last];
-         next < n && px_.tree.nodes[next].parent == node_.parent && unvisited_copyable(next) &&
-         keep_unvisited_joins(px_, last, next);
-         next = pass_.keep.subtree_end[last]) {
-      last = next;
-    }
-    return last;
-  }
-
-  // Whether the node, under a parent that stored last pass's record, is
-  // copied without a visit.
-  [[nodiscard]] bool unvisited_copyable(std::uint32_t index) const {
-    const RetainedNode& node = px_.tree.nodes[index];
-    if ((node.el_flags & El::kOnTop) != 0 || node.anchor() != nullptr || node.scale != 1.0f ||
-        node.scale_animated) {
-      return false;
-    }
-    if (std::ranges::binary_search(pass_.flying, node.node_id)) return false;
-    const auto presence = px_.motion.presence.find(node.node_id);
-    if (presence != px_.motion.presence.end() && presence->second != PresenceState::Present)
-      return false;
-    const std::optional<FrameRecord> frame = px_.motion.scene.frame_record(node.node_id);
-    if (!frame || frame->rotation != 0.0f || frame->scale_x != 1.0f) return false;
-    // Unscaled and in no snap blend, the snapper places the node from its
-    // edges alone, as it did last pass.
-    const PaintRecord& last = list_.records[index];
-    return last.scale == 1.0f && last.scale_shift_x == 0.0f && last.scale_shift_y == 0.0f &&
-           last.snap_blend == 0 && keep_unvisited_ready(px_, pass_.keep, index);
   }
 
   // A subtree nothing of which changed since the last frame is copied

@@ -492,6 +492,8 @@ struct PassRows {
   std::vector<std::uint64_t> entries;
   std::vector<std::uint32_t> drawn;
   std::vector<float> painted;
+  std::vector<PointerRegion> pointer_regions;
+  std::vector<TooltipRegion> tooltip_regions;
 
   friend bool operator==(const PassRows&, const PassRows&) = default;
 };
@@ -523,6 +525,8 @@ PassRows pass_rows(const Runtime& rt) {
     out.painted.insert(out.painted.end(),
                        {p.opacity, p.rect.x, p.rect.y, p.rect.width, p.rect.height});
   out.painted.insert(out.painted.end(), rt.paint.scales.begin(), rt.paint.scales.end());
+  out.pointer_regions = rt.paint.regions.pointer_regions;
+  out.tooltip_regions = rt.paint.regions.tooltip_regions;
   return out;
 }
 
@@ -558,16 +562,19 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   }
 }
 
-// Kept rows under a parent whose record stands are copied without a visit:
-// a row whose label grows, or whose colour changes, is visited with its
-// ancestors while the other rows are not, and every table, drawn list and
-// painted record is the one a pass that copies nothing leaves. A list that
-// starts to clip its rows hands them another record: they are visited.
+// Kept rows under a parent whose record stands are copied without a visit,
+// the rows on either side of a visited one each as one run: a row whose
+// label grows, or whose colour changes, is visited with its ancestors
+// while the other rows are not, and every table, drawn list, input region
+// and painted record is the one a pass that copies nothing leaves, rows
+// with pointer and tooltip regions too. A list that starts to clip its
+// rows hands them another record: they are visited.
 TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
   struct Case {
     const char* name;
     std::function<void(Runtime&, std::vector<std::string>&, float&)> change;
     bool rows_unvisited;
+    bool pressable_rows = false;
   };
   const Case cases[] = {
       {"a label grows", [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true},
@@ -582,6 +589,8 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
          t[2] += "7";
        },
        false},
+      {"a pressable row's label grows",
+       [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,10 +600,10 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
       El list = box("list", 300, 360);
       if (radius > 0.0f) list = std::move(list).clip(radius);
       for (std::size_t i = 0; i < texts.size(); ++i) {
-        list =
-            std::move(list).child(box("row" + std::to_string(i), 280, 40)
-                                      .background(kAccent)
-                                      .child(el::text(texts[i]).key("label" + std::to_string(i))));
+        El row = box("row" + std::to_string(i), 280, 40).background(kAccent);
+        if (c.pressable_rows) row = std::move(row).on_press([](int&) {}).tooltip(texts[i]);
+        list = std::move(list).child(
+            std::move(row).child(el::text(texts[i]).key("label" + std::to_string(i))));
       }
       return box("root", 320, 400).background(kPanel).child(std::move(list));
     });
@@ -611,6 +620,9 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     const std::size_t visited = rt->paint.pass.keep_frame.visited_nodes.size();
     if (c.rows_unvisited) {
       EXPECT_LE(visited, 5u) << "the root, the list and the changed row with its label";
+      if (c.pressable_rows) {
+        EXPECT_EQ(rt->paint.regions.pointer_regions.size(), texts.size());
+      }
     } else {
       EXPECT_GE(visited, 2 + texts.size());
     }
