@@ -380,7 +380,11 @@ void GlyphCache::note_edited(const TextLayout& layout, const TextLayout& source)
   edited_ = Edited{reinterpret_cast<uint64_t>(layout.get()), layout.downgrade(),
                    reinterpret_cast<uint64_t>(source.get()), source.downgrade(),
                    textlayout::find_text_edit(source->text, layout->text)};
-  carried_.reset();
+  // An entry carried for the edit before stays to the next upkeep, which
+  // makes its arrays the spare this edit's entry is filled in: an edit is
+  // noted before the upkeep that precedes its draw. It is never taken for
+  // this edit's source, for the weak reference it holds keeps its layout's
+  // address from any other layout.
 }
 
 const GlyphCacheEntry* GlyphCache::source_entry(const GlyphCacheKey& key,

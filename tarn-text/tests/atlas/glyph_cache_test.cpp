@@ -60,6 +60,15 @@ class Prepare : public ::testing::Test {
     cx_->prepare_layout_glyphs(layout, 2.5f, 30, scale, true, band, quads);
     return quads;
   }
+  // The cache's entry for `layout` as the context draws it now.
+  const GlyphCacheEntry* entry_of(const TextLayout& layout) {
+    const GlyphDrawCx cx = cx_->glyph_draw();
+    const GlyphRasterConfig& config = cx.raster_config;
+    return cx_->glyph_cache().find(
+        {reinterpret_cast<uint64_t>(layout.get()), glyph_table_hash(cx.darkening_levels),
+         raster_config_byte(cx.render_mode, config.darkening, config.flatten_curves,
+                            config.vertical_alignment)});
+  }
   int fetches_ = 0;
   std::unique_ptr<TextContext> cx_;
 };
@@ -244,6 +253,47 @@ TEST_F(Prepare, EachKeyTypedTakesThePlacementsTheKeyBeforeLeft) {
       EXPECT_EQ(carried[i].text_offset, looked_up[i].text_offset) << key << " " << i;
     }
     before = layout;
+  }
+}
+
+// Keys typed one a frame, each shaped before the upkeep that precedes its
+// draw, as in a window: a key's entry is filled in the arrays of the entry
+// of the key two before it, the source of the edit before, rather than in
+// arrays allocated afresh, and draws as a layout whose every glyph is
+// looked up.
+TEST_F(Prepare, EachKeyTypedFillsItsEntryInTheArraysOfTheKeyTwoBefore) {
+  std::string text(kSentence);
+  std::optional<TextLayout> before = shape(text);
+  prepare(*before);
+  std::vector<const CachedGlyph*> arrays;
+  std::vector<GlyphQuad> drawn;
+  for (int key = 0; key < 6; ++key) {
+    text.insert(text.size() - 4, "x");
+    const TextLayout layout = shape(text);
+    const base::Weak<textlayout::Layout> weak = before->downgrade();
+    before.reset();
+    // The layout the key was shaped from goes, as a window's does when the
+    // key's layout takes its place.
+    for (int i = 0; i < 3; ++i)
+      cx_->trim_caches();
+    cx_->trim_idle_caches();
+    ASSERT_FALSE(weak.upgrade()) << key;
+    cx_->frame_upkeep(false);
+    drawn = prepare(layout);
+    const GlyphCacheEntry* entry = entry_of(layout);
+    ASSERT_NE(entry, nullptr) << key;
+    arrays.push_back(entry->glyphs.data());
+    if (key >= 2) {
+      EXPECT_EQ(arrays[key], arrays[key - 2]) << key;
+    }
+    before = layout;
+  }
+  const std::vector<GlyphQuad> looked_up = prepare(clone_text_layout(*before));
+  ASSERT_EQ(drawn.size(), looked_up.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].x, looked_up[i].x) << i;
+    EXPECT_EQ(drawn[i].atlas_x, looked_up[i].atlas_x) << i;
+    EXPECT_EQ(drawn[i].atlas_y, looked_up[i].atlas_y) << i;
   }
 }
 
