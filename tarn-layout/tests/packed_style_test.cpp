@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/flexgrid/style.h"
 
@@ -272,6 +273,44 @@ TEST(PackedStyle, CloneOwnsItsBox) {
   ASSERT_TRUE(copy.is_boxed());
   EXPECT_NE(copy.boxed, original.boxed);
   original = PackedStyle{};
+  EXPECT_TRUE(unpack_layout_style(copy).margin.left == Length::points(3));
+}
+
+// Copying and moving name every field: a byte pattern unlike any default
+// shows one left out.
+TEST(PackedStyle, CopyAndMoveKeepEveryByte) {
+  PackedStyle original;
+  std::array<unsigned char, 64> pattern;
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    pattern[i] = static_cast<unsigned char>(0x11 + i);
+  std::memcpy(static_cast<void*>(&original), pattern.data(), pattern.size());
+  original.boxed = nullptr;
+  const std::array<unsigned char, 64> expected = bytes_of(original);
+
+  const PackedStyle copy = original;
+  EXPECT_EQ(bytes_of(copy), expected);
+  PackedStyle moved = std::move(original);
+  EXPECT_EQ(bytes_of(moved), expected);
+  EXPECT_FALSE(original.is_boxed());
+  const PackedStyle copied_over = [&] {
+    PackedStyle p;
+    p = moved;
+    return p;
+  }();
+  EXPECT_EQ(bytes_of(copied_over), expected);
+}
+
+TEST(PackedStyle, MoveTakesTheBox) {
+  PackedStyle original;
+  original.set_margin_left(3);
+  flexgrid::FullStyle* const box = original.boxed;
+  ASSERT_NE(box, nullptr);
+  PackedStyle moved = std::move(original);
+  EXPECT_EQ(moved.boxed, box);
+  EXPECT_FALSE(original.is_boxed());
+  PackedStyle copy = moved;
+  ASSERT_TRUE(copy.is_boxed());
+  EXPECT_NE(copy.boxed, box);
   EXPECT_TRUE(unpack_layout_style(copy).margin.left == Length::points(3));
 }
 

@@ -78,10 +78,8 @@ ElChildren& ElChildren::operator=(ElChildren&& other) noexcept {
   return *this;
 }
 
-// Most lists an element drops are empty, moved from or a leaf's: those
-// have no tree to take apart.
-ElChildren::~ElChildren() {
-  if (!empty()) unroll(*this);
+void ElChildren::take_apart() noexcept {
+  unroll(*this);
 }
 
 }  // namespace tarn

@@ -24,7 +24,16 @@ class ElChildren : public std::vector<El> {
   ElChildren(ElChildren&& other) noexcept = default;
   ElChildren& operator=(const ElChildren& other);
   ElChildren& operator=(ElChildren&& other) noexcept;
-  ~ElChildren();
+  // Most lists an element drops are empty, moved from or a leaf's: those
+  // have no tree to take apart, and skip the call.
+  ~ElChildren() {
+    if (!empty()) take_apart();
+  }
+
+ private:
+  // Destroys the tree under the elements one level at a time, leaving them
+  // childless.
+  void take_apart() noexcept;
 };
 
 }  // namespace tarn

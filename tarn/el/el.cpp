@@ -98,11 +98,6 @@ std::string_view El::role_name() const {
   return semantics ? (*semantics)->custom_role : role_table()[kRoleGroup].name;
 }
 
-std::span<const El> El::memo_children() const {
-  if (!memo) return {};
-  return (*memo)->snapshot.children_list;
-}
-
 El&& El::label(std::string_view text) && {
   semantics_mut().label = std::string(text);
   return std::move(*this);

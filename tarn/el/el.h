@@ -453,6 +453,7 @@ struct El {
   // The role name, resolving the custom role.
   [[nodiscard]] std::string_view role_name() const;
   // The children held in the memo slot; they come before the element's own.
+  // Inline: most elements hold no memo slot, and the test is all they pay.
   [[nodiscard]] std::span<const El> memo_children() const;
 
   ElChildren children_list;
@@ -496,6 +497,11 @@ struct MemoRecord {
   // Non-zero once the snapshot is usable.
   std::uint8_t valid = 0;
 };
+
+inline std::span<const El> El::memo_children() const {
+  if (!memo) return {};
+  return (*memo)->snapshot.children_list;
+}
 
 // Defaulted apart from its declaration, so that `El{}` builds the members
 // from their initialisers without first zeroing the whole element.

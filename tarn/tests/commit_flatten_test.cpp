@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarn-layout/store.h"
@@ -74,10 +75,24 @@ struct Frames {
   std::vector<ReusePair> pairs;
 
   void commit(const El& root, float scale = 1.0f) {
+    run([&](FlattenCx& cx, std::vector<RetainedNode>& list) {
+      flatten(root, std::nullopt, 0, Inherited{}, store, list, scale, cx);
+    });
+  }
+  // The walk the runtime makes over a view it owns: the elements' parts
+  // move into the nodes.
+  void commit_owned(El root) {
+    run([&](FlattenCx& cx, std::vector<RetainedNode>& list) {
+      flatten_into(std::move(root), std::nullopt, 0, Inherited{}, store, list, 1.0f, cx);
+    });
+  }
+
+  template <class Walk>
+  void run(Walk walk) {
     store.begin_frame();
     FlattenCx cx(state, nodes);
     std::vector<RetainedNode> list;
-    flatten(root, std::nullopt, 0, Inherited{}, store, list, scale, cx);
+    walk(cx, list);
     if (store.seen != store.expected) store.sweep_unclaimed();
     EXPECT_TRUE(cx.path.empty());
     pairs = std::move(cx.reuse_pairs);
@@ -212,6 +227,41 @@ TEST(CommitFlatten, MemoSlotChildrenComeFirstAndRevisionsRunInPreOrder) {
   ASSERT_EQ(layout_root.child_count(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i)
     EXPECT_EQ(f.store.child(layout_root, i), f.nodes[i + 1].layout_index);
+}
+
+TEST(CommitFlatten, AnOwnedViewGivesTheNodesOfABorrowedOne) {
+  const auto view = [] {
+    return El{}
+        .child(keyed("a key well past the short-string size"))
+        .child(El{}.child(keyed("b")).child(el::text("text")))
+        .child(El{});
+  };
+  Frames borrowed;
+  Frames owned;
+  borrowed.commit(view());
+  owned.commit_owned(view());
+  const std::vector<std::uint32_t> first_revisions = [&] {
+    std::vector<std::uint32_t> out;
+    for (const RetainedNode& n : owned.nodes)
+      out.push_back(n.revision);
+    return out;
+  }();
+  // The next frame declares the same, keys included: every node keeps its
+  // revision.
+  owned.commit_owned(view());
+  ASSERT_EQ(owned.nodes.size(), borrowed.nodes.size());
+  for (std::size_t i = 0; i < owned.nodes.size(); ++i) {
+    const RetainedNode& o = owned.nodes[i];
+    const RetainedNode& b = borrowed.nodes[i];
+    EXPECT_EQ(o.key, b.key) << i;
+    EXPECT_EQ(o.path, b.path) << i;
+    EXPECT_EQ(o.role, b.role) << i;
+    EXPECT_EQ(o.parent, b.parent) << i;
+    EXPECT_EQ(o.child_index, b.child_index) << i;
+    EXPECT_EQ(o.text.has_value(), b.text.has_value()) << i;
+    EXPECT_EQ(o.revision, first_revisions[i]) << i;
+  }
+  EXPECT_EQ(owned.nodes[1].key, "a key well past the short-string size");
 }
 
 El with_direction(El e, ElDirection d) {

@@ -182,7 +182,9 @@ class Flattener {
   void fill_node(RetainedNode& node, const El& e, El* owned, std::optional<std::uint32_t> parent,
                  const Inherited& in) {
     node.parent = parent;
-    node.key = e.key_text;
+    // A key past the short-string size is a heap copy; an owned element's
+    // is read no more once its node holds it.
+    node.key = owned != nullptr ? std::move(owned->key_text) : e.key_text;
     node.role = e.role_name();
     resolve_flags(e, parent_record(list_, parent), in, node);
     node.spring_duration = in.spring_duration;
@@ -251,10 +253,8 @@ class Flattener {
       changed = changed || r.changed;
       ++child_index;
     };
-    // Few elements hold a memo slot: the others skip the call.
-    if (e.memo)
-      for (const El& c : e.memo_children())
-        take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
+    for (const El& c : e.memo_children())
+      take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
         take(run(c, &c, index, list_[index].path, child_index, below, taken_from));

@@ -51,9 +51,8 @@ bool skipped_level(const El& e) {
 // The memo slot's children first, then the element's own.
 template <class F>
 void for_each_sibling(const El& e, F f) {
-  if (e.memo)
-    for (const El& c : e.memo_children())
-      f(c);
+  for (const El& c : e.memo_children())
+    f(c);
   for (const El& c : e.children_list)
     f(c);
 }

@@ -30,9 +30,8 @@ TreeExtent tree_extent(const El& root) {
       ++extent.elements;
       extent.depth = std::max(extent.depth, depth + 1);
     };
-    if (e->memo)
-      for (const El& c : e->memo_children())
-        visit(c);
+    for (const El& c : e->memo_children())
+      visit(c);
     for (const El& c : e->children_list)
       visit(c);
   }

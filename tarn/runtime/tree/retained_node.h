@@ -33,6 +33,8 @@ struct TextLaidAt {
 struct RetainedNode {
   static constexpr std::uint32_t kUnplaced = 0xFFFFFFFF;
 
+  RetainedNode() noexcept;
+
   std::optional<std::uint32_t> parent;
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -108,5 +110,9 @@ struct RetainedNode {
     return extras && (*extras)->anchor ? &*(*extras)->anchor : nullptr;
   }
 };
+
+// Defaulted apart from its declaration, so that the node the flatten makes
+// in place is built from the initialisers without first zeroing it whole.
+inline RetainedNode::RetainedNode() noexcept = default;
 
 }  // namespace tarn
