@@ -100,7 +100,7 @@ struct TreeRuntime {
     rt.tree.nodes = tree().nodes;
     for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
       rt.tree.nodes[i].node_id = i + 1;
-      rt.tree.node_ids[i + 1] = i;
+      rt.tree.node_ids.set(i + 1, i);
       rt.tree.path_ids.try_emplace(rt.tree.nodes[i].path, i + 1);
     }
     // The keep values at their frame defaults, as the growth tables give

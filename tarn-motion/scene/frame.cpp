@@ -242,8 +242,13 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   SceneNode& n = nodes_[slot];
   const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
   bool reduced = store_.reduce_motion();
+  // A channel without a track has no lanes; most have none.
+  auto lanes_of = [&](PropId p) -> std::optional<std::span<const float>> {
+    if (n.handles[p].track == kNone) return std::nullopt;
+    return track_lanes(slot, p);
+  };
   auto lane0 = [&](PropId p, float fallback) {
-    auto l = track_lanes(slot, p);
+    auto l = lanes_of(p);
     return l ? (*l)[0] : fallback;
   };
 
@@ -251,14 +256,14 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   Vec2 origin;
   Vec2 size;
   if (n.travel.active) {
-    auto t = track_lanes(slot, prop::kTravel);
+    auto t = lanes_of(prop::kTravel);
     Vec2 progress = t ? Vec2{(*t)[0], (*t)[1]} : Vec2{1, 1};
     Rect r = travel_rect(n.travel, ancestor_origin(slot), progress);
     origin = {r.x, r.y};
     size = {r.width, r.height};
   } else {
     Vec2 base = parent ? parent->visual_origin : Vec2{};
-    if (auto f = track_lanes(slot, prop::kFrame)) {
+    if (auto f = lanes_of(prop::kFrame)) {
       origin = {base.x + (*f)[0], base.y + (*f)[1]};
       size = {(*f)[2] - (*f)[0], (*f)[3] - (*f)[1]};
     } else {
@@ -277,24 +282,24 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   r.owner = n.owner;
   float opacity_value = lane0(prop::kOpacity, n.base_opacity);
   float scale = pose.scale;
-  if (auto s = track_lanes(slot, prop::kScale)) scale *= (*s)[0];
+  if (auto s = lanes_of(prop::kScale)) scale *= (*s)[0];
   scale = std::fmax(scale, 0.0f);
   Vec2 offset;
-  if (auto o = track_lanes(slot, prop::kOffset)) offset = {(*o)[0], (*o)[1]};
+  if (auto o = lanes_of(prop::kOffset)) offset = {(*o)[0], (*o)[1]};
   r.rotation = lane0(prop::kRotation, 0.0f);
   float blur = std::fmax(lane0(prop::kBlur, 0.0f) + pose.blur, 0.0f);
   r.blur = blur < kMinBlur ? 0.0f : blur;
-  if (auto l = track_lanes(slot, prop::kRadius)) {
+  if (auto l = lanes_of(prop::kRadius)) {
     std::copy(l->begin(), l->end(), r.radii.begin());
   } else {
     r.radii = n.base_radii;
   }
-  if (auto l = track_lanes(slot, prop::kFill)) {
+  if (auto l = lanes_of(prop::kFill)) {
     r.fill = premul_oklab_to_srgb(*l);
   } else {
     r.fill = n.base_fill;
   }
-  if (auto l = track_lanes(slot, prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
+  if (auto l = lanes_of(prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
 
   float clip = std::clamp(pose.clip, 0.0f, 1.0f);
   if (n.clip_edge != ClipEdge::None && clip > 0.0f) {
@@ -321,10 +326,16 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
   r.active = !(n.presence.state == PresenceState::Exiting && n.presence_desc.exit_flag);
 
+  // Most channels of most nodes have no track at all, and a channel
+  // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
+  std::uint32_t moving = 0;
   for (PropId p = 0; p < prop::kChannels; ++p) {
-    if (handle_moving(slot, p)) own |= invalidation_bits(p);
+    if (n.handles[p].track == kNone || !handle_moving(slot, p)) continue;
+    own |= invalidation_bits(p);
+    moving |= 1u << p;
   }
+  const auto moves = [moving](PropId p) { return (moving >> p & 1u) != 0; };
   std::uint32_t flags =
       parent_changed ? frame_flag::kParentChanged | (own != 0 ? 1u : 0u) : frame_flag::kChanged;
   bool masked = std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
@@ -346,9 +357,8 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   Rect current{pos.x, pos.y, size.x, size.y};
   bool parent_resting_moved = parent && (resting_[n.parent].origin.x != parent->visual_origin.x ||
                                          resting_[n.parent].origin.y != parent->visual_origin.y);
-  if (n.trailing || parent_resting_moved || handle_moving(slot, prop::kTravel) ||
-      handle_moving(slot, prop::kFrame) || handle_moving(slot, prop::kPresence) ||
-      handle_moving(slot, prop::kOffset)) {
+  if (n.trailing || parent_resting_moved || moves(prop::kTravel) || moves(prop::kFrame) ||
+      moves(prop::kPresence) || moves(prop::kOffset)) {
     Vec2 ro;
     Vec2 rs;
     auto goals = [&](PropId p, std::span<float> out) {

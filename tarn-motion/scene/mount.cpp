@@ -67,9 +67,11 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   const PoseDesc& e = d.presence.enter;
   PresencePose pose = clamp_pose(e);
   bool differs = differs_from_identity(pose, e.clip_edge);
-  bool animates = parent == kNone
-                      ? animate && differs
-                      : enter_animates(parent, animate, is_plain_fade(e, delay), differs);
+  // A mount asked not to animate never does, whatever its ancestors do, so
+  // an instant commit's nodes skip the walk up their ancestors.
+  bool animates = animate && (parent == kNone ? differs
+                                              : enter_animates(parent, animate,
+                                                               is_plain_fade(e, delay), differs));
 
   MotionRequest request = d.presence.enter_spring.request();
   request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;

@@ -330,6 +330,35 @@ TEST(SceneStep, ReducedMotionEnterOnlyFades) {
   EXPECT_EQ(r->blur, 0.0f);
 }
 
+// A child mounted inside a parent still in the first half of its fade in
+// rides along with it; past the half it enters by itself, and a mount
+// asked not to animate never does.
+TEST(ScenePresence, ChildOfAnEnteringParentRidesAlongUntilItsHalf) {
+  struct Case {
+    double parent_time;
+    bool animate;
+    PresencePhase phase;
+  };
+  const Case cases[] = {{0.0, true, PresencePhase::Present},
+                        {0.0, false, PresencePhase::Present},
+                        {0.25, true, PresencePhase::Entering},
+                        {0.25, false, PresencePhase::Present}};
+  for (const Case& c : cases) {
+    Scene s;
+    MountDesc fade = plain({0, 0, 40, 40});
+    fade.presence.enter.opacity = 0;
+    fade.presence.enter_spring = {0.3f, 0};
+    s.mount(1, fade, true, 0);
+    s.step();
+    run(s, c.parent_time);
+    ASSERT_EQ(s.presence_phase(1).phase, PresencePhase::Entering) << c.parent_time;
+    MountDesc child = fade;
+    child.parent = 1;
+    s.mount(2, child, c.animate, 0);
+    EXPECT_EQ(s.presence_phase(2).phase, c.phase) << c.parent_time << " " << c.animate;
+  }
+}
+
 TEST(ScenePresence, ExitOrderingAndRemoval) {
   Scene s;
   MountDesc d = plain({0, 0, 40, 40});

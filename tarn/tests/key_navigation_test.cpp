@@ -673,7 +673,7 @@ TEST(ScrollKeys, PageKeysFindTheContainerUnderThePointer) {
       k.semantics(log).scroll = ScrollSetting::Scrolls;
       k.rt->tree.nodes[log].size = Point{200, 100};
       k.rt->tree.nodes[log].node_id = id;
-      k.rt->tree.node_ids[id] = log;
+      k.rt->tree.node_ids.set(id, log);
       k.rt->scroll.states.state(id).y_max = 500.0;
       const float top = id == 7 ? 0.0f : 120.0f;
       k.rt->paint.regions.wheel_regions.push_back({id, Vec4{0, top, 200, top + 100}});

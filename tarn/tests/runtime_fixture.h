@@ -53,7 +53,7 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
   node.node_id = rt.tree.nodes.size() + 100;
   rt.tree.nodes.push_back(std::move(node));
   const auto index = static_cast<std::uint32_t>(rt.tree.nodes.size() - 1);
-  rt.tree.node_ids[rt.tree.nodes.back().node_id] = index;
+  rt.tree.node_ids.set(rt.tree.nodes.back().node_id, index);
   rt.motion.presence[rt.tree.nodes.back().node_id] = PresenceState::Present;
   return index;
 }

@@ -120,16 +120,16 @@ bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> no
 // Fills the tree's id, path and key tables from its list; the first node
 // of a key stays.
 void refill_indexes(RetainedTree& tree) {
-  // Buckets for the whole list at once: a first commit would otherwise
+  // Room for the whole list at once: a first commit would otherwise
   // rehash each table as it grows past every power of two.
+  tree.node_ids.clear();
   tree.node_ids.reserve(tree.nodes.size());
   tree.path_ids.clear();
   tree.path_ids.reserve(tree.nodes.size());
-  MapRefill node_ids(tree.node_ids);
   MapRefill key_index(tree.key_index);
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
-    node_ids.emplace(n.node_id, i);
+    tree.node_ids.try_set(n.node_id, i);
     tree.path_ids.try_emplace(n.path, n.node_id);
     if (n.key) key_index.emplace(*n.key, n.node_id);
   }

@@ -143,12 +143,11 @@ class GrowthPass {
 
   // A node that was leaving is no counterpart: coming back, it enters anew.
   [[nodiscard]] std::optional<std::uint32_t> old_index(std::uint64_t id) const {
-    const auto found = records_.tree.node_ids.find(id);
-    if (found == records_.tree.node_ids.end() || found->second >= records_.tree.nodes.size())
-      return std::nullopt;
-    const RetainedNode& old = records_.tree.nodes[found->second];
+    const std::optional<std::uint32_t> found = records_.tree.node_ids.find(id);
+    if (!found || *found >= records_.tree.nodes.size()) return std::nullopt;
+    const RetainedNode& old = records_.tree.nodes[*found];
     if (old.node_id != id || old.detached) return std::nullopt;
-    return found->second;
+    return found;
   }
 
   [[nodiscard]] SpringFollower* follower(std::uint64_t id) {

@@ -120,7 +120,12 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   // first frame does not move its whole list each time it grows.
   const std::size_t expected = cx.old_nodes.empty() ? elements : cx.old_nodes.size();
   nodes.reserve(std::max<std::size_t>(expected, 32));
-  if (cx.old_nodes.empty()) cx.store.reserve(elements);
+  if (cx.old_nodes.empty()) {
+    cx.store.reserve(elements);
+    // Every element's path is new to the id table, which would otherwise
+    // move its entries each time it grows past a power of two.
+    cx.state.ids.id_by_path.reserve(cx.state.ids.id_by_path.size() + elements);
+  }
   FlattenCx fcx(cx.state, cx.old_nodes);
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);

@@ -14,9 +14,9 @@ namespace {
 const RetainedNode* node_at_path(const RetainedTree& tree, std::string_view path) {
   const std::optional<std::uint64_t> id = tree.path_ids.find(path);
   if (!id) return nullptr;
-  const auto index = tree.node_ids.find(*id);
-  if (index == tree.node_ids.end() || index->second >= tree.nodes.size()) return nullptr;
-  const RetainedNode& node = tree.nodes[index->second];
+  const std::optional<std::uint32_t> index = tree.node_ids.find(*id);
+  if (!index || *index >= tree.nodes.size()) return nullptr;
+  const RetainedNode& node = tree.nodes[*index];
   return node.path == path ? &node : nullptr;
 }
 

@@ -208,7 +208,7 @@ class LayoutAndPaint {
     rt_.tree.nodes = std::move(kept);
     rt_.tree.node_ids.clear();
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
-      rt_.tree.node_ids[rt_.tree.nodes[i].node_id] = i;
+      rt_.tree.node_ids.set(rt_.tree.nodes[i].node_id, i);
     if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
     rt_.paint.painted.clear();
     rt_.tree.paint_order.clear();

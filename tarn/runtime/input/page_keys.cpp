@@ -1,7 +1,6 @@
 #include "tarn/runtime/input/page_keys.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/modal_record.h"
@@ -117,8 +116,8 @@ bool page_to(const InputCx& in, std::uint32_t container, PageTarget target) {
   if (state == nullptr) return false;
   const double wanted =
       std::clamp(target(state->y, state->y_max, kPageShare * node.size.y), 0.0, state->y_max);
-  const std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids = {
-      {node.node_id, container}};
+  NodeIdTable ids;
+  ids.set(node.node_id, container);
   apply_offset_requests(in.scroll.states, in.tree.nodes, ids, clock_now(in.motion),
                         {OffsetRequest{node.node_id, false, wanted}});
   in.commit.needed = 1;

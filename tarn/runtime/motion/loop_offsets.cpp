@@ -14,9 +14,9 @@ void apply_loop_offsets(const LoopRegistry& loops, const RetainedTree& tree, Sce
   for (const auto& [id, loop] : loops.loops) {
     const std::optional<Vec2> pair = loop.offset(scene.store().owner_time(id), still);
     if (!pair) continue;
-    const auto at = tree.node_ids.find(id);
-    if (at == tree.node_ids.end()) continue;
-    const Point size = tree.nodes[at->second].size;
+    const std::optional<std::uint32_t> at = tree.node_ids.find(id);
+    if (!at) continue;
+    const Point size = tree.nodes[*at].size;
     const float x = pair->x * size.x;
     const float y = pair->y * size.y;
     const std::optional<std::array<float, 2>> now = scene.value(id, prop::kOffset);

@@ -127,9 +127,9 @@ std::string_view uncovered_loops_reason(const PaintCx& px) {
   if (cycle.refusal && !cycle.refusal->empty()) return *cycle.refusal;
   if (px.paint.loops.loops.empty()) return "a loop it can't draw";
   for (const auto& [id, loop] : px.paint.loops.loops) {
-    const auto index = px.tree.node_ids.find(id);
-    if (index == px.tree.node_ids.end() || record_names(cycle, index->second)) continue;
-    return uncovered_cycle_reason(px, index->second, loop);
+    const std::optional<std::uint32_t> index = px.tree.node_ids.find(id);
+    if (!index || record_names(cycle, *index)) continue;
+    return uncovered_cycle_reason(px, *index, loop);
   }
   return "a loop it can't draw";
 }

@@ -9,6 +9,7 @@
 #include "tarn-motion/easing.h"
 #include "tarn-motion/spring.h"
 #include "tarn/runtime/scroll/request_book.h"
+#include "tarn/runtime/tree/node_id_table.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
@@ -297,16 +298,15 @@ bool ScrollTable::anchor_allowed(const ScrollRequestBook& book,
   return !state->phase.smooth();
 }
 
-void apply_offset_requests(
-    ScrollTable& table, const std::vector<RetainedNode>& nodes,
-    const std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>& ids, double frame_time,
-    const std::vector<OffsetRequest>& requests) {
+void apply_offset_requests(ScrollTable& table, const std::vector<RetainedNode>& nodes,
+                           const NodeIdTable& ids, double frame_time,
+                           const std::vector<OffsetRequest>& requests) {
   for (const OffsetRequest& r : requests) {
     ScrollState* state = table.find(r.node_id);
     if (!state) continue;
     bool follows = false;
-    if (auto it = ids.find(r.node_id); it != ids.end() && it->second < nodes.size()) {
-      const auto& semantics = nodes[it->second].semantics;
+    if (const std::optional<std::uint32_t> at = ids.find(r.node_id); at && *at < nodes.size()) {
+      const auto& semantics = nodes[*at].semantics;
       follows = semantics && (*semantics)->scroll == ScrollSetting::FollowsEnd;
     }
     double& offset = r.horizontal ? state->x : state->y;

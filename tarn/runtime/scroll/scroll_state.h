@@ -15,6 +15,7 @@
 
 namespace tarn {
 
+class NodeIdTable;
 struct RetainedNode;
 class ScrollRequestBook;
 
@@ -253,9 +254,8 @@ struct OffsetRequest {
   double target = 0.0;
 };
 
-void apply_offset_requests(
-    ScrollTable& table, const std::vector<RetainedNode>& nodes,
-    const std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash>& ids, double frame_time,
-    const std::vector<OffsetRequest>& requests);
+void apply_offset_requests(ScrollTable& table, const std::vector<RetainedNode>& nodes,
+                           const NodeIdTable& ids, double frame_time,
+                           const std::vector<OffsetRequest>& requests);
 
 }  // namespace tarn

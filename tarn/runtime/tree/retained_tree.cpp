@@ -6,9 +6,9 @@ namespace tarn {
 namespace {}  // namespace
 
 std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64_t node_id) {
-  const auto found = tree.node_ids.find(node_id);
-  if (found == tree.node_ids.end() || found->second >= tree.nodes.size()) return std::nullopt;
-  return found->second;
+  const std::optional<std::uint32_t> found = tree.node_ids.find(node_id);
+  if (!found || *found >= tree.nodes.size()) return std::nullopt;
+  return found;
 }
 
 std::optional<std::uint32_t> content_root_index(const RetainedTree& tree) {

@@ -9,6 +9,7 @@
 
 #include "base/fx_hash.h"
 #include "tarn/runtime/tree/key_index.h"
+#include "tarn/runtime/tree/node_id_table.h"
 #include "tarn/runtime/tree/path_id_table.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/tree/tree_summary.h"
@@ -26,7 +27,7 @@ struct RetainedTree {
   std::vector<std::uint32_t> paint_order;
   std::vector<std::uint32_t> attached_nodes;
   std::optional<std::uint32_t> content_root;
-  std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> node_ids;
+  NodeIdTable node_ids;
   // Node path to node id, as the layout read-back leaves it.
   PathIdTable path_ids;
   // The storage of the list the last commit replaced, for the next one.
