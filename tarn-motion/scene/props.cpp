@@ -358,7 +358,7 @@ bool Scene::is_settled_at(NodeId id, Rect r) const {
         frame->height == r.height)) {
     return false;
   }
-  return store_.active_count() == 0 || !store_.owner_is_moving(id);
+  return !store_.owner_is_moving(id);
 }
 
 }  // namespace tarn

@@ -188,7 +188,10 @@ class MotionStore {
   [[nodiscard]] std::optional<std::array<float, 2>> velocity_vec2(NodeId owner, PropId prop) const;
   [[nodiscard]] std::optional<std::array<float, 2>> live_velocity_vec2(NodeId owner,
                                                                        PropId prop) const;
+  // Asked for every node of a frame that commits; while one owner moves,
+  // as while a single colour changes, the answer is a comparison.
   [[nodiscard]] bool owner_is_moving(NodeId owner) const {
+    if (moving_owners_ <= 1) return moving_owners_ == 1 && owner == sole_moving_owner_;
     return owner_active_.find(owner) != base::NodeSlots::kNoSlot;
   }
   // Whether anything that decides where and how the owner is drawn moves,
@@ -312,6 +315,9 @@ class MotionStore {
   // commit ask whether an owner moves for every node, and a count read
   // there costs less than a walk over the owner's tracks.
   base::NodeSlots owner_active_;
+  // How many owners `owner_active_` holds, and while that is one, which.
+  std::uint32_t moving_owners_ = 0;
+  NodeId sole_moving_owner_ = 0;
   std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;

@@ -479,6 +479,37 @@ TEST(MotionStoreTyped, AnOwnerMovesWhileOneOfItsTracksIsActive) {
        },
        {2}},
       {"an owner past the dense ids", [&](MotionStore& s) { animate(s, kFar, 0, 0.3f); }, {kFar}},
+      {"the first of two owners settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 2, 0, 2.0f);
+         run(s, 1.0);
+       },
+       {2}},
+      {"the second of two owners settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 2.0f);
+         animate(s, 2, 0, 0.2f);
+         run(s, 1.0);
+       },
+       {1}},
+      {"three owners down to the one with two tracks",
+       [&](MotionStore& s) {
+         animate(s, kFar, 0, 0.2f);
+         animate(s, 2, 0, 2.0f);
+         animate(s, 1, 0, 0.2f);
+         animate(s, 2, 1, 2.0f);
+         run(s, 1.0);
+       },
+       {2}},
+      {"two owners moving again after one settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 2, 0, 2.0f);
+         run(s, 1.0);
+         animate(s, kFar, 0, 0.3f);
+       },
+       {2, kFar}},
   };
   for (const Case& c : cases) {
     MotionStore s;
