@@ -102,11 +102,11 @@ std::size_t boundary(const std::string& text, std::size_t at) {
   return at;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// One walk of edits from `text`, each built from the layout before in the
+// context that built that layout, as a field's typing does, and checked
+// against a build in a context of its own.
+void walk(std::string text, const std::uint8_t* data, std::size_t size) {
   LayoutContext context;
-  std::string text = "office AVATAR \xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7";
   Layout last = build(text, nullptr, context);
   for (std::size_t i = 0; i + 2 < size && i < 3 * 64; i += 3) {
     const std::size_t at = boundary(text, data[i] * text.size() / 255);
@@ -121,8 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text.insert(at, kPieces[data[i + 2] % kPieceCount]);
     }
     Layout next = build(text, &last, context);
-    if (!same(next, build(text, nullptr, context))) std::abort();
+    LayoutContext fresh;
+    if (!same(next, build(text, nullptr, fresh))) std::abort();
     last = std::move(next);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  walk("office AVATAR \xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", data, size);
+  // Left to right throughout until an edit brings a right-to-left
+  // character, so that the characters are found again around each edit.
+  walk("office AVATAR \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 To", data, size);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/textlayout/font_collection.h"
 #include "platform/textlayout/hb_handles.h"
 #include "platform/textlayout/icu_handles.h"
+#include "platform/textlayout/reanalysis.h"
 #include "platform/textlayout/shaping_fonts.h"
 #include "platform/textlayout/text_edit.h"
 #include "platform/textlayout/unicode.h"
@@ -77,30 +78,32 @@ void decode_characters(std::string_view text, Chars& chars) {
 // an explicit embedding, override or isolate raises one (rules X1-X8 and
 // W1-W7 leave every other class at an even level of a left-to-right
 // paragraph, and I1 keeps it).
+bool raises_level(char32_t c) {
+  // No character before the Hebrew block has such a class.
+  if (c < 0x0590) return false;
+  switch (u_charDirection(static_cast<UChar32>(c))) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool needs_bidi(const Chars& chars, Direction direction) {
   if (direction == Direction::RightToLeft) return true;
   if (chars.ascii) return false;
-  return std::any_of(chars.code_points.begin(), chars.code_points.end(), [](char32_t c) {
-    // No character before the Hebrew block has such a class.
-    if (c < 0x0590) return false;
-    switch (u_charDirection(static_cast<UChar32>(c))) {
-      case U_RIGHT_TO_LEFT:
-      case U_RIGHT_TO_LEFT_ARABIC:
-      case U_ARABIC_NUMBER:
-      case U_LEFT_TO_RIGHT_EMBEDDING:
-      case U_LEFT_TO_RIGHT_OVERRIDE:
-      case U_RIGHT_TO_LEFT_EMBEDDING:
-      case U_RIGHT_TO_LEFT_OVERRIDE:
-      case U_POP_DIRECTIONAL_FORMAT:
-      case U_LEFT_TO_RIGHT_ISOLATE:
-      case U_RIGHT_TO_LEFT_ISOLATE:
-      case U_FIRST_STRONG_ISOLATE:
-      case U_POP_DIRECTIONAL_ISOLATE:
-        return true;
-      default:
-        return false;
-    }
-  });
+  return std::any_of(chars.code_points.begin(), chars.code_points.end(), raises_level);
 }
 
 // UAX #9 through ICU: one embedding level per character.
@@ -140,23 +143,34 @@ bool weak_script(hb_script_t script) {
   return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
 }
 
+// The script of a character, and whether it is weak; ASCII from a table
+// made once, since most text is ASCII.
+struct ScriptOf {
+  ScriptOf() : funcs(hb_unicode_funcs_get_default()) {
+    for (char32_t c = 0; c < ascii_scripts.size(); ++c) {
+      ascii_scripts[c] = hb_unicode_script(funcs, c);
+      ascii_weak[c] = weak_script(ascii_scripts[c]);
+    }
+  }
+  static const ScriptOf& get() {
+    static const ScriptOf tables;
+    return tables;
+  }
+  [[nodiscard]] bool weak(char32_t c) const {
+    return c < 0x80 ? ascii_weak[c] != 0 : weak_script(hb_unicode_script(funcs, c));
+  }
+  hb_unicode_funcs_t* funcs;
+  std::array<hb_script_t, 128> ascii_scripts{};
+  std::array<uint8_t, 128> ascii_weak{};
+};
+
 // Common and Inherited characters take the script of the characters before
-// them (leading ones, of the first real script after them).
-void resolve_scripts(Chars& chars) {
-  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
-  // Most text is ASCII: its scripts are looked up once.
-  static const std::array<hb_script_t, 128> ascii_scripts = [funcs] {
-    std::array<hb_script_t, 128> table{};
-    for (char32_t c = 0; c < table.size(); ++c)
-      table[c] = hb_unicode_script(funcs, c);
-    return table;
-  }();
-  static const std::array<uint8_t, 128> ascii_weak = [] {
-    std::array<uint8_t, 128> table{};
-    for (size_t c = 0; c < table.size(); ++c)
-      table[c] = weak_script(ascii_scripts[c]);
-    return table;
-  }();
+// them (leading ones, of the first real script after them). Returns how
+// many lead: the index of the first character of a real script, or the
+// text's length.
+size_t resolve_scripts(Chars& chars) {
+  const ScriptOf& of = ScriptOf::get();
+  hb_unicode_funcs_t* const funcs = of.funcs;
   chars.scripts.resize(chars.size());
   chars.weak_script.resize(chars.size());
   hb_script_t last = HB_SCRIPT_INVALID;
@@ -170,8 +184,8 @@ void resolve_scripts(Chars& chars) {
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = code_points[i];
     const bool ascii = c < 0x80;
-    const hb_script_t script = ascii ? ascii_scripts[c] : hb_unicode_script(funcs, c);
-    const bool weak = ascii ? ascii_weak[c] != 0 : weak_script(script);
+    const hb_script_t script = ascii ? of.ascii_scripts[c] : hb_unicode_script(funcs, c);
+    const bool weak = ascii ? of.ascii_weak[c] != 0 : weak_script(script);
     weak_of[i] = weak;
     if (!weak) {
       if (last == HB_SCRIPT_INVALID) leading = i;
@@ -182,6 +196,27 @@ void resolve_scripts(Chars& chars) {
   const hb_script_t first = leading < chars.size() ? chars.scripts[leading] : HB_SCRIPT_COMMON;
   std::fill(chars.scripts.begin(), chars.scripts.begin() + static_cast<std::ptrdiff_t>(leading),
             first);
+  return leading;
+}
+
+// The scripts again from `from` on, a character of a real script standing
+// before it or at it: a weak character takes the script of the last real one before
+// it, so past `settled`, where the characters are those the arrays were
+// found for, the first real one ends what can change. Returns it.
+size_t resolve_scripts_from(Chars& chars, size_t from, size_t settled) {
+  const ScriptOf& of = ScriptOf::get();
+  hb_script_t last = from > 0 ? chars.scripts[from - 1] : HB_SCRIPT_INVALID;
+  for (size_t i = from; i < chars.size(); ++i) {
+    const char32_t c = chars.code_points[i];
+    const bool ascii = c < 0x80;
+    const hb_script_t script = ascii ? of.ascii_scripts[c] : hb_unicode_script(of.funcs, c);
+    const bool weak = ascii ? of.ascii_weak[c] != 0 : weak_script(script);
+    if (!weak && i >= settled) return i;
+    chars.weak_script[i] = weak;
+    if (!weak) last = script;
+    chars.scripts[i] = weak ? last : script;
+  }
+  return chars.size();
 }
 
 // Extended grapheme clusters (UAX #29).
@@ -234,20 +269,26 @@ FaceAttributes wanted_attributes(const ResolvedStyle& style) {
 // and the collection, never on the text shaped before.
 class FontSelector {
  public:
-  FontSelector(const FontCollection& fonts, const std::vector<ResolvedStyle>& styles)
-      : fonts_(fonts) {
-    for (const ResolvedStyle& style : styles) {
-      std::vector<uint32_t> faces;
-      if (style.families) {
-        for (const std::string& name : *style.families) {
-          std::optional<uint64_t> id = fonts.family_id(name);
-          if (!id) continue;
-          if (std::optional<uint32_t> face = fonts.match_face(*id, wanted_attributes(style)))
-            faces.push_back(*face);
-        }
+  // Chooses from `fonts` for `styles`, forgetting every earlier choice;
+  // the tables keep their room.
+  void reset(const FontCollection& fonts, const std::vector<ResolvedStyle>& styles) {
+    fonts_ = &fonts;
+    stacks_.resize(styles.size());
+    for (size_t i = 0; i < styles.size(); ++i) {
+      const ResolvedStyle& style = styles[i];
+      std::vector<uint32_t>& faces = stacks_[i];
+      faces.clear();
+      if (!style.families) continue;
+      for (const std::string& name : *style.families) {
+        std::optional<uint64_t> id = fonts.family_id(name);
+        if (!id) continue;
+        if (std::optional<uint32_t> face = fonts.match_face(*id, wanted_attributes(style)))
+          faces.push_back(*face);
       }
-      stacks_.push_back(std::move(faces));
     }
+    choices_.clear();
+    singles_ = {};
+    fallback_faces_.clear();
   }
 
   // A weak-script grapheme stays with the text font before it when that
@@ -256,39 +297,70 @@ class FontSelector {
   // to the text font before it.
   void select(Chars& chars, const std::vector<ResolvedStyle>& styles) {
     chars.faces.assign(chars.size(), kNoFont);
+    select_from(chars, styles, 0, kNoFont, chars.size());
+  }
+
+  // Chooses the faces of the graphemes from `from` (a grapheme start) on,
+  // the text face chosen before it being `previous_text`. From `settled`
+  // on the characters and what the passes before found are those whose
+  // faces `chars.faces` already holds: a grapheme there that hands its
+  // face on (no emoji) and comes out as before leaves every later choice
+  // as it was, which hangs only on the graphemes and the face handed on.
+  // Returns where the choosing stopped.
+  size_t select_from(Chars& chars, const std::vector<ResolvedStyle>& styles, size_t from,
+                     uint32_t previous_text, size_t settled) {
     // Through locals, so that the stores below do not have each grapheme
     // load the arrays again.
     const size_t n = chars.size();
     const uint8_t* const grapheme_start = chars.grapheme_start.data();
     const char32_t* const code_points = chars.code_points.data();
     uint32_t* const faces = chars.faces.data();
-    uint32_t previous_text = kNoFont;
     Repeat repeat;
-    for (size_t start = 0; start < n;) {
+    for (size_t start = from; start < n;) {
       size_t end = start + 1;
       while (end < n && !grapheme_start[end])
         ++end;
       std::span<const char32_t> grapheme(code_points + start, end - start);
       if (repeat.follows(chars, start, grapheme)) {
+        if (start >= settled && faces[start] == repeat.face) return start;
         faces[start] = repeat.face;
         previous_text = repeat.face;
         start = end;
         continue;
       }
-      // No character below U+2000 asks for emoji presentation alone.
-      bool emoji =
-          (grapheme.size() > 1 || grapheme[0] >= 0x2000) && is_emoji_presentation(grapheme);
+      const bool emoji = is_emoji_grapheme(grapheme);
       uint32_t face = emoji ? from_emoji_fallbacks(grapheme) : kNoFont;
       if (face == kNoFont)
         face = text_face(chars, start, grapheme, emoji ? kNoFont : previous_text, styles);
+      if (start >= settled && !emoji && faces[start] == face) return start;
       std::fill(faces + start, faces + end, face);
       if (!emoji) previous_text = face;
       repeat = Repeat::after(chars, start, grapheme, face);
       start = end;
     }
+    return n;
+  }
+
+  // The text face the graphemes before `at` (a grapheme start) hand on:
+  // that of the last one not presented as an emoji.
+  [[nodiscard]] static uint32_t face_handed_to(const Chars& chars, size_t at) {
+    while (at > 0) {
+      size_t start = at - 1;
+      while (start > 0 && !chars.grapheme_start[start])
+        --start;
+      if (!is_emoji_grapheme({chars.code_points.data() + start, at - start}))
+        return chars.faces[start];
+      at = start;
+    }
+    return kNoFont;
   }
 
  private:
+  // No character below U+2000 asks for emoji presentation alone.
+  static bool is_emoji_grapheme(std::span<const char32_t> grapheme) {
+    return (grapheme.size() > 1 || grapheme[0] >= 0x2000) && is_emoji_presentation(grapheme);
+  }
+
   // A strong character alone in its grapheme, below the emoji range and
   // needing a glyph, takes a face that hangs only on it, its style and its
   // script (never on the font before it): the same character again, as in
@@ -333,13 +405,13 @@ class FontSelector {
           single->script == script)
         return single->face;
     }
-    ChoiceKey key{style, script, std::u32string_view(grapheme.data(), grapheme.size())};
-    auto [choice, fresh] = choices_.try_emplace(key, kNoFont);
-    if (fresh) {
+    const ChoiceView key{style, script, std::u32string_view(grapheme.data(), grapheme.size())};
+    auto choice = choices_.find(key);
+    if (choice == choices_.end()) {
       uint32_t face = from_stack(style, grapheme);
       if (face == kNoFont) face = from_fallbacks(script, styles[style].locale, grapheme);
       if (face == kNoFont) face = default_face(style);
-      choice->second = face;
+      choice = choices_.emplace(ChoiceKey{style, script, std::u32string(key.grapheme)}, face).first;
     }
     if (single != nullptr) *single = {grapheme[0], script, style, true, choice->second};
     return choice->second;
@@ -355,31 +427,51 @@ class FontSelector {
     uint32_t face = 0;
   };
 
+  // The selector outlives the characters it chose for (a context keeps it
+  // for the next build of the same styles): its keys own their graphemes,
+  // and are looked up by a view into the characters being selected.
+  struct ChoiceView {
+    uint16_t style;
+    hb_script_t script;
+    std::u32string_view grapheme;
+    bool operator==(const ChoiceView&) const = default;
+  };
   struct ChoiceKey {
     uint16_t style;
     hb_script_t script;
-    std::u32string_view grapheme;  // into the characters being selected
-    bool operator==(const ChoiceKey&) const = default;
+    std::u32string grapheme;
+    [[nodiscard]] ChoiceView view() const { return {style, script, grapheme}; }
   };
   struct ChoiceHash {
-    size_t operator()(const ChoiceKey& k) const {
+    using is_transparent = void;
+    size_t operator()(const ChoiceView& k) const {
       return std::hash<std::u32string_view>()(k.grapheme) ^
              (size_t{k.style} << 32 | static_cast<uint32_t>(k.script));
     }
+    size_t operator()(const ChoiceKey& k) const { return (*this)(k.view()); }
+  };
+  struct ChoiceEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return as_view(a) == as_view(b);
+    }
+    static ChoiceView as_view(const ChoiceView& v) { return v; }
+    static ChoiceView as_view(const ChoiceKey& k) { return k.view(); }
   };
 
   // An emoji-presentation cluster asks for a colour emoji glyph (UTS #51),
   // so the emoji list comes before the style's stack.
   uint32_t from_emoji_fallbacks(std::span<const char32_t> grapheme) const {
-    for (uint64_t family : fonts_.fallbacks({kEmojiScript, ""})) {
-      std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{});
+    for (uint64_t family : fonts_->fallbacks({kEmojiScript, ""})) {
+      std::optional<uint32_t> face = fonts_->match_face(family, FaceAttributes{});
       if (face && covers(*face, grapheme)) return *face;
     }
     return kNoFont;
   }
 
   bool covers(uint32_t face, std::span<const char32_t> grapheme) const {
-    const Face& f = fonts_.face(face);
+    const Face& f = fonts_->face(face);
     return std::all_of(grapheme.begin(), grapheme.end(),
                        [&](char32_t c) { return ignorable_for_coverage(c) || f.has_glyph(c); });
   }
@@ -404,8 +496,8 @@ class FontSelector {
     }
     std::vector<uint32_t> faces;
     auto add = [&](const FallbackKey& key) {
-      for (uint64_t family : fonts_.fallbacks(key)) {
-        if (std::optional<uint32_t> face = fonts_.match_face(family, FaceAttributes{}))
+      for (uint64_t family : fonts_->fallbacks(key)) {
+        if (std::optional<uint32_t> face = fonts_->match_face(family, FaceAttributes{}))
           faces.push_back(*face);
       }
     };
@@ -418,12 +510,12 @@ class FontSelector {
   }
   uint32_t default_face(uint16_t style) const {
     if (!stacks_[style].empty()) return stacks_[style].front();
-    return fonts_.faces().empty() ? kNoFont : 0;
+    return fonts_->faces().empty() ? kNoFont : 0;
   }
 
-  const FontCollection& fonts_;
+  const FontCollection* fonts_ = nullptr;
   std::vector<std::vector<uint32_t>> stacks_;
-  std::unordered_map<ChoiceKey, uint32_t, ChoiceHash> choices_;
+  std::unordered_map<ChoiceKey, uint32_t, ChoiceHash, ChoiceEqual> choices_;
   std::array<SingleChoice, 128> singles_{};
   struct FallbackFaces {
     hb_script_t script;
@@ -444,15 +536,25 @@ struct Item {
 
 // A new item starts where the level, style or font changes, or where a
 // character of another script follows; Common and Inherited characters join
-// the item they stand in.
-void itemise(const Chars& chars, std::vector<Item>& items) {
-  items.clear();
-  if (chars.size() == 0) return;
-  // The item being grown is kept aside and pushed when the next begins.
-  Item item{0, 1, chars.levels[0], chars.scripts[0], chars.styles[0], chars.faces[0]};
-  bool strong_seen = !chars.weak_script[0];
+// the item they stand in. Appends the items from the character `from`, where
+// an item starts, on. An item begins afresh from its first character alone,
+// so from `settled` on, where the characters are those of an earlier
+// itemisation, the first item that begins where one of that itemisation
+// began (`began_before`) starts what it found: the items stop there, and
+// the place is returned (the text's length when they ran to its end).
+template <class BeganBefore>
+size_t itemise_from(const Chars& chars, size_t from, size_t settled, BeganBefore began_before,
+                    std::vector<Item>& items) {
   const auto n = static_cast<uint32_t>(chars.size());
-  for (uint32_t i = 1; i < n; ++i) {
+  if (from >= n) return n;
+  const auto begin = [&](uint32_t i) {
+    return Item{i, i + 1, chars.levels[i], chars.scripts[i], chars.styles[i], chars.faces[i]};
+  };
+  // The item being grown is kept aside and pushed when the next begins.
+  auto first = static_cast<uint32_t>(from);
+  Item item = begin(first);
+  bool strong_seen = !chars.weak_script[first];
+  for (uint32_t i = first + 1; i < n; ++i) {
     // Once the item has its script, the characters that merely continue
     // it are passed over in one tight scan.
     if (strong_seen) {
@@ -474,12 +576,20 @@ void itemise(const Chars& chars, std::vector<Item>& items) {
       if (!weak && !strong_seen) item.script = chars.scripts[i];
     } else {
       items.push_back(item);
-      item = Item{i, i + 1, chars.levels[i], chars.scripts[i], chars.styles[i], chars.faces[i]};
+      if (i >= settled && began_before(i)) return i;
+      item = begin(i);
       strong_seen = false;
     }
     strong_seen = strong_seen || !weak;
   }
   items.push_back(item);
+  return n;
+}
+
+void itemise(const Chars& chars, std::vector<Item>& items) {
+  items.clear();
+  itemise_from(
+      chars, 0, chars.size(), [](size_t) { return false; }, items);
 }
 
 void apply_property(ResolvedStyle& style, const Property& property, float scale) {
@@ -1120,6 +1230,256 @@ std::optional<Reshaping> reshaping_from(const Layout* previous, const Layout& la
                    chars.offsets[std::min(end + kShapingContext, chars.size())]};
 }
 
+// What a context's last build found, with the inputs it found it from:
+// the next build of an edit of that text starts from it.
+struct Analysis {
+  bool valid = false;
+  std::string text;
+  Direction direction = Direction::Auto;
+  // The selector's choices hang only on the collection's state and the
+  // styles, so that it serves every build of both.
+  const FontCollection* fonts = nullptr;  // none before the first build
+  uint64_t generation = 0;
+  std::vector<ResolvedStyle> styles;
+  FontSelector selector;
+  size_t leading = 0;  // the characters before the first of a real script
+  bool bidi = false;   // some level may have come from UAX #9 rather than being 0
+};
+
+// The arrays an analysis is spliced with, kept for their capacity.
+struct Respliced {
+  std::vector<char32_t> code_points;
+  std::vector<uint32_t> offsets;
+  std::vector<uint16_t> styles;
+  std::vector<uint8_t> grapheme_start;
+  std::vector<Item> items;
+};
+
+// Finds every character's analysis from the text alone; returns whether
+// the paragraph runs right to left.
+bool analyse(std::string_view text, Direction direction, const std::vector<ResolvedStyle>& styles,
+             const std::vector<uint32_t>& style_of_byte, Chars& chars, FontSelector& selector,
+             Analysis& kept) {
+  decode_characters(text, chars);
+  // A text of one style gives every byte style 0.
+  if (styles.size() == 1) {
+    chars.styles.assign(chars.size(), 0);
+  } else {
+    chars.styles.resize(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i)
+      chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+  }
+  kept.bidi = needs_bidi(chars, direction);
+  const bool rtl = resolve_bidi(chars, direction);
+  kept.leading = resolve_scripts(chars);
+  find_graphemes(chars, text);
+  selector.select(chars, styles);
+  return rtl;
+}
+
+// Replaces `removed` elements at `at` by `added` copies of `fill`.
+template <class T>
+void splice(std::vector<T>& v, size_t at, size_t removed, size_t added, T fill) {
+  const auto from = v.begin() + static_cast<std::ptrdiff_t>(at);
+  if (added >= removed) {
+    v.insert(from + static_cast<std::ptrdiff_t>(removed), added - removed, fill);
+  } else {
+    v.erase(from + static_cast<std::ptrdiff_t>(added), from + static_cast<std::ptrdiff_t>(removed));
+  }
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(at),
+            v.begin() + static_cast<std::ptrdiff_t>(at + added), fill);
+}
+
+// The characters the passes found again, half open; it starts at the edit
+// even where that removed characters only, since what follows them has new
+// characters before it.
+struct Stretch {
+  size_t start = 0;
+  size_t end = 0;
+  void add(size_t from, size_t to) {
+    if (from >= to) return;
+    start = std::min(start, from);
+    end = std::max(end, to);
+  }
+};
+
+// Widens `changed` over every index where two arrays of one length differ.
+template <class T>
+void add_differences(const std::vector<T>& was, const std::vector<T>& now, Stretch& changed) {
+  const auto first = std::mismatch(now.begin(), now.end(), was.begin());
+  if (first.first == now.end()) return;
+  const auto last = std::mismatch(now.rbegin(), now.rend(), was.rbegin());
+  changed.add(static_cast<size_t>(first.first - now.begin()),
+              static_cast<size_t>(now.rend() - last.first));
+}
+
+// Whether the characters found again over `changed` all join the old item
+// that holds the character before them, as typing inside a word does: the
+// item has its script from a real character before them, and each has its
+// level, style and face and is weak or of its script. That item then only
+// grows or shrinks by the edit; the characters after the changes were in
+// it before, or began the next item, with the same item before them.
+bool joins(const Chars& chars, Stretch changed, int64_t shift, const Item& item) {
+  if (changed.start == 0 || static_cast<int64_t>(changed.end) > item.end_char + shift) return false;
+  size_t strong = changed.start;
+  while (strong > item.first_char && chars.weak_script[strong - 1])
+    --strong;
+  if (strong == item.first_char) return false;
+  for (size_t i = changed.start; i < changed.end; ++i) {
+    if (chars.levels[i] != item.level || chars.styles[i] != item.style ||
+        chars.faces[i] != item.face || (!chars.weak_script[i] && chars.scripts[i] != item.script))
+      return false;
+  }
+  return true;
+}
+
+void reitemise(const Chars& chars, Stretch changed, int64_t shift, std::vector<Item>& items,
+               std::vector<Item>& next);
+
+// The analysis of `text`, edited by `edit` from the kept analysis's text,
+// found from the kept one: the arrays are spliced at the edit, and each
+// pass runs again from where what it reads changed until its results meet
+// the old ones again, past which each is the old one moved by the edit.
+// Returns the characters found again, or nothing where a pass cannot be
+// bounded so (levels from UAX #9, an edit among the weak characters that
+// lead the text, text that does not decode alike): the arrays are then
+// left for a full analysis to fill.
+std::optional<Stretch> reanalyse(std::string_view text, const TextEdit& edit,
+                                 const std::vector<ResolvedStyle>& styles,
+                                 const std::vector<uint32_t>& style_of_byte, Chars& chars,
+                                 std::vector<Item>& items, Analysis& kept, Respliced& was) {
+  if (chars.size() == 0 || kept.bidi) return std::nullopt;
+  const auto index_of = [&](uint32_t offset) -> std::optional<size_t> {
+    const auto it = std::lower_bound(chars.offsets.begin(), chars.offsets.end(), offset);
+    if (it == chars.offsets.end() || *it != offset) return std::nullopt;
+    return static_cast<size_t>(it - chars.offsets.begin());
+  };
+  const std::optional<size_t> first = index_of(edit.start), old_end = index_of(edit.old_end);
+  if (!first || !old_end) return std::nullopt;
+  if (*first > 0) {
+    // The character before the edit must end where it did, and the new
+    // ones where the kept text begins again.
+    const uint32_t before = chars.offsets[*first - 1];
+    const base::Utf8Char last_kept = base::decode_utf8(text, before);
+    if (last_kept.code_point != chars.code_points[*first - 1] ||
+        before + last_kept.length != edit.start)
+      return std::nullopt;
+  }
+  was.code_points.clear();
+  was.offsets.clear();
+  uint32_t offset = edit.start;
+  while (offset < edit.new_end) {
+    const base::Utf8Char c = base::decode_utf8(text, offset);
+    if (raises_level(c.code_point)) return std::nullopt;
+    was.code_points.push_back(c.code_point);
+    was.offsets.push_back(offset);
+    offset += c.length;
+  }
+  if (offset != edit.new_end) return std::nullopt;
+  // Weak characters that lead the text take the script of the first real
+  // one after them: scripts are found again from a real one before the
+  // edit, or from the edit's own first character when that is real.
+  if (kept.leading >= *first) {
+    if (*first > 0 || was.code_points.empty() || ScriptOf::get().weak(was.code_points.front()))
+      return std::nullopt;
+    kept.leading = 0;
+  }
+
+  const size_t at = *first, removed = *old_end - at, added = was.code_points.size();
+  const auto shift = static_cast<int64_t>(added) - static_cast<int64_t>(removed);
+  splice(chars.code_points, at, removed, added, char32_t{0});
+  std::copy(was.code_points.begin(), was.code_points.end(), chars.code_points.begin() + at);
+  splice(chars.offsets, at, removed, added, uint32_t{0});
+  std::copy(was.offsets.begin(), was.offsets.end(), chars.offsets.begin() + at);
+  for (size_t i = at + added; i < chars.offsets.size(); ++i)
+    chars.offsets[i] = static_cast<uint32_t>(chars.offsets[i] + edit.delta());
+  splice(chars.levels, at, removed, added, uint8_t{0});
+  splice(chars.scripts, at, removed, added, HB_SCRIPT_COMMON);
+  splice(chars.weak_script, at, removed, added, uint8_t{1});
+  splice(chars.grapheme_start, at, removed, added, uint8_t{1});
+  splice(chars.styles, at, removed, added, uint16_t{0});
+  splice(chars.faces, at, removed, added, kNoFont);
+  chars.ascii = chars.ascii ? base::is_ascii(text.substr(edit.start, edit.new_end - edit.start))
+                            : base::is_ascii(text);
+  const size_t n = chars.size();
+
+  // Every pass reads the characters; each widens what it found again.
+  Stretch changed{at, at + added};
+  if (styles.size() > 1) {
+    was.styles.assign(chars.styles.begin(), chars.styles.end());
+    for (size_t i = 0; i < n; ++i)
+      chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+    add_differences(was.styles, chars.styles, changed);
+  }
+  changed.add(at, resolve_scripts_from(chars, at, changed.end));
+  if (chars.ascii) {
+    // An ASCII character starts a grapheme unless it is the LF of a CR LF,
+    // which the character after the edit may have become.
+    const size_t end = std::min(changed.end + 1, n);
+    for (size_t i = changed.start; i < end; ++i)
+      chars.grapheme_start[i] =
+          i == 0 || chars.code_points[i] != '\n' || chars.code_points[i - 1] != '\r';
+    changed.add(changed.start, end);
+  } else {
+    std::swap(was.grapheme_start, chars.grapheme_start);
+    find_graphemes(chars, text);
+    add_differences(was.grapheme_start, chars.grapheme_start, changed);
+  }
+  // The grapheme before the changes may end elsewhere now, which changes
+  // its face.
+  size_t from = changed.start == 0 ? 0 : changed.start - 1;
+  while (from > 0 && !chars.grapheme_start[from])
+    --from;
+  changed.add(from,
+              kept.selector.select_from(chars, styles, from,
+                                        FontSelector::face_handed_to(chars, from), changed.end));
+
+  reitemise(chars, changed, shift, items, was.items);
+  return changed;
+}
+
+// The items of characters whose analysis changed over `changed` (new
+// indices), `items` holding those of the old analysis and leaving the new.
+void reitemise(const Chars& chars, Stretch changed, int64_t shift, std::vector<Item>& items,
+               std::vector<Item>& next) {
+  const size_t restart = changed.start == 0 ? 0 : changed.start - 1;
+  const auto holding =
+      std::partition_point(items.begin(), items.end(),
+                           [&](const Item& item) { return item.first_char <= restart; }) -
+      1;
+  const auto move = [&](Item& item) {
+    item.first_char = static_cast<uint32_t>(item.first_char + shift);
+    item.end_char = static_cast<uint32_t>(item.end_char + shift);
+  };
+  if (joins(chars, changed, shift, *holding)) {
+    holding->end_char = static_cast<uint32_t>(holding->end_char + shift);
+    std::for_each(holding + 1, items.end(), move);
+    return;
+  }
+  // The items before the one the first change may join stay; from the
+  // first item after the changes that begins where an old one began, the
+  // old items follow, moved by the edit.
+  const uint32_t restart_item = holding->first_char;
+  const auto old_item_at = [&](size_t i) {
+    const auto old_first = static_cast<uint32_t>(static_cast<int64_t>(i) - shift);
+    const auto it =
+        std::lower_bound(items.begin(), items.end(), old_first,
+                         [](const Item& item, uint32_t c) { return item.first_char < c; });
+    return it != items.end() && it->first_char == old_first ? it : items.end();
+  };
+  next.assign(items.begin(), holding);
+  const size_t stop = itemise_from(
+      chars, restart_item, changed.end, [&](size_t i) { return old_item_at(i) != items.end(); },
+      next);
+  if (stop < chars.size()) {
+    for (auto it = old_item_at(stop); it != items.end(); ++it) {
+      next.push_back(*it);
+      move(next.back());
+    }
+  }
+  std::swap(items, next);
+}
+
 }  // namespace
 
 // A build of a longer text leaves its arrays to be freed rather than kept:
@@ -1130,7 +1490,10 @@ struct LayoutContext::Scratch {
   Chars chars;
   std::vector<uint32_t> style_of_byte;
   std::vector<Item> items;
+  Analysis analysis;
+  Respliced respliced;
   ShapingScratch shaping;
+  uint64_t reanalysed_chars = 0;
 };
 
 LayoutContext::LayoutContext()
@@ -1170,6 +1533,13 @@ std::vector<ResolvedStyle> RangedBuilder::resolve_styles(
   ResolvedStyle base;
   for (const Property& property : defaults_)
     apply_property(base, property, scale_);
+  style_starts.assign(text_.size() + 1, 0);
+  // Most texts have defaults alone: one style, and nothing to cut.
+  if (ranged_.empty()) {
+    std::vector<ResolvedStyle> styles;
+    styles.push_back(std::move(base));
+    return styles;
+  }
   std::vector<uint32_t> cuts = {0, static_cast<uint32_t>(text_.size())};
   for (const RangedProperty& r : ranged_) {
     cuts.push_back(r.range.start);
@@ -1178,7 +1548,6 @@ std::vector<ResolvedStyle> RangedBuilder::resolve_styles(
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   std::vector<ResolvedStyle> styles;
-  style_starts.assign(text_.size() + 1, 0);
   size_t pieces = std::max<size_t>(cuts.size() - 1, 1);
   for (size_t i = 0; i < pieces; ++i) {
     ResolvedStyle style = base;
@@ -1197,6 +1566,10 @@ std::vector<ResolvedStyle> RangedBuilder::resolve_styles(
   return styles;
 }
 
+uint64_t reanalysed_chars(LayoutContext& context) {
+  return context.scratch().reanalysed_chars;
+}
+
 Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts) const {
   return build(context, fonts, nullptr);
 }
@@ -1210,29 +1583,47 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   std::vector<uint32_t>& style_of_byte = scratch.style_of_byte;
   layout.styles = resolve_styles(style_of_byte);
   Chars& chars = scratch.chars;
-  decode_characters(text_, chars);
-  // A text of one style gives every byte style 0.
-  if (layout.styles.size() == 1) {
-    chars.styles.assign(chars.size(), 0);
-  } else {
-    chars.styles.resize(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i)
-      chars.styles[i] = static_cast<uint16_t>(style_of_byte[chars.offsets[i]]);
+  Analysis& kept = scratch.analysis;
+  if (kept.fonts != &fonts || kept.generation != fonts.generation() ||
+      kept.styles != layout.styles) {
+    kept.valid = false;
+    kept.selector.reset(fonts, layout.styles);
+    kept.fonts = &fonts;
+    kept.generation = fonts.generation();
+    kept.styles = layout.styles;
   }
-  layout.rtl = resolve_bidi(chars, direction_);
-  resolve_scripts(chars);
-  find_graphemes(chars, text_);
-  FontSelector selector(fonts, layout.styles);
-  selector.select(chars, layout.styles);
+  // An edit of the text the context analysed last starts from that
+  // analysis; every other text is analysed whole.
+  std::optional<Stretch> found;
+  if (kept.valid && kept.direction == direction_ && previous != nullptr &&
+      previous->text == kept.text) {
+    found = reanalyse(text_, find_text_edit(kept.text, text_), layout.styles, style_of_byte, chars,
+                      scratch.items, kept, scratch.respliced);
+  }
+  if (found) {
+    layout.rtl = false;
+    scratch.reanalysed_chars += found->end - found->start;
+  } else {
+    layout.rtl =
+        analyse(text_, direction_, layout.styles, style_of_byte, chars, kept.selector, kept);
+    itemise(chars, scratch.items);
+    scratch.reanalysed_chars += chars.size();
+  }
+  kept.valid = true;
+  kept.text = text_;
+  kept.direction = direction_;
   layout.clusters.reserve(chars.size());
   layout.glyphs.reserve(chars.size());
   const std::optional<Reshaping> reshaping = reshaping_from(previous, layout, chars);
   ItemShaper shaper(layout, chars, fonts, context, scratch.shaping,
                     reshaping ? &*reshaping : nullptr);
-  itemise(chars, scratch.items);
   for (const Item& item : scratch.items)
     shaper.shape(item);
-  if (chars.code_points.capacity() > kKeptScratchChars) scratch = LayoutContext::Scratch{};
+  if (chars.code_points.capacity() > kKeptScratchChars) {
+    const uint64_t reanalysed = scratch.reanalysed_chars;
+    scratch = LayoutContext::Scratch{};
+    scratch.reanalysed_chars = reanalysed;
+  }
   mark_break_opportunities(layout);
   layout.inline_boxes = boxes_;
   std::stable_sort(layout.inline_boxes.begin(), layout.inline_boxes.end(),

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/textlayout/hb_handles.h"
@@ -12,6 +13,14 @@
 namespace textlayout {
 
 namespace {
+
+// A collection's generation changes with every registered face and every
+// change of a fallback list, to a value no collection has had before:
+// what a build chose from one generation holds for every build of it.
+uint64_t next_generation() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::string name_entry(hb_face_t* face, hb_ot_name_id_t id) {
   hb_language_t english = hb_language_from_string("en", -1);
@@ -173,7 +182,7 @@ std::vector<uint64_t> FontCollection::register_data(const FontDataRef& data) {
     if (std::find(added.begin(), added.end(), faces_.back().family) == added.end()) {
       added.push_back(faces_.back().family);
     }
-    ++generation_;
+    generation_ = next_generation();
   }
   return added;
 }
@@ -249,11 +258,13 @@ std::optional<ResolvedFont> FontCollection::query(std::span<const std::string> n
 
 void FontCollection::set_fallbacks(const FallbackKey& key, std::vector<uint64_t> families) {
   fallbacks_[key] = std::move(families);
+  generation_ = next_generation();
 }
 
 void FontCollection::append_fallbacks(const FallbackKey& key, std::span<const uint64_t> families) {
   std::vector<uint64_t>& list = fallbacks_[key];
   list.insert(list.end(), families.begin(), families.end());
+  generation_ = next_generation();
 }
 
 std::span<const uint64_t> FontCollection::fallbacks(const FallbackKey& key) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/textlayout/reanalysis.h"
 #include "platform/textlayout/tests/fixture.h"
 #include "platform/textlayout/text_edit.h"
 #include "testing/font_folder.h"
@@ -40,17 +41,26 @@ class Reshape : public ::testing::Test {
   // A layout built from its text's predecessor equals a fresh one in
   // every run, cluster and glyph.
   static void expect_fresh(const Layout& reused, const Layout& fresh) {
+    EXPECT_EQ(reused.text, fresh.text);
+    EXPECT_EQ(reused.scale, fresh.scale);
     EXPECT_EQ(reused.rtl, fresh.rtl);
+    EXPECT_TRUE(reused.styles == fresh.styles);
     EXPECT_EQ(reused.coords, fresh.coords);
     ASSERT_EQ(reused.fonts.size(), fresh.fonts.size());
-    for (size_t i = 0; i < fresh.fonts.size(); ++i)
+    for (size_t i = 0; i < fresh.fonts.size(); ++i) {
       EXPECT_EQ(reused.fonts[i].font_id, fresh.fonts[i].font_id);
+      EXPECT_EQ(reused.fonts[i].face_index, fresh.fonts[i].face_index);
+    }
+    ASSERT_EQ(reused.inline_boxes.size(), fresh.inline_boxes.size());
     ASSERT_EQ(reused.runs.size(), fresh.runs.size());
     for (size_t i = 0; i < fresh.runs.size(); ++i) {
       const textlayout::Run &a = reused.runs[i], &b = fresh.runs[i];
       EXPECT_TRUE(a.font == b.font && a.text == b.text && a.clusters == b.clusters &&
                   a.bidi_level == b.bidi_level && a.style == b.style && a.script == b.script &&
                   a.coords == b.coords && a.font_size == b.font_size)
+          << "run " << i;
+      EXPECT_TRUE(a.synthetic_oblique == b.synthetic_oblique &&
+                  a.metrics.ascent == b.metrics.ascent && a.metrics.descent == b.metrics.descent)
           << "run " << i;
     }
     ASSERT_EQ(reused.clusters.size(), fresh.clusters.size());
@@ -74,6 +84,12 @@ class Reshape : public ::testing::Test {
   FontCollection fonts_;
   LayoutContext context_;
 };
+
+uint64_t char_count(std::string_view text) {
+  return static_cast<uint64_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 
 struct Edit {
   const char* before;
@@ -267,6 +283,125 @@ TEST_F(Reshape, AContextThatBuiltOtherTextsBuildsAsAFreshOne) {
     expect_fresh(reused, want);
     last = std::move(reused);
   }
+}
+
+// A build from the layout of the text the context analysed last finds the
+// characters again only around the edit (`local`), else over the whole
+// text; either way it equals a fresh build in a context of its own.
+TEST_F(Reshape, EditsOfTheLastTextAnalyseOnlyWhatTheyChange) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool local;
+  };
+  const std::string plain(200, 'a');
+  const std::string typed = std::string(100, 'a') + "x" + std::string(100, 'a');
+  const Case cases[] = {
+      {plain.c_str(), typed.c_str(), true},
+      {typed.c_str(), plain.c_str(), true},
+      {"The quick brown fox", "The quick brown fox jumps", true},
+      {"The quick brown fox jumps", "The quick brown fox", true},
+      {"The quick brown fox", "Xhe quick brown fox", true},
+      {"The quick brown fox", "he quick brown fox", false},
+      {"The quick brown fox", " The quick brown fox", false},
+      {"The quick brown fox", "The quick red fox", true},
+      // The builder's bold range [4, 9) stays where it is: an edit moves
+      // the text under it, which the styles then change over.
+      {"bold stays bold and plain", "bo stays bold and plain", true},
+      {"bold stays bold and plain", "bold sxtays bold and plain", true},
+      {"bold stays bold and plain", "bold stays bold and plainer", true},
+      {"bold stays bold and plain", "bold stays bolder and plain", true},
+      // A script change: Cyrillic from another font, a full stop taking the
+      // script before it, Devanagari conjuncts and Latin back again.
+      {"hello world", "hello \xD0\xBC\xD0\xB8\xD1\x80 world", true},
+      {"hello \xD0\xBC\xD0\xB8\xD1\x80 world", "hello \xD0\xBC\xD0\xB8\xD1\x80. world", true},
+      {"hello \xD0\xBC\xD0\xB8\xD1\x80 world", "hello \xD0\xBC\xD0\xB8 world", true},
+      {"abc def", "abc \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 def", true},
+      {"abc \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 def", "abc \xE0\xA4\x95\xE0\xA4\xB7 def", true},
+      {"abc \xE0\xA4\x95\xE0\xA4\xB7 def", "abc \xE0\xA4\x95\xE0\xA4\xB7, def", true},
+      // Graphemes: a combining mark, and CR LF made and broken.
+      {"cafe au lait", "cafe\xCC\x81 au lait", true},
+      {"cafe\xCC\x81 au lait", "cafe au lait", true},
+      {"line one\rtwo", "line one\r\ntwo", true},
+      {"line one\r\ntwo", "line one\ntwo", true},
+      {"line one\r\ntwo", "line one\rtwo", true},
+      // A direction change, and text of weak characters alone.
+      {"abc def ghi", "abc \xD7\x90 def ghi", false},
+      {"abc \xD7\x90 def ghi", "abc def ghi", false},
+      {"12345", "123x45", false},
+      {"short", "", false},
+      {"", "grown from nothing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    const Layout old = build(c.before, nullptr);
+    const uint64_t analysed_before = reanalysed_chars(context_);
+    const Layout reused = build(c.after, &old);
+    const uint64_t analysed = reanalysed_chars(context_) - analysed_before;
+    if (c.local) {
+      EXPECT_LE(analysed, 12U);
+    } else {
+      EXPECT_EQ(analysed, char_count(c.after));
+    }
+    LayoutContext fresh;
+    expect_fresh(reused, build_in(fresh, c.after, nullptr));
+  }
+}
+
+// Typing and deleting among scripts that keep the text left to right, each
+// layout built from the one before and checked against a fresh context.
+TEST_F(Reshape, ARandomWalkOfLeftToRightEditsStaysFresh) {
+  const std::vector<std::string> pieces = {"a",
+                                           "f",
+                                           "fi",
+                                           " ",
+                                           "AV",
+                                           "To",
+                                           "e\xCC\x81",
+                                           "\xCC\x81",
+                                           "\xD0\xBC",
+                                           "\xCE\xB1",
+                                           "1",
+                                           ".",
+                                           "->",
+                                           "\r",
+                                           "\n",
+                                           "\t",
+                                           "\xE0\xA4\x95",
+                                           "\xE0\xA5\x8D",
+                                           "\xE0\xA4\xB7",
+                                           "\xE2\x80\x8D",
+                                           "\xF0\x9F\x98\x80"};
+  std::mt19937 random(11);
+  std::string text =
+      "office AVATAR \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 To \xD0\xBC\xD0\xB8\xD1\x80";
+  Layout last = build(text, nullptr);
+  uint64_t analysed = 0, whole = 0;
+  for (int step = 0; step < 400 && !HasFailure(); ++step) {
+    std::vector<size_t> boundaries;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        boundaries.push_back(i);
+    const size_t at = boundaries[random() % boundaries.size()];
+    std::string next = text;
+    if (random() % 3 == 0 && at < text.size()) {
+      const size_t end = *std::upper_bound(boundaries.begin(), boundaries.end(), at);
+      next.erase(at, end - at);
+    } else {
+      next.insert(at, pieces[random() % pieces.size()]);
+    }
+    SCOPED_TRACE(text + " -> " + next);
+    const uint64_t analysed_before = reanalysed_chars(context_);
+    Layout reused = build(next, &last);
+    analysed += reanalysed_chars(context_) - analysed_before;
+    whole += char_count(next);
+    LayoutContext fresh;
+    expect_fresh(reused, build_in(fresh, next, nullptr));
+    last = std::move(reused);
+    text = next;
+  }
+  // Most edits were found again around themselves alone.
+  EXPECT_LT(analysed, whole / 2);
 }
 
 TEST(TextEdit, FindsTheChangedStretchOnCharacterBoundaries) {
