@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,6 +403,29 @@ TEST_F(Reshape, ARandomWalkOfLeftToRightEditsStaysFresh) {
   }
   // Most edits were found again around themselves alone.
   EXPECT_LT(analysed, whole / 2);
+}
+
+// A context keeps its font choices while the collection stays as it was: a
+// new fallback list for a script changes what the next build chooses, as
+// it changes what a fresh build does.
+TEST_F(Reshape, AChangedFallbackListChangesTheFontsOfTheNextBuild) {
+  const auto build_with = [&](LayoutContext& context, std::string_view text,
+                              const Layout* previous) {
+    RangedBuilder builder(text, 1.0f, Direction::Auto);
+    builder.push_default(prop::Families{test::stack_of({"Inter"})});
+    builder.push_default(prop::FontSize{15});
+    return builder.build(context, fonts_, previous);
+  };
+  const std::string before = "abc \xE0\xA4\x95 def", after = "abc \xE0\xA4\x95 deff";
+  const Layout old = build_with(context_, before, nullptr);
+  const std::optional<uint64_t> devanagari = fonts_.family_id("Noto Sans Devanagari");
+  ASSERT_TRUE(devanagari);
+  fonts_.set_fallbacks({"Deva", ""}, {*devanagari});
+  const Layout reused = build_with(context_, after, &old);
+  LayoutContext fresh;
+  const Layout want = build_with(fresh, after, nullptr);
+  expect_fresh(reused, want);
+  EXPECT_NE(old.fonts.size(), want.fonts.size());
 }
 
 TEST(TextEdit, FindsTheChangedStretchOnCharacterBoundaries) {
