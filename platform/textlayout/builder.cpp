@@ -1167,8 +1167,12 @@ class ItemShaper {
     const auto run_index = static_cast<uint32_t>(layout_.runs.size());
     const std::vector<Cluster>& old = reshaping_->old.clusters;
     const size_t first = layout_.clusters.size();
+    if (part.empty()) return;
     layout_.clusters.insert(layout_.clusters.end(), old.begin() + part.first,
                             old.begin() + part.last);
+    // The part's clusters are those of one old run: the start of a text
+    // before its edit, in the same run, goes over as it was.
+    if (part.shift == 0 && glyph_shift == 0 && old[part.first].run == run_index) return;
     for (size_t i = first; i < layout_.clusters.size(); ++i) {
       Cluster& cluster = layout_.clusters[i];
       cluster.text = shifted(cluster.text, part.shift);
