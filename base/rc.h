@@ -16,6 +16,8 @@ template <class T>
 class Rc;
 template <class T>
 class Weak;
+template <class T>
+class OptRc;
 
 namespace detail {
 
@@ -96,6 +98,7 @@ class Rc {
 
  private:
   friend class Weak<T>;
+  friend class OptRc<T>;
   explicit Rc(detail::RcBox<T>* box) : box_(box) {}
 
   void release() {
@@ -145,6 +148,76 @@ class Weak {
 template <class T>
 Weak<T> Rc<T>::downgrade() const {
   return Weak<T>(box_);
+}
+
+// An Rc or nothing in one pointer, where `std::optional<Rc<T>>` takes two:
+// nothing is the null box. Records that hold many optional side records
+// (an element holds eight) stay small enough to move and allocate cheaply.
+// It reads as the optional does: `*slot` and `slot->` reach the Rc.
+template <class T>
+class OptRc {
+ public:
+  OptRc() noexcept : rc_(nullptr) {}
+  OptRc(std::nullopt_t) noexcept : OptRc() {}
+  OptRc(Rc<T> rc) noexcept : rc_(std::move(rc)) {}
+  OptRc(const std::optional<Rc<T>>& other) : OptRc() {
+    if (other) rc_ = *other;
+  }
+  OptRc(std::optional<Rc<T>>&& other) noexcept : OptRc() {
+    if (other) rc_ = std::move(*other);
+  }
+  OptRc(const OptRc& other) : rc_(other.rc_.box_) {
+    if (rc_.box_ != nullptr) ++rc_.box_->strong;
+  }
+  OptRc(OptRc&& other) noexcept = default;
+  OptRc& operator=(OptRc other) noexcept {
+    std::swap(rc_.box_, other.rc_.box_);
+    return *this;
+  }
+  OptRc& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
+  ~OptRc() = default;
+
+  // The holders that keep `std::optional<Rc<T>>` take the same value.
+  operator std::optional<Rc<T>>() const& {
+    if (!has_value()) return std::nullopt;
+    return rc_;
+  }
+  operator std::optional<Rc<T>>() && {
+    if (!has_value()) return std::nullopt;
+    return std::move(rc_);
+  }
+
+  [[nodiscard]] bool has_value() const noexcept { return rc_.box_ != nullptr; }
+  explicit operator bool() const noexcept { return has_value(); }
+
+  Rc<T>& operator*() & { return rc_; }
+  const Rc<T>& operator*() const& { return rc_; }
+  Rc<T>* operator->() { return &rc_; }
+  const Rc<T>* operator->() const { return &rc_; }
+  // The value, or null when there is none.
+  [[nodiscard]] const T* get() const { return has_value() ? rc_.get() : nullptr; }
+
+  Rc<T>& emplace(Rc<T> rc) noexcept {
+    rc_ = std::move(rc);
+    return rc_;
+  }
+  void reset() noexcept { rc_.release(); }
+
+ private:
+  Rc<T> rc_;
+};
+
+// The value an optional Rc of either form holds, or null.
+template <class T>
+const T* get_or_null(const std::optional<Rc<T>>& slot) {
+  return slot ? slot->get() : nullptr;
+}
+template <class T>
+const T* get_or_null(const OptRc<T>& slot) {
+  return slot.get();
 }
 
 }  // namespace base

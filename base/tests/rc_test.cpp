@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,6 +117,52 @@ TEST(Rc, ThrowingConstructorReturnsTheBox) {
 #if defined(__SANITIZE_ADDRESS__)
 // Reusing boxes must not hide a read through a pointer that outlived its
 // last owner.
+// The empty form and a present value, through every way a slot is
+// filled, emptied, copied and handed to an optional holder.
+TEST(OptRc, HoldsAValueOrNothingInOnePointer) {
+  static_assert(sizeof(base::OptRc<std::string>) == sizeof(void*));
+  using Slot = base::OptRc<std::string>;
+  const Slot empty;
+  EXPECT_FALSE(empty.has_value());
+  EXPECT_FALSE(empty);
+  EXPECT_EQ(empty.get(), nullptr);
+  EXPECT_FALSE(Slot(empty).has_value()) << "a copy of nothing";
+  EXPECT_FALSE(static_cast<std::optional<Rc<std::string>>>(empty).has_value());
+  EXPECT_FALSE(Slot(std::optional<Rc<std::string>>{}).has_value());
+
+  auto value = Rc<std::string>::make("x");
+  Slot a = value;
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(**a, "x");
+  EXPECT_EQ(a.get(), value.get());
+  EXPECT_EQ(a->strong_count(), 2u);
+
+  Slot b = a;
+  EXPECT_TRUE(Rc<std::string>::ptr_eq(*a, *b)) << "a copy shares the record";
+  EXPECT_EQ(value.strong_count(), 3u);
+  Slot c = std::move(b);
+  EXPECT_FALSE(b.has_value()) << "moved from";
+  EXPECT_EQ(value.strong_count(), 3u);
+
+  std::optional<Rc<std::string>> held = c;
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(Rc<std::string>::ptr_eq(*held, value));
+  EXPECT_EQ(value.strong_count(), 4u);
+  Slot back = std::move(held);
+  EXPECT_EQ(back.get(), value.get());
+  EXPECT_EQ(value.strong_count(), 4u);
+
+  c = std::nullopt;
+  back.reset();
+  a = empty;
+  EXPECT_FALSE(c || back || a);
+  EXPECT_EQ(value.strong_count(), 1u);
+  a.emplace(Rc<std::string>::make("y"));
+  EXPECT_EQ(*a.get(), "y");
+  EXPECT_EQ(base::get_or_null(a), a.get());
+  EXPECT_EQ(base::get_or_null(std::optional<Rc<std::string>>{value}), value.get());
+}
+
 TEST(RcDeathTest, ReadingADroppedValueIsReported) {
   struct Row {
     int n;

@@ -460,17 +460,17 @@ struct El {
   std::optional<std::string> key_text;
   PackedStyle style;
   std::uint64_t layout_aux[2] = {0, 0};
-  std::optional<base::Rc<Decor>> decor;
-  std::optional<base::Rc<ElVisual>> visual;
+  base::OptRc<Decor> decor;
+  base::OptRc<ElVisual> visual;
   float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
   float aux_factor = 1.0f;
-  std::optional<base::Rc<TextSpec>> text;
-  std::optional<base::Rc<Handlers>> handlers;
+  base::OptRc<TextSpec> text;
+  base::OptRc<Handlers> handlers;
   // The memo slot, set on an element that came out of a memo.
-  std::optional<base::Rc<MemoRecord>> memo;
-  std::optional<base::Rc<Semantics>> semantics;
-  std::optional<base::Rc<ListSpec>> list;
-  std::optional<base::Rc<Extras>> extras;
+  base::OptRc<MemoRecord> memo;
+  base::OptRc<Semantics> semantics;
+  base::OptRc<ListSpec> list;
+  base::OptRc<Extras> extras;
   float aux_scale = 1.0f;
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole

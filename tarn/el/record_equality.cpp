@@ -10,42 +10,44 @@
 namespace tarn {
 namespace {
 
+// A record as a slot holds it, or as a caller handed it over: null when
+// absent. Records are equal to themselves by address, as their shared box.
 template <class T>
-bool both_absent(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
-  return !a && !b;
+const T* record_of(const T* record) {
+  return record;
+}
+template <class S>
+auto record_of(const S& slot) {
+  return base::get_or_null(slot);
 }
 
 // Both absent, or the same shared record.
-template <class T>
-bool same_record(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
-  if (!a || !b) return both_absent(a, b);
-  return base::Rc<T>::ptr_eq(*a, *b);
+template <class S>
+bool same_record(const S& a, const S& b) {
+  return record_of(a) == record_of(b);
 }
 
 // Both absent, the same shared record, or equal contents under `eq`.
-template <class T, class Eq>
-bool same_or_equal(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b,
-                   Eq eq) {
-  if (!a || !b) return both_absent(a, b);
-  return base::Rc<T>::ptr_eq(*a, *b) || eq(**a, **b);
+template <class S, class Eq>
+bool same_or_equal(const S& a, const S& b, Eq eq) {
+  const auto* x = record_of(a);
+  const auto* y = record_of(b);
+  return x == y || (x != nullptr && y != nullptr && eq(*x, *y));
 }
 
 // An absent record counts as the default one, made once.
 template <class T, class Eq>
-bool equal_with_default(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b,
-                        Eq eq) {
-  if (!a && !b) return true;
-  if (a && b && base::Rc<T>::ptr_eq(*a, *b)) return true;
+bool equal_with_default(const T* a, const T* b, Eq eq) {
+  if (a == b) return true;
   static const T fallback{};
-  return eq(a ? **a : fallback, b ? **b : fallback);
+  return eq(a != nullptr ? *a : fallback, b != nullptr ? *b : fallback);
 }
 
 // A closure slot: the same closure, or under content matching the same
 // slot filled.
-template <class T>
-bool slots_equal(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b,
-                 RecordMatch match) {
-  if (match == RecordMatch::Content) return a.has_value() == b.has_value();
+template <class S>
+bool slots_equal(const S& a, const S& b, RecordMatch match) {
+  if (match == RecordMatch::Content) return static_cast<bool>(a) == static_cast<bool>(b);
   return same_record(a, b);
 }
 
@@ -215,41 +217,35 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b, RecordMatch 
          a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring && semantic_box_eq(a, b);
 }
 
-bool blocks_equality(const std::optional<base::Rc<Semantics>>& s) {
-  return s && (!(*s)->live_bindings.empty() || (*s)->edit_field);
+bool blocks_equality(const Semantics* s) {
+  return s != nullptr && (!s->live_bindings.empty() || s->edit_field);
 }
 
 }  // namespace
 
-bool decor_records_equal(const std::optional<base::Rc<Decor>>& a,
-                         const std::optional<base::Rc<Decor>>& b) {
+bool decor_records_equal(const Decor* a, const Decor* b) {
   return equal_with_default(a, b, decors_equal);
 }
 
-bool visual_records_equal(const std::optional<base::Rc<ElVisual>>& a,
-                          const std::optional<base::Rc<ElVisual>>& b) {
+bool visual_records_equal(const ElVisual* a, const ElVisual* b) {
   return equal_with_default(a, b, visuals_equal);
 }
 
-bool extras_records_equal(const std::optional<base::Rc<Extras>>& a,
-                          const std::optional<base::Rc<Extras>>& b) {
+bool extras_records_equal(const Extras* a, const Extras* b) {
   return equal_with_default(a, b, std::equal_to<Extras>{});
 }
 
-bool text_records_equal(const std::optional<base::Rc<TextSpec>>& a,
-                        const std::optional<base::Rc<TextSpec>>& b, RecordMatch match) {
+bool text_records_equal(const TextSpec* a, const TextSpec* b, RecordMatch match) {
   if (match == RecordMatch::Identity) return same_record(a, b);
   return same_or_equal(a, b, text_contents_equal);
 }
 
-bool handler_records_equal(const std::optional<base::Rc<Handlers>>& a,
-                           const std::optional<base::Rc<Handlers>>& b, RecordMatch match) {
+bool handler_records_equal(const Handlers* a, const Handlers* b, RecordMatch match) {
   return same_or_equal(
       a, b, [match](const Handlers& x, const Handlers& y) { return handlers_equal(x, y, match); });
 }
 
-bool semantics_records_equal(const std::optional<base::Rc<Semantics>>& a,
-                             const std::optional<base::Rc<Semantics>>& b, RecordMatch match) {
+bool semantics_records_equal(const Semantics* a, const Semantics* b, RecordMatch match) {
   if (blocks_equality(a) || blocks_equality(b)) return false;
   return equal_with_default(a, b, [match](const Semantics& x, const Semantics& y) {
     return semantics_values_equal(x, y, match);

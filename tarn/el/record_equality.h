@@ -6,7 +6,6 @@
 // floats compare as numbers, so a NaN in a compared field equals nothing.
 
 #include <cstdint>
-#include <optional>
 
 #include "base/rc.h"
 
@@ -32,23 +31,16 @@ enum class RecordMatch : std::uint8_t {
   Content = 1,
 };
 
-[[nodiscard]] bool decor_records_equal(const std::optional<base::Rc<Decor>>& a,
-                                       const std::optional<base::Rc<Decor>>& b);
-[[nodiscard]] bool visual_records_equal(const std::optional<base::Rc<ElVisual>>& a,
-                                        const std::optional<base::Rc<ElVisual>>& b);
-[[nodiscard]] bool extras_records_equal(const std::optional<base::Rc<Extras>>& a,
-                                        const std::optional<base::Rc<Extras>>& b);
-[[nodiscard]] bool text_records_equal(const std::optional<base::Rc<TextSpec>>& a,
-                                      const std::optional<base::Rc<TextSpec>>& b,
-                                      RecordMatch match);
+// Each compares the records of two holders, null where a holder has none.
+[[nodiscard]] bool decor_records_equal(const Decor* a, const Decor* b);
+[[nodiscard]] bool visual_records_equal(const ElVisual* a, const ElVisual* b);
+[[nodiscard]] bool extras_records_equal(const Extras* a, const Extras* b);
+[[nodiscard]] bool text_records_equal(const TextSpec* a, const TextSpec* b, RecordMatch match);
 // A record with a dismiss handler equals only itself.
-[[nodiscard]] bool handler_records_equal(const std::optional<base::Rc<Handlers>>& a,
-                                         const std::optional<base::Rc<Handlers>>& b,
-                                         RecordMatch match);
+[[nodiscard]] bool handler_records_equal(const Handlers* a, const Handlers* b, RecordMatch match);
 // A record with live channel bindings or an editor equals nothing: both
 // carry state the commit takes over by identity.
-[[nodiscard]] bool semantics_records_equal(const std::optional<base::Rc<Semantics>>& a,
-                                           const std::optional<base::Rc<Semantics>>& b,
+[[nodiscard]] bool semantics_records_equal(const Semantics* a, const Semantics* b,
                                            RecordMatch match);
 
 // The side records of two holders (elements or retained nodes) beyond the
@@ -58,13 +50,19 @@ enum class RecordMatch : std::uint8_t {
 template <class A, class B>
 [[nodiscard]] bool side_records_equal(const A& a, const B& b, RecordMatch match) {
   const auto absent = [](const auto& x, const auto& y) { return !x && !y; };
-  return (absent(a.decor, b.decor) || decor_records_equal(a.decor, b.decor)) &&
-         (absent(a.visual, b.visual) || visual_records_equal(a.visual, b.visual)) &&
-         (absent(a.extras, b.extras) || extras_records_equal(a.extras, b.extras)) &&
-         (absent(a.text, b.text) || text_records_equal(a.text, b.text, match)) &&
-         (absent(a.handlers, b.handlers) || handler_records_equal(a.handlers, b.handlers, match)) &&
+  using base::get_or_null;
+  return (absent(a.decor, b.decor) ||
+          decor_records_equal(get_or_null(a.decor), get_or_null(b.decor))) &&
+         (absent(a.visual, b.visual) ||
+          visual_records_equal(get_or_null(a.visual), get_or_null(b.visual))) &&
+         (absent(a.extras, b.extras) ||
+          extras_records_equal(get_or_null(a.extras), get_or_null(b.extras))) &&
+         (absent(a.text, b.text) ||
+          text_records_equal(get_or_null(a.text), get_or_null(b.text), match)) &&
+         (absent(a.handlers, b.handlers) ||
+          handler_records_equal(get_or_null(a.handlers), get_or_null(b.handlers), match)) &&
          (absent(a.semantics, b.semantics) ||
-          semantics_records_equal(a.semantics, b.semantics, match));
+          semantics_records_equal(get_or_null(a.semantics), get_or_null(b.semantics), match));
 }
 
 }  // namespace tarn

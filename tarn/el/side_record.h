@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 
 #include "base/rc.h"
 
@@ -13,8 +14,10 @@ struct TextSpec;
 // The copy-on-write rule of every side record: create it with its defaults
 // when absent, copy it when another element shares it, move it out when only
 // weak observers remain, else write in place.
-template <class T>
-T& make_writable(std::optional<base::Rc<T>>& slot) {
+// `Slot` is either optional form of an Rc.
+template <class Slot>
+auto& make_writable(Slot& slot) {
+  using T = std::remove_cvref_t<decltype(**slot)>;
   if (!slot) slot.emplace(base::Rc<T>::make());
   return slot->make_mut();
 }

@@ -4,9 +4,11 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <tuple>
 
 #include "tarn/states/roles.h"
 
@@ -73,6 +75,43 @@ TEST(El, CopyOnWriteIsolatesEverySideRecord) {
     El copy = original;
     El modified = c.modify(std::move(copy));
     EXPECT_TRUE(c.same_as_fresh(original));
+  }
+}
+
+// Each side record slot tells an absent record from a present one through
+// copies and moves, and a copy shares the record rather than copying it.
+TEST(El, SideRecordSlotsKeepAbsentApartFromPresent) {
+  using Slots = std::array<const void*, 8>;
+  const auto slots = [](const El& e) -> Slots {
+    return {e.decor.get(), e.visual.get(),    e.text.get(), e.handlers.get(),
+            e.memo.get(),  e.semantics.get(), e.list.get(), e.extras.get()};
+  };
+  const std::function<void(El&)> fill[] = {
+      [](El& e) { e.decor_mut(); },
+      [](El& e) { e.visual_mut(); },
+      [](El& e) { e.text_mut(); },
+      [](El& e) { e.handlers_mut(); },
+      [](El& e) { e.memo = base::Rc<MemoRecord>::make(); },
+      [](El& e) { e.semantics_mut(); },
+      [](El& e) { e.list = base::Rc<ListSpec>::make(); },
+      [](El& e) { e.element_extras_mut(); },
+  };
+  static_assert(std::size(fill) == std::tuple_size_v<Slots>);
+  for (std::size_t i = 0; i < std::size(fill); ++i) {
+    SCOPED_TRACE(i);
+    El e;
+    fill[i](e);
+    const Slots filled = slots(e);
+    for (std::size_t j = 0; j < filled.size(); ++j)
+      EXPECT_EQ(filled[j] != nullptr, i == j) << "slot " << j;
+    El copy = e;
+    EXPECT_EQ(slots(copy), filled);
+    El moved = std::move(copy);
+    EXPECT_EQ(slots(moved), filled);
+    copy = El{};
+    EXPECT_EQ(slots(copy), Slots{});
+    copy = moved;
+    EXPECT_EQ(slots(copy), filled);
   }
 }
 

@@ -23,7 +23,19 @@
 namespace tarn::commit {
 namespace {
 
+// Revisions are unique across the process, whichever thread builds. A
+// thread draws them from the shared counter a block at a time and hands
+// them out one by one: one locked add a block rather than one a node. A
+// single building thread draws consecutive blocks, so its stamps run on
+// without gaps.
+constexpr std::uint32_t kRevisionBlock = 4096;
 std::atomic<std::uint32_t> revision_counter{1};
+
+struct RevisionBlock {
+  std::uint32_t next = 0;
+  std::uint32_t end = 0;
+};
+thread_local RevisionBlock thread_revisions;
 
 // The packed style byte of a column that neither wraps nor clips.
 constexpr std::uint8_t kPlainColumn = 1;
@@ -74,6 +86,19 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
       direction_of(e) != ElDirection::Inherit || (parent != nullptr && parent->direction_set != 0);
   node.rtl = resolve_rtl(e, parent);
   node.mode = bit(El::kModeRule) && in.mode == 1 ? 2 : in.mode;
+}
+
+// A side record passed from an element to the node just made for it, whose
+// slots, in the optional form, start empty: straight into the slot, not
+// through a temporary. `take_record` leaves the element's slot empty.
+template <class T>
+void take_record(std::optional<base::Rc<T>>& slot, base::OptRc<T>& from) {
+  if (from) slot = std::move(*from);
+}
+
+template <class T>
+void share_record(std::optional<base::Rc<T>>& slot, const base::OptRc<T>& from) {
+  if (from) slot = *from;
 }
 
 bool same_radius(float a, float b) {
@@ -196,22 +221,22 @@ class Flattener {
     node.opacity = std::isfinite(e.aux_factor) ? std::clamp(e.aux_factor, 0.0f, 1.0f) : 1.0f;
     node.revision = next_revision();
     if (owned != nullptr) {
-      node.text = std::move(owned->text);
-      node.handlers = std::move(owned->handlers);
-      node.semantics = std::move(owned->semantics);
-      node.decor = std::move(owned->decor);
-      node.visual = std::move(owned->visual);
-      node.extras = std::move(owned->extras);
+      take_record(node.text, owned->text);
+      take_record(node.handlers, owned->handlers);
+      take_record(node.semantics, owned->semantics);
+      take_record(node.decor, owned->decor);
+      take_record(node.visual, owned->visual);
+      take_record(node.extras, owned->extras);
     } else {
-      node.text = e.text;
-      node.handlers = e.handlers;
-      node.semantics = e.semantics;
-      node.decor = e.decor;
-      node.visual = e.visual;
-      node.extras = e.extras;
+      share_record(node.text, e.text);
+      share_record(node.handlers, e.handlers);
+      share_record(node.semantics, e.semantics);
+      share_record(node.decor, e.decor);
+      share_record(node.visual, e.visual);
+      share_record(node.extras, e.extras);
     }
     // Shared, not moved: the list measure reads the element's declaration.
-    node.list = e.list;
+    share_record(node.list, e.list);
   }
 
   // The text, tint, border and direction adjustments; the result is the
@@ -300,7 +325,12 @@ class Flattener {
 }  // namespace
 
 std::uint32_t next_revision() {
-  return revision_counter.fetch_add(1, std::memory_order_relaxed);
+  RevisionBlock& block = thread_revisions;
+  if (block.next == block.end) {
+    block.next = revision_counter.fetch_add(kRevisionBlock, std::memory_order_relaxed);
+    block.end = block.next + kRevisionBlock;
+  }
+  return block.next++;
 }
 
 FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std::size_t child_index,

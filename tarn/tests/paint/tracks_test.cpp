@@ -229,7 +229,7 @@ TEST(SyncTrackedValues, ScaleIsWrittenWhole) {
   node.visual = fresh.visual;
   const auto shared = *fresh.visual;
   sync_tracked_values(kTrackScale, fresh, node);
-  EXPECT_EQ((*node.visual)->scale, fresh.visual.value()->scale);
+  EXPECT_EQ((*node.visual)->scale, (*fresh.visual)->scale);
   EXPECT_FALSE(base::Rc<ElVisual>::ptr_eq(*node.visual, shared)) << "written without comparing";
 
   ElVisual other;
