@@ -33,7 +33,7 @@ void flatten(const tarn::El& el, std::optional<std::uint32_t> parent, std::uint3
   tarn::RetainedNode node;
   node.parent = parent;
   const std::string segment = el.key_text ? *el.key_text : "#" + std::to_string(position);
-  node.path = parent ? out[*parent].path + "/" + segment : segment;
+  node.path = parent ? std::string(out[*parent].path) + "/" + segment : segment;
   node.key = el.key_text;
   out.push_back(std::move(node));
   const auto self = static_cast<std::uint32_t>(out.size() - 1);

@@ -102,7 +102,7 @@ struct Frames {
   [[nodiscard]] std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const RetainedNode& n : nodes)
-      out.push_back(n.path);
+      out.emplace_back(n.path);
     return out;
   }
   [[nodiscard]] std::uint64_t id_of(std::string_view path) const {

@@ -853,7 +853,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   handlers_of(*rt, open).on_press =
       shared_typed_handler<void(HandlerCx&)>([rt](App& a, HandlerCx&) {
         a.calls.push_back("press open");
-        focus_set(input_records(*rt), rt->tree.nodes[1].path, 1);
+        focus_set(input_records(*rt), std::string(rt->tree.nodes[1].path), 1);
       });
   k.focus("open");
   EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));
