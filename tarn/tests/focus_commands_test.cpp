@@ -205,11 +205,11 @@ TEST(FocusQueries, ARingAskedForShowsWithoutIndication) {
   node.semantics = base::Rc<Semantics>::make();
   node.semantics->make_mut().behaviour_mut().focusable = 1;
   FocusRecord& focus = rt->focus_state.focus;
-  focus_state_apply(focus, Set{node.path, false, false});
+  focus_state_apply(focus, Set{std::string(node.path), false, false});
   EXPECT_FALSE(shows_focus_ring(rt->tree.nodes, focus, label, false)) << "a pointer focus";
   focus_state_apply(focus, SetRing{true});
   EXPECT_TRUE(shows_focus_ring(rt->tree.nodes, focus, label, false));
-  focus_state_apply(focus, Set{node.path, false, false});
+  focus_state_apply(focus, Set{std::string(node.path), false, false});
   EXPECT_TRUE(shows_focus_ring(rt->tree.nodes, focus, button, false)) << "the same focus";
 }
 

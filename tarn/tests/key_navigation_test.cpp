@@ -502,7 +502,7 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
     if (c.selected) {
       SelectionRange range;
       range.anchor.path = k.rt->tree.nodes[k.index_of("note")].path;
-      range.focus = SelectionEndpoint{k.rt->tree.nodes[k.index_of("tail")].path};
+      range.focus = SelectionEndpoint{std::string(k.rt->tree.nodes[k.index_of("tail")].path)};
       range.anchor_offset = 6;
       range.focus_offset = 2;
       k.rt->selection = selection_store::Settled{range};
