@@ -115,7 +115,8 @@ struct Keys {
   }
   void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
     focus_set(input_records(*rt),
-              key ? std::optional(rt->tree.nodes[index_of(*key)].path) : std::nullopt, visible);
+              key ? std::optional(std::string(rt->tree.nodes[index_of(*key)].path)) : std::nullopt,
+              visible);
   }
 
   // Answers whether the key was consumed.
