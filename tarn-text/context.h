@@ -249,7 +249,7 @@ class TextContext {
   // Prepares the colour tables for one text, right before its glyphs are
   // emitted.
   void set_paint_colors(const SpanColor& default_color, std::span<const TextSpan> spans) {
-    paint_colors = paint_color_tables(default_color, spans);
+    refill_paint_color_tables(paint_colors, default_color, spans);
   }
   float glyph_offset_x = 0, glyph_offset_y = 0;
   // Nodes whose text draws with settings of their own, by node id: the

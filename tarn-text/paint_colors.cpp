@@ -35,17 +35,15 @@ uint8_t luminance_class(const SpanColor& c) {
   return static_cast<uint8_t>((54 * e[0] + 183 * e[1] + 19 * e[2]) >> 13);
 }
 
-PaintColorTables paint_color_tables(const SpanColor& default_color,
-                                    std::span<const TextSpan> spans) {
-  PaintColorTables t;
-  t.darkening_levels.push_back(darkening_level(default_color));
-  t.luminance_classes.push_back(luminance_class(default_color));
+void refill_paint_color_tables(PaintColorTables& t, const SpanColor& default_color,
+                               std::span<const TextSpan> spans) {
+  t.darkening_levels.assign(1, darkening_level(default_color));
+  t.luminance_classes.assign(1, luminance_class(default_color));
   for (const TextSpan& s : spans) {
     t.darkening_levels.push_back(s.color ? darkening_level(*s.color) : t.darkening_levels[0]);
     t.luminance_classes.push_back(s.color ? luminance_class(*s.color) : t.luminance_classes[0]);
   }
   t.runs = flatten_style_spans(spans);
-  return t;
 }
 
 std::string icon_color_hex(const SpanColor& c) {

@@ -25,8 +25,10 @@ struct PaintColorTables {
   std::vector<uint8_t> luminance_classes;
   std::vector<StyleRange> runs;  // colour runs, sorted, disjoint
 };
-PaintColorTables paint_color_tables(const SpanColor& default_color,
-                                    std::span<const TextSpan> spans);
+// The tables of one text written over `tables`, whose storage serves the
+// next text: paint sets them for every text it draws.
+void refill_paint_color_tables(PaintColorTables& tables, const SpanColor& default_color,
+                               std::span<const TextSpan> spans);
 
 // "#rrggbb" of the sRGB-encoded colour; alpha is not part of it.
 std::string icon_color_hex(const SpanColor& c);

@@ -28,7 +28,7 @@ void flatten(const tarn::El& el, std::optional<std::uint32_t> parent, std::uint3
   tarn::RetainedNode node;
   node.parent = parent;
   const std::string segment = el.key_text ? *el.key_text : "#" + std::to_string(position);
-  node.path = parent ? out[*parent].path + "/" + segment : segment;
+  node.path = parent ? std::string(out[*parent].path) + "/" + segment : segment;
   node.key = el.key_text;
   node.size = tarn::Point{10.0f, 10.0f};
   if (in_row && position == kButtonCell) {

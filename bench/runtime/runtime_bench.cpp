@@ -33,7 +33,7 @@ void flatten(const tarn::El& el, std::optional<std::uint32_t> parent, std::uint3
   tarn::RetainedNode node;
   node.parent = parent;
   const std::string segment = el.key_text ? *el.key_text : "#" + std::to_string(position);
-  node.path = parent ? out[*parent].path + "/" + segment : segment;
+  node.path = parent ? std::string(out[*parent].path) + "/" + segment : segment;
   node.key = el.key_text;
   out.push_back(std::move(node));
   const auto self = static_cast<std::uint32_t>(out.size() - 1);
@@ -161,7 +161,7 @@ void BM_ListNeedsRows(benchmark::State& state) {
   const auto lists = static_cast<std::size_t>(state.range(0));
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < lists; ++i) {
-    const std::string& path = tree().keyed[(i * 7919) % tree().keyed.size()]->path;
+    const std::string path(tree().keyed[(i * 7919) % tree().keyed.size()]->path);
     tarn::VirtualList& list = t.rt.lists.list_for(path, path);
     list.row_keys.resize(1000);
     list.heights.assign(1000, 24.0f);

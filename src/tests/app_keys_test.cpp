@@ -81,7 +81,7 @@ TEST(AppKeys, TabStaysInTheDeleteDialogAndEscapeClosesIt) {
   ASSERT_TRUE(driver.state().pending_history_delete);
   const tarn::Runtime& rt = driver.runtime();
   ASSERT_TRUE(rt.modal.trap_root);
-  const std::string dialog = rt.tree.nodes[*rt.modal.trap_root].path;
+  const std::string dialog(rt.tree.nodes[*rt.modal.trap_root].path);
 
   std::vector<std::string> seen;
   for (int i = 0; i < 6; ++i) {

@@ -56,10 +56,26 @@ TEST(PaintColors, TablesFollowTheSpanList) {
   plain.start = 2;
   plain.end = 6;
   std::vector<TextSpan> spans{coloured, plain};
-  PaintColorTables t = paint_color_tables({0, 0, 0, 1}, spans);
+  PaintColorTables t;
+  refill_paint_color_tables(t, {0, 0, 0, 1}, spans);
   EXPECT_EQ(t.darkening_levels, (std::vector<uint8_t>{0, 4, 0}));
   EXPECT_EQ(t.luminance_classes, (std::vector<uint8_t>{0, 7, 0}));
   EXPECT_EQ(t.runs, (std::vector<StyleRange>{{0, 4, 1}}));
+}
+
+// Tables written over the last text's hold the next text's entries alone.
+TEST(PaintColors, RefilledTablesForgetTheLastText) {
+  TextSpan coloured;
+  coloured.start = 0;
+  coloured.end = 4;
+  coloured.color = SpanColor{1, 1, 1, 1};
+  const std::vector<TextSpan> spans{coloured, coloured};
+  PaintColorTables t;
+  refill_paint_color_tables(t, {0, 0, 0, 1}, spans);
+  refill_paint_color_tables(t, {1, 1, 1, 1}, {});
+  EXPECT_EQ(t.darkening_levels, (std::vector<uint8_t>{4}));
+  EXPECT_EQ(t.luminance_classes, (std::vector<uint8_t>{7}));
+  EXPECT_TRUE(t.runs.empty());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void classify_playground_focus(const PlaygroundFocusCx& cx, AppHooks& hooks) {
 
 std::optional<std::string> playground_filter_path(std::span<const RetainedNode> nodes) {
   for (const RetainedNode& node : nodes)
-    if (keyed(node, kFilterKey)) return node.path;
+    if (keyed(node, kFilterKey)) return std::string(node.path);
   return std::nullopt;
 }
 

@@ -116,7 +116,7 @@ void hover(Runtime& runtime, const std::vector<std::string>& keys) {
 std::optional<std::string> hovered_caption_path(const Runtime& runtime,
                                                 const std::vector<std::string>& keys) {
   for (const RetainedNode& node : runtime.tree.nodes) {
-    if (node.key && std::ranges::find(keys, *node.key) != keys.end()) return node.path;
+    if (node.key && std::ranges::find(keys, *node.key) != keys.end()) return std::string(node.path);
   }
   return std::nullopt;
 }
@@ -158,7 +158,8 @@ SceneRun::SceneRun(AppHooks& hooks, const SceneSize& size) {
   // sRGB: colours are encoded before they are blended, as a window's are.
   runtime.paint.srgb_colors = SrgbColors::On;
   runtime.motion.reduced_motion = size.reduced_motion ? 1 : 0;
-  (void)sync_caption_metrics(runtime, size.caption_height, NativeCaption{.maximised = size.maximised});
+  (void)sync_caption_metrics(runtime, size.caption_height,
+                             NativeCaption{.maximised = size.maximised});
   run_until_pictures_arrive(runtime, hooks);
   // The pointer on a caption button shows in the caption's state, as the
   // window's host mirrors it.

@@ -132,7 +132,7 @@ TEST(AnchoredOverlay, AMissingAnchorDrawsNothingAndWarnsOnceUntilItsAnchorComes)
   EXPECT_FALSE(f.painted("tip")) << "never drawn at the window's origin";
   EXPECT_EQ(pixel_at(f.run->picture(), 10, 10), kBackground);
   const std::string line = "tarn: anchored overlay \"" +
-                           f.rt().tree.nodes[*f.index_of("tip")].path +
+                           std::string(f.rt().tree.nodes[*f.index_of("tip")].path) +
                            "\" could not resolve anchor \"button\"; suppressed (never drawn at "
                            "origin)\n";
   EXPECT_EQ(warned, line) << "one line over two frames";

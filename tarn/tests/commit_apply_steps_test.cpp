@@ -335,7 +335,7 @@ TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
   const auto marked = [&](const char* key) {
     return rt->motion.scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
   };
-  rt->motion.resets.insert(node_with_key(*rt, "panel")->path);
+  rt->motion.resets.emplace(node_with_key(*rt, "panel")->path);
   commit(*rt, view);
   EXPECT_FALSE(marked("panel"));
   EXPECT_FALSE(marked("inner")) << "inside the element in the old tree";
@@ -452,8 +452,8 @@ TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
     FnView view([] { return box("root", 400, 300).child(box("dialog", 100, 50)); });
     commit(*rt, view);
     for (const std::string& path : c.stack)
-      rt->modal.stack.push_back(
-          ModalEntry{path.empty() ? node_with_key(*rt, "dialog")->path : path, std::nullopt, 0});
+      rt->modal.stack.push_back(ModalEntry{
+          path.empty() ? std::string(node_with_key(*rt, "dialog")->path) : path, std::nullopt, 0});
     commit(*rt, view);
     EXPECT_EQ(rt->modal.stack.size(), c.left) << c.name;
   }
@@ -501,7 +501,7 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
       return at ? *rt->tree.nodes[*at].key : std::string("-");
     };
     commit(*rt, view);
-    focus_set(input_records(*rt), node_with_key(*rt, "opener")->path, 1);
+    focus_set(input_records(*rt), std::string(node_with_key(*rt, "opener")->path), 1);
     open = true;
     commit(*rt, view);
     EXPECT_EQ(focused(), c.inside) << c.name;
@@ -550,7 +550,7 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
       return box("root", 400, 300).child(std::move(group));
     });
     commit(*rt, view);
-    focus_set(input_records(*rt), node_with_key(*rt, c.focused)->path, 1);
+    focus_set(input_records(*rt), std::string(node_with_key(*rt, c.focused)->path), 1);
     commit(*rt, view);
     ASSERT_TRUE(rt->focus_state.focus.focused_key) << c.name;
     EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;

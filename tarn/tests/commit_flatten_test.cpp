@@ -102,7 +102,7 @@ struct Frames {
   [[nodiscard]] std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const RetainedNode& n : nodes)
-      out.push_back(n.path);
+      out.emplace_back(n.path);
     return out;
   }
   [[nodiscard]] std::uint64_t id_of(std::string_view path) const {
@@ -138,6 +138,25 @@ TEST(CommitIds, RootAndRepeatedFrameTakeEverythingOverInOrder) {
   }
   EXPECT_EQ(f.nodes[1].parent, 0u);
   EXPECT_EQ(f.nodes[4].parent, 3u);
+}
+
+// A new node's path is the text the path table wrote for it, not a copy,
+// and the node that takes its record over next frame holds that same text.
+TEST(CommitIds, PathTextsAreSharedAndTakenOver) {
+  Frames f;
+  const El tree = El{}.child(keyed("a-key-longer-than-a-short-string")).child(El{}.child(El{}));
+  f.commit(tree);
+  std::vector<const char*> texts;
+  for (const RetainedNode& n : f.nodes) {
+    const PathIdTable::Placed placed = f.state.ids.id_by_path.try_emplace(n.path, 0);
+    EXPECT_FALSE(placed.fresh) << n.path;
+    EXPECT_EQ(placed.path.view().data(), n.path.view().data()) << n.path;
+    texts.push_back(n.path.view().data());
+  }
+  f.commit(tree);
+  ASSERT_EQ(f.nodes.size(), texts.size());
+  for (std::size_t i = 0; i < f.nodes.size(); ++i)
+    EXPECT_EQ(f.nodes[i].path.view().data(), texts[i]) << f.nodes[i].path;
 }
 
 TEST(CommitIds, MovesFollowPathsAndReuseSwitchKeepsIdsOnly) {

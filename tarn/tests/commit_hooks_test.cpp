@@ -168,7 +168,7 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   auto rt = make_runtime(400, 300);
   FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
-  focus_set(input_records(*rt), rt->tree.nodes.back().path, 1);
+  focus_set(input_records(*rt), std::string(rt->tree.nodes.back().path), 1);
   const std::size_t count = rt->tree.nodes.size();
   const auto ids = rt->tree.node_ids;
   const auto keys = rt->tree.key_index;

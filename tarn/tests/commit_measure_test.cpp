@@ -636,7 +636,7 @@ TEST(CommitMeasure, TenThousandRowListKeepsItsIdsAcrossCommits) {
   EXPECT_EQ(second.passes, 1u);
   std::size_t kept = 0;
   for (const RetainedNode& n : second.nodes) {
-    auto it = ids.find(n.path);
+    auto it = ids.find(std::string(n.path));
     ASSERT_NE(it, ids.end()) << n.path;
     EXPECT_EQ(n.node_id, it->second) << n.path;
     ++kept;
@@ -797,7 +797,7 @@ TEST(CommitRemount, RowsShorterThanTheirEstimateRemeasureWithTheOldNodesWhole) {
   const auto seen = [&] {
     std::vector<Seen> s;
     for (const RetainedNode& n : rt->tree.nodes)
-      s.push_back({n.path, n.node_id, n.parent, n.layout_index});
+      s.push_back({std::string(n.path), n.node_id, n.parent, n.layout_index});
     return s;
   };
   const std::vector<Seen> before = seen();

@@ -174,7 +174,7 @@ struct Frames {
   [[nodiscard]] std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const RetainedNode& n : nodes)
-      out.push_back(n.path);
+      out.emplace_back(n.path);
     return out;
   }
 
@@ -420,7 +420,7 @@ TEST(MemoReuseRunChecks, SlotsAndAspectsRefuse) {
     std::function<void(std::vector<RetainedNode>&, LayoutStore&)> spoil;
   } cases[] = {
       {"a taken node", [](auto& n, auto&) { n[kMemoFirst + 1].taken = 1; }},
-      {"a node without a path", [](auto& n, auto&) { n[kMemoFirst + 2].path.clear(); }},
+      {"a node without a path", [](auto& n, auto&) { n[kMemoFirst + 2].path = NodePath(); }},
       {"a slot that is not the node's",
        [](auto& n, auto&) { n[kMemoFirst + 1].layout_index = n[0].layout_index; }},
       {"a slot claimed by this commit",

@@ -95,9 +95,9 @@ TEST(FocusCommands, FocusSetRemembersTheLandmarkAndAnswersWhetherFocusMoved) {
   rt->tree.nodes[nav].role = "navigation";
   FocusRecord& focus = rt->focus_state.focus;
   const FocusSetCx cx{focus, rt->pending_replies, rt->tree.nodes};
-  EXPECT_TRUE(move_focus_record(cx, rt->tree.nodes[link].path, true, false));
-  EXPECT_FALSE(move_focus_record(cx, rt->tree.nodes[link].path, true, false));
-  EXPECT_TRUE(move_focus_record(cx, rt->tree.nodes[plain].path, false, false));
+  EXPECT_TRUE(move_focus_record(cx, std::string(rt->tree.nodes[link].path), true, false));
+  EXPECT_FALSE(move_focus_record(cx, std::string(rt->tree.nodes[link].path), true, false));
+  EXPECT_TRUE(move_focus_record(cx, std::string(rt->tree.nodes[plain].path), false, false));
   EXPECT_EQ(recall_scope_focus(focus, rt->tree.nodes[nav].path), rt->tree.nodes[link].path);
   EXPECT_EQ(focus.scope_memory.size(), 1u) << "outside every landmark, nothing is remembered";
 }
@@ -205,11 +205,11 @@ TEST(FocusQueries, ARingAskedForShowsWithoutIndication) {
   node.semantics = base::Rc<Semantics>::make();
   node.semantics->make_mut().behaviour_mut().focusable = 1;
   FocusRecord& focus = rt->focus_state.focus;
-  focus_state_apply(focus, Set{node.path, false, false});
+  focus_state_apply(focus, Set{std::string(node.path), false, false});
   EXPECT_FALSE(shows_focus_ring(rt->tree.nodes, focus, label, false)) << "a pointer focus";
   focus_state_apply(focus, SetRing{true});
   EXPECT_TRUE(shows_focus_ring(rt->tree.nodes, focus, label, false));
-  focus_state_apply(focus, Set{node.path, false, false});
+  focus_state_apply(focus, Set{std::string(node.path), false, false});
   EXPECT_TRUE(shows_focus_ring(rt->tree.nodes, focus, button, false)) << "the same focus";
 }
 

@@ -181,7 +181,7 @@ TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {
   EXPECT_EQ(app.rt->lists.size(), 1u) << "the list that left is forgotten";
   EXPECT_EQ(app.rt->commit.state.memo.node_count, app.rt->tree.nodes.size())
       << "the memoised runs follow the removal of the list's records";
-  const std::string list_path = app.node("first")->path + "/list";
+  const std::string list_path = std::string(app.node("first")->path) + "/list";
   ListEntry* entry = app.rt->lists.find_entry(list_path);
   ASSERT_NE(entry, nullptr);
 

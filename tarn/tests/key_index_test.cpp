@@ -109,7 +109,7 @@ TEST(KeyIndex, IndexedAndLinearAgreeOnGeneratedTrees) {
     index.build(rt->tree.nodes);
     std::vector<std::string> probes = {"a/b/c", "zzz", "list/row", "a/a", "root/a"};
     for (const RetainedNode& n : rt->tree.nodes) {
-      probes.push_back(n.path);
+      probes.emplace_back(n.path);
       if (n.key) probes.push_back(*n.key);
     }
     for (const std::string& probe : probes) {

@@ -115,7 +115,8 @@ struct Keys {
   }
   void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
     focus_set(input_records(*rt),
-              key ? std::optional(rt->tree.nodes[index_of(*key)].path) : std::nullopt, visible);
+              key ? std::optional(std::string(rt->tree.nodes[index_of(*key)].path)) : std::nullopt,
+              visible);
   }
 
   // Answers whether the key was consumed.
@@ -502,7 +503,7 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
     if (c.selected) {
       SelectionRange range;
       range.anchor.path = k.rt->tree.nodes[k.index_of("note")].path;
-      range.focus = SelectionEndpoint{k.rt->tree.nodes[k.index_of("tail")].path};
+      range.focus = SelectionEndpoint{std::string(k.rt->tree.nodes[k.index_of("tail")].path)};
       range.anchor_offset = 6;
       range.focus_offset = 2;
       k.rt->selection = selection_store::Settled{range};
@@ -853,7 +854,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   handlers_of(*rt, open).on_press =
       shared_typed_handler<void(HandlerCx&)>([rt](App& a, HandlerCx&) {
         a.calls.push_back("press open");
-        focus_set(input_records(*rt), rt->tree.nodes[1].path, 1);
+        focus_set(input_records(*rt), std::string(rt->tree.nodes[1].path), 1);
       });
   k.focus("open");
   EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));

@@ -130,7 +130,7 @@ TEST(Links, AnActivationRunsTheHandlerAndOpensOnlyWebAndMailLinks) {
                         {"javascript:alert(1)", false}};
   for (const Case& c : cases) {
     LinkScene s(c.target);
-    const std::string path = s.rt().tree.nodes[s.words()].path;
+    const std::string path(s.rt().tree.nodes[s.words()].path);
     queue_input_event(s.rt().input.input_queue, input::Link{path, 0, 0, 0});
     s.run->frame();
     EXPECT_EQ(s.opened.links, std::vector<std::string>{c.target}) << "the handler ran";
@@ -181,7 +181,7 @@ TEST(Links, ThePointerShowsAHandAndAClickInPlaceActivates) {
 
 TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
   LinkScene s("https://example.com");
-  const std::string path = s.rt().tree.nodes[s.words()].path;
+  const std::string path(s.rt().tree.nodes[s.words()].path);
   HandlerCx cx;
   const StatesView states = s.hooks.state_handle();
   EXPECT_FALSE(dispatch_link(links_records(s.rt()), s.rt().traces, states, path, 1, cx))

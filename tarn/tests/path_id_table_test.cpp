@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarn {
 namespace {
@@ -19,16 +20,18 @@ TEST(PathIdTable, PathsKeepTheirFirstIdsThroughGrowth) {
   EXPECT_FALSE(table.find("root"));
   constexpr int kRows = 5000;
   for (int row = 0; row < kRows; ++row) {
-    const auto [id, fresh] = table.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
-    EXPECT_TRUE(fresh);
-    EXPECT_EQ(id, static_cast<std::uint64_t>(row + 1));
+    const PathIdTable::Placed placed =
+        table.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
+    EXPECT_TRUE(placed.fresh);
+    EXPECT_EQ(placed.id, static_cast<std::uint64_t>(row + 1));
+    EXPECT_EQ(placed.path, row_path(row));
   }
   EXPECT_EQ(table.size(), static_cast<std::size_t>(kRows));
   for (int row = 0; row < kRows; ++row)
     EXPECT_EQ(table.find(row_path(row)), static_cast<std::uint64_t>(row + 1)) << row_path(row);
-  const auto [again, fresh] = table.try_emplace(row_path(7), 9999);
-  EXPECT_FALSE(fresh);
-  EXPECT_EQ(again, 8u);
+  const PathIdTable::Placed again = table.try_emplace(row_path(7), 9999);
+  EXPECT_FALSE(again.fresh);
+  EXPECT_EQ(again.id, 8u);
   EXPECT_EQ(table.size(), static_cast<std::size_t>(kRows));
   EXPECT_FALSE(table.find("root/#1/row-7"));
   EXPECT_FALSE(table.find("root/#1/row-7/#0/#0"));
@@ -60,6 +63,47 @@ TEST(PathIdTable, FilledAgainHoldsOnlyTheNewPaths) {
   for (const Case& c : want)
     EXPECT_EQ(table.find(c.path), c.id) << c.path << ": the first id a path is given stays";
   EXPECT_FALSE(table.find(row_path(4)));
+}
+
+// A path's text is written once: the table hands out that text again for
+// the same path, a path placed from a node's text keeps the node's, and
+// each text outlives the table for as long as a path holds it.
+TEST(PathIdTable, PathsShareTheTextTheTableHolds) {
+  NodePath kept;
+  NodePath node_path = NodePath("root/#0/hand-made");
+  {
+    PathIdTable table;
+    const PathIdTable::Placed first = table.try_emplace(row_path(1), 2);
+    const PathIdTable::Placed again = table.try_emplace(row_path(1), 3);
+    EXPECT_EQ(again.path.view().data(), first.path.view().data());
+    const PathIdTable::Placed shared = table.try_emplace_shared(node_path, 4);
+    EXPECT_TRUE(shared.fresh);
+    EXPECT_EQ(shared.path.view().data(), node_path.view().data());
+    EXPECT_EQ(table.find("root/#0/hand-made"), 4u);
+    kept = first.path;
+  }
+  EXPECT_EQ(kept, row_path(1));
+  EXPECT_EQ(node_path, "root/#0/hand-made");
+}
+
+// Paths written past a block go on in the next one, and a path longer than
+// any block has one of its own; every text reads as it was written, in
+// order.
+TEST(NodePath, TextsKeepTheirCharactersAcrossBlocks) {
+  PathTexts texts;
+  std::vector<std::string> written;
+  std::vector<NodePath> paths;
+  for (int row = 0; row < 3000; ++row) {
+    written.push_back(row % 1000 == 999 ? std::string(40000, 'x') + std::to_string(row)
+                                        : row_path(row));
+    paths.push_back(texts.add(written.back()));
+  }
+  EXPECT_TRUE(texts.add("").empty());
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(paths[i], written[i]) << i;
+  const NodePath copy = paths[5];
+  paths.clear();
+  EXPECT_EQ(copy, row_path(5));
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ std::string refusal(const std::optional<PopupMenuError>& error) {
   return error ? popup_menu_error_text(*error) : "";
 }
 
-MenuEntry item(std::string id) { return menu_action_item(id, "Label " + id); }
+MenuEntry item(std::string id) {
+  return menu_action_item(id, "Label " + id);
+}
 MenuEntry separator() {
   MenuEntry entry;
   entry.kind = EntryKind::Separator;
@@ -60,7 +62,8 @@ TEST(PopupMenuEntries, IdsAreCheckedAcrossTheWholeTree) {
        {item("a"), submenu({item("b"), item("a")})},
        "duplicate item id \"a\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(validate_menu_ids(c.entries), c.problem) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(validate_menu_ids(c.entries), c.problem) << c.name;
 
   const std::vector<MenuEntry> entries = {item("a"), submenu({item("b")})};
   ASSERT_NE(find_menu_entry(entries, "b"), nullptr) << "found inside a submenu";
@@ -164,7 +167,7 @@ TEST(PopupMenuQueue, AnAnchorThatWasNotDrawnRefusesTheMenu) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(std::holds_alternative<MenuRefused>(take_popup_menu_to_open(input_records(*m.rt))));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "tarn: pop-up menu: no element keyed \"" + m.rt->tree.nodes[button].path +
+            "tarn: pop-up menu: no element keyed \"" + std::string(m.rt->tree.nodes[button].path) +
                 "\" to anchor to\n");
 }
 

@@ -41,7 +41,7 @@ struct ListApp : test::ClockedWindow<NoState> {
     return commit::remount_path_allowed(rt->lists, rt->tree, rt->motion.presence, flags);
   }
   ListEntry& entry(std::string_view list) {
-    return *rt->lists.find_entry(node(list)->path + "/list");
+    return *rt->lists.find_entry(std::string(node(list)->path) + "/list");
   }
 };
 
@@ -96,7 +96,7 @@ TEST(RemountCheck, EveryListMustBeAsTheLastCommitLeftIt) {
        false},
       {"a stack that is leaving",
        [](ListApp& app) {
-         const std::string path = app.node("second")->path + "/list";
+         const std::string path = std::string(app.node("second")->path) + "/list";
          for (const RetainedNode& n : app.rt->tree.nodes)
            if (n.path == path) app.rt->motion.presence[n.node_id] = PresenceState::Exiting;
          return commit::RemountFlags{};
@@ -116,7 +116,7 @@ TEST(RemountCheck, EveryListMustBeAsTheLastCommitLeftIt) {
        false},
       {"a list inside another",
        [](ListApp& app) {
-         const std::string outer = app.node("first")->path + "/list";
+         const std::string outer = std::string(app.node("first")->path) + "/list";
          app.rt->lists.list_for(outer + "/row-3/inner", app.node("first")->path);
          return commit::RemountFlags{};
        },

@@ -48,7 +48,7 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
   RetainedNode node;
   node.parent = parent;
   const std::string segment = key ? escaped_key(*key) : "#" + std::to_string(position);
-  node.path = parent ? rt.tree.nodes[*parent].path + "/" + segment : segment;
+  node.path = parent ? std::string(rt.tree.nodes[*parent].path) + "/" + segment : segment;
   node.key = std::move(key);
   node.node_id = rt.tree.nodes.size() + 100;
   rt.tree.nodes.push_back(std::move(node));

@@ -322,7 +322,7 @@ TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
 TEST_F(SelectionReads, TheRuntimesSelectionIsWhatReadsAndPaintSee) {
   auto rt = make_runtime();
   const auto node = text_node(*rt, "first line\nsecond line", true);
-  const std::string& path = rt->tree.nodes[node].path;
+  const std::string path(rt->tree.nodes[node].path);
   const std::vector<LayoutReadRequest> requests = {
       LayoutReadRequest{ReadCompare::Plain, {}, std::string(kSelectionReadKey)}};
   EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, nullptr, false));

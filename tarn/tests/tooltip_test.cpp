@@ -262,7 +262,7 @@ TEST_F(TooltipFrame, AnEmptyAnchorIsSkippedWithOneWarning) {
     EXPECT_EQ(update_at(1.0) > 0, c.drawn_tooltip) << c.name;
   }
   EXPECT_EQ(rt_->warned_once.size(), 1u);
-  EXPECT_TRUE(rt_->warned_once.contains({rt_->tree.nodes[button_].path, "<tooltip>"}));
+  EXPECT_TRUE(rt_->warned_once.contains({std::string(rt_->tree.nodes[button_].path), "<tooltip>"}));
 }
 
 TEST_F(TooltipFrame, AnOpenMenuKeepsAShownTooltipAndStartsNone) {

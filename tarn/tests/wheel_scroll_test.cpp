@@ -621,7 +621,7 @@ TEST(KeyUps, AReleaseReachesTheElementFocusedAtItsPress) {
   WheelApp app([&k] { return key_up_fields(k); });
   app.rt->input.input_log_on = true;
   const auto path = [&app](std::string_view key) {
-    return app.rt->tree.nodes[app.index_of(key)].path;
+    return std::string(app.rt->tree.nodes[app.index_of(key)].path);
   };
   focus_set(input_records(*app.rt), path("first"), 1);
   key_through_host(app, true);

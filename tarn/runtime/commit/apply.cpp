@@ -130,7 +130,7 @@ void refill_indexes(RetainedTree& tree) {
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
     tree.node_ids.try_set(n.node_id, i);
-    tree.path_ids.try_emplace(n.path, n.node_id);
+    tree.path_ids.try_emplace_shared(n.path, n.node_id);
     if (n.key) key_index.emplace(*n.key, n.node_id);
   }
 }
@@ -274,7 +274,7 @@ class ApplyPass {
       const RetainedNode& node = records_.tree.nodes[i];
       if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
       const bool inside = node.parent && marked[*node.parent] != 0;
-      if (!inside && !records_.motion.resets.contains(node.path)) continue;
+      if (!inside && !records_.motion.resets.contains(std::string(node.path))) continue;
       marked[i] = 1;
       drop_motion(node.node_id);
     }
@@ -628,7 +628,7 @@ class ApplyPass {
     if (!node.parent || records_.lists.empty()) return;
     if (records_.motion.scene.presence_phase(node.node_id).phase != PresencePhase::Entering) return;
     ListEntry* list = records_.lists.find_entry(out_.nodes[*node.parent].path);
-    if (list != nullptr) list->pending_presence.push_back(node.path);
+    if (list != nullptr) list->pending_presence.emplace_back(node.path);
   }
 
   // An element's own transition moves its opacity, else the node spring.
@@ -725,8 +725,9 @@ class ApplyPass {
     records_.motion.presence.erase(gone.node_id);
     records_.motion.scene.remove(gone.node_id);
     if (hover_release_node(records_.pointer.state, gone)) {
-      records_.input.input_queue.push_back(QueuedInput{input::HoverChange{gone.path, false},
-                                                       std::chrono::steady_clock::now(), false});
+      records_.input.input_queue.push_back(
+          QueuedInput{input::HoverChange{std::string(gone.path), false},
+                      std::chrono::steady_clock::now(), false});
     }
   }
 

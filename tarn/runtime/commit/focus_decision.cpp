@@ -128,7 +128,7 @@ std::optional<std::string> newly_active_field(const FocusInputs& in) {
     if (in.focused && node.path == *in.focused) continue;
     if (before.had(node)) continue;
     if (on_active_field && is_vanished(in.vanished_editors, editor_of(node))) continue;
-    return node.path;
+    return std::string(node.path);
   }
   if (!in.registry) return std::nullopt;
   for (const auto& [path, field] : *in.registry) {
@@ -143,7 +143,7 @@ std::optional<std::string> newly_active_field(const FocusInputs& in) {
 std::optional<std::string> first_active_field(std::span<const RetainedNode> nodes,
                                               const FieldStateTable* registry) {
   for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (editor_active(nodes[i]) && node_shown(nodes, i)) return nodes[i].path;
+    if (editor_active(nodes[i]) && node_shown(nodes, i)) return std::string(nodes[i].path);
   if (!registry) return std::nullopt;
   for (const auto& [path, field] : *registry)
     if (field.active != 0) return path;
@@ -158,10 +158,10 @@ std::optional<std::string> first_target_inside(std::span<const RetainedNode> nod
   for (std::uint32_t i = root; i < nodes.size() && path_inside(nodes[i].path, nodes[root].path);
        ++i) {
     if (!candidate(nodes, i)) continue;
-    if (has_byte(nodes[i], &Behaviour::focus_target)) return nodes[i].path;
+    if (has_byte(nodes[i], &Behaviour::focus_target)) return std::string(nodes[i].path);
     if (!any) any = i;
   }
-  if (any) return nodes[*any].path;
+  if (any) return std::string(nodes[*any].path);
   return std::nullopt;
 }
 
@@ -175,13 +175,13 @@ std::optional<std::string> return_anchor(std::span<const RetainedNode> old_nodes
   const bool real = has_children || has_byte(node, &Behaviour::focusable) ||
                     (node.semantics && (*node.semantics)->edit_field) || node.size.x != 0.0f ||
                     node.size.y != 0.0f;
-  if (real) return node.path;
+  if (real) return std::string(node.path);
   if (!node.parent) return std::nullopt;
   if (*node.parent >= old_nodes.size()) base::fatal("focus: a parent out of range");
   const RetainedNode& parent = old_nodes[*node.parent];
-  if (parent.taken == 0 && !parent.path.empty()) return parent.path;
+  if (parent.taken == 0 && !parent.path.empty()) return std::string(parent.path);
   for (const RetainedNode& n : new_nodes)
-    if (n.node_id == parent.node_id) return n.path;
+    if (n.node_id == parent.node_id) return std::string(n.path);
   return std::nullopt;
 }
 
@@ -218,7 +218,7 @@ std::optional<std::string> request_target(std::span<const RetainedNode> nodes,
   if (keyed == nodes.size()) return std::nullopt;
   for (std::uint32_t i = keyed; i < nodes.size() && path_inside(nodes[i].path, nodes[keyed].path);
        ++i)
-    if (candidate(nodes, i)) return nodes[i].path;
+    if (candidate(nodes, i)) return std::string(nodes[i].path);
   return std::nullopt;
 }
 
@@ -326,7 +326,7 @@ std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nod
   };
   const FocusRecovery found = find_focus_recovery(tab_pass, lost, ranges, tests);
   if (!found.found) return std::nullopt;
-  return new_nodes[*counterpart(found.index)].path;
+  return std::string(new_nodes[*counterpart(found.index)].path);
 }
 
 FocusDecision decide_focus(const FocusInputs& in) {

@@ -155,15 +155,18 @@ bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_sta
   const std::size_t n0 = list.size();
   std::vector<RekeyEntry> rekey;
   rekey.reserve(run.size());
+  std::vector<NodePath> held;
+  held.reserve(run.size());
   for (std::size_t i = 0; i < run.size(); ++i) {
-    const auto [id, fresh] = cx.ids.id_by_path.try_emplace(paths[i], cx.ids.next_id);
-    if (fresh) ++cx.ids.next_id;
-    rekey.push_back({run[i].node_id, id, run[i].layout_index});
+    PathIdTable::Placed placed = cx.ids.id_by_path.try_emplace(paths[i], cx.ids.next_id);
+    if (placed.fresh) ++cx.ids.next_id;
+    rekey.push_back({run[i].node_id, placed.id, run[i].layout_index});
+    held.push_back(std::move(placed.path));
   }
   store.rekey_run(rekey, static_cast<std::uint32_t>(n0));
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode node(run[i]);
-    node.path = std::move(paths[i]);
+    node.path = std::move(held[i]);
     node.node_id = rekey[i].new_key;
     fix_carried(node, i, old_start, n0, parent, element, child_index);
     list.push_back(std::move(node));

@@ -51,7 +51,7 @@ void apply_focus_commands(const ModalFocusCx& cx, const std::vector<ModalFocusCo
       cx.move_focus(found ? std::optional(back->path) : std::nullopt, visible != 0);
     } else if (cx.modal.trap_root && *cx.modal.trap_root < cx.tree.nodes.size()) {
       const std::uint32_t target = autofocus_target(cx, *cx.modal.trap_root);
-      cx.move_focus(cx.tree.nodes[target].path, focus.focus_visible != 0);
+      cx.move_focus(std::string(cx.tree.nodes[target].path), focus.focus_visible != 0);
     }
   }
 }
@@ -100,9 +100,9 @@ void refresh_trapping_modal(const ModalFocusCx& cx, AppView& view, bool focus_lo
   const bool list_like = trap_is_list_like(cx, root) && cx.focus.focus.focus_visible == 0;
   const std::uint8_t visible = cx.focus.focus.focus_visible;
   apply_focus_commands(
-      cx, modal_focus_event(
-              cx.modal, view,
-              modal_event::ModalRefresh{cx.tree.nodes[root].path, restore, visible, list_like}));
+      cx, modal_focus_event(cx.modal, view,
+                            modal_event::ModalRefresh{std::string(cx.tree.nodes[root].path),
+                                                      restore, visible, list_like}));
   if (!inside)
     apply_focus_commands(cx, modal_focus_event(cx.modal, view, modal_event::FocusCheck{}));
 }
@@ -129,7 +129,7 @@ void delegate_focus(const ModalFocusCx& cx) {
     if (!target || target->focus_target == 0) continue;
     if (focusable_ancestor(cx.tree.nodes, i) != container || !is_focusable(cx.tree.nodes, i))
       continue;
-    cx.move_focus(cx.tree.nodes[i].path, cx.focus.focus.focus_visible != 0);
+    cx.move_focus(std::string(cx.tree.nodes[i].path), cx.focus.focus.focus_visible != 0);
     return;
   }
 }

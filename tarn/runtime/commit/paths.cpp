@@ -55,7 +55,7 @@ ResolvedId take_over(RetainedNode& old, std::size_t old_index, std::uint32_t new
                      FlattenCx& cx) {
   cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
   cx.cursor = old_index + 1;
-  return {std::exchange(old.path, std::string()), old.node_id, old_index};
+  return {std::exchange(old.path, NodePath()), old.node_id, old_index};
 }
 
 }  // namespace
@@ -100,18 +100,20 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
   if (in_order && !path.empty() && reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   // One probe both finds a known path and gives a new one the next id, as
-  // every path of a first frame is.
-  const auto [id, fresh] = cx.ids.id_by_path.try_emplace(path, cx.ids.next_id);
-  if (fresh) {
+  // every path of a first frame is; the new record shares the table's text
+  // of the path.
+  PathIdTable::Placed placed = cx.ids.id_by_path.try_emplace(path, cx.ids.next_id);
+  if (placed.fresh) {
     ++cx.ids.next_id;
-    return {std::string(path), id, std::nullopt};
+    return {std::move(placed.path), placed.id, std::nullopt};
   }
   if (cx.reuse_enabled) {
+    const std::uint64_t id = placed.id;
     const std::optional<std::size_t> d = cx.old_by_id().find(id);
     if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
       return take_over(cx.old_nodes[*d], *d, new_index, cx);
   }
-  return {std::string(path), id, std::nullopt};
+  return {std::move(placed.path), placed.id, std::nullopt};
 }
 
 }  // namespace tarn::commit

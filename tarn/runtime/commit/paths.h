@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarn/runtime/tree/node_path.h"
+
 namespace tarn::commit {
 
 struct FlattenCx;
@@ -24,7 +26,7 @@ void push_path_segment(std::string& path, const std::optional<std::string>& key,
 [[nodiscard]] bool path_matches(std::string_view path, std::optional<std::string_view> name);
 
 struct ResolvedId {
-  std::string path;  // the text the new record owns
+  NodePath path;  // the text the new record holds
   std::uint64_t id = 0;
   // The previous frame's record taken over, by its index in the old list.
   std::optional<std::size_t> taken_from;

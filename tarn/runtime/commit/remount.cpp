@@ -147,7 +147,7 @@ RemountPlan plan_list(CommitCx& cx, const ListSite& site, std::vector<std::strin
                      cx.field_states);
 
   for (const auto& [key, range] : plan.kept_rows)
-    if (!list.has_built_row(key)) pass_keys.push_back(cx.old_nodes[range.first].path);
+    if (!list.has_built_row(key)) pass_keys.emplace_back(cx.old_nodes[range.first].path);
   plan.padding_top = list.padding_top + list.space_before;
   plan.padding_bottom = list.padding_bottom + list.space_after;
   return plan;

@@ -52,7 +52,7 @@ void answer_one_query(const ElementQueryCx& records, AppHooks& hooks, ElementQue
   const RetainedTree& tree = records.hit.tree;
   std::optional<ElementAnswer> answer;
   if (const std::optional<std::uint32_t> index = query_answer(records.hit, query)) {
-    answer = ElementAnswer{tree.nodes[*index].path, tree.nodes[*index].key};
+    answer = ElementAnswer{std::string(tree.nodes[*index].path), tree.nodes[*index].key};
   }
   if (!query.reply->callback) return;
   auto callback = std::move(*query.reply->callback);

@@ -27,14 +27,15 @@ float single_line_scroll(float previous, float caret_x, const textlayout::Layout
   return std::clamp(s, 0.0f, std::max(0.0f, width + w - visible_width)) * sign;
 }
 
-float FieldScrollMemory::update(const std::string& path, const LaidCaret* caret,
+float FieldScrollMemory::update(std::string_view path, const LaidCaret* caret,
                                 const textlayout::Layout& layout, float scale,
                                 float visible_width) {
+  auto it = shifts_.find(path);
   if (caret == nullptr) {
-    shifts_.erase(path);
+    if (it != shifts_.end()) shifts_.erase(it);
     return 0.0f;
   }
-  auto [it, added] = shifts_.try_emplace(path, 0.0f);
+  if (it == shifts_.end()) it = shifts_.emplace(std::string(path), 0.0f).first;
   const float shift = single_line_scroll(it->second, caret->scroll_x, layout, scale, visible_width);
   it->second = shift / scale;
   return shift;

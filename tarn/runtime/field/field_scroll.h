@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+#include "tarn/memo/key_hash.h"
 #include "tarn/runtime/field/field_caret.h"
 
 namespace textlayout {
@@ -31,11 +34,11 @@ class FieldScrollMemory {
  public:
   // The shift to apply now, in device pixels, for the field's caret (none
   // while it is not being edited); remembers it.
-  float update(const std::string& path, const LaidCaret* caret, const textlayout::Layout& layout,
+  float update(std::string_view path, const LaidCaret* caret, const textlayout::Layout& layout,
                float scale, float visible_width);
-  [[nodiscard]] bool holds(const std::string& path) const { return shifts_.contains(path); }
+  [[nodiscard]] bool holds(std::string_view path) const { return shifts_.contains(path); }
   // The shift last applied, logical pixels; 0 for a field that has none.
-  [[nodiscard]] float last(const std::string& path) const {
+  [[nodiscard]] float last(std::string_view path) const {
     const auto it = shifts_.find(path);
     return it == shifts_.end() ? 0.0f : it->second;
   }
@@ -46,7 +49,8 @@ class FieldScrollMemory {
   }
 
  private:
-  std::unordered_map<std::string, float> shifts_;  // logical pixels
+  // Logical pixels; looked up by a node's path without a copy of it.
+  std::unordered_map<std::string, float, KeyPathHash, std::equal_to<>> shifts_;
   // A memo: a placement gives the same caret however often it is asked, so
   // asking through a const memory changes nothing that memory shows.
   mutable CaretPlacement caret_;

@@ -145,8 +145,8 @@ bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& fo
 }
 
 bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a, std::uint32_t b) {
-  const std::string& pa = nodes[a].path;
-  const std::string& pb = nodes[b].path;
+  const std::string_view pa = nodes[a].path;
+  const std::string_view pb = nodes[b].path;
   if (pa == pb || pb.empty()) return true;
   return pa.size() > pb.size() && pa.starts_with(pb) && pa[pb.size()] == '/';
 }

@@ -230,7 +230,7 @@ class LayoutAndPaint {
     rt_.motion.presence.erase(node.node_id);
     rt_.scroll.states.erase(node.node_id);
     if (node.key) rt_.tree.key_index.erase(*node.key);
-    if (rt_.lists.find_entry(node.path) != nullptr) lists_left_.push_back(node.path);
+    if (rt_.lists.find_entry(node.path) != nullptr) lists_left_.emplace_back(node.path);
   }
 
   // A list whose exit ended leaves the list table with its node, unless a

@@ -53,7 +53,8 @@ bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
   in.pointer.state.position = p;
   const std::optional<std::uint32_t> target = button_target(in, p, button);
   if (!target) return false;
-  in.pointer.button_press = ButtonPress{button, button_id, in.tree.nodes[*target].path};
+  in.pointer.button_press =
+      ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path)};
   return true;
 }
 

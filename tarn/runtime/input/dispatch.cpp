@@ -352,7 +352,7 @@ class Dispatcher {
   }
 
   template <class SlotPtr, class Run>
-  Delivery with_slot(const std::string& path, SlotPtr slot, Run run) {
+  Delivery with_slot(std::string_view path, SlotPtr slot, Run run) {
     const std::optional<std::uint32_t> node = find_element_by_path(in_, path);
     if (!node) return kNotDelivered;
     const auto& handler = in_.tree.nodes[*node].handler_slots().*slot;

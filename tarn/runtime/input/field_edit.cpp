@@ -157,7 +157,7 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
   const auto access = *found->buffer;
   const std::optional<SharedStateFn<void()>> on_change = found->on_change;
   const std::optional<SharedStateFn<void()>> on_submit = found->on_submit;
-  const std::string path = in.tree.nodes[*focused_element(in)].path;
+  const std::string path(in.tree.nodes[*focused_element(in)].path);
   in.pointer.state.field_clicks = {};
 
   const StatesView states = hooks.state_handle();

@@ -196,7 +196,7 @@ bool pressed_here(const HoverCx& cx, std::uint32_t index) {
 // ancestors.
 bool hovered_now(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
-  const std::string& path = node.path;
+  const std::string_view path = node.path;
   const std::optional<Point>& at = cx.state.position;
   const bool over = (at && hit_test_point(cx.hit, index, *at)) || in_active_group(node, group);
   if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
@@ -296,12 +296,12 @@ void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
       queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
     return;
   }
-  const std::string& path = nodes[*item].path;
+  const std::string_view path = nodes[*item].path;
   if (cx.focus.focused_key == path && cx.focus.ring != 0) return;
   // Only over an item: the lookup walks the nodes.
   const std::optional<std::uint32_t> focused = focused_element(nodes, cx.focus);
   if (focused && is_text_field(nodes[*focused])) return;
-  queue_input_event(cx.queue, input::HoverFocus{path});
+  queue_input_event(cx.queue, input::HoverFocus{std::string(path)});
 }
 
 // Ids of nodes that left the tree no longer head anywhere.
@@ -327,7 +327,7 @@ std::vector<std::string> hover_chain_at(const HoverCx& cx) {
     const std::uint32_t index = *node_index_of(cx.hit.tree, entry.node_id);
     const RetainedNode& node = cx.hit.tree.nodes[index];
     if (!node.handler_slots().on_hover_change || !reachable(cx.hit, index)) continue;
-    if (std::ranges::find(chain, node.path) == chain.end()) chain.push_back(node.path);
+    if (std::ranges::find(chain, node.path) == chain.end()) chain.emplace_back(node.path);
   }
   return chain;
 }
@@ -385,10 +385,10 @@ void hover_target_update(const HoverCx& cx) {
   }
   // Compared in place: a pointer move that stays on its element copies no
   // path.
-  const std::string* path = target ? &cx.hit.tree.nodes[*target].path : nullptr;
+  const NodePath* path = target ? &cx.hit.tree.nodes[*target].path : nullptr;
   if (path ? cx.state.hovered_path == *path : !cx.state.hovered_path) return;
   cx.state.hovered_path = path ? std::optional<std::string>(*path) : std::nullopt;
-  if (path) queue_input_event(cx.queue, input::Hover{*path});
+  if (path) queue_input_event(cx.queue, input::Hover{std::string(*path)});
   hover_focus(cx, target);
 }
 

@@ -35,7 +35,7 @@ std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, s
 }
 
 void focus_with_ring(KeyRoute& route, std::uint32_t index) {
-  const std::string path = route.in.tree.nodes[index].path;
+  const std::string path(route.in.tree.nodes[index].path);
   focus_set(route.in, FocusApp{route.hooks, route.cx}, path, true);
   route.cx.push_reveal(path);
 }

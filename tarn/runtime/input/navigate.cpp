@@ -350,7 +350,8 @@ class Navigation {
       if (!slot) continue;
       const auto held = *slot;
       const Point local{corner[0] - nodes[*at].laid_rect[0], corner[3] - nodes[*at].laid_rect[1]};
-      if (in_.traces.tracing) format_for_trace(in_, "secondary press " + nodes[*at].path);
+      if (in_.traces.tracing)
+        format_for_trace(in_, "secondary press " + std::string(nodes[*at].path));
       (*held)(route_.hooks.state_handle(), local, route_.cx);
       return true;
     }
@@ -418,7 +419,7 @@ bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, Handl
     if (!inside_modal(in.modal.mask, i) || is_exiting(in, i)) continue;
     if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
     if (repeat) return true;
-    if (in.traces.tracing) format_for_trace(in, "default " + node.path);
+    if (in.traces.tracing) format_for_trace(in, "default " + std::string(node.path));
     const auto held = *press;
     (*held)(hooks.state_handle(), cx);
     return true;

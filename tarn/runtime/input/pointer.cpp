@@ -68,7 +68,7 @@ void press_outside_modal(const PointerCx& cx) {
   if (!root || *root >= cx.hit.tree.nodes.size()) return;
   const RetainedNode& modal = node_at(cx, *root);
   if (modal.handler_slots().dismiss_mode == DismissMode::EscapeOrPressOutside)
-    queue(cx, input::Dismiss{modal.path});
+    queue(cx, input::Dismiss{std::string(modal.path)});
 }
 
 bool modal_traps(const PointerCx& cx, std::optional<std::uint32_t> target) {
@@ -95,7 +95,7 @@ bool is_double_press(const PointerCx& cx, const RetainedNode& node,
 
 // With Shift held a field press counts one whatever came before it, and
 // the press after it starts counting afresh.
-std::uint32_t field_press_count(const PointerCx& cx, const std::string& path, Point p) {
+std::uint32_t field_press_count(const PointerCx& cx, std::string_view path, Point p) {
   if (cx.shift) {
     cx.state.field_clicks = PressCounter{};
     return 1;
@@ -109,7 +109,7 @@ void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_
   const RetainedNode& node = node_at(cx, field);
   const std::uint32_t count = field_press_count(cx, node.path, p);
   cx.state.field_press_path = node.path;
-  queue(cx, input::FieldPress{node.path, p.x, p.y, count, cx.shift});
+  queue(cx, input::FieldPress{std::string(node.path), p.x, p.y, count, cx.shift});
   PressRecord record = press_record(cx, field, p);
   record.click_count = count;
   record.double_press = double_press;
@@ -145,7 +145,7 @@ void press_focus(const PointerCx& cx, std::uint32_t target) {
   const std::optional<std::uint32_t> focus =
       selectable_text(nodes[target]) ? std::nullopt : press_focus_element(cx, target);
   if (focus) {
-    queue(cx, input::FocusPath{nodes[*focus].path});
+    queue(cx, input::FocusPath{std::string(nodes[*focus].path)});
   } else {
     blur_when_focused(cx);
   }
@@ -186,10 +186,10 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
     record.drag_out_armed = true;
     record.drag_out_threshold = h.drag_out_threshold.value_or(kDragOutThreshold);
   } else if (h.on_drag) {
-    queue(cx, input::Drag{node.path, drag_record(DragRecord::kStart, record.local)});
+    queue(cx, input::Drag{std::string(node.path), drag_record(DragRecord::kStart, record.local)});
   }
   if (!synthetic && h.press_on_down != 0 && h.on_press) {
-    queue(cx, input::Press{node.path, 0, 0, 0});
+    queue(cx, input::Press{std::string(node.path), 0, 0, 0});
     record.pressed_on_down = true;
   }
   box_pointer_event(cx.state.press, std::move(record));
@@ -235,7 +235,8 @@ void queue_move_local(const PointerCx& cx, Point p) {
     const std::optional<std::uint32_t> index = node_index_of(cx.hit.tree, entry.node_id);
     if (!index || !node_at(cx, *index).handler_slots().on_pointer_move_local) continue;
     const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::PointerMoveLocal{node_at(cx, *index).path, local.x, local.y, p.x, p.y});
+    queue(cx, input::PointerMoveLocal{std::string(node_at(cx, *index).path), local.x, local.y, p.x,
+                                      p.y});
   }
 }
 

@@ -237,7 +237,7 @@ std::vector<std::string> wheel_chain(const InputCx& in, Point p) {
     if (!reachable(cx, *at)) break;
     const RetainedNode& node = in.tree.nodes[*at];
     const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
-    if (extras && extras->on_wheel) chain.push_back(node.path);
+    if (extras && extras->on_wheel) chain.emplace_back(node.path);
     if (is_container(node)) break;
   }
   return chain;

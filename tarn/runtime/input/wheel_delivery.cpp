@@ -44,7 +44,7 @@ std::vector<std::string> gesture_chain(const InputCx& in, GestureKind kind, Poin
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
        at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) break;
-    if (handles(in.tree.nodes[*at], kind)) chain.push_back(in.tree.nodes[*at].path);
+    if (handles(in.tree.nodes[*at], kind)) chain.emplace_back(in.tree.nodes[*at].path);
   }
   return chain;
 }

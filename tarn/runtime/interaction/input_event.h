@@ -10,6 +10,7 @@
 #include "base/rc.h"
 #include "tarn-core/rect.h"
 #include "tarn/runtime/interaction/ime.h"
+#include "tarn/runtime/tree/node_path.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"
@@ -69,22 +70,25 @@ struct VisibleRange {
   std::uint64_t first = 0;
   std::uint64_t end = 0;
 };
+// The reports layout and paint queue for every node that hears them, a
+// frame that moved every row one per row, hold the node's path text
+// itself rather than a copy of it.
 struct LayoutTransform {
-  std::string path;
+  NodePath path;
   Rect rect;
 };
 struct ScreenLayout {
-  std::string path;
+  NodePath path;
   Rect rect;
 };
 struct DrawnLayoutTransform {
-  std::string path;
+  NodePath path;
   Rect rect;
   // Only scrolling or an anchor moved it; its layout is as it was.
   bool moved_only = false;
 };
 struct Visible {
-  std::string path;
+  NodePath path;
   bool visible = false;
 };
 struct Press {

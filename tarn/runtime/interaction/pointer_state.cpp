@@ -116,7 +116,7 @@ bool hover_release_node(PointerState& state, const RetainedNode& node) {
   if (!handlers.on_hover_change) return false;
   const bool no_delays = handlers.hover_delays[0] == 0.0f && handlers.hover_delays[1] == 0.0f;
   if (!(no_delays ? listed : delayed_hovered)) return false;
-  state.hover_off.push_back(DepartedHover{node.path, *handlers.on_hover_change});
+  state.hover_off.push_back(DepartedHover{std::string(node.path), *handlers.on_hover_change});
   return true;
 }
 

@@ -28,7 +28,7 @@ constexpr std::array<PropId, 8> kPlacementChannels = {1, 2, 3, 4, 10, 11, 79, 89
 // Drops the queued events of kind `E` for the path, so the newest report
 // replaces an older one still waiting.
 template <class E>
-void drop_queued(std::vector<QueuedInput>& queue, const std::string& path) {
+void drop_queued(std::vector<QueuedInput>& queue, std::string_view path) {
   std::erase_if(queue, [&](const QueuedInput& q) {
     const E* e = std::get_if<E>(&q.event);
     return e && e->path == path;

@@ -212,8 +212,8 @@ class TooltipUpdate {
     }
     const std::optional<TooltipHit> hit = help_target_at(hit_cx(), at);
     if (!hit) return;
-    const TooltipTarget found{TooltipTargetKind::Show, px_.tree.nodes[hit->node].path, hit->kind,
-                              hit->link};
+    const TooltipTarget found{TooltipTargetKind::Show, std::string(px_.tree.nodes[hit->node].path),
+                              hit->kind, hit->link};
     if (held && !(has_current() && same_target(help_.state, found))) return;
     if (hit->valid) {
       set_target(TooltipTargetKind::Show, hit->node, hit->kind, hit->link);
@@ -243,7 +243,7 @@ class TooltipUpdate {
 
   void set_target(TooltipTargetKind kind, std::uint32_t node, TooltipKind source,
                   std::uint64_t link) {
-    target_ = {kind, px_.tree.nodes[node].path, source, link};
+    target_ = {kind, std::string(px_.tree.nodes[node].path), source, link};
     target_node_ = node;
   }
 
@@ -309,7 +309,7 @@ class TooltipUpdate {
     r.text = *text;
     place(r, *node);
     if (!(r.anchor[2] > r.anchor[0]) && !(r.anchor[3] > r.anchor[1])) {
-      warn_empty_anchor(n.path);
+      warn_empty_anchor(std::string(n.path));
       return;
     }
     const double q = t_.fade_in > 0.0 && !reduced()

@@ -105,7 +105,7 @@ float presence(const Scene& scene, std::uint64_t node_id, std::uint16_t channel)
 
 // Focus falls on the node or inside it: the focused path is the node's, or
 // continues it after a "/" (a/b holds a/b/c, not a/bc).
-bool holds_focus(const FocusRecord& focus, const std::string& path) {
+bool holds_focus(const FocusRecord& focus, std::string_view path) {
   if (!focus.focused_key || focus.focus_visible == 0) return false;
   const std::string& f = *focus.focused_key;
   return f.starts_with(path) && (f.size() == path.size() || f[path.size()] == '/');

@@ -849,11 +849,14 @@ class NodeVisit {
   }
 
   // The content's records take the node's clip and soft edges; glyphs are
-  // clipped to the text's box.
+  // clipped to the text's box. Most nodes draw no content: they pack no
+  // soft edges for none.
   void fit_content_records(std::size_t first, const ContentPaintCx& cx) {
-    const UVec4 fade = pack_clip_fade(cx.clip_fade, cx.clip);
-    for (std::size_t r = first; r < list_.instances.size(); ++r)
-      list_.instances[r].fade = fade;
+    if (first < list_.instances.size()) {
+      const UVec4 fade = pack_clip_fade(cx.clip_fade, cx.clip);
+      for (std::size_t r = first; r < list_.instances.size(); ++r)
+        list_.instances[r].fade = fade;
+    }
     fit_glyphs_to_text_box(first, cx);
   }
 

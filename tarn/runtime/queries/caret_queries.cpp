@@ -52,7 +52,7 @@ bool track_caret(const CaretCx& cx, CaretRecord& record) {
   for (const std::uint32_t i : fields) {
     if (!shows_caret(nodes[i])) continue;
     if (const std::optional<CaretBox> box = caret_rect(cx, i))
-      now = TrackedCaret{nodes[i].path, *box};
+      now = TrackedCaret{std::string(nodes[i].path), *box};
     break;
   }
   if (now == record.tracked) return false;

@@ -113,13 +113,13 @@ std::optional<input::Link> link_released(const LinksCx& cx, const PointerState& 
   if (!up) return std::nullopt;
   const std::optional<LinkHit> at_down = link_at_pointer(cx, up->node, *down);
   if (!at_down || at_down->link != up->hit.link) return std::nullopt;
-  return input::Link{cx.tree.nodes[up->node].path, up->hit.link, 0, 0};
+  return input::Link{std::string(cx.tree.nodes[up->node].path), up->hit.link, 0, 0};
 }
 
 std::optional<PressedLink> link_pressed_at(const LinksCx& cx, Point p) {
   std::optional<PointedLink> at = link_under(cx, p);
   if (!at) return std::nullopt;
-  return PressedLink{cx.tree.nodes[at->node].path, at->hit.link};
+  return PressedLink{std::string(cx.tree.nodes[at->node].path), at->hit.link};
 }
 
 HoveredLinks link_states(const LinksCx& cx, const PointerState& pointer, const FocusRecord& focus,
@@ -152,10 +152,10 @@ std::vector<ShownLinks> shown_link_states(const LinksCx& cx, const PointerState&
       nodes.push_back(*at);
   std::vector<ShownLinks> out;
   for (const std::uint32_t i : nodes) {
-    const std::string& path = cx.tree.nodes[i].path;
+    const std::string_view path = cx.tree.nodes[i].path;
     if (std::ranges::any_of(out, [&](const ShownLinks& s) { return s.path == path; })) continue;
     const HoveredLinks links = link_states(cx, pointer, focus, i);
-    if (links != HoveredLinks{}) out.push_back(ShownLinks{path, links});
+    if (links != HoveredLinks{}) out.push_back(ShownLinks{std::string(path), links});
   }
   return out;
 }
@@ -178,7 +178,7 @@ bool activate_focused_link(const LinksCx& links, TraceRecord& traces, const Stat
   const RetainedNode& node = links.tree.nodes[index];
   if (!focused_link || *focused_link >= link_count(node)) return false;
   // Copied: the handler may rebuild the tree that holds the path.
-  const std::string path = node.path;
+  const std::string path(node.path);
   return dispatch_link(links, traces, states, path, *focused_link, cx);
 }
 

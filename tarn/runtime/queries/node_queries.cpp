@@ -145,7 +145,7 @@ bool child_has_scene_owner(const RetainedTree& tree, const MotionState& motion,
 std::optional<NodeChannel> node_mask_channel(const RetainedTree& tree, std::uint64_t node_id) {
   const std::optional<std::uint32_t> index = node_index_of(tree, node_id);
   if (!index) return std::nullopt;
-  return NodeChannel{tree.nodes[*index].path, kMaskChannel, 1};
+  return NodeChannel{std::string(tree.nodes[*index].path), kMaskChannel, 1};
 }
 
 bool in_selection_scope(std::optional<std::uint32_t> scope, std::span<const RetainedNode> nodes,

@@ -73,7 +73,7 @@ void capture_one(const ScrollCx& cx, std::string_view key) {
   const float distance =
       (cx.painted[measured].rect.y - cx.painted[*container].rect.y) / scale_at(cx, *container);
   cx.scroll.requests.push(SetAnchor{ScrollAnchor{
-      nodes[*element].path, nodes[*container].path, 0.0,
+      std::string(nodes[*element].path), std::string(nodes[*container].path), 0.0,
       header.found ? std::optional<std::string>(nodes[header.index].path) : std::nullopt,
       distance}});
 }
@@ -105,7 +105,7 @@ void capture_scroll_anchors(const ScrollCx& cx, const VirtualListTable& lists,
           !cx.scroll.states.anchor_allowed(cx.scroll.requests, nodes, i))
         continue;
       if (const std::optional<std::uint32_t> c = anchor_candidate(cx, lists, i))
-        requests.push_back(nodes[*c].path);
+        requests.emplace_back(nodes[*c].path);
     }
     for (const std::string& key : requests)
       capture_one(cx, key);

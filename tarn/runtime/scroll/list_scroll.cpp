@@ -54,7 +54,7 @@ std::vector<ListRangeReport> changed_list_ranges(const ScrollCx& cx, VirtualList
     const RowRange range = entry->list.visible_range(at.offset, at.pinned);
     if (entry->reported == range) continue;
     entry->reported = range;
-    changed.push_back({node.path, range});
+    changed.push_back({std::string(node.path), range});
   }
   return changed;
 }

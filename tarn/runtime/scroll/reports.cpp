@@ -127,7 +127,7 @@ std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
       const bool at_end = state->y >= state->y_max - kAtEndSlack;
       if (const std::optional<EndState> next = flipped(state->at_end, at_end)) {
         state->at_end = *next;
-        flips.push_back({node.path, ScrollEndFlip::Edge::AtEnd, at_end});
+        flips.push_back({std::string(node.path), ScrollEndFlip::Edge::AtEnd, at_end});
       }
     }
     if (h.near_end) {
@@ -137,7 +137,7 @@ std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
       const bool more = remaining > threshold;
       if (const std::optional<EndState> next = flipped(state->near_end, more)) {
         state->near_end = *next;
-        flips.push_back({node.path, ScrollEndFlip::Edge::Away, more});
+        flips.push_back({std::string(node.path), ScrollEndFlip::Edge::Away, more});
       }
     }
   }

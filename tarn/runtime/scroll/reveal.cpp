@@ -184,7 +184,7 @@ RevealVertical reveal_vertical(const ScrollPassCx& pass, const RevealRequest& re
   std::optional<Placed> placed = place_target(pass, request);
   if (!placed) return {};
   const RetainedNode& container = cx.tree.nodes[placed->container];
-  const std::string container_path = container.path;
+  const std::string container_path(container.path);
   const StickyCover stuck = sticky_cover(cx, container_path, request.name);
   if (!stuck.needed) return {};
   Band band = placed->band;

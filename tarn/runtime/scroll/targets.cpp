@@ -147,7 +147,8 @@ StickyCover sticky_cover(const ScrollCx& cx, std::string_view container_path,
   if (nodes.empty() || cx.scroll.sticky.stuck_offsets.size() != nodes.size() ||
       painted.size() != nodes.size())
     return {};
-  const auto container = std::ranges::find(nodes, container_path, &RetainedNode::path);
+  const auto container =
+      std::ranges::find_if(nodes, [&](const RetainedNode& n) { return n.path == container_path; });
   if (container == nodes.end()) return {};
   const auto c = static_cast<std::uint32_t>(container - nodes.begin());
   const Rect& view = painted[c].rect;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "tarn/memo/key_hash.h"
 
@@ -18,28 +19,40 @@ std::size_t PathIdTable::slot_of(std::string_view path, std::uint64_t hash) cons
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   while (true) {
     const Entry& e = entries_[at];
-    if (e.offset == kOpen) return at;
-    if (e.hash == hash && std::string_view(text_).substr(e.offset, e.length) == path) return at;
+    if (e.hash == 0) return at;
+    if (e.hash == hash && e.path == path) return at;
     at = (at + 1) & mask;
   }
 }
 
 std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
   if (count_ == 0) return std::nullopt;
-  const Entry& e = entries_[slot_of(path, key_hash(path))];
-  if (e.offset == kOpen) return std::nullopt;
+  const Entry& e = entries_[slot_of(path, key_hash(path) | kHeld)];
+  if (e.hash == 0) return std::nullopt;
   return e.id;
 }
 
-std::pair<std::uint64_t, bool> PathIdTable::try_emplace(std::string_view path, std::uint64_t id) {
+PathIdTable::Entry& PathIdTable::entry_for(std::string_view path, std::uint64_t hash) {
   if (2 * (count_ + 1) > entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
-  const std::uint64_t hash = key_hash(path);
-  Entry& e = entries_[slot_of(path, hash)];
-  if (e.offset != kOpen) return {e.id, false};
-  e = Entry{hash, id, text_.size(), path.size()};
-  text_.append(path);
+  return entries_[slot_of(path, hash)];
+}
+
+PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_t id) {
+  const std::uint64_t hash = key_hash(path) | kHeld;
+  Entry& e = entry_for(path, hash);
+  if (e.hash != 0) return {e.id, false, e.path};
+  e = Entry{hash, id, texts_.add(path)};
   ++count_;
-  return {id, true};
+  return {id, true, e.path};
+}
+
+PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::uint64_t id) {
+  const std::uint64_t hash = key_hash(path) | kHeld;
+  Entry& e = entry_for(path, hash);
+  if (e.hash != 0) return {e.id, false, e.path};
+  e = Entry{hash, id, path};
+  ++count_;
+  return {id, true, e.path};
 }
 
 void PathIdTable::reserve(std::size_t count) {
@@ -47,22 +60,25 @@ void PathIdTable::reserve(std::size_t count) {
   if (length > entries_.size()) rehash(length);
 }
 
+// Each held path lets go of its text.
 void PathIdTable::clear() {
-  std::ranges::fill(entries_, Entry{});
-  text_.clear();
+  for (Entry& e : entries_) {
+    if (e.hash != 0) e = Entry{};
+  }
   count_ = 0;
 }
 
-// Every entry moves to a table `length` long; the paths stay where they are.
+// Every entry moves to a table `length` long; the paths' text stays where
+// it is.
 void PathIdTable::rehash(std::size_t length) {
   std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(length));
   const std::size_t mask = entries_.size() - 1;
-  for (const Entry& e : old) {
-    if (e.offset == kOpen) continue;
+  for (Entry& e : old) {
+    if (e.hash == 0) continue;
     std::size_t at = static_cast<std::size_t>(e.hash) & mask;
-    while (entries_[at].offset != kOpen)
+    while (entries_[at].hash != 0)
       at = (at + 1) & mask;
-    entries_[at] = e;
+    entries_[at] = std::move(e);
   }
 }
 

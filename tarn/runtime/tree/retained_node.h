@@ -13,6 +13,7 @@
 #include "tarn-text/measure.h"
 #include "tarn/el/byte_range.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/tree/node_path.h"
 #include "tarn/runtime/tree/semantic_record.h"
 #include "tarn/states/handlers.h"
 
@@ -38,7 +39,7 @@ struct RetainedNode {
   std::optional<std::uint32_t> parent;
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
-  std::string path;
+  NodePath path;
   std::optional<std::string> key;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
   std::uint32_t layout_index = 0;

@@ -227,7 +227,7 @@ TEST(Placement, StateOpacityFollowsTheParentsHoverAndTheFocus) {
     const std::uint64_t label_id = rt->tree.nodes[label].node_id;
     rt->motion.scene.set_scalar(card_id, kHoverChannel, ValueKind::Presence, c.hover);
     if (c.focus_suffix) {
-      rt->focus_state.focus.focused_key = rt->tree.nodes[label].path + *c.focus_suffix;
+      rt->focus_state.focus.focused_key = std::string(rt->tree.nodes[label].path) + *c.focus_suffix;
       rt->focus_state.focus.focus_visible = 1;
     }
     if (c.group_rest)

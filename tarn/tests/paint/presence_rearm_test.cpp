@@ -39,8 +39,8 @@ struct EnteringRow {
   [[nodiscard]] std::uint64_t id(std::uint32_t index) const {
     return rt->tree.nodes[index].node_id;
   }
-  void pend(const std::string& path) {
-    rt->lists.find_entry(rt->tree.nodes[list].path)->pending_presence.push_back(path);
+  void pend(std::string_view path) {
+    rt->lists.find_entry(rt->tree.nodes[list].path)->pending_presence.emplace_back(path);
   }
   [[nodiscard]] float presence() const { return (*rt->motion.scene.value(id(row), 10))[0]; }
 

@@ -210,7 +210,7 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
     Painted p(1.0f, [spec = c.spec] { return window_with(scroll_list("list", 16, spec)); });
     if (c.requested) {
       p.rt->scroll.sticky.overrides.push_back(
-          {p.rt->tree.nodes[index_of(*p.rt, "header")].path, 0.0f});
+          {std::string(p.rt->tree.nodes[index_of(*p.rt, "header")].path), 0.0f});
       paint::sync_state(paint_records(*p.rt));
     }
     ScrollState& entry = p.entry("list");

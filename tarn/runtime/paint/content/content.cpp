@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -72,6 +74,18 @@ struct VisibleParagraph {
   std::optional<ParagraphView> view;
   float top = 0.0f;
   std::vector<TextSpan> runs;
+};
+
+// The paragraphs of a text in view. A single layout, as every label is,
+// stands alone rather than in a list of its own: a list would be a heap
+// block for each text drawn.
+struct VisibleText {
+  std::optional<VisibleParagraph> single;
+  std::vector<VisibleParagraph> paragraphs;
+
+  [[nodiscard]] std::span<const VisibleParagraph> all() const {
+    return single ? std::span<const VisibleParagraph>(&*single, 1) : paragraphs;
+  }
 };
 
 // A band of the text's own units: [top, bottom].
@@ -258,19 +272,18 @@ std::pair<std::size_t, std::size_t> visible_paragraphs(const ParagraphList& list
   return {static_cast<std::size_t>(first - ps.begin()), static_cast<std::size_t>(end - ps.begin())};
 }
 
-std::vector<VisibleParagraph> visible_text(const MeasuredText& measured, const TextBlock& t,
-                                           const TextBand& band) {
-  std::vector<VisibleParagraph> out;
+VisibleText visible_text(const MeasuredText& measured, const TextBlock& t, const TextBand& band) {
+  VisibleText out;
   if (const auto* layout = std::get_if<TextLayout>(&measured)) {
-    out.push_back({*layout, std::nullopt, 0.0f, t.runs});
+    out.single.emplace(VisibleParagraph{*layout, std::nullopt, 0.0f, t.runs});
     return out;
   }
   const ParagraphList& list = *std::get<SharedParagraphs>(measured);
   auto [first, end] = visible_paragraphs(list, band);
   for (std::size_t i = first; i < end; ++i) {
     const ParagraphView view = paragraph_view(list, i);
-    out.push_back({list.paragraphs[i].layout, view, list.paragraphs[i].top,
-                   paragraph_style_runs(view, t.runs)});
+    out.paragraphs.push_back({list.paragraphs[i].layout, view, list.paragraphs[i].top,
+                              paragraph_style_runs(view, t.runs)});
   }
   return out;
 }
@@ -450,7 +463,8 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
     field_selected = paint_field_selection(*field);
     paint_composition(*field);
   }
-  const std::vector<VisibleParagraph> paragraphs = visible_text(*n.measured_text, t, band);
+  const VisibleText visible = visible_text(*n.measured_text, t, band);
+  const std::span<const VisibleParagraph> paragraphs = visible.all();
   paint_text_boxes(px, n, cx, t, paragraphs);
   paint_inline_items(px, n, cx, t, paragraphs);
   paint_marks_and_selection(px, node, n, cx, t, marks);
