@@ -4,6 +4,7 @@
 #include "tarn-text/text_caches.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
@@ -153,21 +154,39 @@ void TextContext::trim_idle_caches() {
       [](const TruncationEntry& e) { return uint64_t{e.cost}; });
 }
 
-// The layouts and elisions of invalidated texts go unless used in this
-// generation, and their paragraph lists go with them.
+namespace {
+
+// The layouts and elisions of the texts `invalidated` names go unless used
+// in generation `g`, and their paragraph lists go with them.
+template <class Invalidated>
+void drop_texts(std::unordered_map<uint64_t, LayoutCacheEntry>& layouts,
+                std::unordered_map<uint64_t, TruncationEntry>& truncations,
+                std::unordered_map<uint64_t, ParagraphCacheEntry>& paragraphs, uint32_t g,
+                Invalidated invalidated) {
+  std::erase_if(layouts, [&](const auto& kv) {
+    return kv.second.generation != g && invalidated(kv.second.text_key);
+  });
+  std::erase_if(truncations, [&](const auto& kv) {
+    return kv.second.generation != g && invalidated(kv.second.layout_key);
+  });
+  std::erase_if(paragraphs, [&](const auto& kv) { return invalidated(kv.second.text_key); });
+}
+
+}  // namespace
+
+// Every entry is asked whether its text was invalidated. A frame most
+// often edits one text, whose key is then compared in place: a lookup in
+// the set would cost each entry a hash, most of the walk.
 void TextContext::drop_invalidated_texts() {
   if (invalidated_text_keys_.empty()) return;
-  std::erase_if(layout_cache_, [&](const auto& kv) {
-    return kv.second.generation != generation_ &&
-           invalidated_text_keys_.contains(kv.second.text_key);
-  });
-  std::erase_if(truncation_cache_, [&](const auto& kv) {
-    return kv.second.generation != generation_ &&
-           invalidated_text_keys_.contains(kv.second.layout_key);
-  });
-  std::erase_if(paragraphs.cache, [&](const auto& kv) {
-    return invalidated_text_keys_.contains(kv.second.text_key);
-  });
+  if (invalidated_text_keys_.size() == 1) {
+    const uint64_t only = *invalidated_text_keys_.begin();
+    drop_texts(layout_cache_, truncation_cache_, paragraphs.cache, generation_,
+               [only](uint64_t key) { return key == only; });
+  } else {
+    drop_texts(layout_cache_, truncation_cache_, paragraphs.cache, generation_,
+               [this](uint64_t key) { return invalidated_text_keys_.contains(key); });
+  }
   invalidated_text_keys_.clear();
 }
 

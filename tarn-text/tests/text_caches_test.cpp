@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
@@ -253,27 +256,52 @@ TEST_F(TextCaches, PaintFlagsUnpackIntoTheShapingRequest) {
   EXPECT_EQ(paint_shape_flags(true, TextDirection::RightToLeft, 3), 0x030201u);
 }
 
+// One invalidated text is compared with each entry in place, more are
+// looked up in the set: either way a text's layouts and paragraph lists go
+// unless used this generation, and the other texts' stay.
 TEST_F(TextCaches, TrimDropsInvalidatedTextsNotUsedThisGeneration) {
-  ShapeRequest old_text;
-  old_text.text = "edited away";
-  cx_->shape(old_text);
-  cx_->trim_caches();
-  ShapeRequest fresh;
-  fresh.text = "used this frame";
-  cx_->shape(fresh);
-  std::vector<uint64_t> text_keys;
-  for (const auto& [key, entry] : cx_->cached_layouts())
-    text_keys.push_back(entry.text_key);
-  for (uint64_t key : text_keys)
-    cx_->invalidate_text(key);
-  cx_->paragraphs.cache.emplace(
-      1, ParagraphCacheEntry{SharedParagraphs::make(), text_keys.front(), 0, 0});
-  cx_->trim_caches();
-  EXPECT_EQ(cx_->invalidated_text_count(), 0u);
-  EXPECT_TRUE(cx_->paragraphs.cache.empty());
-  ASSERT_EQ(cx_->cached_layouts().size(), 1u);
-  EXPECT_EQ(cx_->cached_layouts().begin()->second.layout->text, "used this frame");
-  EXPECT_EQ(cx_->layout_keys_by_text().size(), 1u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> invalidated;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"one text edited away", {"edited away"}, {"left alone", "used this frame"}},
+      {"one text used this frame",
+       {"used this frame"},
+       {"edited away", "left alone", "used this frame"}},
+      {"every text", {"edited away", "left alone", "used this frame"}, {"used this frame"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cx_ = TextContext::create({}, "Inter", "Inter");
+    for (const char* text : {"edited away", "left alone"}) {
+      ShapeRequest r;
+      r.text = text;
+      cx_->shape(r);
+    }
+    cx_->trim_caches();
+    ShapeRequest fresh;
+    fresh.text = "used this frame";
+    cx_->shape(fresh);
+    std::map<std::string, uint64_t> keys;
+    for (const auto& [key, entry] : cx_->cached_layouts())
+      keys[entry.layout->text] = entry.text_key;
+    ASSERT_EQ(keys.size(), 3u);
+    for (const std::string& text : c.invalidated)
+      cx_->invalidate_text(keys.at(text));
+    cx_->paragraphs.cache.emplace(
+        1, ParagraphCacheEntry{SharedParagraphs::make(), keys.at(c.invalidated.front()), 0, 0});
+    cx_->trim_caches();
+    EXPECT_EQ(cx_->invalidated_text_count(), 0u);
+    EXPECT_TRUE(cx_->paragraphs.cache.empty());
+    std::vector<std::string> left;
+    for (const auto& [key, entry] : cx_->cached_layouts())
+      left.push_back(entry.layout->text);
+    std::ranges::sort(left);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(cx_->layout_keys_by_text().size(), c.left.size());
+  }
 }
 
 TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {

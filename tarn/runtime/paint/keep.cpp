@@ -319,8 +319,10 @@ bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange>
   return !selected && paint_keep_eligible(px, i, {}, {});
 }
 
-// How many nodes ahead the decision asks for a node's scene record: the
-// row hash reads it first, and it is seldom in the cache.
+// How many nodes ahead the decision asks for a node's scene record while
+// the scene reports every node changed: the row hash reads it first, and
+// it is seldom in the cache. A few changed nodes are not worth asking
+// ahead for.
 constexpr std::uint32_t kPrefetchAhead = 4;
 
 void prefetch_scene_node(const PaintCx& px, const RetainedNode& node) {
@@ -335,31 +337,63 @@ void prefetch_scene_node(const PaintCx& px, const RetainedNode& node) {
 void mark_scene_changes(const PaintCx& px, KeepFrame& frame) {
   const OwnerChanges& changes = px.motion.scene.store().owner_changes();
   const RetainedTree& tree = px.tree;
-  frame.scene_changed.clear();
+  std::vector<std::uint32_t>& nodes = frame.scene_changed_nodes;
+  for (const std::uint32_t i : nodes)
+    frame.scene_changed[i] = 0;
+  nodes.clear();
+  // Every mark is clear, so the table follows the tree's size at the cost
+  // of what it grows by, in the frames the tree grows.
+  frame.scene_changed.resize(tree.nodes.size(), 0);
   frame.scene_changed_all = changes.all() || tree.node_ids.size() != tree.nodes.size();
   if (frame.scene_changed_all || changes.owners().empty()) return;
-  frame.scene_changed.assign(tree.nodes.size(), 0);
   for (const NodeId id : changes.owners()) {
     const std::optional<std::uint32_t> i = node_index_of(tree, id);
     if (!i) continue;
     if (tree.nodes[*i].node_id != id) {
+      nodes.clear();
       frame.scene_changed_all = true;
       return;
     }
-    frame.scene_changed[*i] = 1;
+    nodes.push_back(*i);
   }
+  std::ranges::sort(nodes);
+  const auto repeated = std::ranges::unique(nodes);
+  nodes.erase(repeated.begin(), repeated.end());
+  for (const std::uint32_t i : nodes)
+    frame.scene_changed[i] = 1;
 }
 
 bool scene_changed(const KeepFrame& frame, std::uint32_t i) {
-  return frame.scene_changed_all || (!frame.scene_changed.empty() && frame.scene_changed[i] != 0);
+  return frame.scene_changed_all || (i < frame.scene_changed.size() && frame.scene_changed[i] != 0);
 }
+
+// The changed nodes in step with the decision's walk over the tree, which
+// asks of each node in index order: a node costs one comparison, where a
+// read of the table would cost a load.
+class ChangedNodes {
+ public:
+  explicit ChangedNodes(std::span<const std::uint32_t> nodes) : nodes_(nodes) { advance(); }
+
+  // Whether node `i` changed; `i` grows from one call to the next.
+  bool take(std::uint32_t i) {
+    if (i != next_) return false;
+    advance();
+    return true;
+  }
+
+ private:
+  void advance() { next_ = k_ < nodes_.size() ? nodes_[k_++] : ~std::uint32_t{0}; }
+
+  std::span<const std::uint32_t> nodes_;
+  std::size_t k_ = 0;
+  std::uint32_t next_ = 0;
+};
 
 // The node's scene inputs as the last pass hashed them, while neither the
 // node nor what the scene holds of it changed since; hashed again else.
-std::uint64_t scene_hash_now(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
-                             const KeepEntry* prev) {
-  if (prev && prev->generation == px.tree.nodes[i].revision && !scene_changed(frame, i))
-    return prev->scene_hash;
+std::uint64_t scene_hash_now(const PaintCx& px, std::uint32_t i, const KeepEntry* prev,
+                             bool changed) {
+  if (prev && prev->generation == px.tree.nodes[i].revision && !changed) return prev->scene_hash;
   return keep_node_scene_hash(px, i);
 }
 
@@ -375,6 +409,8 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.scene_hashes.resize(n);
   frame.open.clear();
   mark_scene_changes(px, frame);
+  const bool all_changed = frame.scene_changed_all;
+  ChangedNodes changed_nodes(frame.scene_changed_nodes);
   PreviousEntries previous(last);
   // Rows stay in place only while every node's last entry sits at its
   // index. An anchored node reads the bounds of a node the walk may not
@@ -383,8 +419,9 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    if (i + kPrefetchAhead < n && scene_changed(frame, i + kPrefetchAhead))
+    if (all_changed && i + kPrefetchAhead < n)
       prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
+    const bool changed = all_changed || changed_nodes.take(i);
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;
@@ -397,7 +434,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     const bool settles =
         !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
     const bool fit = keepable && !settles && node_fit(px, i, selection);
-    const std::uint64_t scene = scene_hash_now(px, frame, i, prev);
+    const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
     const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
     // The walk's entry for the node starts from these hashes: nothing they
     // read changes between here and the node's visit.
@@ -750,12 +787,31 @@ void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
   }
 }
 
+// A kept subtree's part of last pass's drawn list, for a subtree at its
+// last index: the list names nodes by index, so the part is copied as it
+// is. While rows stay in place every node sits at its last index, and
+// what later subtrees copy of last pass's list lies after this part; when
+// the part ends that list and this pass's list is last pass's up to where
+// the part begins, the two lists trade places instead, which leaves this
+// pass's list as the copy would, and last pass's with nothing a later
+// copy reads.
+void append_drawn_in_place(std::vector<std::uint32_t>& to, std::vector<std::uint32_t>& from,
+                           KeepRange part, bool rows_in_place) {
+  if (part.size() == 0) return;
+  if (rows_in_place && part.end == from.size() && part.start == to.size() &&
+      std::equal(to.begin(), to.end(), from.begin())) {
+    std::swap(to, from);
+    return;
+  }
+  append_range(to, from, part);
+}
+
 // Appends a kept subtree's part of last pass's lists, its last entry
 // `old` at `p`, for the node at `i`; gives how far its ranges moved.
 EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::uint32_t i,
-                                 std::uint32_t p, std::uint64_t& draw_items) {
+                                 std::uint32_t p, std::uint64_t& draw_items, bool rows_in_place) {
   DisplayList& list = px.paint.display_list;
-  const DisplayList& last = px.paint.last_display_list;
+  DisplayList& last = px.paint.last_display_list;
   const std::int64_t instance_shift =
       static_cast<std::int64_t>(list.instances.size()) - old.instances.start;
   const std::int64_t page_shift =
@@ -769,10 +825,8 @@ EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::u
   const RegionShifts regions = copy_regions(px, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
-  // The drawn list names nodes by index: a subtree at its last index is
-  // copied as it is.
   if (p == i) {
-    append_range(list.drawn, last.drawn, old.drawn);
+    append_drawn_in_place(list.drawn, last.drawn, old.drawn, rows_in_place);
   } else {
     for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
       list.drawn.push_back(last.drawn[d] - p + i);
@@ -945,6 +999,7 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
       prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
   e.keepable = keepable ? 1 : 0;
   e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
+  e.placed_by_edges = 0;
   frame.open.push_back(index);
 }
 
@@ -967,7 +1022,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     keep.kept_nodes += size;
     return size;
   }
-  const EntryShifts shifts = append_subtree_lists(px, old, i, p, draw_items);
+  const EntryShifts shifts = append_subtree_lists(px, old, i, p, draw_items, frame.rows_in_place);
   if (frame.rows_in_place) {
     restore_visited_rows(list, frame.visited, i);
   } else {
@@ -997,47 +1052,54 @@ bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
 
 namespace {
 
-// Whether a kept node's subtree, its rows in place and last pass's entry
-// fit to be copied, may be copied as it stands.
-bool unvisited_ready(const PaintCx& px, const KeepFrame& frame, std::uint32_t i) {
-  const DisplayList& list = px.paint.display_list;
-  if (frame.keep.size() <= i || frame.keep[i] == 0 || frame.previous[i] != i ||
-      scene_changed(frame, i) || px.paint.cycle.slides.open) {
-    return false;
-  }
-  const KeepEntry& old = list.keep[i];
-  const PaintRecord& record = list.records[i];
-  return old.node_id == px.tree.nodes[i].node_id && old.fit != 0 &&
-         old.subtree_end == frame.subtree_end[i] &&
-         px.text->atlas.generation == frame.atlas_generation && record.skip == 0 &&
-         record.hidden == 0;
-}
+// Whether kept nodes, their rows in place, may be copied without a visit:
+// what holds for the whole of a pass is asked once, and each row only its
+// own questions, since a run of rows asks them once a row.
+class UnvisitedRows {
+ public:
+  UnvisitedRows(const PaintCx& px, const KeepFrame& frame, std::span<const std::uint64_t> flying)
+      : presence_(px.motion.presence),
+        frame_(frame),
+        flying_(flying),
+        nodes_(px.tree.nodes),
+        entries_(px.paint.display_list.keep),
+        // An open slide collects the text boxes a visit would add, and a
+        // page recycled since the frame key would leave copied glyph
+        // records on another glyph's texels.
+        ready_(frame.keep.size() == nodes_.size() && !px.paint.cycle.slides.open &&
+               px.text->atlas.generation == frame.atlas_generation) {}
 
-// Inlined into the run's loop, which asks it once a row.
-inline bool unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
-                               std::span<const std::uint64_t> flying) {
-  const RetainedNode& node = px.tree.nodes[i];
-  if ((node.el_flags & El::kOnTop) != 0 || node.anchor() != nullptr || node.scale != 1.0f ||
-      node.scale_animated) {
-    return false;
+  // Whether the kept node at `i` is neither scaled by itself, flying, nor
+  // entering or leaving, and its subtree, its rows in place and last
+  // pass's entry fit to be copied, may be copied as it stands. The entry's
+  // placement answer still holds: the node kept its revision, so it
+  // declares what it declared, its scene record did not change, and the
+  // paint record beside the entry is the one the answer was found from.
+  // Inlined into the run's loop, which asks it once a row.
+  [[gnu::always_inline]] bool copyable(std::uint32_t i) const {
+    const RetainedNode& node = nodes_[i];
+    // The node's own scale is no part of what it declares, so its
+    // revision does not vouch for it.
+    if (!ready_ || node.scale != 1.0f || node.scale_animated) return false;
+    if (!flying_.empty() && std::ranges::binary_search(flying_, node.node_id)) return false;
+    if (const auto p = presence_.find(node.node_id);
+        p != presence_.end() && p->second != PresenceState::Present) {
+      return false;
+    }
+    if (frame_.keep[i] == 0 || frame_.previous[i] != i || scene_changed(frame_, i)) return false;
+    const KeepEntry& old = entries_[i];
+    return old.node_id == node.node_id && old.fit != 0 && old.placed_by_edges != 0 &&
+           old.subtree_end == frame_.subtree_end[i];
   }
-  if (std::ranges::binary_search(flying, node.node_id)) return false;
-  const auto presence = px.motion.presence.find(node.node_id);
-  if (presence != px.motion.presence.end() && presence->second != PresenceState::Present)
-    return false;
-  // The scene's record is read in place: a copy of it is most of the cost
-  // of this question.
-  const Scene& scene = px.motion.scene;
-  const std::uint32_t slot = scene.slot_of(node.node_id);
-  if (slot == kNone) return false;
-  const std::optional<FrameRecord>& f = scene.node(slot).record;
-  if (!f || f->rotation != 0.0f || f->scale_x != 1.0f) return false;
-  // Unscaled and in no snap blend, the snapper places the node from its
-  // edges alone, as it did last pass.
-  const PaintRecord& last = px.paint.display_list.records[i];
-  return last.scale == 1.0f && last.scale_shift_x == 0.0f && last.scale_shift_y == 0.0f &&
-         last.snap_blend == 0 && unvisited_ready(px, frame, i);
-}
+
+ private:
+  const PresenceMap& presence_;
+  const KeepFrame& frame_;
+  std::span<const std::uint64_t> flying_;
+  std::span<const RetainedNode> nodes_;
+  std::span<const KeepEntry> entries_;
+  bool ready_;
+};
 
 // Whether the sibling at `next` begins its parts of last pass's lists
 // where the one at `last` ends them. Named one by one rather than through
@@ -1055,19 +1117,33 @@ bool unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) 
 
 }  // namespace
 
+void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                         const PaintRecord& record) {
+  if (!px.paint.pass.keep.recording) return;
+  const RetainedNode& node = px.tree.nodes[index];
+  // Unscaled and in no snap blend, the snapper places the node from its
+  // edges alone.
+  const bool by_edges = (node.el_flags & El::kOnTop) == 0 && node.anchor() == nullptr &&
+                        frame.rotation == 0.0f && frame.scale_x == 1.0f && record.scale == 1.0f &&
+                        record.scale_shift_x == 0.0f && record.scale_shift_y == 0.0f &&
+                        record.snap_blend == 0 && record.skip == 0 && record.hidden == 0;
+  px.paint.display_list.keep[index].placed_by_edges = by_edges ? 1 : 0;
+}
+
 bool keep_unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
                              std::span<const std::uint64_t> flying) {
-  return unvisited_copyable(px, frame, i, flying);
+  return UnvisitedRows(px, frame, flying).copyable(i);
 }
 
 std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
                                       std::uint32_t first, std::span<const std::uint64_t> flying) {
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   const std::optional<std::uint32_t> parent = px.tree.nodes[first].parent;
+  const UnvisitedRows rows(px, frame, flying);
   std::uint32_t last = first;
   for (std::uint32_t next = frame.subtree_end[last];
-       next < n && px.tree.nodes[next].parent == parent &&
-       unvisited_copyable(px, frame, next, flying) && unvisited_joins(px, last, next);
+       next < n && px.tree.nodes[next].parent == parent && rows.copyable(next) &&
+       unvisited_joins(px, last, next);
        next = frame.subtree_end[last]) {
     last = next;
   }
@@ -1087,7 +1163,8 @@ std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint
   for (KeepRange KeepEntry::*r : kEntryRanges)
     (run.*r).end = (list.keep[last].*r).end;
   const std::uint32_t size = frame.subtree_end[last] - first;
-  const EntryShifts shifts = append_subtree_lists(px, run, first, first, draw_items);
+  const EntryShifts shifts =
+      append_subtree_lists(px, run, first, first, draw_items, frame.rows_in_place);
   shift_entries(std::span(list.keep).subspan(first, size), shifts);
   px.paint.pass.keep.kept_nodes += size;
   return size;

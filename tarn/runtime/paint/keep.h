@@ -54,6 +54,12 @@ struct KeepEntry {
   std::uint32_t subtree_end = 0;   // the first node after the subtree
   std::uint8_t keepable = 0;
   std::uint8_t fit = 0;
+  // Set when the node's last visit placed it from its edges alone: in its
+  // subtree's place, unanchored, unscaled and unturned in its scene record
+  // and in the paint record it stored, in no snap blend, neither skipped
+  // nor hidden. It speaks of the paint record stored beside the entry, and
+  // moves with it.
+  std::uint8_t placed_by_edges = 0;
 };
 
 // Why nodes were painted again, for the keep log.
@@ -113,9 +119,13 @@ struct KeepFrame {
   std::vector<std::uint8_t> keep;
   std::vector<std::uint32_t> subtree_end;
   std::vector<std::uint32_t> open;  // nodes whose subtree has not closed
-  // Nodes the motion scene reports changed since the last pass, 1 each,
-  // unless it reports every node; empty when it reports none.
+  // Nodes the motion scene reports changed since the last pass, in index
+  // order, unless it reports every node; empty when it reports none.
   bool scene_changed_all = true;
+  std::vector<std::uint32_t> scene_changed_nodes;
+  // 1 at each of those nodes and 0 at every other, or empty: a pass
+  // clears only the marks the last one set, so that the table is filled
+  // once rather than once a pass.
   std::vector<std::uint8_t> scene_changed;
   // The atlas generation the frame key was taken at; a page recycled since
   // would leave copied glyph records on another glyph's texels.

@@ -5,6 +5,7 @@
 
 namespace tarn {
 
+struct FrameRecord;
 struct KeepFrame;
 struct NodeTextRange;
 struct PaintCx;
@@ -18,6 +19,13 @@ struct PaintRecord;
 // layer), nor does the scene report every node changed.
 [[nodiscard]] bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
                                          std::span<const NodeTextRange> selection);
+
+// As the visit of the node at `index` stores its paint record: whether it
+// placed the node from its edges alone, which the unvisited copies of
+// later passes read from its entry while the node keeps its revision and
+// its scene record.
+void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                         const PaintRecord& record);
 
 // Whether the kept node at `index`, under a parent that stored last
 // pass's record, is copied without a visit: its rows in place and last

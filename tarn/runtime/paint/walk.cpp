@@ -97,6 +97,9 @@ class NodeVisit {
 
   void run() {
     if (copy_unvisited()) return;
+    // Until the visit stores its record, its children find no record of
+    // last pass's.
+    if (pass_.copies_unvisited) pass_.record_as_last[index_] = 0;
     keep_save_rows(px_, pass_.keep, index_);
     clear_node_rows(list_, index_);
     flying_ = std::ranges::binary_search(pass_.flying, node_.node_id);
@@ -920,6 +923,7 @@ class NodeVisit {
     if (pass_.copies_unvisited)
       pass_.record_as_last[index_] = paint_records_equal(record_, pass_.keep.visited.record);
     list_.records[index_] = record_;
+    keep_note_placement(px_, index_, frame_, record_);
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
     if ((record_.rotation != 0 || cached || place_.stuck) && px_.paint.pass.keep.recording) {
@@ -978,7 +982,9 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
   pass.copies_unvisited = !pass.cache_analysis.any &&
                           keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges);
-  if (pass.copies_unvisited) pass.record_as_last.assign(n, 0);
+  // Only sized: a node the walk reaches has a visited parent, whose visit
+  // wrote its answer, so no answer of an earlier pass is read.
+  if (pass.copies_unvisited) pass.record_as_last.resize(n);
   // A copied subtree's positions are passed over at once.
   for (std::uint32_t k = 0; k < n; k = std::max(k + 1, pass.skip_until)) {
     pass.position = k;

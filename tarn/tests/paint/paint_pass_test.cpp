@@ -512,10 +512,10 @@ PassRows pass_rows(const Runtime& rt) {
   out.scales = list.paint_scales;
   out.in_view = list.in_view;
   for (const KeepEntry& e : list.keep) {
-    out.entries.insert(
-        out.entries.end(),
-        {e.node_id, e.row_hash, e.scene_hash, e.paint_hash, e.generation,
-         static_cast<std::uint64_t>(e.parent_offset), e.subtree_end, e.keepable, e.fit});
+    out.entries.insert(out.entries.end(),
+                       {e.node_id, e.row_hash, e.scene_hash, e.paint_hash, e.generation,
+                        static_cast<std::uint64_t>(e.parent_offset), e.subtree_end, e.keepable,
+                        e.fit, e.placed_by_edges});
     for (const KeepRange& r :
          {e.instances, e.pointer_regions, e.drawn, e.glyph_pages, e.draw_items})
       out.entries.insert(out.entries.end(), {r.start, r.end});
@@ -568,13 +568,15 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
 // while the other rows are not, and every table, drawn list, input region
 // and painted record is the one a pass that copies nothing leaves, rows
 // with pointer and tooltip regions too. A list that starts to clip its
-// rows hands them another record: they are visited.
+// rows hands them another record: they are visited. So is a row its scene
+// record scales, from the answer its last visit left in its entry.
 TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
   struct Case {
     const char* name;
     std::function<void(Runtime&, std::vector<std::string>&, float&)> change;
     bool rows_unvisited;
     bool pressable_rows = false;
+    const char* scaled_row = nullptr;
   };
   const Case cases[] = {
       {"a label grows", [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true},
@@ -591,6 +593,8 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
        false},
       {"a pressable row's label grows",
        [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true, true},
+      {"a label grows beside a scaled row",
+       [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true, false, "row4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -609,6 +613,9 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     });
     auto rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
     commit_for_paint(*rt, view);
+    if (c.scaled_row != nullptr) {
+      rt->motion.scene.set_scalar(id_of(*rt, c.scaled_row), prop::kScale, ValueKind::Scale, 0.5f);
+    }
     settle(*rt);
     pass_again(*rt);
     pass_again(*rt);
@@ -618,7 +625,15 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     const KeptPass kept = pass_again(*rt);
     ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
     const std::size_t visited = rt->paint.pass.keep_frame.visited_nodes.size();
-    if (c.rows_unvisited) {
+    const auto was_visited = [&](const char* key) {
+      const std::uint32_t i = *node_index_of(rt->tree, id_of(*rt, key));
+      return std::ranges::any_of(rt->paint.pass.keep_frame.visited_nodes,
+                                 [i](const auto& v) { return v.first == i; });
+    };
+    if (c.scaled_row != nullptr) {
+      EXPECT_TRUE(was_visited(c.scaled_row));
+      EXPECT_FALSE(was_visited("row3"));
+    } else if (c.rows_unvisited) {
       EXPECT_LE(visited, 5u) << "the root, the list and the changed row with its label";
       if (c.pressable_rows) {
         EXPECT_EQ(rt->paint.regions.pointer_regions.size(), texts.size());
@@ -632,6 +647,56 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     EXPECT_EQ(afresh.kept, 0u);
     EXPECT_EQ(afresh.instances, kept.instances);
     EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
+// A row whose colour the scene changes is visited in that pass alone: the
+// next pass clears its mark and copies it without a visit again, and
+// visits the row changed then; each pass leaves what a pass that copies
+// nothing leaves. A tree that grows between them grows the marks' table.
+TEST(PaintKeep, SceneChangesMarkRowsForOnePass) {
+  std::size_t rows = 6;
+  FnView view([&] {
+    El list = box("list", 300, 360);
+    for (std::size_t i = 0; i < rows; ++i)
+      list = std::move(list).child(box("row" + std::to_string(i), 280, 40).background(kAccent));
+    return box("root", 320, 400).background(kPanel).child(std::move(list));
+  });
+  auto rt = test::make_runtime(320, 400);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  pass_again(*rt);
+  pass_again(*rt);
+  const auto was_visited = [&](const char* key) {
+    const std::uint32_t i = *node_index_of(rt->tree, id_of(*rt, key));
+    return std::ranges::any_of(rt->paint.pass.keep_frame.visited_nodes,
+                               [i](const auto& v) { return v.first == i; });
+  };
+  struct Step {
+    const char* changed;
+    const char* left;
+    std::size_t rows;
+  };
+  for (const Step& step : {Step{"row2", "row4", 6}, Step{"row4", "row2", 6},
+                           Step{"row1", "row4", 8}, Step{"row7", "row1", 8}}) {
+    SCOPED_TRACE(step.changed);
+    if (step.rows != rows) {
+      rows = step.rows;
+      commit_for_paint(*rt, view);
+      settle(*rt);
+      pass_again(*rt);
+    }
+    rt->motion.scene.set_color(id_of(*rt, step.changed), kFillColorChannel, ValueKind::Color, kInk);
+    settle(*rt);
+    const KeptPass kept = pass_again(*rt);
+    ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
+    EXPECT_TRUE(was_visited(step.changed));
+    EXPECT_FALSE(was_visited(step.left));
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    EXPECT_EQ(pass_again(*rt).instances, kept.instances);
+    EXPECT_TRUE(pass_rows(*rt) == in_place);
+    pass_again(*rt);
   }
 }
 
