@@ -152,6 +152,10 @@ struct Drawing {
   int32_t last_run = -1;
   float baseline = 0, pixel_size = 0;
   GlyphGrid grid = {};  // of the last run's size
+  // The row of the last glyph's y, while the run stays the same.
+  bool row_known = false;
+  float row_y = 0;
+  DeviceRow row = {};
 };
 
 void draw_glyph(Drawing& d, CachedGlyph& g) {
@@ -168,12 +172,19 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
     d.baseline = base::round_half_away(font.baseline * d.scale + d.origin_y);
     d.pixel_size = font.size * d.scale;
     d.grid = pen_grid(d.cx, d.pixel_size);
+    d.row_known = false;
   }
   const bool unscaled = d.scale == 1.0f;
   const float x =
       unscaled ? g.x + d.origin_x + g.x_offset : (g.x + g.x_offset) * d.scale + d.origin_x;
   const float y = d.baseline + (unscaled ? g.y_offset : g.y_offset * d.scale);
-  const GlyphPen pen = glyph_pen(d.grid, x, y);
+  // The same y on the same grid gives the same row, bit for bit.
+  if (!d.row_known || std::bit_cast<uint32_t>(y) != std::bit_cast<uint32_t>(d.row_y)) {
+    d.row = glyph_device_row(d.grid, y);
+    d.row_y = y;
+    d.row_known = true;
+  }
+  const GlyphPen pen{x, y, glyph_device_position(d.grid, x, d.row)};
   const DevicePosition& at = pen.at;
   const uint16_t color_index = d.colors.index_at(g.text_offset);
   const uint8_t tuning = table_entry(entry.table, color_index);

@@ -63,6 +63,16 @@ DevicePosition glyph_device_position(float x, float y, float size, bool quarter_
 }
 
 DevicePosition glyph_device_position(const GlyphGrid& grid, float x, float y) {
+  return glyph_device_position(grid, x, glyph_device_row(grid, y));
+}
+
+DeviceRow glyph_device_row(const GlyphGrid& grid, float y) {
+  float v = 4.0f * base::round_half_away(y) + grid.y_shift;
+  float iy = std::floor(v / 4.0f);
+  return {base::saturating_cast<int32_t>(iy), phase_byte(v - 4.0f * iy)};
+}
+
+DevicePosition glyph_device_position(const GlyphGrid& grid, float x, const DeviceRow& row) {
   auto [j, raw_phase] = grid.quarter ? quarter_grid_phase(x) : size_grid_phase(x, grid.phases);
   float phase = static_cast<float>(phase_byte(raw_phase));
 
@@ -71,11 +81,8 @@ DevicePosition glyph_device_position(const GlyphGrid& grid, float x, float y) {
   float ix = std::floor(u / 60.0f);
   out.x = base::saturating_cast<int32_t>(ix);
   out.x_phase = phase_byte(u - 60.0f * ix);
-
-  float v = 4.0f * base::round_half_away(y) + grid.y_shift;
-  float iy = std::floor(v / 4.0f);
-  out.y = base::saturating_cast<int32_t>(iy);
-  out.y_phase = phase_byte(v - 4.0f * iy);
+  out.y = row.y;
+  out.y_phase = row.y_phase;
   return out;
 }
 

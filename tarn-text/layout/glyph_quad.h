@@ -106,6 +106,18 @@ struct GlyphGrid {
 // The same as the position from the size and offsets the grid was made of.
 [[nodiscard]] DevicePosition glyph_device_position(const GlyphGrid& grid, float x, float y);
 
+// The half of a device position that hangs on y and the grid alone: the
+// glyphs of a run on its baseline with one y offset share it, so a draw
+// works it out once for them.
+struct DeviceRow {
+  int32_t y = 0;
+  uint8_t y_phase = 0;
+};
+[[nodiscard]] DeviceRow glyph_device_row(const GlyphGrid& grid, float y);
+// The same as glyph_device_position(grid, x, y) for the row made of y.
+[[nodiscard]] DevicePosition glyph_device_position(const GlyphGrid& grid, float x,
+                                                   const DeviceRow& row);
+
 // The quad of a placed mask drawn at a whole pixel.
 [[nodiscard]] GlyphQuad mask_quad(const PlacedMask& mask, int32_t x, int32_t y);
 
