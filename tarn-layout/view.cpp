@@ -51,8 +51,20 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
   return store_.child(store_.node(node), index);
 }
 
-flexgrid::BoxStyle LayoutTreeView::style(NodeId node) const {
-  return unpack_box_style(store_.node(node).style);
+LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
+    : store_(store), measure_(measure), unpacked_at_(store.nodes.size(), 0) {
+  unpacked_.reserve(store.nodes.size());
+}
+
+const flexgrid::BoxStyle& LayoutTreeView::style(NodeId node) const {
+  const PackedStyle& packed = store_.node(node).style;
+  if (packed.is_boxed()) return *packed.boxed;
+  std::uint32_t& at = unpacked_at_[node];
+  if (at == 0) {
+    unpacked_.push_back(unpack_box_style(packed));
+    at = static_cast<std::uint32_t>(unpacked_.size());
+  }
+  return unpacked_[at - 1];
 }
 
 const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {
@@ -117,7 +129,7 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
 LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request) {
   const LayoutNode& n = store_.node(node);
   if (n.child_count() == 0) {
-    flexgrid::BoxStyle leaf_style = style(node);
+    const flexgrid::BoxStyle& leaf_style = style(node);
     if (n.measured() && measure_ != nullptr) {
       MeasureOwner m(*measure_, store_.slot_owner[node]);
       return flexgrid::layout_leaf(leaf_style, request, &m);

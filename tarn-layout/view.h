@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/store.h"
@@ -23,7 +24,7 @@ class LeafMeasure {
 // The tree the engine walks over a layout store, for one root layout.
 class LayoutTreeView final : public flexgrid::LayoutTree {
  public:
-  LayoutTreeView(LayoutStore& store, LeafMeasure* measure) : store_(store), measure_(measure) {}
+  LayoutTreeView(LayoutStore& store, LeafMeasure* measure);
 
   // Lays out the root into the available space.
   flexgrid::LayoutOutput layout_root(std::uint32_t root,
@@ -31,7 +32,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
 
   [[nodiscard]] std::size_t child_count(flexgrid::NodeId node) const override;
   [[nodiscard]] flexgrid::NodeId child_at(flexgrid::NodeId node, std::size_t index) const override;
-  [[nodiscard]] flexgrid::BoxStyle style(flexgrid::NodeId node) const override;
+  [[nodiscard]] const flexgrid::BoxStyle& style(flexgrid::NodeId node) const override;
   [[nodiscard]] const flexgrid::FullStyle& grid_style(flexgrid::NodeId node) const override;
   [[nodiscard]] flexgrid::Line<flexgrid::GridPlacement> grid_row(
       flexgrid::NodeId node) const override;
@@ -54,6 +55,15 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   LayoutStore& store_;
   LeafMeasure* measure_;
   bool snap_ = false;
+  // The compact styles this view has read, unpacked once: an algorithm asks
+  // for a node's style at each of its several layouts of the node and of
+  // its parent. Nothing writes a style while a view lays out, and a view
+  // lives for one layout, so an entry is the node's style for that layout.
+  // By node index: the entry's position plus one, 0 until first read. The
+  // entries never move (room for every node is reserved), so the engine may
+  // hold a style while it lays out further nodes.
+  mutable std::vector<std::uint32_t> unpacked_at_;
+  mutable std::vector<flexgrid::BoxStyle> unpacked_;
 };
 
 }  // namespace tarn
