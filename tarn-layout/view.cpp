@@ -1,5 +1,7 @@
 #include "tarn-layout/view.h"
 
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/flexgrid/style.h"
@@ -52,19 +54,25 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
 }
 
 LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
-    : store_(store), measure_(measure), unpacked_at_(store.nodes.size(), 0) {
-  unpacked_.reserve(store.nodes.size());
+    : store_(store), measure_(measure), unpacked_(store.nodes.size()) {}
+
+static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
+              "unpacked styles are given back without being destroyed");
+
+const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::of(std::uint32_t node,
+                                                             const PackedStyle& packed) {
+  flexgrid::BoxStyle* at = styles_ + node;
+  if (filled_[node] == 0) {
+    std::construct_at(at, unpack_box_style(packed));
+    filled_[node] = 1;
+  }
+  return *at;
 }
 
 const flexgrid::BoxStyle& LayoutTreeView::style(NodeId node) const {
   const PackedStyle& packed = store_.node(node).style;
   if (packed.is_boxed()) return *packed.boxed;
-  std::uint32_t& at = unpacked_at_[node];
-  if (at == 0) {
-    unpacked_.push_back(unpack_box_style(packed));
-    at = static_cast<std::uint32_t>(unpacked_.size());
-  }
-  return unpacked_[at - 1];
+  return unpacked_.of(node, packed);
 }
 
 const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,11 +60,28 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   // for a node's style at each of its several layouts of the node and of
   // its parent. Nothing writes a style while a view lays out, and a view
   // lives for one layout, so an entry is the node's style for that layout.
-  // By node index: the entry's position plus one, 0 until first read. The
-  // entries never move (room for every node is reserved), so the engine may
-  // hold a style while it lays out further nodes.
-  mutable std::vector<std::uint32_t> unpacked_at_;
-  mutable std::vector<flexgrid::BoxStyle> unpacked_;
+  // Room for every node is taken at once but filled only where read (a
+  // relayout reads few), and entries never move, so the engine may hold a
+  // style while it lays out further nodes.
+  class UnpackedStyles {
+   public:
+    explicit UnpackedStyles(std::size_t count)
+        : count_(count),
+          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)),
+          filled_(count, 0) {}
+    UnpackedStyles(const UnpackedStyles&) = delete;
+    UnpackedStyles& operator=(const UnpackedStyles&) = delete;
+    // Styles hold no resources: the room goes back without destroying them.
+    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_); }
+
+    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed);
+
+   private:
+    std::size_t count_;
+    flexgrid::BoxStyle* styles_;
+    std::vector<std::uint8_t> filled_;
+  };
+  mutable UnpackedStyles unpacked_;
 };
 
 }  // namespace tarn
