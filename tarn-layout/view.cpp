@@ -59,6 +59,16 @@ LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
 static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
               "unpacked styles are given back without being destroyed");
 
+void LayoutTreeView::UnpackedStyles::begin_layout(std::size_t count) {
+  if (!std::exchange(laid_out_, true) && count == count_) return;
+  if (count != count_) {
+    std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_);
+    styles_ = std::allocator<flexgrid::BoxStyle>().allocate(count);
+    count_ = count;
+  }
+  filled_.assign(count, 0);
+}
+
 const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::of(std::uint32_t node,
                                                              const PackedStyle& packed) {
   flexgrid::BoxStyle* at = styles_ + node;
@@ -121,6 +131,7 @@ void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
 }
 
 LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
+  unpacked_.begin_layout(store_.nodes.size());
   settle_held_caches(store_, *this);
   return flexgrid::layout_root(*this, root, available);
 }

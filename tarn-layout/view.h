@@ -56,13 +56,13 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   LayoutStore& store_;
   LeafMeasure* measure_;
   bool snap_ = false;
-  // The compact styles this view has read, unpacked once: an algorithm asks
+  // The compact styles a layout has read, unpacked once: an algorithm asks
   // for a node's style at each of its several layouts of the node and of
-  // its parent. Nothing writes a style while a view lays out, and a view
-  // lives for one layout, so an entry is the node's style for that layout.
-  // Room for every node is taken at once but filled only where read (a
-  // relayout reads few), and entries never move, so the engine may hold a
-  // style while it lays out further nodes.
+  // its parent. Nothing writes a style while a layout runs, and each layout
+  // starts with nothing unpacked, so an entry is the node's style for that
+  // layout. Room for every node is taken at once but filled only where read
+  // (a relayout reads few), and entries never move, so the engine may hold
+  // a style while it lays out further nodes.
   class UnpackedStyles {
    public:
     explicit UnpackedStyles(std::size_t count)
@@ -74,12 +74,16 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
     // Styles hold no resources: the room goes back without destroying them.
     ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_); }
 
+    // A view may lay out again after styles or nodes changed: from its
+    // second layout on, each layout starts with nothing unpacked.
+    void begin_layout(std::size_t count);
     const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed);
 
    private:
     std::size_t count_;
     flexgrid::BoxStyle* styles_;
     std::vector<std::uint8_t> filled_;
+    bool laid_out_ = false;
   };
   mutable UnpackedStyles unpacked_;
 };
