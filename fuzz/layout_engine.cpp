@@ -214,7 +214,7 @@ class Tree final : public LayoutTree {
   [[nodiscard]] NodeId child_at(NodeId node, std::size_t i) const override {
     return nodes[node].children[i];
   }
-  [[nodiscard]] BoxStyle style(NodeId node) const override { return nodes[node].style; }
+  [[nodiscard]] const BoxStyle& style(NodeId node) const override { return nodes[node].style; }
   [[nodiscard]] const FullStyle& grid_style(NodeId node) const override {
     return nodes[node].style;
   }

@@ -50,23 +50,6 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
   return out;
 }
 
-LayoutNode& LayoutStore::node(std::uint32_t index) {
-  if (index >= nodes.size()) base::fatal("layout node index out of range");
-  return nodes[index];
-}
-
-const LayoutNode& LayoutStore::node(std::uint32_t index) const {
-  if (index >= nodes.size()) base::fatal("layout node index out of range");
-  return nodes[index];
-}
-
-std::uint32_t LayoutStore::child(const LayoutNode& n, std::size_t i) const {
-  std::size_t at = n.children_start + i;
-  if (i >= n.child_count() || at >= children.size())
-    base::fatal("layout child position out of range");
-  return children[at];
-}
-
 void LayoutStore::note_last_owners() {
   // Sized once, to the largest owner, rather than grown at each new one.
   std::size_t owners = 0;

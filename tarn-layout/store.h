@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/node_slots.h"
 #include "tarn-layout/cache.h"
 #include "tarn-layout/packed_style.h"
@@ -76,9 +77,22 @@ class LayoutStore {
   void clear_all_caches();
   void push_child(std::uint32_t index) { child_stack.push_back(index); }
 
-  [[nodiscard]] LayoutNode& node(std::uint32_t index);
-  [[nodiscard]] const LayoutNode& node(std::uint32_t index) const;
-  [[nodiscard]] std::uint32_t child(const LayoutNode& n, std::size_t i) const;
+  // Inline: the engine asks for nodes and children several times per node
+  // it lays out.
+  [[nodiscard]] LayoutNode& node(std::uint32_t index) {
+    if (index >= nodes.size()) base::fatal("layout node index out of range");
+    return nodes[index];
+  }
+  [[nodiscard]] const LayoutNode& node(std::uint32_t index) const {
+    if (index >= nodes.size()) base::fatal("layout node index out of range");
+    return nodes[index];
+  }
+  [[nodiscard]] std::uint32_t child(const LayoutNode& n, std::size_t i) const {
+    std::size_t at = n.children_start + i;
+    if (i >= n.child_count() || at >= children.size())
+      base::fatal("layout child position out of range");
+    return children[at];
+  }
   [[nodiscard]] std::size_t key_count() const { return key_count_; }
   // The slot that holds `key`, if one does.
   [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const;

@@ -1,5 +1,7 @@
 #include "tarn-layout/view.h"
 
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/flexgrid/style.h"
@@ -51,8 +53,36 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
   return store_.child(store_.node(node), index);
 }
 
-flexgrid::BoxStyle LayoutTreeView::style(NodeId node) const {
-  return unpack_box_style(store_.node(node).style);
+LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
+    : store_(store), measure_(measure), unpacked_(store.nodes.size()) {}
+
+static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
+              "unpacked styles are given back without being destroyed");
+
+void LayoutTreeView::UnpackedStyles::begin_layout(std::size_t count) {
+  if (!std::exchange(laid_out_, true) && count == count_) return;
+  if (count != count_) {
+    std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_);
+    styles_ = std::allocator<flexgrid::BoxStyle>().allocate(count);
+    count_ = count;
+  }
+  filled_.assign(count, 0);
+}
+
+const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::of(std::uint32_t node,
+                                                             const PackedStyle& packed) {
+  flexgrid::BoxStyle* at = styles_ + node;
+  if (filled_[node] == 0) {
+    std::construct_at(at, unpack_box_style(packed));
+    filled_[node] = 1;
+  }
+  return *at;
+}
+
+const flexgrid::BoxStyle& LayoutTreeView::style(NodeId node) const {
+  const PackedStyle& packed = store_.node(node).style;
+  if (packed.is_boxed()) return *packed.boxed;
+  return unpacked_.of(node, packed);
 }
 
 const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {
@@ -101,6 +131,7 @@ void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
 }
 
 LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
+  unpacked_.begin_layout(store_.nodes.size());
   settle_held_caches(store_, *this);
   return flexgrid::layout_root(*this, root, available);
 }
@@ -117,7 +148,7 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
 LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request) {
   const LayoutNode& n = store_.node(node);
   if (n.child_count() == 0) {
-    flexgrid::BoxStyle leaf_style = style(node);
+    const flexgrid::BoxStyle& leaf_style = style(node);
     if (n.measured() && measure_ != nullptr) {
       MeasureOwner m(*measure_, store_.slot_owner[node]);
       return flexgrid::layout_leaf(leaf_style, request, &m);

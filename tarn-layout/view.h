@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/store.h"
@@ -23,7 +25,7 @@ class LeafMeasure {
 // The tree the engine walks over a layout store, for one root layout.
 class LayoutTreeView final : public flexgrid::LayoutTree {
  public:
-  LayoutTreeView(LayoutStore& store, LeafMeasure* measure) : store_(store), measure_(measure) {}
+  LayoutTreeView(LayoutStore& store, LeafMeasure* measure);
 
   // Lays out the root into the available space.
   flexgrid::LayoutOutput layout_root(std::uint32_t root,
@@ -31,7 +33,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
 
   [[nodiscard]] std::size_t child_count(flexgrid::NodeId node) const override;
   [[nodiscard]] flexgrid::NodeId child_at(flexgrid::NodeId node, std::size_t index) const override;
-  [[nodiscard]] flexgrid::BoxStyle style(flexgrid::NodeId node) const override;
+  [[nodiscard]] const flexgrid::BoxStyle& style(flexgrid::NodeId node) const override;
   [[nodiscard]] const flexgrid::FullStyle& grid_style(flexgrid::NodeId node) const override;
   [[nodiscard]] flexgrid::Line<flexgrid::GridPlacement> grid_row(
       flexgrid::NodeId node) const override;
@@ -54,6 +56,36 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   LayoutStore& store_;
   LeafMeasure* measure_;
   bool snap_ = false;
+  // The compact styles a layout has read, unpacked once: an algorithm asks
+  // for a node's style at each of its several layouts of the node and of
+  // its parent. Nothing writes a style while a layout runs, and each layout
+  // starts with nothing unpacked, so an entry is the node's style for that
+  // layout. Room for every node is taken at once but filled only where read
+  // (a relayout reads few), and entries never move, so the engine may hold
+  // a style while it lays out further nodes.
+  class UnpackedStyles {
+   public:
+    explicit UnpackedStyles(std::size_t count)
+        : count_(count),
+          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)),
+          filled_(count, 0) {}
+    UnpackedStyles(const UnpackedStyles&) = delete;
+    UnpackedStyles& operator=(const UnpackedStyles&) = delete;
+    // Styles hold no resources: the room goes back without destroying them.
+    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_); }
+
+    // A view may lay out again after styles or nodes changed: from its
+    // second layout on, each layout starts with nothing unpacked.
+    void begin_layout(std::size_t count);
+    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed);
+
+   private:
+    std::size_t count_;
+    flexgrid::BoxStyle* styles_;
+    std::vector<std::uint8_t> filled_;
+    bool laid_out_ = false;
+  };
+  mutable UnpackedStyles unpacked_;
 };
 
 }  // namespace tarn

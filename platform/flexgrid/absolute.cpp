@@ -56,7 +56,7 @@ struct AxisPlacement {
 };
 
 Bounds place_one(LayoutTree& tree, const PendingAbsolute& p, const ContainingBlock& cb) {
-  BoxStyle s = tree.style(p.node);
+  const BoxStyle& s = tree.style(p.node);
   OptSize cb_size{cb.size.width, cb.size.height};
   box::Insets insets = box::resolve_insets(s, cb.size.width);
   box::Sizes sizes = box::resolve_sizes(s, cb_size, insets);
@@ -181,7 +181,7 @@ LayoutOutput layout_root(LayoutTree& tree, NodeId root, Size<AvailableSpace> ava
   r.parent = {available.width.definite_value(), available.height.definite_value()};
   r.available = available;
   LayoutOutput out = tree.layout_child(root, r);
-  BoxStyle style = tree.style(root);
+  const BoxStyle& style = tree.style(root);
   if (!out.pending.empty()) {
     // The initial containing block takes what no ancestor placed.
     ContainingBlock cb = containing_block_of(style, out, r.parent.width);

@@ -71,7 +71,7 @@ class BlockFormattingContext {
     float widest = 0.0f;
     for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
-      BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       if (s.display == Display::None || s.position == Position::Absolute) continue;
       LayoutRequest r;
       r.parent = {std::nullopt, inner_height()};
@@ -96,7 +96,7 @@ class BlockFormattingContext {
     out.content_size = {0.0f, 0.0f};
     for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
-      BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       if (s.display == Display::None) {
         if (request_.mode == RunMode::Full) lay_out_hidden(child);
         continue;
@@ -265,7 +265,7 @@ class BlockFormattingContext {
   LayoutTree& tree_;
   NodeId node_;
   const LayoutRequest& request_;
-  BoxStyle style_;
+  const BoxStyle& style_;
 
   box::OwnBox own_;
   Size<AvailableSpace> available_;

@@ -7,6 +7,12 @@ namespace {
 // Negative paddings and borders are invalid (CSS Box Model 3 §4, CSS
 // Backgrounds 3 §4.3) and count as 0.
 Rect<float> non_negative_sides(const Rect<Length>& r, std::optional<float> width) {
+  // Most boxes have no border and many no padding: four zero lengths are
+  // read as one comparison each, not resolved side by side.
+  constexpr std::uint64_t kZero = Length::points(0.0f).bits();
+  if (r.left.bits() == kZero && r.right.bits() == kZero && r.top.bits() == kZero &&
+      r.bottom.bits() == kZero)
+    return {};
   auto side = [&](Length l) {
     float v = l.kind() == Length::Points ? l.value() : resolve_or_zero(l, width);
     return v > 0 ? v : 0.0f;

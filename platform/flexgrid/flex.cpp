@@ -222,7 +222,7 @@ class FlexFormattingContext {
     items_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
-      const BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       if (out_of_flow_.take(child, s)) continue;
       FlexItem& item = items_.emplace_back();
       item.node = child;
@@ -818,7 +818,7 @@ class FlexFormattingContext {
     if (main_reversed_) main_align = 1 - main_align;
     float cross_start = !row_ && style_.direction == Direction::Rtl ? 1.0f : 0.0f;
     for (NodeId child : out_of_flow_.absolute) {
-      BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       float cross_align = align_fraction(s.align_self.value_or(style_.align_items).keyword);
       if (cross_reversed_) cross_align = 1 - cross_align;
       std::optional<float> cross_safe;
@@ -871,7 +871,7 @@ class FlexFormattingContext {
   LayoutTree& tree_;
   NodeId node_;
   const LayoutRequest& request_;
-  BoxStyle style_;
+  const BoxStyle& style_;
   ScratchLease scratch_;
 
   bool row_ = true;

@@ -89,12 +89,12 @@ class GridFormattingContext {
   void collect_grid_items() {
     for (std::size_t i = 0, n = tree_.child_count(node_); i < n; ++i) {
       NodeId child = tree_.child_at(node_, i);
-      BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       if (out_of_flow_.take(child, s)) continue;
       GridItem item;
       item.node = child;
       item.margin_auto = box::auto_sides(s.margin);
-      item.style = std::move(s);
+      item.style = s;
       items_.push_back(std::move(item));
     }
   }
@@ -575,7 +575,7 @@ class GridFormattingContext {
     bool containing = style_.position != Position::Static;
     std::vector<PendingAbsolute> own;
     for (NodeId child : out_of_flow_.absolute) {
-      BoxStyle s = tree_.style(child);
+      const BoxStyle& s = tree_.style(child);
       Point<float> align{alignment_factor(self_alignment(s, Axis::Column), 0.0f),
                          alignment_factor(self_alignment(s, Axis::Row), 0.0f)};
       bool rtl = style_.direction == Direction::Rtl;
@@ -638,7 +638,7 @@ class GridFormattingContext {
   LayoutTree& tree_;
   NodeId node_;
   const LayoutRequest& request_;
-  BoxStyle style_;
+  const BoxStyle& style_;
   const FullStyle& full_;
   // The grid lists with their auto repetitions, when they have some.
   std::optional<FullStyle> repeated_;

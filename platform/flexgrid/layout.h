@@ -143,7 +143,7 @@ class LayoutTree {
  public:
   [[nodiscard]] virtual std::size_t child_count(NodeId node) const = 0;
   [[nodiscard]] virtual NodeId child_at(NodeId node, std::size_t index) const = 0;
-  [[nodiscard]] virtual BoxStyle style(NodeId node) const = 0;
+  [[nodiscard]] virtual const BoxStyle& style(NodeId node) const = 0;
   // The grid lists of a grid container; a default record when it has none.
   [[nodiscard]] virtual const FullStyle& grid_style(NodeId node) const = 0;
   [[nodiscard]] virtual Line<GridPlacement> grid_row(NodeId node) const = 0;

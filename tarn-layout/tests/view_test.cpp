@@ -76,6 +76,33 @@ TEST(LayoutTreeView, DisplayNoneZeroesTheSubtreeAndEmptiesItsCache) {
   EXPECT_EQ(b.store.node(hidden).cache_flags & 0x3FF, 0u);
 }
 
+// A style written between two layouts is what the second one reads, whether
+// the same view lays out again or a new one does.
+TEST(LayoutTreeView, AStyleWrittenBetweenLayoutsIsReadAfresh) {
+  for (bool same_view : {true, false}) {
+    Builder b;
+    b.begin();
+    std::uint32_t child = b.add(sized(10, 10));
+    std::uint32_t root = b.add(sized(100, 100), {child});
+    LayoutTreeView first(b.store, nullptr);
+    first.layout_root(root, window(100, 100));
+    ASSERT_EQ(b.store.node(child).size[0], 10);
+
+    b.store.node(child).style.set_width(Dimension::points(40));
+    b.store.node(child).style.set_padding_left(6);
+    ASSERT_FALSE(b.store.node(child).style.is_boxed());
+    clear_node_cache(b.store.node(child));
+    clear_node_cache(b.store.node(root));
+    if (same_view) {
+      first.layout_root(root, window(100, 100));
+    } else {
+      LayoutTreeView(b.store, nullptr).layout_root(root, window(100, 100));
+    }
+    EXPECT_EQ(b.store.node(child).size[0], 40) << same_view;
+    EXPECT_EQ(b.store.node(child).inset[0], 6) << same_view;
+  }
+}
+
 TEST(LayoutTreeView, AGridContainerKeepsItsTrackGeometry) {
   Builder b;
   b.begin();

@@ -46,7 +46,7 @@ class TestTree final : public LayoutTree {
   [[nodiscard]] NodeId child_at(NodeId node, std::size_t i) const override {
     return nodes_[node].children[i];
   }
-  [[nodiscard]] BoxStyle style(NodeId node) const override { return nodes_[node].style; }
+  [[nodiscard]] const BoxStyle& style(NodeId node) const override { return nodes_[node].style; }
   [[nodiscard]] const FullStyle& grid_style(NodeId node) const override {
     return nodes_[node].style;
   }
