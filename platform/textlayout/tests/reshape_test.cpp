@@ -92,6 +92,25 @@ uint64_t char_count(std::string_view text) {
   }));
 }
 
+// One step of a random walk: a character deleted, or one of the pieces
+// inserted, at a character boundary of the text.
+std::string random_edit(const std::string& text, const std::vector<std::string>& pieces,
+                        std::mt19937& random) {
+  std::vector<size_t> boundaries;
+  for (size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      boundaries.push_back(i);
+  const size_t at = boundaries[random() % boundaries.size()];
+  std::string next = text;
+  if (random() % 3 == 0 && at < text.size()) {
+    const size_t end = *std::upper_bound(boundaries.begin(), boundaries.end(), at);
+    next.erase(at, end - at);
+  } else {
+    next.insert(at, pieces[random() % pieces.size()]);
+  }
+  return next;
+}
+
 struct Edit {
   const char* before;
   const char* after;
@@ -246,18 +265,7 @@ TEST_F(Reshape, ARandomWalkOfEditsStaysFresh) {
       "office AVATAR \xD9\x84\xD8\xA7\xD9\x85 \xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 To";
   Layout last = build(text, nullptr);
   for (int step = 0; step < 300 && !HasFailure(); ++step) {
-    std::vector<size_t> boundaries;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-        boundaries.push_back(i);
-    const size_t at = boundaries[random() % boundaries.size()];
-    std::string next = text;
-    if (random() % 3 == 0 && at < text.size()) {
-      const size_t end = *std::upper_bound(boundaries.begin(), boundaries.end(), at);
-      next.erase(at, end - at);
-    } else {
-      next.insert(at, pieces[random() % pieces.size()]);
-    }
+    const std::string next = random_edit(text, pieces, random);
     SCOPED_TRACE(text + " -> " + next);
     Layout reused = build(next, &last);
     expect_fresh(reused, build(next, nullptr));
@@ -379,18 +387,7 @@ TEST_F(Reshape, ARandomWalkOfLeftToRightEditsStaysFresh) {
   Layout last = build(text, nullptr);
   uint64_t analysed = 0, whole = 0;
   for (int step = 0; step < 400 && !HasFailure(); ++step) {
-    std::vector<size_t> boundaries;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-        boundaries.push_back(i);
-    const size_t at = boundaries[random() % boundaries.size()];
-    std::string next = text;
-    if (random() % 3 == 0 && at < text.size()) {
-      const size_t end = *std::upper_bound(boundaries.begin(), boundaries.end(), at);
-      next.erase(at, end - at);
-    } else {
-      next.insert(at, pieces[random() % pieces.size()]);
-    }
+    const std::string next = random_edit(text, pieces, random);
     SCOPED_TRACE(text + " -> " + next);
     const uint64_t analysed_before = reanalysed_chars(context_);
     Layout reused = build(next, &last);
