@@ -22,10 +22,6 @@ void type_letter(AppDriver& app, char c, bool control = false) {
   app.type(letter(c, control), key_of(c));
 }
 
-bool ends_with(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The settings screen's naming field, reached with Tab and edited with the
 // keyboard through the host's key entry and the frame's routing.
 class AppTextFieldTest : public ::testing::Test {
@@ -42,7 +38,7 @@ class AppTextFieldTest : public ::testing::Test {
   void click_field() {
     const tarn::Runtime& rt = app.runtime();
     for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
-      if (!ends_with(rt.tree.nodes[i].path, "naming/naming/input")) continue;
+      if (!rt.tree.nodes[i].path.ends_with("naming/naming/input")) continue;
       const tarn::Rect& r = rt.paint.painted[i].rect;
       const tarn::Point at{r.x + r.width / 2, r.y + r.height / 2};
       tarn::host_pointer_move(app.runtime(), at, rt.motion.clock);
@@ -56,7 +52,7 @@ class AppTextFieldTest : public ::testing::Test {
 
   bool naming_focused() const {
     const std::optional<std::string> path = app.focused_path();
-    return path && ends_with(*path, "naming/input");
+    return path && path->ends_with("naming/input");
   }
 
   PrivateWorld world;

@@ -104,7 +104,7 @@ TEST(MenuFrame, TheItemUnderThePointerTakesFocus) {
   w.frame();
   const RetainedNode* second = w.node("menu-3-item1");
   ASSERT_NE(second, nullptr);
-  const std::string path = second->path;
+  const std::string path(second->path);
   const auto& r = second->laid_rect;
   host_pointer_move(*w.rt, Point{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2}, 0.0, &w.hooks);
   w.frame(false);

@@ -303,7 +303,7 @@ TEST_F(SelectionReads, SelectionReadChangesWithTheRectangleCount) {
   std::vector<RetainedNode> tree = rt->tree.nodes;
   const std::vector<LayoutReadRequest> requests = {
       LayoutReadRequest{ReadCompare::Plain, {}, std::string(kSelectionReadKey)}};
-  std::vector<PathSelectionRange> selection = {{tree[node].path, 0, 5}};
+  std::vector<PathSelectionRange> selection = {{std::string(tree[node].path), 0, 5}};
   const ReadTree given{tree, selection};
   EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, &given, false));
   EXPECT_EQ(rt->layout_read.layout_reads.answers.at(std::string(kSelectionReadKey)), std::nullopt);
