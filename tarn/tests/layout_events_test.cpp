@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/read_settle.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -252,6 +254,33 @@ TEST(ReportVisibility, QueuesOnlyChangesAndReplacesAWaitingReport) {
   t.rt->layout_read.viewport_band = ViewportBand{750, 50, 0};
   EXPECT_TRUE(report_visibility(layout_event_records(*t.rt))) << "the band from 700 down shows it";
   EXPECT_TRUE(queued<input::Visible>(*t.rt).back().visible);
+}
+
+TEST(ReportVisibility, NewReportsReplaceWaitingOnesOfTheirNodesOnly) {
+  Tree t;
+  const std::uint32_t other = add_node(*t.rt, t.list, "other");
+  lay(*t.rt, other, {10, 60, 100, 30});
+  for (const std::uint32_t i : {t.item, other})
+    handlers_of(*t.rt, i).on_visible = visible_slot();
+  t.rt->layout_read.layout_observer = summarize_tree(t.rt->tree).layout_observers;
+  paint(*t.rt, t.item, {10, 10, 100, 100});
+  paint(*t.rt, other, {10, 120, 100, 100});
+  ASSERT_TRUE(report_visibility(layout_event_records(*t.rt)));
+  // A report of a node that has gone waits between the two passes.
+  queue_input_event(t.rt->input.input_queue, input::Visible{"root/gone", true});
+  paint(*t.rt, t.item, {10, 900, 100, 100});
+  paint(*t.rt, other, {10, 1000, 100, 100});
+  ASSERT_TRUE(report_visibility(layout_event_records(*t.rt)));
+
+  std::vector<std::pair<std::string, bool>> reports;
+  for (const input::Visible& v : queued<input::Visible>(*t.rt))
+    reports.emplace_back(std::string(v.path.view()), v.visible);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"root/gone", true},
+      {std::string(t.rt->tree.nodes[t.item].path.view()), false},
+      {std::string(t.rt->tree.nodes[other].path.view()), false},
+  };
+  EXPECT_EQ(reports, expected) << "each node's newer report replaced its waiting one, in order";
 }
 
 TEST(LayoutReads, WindowPrefixAnswersThePlaceOnScreenInsideAScrolledList) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "tarn/runtime/anchor/layout_results.h"
@@ -25,14 +27,25 @@ namespace {
 // offset, scale, rotation, presence, travel, press scale and typed scale.
 constexpr std::array<PropId, 8> kPlacementChannels = {1, 2, 3, 4, 10, 11, 79, 89};
 
-// Drops the queued events of kind `E` for the path, so the newest report
-// replaces an older one still waiting.
+// Drops the events of kind `E` queued before `waiting` whose path was
+// reported again since, so the newest report replaces an older one still
+// waiting. A pass queues at most one report a node, so only the older
+// events need looking at, and they are looked at once however many nodes
+// reported: dropping them report by report scanned the growing queue each
+// time.
 template <class E>
-void drop_queued(std::vector<QueuedInput>& queue, std::string_view path) {
-  std::erase_if(queue, [&](const QueuedInput& q) {
+void drop_replaced(std::vector<QueuedInput>& queue, std::size_t waiting) {
+  const auto older_end = queue.begin() + static_cast<std::ptrdiff_t>(waiting);
+  const auto holds = [](const QueuedInput& q) { return std::holds_alternative<E>(q.event); };
+  if (std::none_of(queue.begin(), older_end, holds)) return;
+  std::unordered_set<std::string_view> reported;
+  for (auto it = older_end; it != queue.end(); ++it)
+    if (const E* e = std::get_if<E>(&it->event)) reported.insert(e->path.view());
+  const auto kept = std::remove_if(queue.begin(), older_end, [&](const QueuedInput& q) {
     const E* e = std::get_if<E>(&q.event);
-    return e && e->path == path;
+    return e != nullptr && reported.contains(e->path.view());
   });
+  queue.erase(kept, older_end);
 }
 
 // A node's entry moved out of the last report's map, or an empty handle.
@@ -135,6 +148,7 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
                     std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
   std::size_t reporting = 0;
   bool queued = false;
+  const std::size_t waiting = cx.queue.size();
   for (const std::uint32_t i : reporters) {
     if (!reports(i)) continue;
     ++reporting;
@@ -146,7 +160,6 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
       // Small drifts add up until they pass half a point from the last report.
       if (!fresh && within_half(entry->second, reported)) continue;
       if (screen) {
-        drop_queued<input::ScreenLayout>(cx.queue, node.path);
         queue_input_event(cx.queue, input::ScreenLayout{node.path, reported});
       } else {
         queue_input_event(cx.queue, input::LayoutTransform{node.path, reported});
@@ -155,6 +168,7 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
     }
     entry->second = reported;
   }
+  if (screen) drop_replaced<input::ScreenLayout>(cx.queue, waiting);
   // Nodes that left or stopped reporting since the last pass forget theirs.
   if (memory.size() > reporting) {
     std::erase_if(memory, [&](const auto& e) {
@@ -173,8 +187,8 @@ bool report_drawn_layouts(const LayoutEventCx& cx) {
   auto& memory = layout_read.layout_events.drawn;
   memory.reserve(old.size());
   bool queued = false;
+  const std::size_t waiting = cx.queue.size();
   const auto queue_drawn = [&](const RetainedNode& node, const Rect& painted, bool moved_only) {
-    drop_queued<input::DrawnLayoutTransform>(cx.queue, node.path);
     queue_input_event(cx.queue, input::DrawnLayoutTransform{node.path, painted, moved_only});
     queued = true;
   };
@@ -200,6 +214,7 @@ bool report_drawn_layouts(const LayoutEventCx& cx) {
     }
     keep_entry(memory, std::move(last), node.node_id, now);
   }
+  drop_replaced<input::DrawnLayoutTransform>(cx.queue, waiting);
   return queued;
 }
 
@@ -217,6 +232,7 @@ bool report_visibility(const LayoutEventCx& cx) {
   auto old = std::exchange(layout_read.layout_events.visible, {});
   layout_read.layout_events.visible.reserve(old.size());
   bool queued = false;
+  const std::size_t waiting = cx.queue.size();
   for (std::uint32_t i = 0; i < tree.nodes.size() && i < cx.paint.painted.size(); ++i) {
     const RetainedNode& node = tree.nodes[i];
     if (!node.handler_slots().on_visible || node_in_exit(tree, cx.motion, cx.paint, i)) continue;
@@ -232,10 +248,10 @@ bool report_visibility(const LayoutEventCx& cx) {
     const bool unchanged = !last.empty() ? last.mapped() == visible : !visible;
     keep_entry(layout_read.layout_events.visible, std::move(last), node.node_id, visible);
     if (unchanged) continue;
-    drop_queued<input::Visible>(cx.queue, node.path);
     queue_input_event(cx.queue, input::Visible{node.path, visible});
     queued = true;
   }
+  drop_replaced<input::Visible>(cx.queue, waiting);
   return queued;
 }
 
