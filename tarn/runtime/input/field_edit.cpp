@@ -118,7 +118,8 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   // The handlers may rebuild the tree; the field's closures outlive that.
   const std::optional<SharedStateFn<void()>> on_change = target.field.on_change;
   const std::optional<SharedStateFn<void()>> on_submit = target.field.on_submit;
-  const std::string path(in.tree.nodes[target.node].path);
+  // Held as the burst reads it, so handing it over copies nothing.
+  const std::optional<std::string> path(std::in_place, in.tree.nodes[target.node].path);
   in.pointer.state.field_clicks = {};
 
   const StatesView states = hooks.state_handle();
@@ -147,7 +148,7 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   if (outcome.dismiss)
     focus_set(in, FocusApp{hooks, cx}, std::nullopt, in.focus_state.focus.focus_visible != 0);
   if (outcome.submit && on_submit) {
-    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + path);
+    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + *path);
     cx.urgency = cx.urgency >= 3 ? 4 : 0;
     (**on_submit)(states);
   } else if (outcome.submit) {
