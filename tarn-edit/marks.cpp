@@ -239,6 +239,8 @@ void EditBuffer::normalize() {
 }
 
 void EditBuffer::normalize_styles() {
+  // A plain text's spans stay none; every key and copy of it comes here.
+  if (styles.empty()) return;
   std::erase_if(styles, [&](const EditSpan& s) { return !kind_allowed(allowed_styles, s.kind); });
   for (EditSpan& s : styles) {
     s.start = floor_boundary(text, s.start);

@@ -187,6 +187,32 @@ TEST(CaretTracking, TheFrameTracksTheFocusedFieldsCaret) {
   EXPECT_GT(f.rt().caret.tracked->rect[0], before[0]) << "typing moves the caret right";
 }
 
+// Tracking reports a change, and takes the caret, whenever the path, the
+// box or the presence of the caret differ from the record's.
+TEST(CaretTracking, ARecordThatDiffersTakesTheCaret) {
+  FieldInList f(400.0f, 2);
+  CaretRecord stale{TrackedCaret{"gone", {1.0f, 2.0f, 3.0f, 4.0f}}};
+  EXPECT_TRUE(track_caret(caret_records(f.rt()), stale)) << "the caret went away";
+  EXPECT_FALSE(stale.tracked);
+  EXPECT_FALSE(track_caret(caret_records(f.rt()), stale)) << "still none";
+  f.tab();
+  const TrackedCaret now = *f.rt().caret.tracked;
+  const struct {
+    const char* name;
+    std::optional<TrackedCaret> held;
+  } cases[] = {
+      {"none", std::nullopt},
+      {"another path", TrackedCaret{"elsewhere", now.rect}},
+      {"another box", TrackedCaret{now.path, {now.rect[0] + 1.0f, now.rect[1], 1.0f, 1.0f}}},
+  };
+  for (const auto& c : cases) {
+    CaretRecord record{c.held};
+    EXPECT_TRUE(track_caret(caret_records(f.rt()), record)) << c.name;
+    EXPECT_EQ(record.tracked, now) << c.name;
+    EXPECT_FALSE(track_caret(caret_records(f.rt()), record)) << c.name;
+  }
+}
+
 // A field in the second row of a growth list, under a row that can be
 // added above it and grows in from nothing.
 struct FieldUnderGrowingRow {

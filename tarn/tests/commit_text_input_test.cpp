@@ -28,5 +28,22 @@ TEST(TextInputElement, PlainAndSecureFields) {
   EXPECT_EQ((*masked.text)->text, secret.display_text().text);
 }
 
+// The element's copy only shows the text: the undo history stays the
+// buffer's alone, so the next key grows it in place and undoes as before.
+TEST(TextInputElement, DisplayCopyLeavesTheHistoryToTheBuffer) {
+  EditBuffer buffer("ab");
+  buffer.insert_typed("c");
+  const El shown = build_text_input_element(buffer, {0, 15.0f, 600.0f});
+  const EditBuffer& copy = (*shown.semantics)->edit_field->display_buffer;
+  EXPECT_EQ(copy.history, nullptr);
+  EXPECT_EQ(buffer.history.use_count(), 1);
+  const EditHistory* held = buffer.history.get();
+  buffer.insert_typed("d");
+  EXPECT_EQ(buffer.history.get(), held);
+  EXPECT_EQ(copy.text.view(), "abc");
+  buffer.undo();
+  EXPECT_EQ(buffer.text.view(), "ab");
+}
+
 }  // namespace
 }  // namespace tarn

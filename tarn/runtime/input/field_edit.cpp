@@ -22,25 +22,6 @@
 namespace tarn {
 namespace {
 
-const EditField* focused_field(const InputCx& in) {
-  const std::optional<std::uint32_t> focused = focused_element(in);
-  if (!focused) return nullptr;
-  const RetainedNode& node = in.tree.nodes[*focused];
-  if (!node.semantics || !(*node.semantics)->edit_field) return nullptr;
-  return &*(*node.semantics)->edit_field;
-}
-
-bool element_secure(const InputCx& in) {
-  const RetainedNode& node = in.tree.nodes[*focused_element(in)];
-  return node.text && (*node.text)->secure != 0;
-}
-
-// The element's options go into the buffer before every use.
-void apply_field_options(EditBuffer& buffer, const EditField& field, bool secure) {
-  buffer.line_mode = field.in_text_area != 0 ? LineMode::MultiLine : LineMode::SingleLine;
-  if (secure && !buffer.secure) buffer.set_secure(true);
-}
-
 // Urgency after an edit: an instant commit unless a later frame was asked.
 void raise_edit_urgency(HandlerCx& cx) {
   cx.urgency = cx.urgency < 3 ? 2 : 3;
@@ -109,6 +90,73 @@ char32_t lower_ascii(char32_t c) {
   return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
 }
 
+// The focused text field with a buffer, the node that shows it and the
+// application's buffer behind it, asked once for all the key's work.
+struct FieldTarget {
+  const EditField& field;
+  std::uint32_t node = 0;
+  EditBuffer& buffer;
+};
+
+std::optional<FieldTarget> field_target(const InputCx& in, AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element(in);
+  if (!focused) return std::nullopt;
+  const RetainedNode& node = in.tree.nodes[*focused];
+  if (!node.semantics || !(*node.semantics)->edit_field) return std::nullopt;
+  const EditField& field = *(*node.semantics)->edit_field;
+  if (!field.buffer) return std::nullopt;
+  EditBuffer& buffer = (**field.buffer)(hooks.state_handle());
+  // The element's options go into the buffer before every use.
+  const bool secure = node.text && (*node.text)->secure != 0;
+  buffer.line_mode = field.in_text_area != 0 ? LineMode::MultiLine : LineMode::SingleLine;
+  if (secure && !buffer.secure) buffer.set_secure(true);
+  return FieldTarget{field, *focused, buffer};
+}
+
+bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& target, FocusedEdit edit,
+                    bool repeat, HandlerCx& cx) {
+  // The handlers may rebuild the tree; the field's closures outlive that.
+  const std::optional<SharedStateFn<void()>> on_change = target.field.on_change;
+  const std::optional<SharedStateFn<void()>> on_submit = target.field.on_submit;
+  // Held as the burst reads it, so handing it over copies nothing.
+  const std::optional<std::string> path(std::in_place, in.tree.nodes[target.node].path);
+  in.pointer.state.field_clicks = {};
+
+  const StatesView states = hooks.state_handle();
+  EditBuffer& buffer = target.buffer;
+  const base::SecretText before(buffer.text.view());
+  EditOutcome outcome = edit.run(buffer);
+  const bool changed = before.view() != buffer.text.view();
+  // A held key's repeats belong to the burst its first press began.
+  edit_burst_apply(in.keyboard.edit_burst, changed, repeat, path);
+  // The frame's last scroll pass shows the caret where the edit left it.
+  in.caret.edited = true;
+  if (repeat) outcome.submit = outcome.dismiss = false;
+  raise_edit_urgency(cx);
+  // The buffer is application state, so the view is built again even
+  // when only the caret moved.
+  cx.state_changed = true;
+  if (on_change && changed) {
+    buffer.edited = true;
+    (**on_change)(states);
+  }
+  if (outcome.copied) {
+    ClipboardWrite write;
+    write.text = std::move(*outcome.copied);
+    cx.clipboard_write = std::move(write);
+  }
+  if (outcome.dismiss)
+    focus_set(in, FocusApp{hooks, cx}, std::nullopt, in.focus_state.focus.focus_visible != 0);
+  if (outcome.submit && on_submit) {
+    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + *path);
+    cx.urgency = cx.urgency >= 3 ? 4 : 0;
+    (**on_submit)(states);
+  } else if (outcome.submit) {
+    (void)default_button_press(in, hooks, repeat, cx);
+  }
+  return true;
+}
+
 }  // namespace
 
 EditOutcome FocusedEdit::run(EditBuffer& buffer) {
@@ -151,49 +199,8 @@ FocusedEdit ime_edit(ImeEvent event) {
 }
 
 bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
-  const EditField* found = focused_field(in);
-  if (!found || !found->buffer) return false;
-  // The handlers may rebuild the tree; the field's closures outlive that.
-  const auto access = *found->buffer;
-  const std::optional<SharedStateFn<void()>> on_change = found->on_change;
-  const std::optional<SharedStateFn<void()>> on_submit = found->on_submit;
-  const std::string path(in.tree.nodes[*focused_element(in)].path);
-  in.pointer.state.field_clicks = {};
-
-  const StatesView states = hooks.state_handle();
-  EditBuffer& buffer = (*access)(states);
-  apply_field_options(buffer, *found, element_secure(in));
-  const base::SecretText before(buffer.text.view());
-  EditOutcome outcome = edit.run(buffer);
-  const bool changed = before.view() != buffer.text.view();
-  // A held key's repeats belong to the burst its first press began.
-  edit_burst_apply(in.keyboard.edit_burst, changed, repeat, path);
-  // The frame's last scroll pass shows the caret where the edit left it.
-  in.caret.edited = true;
-  if (repeat) outcome.submit = outcome.dismiss = false;
-  raise_edit_urgency(cx);
-  // The buffer is application state, so the view is built again even
-  // when only the caret moved.
-  cx.state_changed = true;
-  if (on_change && changed) {
-    buffer.edited = true;
-    (**on_change)(states);
-  }
-  if (outcome.copied) {
-    ClipboardWrite write;
-    write.text = std::move(*outcome.copied);
-    cx.clipboard_write = std::move(write);
-  }
-  if (outcome.dismiss)
-    focus_set(in, FocusApp{hooks, cx}, std::nullopt, in.focus_state.focus.focus_visible != 0);
-  if (outcome.submit && on_submit) {
-    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + path);
-    cx.urgency = cx.urgency >= 3 ? 4 : 0;
-    (**on_submit)(states);
-  } else if (outcome.submit) {
-    (void)default_button_press(in, hooks, repeat, cx);
-  }
-  return true;
+  const std::optional<FieldTarget> target = field_target(in, hooks);
+  return target && run_field_edit(in, hooks, *target, std::move(edit), repeat, cx);
 }
 
 std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& buffer) {
@@ -235,16 +242,15 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
 
 bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx) {
-  const EditField* found = focused_field(in);
-  if (!found || !found->buffer) return false;
   // Which keys the field takes depends on its options and on the blocks
   // under its selection now, so the application's buffer is asked.
-  EditBuffer& buffer = (**found->buffer)(hooks.state_handle());
-  apply_field_options(buffer, *found, element_secure(in));
-  std::optional<KeyPress> press = field_key_press(key, buffer);
+  const std::optional<FieldTarget> target = field_target(in, hooks);
+  if (!target) return false;
+  std::optional<KeyPress> press = field_key_press(key, target->buffer);
   if (!press) return false;
-  std::optional<MeasuredText> laid_out = in.tree.nodes[*focused_element(in)].measured_text;
-  return key_edit(in, hooks, apply_key_edit(std::move(*press), std::move(laid_out)), repeat, cx);
+  std::optional<MeasuredText> laid_out = in.tree.nodes[target->node].measured_text;
+  return run_field_edit(in, hooks, *target, apply_key_edit(std::move(*press), std::move(laid_out)),
+                        repeat, cx);
 }
 
 }  // namespace tarn

@@ -42,21 +42,30 @@ std::optional<CaretBox> caret_rect(const CaretCx& cx, std::uint32_t index) {
 }
 
 bool track_caret(const CaretCx& cx, CaretRecord& record) {
-  std::optional<TrackedCaret> now;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   // Only an edit field shows a caret; the tree's summary lists them.
   std::vector<std::uint32_t> walked;
   const std::span<const std::uint32_t> fields =
       summary_nodes(cx.tree.summary, cx.tree.summary.edit_fields,
                     std::span<const RetainedNode>(nodes), holds_edit_field, walked);
+  std::optional<std::uint32_t> at;
+  std::optional<CaretBox> box;
   for (const std::uint32_t i : fields) {
     if (!shows_caret(nodes[i])) continue;
-    if (const std::optional<CaretBox> box = caret_rect(cx, i))
-      now = TrackedCaret{std::string(nodes[i].path), *box};
+    box = caret_rect(cx, i);
+    if (box) at = i;
     break;
   }
-  if (now == record.tracked) return false;
-  record.tracked = std::move(now);
+  // Compared before the path is copied: a frame whose caret stayed, as
+  // most do, copies nothing.
+  const std::optional<TrackedCaret>& last = record.tracked;
+  if (!at) {
+    if (!last) return false;
+    record.tracked.reset();
+    return true;
+  }
+  if (last && last->rect == *box && last->path == nodes[*at].path) return false;
+  record.tracked = TrackedCaret{std::string(nodes[*at].path), *box};
   return true;
 }
 
