@@ -131,6 +131,11 @@ struct EditorIdentity {};
 // The element-model share of a text field's state; the editing state itself
 // lives in the application behind the buffer accessor.
 struct EditField {
+  EditField() = default;
+  // A field showing `shown`, its display copy made once rather than over a
+  // default buffer.
+  explicit EditField(const EditBuffer& shown) : display_buffer(shown) {}
+
   std::string placeholder;
   Color placeholder_color;
   // 0: the commit derives the hint colour from the foreground at alpha 0.4.

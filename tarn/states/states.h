@@ -35,6 +35,11 @@ constexpr std::string_view type_name() {
   return __PRETTY_FUNCTION__;
 }
 
+// Hashed when the program is compiled: every handler call and buffer
+// lookup asks for its state's id.
+template <class S>
+inline constexpr std::uint64_t state_type_hash = fnv1a(type_name<S>());
+
 }  // namespace detail
 
 // The address of a per-type variable is unique in the program; the name hash
@@ -42,7 +47,7 @@ constexpr std::string_view type_name() {
 template <class S>
 StateTypeId state_type_id() {
   return StateTypeId{
-      detail::fnv1a(detail::type_name<S>()),
+      detail::state_type_hash<S>,
       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&detail::state_type_tag<S>))};
 }
 

@@ -11,8 +11,7 @@ El build_text_input_element(const EditBuffer& buffer, const el::TextStyle& style
   // A single-line field scrolls sideways to its caret instead of wrapping.
   spec.wrap = buffer.single_line() ? 0 : 1;
   spec.secure = buffer.secure ? 1 : 0;
-  EditField& field = e.semantics_mut().edit_field.emplace();
-  field.display_buffer = buffer;
+  EditField& field = e.semantics_mut().edit_field.emplace(buffer);
   // The copy only shows the text, so it leaves the undo history to the
   // application's buffer: a history the element shared would make the
   // next key copy it before it could grow it.
