@@ -950,8 +950,9 @@ class ItemShaper {
   }
 
   // Where a splice cuts an old run, as indices of the old layout's
-  // clusters: [head_end, tail_start) is shaped again, inside a window
-  // [window_start, window_end) that reaches further each side.
+  // clusters: [head_end, tail_start) is shaped again, `reach` characters
+  // or more around the edit, inside a window [window_start, window_end)
+  // whose margins reach kShapingContext characters further each side.
   struct Cuts {
     uint32_t window_start = 0;
     uint32_t head_end = 0;
@@ -960,13 +961,26 @@ class ItemShaper {
   };
 
   // Reshapes the old run around the edit inside a window a little wider
-  // than the stretch it keeps. Where the kept stretch meets the old glyphs,
-  // neither the old run nor the window may be unsafe to break, and the
-  // window's glyphs on its margins must come out as the old ones: a lookup
-  // whose context runs from the edit past a join would change the margin
-  // too, as would a window HarfBuzz turns round otherwise than the run.
-  // Each failed try widens the reach; the last covers the run, as does a
-  // dotted circle in either shaping or an old run turned otherwise.
+  // than the stretch it keeps, and takes the old glyphs before and after.
+  // The old run is safe to break at both cuts and each cut starts a
+  // grapheme of the new text, so by HarfBuzz's promise the kept glyphs are
+  // those of the kept text shaped alone; the window is safe to break there
+  // too, so its middle is the middle shaped alone. That the whole new text
+  // breaks there as well no flag of either shaping can tell: the window's
+  // margins, kShapingContext characters each side, must come out as the old
+  // glyphs, so a lookup that reaches from the edit over a cut into the kept
+  // text, or from the kept text to the edit, changes a margin and the try
+  // fails. HarfBuzz's own context around the window is the whole text, so
+  // joining and the like read the characters the whole reads. The margins
+  // carry this, not the middle: the middle starts one character around the
+  // edit (the glyph before it kerns with what was typed) and each failed
+  // try widens it; the last covers the run, as does a dotted circle in
+  // either shaping or an old run turned otherwise than the window.
+  //
+  // Unsafe to concat would let a cut go without margins where both
+  // shapings are clear of it, but a font's kerning and composition lookups
+  // look at every next glyph: Inter sets it between any two letters, so a
+  // field of one long word would shape its whole run each key.
   void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
               const ResolvedStyle& style) {
     const std::vector<Cluster>& old = reshaping_->old.clusters;
@@ -983,7 +997,7 @@ class ItemShaper {
     const bool turned = turns && shapes_turned(layout_.text, run.text);
     bool whole = (has_circle && old_run_shows(old_run, circle)) ||
                  (turns && turned != shapes_turned(reshaping_->old.text, old_run.text));
-    for (uint32_t reach = kShapingContext;; reach *= 4) {
+    for (uint32_t reach = 1;; reach *= 4) {
       const Cuts cuts = whole ? Cuts{first, first, last, last} : find_cuts(old_run, reach);
       const uint32_t from = start_of(cuts.window_start);
       const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
@@ -1026,16 +1040,17 @@ class ItemShaper {
     const uint32_t first = old_run.clusters.start, last = old_run.clusters.end;
     Cuts cuts;
     cuts.head_end = last_cut(old_run, chars_before(edit.start, reach));
-    cuts.window_start = cuts.head_end == first
-                            ? first
-                            : last_cut(old_run, chars_before(old[cuts.head_end].text.start, reach));
+    cuts.window_start =
+        cuts.head_end == first
+            ? first
+            : last_cut(old_run, chars_before(old[cuts.head_end].text.start, kShapingContext));
     cuts.tail_start = first_cut(old_run, chars_after(edit.new_end, reach), delta);
     cuts.window_end =
         cuts.tail_start == last
             ? last
             : first_cut(old_run,
                         chars_after(static_cast<uint32_t>(old[cuts.tail_start].text.start + delta),
-                                    reach),
+                                    kShapingContext),
                         delta);
     return cuts;
   }
