@@ -655,6 +655,19 @@ struct Reshaping {
 // HarfBuzz reads up to this many characters around the text it shapes.
 constexpr uint32_t kShapingContext = 5;
 
+// Characters shaping passes over: a lookup's context skips marks and
+// default ignorables, and a letter finds its joining neighbours past marks
+// and format characters, however many stand between.
+bool passed_over(char32_t c) {
+  // Below the combining marks only the soft hyphen is one.
+  if (c < 0x300) return c == 0xAD;
+  const auto code_point = static_cast<UChar32>(c);
+  const int8_t category = u_charType(code_point);
+  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+         category == U_COMBINING_SPACING_MARK || category == U_FORMAT_CHAR ||
+         u_hasBinaryProperty(code_point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 // The old clusters of a run that go over unchanged, their text moved by
 // `shift` bytes; [first, last) indexes the old layout's clusters.
 struct OldClusters {
@@ -950,8 +963,10 @@ class ItemShaper {
   }
 
   // Where a splice cuts an old run, as indices of the old layout's
-  // clusters: [head_end, tail_start) is shaped again, inside a window
-  // [window_start, window_end) that reaches further each side.
+  // clusters: [head_end, tail_start) is shaped again, `reach` characters
+  // or more around the edit, inside a window [window_start, window_end)
+  // whose margins reach kShapingContext characters further each side, not
+  // counting those shaping passes over.
   struct Cuts {
     uint32_t window_start = 0;
     uint32_t head_end = 0;
@@ -960,13 +975,29 @@ class ItemShaper {
   };
 
   // Reshapes the old run around the edit inside a window a little wider
-  // than the stretch it keeps. Where the kept stretch meets the old glyphs,
-  // neither the old run nor the window may be unsafe to break, and the
-  // window's glyphs on its margins must come out as the old ones: a lookup
-  // whose context runs from the edit past a join would change the margin
-  // too, as would a window HarfBuzz turns round otherwise than the run.
-  // Each failed try widens the reach; the last covers the run, as does a
-  // dotted circle in either shaping or an old run turned otherwise.
+  // than the stretch it keeps, and takes the old glyphs before and after.
+  // The old run is safe to break at both cuts and each cut starts a
+  // grapheme of the new text, so by HarfBuzz's promise the kept glyphs are
+  // those of the kept text shaped alone; the window is safe to break there
+  // too, so its middle is the middle shaped alone. That the whole new text
+  // breaks there as well no flag of either shaping can tell: the window's
+  // margins, kShapingContext characters each side (marks and format
+  // characters, which lookups and joining pass over, not counted), must
+  // come out as the old glyphs, so a lookup that reaches from the edit over
+  // a cut into the kept text, or from the kept text to the edit, changes a
+  // margin and the try fails. One whose context spans a whole margin and
+  // more could pass unseen: the margins' width is that premise. HarfBuzz's
+  // own context around the window is the whole text, so joining and the
+  // like read the characters the whole reads. The margins carry this, not
+  // the middle: the middle starts one character around the edit (the glyph
+  // before it kerns with what was typed) and each failed try widens it; the
+  // last covers the run, as does a dotted circle in either shaping or an
+  // old run turned otherwise than the window.
+  //
+  // Unsafe to concat would let a cut go without margins where both
+  // shapings are clear of it, but a font's kerning and composition lookups
+  // look at every next glyph: Inter sets it between any two letters, so a
+  // field of one long word would shape its whole run each key.
   void splice(Run& run, const Item& item, const Run& old_run, RunFont font,
               const ResolvedStyle& style) {
     const std::vector<Cluster>& old = reshaping_->old.clusters;
@@ -983,7 +1014,7 @@ class ItemShaper {
     const bool turned = turns && shapes_turned(layout_.text, run.text);
     bool whole = (has_circle && old_run_shows(old_run, circle)) ||
                  (turns && turned != shapes_turned(reshaping_->old.text, old_run.text));
-    for (uint32_t reach = kShapingContext;; reach *= 4) {
+    for (uint32_t reach = 1;; reach *= 4) {
       const Cuts cuts = whole ? Cuts{first, first, last, last} : find_cuts(old_run, reach);
       const uint32_t from = start_of(cuts.window_start);
       const auto to = static_cast<uint32_t>(start_of(cuts.window_end) + delta);
@@ -1028,15 +1059,15 @@ class ItemShaper {
     cuts.head_end = last_cut(old_run, chars_before(edit.start, reach));
     cuts.window_start = cuts.head_end == first
                             ? first
-                            : last_cut(old_run, chars_before(old[cuts.head_end].text.start, reach));
+                            : last_cut(old_run, margin_before(old[cuts.head_end].text.start));
     cuts.tail_start = first_cut(old_run, chars_after(edit.new_end, reach), delta);
     cuts.window_end =
         cuts.tail_start == last
             ? last
-            : first_cut(old_run,
-                        chars_after(static_cast<uint32_t>(old[cuts.tail_start].text.start + delta),
-                                    reach),
-                        delta);
+            : first_cut(
+                  old_run,
+                  margin_after(static_cast<uint32_t>(old[cuts.tail_start].text.start + delta)),
+                  delta);
     return cuts;
   }
 
@@ -1068,17 +1099,35 @@ class ItemShaper {
     return i;
   }
 
+  [[nodiscard]] size_t char_index(uint32_t offset) const {
+    return static_cast<size_t>(
+        std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
+        chars_.offsets.begin());
+  }
   [[nodiscard]] uint32_t chars_before(uint32_t offset, uint32_t count) const {
-    const auto index =
-        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
-                            chars_.offsets.begin());
+    const size_t index = char_index(offset);
     return chars_.offsets[index - std::min<size_t>(index, count)];
   }
   [[nodiscard]] uint32_t chars_after(uint32_t offset, uint32_t count) const {
-    const auto index =
-        static_cast<size_t>(std::lower_bound(chars_.offsets.begin(), chars_.offsets.end(), offset) -
-                            chars_.offsets.begin());
-    return chars_.offsets[std::min(index + count, chars_.size())];
+    return chars_.offsets[std::min(char_index(offset) + count, chars_.size())];
+  }
+
+  // Where a margin before or after `offset` (new text) ends: the
+  // kShapingContext characters next to it that shaping does not pass over,
+  // with those it does among them.
+  [[nodiscard]] uint32_t margin_before(uint32_t offset) const {
+    if (chars_.ascii) return chars_before(offset, kShapingContext);
+    size_t index = char_index(offset);
+    for (uint32_t counted = 0; index > 0 && counted < kShapingContext;)
+      counted += passed_over(chars_.code_points[--index]) ? 0 : 1;
+    return chars_.offsets[index];
+  }
+  [[nodiscard]] uint32_t margin_after(uint32_t offset) const {
+    if (chars_.ascii) return chars_after(offset, kShapingContext);
+    size_t index = char_index(offset);
+    for (uint32_t counted = 0; index < chars_.size() && counted < kShapingContext; ++index)
+      counted += passed_over(chars_.code_points[index]) ? 0 : 1;
+    return chars_.offsets[index];
   }
 
   // Whether the window just shaped repeats the old glyphs on its margins

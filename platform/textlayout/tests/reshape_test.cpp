@@ -239,6 +239,83 @@ TEST_F(Reshape, EditsBesideBrokenClustersShapeAsFreshOnes) {
   }
 }
 
+// Every single-character insertion and deletion near lookups whose
+// context spans a few characters, each built from the layout before it:
+// Inter's contextual forms (a raised colon between digits, a
+// multiplication sign between numbers, arrows of hyphens), Arabic joining
+// through a tatweel, a non-joiner and a transparent mark, Devanagari
+// conjuncts, reph and a joiner, and emoji joined by ZWJ with a skin tone.
+// A splice window meets each lookup at every distance from its cuts and
+// margins.
+TEST_F(Reshape, EditsBesideContextualLookupsShapeAsFreshOnes) {
+  ASSERT_FALSE(fonts_.register_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf").empty());
+  const std::optional<uint64_t> emoji = fonts_.family_id("Noto Color Emoji");
+  ASSERT_TRUE(emoji);
+  fonts_.set_fallbacks({kEmojiScript, ""}, {*emoji});
+  struct Case {
+    const char* text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"at 12:30 or 1x2 a-->b <=> 10x20 ok", {"1", "x", "-", ":"}},
+      {"1::::::::::a 10::::::::::2 a::::::::2", {"0", "1", ":", "a"}},
+      {"\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x80\xD9\x8A\xD8\xA9 "
+       "\xD9\x85\xD8\xB1\xE2\x80\x8C\xD8\xAD\xD8\xA8\xD9\x8E\xD8\xA7",
+       {"\xD8\xA8", "\xD9\x80", "\xE2\x80\x8C", "\xD9\x8E", " "}},
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0 "
+       "\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\x95 \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8"
+       "\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",
+       {"\xE0\xA5\x8D", "\xE0\xA4\xB0", "\xE0\xA4\x95", "\xE2\x80\x8D"}},
+      // Joining and kerning reach past any number of format characters: an
+      // Arabic letter takes its form from a joiner typed after the marks
+      // left to right, and capitals kern across word joiners.
+      {"office \xD9\x85"
+       "\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F"
+       "\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F"
+       "\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F\xE2\x80\x8F"
+       "\xE2\x80\x8F"
+       " x",
+       {"\xE2\x80\x8D", "\xD9\x84"}},
+      {"A\xE2\x81\xA0\xE2\x81\xA0\xE2\x81\xA0\xE2\x81\xA0\xE2\x81\xA0\xE2\x81\xA0\xE2\x81"
+       "\xA0\xE2\x81\xA0\xE2\x81\xA0o",
+       {"V", "T"}},
+      {"a \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 b "
+       "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD c",
+       {"\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD", "x"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;
+    const Layout old = build(text, nullptr);
+    std::vector<std::string> edited;
+    for (size_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+      size_t end = at + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+      if (at < text.size()) edited.push_back(std::string(text).erase(at, end - at));
+      for (const std::string& piece : c.pieces)
+        edited.push_back(std::string(text).insert(at, piece));
+    }
+    for (const std::string& next : edited) {
+      SCOPED_TRACE(text + " -> " + next);
+      expect_fresh(build(next, &old), build(next, nullptr));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A key typed into a long word reshapes one character each side of it and
+// a margin of five beyond, whatever the word's length.
+TEST_F(Reshape, AKeyTypedIntoALongWordShapesAWindowOfThirteenCharacters) {
+  const std::string before(200, 'a');
+  const std::string after = std::string(100, 'a') + "x" + std::string(100, 'a');
+  const Layout old = build(before, nullptr);
+  const uint64_t shaped_before = context_.shaped_bytes();
+  const Layout typed = build(after, &old);
+  EXPECT_EQ(context_.shaped_bytes() - shaped_before, 13U);
+  expect_fresh(typed, build(after, nullptr));
+}
+
 // A long walk of random edits, each built from the last layout, as typing
 // builds every layout from the one before.
 TEST_F(Reshape, ARandomWalkOfEditsStaysFresh) {
