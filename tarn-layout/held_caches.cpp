@@ -84,26 +84,37 @@ class HeldCaches {
     held_.erase(repeated.begin(), repeated.end());
     for (const HeldSlot& h : held_)
       filter_ |= filter_bit(h.slot);
-    for (const HeldSlot& h : held_)
-      note_parent_of_children(h.slot);
+    for (HeldSlot& h : held_)
+      note_children(h);
     for (const std::uint32_t slot : store_.dirty)
       if (state(slot) == Held::Pending) settle_from(slot);
     std::erase_if(store_.dirty, [&](std::uint32_t slot) { return !store_.node(slot).dirty(); });
   }
 
  private:
-  // A held node's settling, and its parent when that is held too.
+  // A held node's settling, its parent when that is held too, and whether
+  // one of its children changed: a dirty one, or a held one that settled
+  // as changed.
   struct HeldSlot {
     std::uint32_t slot = 0;
     Held state = Held::Pending;
     std::uint32_t parent = kNoParent;
+    bool child_changed = false;
   };
 
   // Only a held node's parent is read, and only when the parent is held:
-  // an answer is laid out again only under a held parent.
-  void note_parent_of_children(std::uint32_t slot) {
-    for (const std::uint32_t child : children_of(slot))
-      if (HeldSlot* h = find(child)) h->parent = slot;
+  // an answer is laid out again only under a held parent. The one walk
+  // over a held node's children also finds its dirty ones, which no
+  // layout before the node's own settling marks or clears, so that a long
+  // list of children is not walked again when the node settles.
+  void note_children(HeldSlot& held) {
+    for (const std::uint32_t child : children_of(held.slot)) {
+      if (HeldSlot* h = find(child)) {
+        h->parent = held.slot;
+      } else if (store_.node(child).dirty()) {
+        held.child_changed = true;
+      }
+    }
   }
 
   [[nodiscard]] std::span<const std::uint32_t> children_of(std::uint32_t slot) const {
@@ -147,19 +158,16 @@ class HeldCaches {
         continue;
       }
       stack.pop_back();
-      if (h.state == Held::Open) h.state = settle(slot);
+      if (h.state != Held::Open) continue;
+      h.state = settle(h);
+      // Children settle before their parent, which reads the mark.
+      if (h.state == Held::Changed && h.parent != kNoParent) find(h.parent)->child_changed = true;
     }
   }
 
-  [[nodiscard]] bool changed(std::uint32_t slot) const {
-    return store_.node(slot).dirty() || state(slot) == Held::Changed;
-  }
-
-  Held settle(std::uint32_t slot) {
-    const std::span<const std::uint32_t> children = children_of(slot);
-    if (std::ranges::none_of(children, [&](std::uint32_t child) { return changed(child); }))
-      return Held::Same;
-    if (answers_as_before(slot)) return Held::Same;
+  Held settle(const HeldSlot& h) {
+    if (!h.child_changed) return Held::Same;
+    if (answers_as_before(h.slot)) return Held::Same;
     return Held::Changed;
   }
 

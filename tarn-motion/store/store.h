@@ -188,10 +188,12 @@ class MotionStore {
   [[nodiscard]] std::optional<std::array<float, 2>> velocity_vec2(NodeId owner, PropId prop) const;
   [[nodiscard]] std::optional<std::array<float, 2>> live_velocity_vec2(NodeId owner,
                                                                        PropId prop) const;
-  // Asked for every node of a frame that commits; while one owner moves,
-  // as while a single colour changes, the answer is a comparison.
+  // Asked for every node of a frame that commits. An owner none of whose
+  // low id bits a moving owner shares is answered from one word, at the
+  // same cost whether no owner, one or several move; the others read the
+  // table.
   [[nodiscard]] bool owner_is_moving(NodeId owner) const {
-    if (moving_owners_ <= 1) return moving_owners_ == 1 && owner == sole_moving_owner_;
+    if (((moving_bits_ >> (owner % 64)) & 1u) == 0) return false;
     return owner_active_.find(owner) != base::NodeSlots::kNoSlot;
   }
   // Whether anything that decides where and how the owner is drawn moves,
@@ -315,9 +317,14 @@ class MotionStore {
   // commit ask whether an owner moves for every node, and a count read
   // there costs less than a walk over the owner's tracks.
   base::NodeSlots owner_active_;
-  // How many owners `owner_active_` holds, and while that is one, which.
-  std::uint32_t moving_owners_ = 0;
-  NodeId sole_moving_owner_ = 0;
+  // The bit of `moving_bits_` an owner's id falls under, by its low six
+  // bits; a bit is set while any owner `owner_active_` holds falls under
+  // it, and `moving_under_bit_` counts those owners.
+  [[nodiscard]] static std::uint64_t moving_bit(NodeId owner) {
+    return std::uint64_t{1} << (owner % 64);
+  }
+  std::uint64_t moving_bits_ = 0;
+  std::array<std::uint32_t, 64> moving_under_bit_{};
   std::unordered_map<NodeId, std::uint32_t, base::FxIdHash> owner_clock_;
 
   std::vector<std::uint32_t> active_;

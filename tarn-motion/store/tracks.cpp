@@ -165,7 +165,8 @@ void MotionStore::push_active(std::uint32_t track) {
   const NodeId owner = ids_[track].owner;
   const std::uint32_t moving = owner_active_.find(owner);
   owner_active_.set(owner, moving == base::NodeSlots::kNoSlot ? 1 : moving + 1);
-  if (moving == base::NodeSlots::kNoSlot && ++moving_owners_ == 1) sole_moving_owner_ = owner;
+  if (moving == base::NodeSlots::kNoSlot && moving_under_bit_[owner % 64]++ == 0)
+    moving_bits_ |= moving_bit(owner);
 }
 
 void MotionStore::remove_active(std::uint32_t track) {
@@ -182,8 +183,7 @@ void MotionStore::remove_active(std::uint32_t track) {
     base::fatal("motion store: an active track its owner lacks");
   if (moving == 1) {
     owner_active_.erase(owner);
-    // Every track still active is then the one moving owner's.
-    if (--moving_owners_ == 1) sole_moving_owner_ = ids_[active_.front()].owner;
+    if (--moving_under_bit_[owner % 64] == 0) moving_bits_ &= ~moving_bit(owner);
   } else {
     owner_active_.set(owner, moving - 1);
   }

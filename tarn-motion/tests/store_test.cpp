@@ -510,11 +510,30 @@ TEST(MotionStoreTyped, AnOwnerMovesWhileOneOfItsTracksIsActive) {
          animate(s, kFar, 0, 0.3f);
        },
        {2, kFar}},
+      // 1 and 65 share their low six bits.
+      {"an owner sharing a moving owner's low bits",
+       [&](MotionStore& s) { animate(s, 65, 0, 0.3f); },
+       {65}},
+      {"the first of two owners sharing their low bits settled",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 65, 0, 2.0f);
+         run(s, 1.0);
+       },
+       {65}},
+      {"both owners sharing their low bits settled, another moving",
+       [&](MotionStore& s) {
+         animate(s, 1, 0, 0.2f);
+         animate(s, 65, 0, 0.3f);
+         animate(s, 2, 0, 2.0f);
+         run(s, 1.0);
+       },
+       {2}},
   };
   for (const Case& c : cases) {
     MotionStore s;
     c.steps(s);
-    for (const NodeId owner : {NodeId{1}, NodeId{2}, kFar}) {
+    for (const NodeId owner : {NodeId{1}, NodeId{2}, NodeId{65}, kFar}) {
       const bool want = std::ranges::find(c.moving, owner) != c.moving.end();
       EXPECT_EQ(s.owner_is_moving(owner), want) << c.name << ": owner " << owner;
       const bool named = std::ranges::any_of(

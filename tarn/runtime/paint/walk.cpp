@@ -93,7 +93,8 @@ class NodeVisit {
         list_(px.paint.display_list),
         index_(index),
         node_(px.tree.nodes[index]),
-        visual_(visual_of(node_)) {}
+        visual_(visual_of(node_)),
+        record_(list_.records[index]) {}
 
   void run() {
     if (copy_unvisited()) return;
@@ -225,7 +226,6 @@ class NodeVisit {
 
   // A node paint must not draw: its children find the hidden record.
   void hide_subtree() {
-    list_.records[index_] = record_;
     if (px_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
   }
 
@@ -922,7 +922,6 @@ class NodeVisit {
     record_.clip.visible = children_visible_;
     if (pass_.copies_unvisited)
       pass_.record_as_last[index_] = paint_records_equal(record_, pass_.keep.visited.record);
-    list_.records[index_] = record_;
     keep_note_placement(px_, index_, frame_, record_);
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
@@ -939,7 +938,10 @@ class NodeVisit {
   const ElVisual* visual_;
   FrameRecord frame_;
   std::array<StateLayer, 3> state_layers_{};
-  PaintRecord record_;
+  // The node's own row of the list, which the visit writes in place from
+  // its parent's record on: no one reads the row while the visit runs, and
+  // a visit that copies its subtree instead leaves the copied row there.
+  PaintRecord& record_;
   NodePlacement place_;
   Vec4 bounds_;
   SoftClip children_visible_;
@@ -982,9 +984,10 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
   pass.copies_unvisited = !pass.cache_analysis.any &&
                           keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges);
-  // Only sized: a node the walk reaches has a visited parent, whose visit
-  // wrote its answer, so no answer of an earlier pass is read.
-  if (pass.copies_unvisited) pass.record_as_last.resize(n);
+  // Left unfilled: a node the walk reaches has a visited parent, whose
+  // visit wrote its answer before any child reads it.
+  if (pass.copies_unvisited)
+    pass.record_as_last = std::make_unique_for_overwrite<std::uint8_t[]>(n);
   // A copied subtree's positions are passed over at once.
   for (std::uint32_t k = 0; k < n; k = std::max(k + 1, pass.skip_until)) {
     pass.position = k;

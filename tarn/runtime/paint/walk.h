@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct PaintPass {
   // whether a visited node stored last pass's very record, which its
   // children start from.
   bool copies_unvisited = false;
-  std::vector<std::uint8_t> record_as_last;
+  std::unique_ptr<std::uint8_t[]> record_as_last;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that
