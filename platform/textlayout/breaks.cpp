@@ -43,14 +43,8 @@ const char* dictionary_language(char32_t c) {
   }
 }
 
-bool is_mark(UChar32 c) {
-  int8_t category = u_charType(c);
-  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
-         category == U_COMBINING_SPACING_MARK;
-}
-
 bool continues_run(char32_t c) {
-  return c == 0x200C || c == 0x200D || c == 0x30FC || is_mark(static_cast<UChar32>(c));
+  return c == 0x200C || c == 0x200D || c == 0x30FC || is_mark(c);
 }
 
 // Feeds each dictionary-script run longer than one character to the hook;
@@ -102,7 +96,7 @@ bool handed_to_dictionary(UChar32 c, Segmenter segmenter) {
 }
 
 char16_t stand_in(UChar32 c, Segmenter segmenter) {
-  if (is_mark(c)) return u'\u0300';
+  if (is_mark(static_cast<char32_t>(c))) return u'\u0300';
   if (segmenter == Segmenter::Line) return u'a';
   bool letter =
       (c >= 0xAC00 && c <= 0xD7A3) || u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;

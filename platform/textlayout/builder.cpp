@@ -662,9 +662,7 @@ bool passed_over(char32_t c) {
   // Below the combining marks only the soft hyphen is one.
   if (c < 0x300) return c == 0xAD;
   const auto code_point = static_cast<UChar32>(c);
-  const int8_t category = u_charType(code_point);
-  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
-         category == U_COMBINING_SPACING_MARK || category == U_FORMAT_CHAR ||
+  return is_mark(c) || u_charType(code_point) == U_FORMAT_CHAR ||
          u_hasBinaryProperty(code_point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 

@@ -6,6 +6,12 @@
 
 namespace textlayout {
 
+bool is_mark(char32_t c) {
+  const int8_t category = u_charType(static_cast<UChar32>(c));
+  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+         category == U_COMBINING_SPACING_MARK;
+}
+
 bool is_emoji_presentation(std::span<const char32_t> grapheme) {
   if (grapheme.empty()) return false;
   // Every character below tests true from U+2000 up (the first with

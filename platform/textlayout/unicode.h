@@ -31,6 +31,10 @@ inline bool is_hard_break(char32_t c) {
          c == 0x2029;
 }
 
+// Combining marks (general categories Mn, Me, Mc): they join the character
+// before them, and shaping's lookups pass over them.
+bool is_mark(char32_t c);
+
 // Whether an extended grapheme cluster is shown as emoji (UTS #51): never
 // with U+FE0E; always with U+FE0F, a keycap, regional indicators, a skin
 // tone modifier, tag characters or a zero width joiner after a pictograph;

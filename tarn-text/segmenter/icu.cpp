@@ -57,12 +57,6 @@ UBreakIterator* word_iterator(const std::string& locale) {
   return kept.emplace(locale, std::move(made)).first->second.get();
 }
 
-bool is_mark(char32_t c) {
-  int8_t category = u_charType(static_cast<UChar32>(c));
-  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
-         category == U_COMBINING_SPACING_MARK;
-}
-
 }  // namespace
 
 std::optional<std::vector<uint32_t>> icu_word_breaks(std::string_view text,
@@ -95,7 +89,7 @@ std::optional<uint32_t> WordBoundaryFilter::next() {
     if (p == 0 || p >= text_.size()) continue;
     bool only_marks = true;
     for (uint32_t offset = 0; offset < p && only_marks;)
-      only_marks = is_mark(textlayout::next_code_point(text_, offset));
+      only_marks = textlayout::is_mark(textlayout::next_code_point(text_, offset));
     if (only_marks) continue;
     uint32_t at = p;
     auto line_break = static_cast<ULineBreak>(u_getIntPropertyValue(
