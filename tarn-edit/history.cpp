@@ -27,27 +27,37 @@ bool same_state(const StepState& a, const StepState& b) {
          same_blocks(a.blocks, b.blocks) && a.soft_breaks == b.soft_breaks;
 }
 
-std::uint64_t common_prefix(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  return static_cast<std::uint64_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first -
-                                    a.begin());
-}
-
 // Where the step's join with `next` reads the text between them.
 std::pair<std::uint64_t, std::uint64_t> join_range(const EditStep& j, const EditStep& n) {
   return {std::min(j.start, n.start),
           std::max(j.start + j.inserted->size(), n.start + n.removed->size())};
 }
 
+// `head`, `piece` and `tail` as one text; the piece itself, shared, when
+// nothing stands around it.
+SharedText joined(std::string_view head, const SharedText& piece, std::string_view tail) {
+  if (head.empty() && tail.empty()) return piece;
+  base::SecretText text;
+  text.reserve(head.size() + piece->size() + tail.size());
+  text.append(head);
+  text.append(piece->view());
+  text.append(tail);
+  return std::make_shared<const base::SecretText>(std::move(text));
+}
+
 }  // namespace
 
 SharedText shared_text(std::string_view text) {
+  // Every insertion removes nothing and every deletion inserts nothing:
+  // the texts never change, so all the empty ones are one.
+  static const SharedText empty = std::make_shared<const base::SecretText>();
+  if (text.empty()) return empty;
   return std::make_shared<const base::SecretText>(text);
 }
 
 EditStep EditStep::between(const EditSnapshot& snapshot, std::string_view now, StepState after) {
   const std::string_view old = *snapshot.text;
-  std::uint64_t p = common_prefix(old, now);
+  std::uint64_t p = common_prefix_len(old, now);
   while (p > 0 && !both_boundaries(old, now, p, p))
     --p;
   std::uint64_t s = common_suffix_len(old.substr(p), now.substr(p));
@@ -67,14 +77,9 @@ EditStep EditStep::between(const EditSnapshot& snapshot, std::string_view now, S
 
 void EditStep::absorb(std::string_view mid, EditStep next) {
   const auto [lo, hi] = join_range(*this, next);
-  std::string removed_text(mid.substr(0, start - lo));
-  removed_text += removed->view();
-  removed_text += mid.substr(start + inserted->size() - lo);
-  std::string inserted_text(mid.substr(0, next.start - lo));
-  inserted_text += next.inserted->view();
-  inserted_text += mid.substr(std::min(hi, next.start + next.removed->size()) - lo);
-  removed = std::make_shared<const base::SecretText>(std::move(removed_text));
-  inserted = std::make_shared<const base::SecretText>(std::move(inserted_text));
+  removed = joined(mid.substr(0, start - lo), removed, mid.substr(start + inserted->size() - lo));
+  inserted = joined(mid.substr(0, next.start - lo), next.inserted,
+                    mid.substr(std::min(hi, next.start + next.removed->size()) - lo));
   start = lo;
   after = std::move(next.after);
   after_len = next.after_len;

@@ -69,10 +69,7 @@ bool starts_paragraph(std::string_view text, std::uint64_t at) {
 // and suffix of the removed and inserted text, on character boundaries.
 std::pair<std::uint64_t, std::uint64_t> trimmed_ends(std::string_view removed,
                                                      std::string_view inserted) {
-  const std::size_t shorter = std::min(removed.size(), inserted.size());
-  std::uint64_t p = static_cast<std::uint64_t>(
-      std::mismatch(removed.begin(), removed.begin() + shorter, inserted.begin()).first -
-      removed.begin());
+  std::uint64_t p = common_prefix_len(removed, inserted);
   while (p > 0 && !(base::is_utf8_boundary(removed, p) && base::is_utf8_boundary(inserted, p)))
     --p;
   std::uint64_t s = common_suffix_len(removed.substr(p), inserted.substr(p));

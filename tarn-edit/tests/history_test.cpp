@@ -110,6 +110,50 @@ TEST(EditHistory, UndoRestoresTextCaretAndSpans) {
   EXPECT_EQ(bold.text.view(), "bold text");
 }
 
+EditStep step_of(std::uint64_t start, std::string_view removed, std::string_view inserted) {
+  EditStep step;
+  step.start = start;
+  step.removed = shared_text(removed);
+  step.inserted = shared_text(inserted);
+  return step;
+}
+
+// A joined step holds the text around both steps' changes; a side with
+// nothing around it keeps the text it had, shared, rather than a copy.
+TEST(EditHistory, AJoinedStepCoversBothChanges) {
+  const struct {
+    const char* what;
+    EditStep step;
+    EditStep next;
+    std::string_view mid;
+    std::uint64_t start;
+    std::string_view removed;
+    std::string_view inserted;
+    bool removed_kept;
+    bool inserted_kept;
+  } cases[] = {
+      {"typing on at the end of a run", step_of(3, "", "ab"), step_of(5, "", "c"), "ab", 3, "",
+       "abc", true, false},
+      {"typing where a deletion ended", step_of(2, "cd", ""), step_of(2, "", "x"), "", 2, "cd", "x",
+       true, true},
+      {"Backspace before a deletion", step_of(3, "c", ""), step_of(2, "b", ""), "b", 2, "bc", "",
+       false, true},
+      {"typing inside a typed run", step_of(1, "", "ace"), step_of(2, "", "b"), "ace", 1, "",
+       "abce", true, false},
+  };
+  for (const auto& c : cases) {
+    EditStep step = c.step;
+    const SharedText next_inserted = c.next.inserted;
+    step.absorb(c.mid, c.next);
+    EXPECT_EQ(step.start, c.start) << c.what;
+    EXPECT_EQ(step.removed->view(), c.removed) << c.what;
+    EXPECT_EQ(step.inserted->view(), c.inserted) << c.what;
+    EXPECT_EQ(step.removed == c.step.removed, c.removed_kept) << c.what;
+    EXPECT_EQ(step.inserted == next_inserted, c.inserted_kept) << c.what;
+  }
+  EXPECT_EQ(shared_text(""), shared_text("")) << "every empty text is one";
+}
+
 TEST(EditHistory, BoundedInStepsAndBytes) {
   EditBuffer b;
   for (int i = 0; i < 129; ++i)

@@ -1,6 +1,7 @@
 #include "tarn-text/paragraphs/reuse.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tarn {
@@ -21,6 +22,17 @@ KeyedParagraph keyed_from(const Paragraph& p, int64_t shift) {
                         p.count};
 }
 
+// Eight bytes of `text` from `at` as one word.
+uint64_t word_at(std::string_view text, size_t at) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+// Words compare eight bytes a step; where two differ, the first differing
+// byte in text order is the lowest byte of their difference.
+constexpr bool kWordSteps = std::endian::native == std::endian::little;
+
 }  // namespace
 
 uint64_t separator_after(std::string_view text, uint64_t end) {
@@ -32,6 +44,12 @@ uint64_t common_prefix_len(std::string_view a, std::string_view b) {
   size_t i = 0;
   while (i + kBlock <= m && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0)
     i += kBlock;
+  if constexpr (kWordSteps) {
+    for (; i + 8 <= m; i += 8) {
+      const uint64_t differ = word_at(a, i) ^ word_at(b, i);
+      if (differ != 0) return i + static_cast<size_t>(std::countr_zero(differ)) / 8;
+    }
+  }
   while (i < m && a[i] == b[i])
     ++i;
   return i;
@@ -43,6 +61,12 @@ uint64_t common_suffix_len(std::string_view a, std::string_view b) {
   while (n + kBlock <= m && std::memcmp(a.data() + a.size() - n - kBlock,
                                         b.data() + b.size() - n - kBlock, kBlock) == 0)
     n += kBlock;
+  if constexpr (kWordSteps) {
+    for (; n + 8 <= m; n += 8) {
+      const uint64_t differ = word_at(a, a.size() - n - 8) ^ word_at(b, b.size() - n - 8);
+      if (differ != 0) return n + static_cast<size_t>(std::countl_zero(differ)) / 8;
+    }
+  }
   while (n < m && a[a.size() - 1 - n] == b[b.size() - 1 - n])
     ++n;
   return n;

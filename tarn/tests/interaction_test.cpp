@@ -79,6 +79,18 @@ TEST(MergeDragEnds, WaitingEndsCloseOpenDrags) {
        {},
        {"end:d"},
        0},
+      {"with no end waiting each start counts one more open drag",
+       2,
+       {input::DragStart{"s"}, input::Press{"p"}, input::DragStart{"t"}},
+       {},
+       {"start", "press:p", "start"},
+       4},
+      {"with no end waiting the first start opens one",
+       0,
+       {input::DragStart{"s"}, input::DragEnd{"d", input::DragOutcome::Moved}},
+       {},
+       {"start", "end:d"},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +102,19 @@ TEST(MergeDragEnds, WaitingEndsCloseOpenDrags) {
     EXPECT_EQ(texts(merged), c.merged);
     EXPECT_EQ(open, c.open_after);
   }
+}
+
+// The frame hands the merged events' buffer back to the input queue, so
+// a merge with nothing to add keeps the buffer it was given.
+TEST(MergeDragEnds, NoWaitingEndKeepsTheEventsBuffer) {
+  std::vector<QueuedInput> events;
+  events.reserve(8);
+  events.push_back(queued(input::Press{"p"}));
+  const QueuedInput* buffer = events.data();
+  std::uint32_t open = 0;
+  const std::vector<QueuedInput> merged = merge_drag_ends(std::move(events), {}, open);
+  EXPECT_EQ(merged.data(), buffer);
+  EXPECT_EQ(texts(merged), std::vector<std::string>{"press:p"});
 }
 
 TEST(MergeDragEnds, DeliveredEndsCarryTheOutcomeAndCountAsUserInput) {

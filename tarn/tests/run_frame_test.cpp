@@ -144,6 +144,27 @@ TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   EXPECT_TRUE(d.rt->input.input_queue.empty()) << "the final step dispatched both";
 }
 
+// A frame hands the buffer of the input it dispatched back to the queue,
+// so keys queued for later frames fit the capacity the first ones grew,
+// also when the input waited out catch-up steps.
+TEST(RunFrame, TheInputQueueKeepsItsBufferAcrossFrames) {
+  const struct {
+    const char* name;
+    std::vector<double> deadlines;
+  } cases[] = {{"one step", {}}, {"after catch-up steps", {0.01}}};
+  for (const auto& c : cases) {
+    Driven d;
+    d.rt->timers.deadlines = c.deadlines;
+    queue_input_event(d.rt->input.input_queue, input::Press{"a", 0, 0, 0});
+    queue_input_event(d.rt->input.input_queue, input::Press{"b", 0, 0, 0});
+    const QueuedInput* buffer = d.rt->input.input_queue.data();
+    d.rt->run_frame(d.hooks, 0.05, 0.0);
+    EXPECT_TRUE(d.rt->input.input_queue.empty()) << c.name;
+    EXPECT_EQ(d.rt->input.input_queue.data(), buffer) << c.name;
+    EXPECT_GE(d.rt->input.input_queue.capacity(), 2u) << c.name;
+  }
+}
+
 TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
   struct Case {
     const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -202,10 +203,17 @@ TEST(WindowFieldKeys, EnterSubmitsToTheHandlerOrTheDefaultButton) {
     w.tab();
     w.tab();
     ASSERT_EQ(w.focused(), "name");
+    w.runtime().input.input_log_on = true;
     w.named("Enter", PhysicalKey::Enter);
     EXPECT_EQ(w.app.submits, handler ? 1 : 0) << handler;
     EXPECT_EQ(w.app.saves, handler ? 0 : 1) << handler;
     EXPECT_EQ(w.app.name.text.view(), "Ann");
+    std::string name_path;
+    for (const RetainedNode& n : w.runtime().tree.nodes)
+      if (n.key == "name") name_path = n.path;
+    EXPECT_EQ(std::ranges::count(w.runtime().input.input_log, "submit " + name_path),
+              handler ? 1 : 0)
+        << "the input log names the submitting field: " << handler;
   }
 }
 

@@ -229,6 +229,27 @@ TEST(Reuse, SuffixLengthInBlocks) {
   EXPECT_EQ(common_prefix_len(a, a + "z"), 10000u);
 }
 
+// The shared ends are found byte-exact wherever the first difference
+// falls: inside or at the edge of an eight-byte step, in the tail shorter
+// than a step, or nowhere when one text is the other's start or end.
+TEST(Reuse, SharedEndsAtEveryOffset) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                 std::size_t{23}, std::size_t{200}}) {
+    std::string base;
+    for (std::size_t i = 0; i < size; ++i)
+      base.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = base;
+      other[at] = '#';
+      EXPECT_EQ(common_prefix_len(base, other), at) << size << " at " << at;
+      EXPECT_EQ(common_suffix_len(base, other), size - 1 - at) << size << " at " << at;
+    }
+    EXPECT_EQ(common_prefix_len(base, base + "tail"), size) << size;
+    EXPECT_EQ(common_suffix_len(base, "head" + base), size) << size;
+    EXPECT_EQ(common_prefix_len(base, base), size) << size;
+  }
+}
+
 // A run record standing for `count` three-byte lines.
 struct RunFixture {
   LazyParagraphs lazy;

@@ -189,14 +189,18 @@ std::optional<std::string> return_anchor(std::span<const RetainedNode> old_nodes
 // element its marker names, or to the first focus target inside that one.
 std::optional<std::string> return_focus_target(const FocusInputs& in) {
   if (!in.focused) return std::nullopt;
-  std::unordered_set<std::uint64_t> kept;
-  for (const RetainedNode& n : in.new_nodes)
-    kept.insert(n.node_id);
+  // Few trees hold a marker: the new ids are indexed at the first one.
+  std::optional<std::unordered_set<std::uint64_t>> kept;
   for (std::uint32_t i = static_cast<std::uint32_t>(in.old_nodes.size()); i > 0; --i) {
     const RetainedNode& old = in.old_nodes[i - 1];
     const Behaviour* b = behaviour_of(old);
-    if (!b || !b->focus_return || old.detached || old.taken != 0 || kept.contains(old.node_id))
-      continue;
+    if (!b || !b->focus_return || old.detached || old.taken != 0) continue;
+    if (!kept) {
+      kept.emplace();
+      for (const RetainedNode& n : in.new_nodes)
+        kept->insert(n.node_id);
+    }
+    if (kept->contains(old.node_id)) continue;
     const std::optional<std::string> anchor = return_anchor(in.old_nodes, in.new_nodes, i - 1);
     if (!anchor || !path_inside(*in.focused, *anchor)) continue;
     for (std::uint32_t n = 0; n < in.new_nodes.size(); ++n) {

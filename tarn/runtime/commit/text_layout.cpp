@@ -292,11 +292,7 @@ std::optional<ElidedText> clamp_lines(TextContext& text, const TextSpec& spec, f
 
 bool edited_in_place(std::string_view before, std::string_view now) {
   const std::size_t shorter = std::min(before.size(), now.size());
-  const std::size_t prefix = static_cast<std::size_t>(
-      std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(shorter),
-                    now.begin())
-          .first -
-      before.begin());
+  const std::size_t prefix = common_prefix_len(before, now);
   const std::size_t suffix = common_suffix_len(before, now);
   const std::size_t shared = prefix + std::min(suffix, shorter - prefix);
   const std::size_t longest = std::max(before.size(), now.size());

@@ -141,7 +141,7 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   const FieldStateTable& before = built ? old_registry : focus_state.editor_registry;
   commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, out.nodes,
                                 focus_state.editor_registry);
-  const commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
+  commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
       out.nodes,
       held,
@@ -159,7 +159,7 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   focus_state.focus_lost = decision.focus_lost;
   if (decision.target || focused) {
     std::swap(tree.nodes, out.nodes);
-    tarn::focus_set(input_records(*this), decision.target, decision.focus_visible != 0);
+    tarn::focus_set(input_records(*this), std::move(decision.target), decision.focus_visible != 0);
     std::swap(tree.nodes, out.nodes);
   }
   commit::drop_gone_editors(focus_state.vanished_editors);

@@ -310,6 +310,10 @@ class FrameStep {
   void dispatch_events() {
     for (QueuedInput& queued : events_)
       dispatch_one(queued);
+    // The queue takes the events' buffer back, so the keys of later frames
+    // are queued without growing a new one.
+    events_.clear();
+    if (rt_.input.input_queue.empty()) rt_.input.input_queue.swap(events_);
   }
 
   void dispatch_one(QueuedInput& queued) {

@@ -38,8 +38,11 @@ bool Runtime::run_frame(AppHooks& hooks, double lead, double tail) {
   if (first && target > step_end(motion.clock, *first)) {
     std::vector<QueuedInput> held = std::exchange(input.input_queue, {});
     lead_left = run_catch_up_steps(hooks, target, lead_left);
-    input.input_queue.insert(input.input_queue.end(), std::make_move_iterator(held.begin()),
-                             std::make_move_iterator(held.end()));
+    if (input.input_queue.empty())
+      input.input_queue = std::move(held);
+    else
+      input.input_queue.insert(input.input_queue.end(), std::make_move_iterator(held.begin()),
+                               std::make_move_iterator(held.end()));
   }
   const double remaining = target - motion.clock;
   const double lead_part = min_or_other(lead_left, remaining);

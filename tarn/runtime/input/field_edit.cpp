@@ -118,8 +118,7 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   // The handlers may rebuild the tree; the field's closures outlive that.
   const std::optional<SharedStateFn<void()>> on_change = target.field.on_change;
   const std::optional<SharedStateFn<void()>> on_submit = target.field.on_submit;
-  // Held as the burst reads it, so handing it over copies nothing.
-  const std::optional<std::string> path(std::in_place, in.tree.nodes[target.node].path);
+  const std::string_view node_path = in.tree.nodes[target.node].path;
   in.pointer.state.field_clicks = {};
 
   const StatesView states = hooks.state_handle();
@@ -127,11 +126,19 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   const base::SecretText before(buffer.text.view());
   EditOutcome outcome = edit.run(buffer);
   const bool changed = before.view() != buffer.text.view();
-  // A held key's repeats belong to the burst its first press began.
-  edit_burst_apply(in.keyboard.edit_burst, changed, repeat, path);
+  // A held key's repeats belong to the burst its first press began. The
+  // burst keeps the field's path only when an edit that changed nothing
+  // ends it, so the path is copied for that edit alone; the submit trace
+  // copies it before the handlers run.
+  const bool ends_burst = !changed && !repeat;
+  edit_burst_apply(in.keyboard.edit_burst, changed, repeat,
+                   ends_burst ? std::optional<std::string>(node_path) : std::nullopt);
+  if (repeat) outcome.submit = outcome.dismiss = false;
+  const std::string submit_trace = outcome.submit && on_submit && in.input.input_log_on
+                                       ? "submit " + std::string(node_path)
+                                       : std::string();
   // The frame's last scroll pass shows the caret where the edit left it.
   in.caret.edited = true;
-  if (repeat) outcome.submit = outcome.dismiss = false;
   raise_edit_urgency(cx);
   // The buffer is application state, so the view is built again even
   // when only the caret moved.
@@ -148,7 +155,7 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   if (outcome.dismiss)
     focus_set(in, FocusApp{hooks, cx}, std::nullopt, in.focus_state.focus.focus_visible != 0);
   if (outcome.submit && on_submit) {
-    if (in.input.input_log_on) push_trace_text(in.input.input_log, "submit " + *path);
+    if (in.input.input_log_on) push_trace_text(in.input.input_log, submit_trace);
     cx.urgency = cx.urgency >= 3 ? 4 : 0;
     (**on_submit)(states);
   } else if (outcome.submit) {
@@ -166,9 +173,9 @@ EditOutcome FocusedEdit::run(EditBuffer& buffer) {
   return work(buffer);
 }
 
-FocusedEdit apply_key_edit(KeyPress key, std::optional<MeasuredText> laid_out) {
-  return FocusedEdit([key = std::move(key), laid_out = std::move(laid_out)](EditBuffer& b) {
-    if (!laid_out) return apply_edit(b, key);
+FocusedEdit apply_key_edit(const KeyPress& key, const MeasuredText* laid_out) {
+  return FocusedEdit([&key, laid_out](EditBuffer& b) {
+    if (laid_out == nullptr) return apply_edit(b, key);
     const TextRef layout = text_ref_of(*laid_out);
     return apply_edit(b, key, &layout);
   });
@@ -246,10 +253,12 @@ bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, 
   // under its selection now, so the application's buffer is asked.
   const std::optional<FieldTarget> target = field_target(in, hooks);
   if (!target) return false;
-  std::optional<KeyPress> press = field_key_press(key, target->buffer);
+  const std::optional<KeyPress> press = field_key_press(key, target->buffer);
   if (!press) return false;
-  std::optional<MeasuredText> laid_out = in.tree.nodes[target->node].measured_text;
-  return run_field_edit(in, hooks, *target, apply_key_edit(std::move(*press), std::move(laid_out)),
+  // Held here, where the edit that reads it runs: the handlers may rebuild
+  // the tree.
+  const std::optional<MeasuredText> laid_out = in.tree.nodes[target->node].measured_text;
+  return run_field_edit(in, hooks, *target, apply_key_edit(*press, laid_out ? &*laid_out : nullptr),
                         repeat, cx);
 }
 

@@ -32,8 +32,10 @@ class FocusedEdit {
 };
 
 // The edits the runtime runs on a field; a key moves the caret by the
-// field's laid-out text when it has one.
-[[nodiscard]] FocusedEdit apply_key_edit(KeyPress key, std::optional<MeasuredText> laid_out);
+// field's laid-out text when it has one. A key's edit holds the press and
+// the text by reference, small enough to need no heap block: it runs
+// while the caller holds both.
+[[nodiscard]] FocusedEdit apply_key_edit(const KeyPress& key, const MeasuredText* laid_out);
 [[nodiscard]] FocusedEdit insert_text_edit(std::string_view text);
 // Both ends in displayed offsets, as pointers and accessibility see them.
 [[nodiscard]] FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head);

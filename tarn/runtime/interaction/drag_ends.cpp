@@ -11,9 +11,16 @@ class DragEndMerge {
       : ends_(ends), open_(open_drags) {}
 
   std::vector<QueuedInput> run(std::vector<QueuedInput> events) {
+    // With no end waiting, nothing joins the events: they stay in their
+    // own buffer, which the input queue takes back after dispatch.
+    if (ends_.empty()) {
+      for (const QueuedInput& event : events)
+        count(event);
+      return events;
+    }
+    output_.reserve(events.size() + ends_.size());
     for (QueuedInput& event : events) {
-      if (std::holds_alternative<input::DragStart>(event.event)) close_drags_before_start();
-      if (std::holds_alternative<input::DragEnd>(event.event)) lower_open();
+      count(event);
       output_.push_back(std::move(event));
     }
     deliver_remaining_ends();
@@ -34,6 +41,12 @@ class DragEndMerge {
     }
     output_.push_back(QueuedInput{input::DragEnd{*end.key, end.outcome}, std::nullopt, true});
     return true;
+  }
+
+  // Ends due before a drag start go out ahead of it.
+  void count(const QueuedInput& event) {
+    if (std::holds_alternative<input::DragStart>(event.event)) close_drags_before_start();
+    if (std::holds_alternative<input::DragEnd>(event.event)) lower_open();
   }
 
   // A new drag start: the ends waiting outside close the drags still open,

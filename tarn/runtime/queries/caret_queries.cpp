@@ -64,7 +64,12 @@ bool track_caret(const CaretCx& cx, CaretRecord& record) {
     record.tracked.reset();
     return true;
   }
-  if (last && last->rect == *box && last->path == nodes[*at].path) return false;
+  if (last && last->path == nodes[*at].path) {
+    // A caret that moved inside its field keeps the path it has.
+    if (last->rect == *box) return false;
+    record.tracked->rect = *box;
+    return true;
+  }
   record.tracked = TrackedCaret{std::string(nodes[*at].path), *box};
   return true;
 }
