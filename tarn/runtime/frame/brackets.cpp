@@ -8,7 +8,7 @@
 namespace tarn {
 
 HandlerCx Runtime::new_handler_cx() const {
-  return tarn::new_handler_cx(traces, motion, focus_state, keyboard, window);
+  return tarn::new_handler_cx(traces, motion, tree, focus_state, keyboard, window);
 }
 
 HandlerCx Runtime::begin_handler() const {

@@ -34,12 +34,19 @@ LinksCx link_records(const InputCx& in) {
 }
 
 HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
-                         const FocusState& focus_state, const KeyboardRecord& keyboard,
-                         const WindowState& window) {
+                         const RetainedTree& tree, const FocusState& focus_state,
+                         const KeyboardRecord& keyboard, const WindowState& window) {
   HandlerCx cx;
   if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;
+  if (const std::optional<std::uint32_t> focused =
+          tarn::focused_element(tree.nodes, focus_state.focus)) {
+    const RetainedNode& node = tree.nodes[*focused];
+    if (node.semantics && (*node.semantics)->edit_field && node.text) {
+      cx.focused_text = base::SecretText((*node.text)->text);
+    }
+  }
   cx.modifiers = modifier_mask(keyboard.modifiers);
   cx.modifiers_companion = keyboard.shift_held;
   cx.focus_visible = focus_state.focus.focus_visible;
@@ -48,7 +55,7 @@ HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
 }
 
 HandlerCx new_handler_cx(const InputCx& in) {
-  return new_handler_cx(in.traces, in.motion, in.focus_state, in.keyboard, in.window);
+  return new_handler_cx(in.traces, in.motion, in.tree, in.focus_state, in.keyboard, in.window);
 }
 
 std::optional<std::uint32_t> focused_element(const InputCx& in) {

@@ -72,12 +72,10 @@ template <class Records>
 [[nodiscard]] HoverCx hover_records(const InputCx& in);
 [[nodiscard]] LinksCx link_records(const InputCx& in);
 
-// A handler context as a delivery starts it: the clock, the modifiers
-// and the focus ring as they stand. Its focused-text input stays empty: no
-// handler reads it, and copying (and wiping) the whole text of the field
-// for every event cost more than the rest of the context.
+// A handler context as a delivery starts it: the clock, the focused
+// field's text, the modifiers and the focus ring as they stand.
 [[nodiscard]] HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
-                                       const FocusState& focus_state,
+                                       const RetainedTree& tree, const FocusState& focus_state,
                                        const KeyboardRecord& keyboard, const WindowState& window);
 [[nodiscard]] HandlerCx new_handler_cx(const InputCx& in);
 
