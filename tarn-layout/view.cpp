@@ -156,6 +156,10 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
     return {};
   }
   if (n.child_count() == 0 && !(n.measured() && measure_ != nullptr)) {
+    // Content sizing is never cached, and such a leaf's layout is a few
+    // sums of its style: it is laid out at once.
+    if (request.sizing == flexgrid::SizingMode::Content)
+      return flexgrid::layout_leaf(style(node), request, nullptr);
     const LayoutRequest plain = plain_leaf_request(request);
     return flexgrid::cached_layout(*this, node, plain, [&] { return dispatch(node, plain); });
   }

@@ -232,6 +232,12 @@ TEST(LayoutTreeView, AnUnmeasuredLeafSharesOneEntryAcrossSpacesAndAxes) {
     const std::optional<std::vector<LayoutRequest>> kept = cached_requests(b.store.node(leaf));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->size(), 1u);
+    // Content sizing sets the own width aside, and nothing keeps it.
+    clear_node_cache(b.store.node(leaf));
+    LayoutRequest content = requests.front();
+    content.sizing = flexgrid::SizingMode::Content;
+    EXPECT_EQ(view.layout_child(leaf, content).size, (Size<float>{3.0f, 0.0f}));
+    EXPECT_TRUE(node_cache_empty(b.store.node(leaf)));
   }
 }
 
