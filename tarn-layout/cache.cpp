@@ -86,6 +86,12 @@ int slots_in_use(const LayoutNode& c) {
   return c.cache_extra ? kSlotCount : 2;
 }
 
+// The valid slots in use, one bit each: lookups visit only these, in slot
+// order, rather than test every slot.
+std::uint32_t valid_slots(const LayoutNode& c) {
+  return c.cache_flags & (c.cache_extra ? kSlotValidMask : 3u);
+}
+
 // The request's axis rides in the sign bits of the parent key.
 std::uint64_t axis_bits(std::uint64_t parent_key) {
   return parent_key & 0x8000000080000000u;
@@ -130,9 +136,10 @@ std::optional<LayoutOutput> get_size(LayoutNode& c, const LayoutRequest& request
   std::uint64_t size_key = cache_size_key(request);
   std::uint64_t parent_key = cache_parent_key(request);
   std::uint32_t kind = cache_kind(request);
-  for (int i = 0; i < slots_in_use(c); ++i) {
+  for (std::uint32_t valid = valid_slots(c); valid != 0; valid &= valid - 1) {
+    const int i = std::countr_zero(valid);
     const CacheSlot& s = slot_at(c, i);
-    if (!slot_valid(c, i) || s.size_key != size_key || slot_kind(c, i) != kind) continue;
+    if (s.size_key != size_key || slot_kind(c, i) != kind) continue;
     if (((s.parent_key ^ parent_key) >> 32 & 0x7FFFFFFFu) != 0) continue;
     if (!axis_answers(s.parent_key, parent_key)) continue;
     set_referenced(c, i, true);
@@ -167,10 +174,10 @@ void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput&
   std::uint64_t size_key = cache_size_key(request);
   std::uint64_t parent_key = cache_parent_key(request);
   std::uint32_t kind = cache_kind(request);
-  for (int i = 0; i < slots_in_use(c); ++i) {
+  for (std::uint32_t valid = valid_slots(c); valid != 0; valid &= valid - 1) {
+    const int i = std::countr_zero(valid);
     CacheSlot& s = slot_at(c, i);
-    if (slot_valid(c, i) && s.size_key == size_key && s.parent_key == parent_key &&
-        slot_kind(c, i) == kind) {
+    if (s.size_key == size_key && s.parent_key == parent_key && slot_kind(c, i) == kind) {
       s.width = output.size.width;
       s.height = output.size.height;
       set_referenced(c, i, true);

@@ -43,6 +43,19 @@ class MeasureOwner final : public flexgrid::Measure {
   std::uint32_t owner_;
 };
 
+// A leaf that nothing measures takes its size from its style, the known
+// sizes and its containing block alone: the space it is laid out into,
+// the axis asked for and whether a known size is definite (which only its
+// children would read) change nothing. Its requests drop them, so that
+// the passes of a container that differ only there share one cache entry.
+LayoutRequest plain_leaf_request(const LayoutRequest& request) {
+  LayoutRequest plain = request;
+  plain.available = {AvailableSpace::max_content(), AvailableSpace::max_content()};
+  plain.axis = flexgrid::RequestedAxis::Both;
+  plain.indefinite = {false, false};
+  return plain;
+}
+
 }  // namespace
 
 std::size_t LayoutTreeView::child_count(NodeId node) const {
@@ -141,6 +154,14 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
   if ((display_code(n.style) & kDisplayNoneBit) != 0 || request.mode == flexgrid::RunMode::Hidden) {
     hidden_layout(node);
     return {};
+  }
+  if (n.child_count() == 0 && !(n.measured() && measure_ != nullptr)) {
+    // Content sizing is never cached, and such a leaf's layout is a few
+    // sums of its style: it is laid out at once.
+    if (request.sizing == flexgrid::SizingMode::Content)
+      return flexgrid::layout_leaf(style(node), request, nullptr);
+    const LayoutRequest plain = plain_leaf_request(request);
+    return flexgrid::cached_layout(*this, node, plain, [&] { return dispatch(node, plain); });
   }
   return flexgrid::cached_layout(*this, node, request, [&] { return dispatch(node, request); });
 }

@@ -125,14 +125,17 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
   OwnBox own;
   own.insets = resolve_insets(style, request.parent.width);
   own.pb = sum(own.insets.padding_border());
-  own.sizes = resolve_sizes(style, request.parent, own.insets);
   // Content sizing measures what the content asks for, without the box's
-  // own size, minimum and maximum.
+  // own size, minimum and maximum, so they are not resolved: only the
+  // floor of padding and border bounds it, and only the caller's sizes
+  // are known.
   if (request.sizing == SizingMode::Content) {
     Size<float> floor = own.insets.sizing_padding_border();
     own.sizes.min = {floor.width, floor.height};
-    own.sizes.max = {};
+    own.known = request.known;
+    return own;
   }
+  own.sizes = resolve_sizes(style, request.parent, own.insets);
   own.known = known_size(own.sizes, request, style.aspect_ratio);
   if (has_ratio_height(style, request, own)) {
     // CSS Sizing 4 §5.2: the automatic minimum height of a box with a

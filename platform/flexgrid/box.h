@@ -112,6 +112,8 @@ struct Sizes {
 struct OwnBox {
   Insets insets;
   Size<float> pb;  // padding plus border
+  // Under content sizing only the minimum, the padding-and-border floor,
+  // is set.
   Sizes sizes;
   OptSize known;
 

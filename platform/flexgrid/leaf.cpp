@@ -19,10 +19,13 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   }
 
   Size<float> content{0.0f, 0.0f};
-  Size<AvailableSpace> available =
-      box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width));
+  // Only a measure reads the space: a leaf without one takes its size from
+  // its style and the known sizes alone.
+  Size<AvailableSpace> available;
   const OptSize inner_known = own.inner_known();
   if (measure != nullptr) {
+    available =
+        box::inner_available(request, known, pb, box::margin_sum(style, request.parent.width));
     content = inner_known.width && inner_known.height
                   ? Size<float>{*inner_known.width, *inner_known.height}
                   : measure->measure(inner_known, available);

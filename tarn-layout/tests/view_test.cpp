@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/flexgrid/style.h"
+#include "tarn-layout/cached_requests.h"
 
 namespace tarn {
 namespace {
@@ -181,6 +182,63 @@ TEST(LayoutTreeView, MeasuredLeavesGoToTheLeafMeasureOthersKeepTheirStyle) {
   ASSERT_FALSE(measure.owners.empty());
   for (std::uint32_t o : measure.owners)
     EXPECT_EQ(o, 0u);
+}
+
+// A leaf that nothing measures answers requests that differ only in the
+// space, the axis or whether a known size is definite from one cache
+// entry, with the answer it gives when laid out afresh; a measured leaf
+// keeps them apart, as its measure reads the space.
+TEST(LayoutTreeView, AnUnmeasuredLeafSharesOneEntryAcrossSpacesAndAxes) {
+  using flexgrid::LayoutRequest;
+  using flexgrid::RequestedAxis;
+  LayoutRequest base;
+  base.mode = flexgrid::RunMode::SizeOnly;
+  base.parent = {400.0f, std::nullopt};
+  std::vector<LayoutRequest> requests;
+  for (RequestedAxis axis :
+       {RequestedAxis::Horizontal, RequestedAxis::Vertical, RequestedAxis::Both})
+    for (AvailableSpace space : {AvailableSpace::min_content(), AvailableSpace::max_content(),
+                                 AvailableSpace::definite(55.0f)})
+      for (bool indefinite : {false, true}) {
+        LayoutRequest r = base;
+        r.axis = axis;
+        r.available = {space, AvailableSpace::definite(90.0f)};
+        r.indefinite.width = indefinite;
+        requests.push_back(r);
+      }
+  FullStyle padded;
+  padded.size.width = Length::percent(0.1f);
+  padded.padding.left = Length::points(3.0f);
+  for (bool measured : {false, true}) {
+    SCOPED_TRACE(measured ? "measured" : "unmeasured");
+    Builder b;
+    b.begin();
+    const std::uint32_t leaf = b.add(padded, {}, measured);
+    FixedText measure;
+    LayoutTreeView view(b.store, &measure);
+    for (const LayoutRequest& r : requests) {
+      const flexgrid::LayoutOutput fresh = view.layout_child(leaf, r);
+      clear_node_cache(b.store.node(leaf));
+      EXPECT_EQ(view.layout_child(leaf, r).size, fresh.size);
+    }
+    clear_node_cache(b.store.node(leaf));
+    measure.owners.clear();
+    for (const LayoutRequest& r : requests)
+      EXPECT_EQ(view.layout_child(leaf, r).size.width, 40.0f);
+    if (measured) {
+      EXPECT_GT(measure.owners.size(), 1u);
+      continue;
+    }
+    const std::optional<std::vector<LayoutRequest>> kept = cached_requests(b.store.node(leaf));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 1u);
+    // Content sizing sets the own width aside, and nothing keeps it.
+    clear_node_cache(b.store.node(leaf));
+    LayoutRequest content = requests.front();
+    content.sizing = flexgrid::SizingMode::Content;
+    EXPECT_EQ(view.layout_child(leaf, content).size, (Size<float>{3.0f, 0.0f}));
+    EXPECT_TRUE(node_cache_empty(b.store.node(leaf)));
+  }
 }
 
 TEST(LayoutTreeView, AbsoluteDescendantOfAStaticBoxIsPlacedByTheRelativeAncestor) {

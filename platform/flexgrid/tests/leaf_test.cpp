@@ -85,5 +85,54 @@ TEST(Leaf, MeasuredLeafSizesAndMeasureCalls) {
   }
 }
 
+// Content sizing (a flex item's content size suggestion) sets the leaf's
+// own size, minimum and maximum aside: its content and the caller's sizes
+// decide, floored at padding and border, less a scrollbar's gutter.
+TEST(Leaf, ContentSizingSetsTheOwnSizesAside) {
+  struct Case {
+    std::string name;
+    BoxStyle style;
+    std::optional<float> known_width;
+    bool measured;
+    Size<float> size;
+    Size<float> content_size;
+  };
+  BoxStyle fixed;
+  fixed.size = {Length::points(60), Length::points(30)};
+  fixed.padding = all_sides(5);
+  BoxStyle bounded = fixed;
+  bounded.min_size = {Length::points(200), Length::points(50)};
+  bounded.max_size = {Length::points(20), Length::points(20)};
+  BoxStyle ratio = fixed;
+  ratio.size = {Length::auto_(), Length::auto_()};
+  ratio.aspect_ratio = 4.0f;
+  BoxStyle scroller = fixed;
+  scroller.padding = all_sides(0);
+  scroller.overflow_y = Overflow::Scroll;
+  scroller.scrollbar_width = 8.0f;
+  const Case cases[] = {
+      {"fixed, nothing inside", fixed, {}, false, {10, 10}, {10, 10}},
+      {"fixed, measured", fixed, {}, true, {150, 28}, {150, 28}},
+      {"caller's width kept", fixed, 100.0f, true, {100, 28}, {100, 28}},
+      {"own minimum and maximum set aside", bounded, {}, true, {150, 28}, {150, 28}},
+      {"ratio, nothing inside", ratio, {}, false, {10, 10}, {10, 10}},
+      {"gutter below the floor", scroller, {}, false, {8, 0}, {8, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (RunMode mode : {RunMode::SizeOnly, RunMode::Full}) {
+      LayoutRequest r;
+      r.mode = mode;
+      r.sizing = SizingMode::Content;
+      r.known.width = c.known_width;
+      r.available = {AvailableSpace::definite(300), AvailableSpace::definite(200)};
+      CountingText text(20);
+      LayoutOutput out = layout_leaf(c.style, r, c.measured ? &text : nullptr);
+      EXPECT_EQ(out.size, c.size);
+      EXPECT_EQ(out.content_size, c.content_size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace flexgrid
