@@ -16,6 +16,11 @@ void NodeSlots::set(std::uint64_t id, std::uint32_t value) {
   dense_[id] = value;
 }
 
+void NodeSlots::grow(std::uint64_t end) {
+  const std::uint64_t n = std::min(end, kDenseIds);
+  if (n > dense_.size()) dense_.resize(n, kNoSlot);
+}
+
 void NodeSlots::erase(std::uint64_t id) {
   if (id >= kDenseIds) {
     sparse_.erase(id);

@@ -22,8 +22,18 @@ class NodeSlots {
   }
   void set(std::uint64_t id, std::uint32_t value);
   void erase(std::uint64_t id);
+  // The ids below this have room in the dense table.
+  [[nodiscard]] std::uint64_t room() const { return dense_.size(); }
+  // Room for the ids below `end` in the dense range, absent until set: a
+  // table keyed like another takes the other's room at once, rather than
+  // growing as its own first entries come.
+  void reserve(std::uint64_t end) {
+    if (end > dense_.size()) grow(end);
+  }
 
  private:
+  void grow(std::uint64_t end);
+
   // 16 MB at most: far past any window's tree, short of a hashed id.
   static constexpr std::uint64_t kDenseIds = std::uint64_t{1} << 22;
 

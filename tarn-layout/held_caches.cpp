@@ -84,6 +84,8 @@ class HeldCaches {
     held_.erase(repeated.begin(), repeated.end());
     for (const HeldSlot& h : held_)
       filter_ |= filter_bit(h.slot);
+    // Each held node is the held child of one held parent at most.
+    held_children_.reserve(held_.size());
     for (HeldSlot& h : held_)
       note_children(h);
     for (const std::uint32_t slot : store_.dirty)
@@ -92,29 +94,35 @@ class HeldCaches {
   }
 
  private:
-  // A held node's settling, its parent when that is held too, and whether
-  // one of its children changed: a dirty one, or a held one that settled
-  // as changed.
+  // A held node's settling, its parent when that is held too, whether one
+  // of its children changed (a dirty one, or a held one that settled as
+  // changed), and where its held children sit in `held_children_`.
   struct HeldSlot {
     std::uint32_t slot = 0;
     Held state = Held::Pending;
     std::uint32_t parent = kNoParent;
     bool child_changed = false;
+    std::uint32_t held_children_start = 0;
+    std::uint32_t held_children_end = 0;
   };
 
   // Only a held node's parent is read, and only when the parent is held:
   // an answer is laid out again only under a held parent. The one walk
   // over a held node's children also finds its dirty ones, which no
-  // layout before the node's own settling marks or clears, so that a long
-  // list of children is not walked again when the node settles.
+  // layout before the node's own settling marks or clears, and its held
+  // ones in their order, so that a long list of children is not walked
+  // again when the node settles.
   void note_children(HeldSlot& held) {
+    held.held_children_start = static_cast<std::uint32_t>(held_children_.size());
     for (const std::uint32_t child : children_of(held.slot)) {
       if (HeldSlot* h = find(child)) {
         h->parent = held.slot;
+        held_children_.push_back(child);
       } else if (store_.node(child).dirty()) {
         held.child_changed = true;
       }
     }
+    held.held_children_end = static_cast<std::uint32_t>(held_children_.size());
   }
 
   [[nodiscard]] std::span<const std::uint32_t> children_of(std::uint32_t slot) const {
@@ -153,8 +161,12 @@ class HeldCaches {
       HeldSlot& h = *find(slot);
       if (h.state == Held::Pending) {
         h.state = Held::Open;
-        for (const std::uint32_t child : children_of(slot))
+        // Only a held child can be pending: the held ones, in the order
+        // the node's children hold them.
+        for (std::uint32_t k = h.held_children_start; k < h.held_children_end; ++k) {
+          const std::uint32_t child = held_children_[k];
           if (state(child) == Held::Pending) stack.push_back(child);
+        }
         continue;
       }
       stack.pop_back();
@@ -199,6 +211,7 @@ class HeldCaches {
   LayoutStore& store_;
   LayoutTreeView& view_;
   std::vector<HeldSlot> held_;
+  std::vector<std::uint32_t> held_children_;
   std::uint64_t filter_ = 0;
 };
 

@@ -169,6 +169,9 @@ void Scene::record_pass() {
 }
 
 void Scene::record_whole_order() {
+  // At most one record a node: the list grows once, not step by step with
+  // a copy of every record at each step.
+  records_.reserve(records_.size() + order_.size());
   for (std::uint32_t slot : order_)
     record_in_order(slot);
   for (std::uint32_t slot : order_) {
@@ -275,7 +278,8 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
 
   PoseBlend pose = blend_pose(n.presence, lane0(prop::kPresence, 1.0f), reduced);
 
-  FrameRecord r;
+  // Built in the node's own place: a paint reads it there.
+  FrameRecord& r = n.record.emplace();
   if (parent) r.parent = parent->owner;
   r.phase = presence_phase(n.owner).phase;
   r.phase_epoch = n.presence_epoch;
@@ -403,7 +407,6 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   rest.origin = {rest.rect.x, rest.rect.y};
   rest.in_motion = !(rest.rect == current);
 
-  n.record = r;
   records_.push_back(r);
   store_.owner_changes().note(n.owner);
 }

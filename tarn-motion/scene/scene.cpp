@@ -72,10 +72,6 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-std::uint32_t Scene::slot_of(NodeId id) const {
-  return owners_.find(id);
-}
-
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
   std::uint32_t parent = kNone;
@@ -195,12 +191,6 @@ void Scene::set_trailing(NodeId id, bool trailing) {
   if (slot == kNone || nodes_[slot].trailing == trailing) return;
   nodes_[slot].trailing = trailing;
   mark_dirty(nodes_[slot]);
-}
-
-std::optional<FrameRecord> Scene::frame_record(NodeId id) const {
-  std::uint32_t slot = slot_of(id);
-  if (slot == kNone) return std::nullopt;
-  return nodes_[slot].record;
 }
 
 PhaseAnswer Scene::presence_phase(NodeId id) const {

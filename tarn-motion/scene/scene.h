@@ -318,7 +318,14 @@ class Scene {
   void reserve(std::size_t count);
   void rebuild_order();
   void set_trailing(NodeId id, bool trailing);
-  [[nodiscard]] std::optional<FrameRecord> frame_record(NodeId id) const;
+  // The node's last record, read in place (null when the scene holds no
+  // record of it): it stands until the scene next changes.
+  [[nodiscard]] const FrameRecord* frame_record(NodeId id) const {
+    const std::uint32_t slot = slot_of(id);
+    if (slot == kNone) return nullptr;
+    const std::optional<FrameRecord>& r = nodes_[slot].record;
+    return r ? &*r : nullptr;
+  }
   [[nodiscard]] PhaseAnswer presence_phase(NodeId id) const;
   // Whether some node plays its exit: while none does, no per-node
   // question about exits need be asked.
@@ -326,7 +333,7 @@ class Scene {
   [[nodiscard]] std::optional<Rect> snapped_frame(NodeId id) const;
   void advance_time(double now);
   void set_skip_unchanged(bool on) { skip_unchanged_ = on; }
-  [[nodiscard]] std::uint32_t slot_of(NodeId id) const;
+  [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
   [[nodiscard]] std::span<const std::uint32_t> order() const { return order_; }
   [[nodiscard]] std::span<const ChangeRecord> changes() const { return changes_; }

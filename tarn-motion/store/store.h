@@ -178,7 +178,9 @@ class MotionStore {
                         float vy, const MotionRequest& request);
   void offset_track(std::uint32_t track, std::span<const float> deltas);
 
-  [[nodiscard]] bool has_track(NodeId owner, PropId prop) const;
+  [[nodiscard]] bool has_track(NodeId owner, PropId prop) const {
+    return find(owner, prop) != kNone;
+  }
   [[nodiscard]] bool is_moving(NodeId owner, PropId prop) const;
   // Whether any owner's track of one of the properties moves.
   [[nodiscard]] bool any_moving(std::span<const PropId> props) const;
@@ -204,7 +206,10 @@ class MotionStore {
   [[nodiscard]] bool runtime_props_moving(NodeId owner) const;
 
   // --- plain reads
-  [[nodiscard]] std::uint32_t find(NodeId owner, PropId prop) const;
+  // Inline: paint and the scene ask it for most channels of every node.
+  [[nodiscard]] std::uint32_t find(NodeId owner, PropId prop) const {
+    return by_key_.find(owner, prop);
+  }
   [[nodiscard]] bool is_valid(TrackHandle h) const;
   [[nodiscard]] bool is_alive(std::uint32_t track) const { return ids_[track].alive; }
   [[nodiscard]] bool is_active(std::uint32_t track) const { return active_pos_[track] != kNone; }

@@ -35,10 +35,6 @@ float MotionStore::position_tolerance(ValueKind kind) const {
   return 1.0f / (128.0f * std::fmax(scale_factor_, 1.0f));
 }
 
-std::uint32_t MotionStore::find(NodeId owner, PropId prop) const {
-  return by_key_.find(owner, prop);
-}
-
 bool MotionStore::is_valid(TrackHandle h) const {
   return h.track < ids_.size() && ids_[h.track].alive && ids_[h.track].epoch == h.epoch;
 }
@@ -125,6 +121,10 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
 
   by_key_.set(owner, prop, track);
   owner_head_.set(owner, track);
+  // An owner moves only while it holds a track: the table of moving owners
+  // takes the room the owners' table takes, as that grows, so the first
+  // track to move finds room rather than growing it by the tree's size.
+  owner_active_.reserve(owner_head_.room());
   owner_changes_.note(owner);
   return track;
 }

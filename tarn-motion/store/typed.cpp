@@ -81,10 +81,6 @@ void MotionStore::offset_track(std::uint32_t track, std::span<const float> delta
   owner_changes_.note(ids_[track].owner);
 }
 
-bool MotionStore::has_track(NodeId owner, PropId prop) const {
-  return find(owner, prop) != kNone;
-}
-
 bool MotionStore::is_moving(NodeId owner, PropId prop) const {
   std::uint32_t track = find(owner, prop);
   return track != kNone && active_pos_[track] != kNone;

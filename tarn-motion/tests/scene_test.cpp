@@ -56,7 +56,7 @@ TEST(SceneNodes, RemovalOrderSlotsAndLinks) {
   insert(s, 9, std::nullopt);
   EXPECT_EQ(s.slot_of(9), n_slot);
   EXPECT_EQ(s.node(n_slot).prev_sibling, kNone);
-  EXPECT_EQ(s.frame_record(9), std::nullopt);
+  EXPECT_EQ(s.frame_record(9), nullptr);
 
   insert(s, 10, 9);
   insert(s, 11, 9);

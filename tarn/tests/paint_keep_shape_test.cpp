@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "tarn-core/image.h"
@@ -82,6 +85,46 @@ TEST(PaintKeep, SignatureMarksOptionalGroups) {
   EXPECT_NE(paint_signature(PaintSignature().add(0.0f)),
             paint_signature(PaintSignature().add(-0.0f)));
   EXPECT_EQ(paint_signature(PaintSignature().add(std::uint64_t{5})), base::fx_hash(5u));
+}
+
+// Floats are hashed two to a word: each one counts, in its place, and so
+// does an odd one left over.
+TEST(PaintKeep, SignatureReadsEveryFloatInPlace) {
+  using Floats = std::vector<float>;
+  const auto sign = [](const Floats& v) {
+    return paint_signature(PaintSignature().add(std::span<const float>(v)));
+  };
+  const std::pair<Floats, Floats> differ[] = {
+      {{1, 2}, {2, 1}},        {{1, 2, 3}, {1, 2, 4}},       {{1, 2, 3}, {1, 2}},
+      {{0.0f, 1}, {-0.0f, 1}}, {{1, 2, 3, 4}, {1, 2, 4, 3}}, {{1, 2}, {1, 2, 0}},
+  };
+  for (const auto& [a, b] : differ)
+    EXPECT_NE(sign(a), sign(b)) << a.size() << " against " << b.size() << " floats";
+  EXPECT_EQ(sign({1, 2, 3}), sign({1, 2, 3}));
+}
+
+// The record's words are packed side by side: each field moves the hash
+// on its own.
+TEST(PaintKeep, RecordHashReadsEachWord) {
+  const auto with = [](auto change) {
+    PaintRecord r;
+    change(r);
+    return paint_record_hash(r);
+  };
+  const std::uint64_t hashes[] = {
+      with([](PaintRecord&) {}),
+      with([](PaintRecord& r) { r.owner = 1; }),
+      with([](PaintRecord& r) { r.rotation = 1; }),
+      with([](PaintRecord& r) { r.in_cache_layer = 1; }),
+      with([](PaintRecord& r) { r.skip = 1; }),
+      with([](PaintRecord& r) { r.hidden = 1; }),
+      with([](PaintRecord& r) { r.raster_mode = 1; }),
+      with([](PaintRecord& r) { r.unsnapped = 1; }),
+  };
+  for (std::size_t i = 0; i < std::size(hashes); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_NE(hashes[i], hashes[j]) << "fields " << i << " and " << j;
+  }
 }
 
 TEST(PaintKeep, PlainNodes) {

@@ -57,7 +57,7 @@ bool groups_children(const RetainedNode& node) {
 // its state opacity and the sample of a loop that fades it.
 std::optional<float> child_opacity(const PaintCx& px, const RetainedNode& node,
                                    float parent_hover) {
-  const std::optional<FrameRecord> frame = px.motion.scene.frame_record(node.node_id);
+  const FrameRecord* frame = px.motion.scene.frame_record(node.node_id);
   if (!frame || frame->phase == PresencePhase::Exiting) return std::nullopt;
   return frame->opacity * state_opacity_term(px, node, parent_hover) * loop_opacity(px, node);
 }

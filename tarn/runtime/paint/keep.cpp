@@ -49,9 +49,15 @@ void PaintKeepInputs::take(std::span<const float> shift, std::span<const float> 
   if (changed) ++values_stamp;
 }
 
+// Two floats a word: each step of the hash waits for the one before, so
+// half as many steps take about half the time. A record is hashed at
+// each visit of a node that may be kept.
 PaintSignature& PaintSignature::add(std::span<const float> values) {
-  for (float v : values)
-    add(v);
+  const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+  std::size_t i = 0;
+  for (; i + 1 < values.size(); i += 2)
+    add(bits(values[i]) | bits(values[i + 1]) << 32);
+  if (i < values.size()) add(values[i]);
   return *this;
 }
 
@@ -862,12 +868,11 @@ std::uint64_t paint_record_hash(const PaintRecord& r) {
   s.add(std::array{r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale,
                    r.blur, r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x,
                    r.offset_y, r.hover});
-  for (const std::uint64_t word :
-       {std::uint64_t{r.owner}, std::uint64_t{r.rotation}, std::uint64_t{r.in_cache_layer},
-        std::uint64_t{r.skip}, std::uint64_t{r.hidden}, std::uint64_t{r.raster_mode},
-        std::uint64_t{r.unsnapped}}) {
-    s.add(word);
-  }
+  // The words packed side by side, for the same reason as the floats.
+  s.add(std::uint64_t{r.owner} | std::uint64_t{r.rotation} << 32);
+  s.add(std::uint64_t{r.in_cache_layer} | std::uint64_t{r.skip} << 8 |
+        std::uint64_t{r.hidden} << 16 | std::uint64_t{r.raster_mode} << 24 |
+        std::uint64_t{r.unsnapped} << 32);
   s.group(r.snap_hint.has_value());
   if (r.snap_hint) s.add(r.snap_hint->quantised).add(r.snap_hint->snapped);
   return paint_signature(s);

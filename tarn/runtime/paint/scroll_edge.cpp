@@ -133,7 +133,7 @@ std::optional<StickyLinePlace> sticky_line_place(const ScrollPaintCx& cx,
   if (!inset) return std::nullopt;
   const std::optional<ScrollContainerView> view =
       scroll_container_view(cx.tree, cx.display_list, child, false);
-  const std::optional<FrameRecord> frame = cx.scene.frame_record(c.node_id);
+  const FrameRecord* frame = cx.scene.frame_record(c.node_id);
   if (!view || view->container != node.index || !view->edge_fades || !frame) return std::nullopt;
   const EdgeFades& fades = (*cx.tree.nodes[node.index].semantics)->edge_fades;
   if (!fades.fade_under_sticky) return std::nullopt;

@@ -70,8 +70,7 @@ ClipMode clip_mode(const PaintCx& px, const RetainedNode& node) {
   const ElVisual& v = **node.visual;
   if (v.clip_content == 0 && !v.clip_radii) return ClipMode::None;
   std::array<float, 4> radii{node.radius, node.radius, node.radius, node.radius};
-  if (const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id))
-    radii = f->radii;
+  if (const FrameRecord* f = px.motion.scene.frame_record(node.node_id)) radii = f->radii;
   if (v.clip_radii) {
     radii = *v.clip_radii;
   } else if (std::ranges::all_of(radii, [](float r) { return r == 0.0f; })) {
@@ -180,7 +179,7 @@ bool takes_input(const RetainedNode& node) {
 }
 
 bool moves_of_its_own(const PaintCx& px, const RetainedNode& node) {
-  const std::optional<FrameRecord> f = px.motion.scene.frame_record(node.node_id);
+  const FrameRecord* f = px.motion.scene.frame_record(node.node_id);
   if (!f) return true;
   const auto nonzero = [](float v) { return v != 0.0f; };
   return f->phase == PresencePhase::Exiting || f->rotation != 0.0f || f->blur != 0.0f ||

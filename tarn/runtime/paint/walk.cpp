@@ -113,15 +113,14 @@ class NodeVisit {
     close_scopes_outside(list_, pass_.layers, px_.tree.nodes, index_, &pass_.cache);
     note_cycle_node();
     keep_record_entry(px_, pass_.keep, index_, pass_.draw_items, pass_.inputs.selection_ranges);
-    const std::optional<FrameRecord> frame = px_.motion.scene.frame_record(node_.node_id);
-    if (!frame) return;
-    frame_ = *frame;
+    frame_ = px_.motion.scene.frame_record(node_.node_id);
+    if (frame_ == nullptr) return;
     if (!inherit_record()) return;
     take_first_child_opacity();
     restore_sticky_clip();
     if (flying_) leave_ancestors();
     place_ =
-        place_node(px_, index_, frame_, record_.clip.current.clip, px_.paint.pass.growth, record_);
+        place_node(px_, index_, *frame_, record_.clip.current.clip, px_.paint.pass.growth, record_);
     if (place_.suppressed) {
       hide_subtree();
       return;
@@ -304,8 +303,7 @@ class NodeVisit {
     const Vec4 bounds =
         turn != nullptr ? turn->rect : Vec4{b.x * ds, b.y * ds, (b.x + b.z) * ds, (b.y + b.w) * ds};
     std::array<float, 4> own{node.radius, node.radius, node.radius, node.radius};
-    if (const std::optional<FrameRecord> f = px_.motion.scene.frame_record(node.node_id))
-      own = f->radii;
+    if (const FrameRecord* f = px_.motion.scene.frame_record(node.node_id)) own = f->radii;
     LayerLook look;
     look.radii = clip_radii(content_clip_radii(*v, own), rec.scale * ds, bounds, false);
     SoftClip at;
@@ -318,7 +316,7 @@ class NodeVisit {
   [[nodiscard]] Point device_pivot() const {
     const float s = record_.scale * px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
-    return {e.x + (frame_.pivot.x - frame_.x) * s, e.y + (frame_.pivot.y - frame_.y) * s};
+    return {e.x + (frame_->pivot.x - frame_->x) * s, e.y + (frame_->pivot.y - frame_->y) * s};
   }
 
   // A turned node gets its rotation record and the layer that turns its
@@ -327,9 +325,9 @@ class NodeVisit {
   void turn_and_bound() {
     const Vec4& e = place_.edges;
     WalkClip& clip = record_.clip;
-    if (!flying_ && rotates(frame_.rotation)) {
+    if (!flying_ && rotates(frame_->rotation)) {
       const Point pivot = device_pivot();
-      const EffectiveTurn t = push_turn(list_.turns, record_.rotation, frame_.rotation, e, pivot,
+      const EffectiveTurn t = push_turn(list_.turns, record_.rotation, frame_->rotation, e, pivot,
                                         cut_clip(clip.current.clip, clip.visible.clip));
       record_.rotation = t.index;
       if (skipped()) {
@@ -431,7 +429,7 @@ class NodeVisit {
     c.edges = place_.edges;
     c.scale = record_.scale;
     c.opacity = place_.composed;
-    c.rotated = rotates(frame_.rotation);
+    c.rotated = rotates(frame_->rotation);
     if (record_.rotation != 0) c.turn = &list_.turns[record_.rotation - 1];
     c.clip = record_.clip.current.clip;
     c.margin = place_.margin;
@@ -490,7 +488,7 @@ class NodeVisit {
   void start_content_clip(float s) {
     const Vec4& e = content_edges_;
     WalkClip& clip = record_.clip;
-    const RoundedClip own{e, clip_radii(content_clip_radii(*visual_, frame_.radii), s, e, false)};
+    const RoundedClip own{e, clip_radii(content_clip_radii(*visual_, frame_->radii), s, e, false)};
     const Vec4 inner = cut_clip(clip.current.clip, e);
     if (!cache_candidate_ && clear_of_corners(inner, own)) {
       clip.current.clip = inner;
@@ -586,7 +584,7 @@ class NodeVisit {
     GroupInputs in;
     in.composed = place_.composed;
     in.effective = place_.node_opacity;
-    in.blur = frame_.blur;
+    in.blur = frame_->blur;
     in.next_is_child = next_is_child();
     in.contributions = contributions();
     in.opacity_group = own_opacity_group() || (node_.parent && opacity_group_of(*node_.parent));
@@ -603,7 +601,7 @@ class NodeVisit {
     // Children drawn partly transparent in a group add up, so two that
     // cross-fade cover the group whole.
     look.additive = own_opacity_group();
-    look.blur = std::clamp(frame_.blur * px_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
+    look.blur = std::clamp(frame_->blur * px_.metrics.scale_factor * record_.scale, 0.0f, 64.0f);
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
@@ -688,7 +686,7 @@ class NodeVisit {
 
   [[nodiscard]] std::array<float, 4> device_radii() const {
     const float s = record_.scale * px_.metrics.scale_factor;
-    return clip_radii(frame_.radii, s, place_.edges, false);
+    return clip_radii(frame_->radii, s, place_.edges, false);
   }
 
   [[nodiscard]] bool encode_srgb() const { return px_.paint.srgb_colors == SrgbColors::On; }
@@ -765,7 +763,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] bool cycle_node_is_plain() const {
-    if (flying_ || record_.rotation != 0 || frame_.rotation != 0.0f || node_.opacity != 1.0f)
+    if (flying_ || record_.rotation != 0 || frame_->rotation != 0.0f || node_.opacity != 1.0f)
       return false;
     if (node_.text || node_.handlers) return false;
     if (node_.extras && (*node_.extras)->tooltip) return false;
@@ -922,7 +920,7 @@ class NodeVisit {
     record_.clip.visible = children_visible_;
     if (pass_.copies_unvisited)
       pass_.record_as_last[index_] = paint_records_equal(record_, pass_.keep.visited.record);
-    keep_note_placement(px_, index_, frame_, record_);
+    keep_note_placement(px_, index_, *frame_, record_);
     const CacheAnalysis& cache = pass_.cache_analysis;
     const bool cached = cache.any && cache.scope[index_] != 0;
     if ((record_.rotation != 0 || cached || place_.stuck) && px_.paint.pass.keep.recording) {
@@ -936,7 +934,9 @@ class NodeVisit {
   std::uint32_t index_;
   const RetainedNode& node_;
   const ElVisual* visual_;
-  FrameRecord frame_;
+  // The scene's own record, read in place: nothing changes the scene
+  // while paint walks the tree.
+  const FrameRecord* frame_ = nullptr;
   std::array<StateLayer, 3> state_layers_{};
   // The node's own row of the list, which the visit writes in place from
   // its parent's record on: no one reads the row while the visit runs, and

@@ -63,7 +63,7 @@ struct AnimatedFrame {
 };
 std::optional<AnimatedFrame> animated_frame(const FollowCx& cx, std::uint32_t i) {
   const RetainedNode& n = cx.tree.nodes[i];
-  const std::optional<FrameRecord> r = cx.motion.scene.frame_record(n.node_id);
+  const FrameRecord* r = cx.motion.scene.frame_record(n.node_id);
   if (!r || r->phase == PresencePhase::Exiting) return std::nullopt;
   const float origin = n.parent ? cx.tree.nodes[*n.parent].laid_rect[1] : 0.0f;
   return AnimatedFrame{origin + r->y, origin + r->y + r->height};
