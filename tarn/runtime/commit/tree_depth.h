@@ -20,13 +20,17 @@ namespace tarn::commit {
 
 inline constexpr std::size_t kMaxTreeDepth = 1024;
 
-// How far the tree under `root` reaches: its levels (1 for a lone element)
-// and its elements, memo children counted as children. The walk stops as
-// soon as it passes the depth bound, with `kMaxTreeDepth + 1` levels and
-// the elements it reached; it keeps its own stack.
+// How far the tree under `root` reaches: its levels (1 for a lone element),
+// its elements and the virtual lists among them, memo children counted as
+// children. The walk stops as soon as it passes the depth bound, with
+// `kMaxTreeDepth + 1` levels and the elements and lists it reached; it
+// keeps its own stack.
 struct TreeExtent {
   std::size_t depth = 0;
   std::size_t elements = 0;
+  // A tree that reached no further than the bound and holds none has no
+  // list for the commit to expand.
+  std::size_t virtual_lists = 0;
 };
 [[nodiscard]] TreeExtent tree_extent(const El& root);
 
