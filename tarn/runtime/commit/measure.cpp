@@ -82,9 +82,12 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
 }
 
 // The sibling-key check of the root: its warnings replace the kept ones,
-// or are printed.
-void check_root_keys(CommitCx& cx, El& root) {
-  std::vector<KeyWarning> warnings = check_sibling_keys(root, root.key_text.value_or("#0"));
+// or are printed. A view within the depth bound whose extent met no level
+// that may repeat a key holds no duplicate, and is not walked again.
+void check_root_keys(CommitCx& cx, El& root, const TreeExtent& extent) {
+  const bool unique = extent.depth <= kMaxTreeDepth && extent.repeating_levels == 0;
+  std::vector<KeyWarning> warnings =
+      unique ? std::vector<KeyWarning>{} : check_sibling_keys(root, root.key_text.value_or("#0"));
   if (cx.warnings) {
     cx.warnings->clear();
     collect_warning_texts(std::move(warnings), *cx.warnings);
@@ -200,7 +203,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     cx.pass = n;
     El root = build_root(cx, text);
     TreeExtent extent = leave_out_deep_view(cx, root);
-    check_root_keys(cx, root);
+    check_root_keys(cx, root, extent);
     if (extent.depth > kMaxTreeDepth) warn_deep_tree(cx.warnings, "the view");
     expand_root_lists(cx, root, extent, text);
     // Only the rows of expanded lists can make the view deeper or larger

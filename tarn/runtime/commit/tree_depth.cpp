@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/commit/sibling_keys.h"
 
 namespace tarn::commit {
 
@@ -24,7 +25,8 @@ TreeExtent tree_extent(const El& root) {
     ++extent.elements;
     extent.depth = std::max(extent.depth, depth);
     if (extent.depth > kMaxTreeDepth)
-      return {kMaxTreeDepth + 1, extent.elements, extent.virtual_lists};
+      return {kMaxTreeDepth + 1, extent.elements, extent.virtual_lists, extent.repeating_levels};
+    if (level_keys_may_repeat(*e)) ++extent.repeating_levels;
     const auto visit = [&](const El& c) {
       count_list(c);
       // A leaf is counted where it is met: most elements are leaves, and

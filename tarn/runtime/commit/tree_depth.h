@@ -21,16 +21,18 @@ namespace tarn::commit {
 inline constexpr std::size_t kMaxTreeDepth = 1024;
 
 // How far the tree under `root` reaches: its levels (1 for a lone element),
-// its elements and the virtual lists among them, memo children counted as
+// its elements, the virtual lists among them and the sibling levels whose
+// keys may repeat (`level_keys_may_repeat`), memo children counted as
 // children. The walk stops as soon as it passes the depth bound, with
-// `kMaxTreeDepth + 1` levels and the elements and lists it reached; it
-// keeps its own stack.
+// `kMaxTreeDepth + 1` levels and what it reached; it keeps its own stack.
+// A tree within the bound with no such list has none for the commit to
+// expand, and one with no such level has no key to rename: the walk the
+// depth bound needs answers both.
 struct TreeExtent {
   std::size_t depth = 0;
   std::size_t elements = 0;
-  // A tree that reached no further than the bound and holds none has no
-  // list for the commit to expand.
   std::size_t virtual_lists = 0;
+  std::size_t repeating_levels = 0;
 };
 [[nodiscard]] TreeExtent tree_extent(const El& root);
 
