@@ -343,7 +343,7 @@ TEST(El, DroppedListIsTheNextListOfItsLength) {
   }
   El parent = El{}.children(std::move(lists.back()));
   const El copy = parent;
-  for (const El* e : {&parent, &copy}) {
+  for (const El* e : std::array<const El*, 2>{&parent, &copy}) {
     ASSERT_EQ(e->children_list.size(), 2u);
     EXPECT_EQ(e->children_list[1].key_text, "2/1");
   }
