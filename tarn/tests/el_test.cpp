@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -321,18 +322,23 @@ TEST(El, DeepTreesCopyAndDestroyWithoutRecursion) {
 }
 
 // A list of elements dropped by one build is the storage of the next list
-// of its length on the thread; lists of every length, grown or reserved,
-// keep what they hold while lists of other lengths come and go.
+// of its length on the thread (a fresh thread, whose kept lists are not
+// full); lists of every length, grown or reserved, keep what they hold
+// while lists of other lengths come and go.
 TEST(El, DroppedListIsTheNextListOfItsLength) {
-  for (const std::size_t length : {1u, 2u, 5u, 8u}) {
-    std::vector<El> first;
-    first.reserve(length);
-    const El* storage = first.data();
-    first = {};
-    std::vector<El> next;
-    next.reserve(length);
-    EXPECT_EQ(next.data(), storage) << length;
-  }
+  std::thread([] {
+    for (const std::size_t length : {1u, 2u, 5u, 8u}) {
+      const El* storage = nullptr;
+      {
+        std::vector<El> first;
+        first.reserve(length);
+        storage = first.data();
+      }
+      std::vector<El> next;
+      next.reserve(length);
+      EXPECT_EQ(next.data(), storage) << length;
+    }
+  }).join();
   std::vector<std::vector<El>> lists;
   for (const std::size_t length : {9u, 1u, 3u, 8u, 20u, 5u, 2u}) {
     std::vector<El> list;
