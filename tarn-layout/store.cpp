@@ -63,8 +63,10 @@ void LayoutStore::note_last_owners() {
 }
 
 // The slot of `key`: the one `owner` claimed last frame when it still
-// holds the key, else the map's.
-std::optional<std::uint32_t> LayoutStore::slot_of(std::uint64_t key, std::uint32_t owner) const {
+// holds the key, else the map's. Inlined into `update_node`, its one
+// caller, which asks once a node.
+[[gnu::always_inline]] inline std::optional<std::uint32_t> LayoutStore::slot_of(
+    std::uint64_t key, std::uint32_t owner) const {
   if (key != kNoKey && owner < last_owner_slot.size()) {
     const std::uint32_t slot = last_owner_slot[owner];
     if (slot < slot_key.size() && slot_key[slot] == key) return slot;

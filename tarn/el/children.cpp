@@ -1,8 +1,82 @@
 #include "tarn/el/children.h"
 
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <utility>
 
+#include "base/free_list.h"
 #include "tarn/el/el.h"
+
+namespace {
+
+// The storage of a list of exactly `N` elements.
+template <std::size_t N>
+struct ListBlock {
+  alignas(tarn::El) unsigned char bytes[N * sizeof(tarn::El)];
+};
+
+// A list longer than any kept: its storage comes from the heap.
+struct LongList {};
+
+// Calls `f` with the free list of blocks for `n` elements, or with
+// `LongList`: one jump on the length rather than a test for each kept one.
+template <class F>
+auto with_kept_length(std::size_t n, F f) {
+  using base::ThreadFreeList;
+  switch (n) {
+    case 1:
+      return f(ThreadFreeList<ListBlock<1>>{});
+    case 2:
+      return f(ThreadFreeList<ListBlock<2>>{});
+    case 3:
+      return f(ThreadFreeList<ListBlock<3>>{});
+    case 4:
+      return f(ThreadFreeList<ListBlock<4>>{});
+    case 5:
+      return f(ThreadFreeList<ListBlock<5>>{});
+    case 6:
+      return f(ThreadFreeList<ListBlock<6>>{});
+    case 7:
+      return f(ThreadFreeList<ListBlock<7>>{});
+    case 8:
+      return f(ThreadFreeList<ListBlock<8>>{});
+    default:
+      return f(LongList{});
+  }
+}
+
+void* take_list(std::size_t n) {
+  return with_kept_length(n, [n](auto list) -> void* {
+    if constexpr (std::is_same_v<decltype(list), LongList>) {
+      if (n > std::numeric_limits<std::size_t>::max() / sizeof(tarn::El))
+        throw std::bad_array_new_length();
+      return ::operator new(n * sizeof(tarn::El));
+    } else {
+      return decltype(list)::take();
+    }
+  });
+}
+
+void give_list(void* p, std::size_t n) noexcept {
+  with_kept_length(n, [p, n](auto list) {
+    if constexpr (std::is_same_v<decltype(list), LongList>) {
+      ::operator delete(p, n * sizeof(tarn::El));
+    } else {
+      decltype(list)::give(p);
+    }
+  });
+}
+
+}  // namespace
+
+tarn::El* std::allocator<tarn::El>::allocate(std::size_t n) {
+  return static_cast<tarn::El*>(take_list(n));
+}
+
+void std::allocator<tarn::El>::deallocate(tarn::El* p, std::size_t n) noexcept {
+  give_list(p, n);
+}
 
 namespace tarn {
 namespace {

@@ -46,9 +46,11 @@ enum class RecordMatch : std::uint8_t {
 // The side records of two holders (elements or retained nodes) beyond the
 // list declaration, which each caller treats as it needs.
 // Two absent records are equal under every comparison, and most holders
-// lack most records: those pairs are settled without a call.
+// lack most records: those pairs are settled without a call, and so is
+// the test itself, which a steady commit makes once a node.
 template <class A, class B>
-[[nodiscard]] bool side_records_equal(const A& a, const B& b, RecordMatch match) {
+[[nodiscard, gnu::always_inline]] inline bool side_records_equal(const A& a, const B& b,
+                                                                 RecordMatch match) {
   const auto absent = [](const auto& x, const auto& y) { return !x && !y; };
   using base::get_or_null;
   return (absent(a.decor, b.decor) ||

@@ -44,6 +44,25 @@ TEST(TreeExtent, CountsLevelsAndElementsAndStopsPastTheBound) {
   const TreeExtent held = tree_extent(memo_held);
   EXPECT_EQ(held.depth, 2u);
   EXPECT_EQ(held.elements, 4u);
+  EXPECT_EQ(held.virtual_lists, 0u);
+  // Virtual lists are counted wherever they are: the root, a leaf, a
+  // container and a memo slot's children; a list that is not virtual is not.
+  El lists = El{}.virtualize().child(El{}.virtualize()).child(El{}.growth(GrowthSpec{}));
+  lists = std::move(lists).child(El{}.virtualize().child(El{}));
+  lists.memo = base::Rc<MemoRecord>::make(MemoRecord{El{}.child(El{}.virtualize()), 1, 1, 1});
+  EXPECT_EQ(tree_extent(lists).virtual_lists, 4u);
+  EXPECT_EQ(tree_extent(lists).elements, 6u);
+  EXPECT_EQ(tree_extent(lists).repeating_levels, 0u);
+  // Sibling levels whose keys may repeat, wherever they are; a virtual
+  // list's level is checked as its rows are built.
+  const auto pair = [](std::string a, std::string b) {
+    return El{}.child(El{}.key(std::move(a))).child(El{}.key(std::move(b)));
+  };
+  El keyed = El{}.child(pair("a", "a")).child(pair("a", "b"));
+  keyed = std::move(keyed).child(pair("x", "x").virtualize());
+  keyed.memo = base::Rc<MemoRecord>::make(MemoRecord{El{}.child(pair("m", "m")), 1, 1, 1});
+  EXPECT_EQ(tree_extent(keyed).repeating_levels, 2u);
+  EXPECT_EQ(tree_extent(pair("a", "b")).repeating_levels, 0u);
   const TreeExtent bound = tree_extent(chain(kMaxTreeDepth));
   EXPECT_EQ(bound.depth, kMaxTreeDepth);
   EXPECT_EQ(bound.elements, kMaxTreeDepth);

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "tarn/states/roles.h"
 
@@ -316,6 +319,43 @@ TEST(El, DeepTreesCopyAndDestroyWithoutRecursion) {
     chain = El{};
     EXPECT_EQ(depth_of(copy), kDepth);
   });
+}
+
+// A list of elements dropped by one build is the storage of the next list
+// of its length on the thread (a fresh thread, whose kept lists are not
+// full); lists of every length, grown or reserved, keep what they hold
+// while lists of other lengths come and go.
+TEST(El, DroppedListIsTheNextListOfItsLength) {
+  std::thread([] {
+    for (const std::size_t length : {1u, 2u, 5u, 8u}) {
+      const El* storage = nullptr;
+      {
+        std::vector<El> first;
+        first.reserve(length);
+        storage = first.data();
+      }
+      std::vector<El> next;
+      next.reserve(length);
+      EXPECT_EQ(next.data(), storage) << length;
+    }
+  }).join();
+  std::vector<std::vector<El>> lists;
+  for (const std::size_t length : {9u, 1u, 3u, 8u, 20u, 5u, 2u}) {
+    std::vector<El> list;
+    for (std::size_t i = 0; i < length; ++i)
+      list.push_back(El{}.key(std::to_string(length) + "/" + std::to_string(i)));
+    lists.push_back(std::move(list));
+    if (lists.size() % 3 == 0) lists.erase(lists.begin());
+  }
+  El parent = El{}.children(std::move(lists.back()));
+  const El copy = parent;
+  for (const El* e : std::array<const El*, 2>{&parent, &copy}) {
+    ASSERT_EQ(e->children_list.size(), 2u);
+    EXPECT_EQ(e->children_list[1].key_text, "2/1");
+  }
+  for (const std::vector<El>& list : lists)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      EXPECT_EQ(list[i].key_text, std::to_string(list.size()) + "/" + std::to_string(i));
 }
 
 TEST(El, KitRootOrdersContentThenOverlays) {

@@ -273,7 +273,9 @@ class Flattener {
                         std::optional<std::size_t> taken_from) {
     bool changed = false;
     std::size_t child_index = 0;
-    const auto take = [&](FlattenResult r) {
+    // Inlined: a call once a node, for a push and a count, cost more than
+    // its body.
+    const auto take = [&](FlattenResult r) __attribute__((always_inline)) {
       store_.push_child(r.slot);
       changed = changed || r.changed;
       ++child_index;

@@ -282,11 +282,15 @@ El build_row(const RowRequest& request, std::uint64_t row) {
       memo_set_current(memo_key_hash(request.list_path, key));
   El element = request.rows.build(row);
   memo_set_current(outer);
-  if (tree_extent(element).depth > kMaxTreeDepth) {
+  const TreeExtent extent = tree_extent(element);
+  if (extent.depth > kMaxTreeDepth) {
     dismantle(std::exchange(element, El{}));
     warn_deep_tree(request.warnings, "a list row");
   }
   element = std::move(element).key(key);
+  // A row left out is a lone element, and a row whose extent met no level
+  // that may repeat a key holds no duplicate.
+  if (extent.depth > kMaxTreeDepth || extent.repeating_levels == 0) return element;
   std::vector<KeyWarning> warnings =
       check_sibling_keys(element, concat_path(request.list_path, element.key_text, row));
   if (request.warnings) {

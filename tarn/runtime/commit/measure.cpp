@@ -82,9 +82,12 @@ El build_root(CommitCx& cx, std::unique_ptr<TextContext>& text) {
 }
 
 // The sibling-key check of the root: its warnings replace the kept ones,
-// or are printed.
-void check_root_keys(CommitCx& cx, El& root) {
-  std::vector<KeyWarning> warnings = check_sibling_keys(root, root.key_text.value_or("#0"));
+// or are printed. A view within the depth bound whose extent met no level
+// that may repeat a key holds no duplicate, and is not walked again.
+void check_root_keys(CommitCx& cx, El& root, const TreeExtent& extent) {
+  const bool unique = extent.depth <= kMaxTreeDepth && extent.repeating_levels == 0;
+  std::vector<KeyWarning> warnings =
+      unique ? std::vector<KeyWarning>{} : check_sibling_keys(root, root.key_text.value_or("#0"));
   if (cx.warnings) {
     cx.warnings->clear();
     collect_warning_texts(std::move(warnings), *cx.warnings);
@@ -139,11 +142,14 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
 }
 
 // Expands the lists of the root with the pass's mode; the rows' builders
-// run with the frame's text context, as the view does.
-void expand_root_lists(CommitCx& cx, El& root, std::unique_ptr<TextContext>& text) {
+// run with the frame's text context, as the view does. A view whose extent
+// counted no virtual list has nothing to expand, and is not walked again.
+void expand_root_lists(CommitCx& cx, El& root, const TreeExtent& extent,
+                       std::unique_ptr<TextContext>& text) {
   cx.expanded.clear();
   cx.field_states.clear();
   if (!cx.virtual_lists) return;
+  if (extent.depth <= kMaxTreeDepth && extent.virtual_lists == 0) return;
   std::vector<std::string> warnings;
   const std::optional<std::string_view> focus_path =
       cx.focus_path ? std::optional<std::string_view>(*cx.focus_path) : std::nullopt;
@@ -197,9 +203,9 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     cx.pass = n;
     El root = build_root(cx, text);
     TreeExtent extent = leave_out_deep_view(cx, root);
-    check_root_keys(cx, root);
+    check_root_keys(cx, root, extent);
     if (extent.depth > kMaxTreeDepth) warn_deep_tree(cx.warnings, "the view");
-    expand_root_lists(cx, root, text);
+    expand_root_lists(cx, root, extent, text);
     // Only the rows of expanded lists can make the view deeper or larger
     // than it was.
     if (!cx.expanded.empty()) {

@@ -30,7 +30,8 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
 // and the parent's path is the one the new parent took over with it. So
 // neither the path text, which lies in a block of its own that the walk
 // would otherwise miss in cache once a node, nor the new path is needed.
-bool continues_parent(const RetainedNode& old, const PathStep& step) {
+// Inlined, as `take_over` is: a steady commit asks once a node.
+[[gnu::always_inline]] inline bool continues_parent(const RetainedNode& old, const PathStep& step) {
   if (!step.parent_taken_from || old.parent != step.parent_taken_from) return false;
   return step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
 }
@@ -51,8 +52,8 @@ bool reusable(const RetainedNode& node, std::string_view path, const PathStep& s
   return continues_parent(node, step) || node.path == path;
 }
 
-ResolvedId take_over(RetainedNode& old, std::size_t old_index, std::uint32_t new_index,
-                     FlattenCx& cx) {
+[[gnu::always_inline]] inline ResolvedId take_over(RetainedNode& old, std::size_t old_index,
+                                                   std::uint32_t new_index, FlattenCx& cx) {
   cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
   cx.cursor = old_index + 1;
   return {std::exchange(old.path, NodePath()), old.node_id, old_index};

@@ -157,7 +157,7 @@ bool memo_children_repeat(const El& e) {
 }
 
 void rename(El& e) {
-  const bool repeats = !skipped_level(e) && level_may_repeat(e);
+  const bool repeats = level_keys_may_repeat(e);
   if (repeats || memo_children_repeat(e)) splice_memo_children(e);
   if (repeats) rename_level(e.children_list);
   for (El& c : e.children_list)
@@ -166,9 +166,13 @@ void rename(El& e) {
 
 }  // namespace
 
+bool level_keys_may_repeat(const El& element) {
+  return !skipped_level(element) && level_may_repeat(element);
+}
+
 bool keys_unique(const El& element) {
   if (is_leaf(element)) return true;
-  if (!skipped_level(element) && level_may_repeat(element)) return false;
+  if (level_keys_may_repeat(element)) return false;
   return std::all_of(element.children_list.begin(), element.children_list.end(),
                      [](const El& c) { return is_leaf(c) || keys_unique(c); });
 }

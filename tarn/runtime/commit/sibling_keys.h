@@ -23,6 +23,11 @@ namespace commit {
 // Allocates nothing for levels of up to 8 keyed siblings.
 [[nodiscard]] bool keys_unique(const El& element);
 
+// Whether the element's own level (the memo slot's children with its own)
+// may hold a duplicate key; a virtual list's level, whose rows are checked
+// as they are built, never does. The fast test is this at every level.
+[[nodiscard]] bool level_keys_may_repeat(const El& element);
+
 // Runs the fast test and, when it fails, collects one warning per later
 // duplicate and renames it to the key, "#dup" and the first number no key
 // of its level holds. `path` is the element's own path.

@@ -8,19 +8,27 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/commit/sibling_keys.h"
 
 namespace tarn::commit {
 
 TreeExtent tree_extent(const El& root) {
   std::vector<std::pair<const El*, std::size_t>> pending{{&root, 1}};
   TreeExtent extent;
+  const auto count_list = [&](const El& e) {
+    if (e.list && (*e.list)->virtualize) ++extent.virtual_lists;
+  };
+  count_list(root);
   while (!pending.empty()) {
     const auto [e, depth] = pending.back();
     pending.pop_back();
     ++extent.elements;
     extent.depth = std::max(extent.depth, depth);
-    if (extent.depth > kMaxTreeDepth) return {kMaxTreeDepth + 1, extent.elements};
+    if (extent.depth > kMaxTreeDepth)
+      return {kMaxTreeDepth + 1, extent.elements, extent.virtual_lists, extent.repeating_levels};
+    if (level_keys_may_repeat(*e)) ++extent.repeating_levels;
     const auto visit = [&](const El& c) {
+      count_list(c);
       // A leaf is counted where it is met: most elements are leaves, and
       // the list need not hold them.
       if (!c.children_list.empty() || c.memo) {

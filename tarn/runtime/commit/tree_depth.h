@@ -20,13 +20,19 @@ namespace tarn::commit {
 
 inline constexpr std::size_t kMaxTreeDepth = 1024;
 
-// How far the tree under `root` reaches: its levels (1 for a lone element)
-// and its elements, memo children counted as children. The walk stops as
-// soon as it passes the depth bound, with `kMaxTreeDepth + 1` levels and
-// the elements it reached; it keeps its own stack.
+// How far the tree under `root` reaches: its levels (1 for a lone element),
+// its elements, the virtual lists among them and the sibling levels whose
+// keys may repeat (`level_keys_may_repeat`), memo children counted as
+// children. The walk stops as soon as it passes the depth bound, with
+// `kMaxTreeDepth + 1` levels and what it reached; it keeps its own stack.
+// A tree within the bound with no such list has none for the commit to
+// expand, and one with no such level has no key to rename: the walk the
+// depth bound needs answers both.
 struct TreeExtent {
   std::size_t depth = 0;
   std::size_t elements = 0;
+  std::size_t virtual_lists = 0;
+  std::size_t repeating_levels = 0;
 };
 [[nodiscard]] TreeExtent tree_extent(const El& root);
 
