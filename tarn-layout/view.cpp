@@ -56,6 +56,23 @@ LayoutRequest plain_leaf_request(const LayoutRequest& request) {
   return plain;
 }
 
+// A measured leaf reads the space it is laid out into only through its
+// measure, which reads no available height, and no available width once
+// the caller knows the width; neither the axis asked for nor whether a
+// known size is definite changes its layout. Its requests drop what
+// changes nothing, so that a container's passes that differ only there
+// (a flex item's automatic minimum asked in min-content space, a stretched
+// item asked under a container of unknown and then known height) share
+// one measure and one cache entry.
+LayoutRequest measured_leaf_request(const LayoutRequest& request) {
+  LayoutRequest measured = request;
+  measured.available.height = AvailableSpace::max_content();
+  if (request.known.width) measured.available.width = AvailableSpace::max_content();
+  measured.axis = flexgrid::RequestedAxis::Both;
+  measured.indefinite = {false, false};
+  return measured;
+}
+
 }  // namespace
 
 std::size_t LayoutTreeView::child_count(NodeId node) const {
@@ -149,19 +166,27 @@ LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace
   return flexgrid::layout_root(*this, root, available);
 }
 
+bool LayoutTreeView::has_content(NodeId node) const {
+  const LayoutNode& n = store_.node(node);
+  return n.child_count() != 0 || (n.measured() && measure_ != nullptr);
+}
+
 LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& request) {
   const LayoutNode& n = store_.node(node);
   if ((display_code(n.style) & kDisplayNoneBit) != 0 || request.mode == flexgrid::RunMode::Hidden) {
     hidden_layout(node);
     return {};
   }
-  if (n.child_count() == 0 && !(n.measured() && measure_ != nullptr)) {
-    // Content sizing is never cached, and such a leaf's layout is a few
-    // sums of its style: it is laid out at once.
-    if (request.sizing == flexgrid::SizingMode::Content)
+  if (n.child_count() == 0) {
+    const bool measured = n.measured() && measure_ != nullptr;
+    // Content sizing is never cached, and the layout of a leaf that
+    // nothing measures is then a few sums of its style: it is laid out at
+    // once.
+    if (!measured && request.sizing == flexgrid::SizingMode::Content)
       return flexgrid::layout_leaf(style(node), request, nullptr);
-    const LayoutRequest plain = plain_leaf_request(request);
-    return flexgrid::cached_layout(*this, node, plain, [&] { return dispatch(node, plain); });
+    const LayoutRequest leaf =
+        measured ? measured_leaf_request(request) : plain_leaf_request(request);
+    return flexgrid::cached_layout(*this, node, leaf, [&] { return dispatch(node, leaf); });
   }
   return flexgrid::cached_layout(*this, node, request, [&] { return dispatch(node, request); });
 }

@@ -11,7 +11,9 @@
 namespace tarn {
 
 // The content measurement of measured leaves (text, images): the commit's
-// leaf measure, given the leaf's flat-list position.
+// leaf measure, given the leaf's flat-list position. Its answer never
+// depends on the available height: text and images are laid out along
+// their width, and their height follows from it.
 class LeafMeasure {
  public:
   virtual flexgrid::Size<float> measure_leaf(
@@ -48,6 +50,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   void set_grid_detail(flexgrid::NodeId node, flexgrid::GridDetail detail) override;
   flexgrid::LayoutOutput layout_child(flexgrid::NodeId node,
                                       const flexgrid::LayoutRequest& request) override;
+  [[nodiscard]] bool has_content(flexgrid::NodeId node) const override;
 
  private:
   flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);

@@ -91,7 +91,7 @@ struct FlexScratch {
 class ScratchLease {
  public:
   ScratchLease() {
-    if (depth_ == pool_.size()) pool_.push_back(std::make_unique<FlexScratch>());
+    if (depth_ == pool_.size()) grow();
     scratch_ = pool_[depth_++].get();
     scratch_->items.clear();
     scratch_->lines.clear();
@@ -105,6 +105,10 @@ class ScratchLease {
   FlexScratch& operator*() const { return *scratch_; }
 
  private:
+  // Apart, so that the lease every container takes stays small enough to
+  // be laid into the layout itself.
+  [[gnu::noinline]] static void grow() { pool_.push_back(std::make_unique<FlexScratch>()); }
+
   static thread_local std::vector<std::unique_ptr<FlexScratch>> pool_;
   static thread_local std::size_t depth_;
   FlexScratch* scratch_ = nullptr;
@@ -359,8 +363,7 @@ class FlexFormattingContext {
     // Without a main size property, content sizing and the (cached)
     // inherent sizing agree in the main axis.
     bool plain = main(item.style.size_auto) && !item.style.aspect_ratio;
-    float content = measure_main(item, AvailableSpace::min_content(),
-                                 plain ? SizingMode::Inherent : SizingMode::Content);
+    float content = min_content_main_size(item, plain ? SizingMode::Inherent : SizingMode::Content);
     if (item.max_main_size) content = std::min(content, *item.max_main_size);
     // A size transferred through a ratio suggests nothing for a box that
     // is not replaced: its content decides.
@@ -369,6 +372,23 @@ class FlexFormattingContext {
         content = std::min(content, *specified);
     }
     return std::max(content, main(item.sizes.min).value_or(0.0f));
+  }
+
+  // The main size the item's layout in min-content space gives. A box
+  // with nothing to size by content takes its padding and border, which
+  // the item resolved against the containing block its layout would,
+  // clamped as that layout clamps them, unless its ratio turns an unknown
+  // width into its main size.
+  float min_content_main_size(const FlexItem& item, SizingMode sizing) {
+    const bool ratio_main = !row_ && item.style.aspect_ratio && !item.definite_cross_size;
+    if (ratio_main || tree_.has_content(item.node))
+      return measure_main(item, AvailableSpace::min_content(), sizing);
+    const float pb = main(box::sum(item.insets.padding_border()));
+    // Content sizing sets the box's own limits aside, all but the floor of
+    // its padding and border.
+    if (sizing == SizingMode::Content)
+      return box::clamp(pb, main(item.insets.sizing_padding_border()), std::nullopt);
+    return box::clamp(pb, main(item.sizes.min), main(item.sizes.max));
   }
 
   [[nodiscard]] float gaps(std::size_t count, float gap) const {

@@ -159,6 +159,11 @@ class LayoutTree {
   // full, for those who draw the grid.
   virtual void set_grid_detail(NodeId node, GridDetail detail) = 0;
   virtual LayoutOutput layout_child(NodeId node, const LayoutRequest& request) = 0;
+  // Whether the node has content to size: children, or a measure. A box
+  // without either asks nothing of its content, so the engine need not
+  // lay it out to learn the size its content suggests. A tree that cannot
+  // tell answers yes.
+  [[nodiscard]] virtual bool has_content(NodeId) const { return true; }
 
  protected:
   ~LayoutTree() = default;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 #include "platform/flexgrid/style.h"
 #include "tarn-layout/cached_requests.h"
@@ -239,6 +243,86 @@ TEST(LayoutTreeView, AnUnmeasuredLeafSharesOneEntryAcrossSpacesAndAxes) {
     EXPECT_EQ(view.layout_child(leaf, content).size, (Size<float>{3.0f, 0.0f}));
     EXPECT_TRUE(node_cache_empty(b.store.node(leaf)));
   }
+}
+
+// The leaf measure of a text that wraps at the width it is given: 7
+// points a glyph, lines of 18, with the available height set aside.
+class WrappingText final : public LeafMeasure {
+ public:
+  Size<float> measure_leaf(std::uint32_t, Size<std::optional<float>> known,
+                           Size<AvailableSpace> available) override {
+    ++calls;
+    float width = known.width.value_or(
+        available.width.is_definite() ? std::min(available.width.value, 280.0f) : 280.0f);
+    if (available.width.kind == AvailableSpace::MinContent && !known.width) width = 35.0f;
+    const float lines = std::ceil(280.0f / std::max(width, 35.0f));
+    return {width, known.height.value_or(18.0f * lines)};
+  }
+  int calls = 0;
+};
+
+// The measure as the engine calls it, for laying a leaf out without the view.
+class DirectMeasure final : public flexgrid::Measure {
+ public:
+  explicit DirectMeasure(LeafMeasure& m) : m_(m) {}
+  Size<float> measure(Size<std::optional<float>> known, Size<AvailableSpace> available) override {
+    return m_.measure_leaf(0, known, available);
+  }
+
+ private:
+  LeafMeasure& m_;
+};
+
+// A measured leaf's requests that differ only in the available height, in
+// the available width once the width is known, in the axis or in whether
+// a known size is definite are measured once and share one cache entry;
+// each answer is the one the leaf's layout gives the request as asked.
+// Known sizes and the available width of an unknown one stay apart.
+TEST(LayoutTreeView, AMeasuredLeafMeasuresOnceWhereOnlyTheHeightSpaceDiffers) {
+  using flexgrid::LayoutRequest;
+  using flexgrid::RequestedAxis;
+  struct Group {
+    std::optional<float> known_width;
+    std::optional<float> known_height;
+    AvailableSpace width_space;
+  };
+  const Group groups[] = {{std::nullopt, std::nullopt, AvailableSpace::max_content()},
+                          {std::nullopt, std::nullopt, AvailableSpace::min_content()},
+                          {std::nullopt, std::nullopt, AvailableSpace::definite(100.0f)},
+                          {std::nullopt, 16.0f, AvailableSpace::max_content()},
+                          {140.0f, std::nullopt, AvailableSpace::max_content()}};
+  FullStyle padded;
+  padded.padding.left = Length::points(3.0f);
+  Builder b;
+  b.begin();
+  const std::uint32_t leaf = b.add(padded, {}, true);
+  WrappingText measure;
+  LayoutTreeView view(b.store, &measure);
+  const flexgrid::BoxStyle& style = view.style(leaf);
+  for (const Group& g : groups) {
+    const int before = measure.calls;
+    for (AvailableSpace height : {AvailableSpace::min_content(), AvailableSpace::max_content(),
+                                  AvailableSpace::definite(30.0f)})
+      for (RequestedAxis axis : {RequestedAxis::Horizontal, RequestedAxis::Vertical})
+        for (bool indefinite : {false, true}) {
+          LayoutRequest r;
+          r.mode = flexgrid::RunMode::SizeOnly;
+          r.known = {g.known_width, g.known_height};
+          r.available = {g.width_space, height};
+          if (g.known_width && indefinite) r.available.width = AvailableSpace::definite(90.0f);
+          r.axis = axis;
+          r.indefinite.height = indefinite;
+          DirectMeasure direct(measure);
+          const int counted = measure.calls;
+          const Size<float> asked = flexgrid::layout_leaf(style, r, &direct).size;
+          measure.calls = counted;
+          EXPECT_EQ(view.layout_child(leaf, r).size, asked);
+        }
+    EXPECT_EQ(measure.calls - before, 1);
+  }
+  const std::optional<std::vector<LayoutRequest>> kept = cached_requests(b.store.node(leaf));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), std::size(groups));
 }
 
 TEST(LayoutTreeView, AbsoluteDescendantOfAStaticBoxIsPlacedByTheRelativeAncestor) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "platform/flexgrid/tests/test_tree.h"
 
@@ -122,6 +126,87 @@ TEST(Flex, PendingDescendantsReachTheRootWhenNoAncestorPlacesThem) {
   // right edge, written relative to its own parent.
   EXPECT_EQ(out.size.width, 80);
   EXPECT_EQ(t.layout(a).location.x, 80 - 10 - 30);
+}
+
+// Every float of a node's layout, bit for bit, so that NaN compares too.
+std::vector<std::uint32_t> layout_bits(const Layout& l) {
+  std::vector<std::uint32_t> out;
+  for (float v : {l.location.x, l.location.y, l.size.width, l.size.height, l.padding.left,
+                  l.padding.right, l.padding.top, l.padding.bottom, l.border.left, l.border.right,
+                  l.border.top, l.border.bottom, l.content_size.width, l.content_size.height})
+    out.push_back(std::bit_cast<std::uint32_t>(v));
+  return out;
+}
+
+// An item with nothing inside shrinks to the minimum its content suggests.
+// A tree that tells which boxes have content spares the engine laying
+// such a box out to learn that minimum; the layout is the same bit for
+// bit as when the tree cannot tell, in rows and columns, stretched or not.
+TEST(Flex, AnEmptyItemsMinimumIsTheSameWithoutLayingItOut) {
+  auto pad = [](FullStyle s, float v) {
+    s.padding = {Length::points(v), Length::points(v), Length::points(v), Length::points(v)};
+    return s;
+  };
+  FullStyle ratio_width = sized(48, 48);
+  ratio_width.size.height = Length::auto_();
+  ratio_width.aspect_ratio = 2.0f;
+  FullStyle ratio_height = sized(48, 48);
+  ratio_height.size.width = Length::auto_();
+  ratio_height.aspect_ratio = 0.5f;
+  ratio_height.padding.left = Length::points(10);
+  FullStyle ratio_only;
+  ratio_only.aspect_ratio = 0.5f;
+  ratio_only.padding.left = Length::points(10);
+  FullStyle nan_min = ratio_width;
+  nan_min.min_size.height = Length::points(NAN);
+  FullStyle percent = sized(48, 48);
+  percent.padding.left = Length::percent(0.25f);
+  percent.border.top = Length::points(3);
+  FullStyle content_box = pad(sized(48, 48), 5);
+  content_box.box_sizing = BoxSizing::ContentBox;
+  FullStyle capped = pad(sized(48, 48), 6);
+  capped.max_size = {Length::points(4), Length::points(4)};
+  FullStyle scroller = pad(sized(48, 48), 6);
+  scroller.overflow_x = scroller.overflow_y = Overflow::Scroll;
+  FullStyle grows = sized(48, 48);
+  grows.flex_grow = 1;
+  grows.margin.left = Length::points(7);
+  FullStyle spacer;
+  spacer.flex_grow = 1;
+  FullStyle capped_spacer = pad(spacer, 6);
+  capped_spacer.max_size = {Length::points(4), Length::points(4)};
+  const FullStyle items[] = {
+      sized(48, 48),  pad(sized(48, 48), 6), ratio_width, ratio_height, ratio_only, nan_min,
+      percent,        content_box,           capped,      scroller,     grows,      spacer,
+      pad(spacer, 9), capped_spacer};
+  for (FlexDirection direction : {FlexDirection::Row, FlexDirection::Column})
+    for (ItemAlign align : {ItemAlign::Stretch, ItemAlign::FlexStart})
+      for (std::size_t i = 0; i < std::size(items); ++i) {
+        std::vector<std::vector<std::uint32_t>> laid_out[2];
+        for (bool tells : {true, false}) {
+          TestTree t;
+          t.tells_content = tells;
+          FullStyle box = items[i];
+          box.align_self = ItemAlignment{.keyword = align};
+          NodeId a = t.add(box);
+          NodeId b = t.add(items[i]);
+          FullStyle container = sized(20, 20);
+          container.flex_direction = direction;
+          NodeId root = t.add(container, {a, b});
+          layout_root(t, root, {AvailableSpace::definite(20), AvailableSpace::definite(20)});
+          for (NodeId n : {a, b, root})
+            laid_out[tells ? 1 : 0].push_back(layout_bits(t.layout(n)));
+        }
+        EXPECT_EQ(laid_out[1], laid_out[0])
+            << "item " << i << (direction == FlexDirection::Row ? " in a row" : " in a column")
+            << (align == ItemAlign::Stretch ? ", stretched" : "");
+      }
+  // The padded item shrinks to its padding, not below.
+  TestTree t;
+  NodeId a = t.add(pad(sized(48, 48), 6));
+  NodeId root = t.add(sized(0, 0), {a});
+  layout_root(t, root, {AvailableSpace::definite(0), AvailableSpace::definite(0)});
+  EXPECT_EQ(t.layout(a).size.width, 12);
 }
 
 // Styles an application may get wrong still lay out, and finish.

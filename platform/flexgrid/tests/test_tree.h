@@ -66,6 +66,13 @@ class TestTree final : public LayoutTree {
     nodes_[node].grid = std::move(detail);
   }
   LayoutOutput layout_child(NodeId node, const LayoutRequest& request) override;
+  [[nodiscard]] bool has_content(NodeId node) const override {
+    return !tells_content || !nodes_[node].children.empty() || nodes_[node].text.has_value();
+  }
+
+  // Off, the tree cannot tell which nodes have content, and the engine
+  // lays every box out to learn what its content suggests.
+  bool tells_content = true;
 
  private:
   std::vector<Node> nodes_;
