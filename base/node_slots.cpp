@@ -4,7 +4,7 @@
 
 namespace base {
 
-void NodeSlots::set(std::uint64_t id, std::uint32_t value) {
+void NodeSlots::set_outside_room(std::uint64_t id, std::uint32_t value) {
   if (id >= kDenseIds) {
     sparse_[id] = value;
     return;

@@ -20,7 +20,15 @@ class NodeSlots {
     auto it = sparse_.find(id);
     return it == sparse_.end() ? kNoSlot : it->second;
   }
-  void set(std::uint64_t id, std::uint32_t value);
+  // Inline: a first frame sets a slot for each of thousands of nodes, and
+  // nearly every id already has room.
+  void set(std::uint64_t id, std::uint32_t value) {
+    if (id < dense_.size()) {
+      dense_[id] = value;
+      return;
+    }
+    set_outside_room(id, value);
+  }
   void erase(std::uint64_t id);
   // The ids below this have room in the dense table.
   [[nodiscard]] std::uint64_t room() const { return dense_.size(); }
@@ -33,6 +41,7 @@ class NodeSlots {
 
  private:
   void grow(std::uint64_t end);
+  void set_outside_room(std::uint64_t id, std::uint32_t value);
 
   // 16 MB at most: far past any window's tree, short of a hashed id.
   static constexpr std::uint64_t kDenseIds = std::uint64_t{1} << 22;

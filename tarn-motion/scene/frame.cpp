@@ -281,7 +281,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   // Built in the node's own place: a paint reads it there.
   FrameRecord& r = n.record.emplace();
   if (parent) r.parent = parent->owner;
-  r.phase = presence_phase(n.owner).phase;
+  r.phase = phase_of(n).phase;
   r.phase_epoch = n.presence_epoch;
   r.owner = n.owner;
   float opacity_value = lane0(prop::kOpacity, n.base_opacity);

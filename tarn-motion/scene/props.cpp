@@ -14,11 +14,6 @@ std::size_t lanes_of(PropId p) {
   return p < prop::kChannels ? kLanes[p] : 0;
 }
 
-// Channels 0 to 10 except scroll read a base value while they have no track.
-bool has_base(PropId p) {
-  return p <= prop::kPresence && p != prop::kScroll;
-}
-
 bool lanes_equal(std::span<const float> a, std::span<const float> b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!(a[i] == b[i])) return false;
@@ -117,13 +112,13 @@ bool Scene::skip_moving_goal(NodeId id, PropId p, std::span<const float> lanes) 
 }
 
 bool Scene::matches_base(std::uint32_t slot, PropId p, std::span<const float> lanes) const {
-  if (!has_base(p) || has_track(slot, p)) return false;
+  if (!prop::has_base(p) || has_track(slot, p)) return false;
   auto base = base_lanes(slot, p);
   return base && lanes_equal(lanes, std::span<const float>(*base).first(lanes.size()));
 }
 
 bool Scene::matches_base_color(std::uint32_t slot, PropId p, Color c) const {
-  if (!has_base(p) || has_track(slot, p)) return false;
+  if (!prop::has_base(p) || has_track(slot, p)) return false;
   auto base = base_color(slot, p);
   return base && lanes_equal(encode_color(*base), encode_color(c));
 }
@@ -194,7 +189,7 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
 }
 
 void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {
-  if (!has_base(p) || has_track(slot, p)) return;
+  if (!prop::has_base(p) || has_track(slot, p)) return;
   MotionValue base = *base_lanes(slot, p);
   write_now(slot, p, kind, std::span<const float>(base).first(n));
 }
@@ -307,11 +302,6 @@ void Scene::animate_color_with_spec(NodeId id, PropId p, ValueKind kind, Color c
   animate_lanes(id, p, kind, lanes, request, request.spec.nominal_duration(), true, c);
 }
 
-bool Scene::has_channel(NodeId id, PropId p) const {
-  if (slot_of(id) == kNone) return false;
-  return store_.has_track(id, p) || has_base(p);
-}
-
 std::optional<std::array<float, 2>> Scene::value(NodeId id, PropId p) const {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone) return std::nullopt;
@@ -322,15 +312,6 @@ std::optional<std::array<float, 2>> Scene::value(NodeId id, PropId p) const {
   auto base = base_lanes(slot, p);
   if (!base) return std::nullopt;
   return std::array<float, 2>{(*base)[0], lanes_of(p) > 1 ? (*base)[1] : 0.0f};
-}
-
-std::optional<Color> Scene::color(NodeId id, PropId p) const {
-  std::uint32_t slot = slot_of(id);
-  if (slot == kNone) return std::nullopt;
-  if (std::uint32_t track = store_.find(id, p); track != kNone) {
-    return premul_oklab_to_linear_srgb(store_.lane_values(track));
-  }
-  return base_color(slot, p);
 }
 
 std::optional<Rect> Scene::frame_rect(NodeId id, PropId p) const {
@@ -352,10 +333,20 @@ bool Scene::is_settled_at(NodeId id, Rect r) const {
   if (slot == kNone) return false;
   const SceneNode& n = nodes_[slot];
   if (n.presence.state != PresenceState::Present || n.travel.active) return false;
-  // The slot is known: the node is not looked up again.
-  auto frame = frame_rect_at(slot, id, prop::kFrame);
-  if (!(frame->x == r.x && frame->y == r.y && frame->width == r.width &&
-        frame->height == r.height)) {
+  // The slot is known: the node is not looked up again, and a frame
+  // without a track is read from the node in place, by way of its corners
+  // as the base value gives it.
+  Rect frame;
+  if (std::uint32_t track = store_.find(id, prop::kFrame); track != kNone) {
+    auto l = store_.lane_values(track);
+    frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
+  } else {
+    const Rect& f = n.base_frame;
+    const float x1 = f.x + f.width;
+    const float y1 = f.y + f.height;
+    frame = Rect{f.x, f.y, x1 - f.x, y1 - f.y};
+  }
+  if (!(frame.x == r.x && frame.y == r.y && frame.width == r.width && frame.height == r.height)) {
     return false;
   }
   return !store_.owner_is_moving(id);

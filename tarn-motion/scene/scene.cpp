@@ -196,7 +196,10 @@ void Scene::set_trailing(NodeId id, bool trailing) {
 PhaseAnswer Scene::presence_phase(NodeId id) const {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone) return {};
-  const SceneNode& n = nodes_[slot];
+  return phase_of(nodes_[slot]);
+}
+
+PhaseAnswer Scene::phase_of(const SceneNode& n) {
   switch (n.presence.state) {
     case PresenceState::Entering:
       return {PresencePhase::Entering, n.presence_epoch};

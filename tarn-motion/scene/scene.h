@@ -37,6 +37,11 @@ inline constexpr PropId kScroll = 9;
 inline constexpr PropId kPresence = 10;
 inline constexpr PropId kTravel = 11;
 inline constexpr PropId kChannels = 12;
+
+// Channels 0 to 10 except scroll read a base value while they have no track.
+[[nodiscard]] constexpr bool has_base(PropId p) {
+  return p <= kPresence && p != kScroll;
+}
 }  // namespace prop
 
 // What a property's motion disturbs.
@@ -364,9 +369,22 @@ class Scene {
   void animate_color_with_spec(NodeId id, PropId prop, ValueKind kind, Color c,
                                const MotionRequest& request);
 
-  [[nodiscard]] bool has_channel(NodeId id, PropId prop) const;
+  // Inline, as is `color`: paint and the commit ask them for several
+  // channels of every node.
+  [[nodiscard]] bool has_channel(NodeId id, PropId p) const {
+    if (slot_of(id) == kNone) return false;
+    return prop::has_base(p) || store_.has_track(id, p);
+  }
   [[nodiscard]] std::optional<std::array<float, 2>> value(NodeId id, PropId prop) const;
-  [[nodiscard]] std::optional<Color> color(NodeId id, PropId prop) const;
+  [[nodiscard]] std::optional<Color> color(NodeId id, PropId p) const {
+    const std::uint32_t slot = slot_of(id);
+    if (slot == kNone) return std::nullopt;
+    if (const std::uint32_t track = store_.find(id, p); track != kNone)
+      return premul_oklab_to_linear_srgb(store_.lane_values(track));
+    // Past the scene's own channels there is no base to read.
+    if (p >= prop::kChannels) return std::nullopt;
+    return base_color(slot, p);
+  }
   [[nodiscard]] std::optional<Rect> frame_rect(NodeId id, PropId prop) const;
   [[nodiscard]] bool is_settled_at(NodeId id, Rect r) const;
 
@@ -446,6 +464,7 @@ class Scene {
   void animate_lanes(NodeId id, PropId prop, ValueKind kind, std::span<const float> lanes,
                      const MotionRequest& request, float duration, bool colour, Color c);
   void record_change(NodeId id, std::uint32_t bits, float duration);
+  [[nodiscard]] static PhaseAnswer phase_of(const SceneNode& n);
   void set_frame_now(std::uint32_t slot, Rect r);
   [[nodiscard]] Vec2 ancestor_origin(std::uint32_t slot) const;
   [[nodiscard]] float presence_value(std::uint32_t slot) const;

@@ -25,6 +25,8 @@ double MotionStore::track_time(std::uint32_t track) const {
 }
 
 std::uint32_t MotionStore::owner_clock(NodeId owner) const {
+  // While no owner runs on a clock of its own the answer needs no hash.
+  if (owner_clock_.empty()) return 0;
   auto it = owner_clock_.find(owner);
   return it == owner_clock_.end() ? 0 : it->second;
 }

@@ -53,14 +53,17 @@ std::uint32_t MotionStore::take_lane_block(std::size_t n) {
     return first;
   }
   auto first = static_cast<std::uint32_t>(goal_.size());
-  std::size_t size = goal_.size() + n;
-  goal_.resize(size, 0.0f);
-  value_.resize(size, 0.0f);
-  velocity_.resize(size, 0.0f);
-  main_.resize(size);
-  blend_head_.resize(size, kNone);
-  step_head_.resize(size, kNone);
-  last_spec_.resize(size);
+  // Lane by lane: a first commit opens thousands of small blocks, and a
+  // resize of each array costs several times the appends.
+  for (std::size_t i = 0; i < n; ++i) {
+    goal_.push_back(0.0f);
+    value_.push_back(0.0f);
+    velocity_.push_back(0.0f);
+    main_.emplace_back();
+    blend_head_.push_back(kNone);
+    step_head_.push_back(kNone);
+    last_spec_.emplace_back();
+  }
   return first;
 }
 
@@ -194,8 +197,9 @@ void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) 
   std::size_t n = std::min<std::size_t>(values.size(), lane_count_[track]);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t lane = first + static_cast<std::uint32_t>(i);
-    free_steps(lane);
-    free_blends(lane);
+    // Most lanes hold neither steps nor blends, a new track's none.
+    if (step_head_[lane] != kNone) free_steps(lane);
+    if (blend_head_[lane] != kNone) free_blends(lane);
     main_[lane] = MotionSegment{};
     goal_[lane] = values[i];
     value_[lane] = values[i];

@@ -236,6 +236,49 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
       << "urgent commits are instant";
 }
 
+// A first commit mounts every node with its radii and opacity as the
+// scene's base values and opens no track for them; a later change moves
+// from the mounted value.
+TEST(CommitApply, FirstCommitMountsRadiiAndOpacityAsBaseValues) {
+  struct Case {
+    const char* name;
+    float radius;
+    float opacity;
+  };
+  const Case cases[] = {
+      {"plain", 0.0f, 1.0f}, {"rounded", 8.0f, 1.0f}, {"faded", 0.0f, 0.5f}, {"both", 6.0f, 0.25f}};
+  for (const Case& c : cases) {
+    auto rt = make_runtime(400, 300);
+    float radius = c.radius;
+    float opacity = c.opacity;
+    FnView view([&] {
+      return box("root", 400, 300)
+          .child(box("panel", 100, 50).background(kRed).radius(radius).opacity(opacity));
+    });
+    commit(*rt, view);
+    const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+    const Scene& scene = rt->motion.scene;
+    EXPECT_FALSE(scene.store().has_track(id, prop::kRadius)) << c.name;
+    EXPECT_FALSE(scene.store().has_track(id, prop::kOpacity)) << c.name;
+    EXPECT_EQ(scene.value(id, prop::kRadius)->at(0), c.radius) << c.name;
+    EXPECT_EQ(scene.value(id, prop::kOpacity)->at(0), c.opacity) << c.name;
+
+    radius = c.radius + 10.0f;
+    opacity = c.opacity / 2.0f;
+    commit(*rt, view);
+    advance(*rt, 0.05);
+    const float r = scene.value(id, prop::kRadius)->at(0);
+    const float o = scene.value(id, prop::kOpacity)->at(0);
+    EXPECT_GT(r, c.radius) << c.name;
+    EXPECT_LT(r, radius) << c.name;
+    EXPECT_LT(o, c.opacity) << c.name;
+    EXPECT_GT(o, opacity) << c.name;
+    advance(*rt, 2.0);
+    EXPECT_EQ(scene.value(id, prop::kRadius)->at(0), radius) << c.name;
+    EXPECT_EQ(scene.value(id, prop::kOpacity)->at(0), opacity) << c.name;
+  }
+}
+
 TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   auto rt = make_runtime(400, 300);
   bool with_row = true;

@@ -341,6 +341,9 @@ class ApplyPass {
       old_ids_ = &old_index_;
     }
     unseen_.assign(out_.nodes.size(), 0);
+    // An instant commit sets every node at once, seen or not, so what the
+    // pass finds would change nothing.
+    if (instant_) return;
     // A list that did not grow while no track moves has nothing to find:
     // the pass looks only at new nodes and at nodes that were moving.
     if (out_.nodes.size() <= records_.tree.nodes.size() &&
@@ -493,8 +496,11 @@ class ApplyPass {
     checked_half_duration(spring);
     const std::uint64_t id = node.node_id;
     Scene& scene = records_.motion.scene;
-    const bool exiting = scene.presence_phase(id).phase == PresencePhase::Exiting;
-    const bool had = scene.slot_of(id) != kNone && !exiting;
+    const std::uint32_t slot = scene.slot_of(id);
+    const bool had = slot != kNone && scene.node(slot).presence.state != PresenceState::Exiting;
+    // A node the scene takes in now holds the radii and opacity it is
+    // mounted with as its base values.
+    const bool mounted_now = slot == kNone;
     had_scene_node_[i] = had ? 1 : 0;
     const RetainedNode* old = old_node(id);
     const Rect frame = frame_in(node, out_.nodes);
@@ -514,8 +520,11 @@ class ApplyPass {
     // A record that moved over whole left a placeholder with its geometry
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
-    if (!before || corner_radii(*before) != corner_radii(node)) retarget_radii(node, jump, spring);
-    if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity))
+    if ((!before || corner_radii(*before) != corner_radii(node)) &&
+        !(mounted_now && holds_mounted_radii(node)))
+      retarget_radii(node, jump, spring);
+    if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
+        !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring);
     if (node.visual) {
@@ -523,6 +532,21 @@ class ApplyPass {
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
     records_.motion.presence.set(id, PresenceState::Present);
+  }
+
+  // A node mounted by this commit jumps (it had no scene node), and a jump
+  // to the value a channel reads as its base writes nothing while the node
+  // holds no track of the channel. Mounting gave it exactly these radii and
+  // this opacity; only a track the store kept for its id, or a NaN, which
+  // equals no base, leaves the write to the full road.
+  [[nodiscard]] bool holds_mounted_radii(const RetainedNode& node) const {
+    const std::array<float, 4> radii = corner_radii(node);
+    return std::ranges::none_of(radii, [](float r) { return std::isnan(r); }) &&
+           !records_.motion.scene.store().has_track(node.node_id, prop::kRadius);
+  }
+  [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
+    return !std::isnan(node.opacity) &&
+           !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity);
   }
 
   // The flights handlers asked for start once the new nodes have their
@@ -613,7 +637,8 @@ class ApplyPass {
     desc.frame = frame;
     desc.radii = corner_radii(node);
     const Semantics* s = node.semantics ? &**node.semantics : nullptr;
-    desc.presence = s && s->presence ? *s->presence : default_presence();
+    static const PresenceDesc kDefaultPresence = default_presence();
+    desc.presence = s && s->presence ? *s->presence : kDefaultPresence;
     desc.opacity = node.opacity;
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
