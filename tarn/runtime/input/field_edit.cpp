@@ -123,9 +123,9 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
 
   const StatesView states = hooks.state_handle();
   EditBuffer& buffer = target.buffer;
-  const base::SecretText before(buffer.text.view());
+  const std::uint64_t revision = buffer.text_revision;
   EditOutcome outcome = edit.run(buffer);
-  const bool changed = before.view() != buffer.text.view();
+  const bool changed = buffer.text_revision != revision;
   // A held key's repeats belong to the burst its first press began. The
   // burst keeps the field's path only when an edit that changed nothing
   // ends it, so the path is copied for that edit alone; the submit trace
