@@ -239,7 +239,13 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
   }
   KeyPress press;
   press.key = *edit_key;
-  if (*edit_key == EditKey::Text) press.text = base::SecretText(base::utf8_lossy(key.key.text));
+  if (*edit_key == EditKey::Text) {
+    // Typed text is nearly always well formed and goes in as it is.
+    if (base::is_valid_utf8(key.key.text))
+      press.text.assign(key.key.text);
+    else
+      press.text = base::SecretText(base::utf8_lossy(key.key.text));
+  }
   press.shift = key.shift;
   press.ctrl = press.command = key.control;
   press.alt = key.alt;
