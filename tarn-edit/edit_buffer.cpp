@@ -67,7 +67,8 @@ EditBuffer::EditBuffer(const EditBuffer& other)
       edited(other.edited),
       caret_upstream(other.caret_upstream),
       line_mode(other.line_mode),
-      direction(other.direction) {
+      direction(other.direction),
+      text_revision(other.text_revision) {
   normalize();
 }
 
@@ -90,7 +91,9 @@ bool EditBuffer::single_line() const {
 }
 
 void EditBuffer::set_text(std::string_view new_text) {
-  text = whole_characters(new_text);
+  base::SecretText kept = whole_characters(new_text);
+  if (kept.view() != text.view()) ++text_revision;
+  text = std::move(kept);
   anchor = head = text.size();
   styles.clear();
   blocks = plain_blocks(secure ? 0 : paragraph_count());

@@ -189,8 +189,15 @@ struct EditBuffer {
   bool caret_upstream = false;
   LineMode line_mode = LineMode::Auto;
   EditDirection direction = EditDirection::Auto;
+  // Moves each time one of the buffer's own operations changes the bytes
+  // of `text`, and only then, so a reader that kept it knows whether the
+  // text changed without keeping a copy of it. Writing `text` directly
+  // leaves it where it is.
+  std::uint64_t text_revision = 0;
 
  private:
+  // Puts `t` in place of the `n` bytes of `text` at `start`.
+  void replace_text(std::uint64_t start, std::uint64_t n, std::string_view t);
   EditHistory& own_history();
   void restore(const StepState& side);
   void replay_step(bool undoing);

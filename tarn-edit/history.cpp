@@ -22,9 +22,75 @@ bool holds_at(std::string_view text, std::uint64_t start, std::string_view piece
          text.substr(start, piece.size()) == piece;
 }
 
-bool same_state(const StepState& a, const StepState& b) {
+bool same_state(const StepState& a, const StepStateView& b) {
   return a.anchor == b.anchor && a.head == b.head && a.styles == b.styles &&
          same_blocks(a.blocks, b.blocks) && a.soft_breaks == b.soft_breaks;
+}
+
+StepStateView view_of(const StepState& s) {
+  return {s.styles, s.blocks, s.soft_breaks, s.anchor, s.head};
+}
+
+// Copy-assigned list by list, so lists of the same length keep their
+// storage.
+void assign_state(StepState& to, const StepStateView& from) {
+  to.styles = from.styles;
+  to.blocks = from.blocks;
+  to.soft_breaks = from.soft_breaks;
+  to.anchor = from.anchor;
+  to.head = from.head;
+}
+
+bool may_join(OpenStep open, StepKind kind) {
+  switch (kind) {
+    case StepKind::Insert:
+    case StepKind::InsertBreak:
+      return open != OpenStep::Closed;
+    case StepKind::Delete:
+      return open == OpenStep::Deleting;
+    case StepKind::DeleteStart:
+    case StepKind::Standalone:
+      return false;
+  }
+  return false;
+}
+
+OpenStep open_after(bool rich, HistoryFit fit, StepKind kind) {
+  switch (kind) {
+    case StepKind::Insert:
+      return rich && fit.text_empty ? OpenStep::Closed : OpenStep::Typing;
+    case StepKind::InsertBreak:
+      return OpenStep::Typing;
+    case StepKind::Delete:
+    case StepKind::DeleteStart:
+      return OpenStep::Deleting;
+    case StepKind::Standalone:
+      return OpenStep::Closed;
+  }
+  return OpenStep::Closed;
+}
+
+// The old text over [lo, hi) of a replace: the new text with the removed
+// bytes back in place of the inserted ones.
+std::string replaced_mid(const ReplacePieces& pieces, std::uint64_t lo, std::uint64_t hi) {
+  std::string mid;
+  const std::uint64_t removed_end = pieces.start + pieces.removed.size();
+  for (std::uint64_t x = lo; x < hi;) {
+    if (x < pieces.start) {
+      const std::uint64_t to = std::min(hi, pieces.start);
+      mid += pieces.new_text.substr(x, to - x);
+      x = to;
+    } else if (x < removed_end) {
+      const std::uint64_t to = std::min(hi, removed_end);
+      mid += pieces.removed.substr(x - pieces.start, to - x);
+      x = to;
+    } else {
+      const std::uint64_t from = x - pieces.removed.size() + pieces.inserted_len;
+      mid += pieces.new_text.substr(from, hi - x);
+      x = hi;
+    }
+  }
+  return mid;
 }
 
 // Where the step's join with `next` reads the text between them.
@@ -76,12 +142,16 @@ EditStep EditStep::between(const EditSnapshot& snapshot, std::string_view now, S
 }
 
 void EditStep::absorb(std::string_view mid, EditStep next) {
+  absorb_text(mid, next);
+  after = std::move(next.after);
+}
+
+void EditStep::absorb_text(std::string_view mid, const EditStep& next) {
   const auto [lo, hi] = join_range(*this, next);
   removed = joined(mid.substr(0, start - lo), removed, mid.substr(start + inserted->size() - lo));
   inserted = joined(mid.substr(0, next.start - lo), next.inserted,
                     mid.substr(std::min(hi, next.start + next.removed->size()) - lo));
   start = lo;
-  after = std::move(next.after);
   after_len = next.after_len;
 }
 
@@ -169,38 +239,30 @@ void EditHistory::clear() {
   open = OpenStep::Closed;
 }
 
-template <class MidOf>
-void EditHistory::push_with(bool rich, EditStep step, HistoryFit fit, StepKind kind,
-                            const MidOf& mid_of) {
+bool EditHistory::start_change(bool rich, HistoryFit fit, StepKind kind) {
   if (fit.history_fits) {
     payload_bytes -= redo.payload();
     redo.clear();
   } else {
     clear();
   }
-  bool may_join = false;
-  switch (kind) {
-    case StepKind::Insert:
-      may_join = open != OpenStep::Closed;
-      open = rich && fit.text_empty ? OpenStep::Closed : OpenStep::Typing;
-      break;
-    case StepKind::InsertBreak:
-      may_join = open != OpenStep::Closed;
-      open = OpenStep::Typing;
-      break;
-    case StepKind::Delete:
-      may_join = open == OpenStep::Deleting;
-      open = OpenStep::Deleting;
-      break;
-    case StepKind::DeleteStart:
-      open = OpenStep::Deleting;
-      break;
-    case StepKind::Standalone:
-      open = OpenStep::Closed;
-      break;
-  }
-  if (may_join && fit.top_fits && fit.caret_only && !undo.empty() &&
-      same_state(undo.back().after, step.before)) {
+  const bool joinable = may_join(open, kind);
+  open = open_after(rich, fit, kind);
+  return joinable;
+}
+
+bool EditHistory::joins_newest(StepKind kind, HistoryFit fit, const StepStateView& before) const {
+  // A history that no longer fits is cleared, which closes it.
+  return fit.history_fits && may_join(open, kind) && fit.top_fits && fit.caret_only &&
+         !undo.empty() && same_state(undo.back().after, before);
+}
+
+template <class MidOf>
+void EditHistory::push_with(bool rich, EditStep step, HistoryFit fit, StepKind kind,
+                            const MidOf& mid_of) {
+  const bool joinable = start_change(rich, fit, kind);
+  if (joinable && fit.top_fits && fit.caret_only && !undo.empty() &&
+      same_state(undo.back().after, view_of(step.before))) {
     EditStep& newest = undo.back_to_change();
     payload_bytes -= newest.size();
     const auto [lo, hi] = join_range(newest, step);
@@ -223,28 +285,20 @@ void EditHistory::push(bool rich, EditStep step, HistoryFit fit, StepKind kind,
 
 void EditHistory::push_replace(bool rich, EditStep step, HistoryFit fit, StepKind kind,
                                const ReplacePieces& pieces) {
-  // The old text is the new one with the removed bytes back in place of
-  // the inserted ones.
-  push_with(rich, std::move(step), fit, kind, [&](std::uint64_t lo, std::uint64_t hi) {
-    std::string mid;
-    const std::uint64_t removed_end = pieces.start + pieces.removed.size();
-    for (std::uint64_t x = lo; x < hi;) {
-      if (x < pieces.start) {
-        const std::uint64_t to = std::min(hi, pieces.start);
-        mid += pieces.new_text.substr(x, to - x);
-        x = to;
-      } else if (x < removed_end) {
-        const std::uint64_t to = std::min(hi, removed_end);
-        mid += pieces.removed.substr(x - pieces.start, to - x);
-        x = to;
-      } else {
-        const std::uint64_t from = x - pieces.removed.size() + pieces.inserted_len;
-        mid += pieces.new_text.substr(from, hi - x);
-        x = hi;
-      }
-    }
-    return mid;
-  });
+  push_with(rich, std::move(step), fit, kind,
+            [&](std::uint64_t lo, std::uint64_t hi) { return replaced_mid(pieces, lo, hi); });
+}
+
+void EditHistory::join_replace(bool rich, const EditStep& step, HistoryFit fit, StepKind kind,
+                               const ReplacePieces& pieces, const StepStateView& after) {
+  (void)start_change(rich, fit, kind);
+  EditStep& newest = undo.back_to_change();
+  payload_bytes -= newest.size();
+  const auto [lo, hi] = join_range(newest, step);
+  newest.absorb_text(replaced_mid(pieces, lo, hi), step);
+  assign_state(newest.after, after);
+  payload_bytes += newest.size();
+  trim();
 }
 
 void EditHistory::trim() {
@@ -317,7 +371,7 @@ void EditBuffer::replay_step(bool undoing) {
   }
   const SharedText& present = undoing ? step.inserted : step.removed;
   const SharedText& restored = undoing ? step.removed : step.inserted;
-  text.replace(step.start, present->size(), *restored);
+  replace_text(step.start, present->size(), *restored);
   restore(undoing ? step.before : step.after);
   typing_styles.reset();
   normalize();

@@ -39,6 +39,15 @@ struct StepState {
   std::uint64_t head = 0;
 };
 
+// A buffer's side of a step where the buffer holds it, read without a copy.
+struct StepStateView {
+  const std::vector<EditSpan>& styles;
+  const std::vector<BlockStyle>& blocks;
+  const std::vector<std::uint32_t>& soft_breaks;
+  std::uint64_t anchor = 0;
+  std::uint64_t head = 0;
+};
+
 // What a command keeps of a buffer before it changes it.
 struct EditSnapshot {
   std::vector<EditSpan> styles;
@@ -73,6 +82,8 @@ struct EditStep {
   // them over [min(start, next.start), max(start + inserted, next.start +
   // next.removed)).
   void absorb(std::string_view mid, EditStep next);
+  // The text side of `absorb`: the after side stays the caller's to set.
+  void absorb_text(std::string_view mid, const EditStep& next);
   [[nodiscard]] std::uint64_t size() const;
   [[nodiscard]] bool fits_after(std::string_view text) const;
   [[nodiscard]] bool fits_before(std::string_view text) const;
@@ -128,9 +139,20 @@ struct EditHistory {
   void push(bool rich, EditStep step, HistoryFit fit, StepKind kind, std::string_view old_text);
   void push_replace(bool rich, EditStep step, HistoryFit fit, StepKind kind,
                     const ReplacePieces& pieces);
+  // Whether a change of `kind` that starts from `before` joins the newest
+  // step, so that the change need keep no copy of the state it starts from.
+  [[nodiscard]] bool joins_newest(StepKind kind, HistoryFit fit, const StepStateView& before) const;
+  // `push_replace` for a change `joins_newest` said joins: its text joins
+  // the newest step and `after` is copied into that step's own lists.
+  void join_replace(bool rich, const EditStep& step, HistoryFit fit, StepKind kind,
+                    const ReplacePieces& pieces, const StepStateView& after);
   void clear();
 
  private:
+  // Ends what a new change ends: the redo steps, or all of a history that
+  // no longer fits the text; and opens the step the change leaves. Answers
+  // whether the history was open for the change to join its newest step.
+  [[nodiscard]] bool start_change(bool rich, HistoryFit fit, StepKind kind);
   template <class MidOf>
   void push_with(bool rich, EditStep step, HistoryFit fit, StepKind kind, const MidOf& mid_of);
   void trim();

@@ -156,12 +156,17 @@ void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_vie
     return;
   }
   const bool keeps_step = std::holds_alternative<GroupIdle>(group_start);
+  // A change that joins the newest step starts from that step's after
+  // side, so it keeps no copy of its own.
   std::optional<StepState> before;
+  bool joins = false;
   std::uint64_t before_len = text.size();
   HistoryFit fit;
   if (keeps_step) {
-    before = StepState{styles, blocks, soft_breaks, anchor, head};
     fit = history ? history->fit(text, anchor == head) : EditHistory().fit(text, anchor == head);
+    joins =
+        history && history->joins_newest(kind, fit, {styles, blocks, soft_breaks, anchor, head});
+    if (!joins) before = StepState{styles, blocks, soft_breaks, anchor, head};
   }
   std::vector<StyleMark> inherited;
   if (n > 0) {
@@ -179,9 +184,10 @@ void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_vie
     typing_styles.reset();
   }
   splice(s, e, t, inherited, std::nullopt, false);
-  if (!before || secure || !std::holds_alternative<GroupIdle>(group_start)) return;
-  if (removed == t && before->styles == styles && same_blocks(before->blocks, blocks) &&
-      before->soft_breaks == soft_breaks)
+  if (!keeps_step || secure || !std::holds_alternative<GroupIdle>(group_start)) return;
+  const StepState& was = joins ? history->undo.back().after : *before;
+  if (removed == t && was.styles == styles && same_blocks(was.blocks, blocks) &&
+      was.soft_breaks == soft_breaks)
     return;
   const auto [prefix, suffix] = trimmed_ends(removed, t);
   EditStep step;
@@ -190,9 +196,20 @@ void EditBuffer::replace_range(std::uint64_t s, std::uint64_t e, std::string_vie
   step.start = s + prefix;
   step.before_len = before_len;
   step.after_len = text.size();
+  const StepStateView now{styles, blocks, soft_breaks, anchor, head};
+  if (joins) {
+    own_history().join_replace(rich, step, fit, kind, {text, s, removed, n}, now);
+    return;
+  }
   step.before = std::move(*before);
   step.after = {styles, blocks, soft_breaks, anchor, head};
   own_history().push_replace(rich, std::move(step), fit, kind, {text, s, removed, n});
+}
+
+void EditBuffer::replace_text(std::uint64_t start, std::uint64_t n, std::string_view t) {
+  if (text.substr(start, n) == t) return;
+  text.replace(start, n, t);
+  ++text_revision;
 }
 
 void EditBuffer::splice(std::uint64_t s, std::uint64_t e, std::string_view t,
@@ -210,7 +227,7 @@ void EditBuffer::splice(std::uint64_t s, std::uint64_t e, std::string_view t,
                      plain_blocks_only(blocks);
   if (plain) {
     const std::uint64_t r = line_feeds(text.substr(s, e - s));
-    text.replace(s, e - s, t);
+    replace_text(s, e - s, t);
     if (a > r)
       blocks.resize(blocks.size() + (a - r), BlockStyle{BlockKind::PlainBlock, 0});
     else
@@ -258,7 +275,7 @@ void EditBuffer::splice(std::uint64_t s, std::uint64_t e, std::string_view t,
   }
   soft_breaks = std::move(breaks);
   styles = shift_styles(styles, s, e, t, inherited);
-  text.replace(s, e - s, t);
+  replace_text(s, e - s, t);
   anchor = head = s + n;
   cancel_composition();
   normalize();

@@ -5,7 +5,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
+
+#include "tarn-edit/ime.h"
 
 namespace tarn {
 namespace {
@@ -120,6 +123,92 @@ TEST(EditBuffer, ParagraphsCarryTheirBlocksAndSoftBreaks) {
   EXPECT_EQ(p[1].kind, BlockKind::BulletItem);
   EXPECT_TRUE(p[1].joined);
   EXPECT_FALSE(p[2].joined);
+}
+
+// The revision tells a reader whether an operation changed the text; it
+// must move for every change of the bytes and for nothing else.
+TEST(EditBuffer, TheTextRevisionMovesWithEveryChangeAndOnlyThen) {
+  const struct {
+    const char* what;
+    std::function<void(EditBuffer&)> edit;
+    bool moves;
+  } cases[] = {
+      {"typing", [](EditBuffer& b) { b.insert_typed("x"); }, true},
+      {"deleting", [](EditBuffer& b) { b.replace_range(1, 2, "", StepKind::Delete); }, true},
+      {"typing over a selection",
+       [](EditBuffer& b) {
+         b.set_selection(0, 1);
+         b.insert_typed("z");
+       },
+       true},
+      {"typing the selected text over itself",
+       [](EditBuffer& b) {
+         b.set_selection(0, 1);
+         b.insert_typed("a");
+       },
+       false},
+      {"deleting nothing", [](EditBuffer& b) { b.replace_range(1, 1, "", StepKind::Delete); },
+       false},
+      {"moving the caret", [](EditBuffer& b) { b.set_caret(0); }, false},
+      {"a style over the text",
+       [](EditBuffer& b) {
+         const std::optional<EditSnapshot> before = b.snapshot();
+         b.styles = {{StyleKind::Bold, "", 0, 2}};
+         b.record_edit(before, StepKind::Standalone);
+       },
+       false},
+      {"undoing and redoing a style",
+       [](EditBuffer& b) {
+         const std::optional<EditSnapshot> before = b.snapshot();
+         b.styles = {{StyleKind::Bold, "", 0, 2}};
+         b.record_edit(before, StepKind::Standalone);
+         b.undo();
+         b.redo();
+       },
+       false},
+      {"undoing with nothing to undo", [](EditBuffer& b) { b.undo(); }, false},
+      {"setting the same text", [](EditBuffer& b) { b.set_text("abc"); }, false},
+      {"setting another text", [](EditBuffer& b) { b.set_text("abd"); }, true},
+      {"a composition shown, not committed",
+       [](EditBuffer& b) {
+         apply_ime(b, ime::Preedit{"ka", std::nullopt, {}});
+       },
+       false},
+      {"a composition committed",
+       [](EditBuffer& b) {
+         apply_ime(b, ime::Preedit{"ka", std::nullopt, {}});
+         apply_ime(b, ime::Commit{"ka"});
+       },
+       true},
+      {"a line break in a multi-line field", [](EditBuffer& b) { b.insert_typed("\n"); }, true},
+      {"typing into a secure field",
+       [](EditBuffer& b) {
+         b.set_secure(true);
+         b.insert_typed("x");
+       },
+       true},
+      {"pasting", [](EditBuffer& b) { (void)b.paste("", "p", false); }, true},
+  };
+  for (const auto& c : cases) {
+    EditBuffer b("abc");
+    const std::uint64_t revision = b.text_revision;
+    const std::string text(b.text.view());
+    c.edit(b);
+    EXPECT_EQ(b.text_revision != revision, c.moves) << c.what;
+    EXPECT_EQ(b.text.view() != text, c.moves) << c.what << ": the text itself";
+  }
+}
+
+TEST(EditBuffer, EachUndoAndRedoMovesTheTextRevision) {
+  EditBuffer b("ab");
+  b.insert_typed("c");
+  std::uint64_t revision = b.text_revision;
+  b.undo();
+  EXPECT_NE(b.text_revision, revision) << "undo";
+  revision = b.text_revision;
+  b.redo();
+  EXPECT_NE(b.text_revision, revision) << "redo";
+  EXPECT_EQ(b.clone().text_revision, b.text_revision) << "a clone holds the same text";
 }
 
 // The bytes a buffer leaves where its text stood once it is gone.

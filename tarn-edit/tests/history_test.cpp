@@ -77,6 +77,13 @@ TEST(EditHistory, StepsJoinAndSplitByTheirKind) {
        },
        3},
       {"moving the caret records nothing", false, [](EditBuffer& b) { b.set_caret(0); }, 0},
+      {"a block changed between typing splits it", false,
+       [](EditBuffer& b) {
+         type(b, "ab");
+         b.blocks[0] = {BlockKind::Quote, 0};
+         type(b, "c");
+       },
+       2},
   };
   for (const auto& c : cases) {
     EditBuffer b;
@@ -152,6 +159,33 @@ TEST(EditHistory, AJoinedStepCoversBothChanges) {
     EXPECT_EQ(step.inserted == next_inserted, c.inserted_kept) << c.what;
   }
   EXPECT_EQ(shared_text(""), shared_text("")) << "every empty text is one";
+}
+
+// A change joined into the newest step leaves that step ending where the
+// change left the buffer: redoing it restores the caret and the blocks.
+TEST(EditHistory, AJoinedStepEndsWhereItsLastChangeLeftTheBuffer) {
+  EditBuffer b("one\ntwo");
+  b.blocks = {{BlockKind::Quote, 0}, {BlockKind::BulletItem, 1}};
+  b.set_caret(3);
+  type(b, "xyz");
+  backspace(b, StepKind::Delete);
+  type(b, "!");
+  ASSERT_EQ(b.history->undo.size(), 2u);
+  const EditStep& newest = b.history->undo.back();
+  EXPECT_EQ(newest.after.head, b.head);
+  EXPECT_TRUE(same_blocks(newest.after.blocks, b.blocks));
+  b.undo();
+  EXPECT_EQ(b.text.view(), "onexyz\ntwo");
+  b.undo();
+  EXPECT_EQ(b.text.view(), "one\ntwo");
+  EXPECT_EQ(b.head, 3u);
+  b.redo();
+  b.redo();
+  EXPECT_EQ(b.text.view(), "onexy!\ntwo");
+  EXPECT_EQ(b.head, 6u);
+  ASSERT_EQ(b.blocks.size(), 2u);
+  EXPECT_EQ(b.blocks[0].kind, BlockKind::Quote);
+  EXPECT_EQ(b.blocks[1].kind, BlockKind::BulletItem);
 }
 
 TEST(EditHistory, BoundedInStepsAndBytes) {

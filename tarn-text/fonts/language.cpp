@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "platform/textlayout/unicode.h"
 #include "tarn-text/fonts/ranking.h"
 
@@ -137,9 +138,11 @@ void apply_cjk_fallbacks(textlayout::FontCollection& collection,
 std::optional<std::string> infer_cjk_language(std::string_view text,
                                               const std::optional<std::string>& style_language) {
   // Every character looked for is from U+1100 up, and only lead bytes from
-  // 0xE1 up start those.
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0xE1; })) {
+  // 0xE1 up start those; ASCII, the common case, is told eight bytes at a
+  // time.
+  if (base::is_ascii(text) || std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0xE1;
+      })) {
     return style_language;
   }
   bool han = false;

@@ -7,8 +7,7 @@ namespace tarn {
 namespace {
 
 template <class T>
-void append(std::vector<T>& target, std::vector<T>& other) {
-  if (other.empty()) return;
+[[gnu::noinline]] void append_items(std::vector<T>& target, std::vector<T>& other) {
   if (target.empty()) {
     target = std::move(other);
     return;
@@ -16,6 +15,13 @@ void append(std::vector<T>& target, std::vector<T>& other) {
   target.reserve(target.size() + other.size());
   std::move(other.begin(), other.end(), std::back_inserter(target));
   other.clear();
+}
+
+// Most contexts a handler leaves hold no lists at all: the test for one
+// stays in line and only a list with something in it pays a call.
+template <class T>
+void append(std::vector<T>& target, std::vector<T>& other) {
+  if (!other.empty()) append_items(target, other);
 }
 
 template <class T>
@@ -139,8 +145,8 @@ void HandlerCx::absorb(HandlerCx other) {
 
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
-         !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() || !text_flight_requests.empty() || !flight_requests.empty() ||
-         selection_change.has_value();
+         !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() ||
+         !text_flight_requests.empty() || !flight_requests.empty() || selection_change.has_value();
 }
 
 bool HandlerCx::holds_frame_lists() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct FormWindow {
         {BlockStyle{BlockKind::BulletItem, 0}, BlockStyle{BlockKind::PlainBlock, 0}});
     EditBuffer name{"Ann"};
     bool name_submits = false;
+    int name_changes = 0;
     int submits = 0;
     int saves = 0;
   };
@@ -58,7 +60,8 @@ struct FormWindow {
                   .key("name")
                   .focusable(true)
                   .width(Dimension::points(200))
-                  .field_buffer([](App& a) -> EditBuffer& { return a.name; });
+                  .field_buffer([](App& a) -> EditBuffer& { return a.name; })
+                  .on_field_change([](App& a) { ++a.name_changes; });
     if (app.name_submits) name = std::move(name).on_submit([](App& a) { ++a.submits; });
     return El{}
         .column()
@@ -271,6 +274,44 @@ TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
   w.frame();
   EXPECT_EQ(burst.state, 2);
   EXPECT_EQ(burst.count, 1u);
+}
+
+// The field's change handler hears the keys that change its text, each
+// once, and none of those that leave it as it was.
+TEST(WindowFieldKeys, OnlyKeysThatChangeTheTextReachTheChangeHandler) {
+  FormWindow w;
+  w.click("name", 150);
+  w.frame();
+  ASSERT_EQ(w.focused(), "name");
+  const struct {
+    const char* what;
+    std::function<void(FormWindow&)> keys;
+    std::string_view text;
+    int changes;
+  } cases[] = {
+      {"a typed character",
+       [](FormWindow& f) {
+         f.typed("x");
+         f.frame();
+       },
+       "Annx", 1},
+      {"Backspace", [](FormWindow& f) { f.named("Backspace", PhysicalKey::Backspace); }, "Ann", 1},
+      {"a caret move", [](FormWindow& f) { f.named("ArrowLeft", PhysicalKey::ArrowLeft); }, "Ann",
+       0},
+      {"Backspace at the start",
+       [](FormWindow& f) {
+         f.named("Home", PhysicalKey::Home);
+         f.named("Backspace", PhysicalKey::Backspace);
+       },
+       "Ann", 0},
+      {"undo", [](FormWindow& f) { f.control('z'); }, "Annx", 1},
+  };
+  for (const auto& c : cases) {
+    const int before = w.app.name_changes;
+    c.keys(w);
+    EXPECT_EQ(w.app.name.text.view(), c.text) << c.what;
+    EXPECT_EQ(w.app.name_changes - before, c.changes) << c.what;
+  }
 }
 
 }  // namespace

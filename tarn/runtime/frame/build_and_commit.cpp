@@ -48,16 +48,20 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit.time = motion.clock;
   // The build takes paths over from the old list, so focus is read first. A
   // field the last build made but did not mount holds focus by its path.
+  // The snapshot holds the path through the build, in the storage the last
+  // commit's path left it.
   const std::optional<std::uint32_t> held = focused_element(tree.nodes, focus_state.focus);
-  std::optional<std::string> focused =
-      held ? std::optional<std::string>(tree.nodes[*held].path) : std::nullopt;
-  if (!held && focus_state.focus.focused_key &&
-      focus_state.editor_registry.contains(*focus_state.focus.focused_key))
+  std::optional<std::string>& focused = focus_state.focus_snapshot;
+  if (held)
+    focused = tree.nodes[*held].path.view();
+  else if (focus_state.focus.focused_key &&
+           focus_state.editor_registry.contains(*focus_state.focus.focused_key))
     focused = focus_state.focus.focused_key;
+  else
+    focused.reset();
   CommitOutput out;
   commit_view(out, view, cx, reasons);
   commit_zoom(out, view, cx, reasons);
-  focus_state.focus_snapshot = focused;
   commit_focus(out, held, focused);
   commit::apply(apply_records(*this), view, std::move(out), cx);
   sync_live_bindings(motion.clock);

@@ -34,8 +34,10 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   cx.old_nodes = tree.nodes;
   // The buffer of the list the last commit replaced holds the new one.
   cx.node_buffer = std::exchange(tree.spare_nodes, {});
-  cx.store = std::exchange(layout, LayoutStore{});
-  cx.memo = std::exchange(memo, MemoStore{});
+  // The context's own stores are fresh, so a swap leaves the runtime's
+  // fresh ones without building and dropping two more.
+  std::swap(cx.store, layout);
+  std::swap(cx.memo, memo);
   cx.virtual_lists = &lists;
   cx.scroll_states = &scroll.states;
   cx.generation = ++commit.generation;

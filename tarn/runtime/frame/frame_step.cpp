@@ -151,7 +151,9 @@ class FrameStep {
       entry.active = 0;
   }
 
-  void take_pending_context() { cx_ = std::exchange(rt_.pending, HandlerCx{}); }
+  // The frame's context is still fresh here, so a swap leaves the pending
+  // one fresh without building and dropping another.
+  void take_pending_context() { std::swap(cx_, rt_.pending); }
 
   void seed_reasons() {
     reasons_ = {};

@@ -123,9 +123,9 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
 
   const StatesView states = hooks.state_handle();
   EditBuffer& buffer = target.buffer;
-  const base::SecretText before(buffer.text.view());
+  const std::uint64_t revision = buffer.text_revision;
   EditOutcome outcome = edit.run(buffer);
-  const bool changed = before.view() != buffer.text.view();
+  const bool changed = buffer.text_revision != revision;
   // A held key's repeats belong to the burst its first press began. The
   // burst keeps the field's path only when an edit that changed nothing
   // ends it, so the path is copied for that edit alone; the submit trace
@@ -239,7 +239,13 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
   }
   KeyPress press;
   press.key = *edit_key;
-  if (*edit_key == EditKey::Text) press.text = base::SecretText(base::utf8_lossy(key.key.text));
+  if (*edit_key == EditKey::Text) {
+    // Typed text is nearly always well formed and goes in as it is.
+    if (base::is_valid_utf8(key.key.text))
+      press.text.assign(key.key.text);
+    else
+      press.text = base::SecretText(base::utf8_lossy(key.key.text));
+  }
   press.shift = key.shift;
   press.ctrl = press.command = key.control;
   press.alt = key.alt;
