@@ -123,6 +123,7 @@ TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle&
 }
 
 void TextContext::trim_caches() {
+  settle_text_tables();
   drop_invalidated_texts();
   trim_to_budget(
       layout_cache_, generation_, kTextCacheBudget,
@@ -130,7 +131,6 @@ void TextContext::trim_caches() {
       [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
   end_paragraph_commit(paragraphs);
   drop_unmapped_text_keys();
-  settle_text_tables();
   trim_to_budget(
       shaped_texts_, generation_, kTextCacheBudget,
       [](const ShapedTextEntry& e) { return e.generation; },
@@ -143,12 +143,12 @@ void TextContext::trim_caches() {
 }
 
 void TextContext::trim_idle_caches() {
+  settle_text_tables();
   const uint32_t g = generation_ - 1;
   trim_to_budget(
       layout_cache_, g, 0, [](const LayoutCacheEntry& e) { return e.generation; },
       [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
   drop_unmapped_text_keys();
-  settle_text_tables();
   trim_to_budget(
       shaped_texts_, g, 0, [](const ShapedTextEntry& e) { return e.generation; },
       [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
@@ -214,7 +214,9 @@ void TextContext::note_layout_beside(uint64_t text_key, uint64_t layout_key) {
 
 // A text stays listed after its entries were evicted, until it is edited
 // or the list outgrows what the caches hold: each list is then made again
-// from its cache, at a cost spread over the entries that grew it.
+// from its cache, at a cost spread over the entries that grew it. Asked
+// before a trim, while the caches hold what the frame used: a frame that
+// makes and evicts many layouts does not make the lists again each time.
 void TextContext::settle_text_tables() {
   constexpr size_t kSlack = 64;
   if (truncated_texts_.size() > truncation_cache_.size() + kSlack) {

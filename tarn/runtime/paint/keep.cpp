@@ -975,11 +975,15 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   frame.rows_in_place = false;
   frame.visited_nodes.clear();
   const bool last_took_whole = std::exchange(frame.took_whole, false);
-  // 0 is no pass: an entry no run was copied with carries it.
-  frame.pass = frame.pass + 1 == 0 ? 1 : frame.pass + 1;
+  // A pass that took the whole tree left last pass's entries as they
+  // were: the pass after it reads the entries the one before it wrote,
+  // under that pass's number. 0 is no pass: an entry no run was copied
+  // with carries it.
   const std::uint64_t presence = px.motion.presence.changes();
-  frame.presence_as_last = frame.pass > 1 && frame.presence_changes == presence;
+  frame.presence_as_last = frame.pass != 0 && frame.presence_changes == presence &&
+                           (!last_took_whole || frame.presence_as_last);
   frame.presence_changes = presence;
+  if (!last_took_whole || frame.pass == 0) frame.pass = frame.pass + 1 == 0 ? 1 : frame.pass + 1;
   if (!keep_switched_off(px)) take_frame_key(px, frame);
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
     frame.keep.assign(px.tree.nodes.size(), 0);

@@ -159,12 +159,13 @@ struct KeepFrame {
   // While rows stay in place: each visited node, with the length of the
   // drawn list as its visit began.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> visited_nodes;
-  // Counts the passes from 1; the entries a pass copies a run with carry
+  // Counts the passes from 1, a pass after one that took the whole tree
+  // under that one's number; the entries a pass copies a run with carry
   // its number.
   std::uint32_t pass = 0;
   // The presence map's count of writes as this pass decided, and whether
-  // it is the count the last pass decided at: no node began or ended
-  // entering or leaving since.
+  // no node began or ended entering or leaving since the pass numbered
+  // one less decided.
   std::uint64_t presence_changes = 0;
   bool presence_as_last = false;
 };
