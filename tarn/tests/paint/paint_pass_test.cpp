@@ -715,7 +715,9 @@ TEST(PaintKeep, RunsCopiedWithoutAVisitAreAskedWhatChangedSince) {
       EXPECT_EQ(was_visited("row4"), again && c.visited != nullptr);
     }
     const std::size_t row2 = *node_index_of(rt->tree, id_of(*rt, "row2"));
-    if (c.visited == nullptr) EXPECT_NE(rt->paint.display_list.keep[row2].run_span, 0u);
+    if (c.visited == nullptr) {
+      EXPECT_NE(rt->paint.display_list.keep[row2].run_span, 0u);
+    }
     const PassRows in_place = pass_rows(*rt);
     rt->paint.pass.keep.forget = true;
     const KeptPass afresh = pass_again(*rt);
