@@ -335,6 +335,15 @@ class TextContext {
                      const ShapeRequest& request, const BreakParameters& breaking);
   void drop_invalidated_texts();
   void drop_unmapped_text_keys();
+  // The layout at `layout_key` stays cached beside the one re-broken from
+  // it, which the text is mapped to instead.
+  void note_layout_beside(uint64_t text_key, uint64_t layout_key);
+  // Drops the layout unless used in this generation; whether the key no
+  // longer holds a layout of the text.
+  bool drop_text_layout(uint64_t text_key, uint64_t layout_key);
+  void drop_layouts_of(uint64_t text_key);
+  void drop_truncations_of(uint64_t text_key);
+  void settle_text_tables();
 
   textlayout::LayoutContext layout_context_;
   std::vector<textlayout::FontDataRef> primary_faces_;
@@ -363,6 +372,14 @@ class TextContext {
   uint32_t rebreak_count_ = 0;
   std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts_;
   std::unordered_set<uint64_t> invalidated_text_keys_;  // their layouts must go
+  // What a trim needs to find an edited text's entries without a walk
+  // over the caches: each cached layout of a text is the one `text_keys_`
+  // maps it to or listed here beside it, as a layout re-broken from
+  // another leaves that one cached (a key listed may since have gone). The
+  // texts with elisions are listed beside.
+  std::unordered_map<uint64_t, std::vector<uint64_t>> layouts_beside_;
+  size_t layouts_listed_beside_ = 0;
+  std::unordered_set<uint64_t> truncated_texts_;
   std::unordered_map<uint64_t, TruncationEntry> truncation_cache_;
   LayoutIdTable layout_ids_;
   LayoutMarkTable layout_marks_;

@@ -175,6 +175,8 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   break_paragraph_lines(record, r.text, breaking, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(record, r.line_limit);
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
+  if (cached_key != layout_key && layout_cache_.contains(cached_key))
+    note_layout_beside(text_key, cached_key);
   layout_cache_.insert_or_assign(
       layout_key, LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0});
   text_keys_[text_key] = layout_key;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
@@ -122,6 +123,7 @@ TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle&
 }
 
 void TextContext::trim_caches() {
+  settle_text_tables();
   drop_invalidated_texts();
   trim_to_budget(
       layout_cache_, generation_, kTextCacheBudget,
@@ -141,6 +143,7 @@ void TextContext::trim_caches() {
 }
 
 void TextContext::trim_idle_caches() {
+  settle_text_tables();
   const uint32_t g = generation_ - 1;
   trim_to_budget(
       layout_cache_, g, 0, [](const LayoutCacheEntry& e) { return e.generation; },
@@ -154,40 +157,83 @@ void TextContext::trim_idle_caches() {
       [](const TruncationEntry& e) { return uint64_t{e.cost}; });
 }
 
-namespace {
-
-// The layouts and elisions of the texts `invalidated` names go unless used
-// in generation `g`, and their paragraph lists go with them.
-template <class Invalidated>
-void drop_texts(std::unordered_map<uint64_t, LayoutCacheEntry>& layouts,
-                std::unordered_map<uint64_t, TruncationEntry>& truncations,
-                std::unordered_map<uint64_t, ParagraphCacheEntry>& paragraphs, uint32_t g,
-                Invalidated invalidated) {
-  std::erase_if(layouts, [&](const auto& kv) {
-    return kv.second.generation != g && invalidated(kv.second.text_key);
-  });
-  std::erase_if(truncations, [&](const auto& kv) {
-    return kv.second.generation != g && invalidated(kv.second.layout_key);
-  });
-  std::erase_if(paragraphs, [&](const auto& kv) { return invalidated(kv.second.text_key); });
-}
-
-}  // namespace
-
-// Every entry is asked whether its text was invalidated. A frame most
-// often edits one text, whose key is then compared in place: a lookup in
-// the set would cost each entry a hash, most of the walk.
+// An edited text's entries are found by its key: its layouts through the
+// layout key it was last shaped under and those listed beside it, and its
+// elisions only when it has any. Paragraph lists are few (long texts
+// alone have them) and are looked over whole.
 void TextContext::drop_invalidated_texts() {
   if (invalidated_text_keys_.empty()) return;
-  if (invalidated_text_keys_.size() == 1) {
-    const uint64_t only = *invalidated_text_keys_.begin();
-    drop_texts(layout_cache_, truncation_cache_, paragraphs.cache, generation_,
-               [only](uint64_t key) { return key == only; });
-  } else {
-    drop_texts(layout_cache_, truncation_cache_, paragraphs.cache, generation_,
-               [this](uint64_t key) { return invalidated_text_keys_.contains(key); });
+  for (const uint64_t text_key : invalidated_text_keys_) {
+    drop_layouts_of(text_key);
+    drop_truncations_of(text_key);
   }
+  std::erase_if(paragraphs.cache, [&](const auto& kv) {
+    return invalidated_text_keys_.contains(kv.second.text_key);
+  });
   invalidated_text_keys_.clear();
+}
+
+void TextContext::drop_layouts_of(uint64_t text_key) {
+  if (const auto mapped = text_keys_.find(text_key); mapped != text_keys_.end())
+    drop_text_layout(text_key, mapped->second);
+  const auto beside = layouts_beside_.find(text_key);
+  if (beside == layouts_beside_.end()) return;
+  std::vector<uint64_t>& keys = beside->second;
+  const size_t listed = keys.size();
+  std::erase_if(keys, [&](uint64_t key) { return drop_text_layout(text_key, key); });
+  layouts_listed_beside_ -= listed - keys.size();
+  if (keys.empty()) layouts_beside_.erase(beside);
+}
+
+bool TextContext::drop_text_layout(uint64_t text_key, uint64_t layout_key) {
+  const auto it = layout_cache_.find(layout_key);
+  if (it == layout_cache_.end() || it->second.text_key != text_key) return true;
+  if (it->second.generation == generation_) return false;
+  layout_cache_.erase(it);
+  return true;
+}
+
+void TextContext::drop_truncations_of(uint64_t text_key) {
+  if (!truncated_texts_.contains(text_key)) return;
+  bool left = false;
+  std::erase_if(truncation_cache_, [&](const auto& kv) {
+    if (kv.second.layout_key != text_key) return false;
+    if (kv.second.generation != generation_) return true;
+    left = true;
+    return false;
+  });
+  if (!left) truncated_texts_.erase(text_key);
+}
+
+void TextContext::note_layout_beside(uint64_t text_key, uint64_t layout_key) {
+  std::vector<uint64_t>& keys = layouts_beside_[text_key];
+  if (std::ranges::find(keys, layout_key) != keys.end()) return;
+  keys.push_back(layout_key);
+  ++layouts_listed_beside_;
+}
+
+// A text stays listed after its entries were evicted, until it is edited
+// or the list outgrows what the caches hold: each list is then made again
+// from its cache, at a cost spread over the entries that grew it. Asked
+// before a trim, while the caches hold what the frame used: a frame that
+// makes and evicts many layouts does not make the lists again each time.
+void TextContext::settle_text_tables() {
+  constexpr size_t kSlack = 64;
+  if (truncated_texts_.size() > truncation_cache_.size() + kSlack) {
+    truncated_texts_.clear();
+    for (const auto& [key, entry] : truncation_cache_)
+      truncated_texts_.insert(entry.layout_key);
+  }
+  if (layouts_listed_beside_ > layout_cache_.size() + kSlack) {
+    layouts_beside_.clear();
+    layouts_listed_beside_ = 0;
+    for (const auto& [key, entry] : layout_cache_) {
+      const auto mapped = text_keys_.find(entry.text_key);
+      if (mapped != text_keys_.end() && mapped->second == key) continue;
+      layouts_beside_[entry.text_key].push_back(key);
+      ++layouts_listed_beside_;
+    }
+  }
 }
 
 void TextContext::drop_unmapped_text_keys() {
@@ -212,6 +258,7 @@ void TextContext::keep_truncation(uint64_t key, TextLayout layout, uint64_t cut_
   truncation_cache_.insert_or_assign(
       key, TruncationEntry{std::move(layout), cut_start, cut_end, layout_key, generation_,
                            static_cast<uint32_t>(cost)});
+  truncated_texts_.insert(layout_key);
 }
 
 std::unordered_set<uint64_t> TextContext::layout_cache_keys() const {

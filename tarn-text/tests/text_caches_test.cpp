@@ -304,6 +304,90 @@ TEST_F(TextCaches, TrimDropsInvalidatedTextsNotUsedThisGeneration) {
   }
 }
 
+// An edited text is found by its key, with one layout or several (each
+// width re-broken from another): each of its layouts and elisions goes
+// unless used this generation, one that stayed goes at the next edit it
+// is unused, and the other texts' stay.
+TEST_F(TextCaches, AnEditedTextLosesEveryLayoutAndElisionItHas) {
+  const auto shape_at = [&](const char* text, float width) {
+    ShapeRequest r;
+    r.text = text;
+    r.max_width = width;
+    return cx_->shape(r);
+  };
+  const auto text_key_of = [&](std::string_view text) {
+    for (const auto& [key, entry] : cx_->cached_layouts())
+      if (entry.layout->text == text) return entry.text_key;
+    ADD_FAILURE() << "no layout of " << text;
+    return uint64_t{0};
+  };
+  const auto layouts_of = [&](std::string_view text) {
+    return std::ranges::count_if(cx_->cached_layouts(),
+                                 [&](const auto& kv) { return kv.second.layout->text == text; });
+  };
+  shape_at("edited first", 100);
+  cx_->trim_caches();
+  cx_->invalidate_text(text_key_of("edited first"));
+  cx_->trim_caches();
+  ASSERT_EQ(layouts_of("edited first"), 0);
+
+  TextLayout wide = shape_at("edited later", 200);
+  shape_at("edited later", 100);
+  shape_at("edited later", 60);
+  shape_at("left alone", 100);
+  const uint64_t edited = text_key_of("edited later");
+  cx_->keep_truncation(1, wide, 0, 3, edited);
+  cx_->keep_truncation(2, wide, 0, 3, text_key_of("left alone"));
+  cx_->trim_caches();
+  ASSERT_EQ(layouts_of("edited later"), 3);
+
+  shape_at("edited later", 100);  // used in the generation of the edit
+  cx_->invalidate_text(edited);
+  cx_->trim_caches();
+  EXPECT_EQ(layouts_of("edited later"), 1);
+  EXPECT_EQ(layouts_of("left alone"), 1);
+  EXPECT_EQ(cx_->truncation_count(), 1u);
+  EXPECT_TRUE(cx_->find_truncation(2).has_value());
+
+  cx_->invalidate_text(edited);
+  cx_->trim_caches();
+  EXPECT_EQ(layouts_of("edited later"), 0);
+  EXPECT_EQ(layouts_of("left alone"), 1);
+}
+
+// The layouts listed beside their texts' last ones are listed again from
+// the cache once evicted ones outnumber it: a text that keeps several
+// layouts meanwhile stays found whole.
+TEST_F(TextCaches, ATextKeepsItsLayoutsFoundWhileOthersComeAndGo) {
+  const auto shape_at = [&](const std::string& text, float width) {
+    ShapeRequest r;
+    r.text = text;
+    r.max_width = width;
+    cx_->shape(r);
+  };
+  const auto layouts_of = [&](std::string_view text) {
+    return std::ranges::count_if(cx_->cached_layouts(),
+                                 [&](const auto& kv) { return kv.second.layout->text == text; });
+  };
+  for (int i = 0; i < 100; ++i) {
+    for (const std::string& text : {std::string("kept"), "passing " + std::to_string(i)}) {
+      shape_at(text, 300);
+      shape_at(text, 200);
+    }
+    cx_->trim_caches();
+    cx_->trim_idle_caches();
+  }
+  ASSERT_EQ(layouts_of("kept"), 2);
+  EXPECT_LT(cx_->cached_layouts().size(), 20u) << "the passing texts went";
+  uint64_t kept = 0;
+  for (const auto& [key, entry] : cx_->cached_layouts())
+    if (entry.layout->text == "kept") kept = entry.text_key;
+  cx_->invalidate_text(kept);
+  cx_->trim_caches();
+  EXPECT_EQ(layouts_of("kept"), 0);
+  EXPECT_EQ(layouts_of("passing 99"), 2);
+}
+
 TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {
   shaped("cached");
   cx_->paragraphs.cache.emplace(1, ParagraphCacheEntry{SharedParagraphs::make(), 1, 0, 0});

@@ -127,6 +127,74 @@ TEST(PaintKeep, RecordHashReadsEachWord) {
   }
 }
 
+// The record's floats are read two a word where they sit: the hash is the
+// signature of the floats in their hashed order, and each float, clip
+// edge or rounded corner moves it on its own.
+TEST(PaintKeep, RecordHashReadsEachFloatInPlace) {
+  PaintRecord r;
+  float next = 1.0f;
+  const auto fill = [&](auto&... fields) { ((fields = next++), ...); };
+  for (SoftClip* c : {&r.clip.current, &r.clip.visible}) {
+    fill(c->clip.x, c->clip.y, c->clip.z, c->clip.w, c->fade_widths.x, c->fade_widths.y,
+         c->fade_widths.z, c->fade_widths.w, c->fade_starts.x, c->fade_starts.y, c->fade_starts.z,
+         c->fade_starts.w);
+  }
+  r.clip.rounded.emplace();
+  RoundedClip& round = *r.clip.rounded;
+  fill(round.rect.x, round.rect.y, round.rect.z, round.rect.w, round.radii[0], round.radii[1],
+       round.radii[2], round.radii[3]);
+  fill(r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale, r.blur,
+       r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x, r.offset_y, r.hover);
+  PaintSignature s;
+  std::vector<float> floats;
+  for (float v = 1.0f; v < 25.0f; ++v)
+    floats.push_back(v);
+  s.add(std::span<const float>(floats)).group(true);
+  floats.clear();
+  for (float v = 25.0f; v < 33.0f; ++v)
+    floats.push_back(v);
+  s.add(std::span<const float>(floats));
+  floats.clear();
+  for (float v = 33.0f; v < 46.0f; ++v)
+    floats.push_back(v);
+  s.add(std::span<const float>(floats)).add(std::uint64_t{0}).add(std::uint64_t{0}).group(false);
+  EXPECT_EQ(paint_record_hash(r), paint_signature(s));
+
+  const std::uint64_t all = paint_record_hash(r);
+  std::vector<float*> fields;
+  for (SoftClip* c : {&r.clip.current, &r.clip.visible}) {
+    for (Vec4* v : {&c->clip, &c->fade_widths, &c->fade_starts})
+      fields.insert(fields.end(), {&v->x, &v->y, &v->z, &v->w});
+  }
+  fields.insert(fields.end(), {&round.rect.x,
+                               &round.rect.y,
+                               &round.rect.z,
+                               &round.rect.w,
+                               &round.radii[0],
+                               &round.radii[1],
+                               &round.radii[2],
+                               &round.radii[3],
+                               &r.opacity[0],
+                               &r.opacity[1],
+                               &r.first_child_opacity,
+                               &r.layer_opacity,
+                               &r.scale,
+                               &r.blur,
+                               &r.scale_shift_x,
+                               &r.scale_shift_y,
+                               &r.origin_x,
+                               &r.origin_y,
+                               &r.offset_x,
+                               &r.offset_y,
+                               &r.hover});
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const float held = *fields[i];
+    *fields[i] = -held;
+    EXPECT_NE(paint_record_hash(r), all) << "float " << i;
+    *fields[i] = held;
+  }
+}
+
 TEST(PaintKeep, PlainNodes) {
   RetainedNode node;
   EXPECT_TRUE(is_plain_node(node));

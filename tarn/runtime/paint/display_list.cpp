@@ -43,7 +43,6 @@ void reset_display_list(const PaintCx& px) {
 }
 
 void clear_node_rows(DisplayList& list, std::uint32_t index) {
-  list.records[index] = root_paint_record(0.0f);
   list.painted_bounds[index] = Vec4{};
   list.paint_scales[index] = 1.0f;
   list.in_view[index] = 0;

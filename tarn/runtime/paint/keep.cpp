@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -159,6 +162,29 @@ std::uint64_t float_word(float v) {
   return std::bit_cast<std::uint32_t>(v);
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "a word read from two floats in memory holds the first in its low half");
+
+// The float pair word `PaintSignature::add` makes of the two floats at
+// `offset` in `object`, read at once.
+template <class T>
+std::uint64_t float_pair_at(const T& object, std::size_t offset) {
+  static_assert(std::is_standard_layout_v<T>);
+  std::uint64_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const std::byte*>(&object) + offset, sizeof word);
+  return word;
+}
+
+// The words of an aggregate of floats alone, in order.
+template <class T>
+void add_float_words(PaintSignature& s, const T& floats) {
+  static_assert(sizeof(T) % sizeof(std::uint64_t) == 0);
+  [&]<std::size_t... K>(std::index_sequence<K...>) {
+    (s.add(float_pair_at(floats, K * sizeof(std::uint64_t))), ...);
+  }
+  (std::make_index_sequence<sizeof(T) / sizeof(std::uint64_t)>{});
+}
+
 // Two floats a word: the hash's steps depend on each other, so half as
 // many steps take about half the time.
 std::uint64_t add_floats(std::uint64_t h, std::initializer_list<float> values) {
@@ -173,7 +199,10 @@ std::uint64_t add_floats(std::uint64_t h, std::initializer_list<float> values) {
 
 std::uint64_t add_color(std::uint64_t h, const std::optional<Color>& c) {
   if (!c) return base::fx_add(h, 0);
-  return add_floats(base::fx_add(h, 1), {c->r, c->g, c->b, c->a});
+  static_assert(sizeof(Color) == 4 * sizeof(float) && offsetof(Color, g) == sizeof(float) &&
+                offsetof(Color, b) == 2 * sizeof(float));
+  h = base::fx_add(base::fx_add(h, 1), float_pair_at(*c, 0));
+  return base::fx_add(h, float_pair_at(*c, 2 * sizeof(float)));
 }
 
 // The live colour and geometry of the node's first four shadows.
@@ -852,22 +881,32 @@ EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::u
 
 // The paint signature of a node's paint record: what its records depend on
 // beyond the node itself.
+// The words `PaintSignature::add` would make of each group, read from the
+// record in place: a copy of every group into an array and a loop over it
+// cost each node's hash more than the hashing.
 std::uint64_t paint_record_hash(const PaintRecord& r) {
+  // The pairs below read each first float and the one after it.
+  static_assert(offsetof(PaintRecord, layer_opacity) ==
+                    offsetof(PaintRecord, first_child_opacity) + sizeof(float) &&
+                offsetof(PaintRecord, blur) == offsetof(PaintRecord, scale) + sizeof(float) &&
+                offsetof(PaintRecord, scale_shift_y) ==
+                    offsetof(PaintRecord, scale_shift_x) + sizeof(float) &&
+                offsetof(PaintRecord, origin_y) == offsetof(PaintRecord, origin_x) + sizeof(float));
   PaintSignature s;
-  for (const SoftClip* c : {&r.clip.current, &r.clip.visible}) {
-    s.add(std::array{c->clip.x, c->clip.y, c->clip.z, c->clip.w, c->fade_widths.x, c->fade_widths.y,
-                     c->fade_widths.z, c->fade_widths.w, c->fade_starts.x, c->fade_starts.y,
-                     c->fade_starts.z, c->fade_starts.w});
-  }
+  add_float_words(s, r.clip.current);
+  add_float_words(s, r.clip.visible);
   s.group(r.clip.rounded.has_value());
-  if (r.clip.rounded) {
-    const RoundedClip& c = *r.clip.rounded;
-    s.add(std::array{c.rect.x, c.rect.y, c.rect.z, c.rect.w, c.radii[0], c.radii[1], c.radii[2],
-                     c.radii[3]});
-  }
-  s.add(std::array{r.opacity[0], r.opacity[1], r.first_child_opacity, r.layer_opacity, r.scale,
-                   r.blur, r.scale_shift_x, r.scale_shift_y, r.origin_x, r.origin_y, r.offset_x,
-                   r.offset_y, r.hover});
+  if (r.clip.rounded) add_float_words(s, *r.clip.rounded);
+  add_float_words(s, r.opacity);
+  s.add(float_pair_at(r, offsetof(PaintRecord, first_child_opacity)));
+  s.add(float_pair_at(r, offsetof(PaintRecord, scale)));
+  s.add(float_pair_at(r, offsetof(PaintRecord, scale_shift_x)));
+  s.add(float_pair_at(r, offsetof(PaintRecord, origin_x)));
+  // The record holds the vertical offset first; the hash takes the
+  // horizontal one first, and the hover alone.
+  s.add(std::uint64_t{std::bit_cast<std::uint32_t>(r.offset_x)} |
+        std::uint64_t{std::bit_cast<std::uint32_t>(r.offset_y)} << 32);
+  s.add(r.hover);
   // The words packed side by side, for the same reason as the floats.
   s.add(std::uint64_t{r.owner} | std::uint64_t{r.rotation} << 32);
   s.add(std::uint64_t{r.in_cache_layer} | std::uint64_t{r.skip} << 8 |
@@ -905,8 +944,20 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const FrameRecord* f = record != nullptr && *record ? &**record : nullptr;
   h = base::fx_add(h, f != nullptr ? 1 : 0);
   if (f) {
-    h = add_floats(h, {f->x, f->y, f->width, f->height, f->opacity, f->scale_x, f->scale_y,
-                       f->rotation, f->blur, f->radii[0], f->radii[1], f->radii[2], f->radii[3]});
+    // The floats two a word as `add_floats` pairs them, those side by side
+    // in the record read at once.
+    static_assert(
+        offsetof(FrameRecord, y) == offsetof(FrameRecord, x) + sizeof(float) &&
+        offsetof(FrameRecord, height) == offsetof(FrameRecord, width) + sizeof(float) &&
+        offsetof(FrameRecord, scale_x) == offsetof(FrameRecord, opacity) + sizeof(float) &&
+        offsetof(FrameRecord, rotation) == offsetof(FrameRecord, scale_y) + sizeof(float));
+    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, x)));
+    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, width)));
+    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, opacity)));
+    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, scale_y)));
+    h = base::fx_add(h, float_word(f->blur) | float_word(f->radii[0]) << 32);
+    h = base::fx_add(h, float_pair_at(f->radii, sizeof(float)));
+    h = base::fx_add(h, float_word(f->radii[3]));
     h = base::fx_add(h, f->flags);
   }
   h = add_color(h, px.motion.scene.color(node.node_id, kFillColorChannel));
@@ -924,6 +975,15 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   frame.rows_in_place = false;
   frame.visited_nodes.clear();
   const bool last_took_whole = std::exchange(frame.took_whole, false);
+  // A pass that took the whole tree left last pass's entries as they
+  // were: the pass after it reads the entries the one before it wrote,
+  // under that pass's number. 0 is no pass: an entry no run was copied
+  // with carries it.
+  const std::uint64_t presence = px.motion.presence.changes();
+  frame.presence_as_last = frame.pass != 0 && frame.presence_changes == presence &&
+                           (!last_took_whole || frame.presence_as_last);
+  frame.presence_changes = presence;
+  if (!last_took_whole || frame.pass == 0) frame.pass = frame.pass + 1 == 0 ? 1 : frame.pass + 1;
   if (!keep_switched_off(px)) take_frame_key(px, frame);
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
     frame.keep.assign(px.tree.nodes.size(), 0);
@@ -1005,6 +1065,7 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.keepable = keepable ? 1 : 0;
   e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   e.placed_by_edges = 0;
+  e.run_span = 0;
   frame.open.push_back(index);
 }
 
@@ -1097,6 +1158,29 @@ class UnvisitedRows {
            old.subtree_end == frame_.subtree_end[i];
   }
 
+  // The last sibling of the run the last pass copied from `first` in one
+  // append, or `first`. Its siblings' entries are the ones that run left:
+  // each one fit to be copied then, with its parts of the lists joined to
+  // the one before it, and the copy moved them all alike. Presence is as
+  // the last pass found it, and no node flies.
+  [[nodiscard]] std::uint32_t joined_through(std::uint32_t first) const {
+    const KeepEntry& e = entries_[first];
+    const bool fresh = ready_ && e.run_span != 0 && e.run_pass + 1 == frame_.pass &&
+                       frame_.presence_as_last && flying_.empty();
+    return fresh ? first + e.run_span : first;
+  }
+
+  // Whether a sibling of such a run is copied as it was: what the last
+  // pass found of its entry stands, so only what this pass may have
+  // changed is asked.
+  [[gnu::always_inline]] bool copyable_as_joined(std::uint32_t i) const {
+    const RetainedNode& node = nodes_[i];
+    if (node.scale != 1.0f || node.scale_animated) return false;
+    if (frame_.keep[i] == 0 || frame_.previous[i] != i || scene_changed(frame_, i)) return false;
+    const KeepEntry& old = entries_[i];
+    return old.node_id == node.node_id && old.subtree_end == frame_.subtree_end[i];
+  }
+
  private:
   const PresenceMap& presence_;
   const KeepFrame& frame_;
@@ -1145,10 +1229,22 @@ std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   const std::optional<std::uint32_t> parent = px.tree.nodes[first].parent;
   const UnvisitedRows rows(px, frame, flying);
+  const auto sibling = [&](std::uint32_t next) {
+    return next < n && px.tree.nodes[next].parent == parent;
+  };
+  // The run the last pass copied from here is asked only what changed
+  // since; a sibling that fails that is not copyable, and the run ends
+  // before it.
+  const std::uint32_t joined = rows.joined_through(first);
   std::uint32_t last = first;
   for (std::uint32_t next = frame.subtree_end[last];
-       next < n && px.tree.nodes[next].parent == parent && rows.copyable(next) &&
-       unvisited_joins(px, last, next);
+       next <= joined && sibling(next) && rows.copyable_as_joined(next);
+       next = frame.subtree_end[last]) {
+    last = next;
+  }
+  if (last != joined) return last;
+  for (std::uint32_t next = frame.subtree_end[last];
+       sibling(next) && rows.copyable(next) && unvisited_joins(px, last, next);
        next = frame.subtree_end[last]) {
     last = next;
   }
@@ -1171,6 +1267,10 @@ std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint
   const EntryShifts shifts =
       append_subtree_lists(px, run, first, first, draw_items, frame.rows_in_place);
   shift_entries(std::span(list.keep).subspan(first, size), shifts);
+  if (last != first) {
+    list.keep[first].run_span = last - first;
+    list.keep[first].run_pass = frame.pass;
+  }
   px.paint.pass.keep.kept_nodes += size;
   return size;
 }

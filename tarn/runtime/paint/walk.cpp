@@ -114,7 +114,10 @@ class NodeVisit {
     note_cycle_node();
     keep_record_entry(px_, pass_.keep, index_, pass_.draw_items, pass_.inputs.selection_ranges);
     frame_ = px_.motion.scene.frame_record(node_.node_id);
-    if (frame_ == nullptr) return;
+    if (frame_ == nullptr) {
+      record_ = root_paint_record(0.0f);
+      return;
+    }
     if (!inherit_record()) return;
     take_first_child_opacity();
     restore_sticky_clip();

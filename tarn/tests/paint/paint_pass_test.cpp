@@ -650,6 +650,83 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
   }
 }
 
+// A run of rows copied without a visit in one pass is taken up again by
+// the next as that pass left it, asking each row only what may have
+// changed since: a row of it whose colour the scene changes, whose label
+// grows, that the scene scales or that starts to leave is visited, the
+// rows beside it are not, and each pass leaves what a pass that copies
+// nothing leaves.
+TEST(PaintKeep, RunsCopiedWithoutAVisitAreAskedWhatChangedSince) {
+  struct Case {
+    const char* name;
+    std::function<void(Runtime&, std::vector<std::string>&)> change;
+    const char* visited;
+  };
+  const Case cases[] = {
+      {"the same label grows again", [](Runtime&, std::vector<std::string>&) {}, nullptr},
+      {"a row's colour changes",
+       [](Runtime& rt, std::vector<std::string>&) {
+         rt.motion.scene.set_color(id_of(rt, "row4"), kFillColorChannel, ValueKind::Color, kInk);
+       },
+       "row4"},
+      {"a row's label grows", [](Runtime&, std::vector<std::string>& t) { t[4] += "7"; }, "row4"},
+      {"a row is scaled",
+       [](Runtime& rt, std::vector<std::string>&) {
+         rt.motion.scene.set_scalar(id_of(rt, "row4"), prop::kScale, ValueKind::Scale, 0.5f);
+       },
+       "row4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts{"first", "second", "third", "fourth", "fifth", "sixth"};
+    FnView view([&] {
+      El list = box("list", 300, 360);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        list =
+            std::move(list).child(box("row" + std::to_string(i), 280, 40)
+                                      .background(kAccent)
+                                      .child(el::text(texts[i]).key("label" + std::to_string(i))));
+      }
+      return box("root", 320, 400).background(kPanel).child(std::move(list));
+    });
+    auto rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    pass_again(*rt);
+    pass_again(*rt);
+    const auto was_visited = [&](const char* key) {
+      const std::uint32_t i = *node_index_of(rt->tree, id_of(*rt, key));
+      return std::ranges::any_of(rt->paint.pass.keep_frame.visited_nodes,
+                                 [i](const auto& v) { return v.first == i; });
+    };
+    // The first pass copies the rows after the second one as one run; the
+    // next takes that run up again.
+    KeptPass kept;
+    for (const bool again : {false, true}) {
+      texts[1] += "7";
+      if (again) c.change(*rt, texts);
+      commit_for_paint(*rt, view);
+      settle(*rt);
+      kept = pass_again(*rt);
+      ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
+      EXPECT_TRUE(was_visited("row1"));
+      EXPECT_FALSE(was_visited("row3"));
+      EXPECT_FALSE(was_visited("row5"));
+      EXPECT_EQ(was_visited("row4"), again && c.visited != nullptr);
+    }
+    const std::size_t row2 = *node_index_of(rt->tree, id_of(*rt, "row2"));
+    if (c.visited == nullptr) {
+      EXPECT_NE(rt->paint.display_list.keep[row2].run_span, 0u);
+    }
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    const KeptPass afresh = pass_again(*rt);
+    EXPECT_EQ(afresh.kept, 0u);
+    EXPECT_EQ(afresh.instances, kept.instances);
+    EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
 // A row whose colour the scene changes is visited in that pass alone: the
 // next pass clears its mark and copies it without a visit again, and
 // visits the row changed then; each pass leaves what a pass that copies
