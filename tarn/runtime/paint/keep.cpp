@@ -975,15 +975,6 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   frame.rows_in_place = false;
   frame.visited_nodes.clear();
   const bool last_took_whole = std::exchange(frame.took_whole, false);
-  // A pass that took the whole tree left last pass's entries as they
-  // were: the pass after it reads the entries the one before it wrote,
-  // under that pass's number. 0 is no pass: an entry no run was copied
-  // with carries it.
-  const std::uint64_t presence = px.motion.presence.changes();
-  frame.presence_as_last = frame.pass != 0 && frame.presence_changes == presence &&
-                           (!last_took_whole || frame.presence_as_last);
-  frame.presence_changes = presence;
-  if (!last_took_whole || frame.pass == 0) frame.pass = frame.pass + 1 == 0 ? 1 : frame.pass + 1;
   if (!keep_switched_off(px)) take_frame_key(px, frame);
   if (px.tree.nodes.empty() || (!keep.recording && !keep.reuse_allowed)) {
     frame.keep.assign(px.tree.nodes.size(), 0);
@@ -1065,7 +1056,6 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.keepable = keepable ? 1 : 0;
   e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   e.placed_by_edges = 0;
-  e.run_span = 0;
   frame.open.push_back(index);
 }
 
@@ -1158,29 +1148,6 @@ class UnvisitedRows {
            old.subtree_end == frame_.subtree_end[i];
   }
 
-  // The last sibling of the run the last pass copied from `first` in one
-  // append, or `first`. Its siblings' entries are the ones that run left:
-  // each one fit to be copied then, with its parts of the lists joined to
-  // the one before it, and the copy moved them all alike. Presence is as
-  // the last pass found it, and no node flies.
-  [[nodiscard]] std::uint32_t joined_through(std::uint32_t first) const {
-    const KeepEntry& e = entries_[first];
-    const bool fresh = ready_ && e.run_span != 0 && e.run_pass + 1 == frame_.pass &&
-                       frame_.presence_as_last && flying_.empty();
-    return fresh ? first + e.run_span : first;
-  }
-
-  // Whether a sibling of such a run is copied as it was: what the last
-  // pass found of its entry stands, so only what this pass may have
-  // changed is asked.
-  [[gnu::always_inline]] bool copyable_as_joined(std::uint32_t i) const {
-    const RetainedNode& node = nodes_[i];
-    if (node.scale != 1.0f || node.scale_animated) return false;
-    if (frame_.keep[i] == 0 || frame_.previous[i] != i || scene_changed(frame_, i)) return false;
-    const KeepEntry& old = entries_[i];
-    return old.node_id == node.node_id && old.subtree_end == frame_.subtree_end[i];
-  }
-
  private:
   const PresenceMap& presence_;
   const KeepFrame& frame_;
@@ -1229,22 +1196,10 @@ std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   const std::optional<std::uint32_t> parent = px.tree.nodes[first].parent;
   const UnvisitedRows rows(px, frame, flying);
-  const auto sibling = [&](std::uint32_t next) {
-    return next < n && px.tree.nodes[next].parent == parent;
-  };
-  // The run the last pass copied from here is asked only what changed
-  // since; a sibling that fails that is not copyable, and the run ends
-  // before it.
-  const std::uint32_t joined = rows.joined_through(first);
   std::uint32_t last = first;
   for (std::uint32_t next = frame.subtree_end[last];
-       next <= joined && sibling(next) && rows.copyable_as_joined(next);
-       next = frame.subtree_end[last]) {
-    last = next;
-  }
-  if (last != joined) return last;
-  for (std::uint32_t next = frame.subtree_end[last];
-       sibling(next) && rows.copyable(next) && unvisited_joins(px, last, next);
+       next < n && px.tree.nodes[next].parent == parent && rows.copyable(next) &&
+       unvisited_joins(px, last, next);
        next = frame.subtree_end[last]) {
     last = next;
   }
@@ -1267,10 +1222,6 @@ std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint
   const EntryShifts shifts =
       append_subtree_lists(px, run, first, first, draw_items, frame.rows_in_place);
   shift_entries(std::span(list.keep).subspan(first, size), shifts);
-  if (last != first) {
-    list.keep[first].run_span = last - first;
-    list.keep[first].run_pass = frame.pass;
-  }
   px.paint.pass.keep.kept_nodes += size;
   return size;
 }

@@ -60,13 +60,6 @@ struct KeepEntry {
   // nor hidden. It speaks of the paint record stored beside the entry, and
   // moves with it.
   std::uint8_t placed_by_edges = 0;
-  // Set on the first of a run of siblings copied without a visit in one
-  // append, in the pass numbered `run_pass`: the run's last sibling is
-  // `run_span` nodes on. Each sibling's entry then fits to be copied and
-  // each one's parts of the lists begin where the one before it ends them,
-  // and stays so while the siblings' rows stay in place.
-  std::uint32_t run_span = 0;
-  std::uint32_t run_pass = 0;
 };
 
 // Why nodes were painted again, for the keep log.
@@ -159,15 +152,6 @@ struct KeepFrame {
   // While rows stay in place: each visited node, with the length of the
   // drawn list as its visit began.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> visited_nodes;
-  // Counts the passes from 1, a pass after one that took the whole tree
-  // under that one's number; the entries a pass copies a run with carry
-  // its number.
-  std::uint32_t pass = 0;
-  // The presence map's count of writes as this pass decided, and whether
-  // no node began or ended entering or leaving since the pass numbered
-  // one less decided.
-  std::uint64_t presence_changes = 0;
-  bool presence_as_last = false;
 };
 
 // Whether keep is on this frame, with its frame key, and which subtrees
