@@ -35,22 +35,49 @@ uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
 
 void reset_entry(GlyphCacheEntry& entry, size_t line_count) {
   entry.line_index.assign(line_count, kUnprepared);
+  entry.line_clusters.assign(line_count, 0);
   entry.glyphs.clear();
   entry.runs.clear();
   entry.coords.clear();
   entry.in_text_order = true;
 }
 
-void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l) {
+bool drawable(const textlayout::Run& run) {
+  return run.font != textlayout::kNoFont && run.font_size > kInvisibleFontSize;
+}
+
+// The clusters of a line's runs in visual order: position 0 is the first
+// item's first cluster drawn, and the items follow one another.
+struct ClusterSpan {
+  uint32_t from = 0, to = 0;
+  [[nodiscard]] uint64_t packed() const { return from | uint64_t{to} << 32; }
+};
+constexpr ClusterSpan kWholeLine{0, UINT32_MAX};
+
+ClusterSpan unpack_span(uint64_t packed) {
+  return {static_cast<uint32_t>(packed), static_cast<uint32_t>(packed >> 32)};
+}
+
+uint32_t cluster_at(const textlayout::LineItem& item, bool rtl, uint32_t k) {
+  return rtl ? item.clusters.end - 1 - k : item.clusters.start + k;
+}
+
+void prepare_clusters(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l,
+                      ClusterSpan span) {
   const textlayout::Line& line = layout.lines[l];
   const uint64_t first = entry.glyphs.size();
   uint32_t last_offset = entry.glyphs.empty() ? 0 : entry.glyphs.back().text_offset;
   bool in_order = entry.in_text_order;
+  uint32_t base = 0;  // the position after the items before
   for (uint32_t i = line.items.start; i < line.items.end; ++i) {
     const textlayout::LineItem& item = layout.line_items[i];
     if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t start = base;
+    base += item.clusters.size();
     const textlayout::Run& run = layout.runs[item.index];
-    if (run.font == textlayout::kNoFont || !(run.font_size > kInvisibleFontSize)) continue;
+    if (span.to <= start || span.from >= base || !drawable(run)) continue;
+    const uint32_t lo = std::max(span.from, start) - start;
+    const uint32_t hi = std::min(span.to, base) - start;
     GlyphRunFont font = glyph_run_font(layout, line, run);
     font.coords_start = static_cast<uint32_t>(entry.coords.size());
     entry.coords.insert(entry.coords.end(), layout.coords.begin() + run.coords.start,
@@ -59,12 +86,13 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
     const auto run_index = static_cast<uint16_t>(entry.runs.size());
     entry.runs.push_back(std::move(font));
     // Clusters are stored in logical order; a right-to-left run is drawn
-    // from its last cluster.
-    float pen = line.offset + line.indent + item.x;
-    const uint32_t count = item.clusters.size();
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint32_t c = run.rtl() ? item.clusters.end - 1 - k : item.clusters.start + k;
-      const textlayout::Cluster& cluster = layout.clusters[c];
+    // from its last cluster. A draw starting past the item's first cluster
+    // takes the pen the layout summed up to it, the very float a sum from
+    // the item's start reaches.
+    float pen = lo == 0 ? line.offset + line.indent + item.x
+                        : layout.cluster_pens[cluster_at(item, run.rtl(), lo)];
+    for (uint32_t k = lo; k < hi; ++k) {
+      const textlayout::Cluster& cluster = layout.clusters[cluster_at(item, run.rtl(), k)];
       if (cluster.glyphs.size() > 0) {
         in_order = in_order && last_offset <= cluster.text.start;
         last_offset = cluster.text.start;
@@ -87,6 +115,112 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
   }
   entry.in_text_order = in_order;
   entry.line_index[l] = first | uint64_t{entry.glyphs.size()} << 32;
+  entry.line_clusters[l] = span.packed();
+}
+
+// The first position in [from, to) whose pen is not below `bound` (`above`
+// false) or is above it (`above` true); the line's pens ascend.
+uint32_t first_pen_past(const textlayout::Layout& layout, const textlayout::Line& line,
+                        double bound, bool above) {
+  auto past = [&](float pen) { return above ? pen > bound : pen >= bound; };
+  uint32_t base = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t count = item.clusters.size();
+    const bool rtl = layout.runs[item.index].rtl();
+    if (count == 0 || !past(layout.cluster_pens[cluster_at(item, rtl, count - 1)])) {
+      base += count;
+      continue;
+    }
+    uint32_t lo = 0, hi = count - 1;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (past(layout.cluster_pens[cluster_at(item, rtl, mid)])) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return base + lo;
+  }
+  return base;
+}
+
+bool has_glyphs(const textlayout::Layout& layout, const textlayout::Line& line, uint32_t at) {
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t count = item.clusters.size();
+    if (at < count) {
+      const bool rtl = layout.runs[item.index].rtl();
+      return layout.clusters[cluster_at(item, rtl, at)].glyphs.size() > 0;
+    }
+    at -= count;
+  }
+  return false;
+}
+
+// Whether the line's glyphs may be found by searching its clusters' pens:
+// they ascend, and every run on it draws (a run that draws nothing would
+// leave the glyph after a cluster elsewhere than the next cluster).
+bool searchable(const textlayout::Layout& layout, const textlayout::Line& line) {
+  if (!line.pens_ascending || layout.cluster_pens.size() != layout.clusters.size()) return false;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind == textlayout::LineItem::Kind::Run && !drawable(layout.runs[item.index]))
+      return false;
+  }
+  return true;
+}
+
+uint32_t cluster_count(const textlayout::Layout& layout, const textlayout::Line& line) {
+  uint32_t count = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind == textlayout::LineItem::Kind::Run) count += item.clusters.size();
+  }
+  return count;
+}
+
+// A bound moved outward by `reach` and by more than any rounding of the
+// sums a glyph's test makes near it.
+double widened(float bound, float reach, double direction) {
+  if (!std::isfinite(bound)) return bound;
+  const double b = bound;
+  return b + direction * (static_cast<double>(reach) + 1.0 + std::abs(b) * 1e-6);
+}
+
+// The clusters of a line whose glyphs may reach into the band, and the
+// glyph after them. A glyph shows when its pen, ink or advance (up to the
+// next glyph's pen) reaches in: every glyph before the last one ahead of
+// the first cluster whose pen comes within the band, less the farthest ink
+// reach, has its pen, ink and next pen left of it; every glyph of the
+// clusters from the first whose pen lies past the band's right, plus the
+// farthest leftward ink, has its pen and ink right of it.
+ClusterSpan band_clusters(const textlayout::Layout& layout, const textlayout::Line& line,
+                          const GlyphBand& band) {
+  if (std::isnan(band.left) || std::isnan(band.right) || !searchable(layout, line))
+    return kWholeLine;
+  const uint32_t count = cluster_count(layout, line);
+  const uint32_t first =
+      first_pen_past(layout, line, widened(band.left, layout.glyph_reach, -1), false);
+  const uint32_t past =
+      first_pen_past(layout, line, widened(band.right, layout.glyph_reach, 1), true);
+  uint32_t from = first;
+  while (from > 0) {
+    --from;
+    if (has_glyphs(layout, line, from)) break;
+  }
+  uint32_t to = std::max(past, from);
+  while (to < count && !has_glyphs(layout, line, to))
+    ++to;
+  to = std::min(to + 1, count);
+  return from == 0 && to == count ? kWholeLine : ClusterSpan{from, to};
+}
+
+bool covers(ClusterSpan prepared, ClusterSpan wanted) {
+  return prepared.from <= wanted.from && wanted.to <= prepared.to;
 }
 
 // Whether two runs' glyphs raster alike: the parts of the mask key a
@@ -247,8 +381,8 @@ std::vector<GlyphCacheKey> dead_entries(const Entries& entries, uint64_t frame) 
 }  // namespace
 
 uint64_t GlyphCacheEntry::estimated_size() const {
-  return table.capacity() + 8 * line_index.capacity() + kGlyphRecordBytes * glyphs.capacity() +
-         64 * runs.capacity() + 2 * coords.capacity() + 528;
+  return table.capacity() + 8 * (line_index.capacity() + line_clusters.capacity()) +
+         kGlyphRecordBytes * glyphs.capacity() + 64 * runs.capacity() + 2 * coords.capacity() + 528;
 }
 
 uint64_t glyph_table_hash(std::span<const uint8_t> table) {
@@ -318,8 +452,13 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
             quads,    carry};
   for (size_t l = first_line_in_band(*layout, band.top); l < line_count; ++l) {
     if (!(band.bottom >= layout->lines[l].metrics.top)) break;
+    const ClusterSpan wanted = band_clusters(*layout, layout->lines[l], band);
     if (entry.line_index[l] == kUnprepared) {
-      prepare_line(entry, *layout, l);
+      prepare_clusters(entry, *layout, l, wanted);
+      ++lines_prepared_;
+    } else if (!covers(unpack_span(entry.line_clusters[l]), wanted)) {
+      // Another band of a line drawn before: the whole line, once.
+      prepare_clusters(entry, *layout, l, kWholeLine);
       ++lines_prepared_;
     }
     const uint64_t first = entry.line_index[l] & 0xffffffff, end = entry.line_index[l] >> 32;
