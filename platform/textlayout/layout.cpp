@@ -67,11 +67,11 @@ float place_item_pens(Layout& layout, const Line& line, const LineItem& item, fl
     reach = std::max(reach, std::abs(glyph.x_offset));
   };
   if (!rtl && !justified && item.clusters.size() > 0) {
-    uint32_t g = clusters[item.clusters.start].glyphs.start;
+    const Glyph* glyph = glyphs + clusters[item.clusters.start].glyphs.start;
     for (uint32_t c = item.clusters.start; c < item.clusters.end; ++c) {
       pens[c] = pen;
-      for (const uint32_t end = clusters[c].glyphs.end; g < end; ++g)
-        add_glyph(glyphs[g]);
+      for (const Glyph* end = glyphs + clusters[c].glyphs.end; glyph < end; ++glyph)
+        add_glyph(*glyph);
     }
   } else {
     const uint32_t count = item.clusters.size();

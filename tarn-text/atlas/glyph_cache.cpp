@@ -27,6 +27,9 @@ constexpr size_t kEntriesAfterTrim = 3072;
 constexpr size_t kWholeSweepEntries = 256;
 constexpr size_t kSweepFrames = 8;
 constexpr float kInvisibleFontSize = 0.002f;
+// A line of up to this many clusters is prepared whole: searching it for
+// the band costs about what preparing it does.
+constexpr uint32_t kWholeLineClusters = 16;
 
 uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
   if (table.empty()) return 0;
@@ -200,9 +203,11 @@ double widened(float bound, float reach, double direction) {
 // farthest leftward ink, has its pen and ink right of it.
 ClusterSpan band_clusters(const textlayout::Layout& layout, const textlayout::Line& line,
                           const GlyphBand& band) {
-  if (std::isnan(band.left) || std::isnan(band.right) || !searchable(layout, line))
+  constexpr float kAll = std::numeric_limits<float>::infinity();
+  if (std::isnan(band.left) || std::isnan(band.right) || (band.left == -kAll && band.right == kAll))
     return kWholeLine;
   const uint32_t count = cluster_count(layout, line);
+  if (count <= kWholeLineClusters || !searchable(layout, line)) return kWholeLine;
   const uint32_t first =
       first_pen_past(layout, line, widened(band.left, layout.glyph_reach, -1), false);
   const uint32_t past =
@@ -241,7 +246,20 @@ struct Carry {
   const GlyphCacheEntry& from;
   textlayout::TextEdit edit;
   size_t next = 0;  // where the glyph after the last one taken stands
+  // The last pair of runs compared, source's and fresh's, and whether
+  // their glyphs raster alike: a run's glyphs are taken one after another.
+  uint32_t compared = UINT32_MAX;
+  bool same_font = false;
 };
+
+bool same_run_font(Carry& carry, uint16_t from_run, uint16_t run, const GlyphRunFont& font) {
+  const uint32_t pair = uint32_t{from_run} << 16 | run;
+  if (pair != carry.compared) {
+    carry.compared = pair;
+    carry.same_font = same_mask_font(carry.from.runs[from_run], font);
+  }
+  return carry.same_font;
+}
 
 void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font, CachedGlyph& g) {
   const GlyphCacheEntry& from = carry.from;
@@ -262,7 +280,7 @@ void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font,
         [](const CachedGlyph& old, uint64_t offset) { return old.text_offset < offset; });
   }
   for (auto it = first; it != from.glyphs.end() && it->text_offset == at; ++it) {
-    if (it->state == 0 || it->glyph != g.glyph || !same_mask_font(from.runs[it->run], font))
+    if (it->state == 0 || it->glyph != g.glyph || !same_run_font(carry, it->run, g.run, font))
       continue;
     g.placement = it->placement;
     g.x_phase = it->x_phase;
@@ -290,7 +308,30 @@ struct Drawing {
   bool row_known = false;
   float row_y = 0;
   DeviceRow row = {};
+  // The atlas area the glyphs drawn since the last mark took on one page,
+  // marked in one sum before anything else looks at the pages: before a
+  // fetch, which may recycle one, on a change of page and at the end.
+  bool page_pending = false;
+  uint16_t pending_page = 0;
+  uint32_t pending_area = 0;
 };
+
+void mark_pending_page(Drawing& d) {
+  if (!d.page_pending) return;
+  d.cx.atlas.mark_page_used(d.pending_page, d.pending_area);
+  d.page_pending = false;
+}
+
+void note_page_use(Drawing& d, uint16_t page, uint32_t area) {
+  if (d.page_pending && (page != d.pending_page || area > UINT32_MAX - d.pending_area))
+    mark_pending_page(d);
+  if (!d.page_pending) {
+    d.page_pending = true;
+    d.pending_page = page;
+    d.pending_area = 0;
+  }
+  d.pending_area += area;
+}
 
 void draw_glyph(Drawing& d, CachedGlyph& g) {
   GlyphCacheEntry& entry = d.entry;
@@ -325,7 +366,7 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
   if (g.state != 0 && g.x_phase == at.x_phase && g.y_phase == at.y_phase && g.tuning == tuning) {
     if (g.state == 1) {
-      d.cx.atlas.mark_page_used(g.placement.page, g.placement.width * g.placement.height);
+      note_page_use(d, g.placement.page, g.placement.width * g.placement.height);
       GlyphQuad quad = mask_quad(g.placement, at.x, at.y);
       quad.text_offset = text_offset;
       quad.color_index = color_index;
@@ -335,6 +376,7 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   }
   const std::span<const int16_t> coords(entry.coords.data() + font.coords_start,
                                         font.coords_end - font.coords_start);
+  mark_pending_page(d);
   const MaskFetch f =
       d.masks.fetch(d.cx, font, coords, g.glyph, pen, d.scale, color_index, text_offset, d.quads);
   g.placement = f.status == 0 ? f.mask : PlacedMask{};
@@ -466,6 +508,7 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
       if (within_band(entry.glyphs, g, end, band)) draw_glyph(d, entry.glyphs[g]);
     }
   }
+  mark_pending_page(d);
   const uint64_t size_after = entry.estimated_size();
   total_bytes_ =
       total_bytes_ + size_after >= size_before ? total_bytes_ + size_after - size_before : 0;
