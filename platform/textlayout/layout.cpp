@@ -51,8 +51,7 @@ struct PenWalk {
 // right-to-left run from its last cluster), summed as a draw sums them;
 // returns the pen after the item. A line without justification space
 // adds none: a draw's sum of 0 changes no pen, for align never sets an
-// offset of -0, so no pen is one. A left-to-right run's glyphs follow one
-// another across its clusters.
+// offset of -0, so no pen is one.
 float place_item_pens(Layout& layout, const Line& line, const LineItem& item, float pen,
                       PenWalk& walk) {
   float* pens = layout.cluster_pens.data();
@@ -66,11 +65,12 @@ float place_item_pens(Layout& layout, const Line& line, const LineItem& item, fl
     least = std::min(least, glyph.advance);
     reach = std::max(reach, std::abs(glyph.x_offset));
   };
-  if (!rtl && !justified && item.clusters.size() > 0) {
-    const Glyph* glyph = glyphs + clusters[item.clusters.start].glyphs.start;
+  if (!rtl && !justified) {
     for (uint32_t c = item.clusters.start; c < item.clusters.end; ++c) {
       pens[c] = pen;
-      for (const Glyph* end = glyphs + clusters[c].glyphs.end; glyph < end; ++glyph)
+      const Range range = clusters[c].glyphs;
+      for (const Glyph *glyph = glyphs + range.start, *end = glyphs + range.end; glyph < end;
+           ++glyph)
         add_glyph(*glyph);
     }
   } else {
