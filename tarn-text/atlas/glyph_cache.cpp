@@ -121,8 +121,9 @@ void prepare_clusters(GlyphCacheEntry& entry, const textlayout::Layout& layout, 
   entry.line_clusters[l] = span.packed();
 }
 
-// The first position in [from, to) whose pen is not below `bound` (`above`
-// false) or is above it (`above` true); the line's pens ascend.
+// The first position on the line whose pen is not below `bound` (`above`
+// false) or is above it (`above` true), or the line's cluster count; the
+// line's pens ascend.
 uint32_t first_pen_past(const textlayout::Layout& layout, const textlayout::Line& line,
                         double bound, bool above) {
   auto past = [&](float pen) { return above ? pen > bound : pen >= bound; };
@@ -248,13 +249,13 @@ struct Carry {
   size_t next = 0;  // where the glyph after the last one taken stands
   // The last pair of runs compared, source's and fresh's, and whether
   // their glyphs raster alike: a run's glyphs are taken one after another.
-  uint32_t compared = UINT32_MAX;
+  std::optional<uint32_t> compared;
   bool same_font = false;
 };
 
 bool same_run_font(Carry& carry, uint16_t from_run, uint16_t run, const GlyphRunFont& font) {
   const uint32_t pair = uint32_t{from_run} << 16 | run;
-  if (pair != carry.compared) {
+  if (carry.compared != pair) {
     carry.compared = pair;
     carry.same_font = same_mask_font(carry.from.runs[from_run], font);
   }
