@@ -1,6 +1,8 @@
 #include "platform/textlayout/layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace textlayout {
 
@@ -35,6 +37,79 @@ uint32_t count_opportunities(const Layout& layout, const Line& line) {
     }
   }
   return count;
+}
+
+// How far the glyphs' x offsets reach either way of their pens, and the
+// least advance: a search by pen widens its band by the one and is given
+// up for a line the other runs backward on.
+struct PenWalk {
+  float reach = 0;
+  float least_advance = 0;
+};
+
+// The pens of one item's clusters from `pen` in visual order (a
+// right-to-left run from its last cluster), summed as a draw sums them;
+// returns the pen after the item. A line without justification space
+// adds none: a draw's sum of 0 changes no pen, for align never sets an
+// offset of -0, so no pen is one.
+float place_item_pens(Layout& layout, const Line& line, const LineItem& item, float pen,
+                      PenWalk& walk) {
+  float* pens = layout.cluster_pens.data();
+  const Cluster* clusters = layout.clusters.data();
+  const Glyph* glyphs = layout.glyphs.data();
+  const bool rtl = layout.runs[item.index].rtl();
+  const bool justified = line.justify_extra != 0;
+  float reach = walk.reach, least = walk.least_advance;
+  auto add_glyph = [&](const Glyph& glyph) {
+    pen += glyph.advance;
+    least = std::min(least, glyph.advance);
+    reach = std::max(reach, std::abs(glyph.x_offset));
+  };
+  if (!rtl && !justified) {
+    for (uint32_t c = item.clusters.start; c < item.clusters.end; ++c) {
+      pens[c] = pen;
+      const Range range = clusters[c].glyphs;
+      for (const Glyph *glyph = glyphs + range.start, *end = glyphs + range.end; glyph < end;
+           ++glyph)
+        add_glyph(*glyph);
+    }
+  } else {
+    const uint32_t count = item.clusters.size();
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t c = rtl ? item.clusters.end - 1 - k : item.clusters.start + k;
+      const Cluster& cluster = clusters[c];
+      pens[c] = pen;
+      for (uint32_t g = cluster.glyphs.start; g < cluster.glyphs.end; ++g)
+        add_glyph(glyphs[g]);
+      if (justified) {
+        const float extra = layout.justify_extra(line, cluster);
+        least = std::min(least, extra);
+        pen += extra;
+      }
+    }
+  }
+  walk = {reach, least};
+  return pen;
+}
+
+void place_cluster_pens(Layout& layout) {
+  layout.cluster_pens.resize(layout.clusters.size());
+  PenWalk walk;
+  for (Line& line : layout.lines) {
+    walk.least_advance = 0;
+    // A sum turns NaN for good once any advance is NaN: the last pen tells.
+    bool ascending = true;
+    float last = -std::numeric_limits<float>::infinity();
+    for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+      const LineItem& item = layout.line_items[i];
+      if (item.kind != LineItem::Kind::Run) continue;
+      const float start = line.offset + line.indent + item.x;
+      ascending = ascending && start >= last;
+      last = place_item_pens(layout, line, item, start, walk);
+    }
+    line.pens_ascending = ascending && !std::isnan(last) && walk.least_advance >= 0;
+  }
+  layout.glyph_reach = walk.reach;
 }
 
 }  // namespace
@@ -92,6 +167,7 @@ void align(Layout& layout, Alignment alignment) {
       }
     }
   }
+  place_cluster_pens(layout);
 }
 
 void update_layout_size(Layout& layout) {

@@ -110,6 +110,9 @@ struct Line {
   uint32_t justify_opportunities = 0;
   bool align_applies = true;
   BreakReason break_reason = BreakReason::None;
+  // No pen of the line, glyph or cluster, stands left of the one before it
+  // in visual order: a draw may search the line's clusters by pen.
+  bool pens_ascending = false;
 };
 
 struct LineItem {
@@ -143,6 +146,16 @@ struct Layout {
   float width = 0;       // widest line without trailing whitespace
   float full_width = 0;  // widest line with it
   float height = 0;
+  // Where a draw puts each cluster's first glyph: its line's offset plus
+  // indent plus item x, then every glyph advance and justification space
+  // before it in its item in visual order, added one by one in that order,
+  // so that a draw starting at any cluster lands on the very pens a draw
+  // from the line's start reaches. Set by align; empty until then and
+  // again once the lines are broken anew.
+  std::vector<float> cluster_pens;
+  // How far any glyph's x offset on a line reaches either way of its pen:
+  // what a search by pen widens its band by.
+  float glyph_reach = 0;
 
   // The justification space a cluster gets on its line.
   [[nodiscard]] float justify_extra(const Line& line, const Cluster& cluster) const {
@@ -152,7 +165,7 @@ struct Layout {
 
 // Sets every line's offset from its free space (start and end follow the
 // base direction); justify spreads the free space over the spaces of lines
-// that a soft break ended.
+// that a soft break ended. Then places every cluster's pen.
 void align(Layout& layout, Alignment alignment);
 
 // The resolved lines of a layout, recomputed after breaking: width,

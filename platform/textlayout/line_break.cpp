@@ -73,6 +73,8 @@ float resolved_line_height(const ResolvedStyle& style) {
 LineBreaker::LineBreaker(Layout& layout) : layout_(layout) {
   layout_.lines.clear();
   layout_.line_items.clear();
+  // The pens follow the lines: align places them again.
+  layout_.cluster_pens.clear();
   const size_t clusters = layout_.clusters.size();
   const size_t boxes = layout_.inline_boxes.size();
   atom_count_ = clusters + boxes;

@@ -27,6 +27,9 @@ constexpr size_t kEntriesAfterTrim = 3072;
 constexpr size_t kWholeSweepEntries = 256;
 constexpr size_t kSweepFrames = 8;
 constexpr float kInvisibleFontSize = 0.002f;
+// A line of up to this many clusters is prepared whole: searching it for
+// the band costs about what preparing it does.
+constexpr uint32_t kWholeLineClusters = 16;
 
 uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
   if (table.empty()) return 0;
@@ -35,22 +38,49 @@ uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
 
 void reset_entry(GlyphCacheEntry& entry, size_t line_count) {
   entry.line_index.assign(line_count, kUnprepared);
+  entry.line_clusters.assign(line_count, 0);
   entry.glyphs.clear();
   entry.runs.clear();
   entry.coords.clear();
   entry.in_text_order = true;
 }
 
-void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l) {
+bool drawable(const textlayout::Run& run) {
+  return run.font != textlayout::kNoFont && run.font_size > kInvisibleFontSize;
+}
+
+// The clusters of a line's runs in visual order: position 0 is the first
+// item's first cluster drawn, and the items follow one another.
+struct ClusterSpan {
+  uint32_t from = 0, to = 0;
+  [[nodiscard]] uint64_t packed() const { return from | uint64_t{to} << 32; }
+};
+constexpr ClusterSpan kWholeLine{0, UINT32_MAX};
+
+ClusterSpan unpack_span(uint64_t packed) {
+  return {static_cast<uint32_t>(packed), static_cast<uint32_t>(packed >> 32)};
+}
+
+uint32_t cluster_at(const textlayout::LineItem& item, bool rtl, uint32_t k) {
+  return rtl ? item.clusters.end - 1 - k : item.clusters.start + k;
+}
+
+void prepare_clusters(GlyphCacheEntry& entry, const textlayout::Layout& layout, size_t l,
+                      ClusterSpan span) {
   const textlayout::Line& line = layout.lines[l];
   const uint64_t first = entry.glyphs.size();
   uint32_t last_offset = entry.glyphs.empty() ? 0 : entry.glyphs.back().text_offset;
   bool in_order = entry.in_text_order;
+  uint32_t base = 0;  // the position after the items before
   for (uint32_t i = line.items.start; i < line.items.end; ++i) {
     const textlayout::LineItem& item = layout.line_items[i];
     if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t start = base;
+    base += item.clusters.size();
     const textlayout::Run& run = layout.runs[item.index];
-    if (run.font == textlayout::kNoFont || !(run.font_size > kInvisibleFontSize)) continue;
+    if (span.to <= start || span.from >= base || !drawable(run)) continue;
+    const uint32_t lo = std::max(span.from, start) - start;
+    const uint32_t hi = std::min(span.to, base) - start;
     GlyphRunFont font = glyph_run_font(layout, line, run);
     font.coords_start = static_cast<uint32_t>(entry.coords.size());
     entry.coords.insert(entry.coords.end(), layout.coords.begin() + run.coords.start,
@@ -59,12 +89,13 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
     const auto run_index = static_cast<uint16_t>(entry.runs.size());
     entry.runs.push_back(std::move(font));
     // Clusters are stored in logical order; a right-to-left run is drawn
-    // from its last cluster.
-    float pen = line.offset + line.indent + item.x;
-    const uint32_t count = item.clusters.size();
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint32_t c = run.rtl() ? item.clusters.end - 1 - k : item.clusters.start + k;
-      const textlayout::Cluster& cluster = layout.clusters[c];
+    // from its last cluster. A draw starting past the item's first cluster
+    // takes the pen the layout summed up to it, the very float a sum from
+    // the item's start reaches.
+    float pen = lo == 0 ? line.offset + line.indent + item.x
+                        : layout.cluster_pens[cluster_at(item, run.rtl(), lo)];
+    for (uint32_t k = lo; k < hi; ++k) {
+      const textlayout::Cluster& cluster = layout.clusters[cluster_at(item, run.rtl(), k)];
       if (cluster.glyphs.size() > 0) {
         in_order = in_order && last_offset <= cluster.text.start;
         last_offset = cluster.text.start;
@@ -87,6 +118,115 @@ void prepare_line(GlyphCacheEntry& entry, const textlayout::Layout& layout, size
   }
   entry.in_text_order = in_order;
   entry.line_index[l] = first | uint64_t{entry.glyphs.size()} << 32;
+  entry.line_clusters[l] = span.packed();
+}
+
+// The first position on the line whose pen is not below `bound` (`above`
+// false) or is above it (`above` true), or the line's cluster count; the
+// line's pens ascend.
+uint32_t first_pen_past(const textlayout::Layout& layout, const textlayout::Line& line,
+                        double bound, bool above) {
+  auto past = [&](float pen) { return above ? pen > bound : pen >= bound; };
+  uint32_t base = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t count = item.clusters.size();
+    const bool rtl = layout.runs[item.index].rtl();
+    if (count == 0 || !past(layout.cluster_pens[cluster_at(item, rtl, count - 1)])) {
+      base += count;
+      continue;
+    }
+    uint32_t lo = 0, hi = count - 1;
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (past(layout.cluster_pens[cluster_at(item, rtl, mid)])) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return base + lo;
+  }
+  return base;
+}
+
+bool has_glyphs(const textlayout::Layout& layout, const textlayout::Line& line, uint32_t at) {
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind != textlayout::LineItem::Kind::Run) continue;
+    const uint32_t count = item.clusters.size();
+    if (at < count) {
+      const bool rtl = layout.runs[item.index].rtl();
+      return layout.clusters[cluster_at(item, rtl, at)].glyphs.size() > 0;
+    }
+    at -= count;
+  }
+  return false;
+}
+
+// Whether the line's glyphs may be found by searching its clusters' pens:
+// they ascend, and every run on it draws (a run that draws nothing would
+// leave the glyph after a cluster elsewhere than the next cluster).
+bool searchable(const textlayout::Layout& layout, const textlayout::Line& line) {
+  if (!line.pens_ascending || layout.cluster_pens.size() != layout.clusters.size()) return false;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind == textlayout::LineItem::Kind::Run && !drawable(layout.runs[item.index]))
+      return false;
+  }
+  return true;
+}
+
+uint32_t cluster_count(const textlayout::Layout& layout, const textlayout::Line& line) {
+  uint32_t count = 0;
+  for (uint32_t i = line.items.start; i < line.items.end; ++i) {
+    const textlayout::LineItem& item = layout.line_items[i];
+    if (item.kind == textlayout::LineItem::Kind::Run) count += item.clusters.size();
+  }
+  return count;
+}
+
+// A bound moved outward by `reach` and by more than any rounding of the
+// sums a glyph's test makes near it.
+double widened(float bound, float reach, double direction) {
+  if (!std::isfinite(bound)) return bound;
+  const double b = bound;
+  return b + direction * (static_cast<double>(reach) + 1.0 + std::abs(b) * 1e-6);
+}
+
+// The clusters of a line whose glyphs may reach into the band, and the
+// glyph after them. A glyph shows when its pen, ink or advance (up to the
+// next glyph's pen) reaches in: every glyph before the last one ahead of
+// the first cluster whose pen comes within the band, less the farthest ink
+// reach, has its pen, ink and next pen left of it; every glyph of the
+// clusters from the first whose pen lies past the band's right, plus the
+// farthest leftward ink, has its pen and ink right of it.
+ClusterSpan band_clusters(const textlayout::Layout& layout, const textlayout::Line& line,
+                          const GlyphBand& band) {
+  constexpr float kAll = std::numeric_limits<float>::infinity();
+  if (std::isnan(band.left) || std::isnan(band.right) || (band.left == -kAll && band.right == kAll))
+    return kWholeLine;
+  const uint32_t count = cluster_count(layout, line);
+  if (count <= kWholeLineClusters || !searchable(layout, line)) return kWholeLine;
+  const uint32_t first =
+      first_pen_past(layout, line, widened(band.left, layout.glyph_reach, -1), false);
+  const uint32_t past =
+      first_pen_past(layout, line, widened(band.right, layout.glyph_reach, 1), true);
+  uint32_t from = first;
+  while (from > 0) {
+    --from;
+    if (has_glyphs(layout, line, from)) break;
+  }
+  uint32_t to = std::max(past, from);
+  while (to < count && !has_glyphs(layout, line, to))
+    ++to;
+  to = std::min(to + 1, count);
+  return from == 0 && to == count ? kWholeLine : ClusterSpan{from, to};
+}
+
+bool covers(ClusterSpan prepared, ClusterSpan wanted) {
+  return prepared.from <= wanted.from && wanted.to <= prepared.to;
 }
 
 // Whether two runs' glyphs raster alike: the parts of the mask key a
@@ -107,7 +247,20 @@ struct Carry {
   const GlyphCacheEntry& from;
   textlayout::TextEdit edit;
   size_t next = 0;  // where the glyph after the last one taken stands
+  // The last pair of runs compared, source's and fresh's, and whether
+  // their glyphs raster alike: a run's glyphs are taken one after another.
+  std::optional<uint32_t> compared;
+  bool same_font = false;
 };
+
+bool same_run_font(Carry& carry, uint16_t from_run, uint16_t run, const GlyphRunFont& font) {
+  const uint32_t pair = uint32_t{from_run} << 16 | run;
+  if (carry.compared != pair) {
+    carry.compared = pair;
+    carry.same_font = same_mask_font(carry.from.runs[from_run], font);
+  }
+  return carry.same_font;
+}
 
 void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font, CachedGlyph& g) {
   const GlyphCacheEntry& from = carry.from;
@@ -128,7 +281,7 @@ void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font,
         [](const CachedGlyph& old, uint64_t offset) { return old.text_offset < offset; });
   }
   for (auto it = first; it != from.glyphs.end() && it->text_offset == at; ++it) {
-    if (it->state == 0 || it->glyph != g.glyph || !same_mask_font(from.runs[it->run], font))
+    if (it->state == 0 || it->glyph != g.glyph || !same_run_font(carry, it->run, g.run, font))
       continue;
     g.placement = it->placement;
     g.x_phase = it->x_phase;
@@ -156,7 +309,30 @@ struct Drawing {
   bool row_known = false;
   float row_y = 0;
   DeviceRow row = {};
+  // The atlas area the glyphs drawn since the last mark took on one page,
+  // marked in one sum before anything else looks at the pages: before a
+  // fetch, which may recycle one, on a change of page and at the end.
+  bool page_pending = false;
+  uint16_t pending_page = 0;
+  uint32_t pending_area = 0;
 };
+
+void mark_pending_page(Drawing& d) {
+  if (!d.page_pending) return;
+  d.cx.atlas.mark_page_used(d.pending_page, d.pending_area);
+  d.page_pending = false;
+}
+
+void note_page_use(Drawing& d, uint16_t page, uint32_t area) {
+  if (d.page_pending && (page != d.pending_page || area > UINT32_MAX - d.pending_area))
+    mark_pending_page(d);
+  if (!d.page_pending) {
+    d.page_pending = true;
+    d.pending_page = page;
+    d.pending_area = 0;
+  }
+  d.pending_area += area;
+}
 
 void draw_glyph(Drawing& d, CachedGlyph& g) {
   GlyphCacheEntry& entry = d.entry;
@@ -191,7 +367,7 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
   if (g.state != 0 && g.x_phase == at.x_phase && g.y_phase == at.y_phase && g.tuning == tuning) {
     if (g.state == 1) {
-      d.cx.atlas.mark_page_used(g.placement.page, g.placement.width * g.placement.height);
+      note_page_use(d, g.placement.page, g.placement.width * g.placement.height);
       GlyphQuad quad = mask_quad(g.placement, at.x, at.y);
       quad.text_offset = text_offset;
       quad.color_index = color_index;
@@ -201,6 +377,7 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   }
   const std::span<const int16_t> coords(entry.coords.data() + font.coords_start,
                                         font.coords_end - font.coords_start);
+  mark_pending_page(d);
   const MaskFetch f =
       d.masks.fetch(d.cx, font, coords, g.glyph, pen, d.scale, color_index, text_offset, d.quads);
   g.placement = f.status == 0 ? f.mask : PlacedMask{};
@@ -247,8 +424,8 @@ std::vector<GlyphCacheKey> dead_entries(const Entries& entries, uint64_t frame) 
 }  // namespace
 
 uint64_t GlyphCacheEntry::estimated_size() const {
-  return table.capacity() + 8 * line_index.capacity() + kGlyphRecordBytes * glyphs.capacity() +
-         64 * runs.capacity() + 2 * coords.capacity() + 528;
+  return table.capacity() + 8 * (line_index.capacity() + line_clusters.capacity()) +
+         kGlyphRecordBytes * glyphs.capacity() + 64 * runs.capacity() + 2 * coords.capacity() + 528;
 }
 
 uint64_t glyph_table_hash(std::span<const uint8_t> table) {
@@ -318,8 +495,13 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
             quads,    carry};
   for (size_t l = first_line_in_band(*layout, band.top); l < line_count; ++l) {
     if (!(band.bottom >= layout->lines[l].metrics.top)) break;
+    const ClusterSpan wanted = band_clusters(*layout, layout->lines[l], band);
     if (entry.line_index[l] == kUnprepared) {
-      prepare_line(entry, *layout, l);
+      prepare_clusters(entry, *layout, l, wanted);
+      ++lines_prepared_;
+    } else if (!covers(unpack_span(entry.line_clusters[l]), wanted)) {
+      // Another band of a line drawn before: the whole line, once.
+      prepare_clusters(entry, *layout, l, kWholeLine);
       ++lines_prepared_;
     }
     const uint64_t first = entry.line_index[l] & 0xffffffff, end = entry.line_index[l] >> 32;
@@ -327,6 +509,7 @@ void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const T
       if (within_band(entry.glyphs, g, end, band)) draw_glyph(d, entry.glyphs[g]);
     }
   }
+  mark_pending_page(d);
   const uint64_t size_after = entry.estimated_size();
   total_bytes_ =
       total_bytes_ + size_after >= size_before ? total_bytes_ + size_after - size_before : 0;

@@ -60,6 +60,10 @@ struct GlyphCacheKeyHash {
 struct GlyphCacheEntry {
   std::vector<uint8_t> table;        // the per-colour table the hash was made from
   std::vector<uint64_t> line_index;  // first | end << 32, all bits while unprepared
+  // The clusters of each prepared line the glyphs are of, from | to << 32
+  // in visual order over the line's runs: those that may show in the band
+  // it was first drawn in, or all.
+  std::vector<uint64_t> line_clusters;
   std::vector<CachedGlyph> glyphs;
   std::vector<GlyphRunFont> runs;
   std::vector<int16_t> coords;

@@ -189,6 +189,103 @@ TEST_F(Prepare, OnlyGlyphsReachingIntoTheBandAreDrawn) {
   EXPECT_TRUE(prepare(layout, 1, {.left = layout->width + 100, .right = kAll}).empty());
 }
 
+// A field scrolled to several offsets: a first draw that prepares only
+// the clusters its band may show gives the quads a draw over the whole
+// prepared line gives in that band, for left-to-right and right-to-left
+// runs, marks set off their pens, glyphs whose ink lies far off their
+// pens, justified lines, a text broken again at another width, kept first
+// lines, letters spaced tighter than their advances and a scaled draw; and the same layout drawn
+// next in a band it did not prepare draws as the whole line does too.
+TEST_F(Prepare, ABandedDrawGivesTheQuadsOfTheWholeLineInTheBand) {
+  auto repeated = [](std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+      text += piece;
+    return text;
+  };
+  struct Text {
+    std::string text;
+    std::optional<float> width;
+    uint8_t alignment;
+    float letter_spacing;
+    float scale;
+    bool rebroken = false;  // shaped first at twice the width
+    uint32_t line_limit = 0;
+    bool far_ink = false;  // some glyphs set 45 pixels off their pens
+  };
+  const Text texts[] = {
+      {repeated(kSentence, 5), std::nullopt, 0, 0, 1},
+      {repeated("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ", 16), std::nullopt, 0, 0, 1},
+      {repeated("abc \u0645\u0631\u062d\u0628\u0627 def ", 14), std::nullopt, 0, 0, 2},
+      {repeated("e\u0301a\u0308 o\u0302\u0323 ", 20), std::nullopt, 0, 0, 1},
+      {repeated(kSentence, 3), 400.0f, 5, 0, 1},
+      {repeated(kSentence, 6), 700.0f, 3, 0, 1, true, 0},
+      {repeated(kSentence, 6), 900.0f, 4, 0, 1, false, 2},
+      {repeated(kSentence, 3), std::nullopt, 0, -9, 1},
+      {repeated(kSentence, 5), std::nullopt, 0, 0, 1, false, 0, true},
+      {repeated("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ", 16), std::nullopt, 0, 0, 1,
+       false, 0, true},
+  };
+  const float offsets[] = {-40, 0, 133.3f, 517.7f, 1000, 1900};
+  for (const Text& t : texts) {
+    ShapeRequest request;
+    request.text = t.text;
+    request.style.font_size = 16;
+    request.style.letter_spacing = t.letter_spacing;
+    request.max_width = t.width;
+    request.alignment = t.alignment;
+    request.line_limit = t.line_limit;
+    auto same_quads = [&](const TextLayout& drawn, const GlyphBand& band, float offset) {
+      const std::vector<GlyphQuad> banded = prepare(drawn, t.scale, band);
+      const TextLayout whole = clone_text_layout(drawn);
+      prepare(whole, t.scale);
+      const std::vector<GlyphQuad> expected = prepare(whole, t.scale, band);
+      ASSERT_EQ(banded.size(), expected.size()) << t.text << " at " << offset;
+      for (size_t i = 0; i < banded.size(); ++i) {
+        const GlyphQuad& a = banded[i];
+        const GlyphQuad& b = expected[i];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+                    a.atlas_x == b.atlas_x && a.atlas_y == b.atlas_y &&
+                    a.text_offset == b.text_offset && a.color_index == b.color_index)
+            << t.text << " at " << offset << ", quad " << i;
+      }
+    };
+    for (const float offset : offsets) {
+      make(4);
+      if (t.rebroken) {
+        ShapeRequest wider = request;
+        wider.max_width = *t.width * 2;
+        cx_->shape(wider);
+      }
+      TextLayout layout = cx_->shape(request);
+      ASSERT_EQ(cx_->rebreak_count(), t.rebroken ? 1u : 0u);
+      if (t.far_ink) {
+        textlayout::Layout shifted = *layout;
+        for (size_t g = 0; g < shifted.glyphs.size(); ++g)
+          shifted.glyphs[g].x_offset += g % 7 == 0 ? 45.0f : (g % 11 == 0 ? -45.0f : 0.0f);
+        textlayout::align(shifted, shifted.alignment);
+        layout = TextLayout::make(std::move(shifted));
+      }
+      const GlyphBand band{.left = offset, .right = offset + 180};
+      same_quads(layout, band, offset);
+      const GlyphBand next{.left = offset + 150, .right = offset + 330};
+      same_quads(layout, next, offset + 150);
+    }
+  }
+}
+
+// A long line in a narrow band prepares the glyphs near the band, not
+// every glyph of the line.
+TEST_F(Prepare, ABandedDrawPreparesOnlyTheGlyphsNearTheBand) {
+  const TextLayout layout = shape(std::string(kSentence) + " " + std::string(kSentence) + " " +
+                                  std::string(kSentence) + " " + std::string(kSentence));
+  prepare(layout, 1, {.left = 300, .right = 400});
+  const GlyphCacheEntry* entry = entry_of(layout);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_GT(entry->glyphs.size(), 8u);
+  EXPECT_LT(entry->glyphs.size(), 24u);
+}
+
 // A text edited near its end, drawn for the first time: the glyphs the
 // edit left in place take their placements from the entry of the layout
 // it was shaped from, whether that layout is still alive or went in the

@@ -132,6 +132,11 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
   if (n.flight_destination) return false;
   const Vec4& cull_clip = n.cull_clip ? *n.cull_clip : n.clip;
   GlyphRunRecords run(n.clip, n.fade);
+  // Where no selection, span or link colours a glyph, its style run alone
+  // does: glyphs of the run of the glyph before take its fill.
+  const bool by_run = !n.colors.colors_vary();
+  std::optional<std::uint16_t> filled_run;
+  Vec4 run_fill;
   for (const GlyphQuad& quad : n.quads) {
     const GlyphQuad drawn = placed(quad, e.mapping);
     const bool outside = quad_outside_clip(drawn, cull_clip);
@@ -140,9 +145,14 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
                                 static_cast<std::uint8_t>(outside ? 0 : 1)});
     }
     if (n.cull && outside) continue;
-    const std::uint64_t offset = source_offset_of(p, quad.text_offset);
-    Vec4 fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
-                                  n.colors.opacity, n.colors.encode);
+    const bool offset_used = !by_run || n.reveal != nullptr;
+    const std::uint64_t offset = offset_used ? source_offset_of(p, quad.text_offset) : 0;
+    if (!by_run || filled_run != quad.color_index) {
+      run_fill = srgb_encode_color(glyph_item_color(n.colors, p.runs, quad.color_index, offset),
+                                   n.colors.opacity, n.colors.encode);
+      if (by_run) filled_run = quad.color_index;
+    }
+    Vec4 fill = run_fill;
     if (n.reveal != nullptr) {
       const float f = reveal_factor(*n.reveal, offset, n.now);
       if (f <= 0.0f) continue;
