@@ -80,15 +80,16 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   PresenceActions actions =
       presence_step(record, epoch, presence_event::Mount{animates, pose, request});
 
-  NodeInit init;
-  init.frame = d.frame;
-  init.radii = d.radii;
-  init.fill = d.fill;
-  init.opacity = d.opacity;
-  init.pivot = {e.pivot_x, e.pivot_y};
-  init.clip_softness = e.clip_softness;
-  init.clip_edge = e.clip_edge;
-  init.presence = d.presence;
+  // Built whole, as every new node's is: filled in after its defaults, its
+  // presence would be written twice.
+  const NodeInit init{.frame = d.frame,
+                      .radii = d.radii,
+                      .fill = d.fill,
+                      .opacity = d.opacity,
+                      .pivot = {e.pivot_x, e.pivot_y},
+                      .clip_softness = e.clip_softness,
+                      .clip_edge = e.clip_edge,
+                      .presence = d.presence};
   std::uint32_t slot = insert_node(id, d.parent, init, record, epoch);
   apply_presence_actions(slot, actions);
 }

@@ -63,7 +63,10 @@ PresencePose clamp_pose(const PoseDesc& d) {
   p.opacity = std::clamp(d.opacity, 0.0f, 1.0f);
   p.level = std::clamp(d.level, 0.0f, 1.0f);
   float lower = (d.flags & 1) != 0 ? 0.5f : 0.9f;
-  p.scale = std::fmin(std::fmax(d.scale, lower), 1.1f);
+  // Max first, then min, as fmax and fmin would give them (a NaN scale
+  // takes the lower bound) without a call to each for every mounted node.
+  const float raised = d.scale > lower ? d.scale : lower;
+  p.scale = raised < 1.1f ? raised : 1.1f;
   p.offset_x = d.offset_x;
   p.offset_y = d.offset_y;
   p.fraction_x = d.fraction_x;

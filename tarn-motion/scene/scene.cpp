@@ -72,6 +72,18 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
+namespace {
+
+// What a slot starts from. A node made afresh clears every byte before its
+// fields take their initial values; a copy of this one writes each byte
+// once, for every node a first commit mounts.
+const SceneNode& fresh_node() {
+  static const SceneNode kFresh{};
+  return kFresh;
+}
+
+}  // namespace
+
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
   std::uint32_t parent = kNone;
@@ -86,12 +98,11 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
     free_slots_.pop_back();
-    nodes_[slot] = SceneNode{};
+    nodes_[slot] = fresh_node();
+    resting_[slot] = RestingRecord{};
   } else {
-    // A new slot starts as a fresh node already; clearing it again would
-    // write its whole record twice.
     slot = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.emplace_back();
+    nodes_.push_back(fresh_node());
     resting_.emplace_back();
   }
   SceneNode& n = nodes_[slot];
@@ -110,7 +121,6 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   n.parent = parent;
   n.live = true;
   mark_dirty(n);
-  resting_[slot] = RestingRecord{};
 
   std::uint32_t& last = parent == kNone ? last_root_ : nodes_[parent].last_child;
   std::uint32_t& first = parent == kNone ? first_root_ : nodes_[parent].first_child;

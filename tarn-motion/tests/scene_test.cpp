@@ -471,6 +471,8 @@ TEST(ScenePresence, EnterPoseBlurOnlyWithoutOffset) {
   EXPECT_EQ(clamp_pose(small).scale, 0.5f);
   small.scale = 1.3f;
   EXPECT_EQ(clamp_pose(small).scale, 1.1f);
+  small.scale = std::nanf("");
+  EXPECT_EQ(clamp_pose(small).scale, 0.5f);  // a scale not a number takes the lower bound
 }
 
 TEST(SceneMount, ChildrenRideAlongEarlyParentEnters) {

@@ -493,7 +493,7 @@ class ApplyPass {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
     const Spring spring{node.spring_duration, node.spring_bounce};
-    checked_half_duration(spring);
+    const float half = checked_half_duration(spring);
     const std::uint64_t id = node.node_id;
     Scene& scene = records_.motion.scene;
     const std::uint32_t slot = scene.slot_of(id);
@@ -526,7 +526,7 @@ class ApplyPass {
     if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
         !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
-    retarget_colors(node, before, jump, spring);
+    retarget_colors(node, before, jump, spring, half);
     if (node.visual) {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
@@ -632,14 +632,17 @@ class ApplyPass {
 
   void enter_node(std::uint32_t i, Rect frame) {
     const RetainedNode& node = out_.nodes[i];
-    MountDesc desc;
-    if (node.parent) desc.parent = out_.nodes[*node.parent].node_id;
-    desc.frame = frame;
-    desc.radii = corner_radii(node);
     const Semantics* s = node.semantics ? &**node.semantics : nullptr;
     static const PresenceDesc kDefaultPresence = default_presence();
-    desc.presence = s && s->presence ? *s->presence : kDefaultPresence;
-    desc.opacity = node.opacity;
+    // Built whole: every new node passes here, and a description filled in
+    // after its defaults would write its presence twice.
+    const MountDesc desc{
+        .parent = node.parent ? std::optional(out_.nodes[*node.parent].node_id) : std::nullopt,
+        .frame = frame,
+        .radii = corner_radii(node),
+        .fill = {},
+        .presence = s && s->presence ? *s->presence : kDefaultPresence,
+        .opacity = node.opacity};
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
     records_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0,
@@ -681,29 +684,36 @@ class ApplyPass {
   }
 
   // A colour that did not change from the old node with the same id starts
-  // no motion.
-  void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump,
-                       Spring spring) {
+  // no motion. `half` is the node spring's checked half duration.
+  void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump, Spring spring,
+                       float half) {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
-    const float half = checked_half_duration(spring);
+    const Scene& scene = records_.motion.scene;
+    const std::uint64_t id = node.node_id;
+    // Most nodes show few of the four colours and never had the others: a
+    // colour neither shown nor held is done with here, asked once.
+    const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
+                            const std::optional<Color>& to, Spring s) {
+      const bool has = scene.has_channel(id, channel);
+      // A colour that went away fades to transparent once it had a channel.
+      if (!to && !has) return;
+      retarget_color(id, channel, has, from, to, jump, s);
+    };
     const auto own = [&](TrackProperty p) { return !driven(node, p); };
-    if (own(TrackProperty::FillColor))
-      retarget_color(node.node_id, kFillColorChannel, before.fill, now.fill, jump, spring);
+    if (own(TrackProperty::FillColor)) colour(kFillColorChannel, before.fill, now.fill, spring);
     if (own(TrackProperty::BorderColor))
-      retarget_color(node.node_id, kBorderColorChannel, before.border, now.border, jump, spring);
-    retarget_color(node.node_id, kThirdColorChannel, before.third, now.third, jump, spring);
+      colour(kBorderColorChannel, before.border, now.border, spring);
+    colour(kThirdColorChannel, before.third, now.third, spring);
     if (own(TrackProperty::TextColor))
-      retarget_color(node.node_id, kTextColorChannel, before.text, now.text, jump,
-                     Spring{half, spring.bounce});
+      colour(kTextColorChannel, before.text, now.text, Spring{half, spring.bounce});
   }
 
-  void retarget_color(std::uint64_t id, std::uint16_t channel, std::optional<Color> before,
-                      std::optional<Color> target, bool jump, Spring spring) {
+  // `has`: whether the channel holds a value now.
+  void retarget_color(std::uint64_t id, std::uint16_t channel, bool has,
+                      const std::optional<Color>& before, const std::optional<Color>& target,
+                      bool jump, Spring spring) {
     Scene& scene = records_.motion.scene;
-    const bool has = scene.has_channel(id, channel);
-    // A colour that went away fades to transparent once it had a channel.
-    if (!target && !has) return;
     const Color goal = target.value_or(Color{});
     const Color from = before.value_or(Color{});
     if (has && before && lanes(from) == lanes(goal)) return;
