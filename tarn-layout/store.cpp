@@ -192,7 +192,13 @@ void LayoutStore::reset_node(std::uint32_t index) {
 }
 
 void LayoutStore::set_slot_key(std::uint32_t slot, std::uint64_t key) {
-  if (slot >= slot_key.size()) slot_key.resize(slot + 1, kNoKey);
+  // A new node takes the next slot: its key is appended, not filled in
+  // after a resize.
+  if (slot == slot_key.size()) {
+    slot_key.push_back(key);
+    return;
+  }
+  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
   slot_key[slot] = key;
 }
 
