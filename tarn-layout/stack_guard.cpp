@@ -32,7 +32,17 @@ std::uintptr_t thread_stack_low() {
   return rc == 0 ? reinterpret_cast<std::uintptr_t>(addr) : 0;
 }
 
-thread_local std::uintptr_t stack_low = thread_stack_low();
+constexpr std::uintptr_t kUnknown = UINTPTR_MAX;
+
+// The lowest usable address of the stack this thread runs on; 0 when it
+// cannot be had, kUnknown until first asked.
+constinit thread_local std::uintptr_t stack_low = kUnknown;
+
+// Above this, the guard runs work in place whatever the stack: with no
+// bounds known, everywhere.
+std::uintptr_t floor_of(std::uintptr_t low) {
+  return low == 0 ? 0 : low + kMinRemaining;
+}
 
 struct Segment {
   void (*work)(void*) = nullptr;
@@ -71,6 +81,7 @@ void run_on_segment(void (*work)(void*), void* context) {
   Segment* outer_segment = std::exchange(current_segment, &segment);
   std::uintptr_t outer_low =
       std::exchange(stack_low, reinterpret_cast<std::uintptr_t>(stack.get()));
+  stack_guard_floor = floor_of(stack_low);
 #if TARN_ASAN_FIBERS
   void* fake_stack = nullptr;
   __sanitizer_start_switch_fiber(&fake_stack, stack.get(), kSegmentSize);
@@ -80,12 +91,19 @@ void run_on_segment(void (*work)(void*), void* context) {
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
   stack_low = outer_low;
+  stack_guard_floor = floor_of(stack_low);
   current_segment = outer_segment;
 }
 
 }  // namespace
 
+constinit thread_local std::uintptr_t stack_guard_floor = kUnknown;
+
 void with_stack_guard(void (*work)(void*), void* context) {
+  if (stack_low == kUnknown) {
+    stack_low = thread_stack_low();
+    stack_guard_floor = floor_of(stack_low);
+  }
   char probe = 0;
   auto here = reinterpret_cast<std::uintptr_t>(&probe);
   if (stack_low != 0 && here > stack_low && here - stack_low < kMinRemaining) {

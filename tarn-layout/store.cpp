@@ -101,22 +101,24 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
 
   const std::optional<std::uint32_t> found = slot_of(key, owner);
   if (!found) {
-    LayoutNode fresh;
-    fresh.style = std::move(style);
-    fresh.measure = measured ? measure : 0;
-    fresh.children_start = start;
-    fresh.children_word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
+    // The new node is made where it stays: a first frame makes every node
+    // of the tree, and a node built aside and moved in costs it twice.
     std::uint32_t index = 0;
     if (!free.empty()) {
       index = free.back();
       free.pop_back();
-      nodes[index] = std::move(fresh);
+      nodes[index] = LayoutNode{};
       slot_owner[index] = owner;
     } else {
       index = static_cast<std::uint32_t>(nodes.size());
-      nodes.push_back(std::move(fresh));
+      nodes.emplace_back();
       slot_owner.push_back(owner);
     }
+    LayoutNode& fresh = nodes[index];
+    fresh.style = std::move(style);
+    fresh.measure = measured ? measure : 0;
+    fresh.children_start = start;
+    fresh.children_word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
     set_slot_key(index, key);
     dirty.push_back(index);
     claim_key(key, index);
@@ -190,7 +192,13 @@ void LayoutStore::reset_node(std::uint32_t index) {
 }
 
 void LayoutStore::set_slot_key(std::uint32_t slot, std::uint64_t key) {
-  if (slot >= slot_key.size()) slot_key.resize(slot + 1, kNoKey);
+  // A new node takes the next slot: its key is appended, not filled in
+  // after a resize.
+  if (slot == slot_key.size()) {
+    slot_key.push_back(key);
+    return;
+  }
+  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
   slot_key[slot] = key;
 }
 

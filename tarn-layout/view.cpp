@@ -73,6 +73,24 @@ LayoutRequest measured_leaf_request(const LayoutRequest& request) {
   return measured;
 }
 
+// A flex column reads the height it is laid out into only to tell
+// min-content space from any other: its main size comes from its items or
+// its own known height, and its items are offered its width across and a
+// space of the flex algorithm's own along its height. A definite available
+// height is asked as max-content, so that passes that differ only there
+// (a row asked for its height, then laid out at that height) share one
+// cache entry and one layout of the column.
+bool is_flex_column(const flexgrid::BoxStyle& style) {
+  return style.flex_direction == flexgrid::FlexDirection::Column ||
+         style.flex_direction == flexgrid::FlexDirection::ColumnReverse;
+}
+
+LayoutRequest flex_column_request(const LayoutRequest& request) {
+  LayoutRequest column = request;
+  column.available.height = AvailableSpace::max_content();
+  return column;
+}
+
 }  // namespace
 
 std::size_t LayoutTreeView::child_count(NodeId node) const {
@@ -187,6 +205,11 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
     const LayoutRequest leaf =
         measured ? measured_leaf_request(request) : plain_leaf_request(request);
     return flexgrid::cached_layout(*this, node, leaf, [&] { return dispatch(node, leaf); });
+  }
+  if (display_code(n.style) == kFlex && request.available.height.is_definite() &&
+      is_flex_column(style(node))) {
+    const LayoutRequest column = flex_column_request(request);
+    return flexgrid::cached_layout(*this, node, column, [&] { return dispatch(node, column); });
   }
   return flexgrid::cached_layout(*this, node, request, [&] { return dispatch(node, request); });
 }

@@ -325,6 +325,42 @@ TEST(LayoutTreeView, AMeasuredLeafMeasuresOnceWhereOnlyTheHeightSpaceDiffers) {
   EXPECT_EQ(kept->size(), std::size(groups));
 }
 
+// A row asked for its height and then laid out at that height offers its
+// flex column first max-content and then a definite height: the column's
+// answers to the two are the same, and it is laid out and kept once for
+// both, in two size entries, not four.
+TEST(LayoutTreeView, AFlexColumnSharesItsEntriesAcrossDefiniteHeightSpaces) {
+  Builder b;
+  b.begin();
+  const std::uint32_t text = b.add(FullStyle{}, {}, true);
+  // No automatic minimums, whose min-content asks would add entries of
+  // their own.
+  FullStyle column_style;
+  column_style.flex_direction = FlexDirection::Column;
+  column_style.min_size = {Length::points(0), Length::points(0)};
+  const std::uint32_t column = b.add(column_style, {text, b.add(sized(20, 10))});
+  FullStyle row_style;
+  row_style.align_items.keyword = flexgrid::ItemAlign::Center;
+  row_style.min_size = column_style.min_size;
+  const std::uint32_t row = b.add(row_style, {column});
+  FullStyle root_style = sized(300, 200);
+  root_style.flex_direction = FlexDirection::Column;
+  const std::uint32_t root = b.add(root_style, {row});
+  WrappingText measure;
+  LayoutTreeView view(b.store, &measure);
+  view.layout_root(root, window(300, 200));
+  EXPECT_EQ(b.store.node(column).size[0], 280);
+  EXPECT_EQ(b.store.node(column).size[1], 28);
+  const std::optional<std::vector<flexgrid::LayoutRequest>> kept =
+      cached_requests(b.store.node(column));
+  ASSERT_TRUE(kept);
+  const auto sized_entries = std::count_if(kept->begin(), kept->end(), [](const auto& r) {
+    return r.mode == flexgrid::RunMode::SizeOnly;
+  });
+  EXPECT_EQ(sized_entries, 2);
+  EXPECT_EQ(b.store.node(column).cache_extra, nullptr);
+}
+
 TEST(LayoutTreeView, AbsoluteDescendantOfAStaticBoxIsPlacedByTheRelativeAncestor) {
   Builder b;
   b.begin();

@@ -209,6 +209,96 @@ TEST(Flex, AnEmptyItemsMinimumIsTheSameWithoutLayingItOut) {
   EXPECT_EQ(t.layout(a).size.width, 12);
 }
 
+// A flex column tells min-content space from any other along its height,
+// and nothing more: a definite available height gives the layout, bit for
+// bit, that max-content space gives, whatever the column's wrapping,
+// direction, alignment, gaps and items, for every run mode and axis. A
+// tree may therefore ask a column in one of them for the other.
+TEST(Flex, AColumnReadsNoDefiniteAvailableHeight) {
+  auto column = [](FlexDirection direction, FlexWrap wrap) {
+    FullStyle s;
+    s.flex_direction = direction;
+    s.flex_wrap = wrap;
+    s.padding = {Length::points(3), Length::points(4), Length::points(5), Length::points(6)};
+    s.gap = {Length::points(2), Length::percent(0.1f)};
+    return s;
+  };
+  FullStyle spread = column(FlexDirection::Column, FlexWrap::Wrap);
+  spread.justify_content.keyword = ContentAlign::SpaceBetween;
+  spread.align_content.keyword = ContentAlign::Center;
+  FullStyle tall = column(FlexDirection::ColumnReverse, FlexWrap::NoWrap);
+  tall.min_size.height = Length::percent(0.5f);
+  tall.max_size.height = Length::points(90);
+  tall.align_items.keyword = ItemAlign::Center;
+  FullStyle scroller = column(FlexDirection::Column, FlexWrap::WrapReverse);
+  scroller.overflow_x = scroller.overflow_y = Overflow::Scroll;
+  scroller.scrollbar_width = 8;
+  scroller.size.height = Length::points(60);
+  scroller.position = Position::Relative;
+  const FullStyle containers[] = {column(FlexDirection::Column, FlexWrap::NoWrap),
+                                  column(FlexDirection::ColumnReverse, FlexWrap::Wrap), spread,
+                                  tall, scroller};
+  auto build = [](TestTree& t, const FullStyle& container) {
+    FullStyle grows;
+    grows.flex_grow = 1;
+    grows.min_size.height = Length::points(4);
+    FullStyle percent = sized(30, 0);
+    percent.size.height = Length::percent(0.4f);
+    FullStyle absolute = sized(10, 10);
+    absolute.position = Position::Absolute;
+    absolute.inset.bottom = Length::points(2);
+    FullStyle row;
+    row.align_items.keyword = ItemAlign::Baseline;
+    NodeId inner = t.add(row, {t.add_text({}, {.glyphs = 12, .word = 4}), t.add(sized(8, 30))});
+    // A grid fits its height to the space it is offered: it would show a
+    // height that reached the column's items.
+    FullStyle shrinks;
+    shrinks.flex_basis = Length::points(50);
+    shrinks.min_size.height = Length::points(10);
+    FullStyle shrinking_column;
+    shrinking_column.flex_direction = FlexDirection::Column;
+    FullStyle grid;
+    grid.display = Display::Grid;
+    NodeId fits = t.add(grid, {t.add(shrinking_column, {t.add(shrinks)})});
+    return t.add(container, {t.add_text({}, {.glyphs = 30, .word = 5}), t.add(grows),
+                             t.add(percent), inner, fits, t.add(absolute), t.add(sized(25, 25))});
+  };
+  struct Ask {
+    RunMode mode;
+    RequestedAxis axis;
+    Size<std::optional<float>> known;
+  };
+  const Ask asks[] = {{RunMode::SizeOnly, RequestedAxis::Horizontal, {}},
+                      {RunMode::SizeOnly, RequestedAxis::Vertical, {70.0f, std::nullopt}},
+                      {RunMode::Full, RequestedAxis::Both, {70.0f, std::nullopt}},
+                      {RunMode::Full, RequestedAxis::Both, {70.0f, 50.0f}}};
+  for (std::size_t c = 0; c < std::size(containers); ++c)
+    for (const Ask& ask : asks)
+      for (float height : {5.0f, 300.0f}) {
+        std::vector<std::vector<std::uint32_t>> laid_out[2];
+        for (bool definite : {false, true}) {
+          TestTree t;
+          const NodeId root = build(t, containers[c]);
+          LayoutRequest r;
+          r.mode = ask.mode;
+          r.axis = ask.axis;
+          r.known = ask.known;
+          r.parent = {120.0f, 200.0f};
+          r.available = {AvailableSpace::definite(120), definite ? AvailableSpace::definite(height)
+                                                                 : AvailableSpace::max_content()};
+          const LayoutOutput out = t.layout_child(root, r);
+          std::vector<std::vector<std::uint32_t>>& bits = laid_out[definite ? 1 : 0];
+          bits.push_back(layout_bits({{}, out.size, {}, {}, out.content_size}));
+          bits.push_back({static_cast<std::uint32_t>(out.pending.size()),
+                          std::bit_cast<std::uint32_t>(out.first_baselines.y.value_or(-1))});
+          for (NodeId n = 0; n <= root; ++n)
+            bits.push_back(layout_bits(t.layout(n)));
+        }
+        EXPECT_EQ(laid_out[1], laid_out[0]) << "container " << c << ", run mode " << int(ask.mode)
+                                            << ", available height " << height;
+      }
+}
+
 // Styles an application may get wrong still lay out, and finish.
 TEST(LayoutInputs, OddStylesFinish) {
   auto nan_grow = [](TestTree& t) {
