@@ -138,11 +138,7 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
-    const std::optional<LaidCaret> caret =
-        px_.paint.content.field_scroll.caret(node_, px_.metrics.scale_factor);
-    field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
-                                      px_.metrics.scale_factor, px_.paint.content.field_scroll);
-    mark_field_caret(caret);
+    if (edit_field_of(node_) != nullptr) settle_field();
     mark_text_input_area();
     if (!skipped()) {
       const std::optional<EffectSlot> effect = paint_node_decorations();
@@ -628,6 +624,15 @@ class NodeVisit {
         pass_.cache.begin(pass_.cache_analysis, cache_node(), parent_hover, pass_.layers.back());
     record_.in_cache_layer = 1;
     if (reuse) record_.skip = 1;
+  }
+
+  // An edit field's caret and sideways shift; any other node has neither.
+  void settle_field() {
+    const std::optional<LaidCaret> caret =
+        px_.paint.content.field_scroll.caret(node_, px_.metrics.scale_factor);
+    field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
+                                      px_.metrics.scale_factor, px_.paint.content.field_scroll);
+    mark_field_caret(caret);
   }
 
   // The caret of the field being edited: content paint draws it, and the
