@@ -53,11 +53,12 @@ struct NodeView {
     return clip_rect(r, Vec4{at.clip.x / s, at.clip.y / s, at.clip.z / s, at.clip.w / s});
   }
 
+  // The view and opacity first: they cost a comparison each, and most
+  // nodes of a long list fail the view test.
   [[nodiscard]] bool live() const {
-    if (node_in_exit(px.tree, px.motion, px.paint, at.index) ||
-        !takes_input(px.tree, px.modal, at.index))
-      return false;
-    return at.opacity > kFaintestInput && at.in_view;
+    if (!(at.opacity > kFaintestInput) || !at.in_view) return false;
+    return !node_in_exit(px.tree, px.motion, px.paint, at.index) &&
+           takes_input(px.tree, px.modal, at.index);
   }
 
   [[nodiscard]] bool selectable() const { return node.text && (*node.text)->selectable != 0; }

@@ -49,10 +49,8 @@ float snap_size(float drawn, float laid, float device_scale) {
 // otherwise.
 constexpr std::uint16_t kElementScaleChannel = 89;
 
-}  // namespace
-
-float loop_opacity(const PaintCx& px, const RetainedNode& node) {
-  const LoopState* loop = px.paint.loops.find(node.node_id);
+// `loop`: the node's running loop, if any.
+float loop_opacity_of(const PaintCx& px, const RetainedNode& node, const LoopState* loop) {
   if (loop == nullptr) return 1.0f;
   const bool fades = std::holds_alternative<Pulse>(loop->shape) ||
                      std::holds_alternative<Keyframes>(loop->shape) ||
@@ -62,12 +60,9 @@ float loop_opacity(const PaintCx& px, const RetainedNode& node) {
   return loop->value(t, px.motion.clock, px.motion.reduced_motion != 0);
 }
 
-namespace {
-
 // A running sequence scales the node by its current sample; nothing else
 // a loop does scales it.
-float loop_scale(const PaintCx& px, const RetainedNode& node) {
-  const LoopState* loop = px.paint.loops.find(node.node_id);
+float loop_scale(const PaintCx& px, const RetainedNode& node, const LoopState* loop) {
   if (loop == nullptr) return 1.0f;
   const double t = px.motion.scene.store().owner_time(node.node_id);
   const std::optional<SequenceSample> sample =
@@ -84,13 +79,15 @@ std::optional<float> channel_value(const Scene& scene, std::uint64_t node_id,
 }
 
 // The node's own scale factor: its press scale, the scene's scale, its
-// element scale (live while a track animates it) and a running sequence.
-float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame) {
+// element scale (live while a track animates it) and a running sequence's
+// `loop_scale`.
+float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
+                float loop_scale) {
   const Scene& scene = px.motion.scene;
   const float press = channel_value(scene, node.node_id, kPressScaleChannel).value_or(1.0f);
   const std::optional<float> live =
       node.scale_animated ? channel_value(scene, node.node_id, kElementScaleChannel) : std::nullopt;
-  return press * frame.scale_x * live.value_or(node.scale) * loop_scale(px, node);
+  return press * frame.scale_x * live.value_or(node.scale) * loop_scale;
 }
 
 const ElVisual* visual_of(const RetainedNode& node) {
@@ -132,9 +129,11 @@ bool in_hover_group(const RetainedNode& node) {
   return v != nullptr && v->hover_style && (*v->hover_style)->group;
 }
 
+// The node's loop, `looping`, is looked up once for its opacity, scale and
+// raster mode.
 void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
-                   PaintRecord& record, NodePlacement& p) {
-  const float loop = loop_opacity(px, node);
+                   const LoopState* looping, PaintRecord& record, NodePlacement& p) {
+  const float loop = loop_opacity_of(px, node, looping);
   const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
   p.loop = loop;
   p.inherited = record.opacity[0];
@@ -164,8 +163,8 @@ Vec2 scale_origin(const RetainedNode& node, const FrameRecord& frame) {
 // window, so only the paint's own offsets move it); the record keeps the
 // whole chain as one scale and shift.
 void place_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
-                 PaintRecord& record, NodePlacement& p) {
-  p.own_scale = own_scale(px, node, frame);
+                 float loop_scale, PaintRecord& record, NodePlacement& p) {
+  p.own_scale = own_scale(px, node, frame, loop_scale);
   const float parent = record.scale;
   if (p.own_scale != 1.0f) {
     const Vec2 origin = scale_origin(node, frame);
@@ -259,16 +258,20 @@ bool presence_moving(const PaintCx& px, std::uint64_t node_id) {
 // (unless its parent already holds a fixed scale); otherwise as its parent.
 // A node whose own scale settles keeps the frames coming.
 void place_raster_mode(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
-                       PaintRecord& record) {
+                       float loop_scale, PaintRecord& record) {
   const bool tracked = scale_tracked(node);
   const bool settling = scale_settles(px, node, frame, tracked);
   if (settling && !tracked) px.paint.scale_settling = 1;
   const Scene& scene = px.motion.scene;
-  const bool changing = settling || channel_moving(scene, node.node_id, prop::kScale) ||
-                        presence_moving(px, node.node_id) ||
-                        channel_moving(scene, node.node_id, kPressScaleChannel) ||
-                        channel_moving(scene, node.node_id, kElementScaleChannel) ||
-                        loop_scale(px, node) != 1.0f;
+  // An owner none of whose tracks is active moves none of its channels:
+  // one test answers for the three channels, which most nodes lack.
+  const bool tracks_move = scene.store().owner_is_moving(node.node_id);
+  const bool changing =
+      settling ||
+      (tracks_move && (channel_moving(scene, node.node_id, prop::kScale) ||
+                       channel_moving(scene, node.node_id, kPressScaleChannel) ||
+                       channel_moving(scene, node.node_id, kElementScaleChannel))) ||
+      presence_moving(px, node.node_id) || loop_scale != 1.0f;
   if (!changing) return;
   constexpr std::uint8_t kQuantised = 1;
   constexpr std::uint8_t kFixed = 2;
@@ -354,25 +357,27 @@ SnapEdges as_snap_edges(const Vec4& e) {
 }
 
 // What the node's snap takes beyond its drawn edges: its frame, the clip
-// it is culled against, the height its row is drawn at and whether it
-// draws a box its children may align to.
+// it is culled against and the height its row is drawn at.
 struct SnapInputs {
   std::uint32_t index = 0;
   const FrameRecord& frame;
   const Vec4& clip;
   float row_extent = -1.0f;
-  bool own_box = false;
 };
 
+// The view test comes before the slide test: most nodes of a long list lie
+// out of view, and it costs a few comparisons where the slide test looks
+// up the loops of the node and its parent.
 bool snap_eligible(const PaintCx& px, const SnapInputs& in, const PaintRecord& record,
                    const NodePlacement& p) {
   if (record.unsnapped != 0 || in.frame.rotation != 0.0f) return false;
   if ((px.tree.nodes[in.index].el_flags & El::kNoSnap) != 0) return false;
-  if (moved_by_slide(px, in.index)) return false;
-  if (record.in_cache_layer != 0) return true;
   const float ds = px.metrics.scale_factor;
-  return near_view(p.edges, in.clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,
-                   p.margin);
+  if (record.in_cache_layer == 0 && !near_view(p.edges, in.clip, px.metrics.logical_width * ds,
+                                               px.metrics.logical_height * ds, p.margin)) {
+    return false;
+  }
+  return !moved_by_slide(px, in.index);
 }
 
 // Where the node comes to rest when motion moves its frame this step,
@@ -392,8 +397,9 @@ SnapEdges resting_edges(const PaintCx& px, const SnapInputs& in, const PaintReco
 // so it is crisp at rest and glides without one-pixel jumps while it
 // moves. A node with a scale of its own registers its motion, which its
 // descendants share.
+// `own_box`: the node draws a box its children may align to.
 void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float, 2> fraction,
-                       PaintRecord& record, NodePlacement& p) {
+                       bool own_box, PaintRecord& record, NodePlacement& p) {
   const std::uint64_t node_id = px.tree.nodes[in.index].node_id;
   const bool layout_frame =
       (in.frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0 &&
@@ -410,7 +416,7 @@ void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float
   p.edges = {r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
   // Only a snap at rest is whole; content drawn in a blend stays exact.
   p.snapped = r.valid != 0;
-  if (r.valid != 0 && in.own_box) {
+  if (r.valid != 0 && own_box) {
     record.snap_hint = SnapHint{r.quantised, r.snapped, {}};
   } else {
     record.snap_hint.reset();
@@ -426,17 +432,18 @@ void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, Nod
     record.snap_hint.reset();
     return;
   }
+  const bool own_box = draws_own_box(px, in.index);
   const std::array<float, 2> fraction{record.origin_x * ds, record.origin_y * ds};
   const bool moved = (in.frame.flags & (frame_flag::kChanged | frame_flag::kParentChanged)) != 0;
   if (drawn_scaled(record) || moved) {
-    snap_with_snapper(px, in, fraction, record, p);
+    snap_with_snapper(px, in, fraction, own_box, record, p);
     return;
   }
   const SnapHint* hint = record.snap_hint ? &*record.snap_hint : nullptr;
   const PixelSnap snap = pixel_snap_rect(as_snap_edges(p.edges), {0, 0}, {0, 0}, fraction, hint);
   p.edges = {snap.rect[0], snap.rect[1], snap.rect[2], snap.rect[3]};
   p.snapped = true;
-  if (in.own_box) {
+  if (own_box) {
     record.snap_hint = snap.own;
   } else {
     record.snap_hint.reset();
@@ -444,6 +451,10 @@ void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, Nod
 }
 
 }  // namespace
+
+float loop_opacity(const PaintCx& px, const RetainedNode& node) {
+  return loop_opacity_of(px, node, px.paint.loops.find(node.node_id));
+}
 
 float state_opacity_term(const PaintCx& px, const RetainedNode& node, float parent_hover) {
   const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
@@ -482,13 +493,15 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   place_by_anchor(px, index, record, p);
   if (p.suppressed) return p;
   place_sticky(px, index, frame, height, record, p);
-  place_opacity(px, node, frame, record, p);
-  place_scale(px, node, frame, record, p);
-  place_raster_mode(px, node, frame, record);
+  const LoopState* loop = px.paint.loops.find(node.node_id);
+  const float looped_scale = loop_scale(px, node, loop);
+  place_opacity(px, node, frame, loop, record, p);
+  place_scale(px, node, frame, looped_scale, record, p);
+  place_raster_mode(px, node, frame, looped_scale, record);
   p.margin = 3.0f * record.blur * ds;
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
-  snap_node(px, {index, frame, clip, extent, draws_own_box(px, index)}, record, p);
+  snap_node(px, {index, frame, clip, extent}, record, p);
   return p;
 }
 

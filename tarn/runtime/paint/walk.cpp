@@ -138,11 +138,7 @@ class NodeVisit {
     open_clip_scopes();
     open_group_scope();
     const std::size_t own_first = list_.instances.size();
-    const std::optional<LaidCaret> caret =
-        px_.paint.content.field_scroll.caret(node_, px_.metrics.scale_factor);
-    field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
-                                      px_.metrics.scale_factor, px_.paint.content.field_scroll);
-    mark_field_caret(caret);
+    if (edit_field_of(node_) != nullptr) settle_field();
     mark_text_input_area();
     if (!skipped()) {
       const std::optional<EffectSlot> effect = paint_node_decorations();
@@ -589,7 +585,9 @@ class NodeVisit {
     in.effective = place_.node_opacity;
     in.blur = frame_->blur;
     in.next_is_child = next_is_child();
-    in.contributions = contributions();
+    // The count decides only under a visual opacity factor below 1, which
+    // no visual record sets yet; it costs a look into the motion scene.
+    if (in.visual_factor < 1.0f) in.contributions = contributions();
     in.opacity_group = own_opacity_group() || (node_.parent && opacity_group_of(*node_.parent));
     const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
@@ -628,6 +626,15 @@ class NodeVisit {
     if (reuse) record_.skip = 1;
   }
 
+  // An edit field's caret and sideways shift; any other node has neither.
+  void settle_field() {
+    const std::optional<LaidCaret> caret =
+        px_.paint.content.field_scroll.caret(node_, px_.metrics.scale_factor);
+    field_shift_ = settle_field_shift(node_, caret ? &*caret : nullptr, place_.edges, record_.scale,
+                                      px_.metrics.scale_factor, px_.paint.content.field_scroll);
+    mark_field_caret(caret);
+  }
+
   // The caret of the field being edited: content paint draws it, and the
   // input method is placed at it, over a target marked earlier in the
   // pass; a password field's caret is drawn but places nothing. While a
@@ -664,9 +671,10 @@ class NodeVisit {
     area.kind = (*node_.extras)->text_input_kind;
   }
 
-  // Where the node takes input, for routing until the next pass.
+  // Where the node takes input, for routing until the next pass; a node
+  // out of view takes none.
   void record_regions() {
-    if (skipped()) return;
+    if (skipped() || !in_view_) return;
     const float ds = px_.metrics.scale_factor;
     const Vec4& e = place_.edges;
     RegionNode r;
@@ -821,12 +829,18 @@ class NodeVisit {
     return cx;
   }
 
+  // A node without content draws none: it needs no content context, and
+  // has no records of its own to fit to it.
   void paint_node_content(std::size_t own_first) {
-    const std::size_t first = list_.instances.size();
-    const ContentPaintCx cx = content_cx();
-    paint_content(px_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
-    account_text_pages(first);
-    fit_content_records(first, cx);
+    if (node_has_content(node_)) {
+      const std::size_t first = list_.instances.size();
+      const ContentPaintCx cx = content_cx();
+      paint_content(px_, index_, cx, pass_.inputs.selection_ranges, {}, pass_.draw_items);
+      account_text_pages(first);
+      fit_content_records(first, cx);
+    } else {
+      note_content_raster(px_, static_cast<RasterMode>(record_.raster_mode));
+    }
     round_own_records(own_first);
     tag_owners();
   }

@@ -296,7 +296,8 @@ TEST(Placement, NoSnapAndTheTransformOrigin) {
 
 // A chip drawn at one scale, then, a second of motion time later, at
 // another: whether its scale settles, whether that keeps frames coming,
-// and the raster mode its content gets.
+// and the raster mode its content gets. A quantised raster mode marks the
+// frame for the raster to settle although the chip draws no content.
 TEST(Placement, AScaleChangeSettlesForATenthOfASecond) {
   struct Case {
     const char* name;
@@ -333,6 +334,7 @@ TEST(Placement, AScaleChangeSettlesForATenthOfASecond) {
     paint_frame(*rt);
     EXPECT_EQ(rt->paint.scale_settling, c.settling) << c.name;
     EXPECT_EQ(rt->paint.display_list.records[chip].raster_mode, c.raster_mode) << c.name;
+    EXPECT_EQ(rt->paint.content.raster_flag, c.raster_mode == 1) << c.name;
   }
 }
 

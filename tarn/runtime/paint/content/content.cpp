@@ -493,12 +493,23 @@ void paint_grid(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& 
 
 }  // namespace
 
+bool node_has_content(const RetainedNode& node) {
+  if (node.text) return true;
+  if (!node.visual) return false;
+  const ElVisual& v = **node.visual;
+  return v.grid || v.shape || v.image || v.icon != nullptr;
+}
+
+void note_content_raster(const PaintCx& px, RasterMode mode) {
+  if (mode == RasterMode::Quantized) px.paint.content.raster_flag = true;
+}
+
 void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items) {
   if (node >= px.tree.nodes.size())
     base::fatal(fmt::format("index out of bounds: node {} of {}", node, px.tree.nodes.size()));
-  if (cx.raster_mode == RasterMode::Quantized) px.paint.content.raster_flag = true;
+  note_content_raster(px, cx.raster_mode);
   paint_grid(px, px.tree.nodes[node], cx, draw_items);
   paint_vector_shape(px, px.tree.nodes[node], cx);
   paint_node_image(px, px.tree.nodes[node], cx);

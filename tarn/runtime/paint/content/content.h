@@ -8,6 +8,7 @@
 namespace tarn {
 
 struct PaintCx;
+struct RetainedNode;
 
 // Appends the content records of one node to the runtime's display list,
 // after its decoration: its text grid, vector shape, picture and icon, or
@@ -18,5 +19,15 @@ struct PaintCx;
 void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx,
                    std::span<const NodeTextRange> selection, std::span<const NodeTextRange> marks,
                    std::uint64_t& draw_items);
+
+// Whether `paint_content` can draw anything for the node: it has a text,
+// or its visual record a text grid, vector shape, picture or icon. The
+// walk builds no content context for most nodes, which have none.
+[[nodiscard]] bool node_has_content(const RetainedNode& node);
+
+// What content paint marks on the frame for every node it is asked to
+// paint, content or none: a quantised raster scale asks the frame step to
+// settle the raster afterwards.
+void note_content_raster(const PaintCx& px, RasterMode mode);
 
 }  // namespace tarn
