@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/float_math.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
 #include "tarn-text/layout/cache_upkeep.h"
@@ -92,7 +93,7 @@ LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& st
   float h = std::isnan(content) ? line : std::max(content, line);
   if (single != nullptr && rules.line_limit >= 1 && single->lines.size() > rules.line_limit)
     h = std::min(h, std::ceil(single->lines[rules.line_limit - 1].metrics.bottom));
-  h = rules.fractional_height ? std::round(64 * h) / 64 : std::ceil(h);
+  h = rules.fractional_height ? base::round_half_away(64 * h) / 64 : std::ceil(h);
   float width = std::max(std::ceil((w - 0.001f) * 64), 0.0f) / 64 / rules.scale;
   return {width, h / rules.scale};
 }

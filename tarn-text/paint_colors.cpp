@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -22,6 +23,20 @@ std::array<int, 3> encoded_bytes(float r, float g, float b) {
   return {byte(e.x), byte(e.y), byte(e.z)};
 }
 
+bool same_rgb(const SpanColor& a, const SpanColor& b) {
+  return std::bit_cast<uint32_t>(a.r) == std::bit_cast<uint32_t>(b.r) &&
+         std::bit_cast<uint32_t>(a.g) == std::bit_cast<uint32_t>(b.g) &&
+         std::bit_cast<uint32_t>(a.b) == std::bit_cast<uint32_t>(b.b);
+}
+
+// Both levels read red, green and blue alone: the same bits give the same
+// levels.
+const ColorLevels& levels_of(PaintColorTables& t, const SpanColor& c) {
+  if (!t.last_levels || !same_rgb(t.last_levels->color, c))
+    t.last_levels = ColorLevels{c, darkening_level(c), luminance_class(c)};
+  return *t.last_levels;
+}
+
 }  // namespace
 
 uint8_t darkening_level(const SpanColor& c) {
@@ -37,11 +52,13 @@ uint8_t luminance_class(const SpanColor& c) {
 
 void refill_paint_color_tables(PaintColorTables& t, const SpanColor& default_color,
                                std::span<const TextSpan> spans) {
-  t.darkening_levels.assign(1, darkening_level(default_color));
-  t.luminance_classes.assign(1, luminance_class(default_color));
+  const ColorLevels base = levels_of(t, default_color);
+  t.darkening_levels.assign(1, base.darkening);
+  t.luminance_classes.assign(1, base.luminance);
   for (const TextSpan& s : spans) {
-    t.darkening_levels.push_back(s.color ? darkening_level(*s.color) : t.darkening_levels[0]);
-    t.luminance_classes.push_back(s.color ? luminance_class(*s.color) : t.luminance_classes[0]);
+    const ColorLevels levels = s.color ? levels_of(t, *s.color) : base;
+    t.darkening_levels.push_back(levels.darkening);
+    t.luminance_classes.push_back(levels.luminance);
   }
   t.runs = flatten_style_spans(spans);
 }

@@ -4,6 +4,7 @@
 // icon recolouring.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,11 +20,21 @@ uint8_t darkening_level(const SpanColor& c);
 // three bits of its gamma-encoded 8-bit luma.
 uint8_t luminance_class(const SpanColor& c);
 
+// The two levels of one colour, worked out from its red, green and blue.
+struct ColorLevels {
+  SpanColor color;
+  uint8_t darkening = 0;
+  uint8_t luminance = 0;
+};
+
 struct PaintColorTables {
   // Entry 0 the default colour, entry k span k.
   std::vector<uint8_t> darkening_levels;
   std::vector<uint8_t> luminance_classes;
   std::vector<StyleRange> runs;  // colour runs, sorted, disjoint
+  // The levels of the colour met last: most texts of a frame are drawn in
+  // one colour, whose luminance class costs three powers to find.
+  std::optional<ColorLevels> last_levels;
 };
 // The tables of one text written over `tables`, whose storage serves the
 // next text: paint sets them for every text it draws.

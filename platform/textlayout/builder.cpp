@@ -1266,11 +1266,13 @@ void mark_break_opportunities(Layout& layout) {
 
 // What a build may take from the layout its text was edited from: only a
 // layout of the same styles at the same scale shapes its runs alike.
+// `edit_of_previous` gives the edit from `previous`'s text to the layout's.
+template <class EditOf>
 std::optional<Reshaping> reshaping_from(const Layout* previous, const Layout& layout,
-                                        const Chars& chars) {
+                                        const Chars& chars, const EditOf& edit_of_previous) {
   if (previous == nullptr || previous->scale != layout.scale || previous->styles != layout.styles)
     return std::nullopt;
-  const TextEdit edit = find_text_edit(previous->text, layout.text);
+  const TextEdit edit = edit_of_previous();
   const auto char_at = [&](uint32_t offset) {
     return static_cast<size_t>(
         std::lower_bound(chars.offsets.begin(), chars.offsets.end(), offset) -
@@ -1643,13 +1645,20 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
     kept.generation = fonts.generation();
     kept.styles = layout.styles;
   }
+  // The analysis and the reshaping start from the same edit, found once:
+  // finding it walks the text.
+  std::optional<TextEdit> edit;
+  const auto edit_of_previous = [&]() -> const TextEdit& {
+    if (!edit) edit = find_text_edit(previous->text, text_);
+    return *edit;
+  };
   // An edit of the text the context analysed last starts from that
   // analysis; every other text is analysed whole.
   std::optional<Stretch> found;
   if (kept.valid && kept.direction == direction_ && previous != nullptr &&
       previous->text == kept.text) {
-    found = reanalyse(text_, find_text_edit(kept.text, text_), layout.styles, style_of_byte, chars,
-                      scratch.items, kept, scratch.respliced);
+    found = reanalyse(text_, edit_of_previous(), layout.styles, style_of_byte, chars, scratch.items,
+                      kept, scratch.respliced);
   }
   if (found) {
     layout.rtl = false;
@@ -1665,7 +1674,8 @@ Layout RangedBuilder::build(LayoutContext& context, const FontCollection& fonts,
   kept.direction = direction_;
   layout.clusters.reserve(chars.size());
   layout.glyphs.reserve(chars.size());
-  const std::optional<Reshaping> reshaping = reshaping_from(previous, layout, chars);
+  const std::optional<Reshaping> reshaping =
+      reshaping_from(previous, layout, chars, edit_of_previous);
   ItemShaper shaper(layout, chars, fonts, context, scratch.shaping,
                     reshaping ? &*reshaping : nullptr);
   for (const Item& item : scratch.items)

@@ -39,6 +39,55 @@ std::pair<float, float> size_grid_phase(float x, float k) {
   return {j, y * 60.0f / k};
 }
 
+// a / b rounded down, for b > 0.
+int32_t floor_div(int32_t a, int32_t b) {
+  const int32_t q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+
+// Inside these bounds each float step of the two grids above is exact or
+// rounds to the whole number it would give exactly, so a pen is placed in
+// integers: its 1/256 steps, a grid of one to five phases and a glyph
+// offset of whole sixtieths. Every pen step inside was compared with the
+// float steps.
+constexpr float kExactPen = 8192.0f;
+constexpr float kExactShift = 1048576.0f;
+
+bool placed_in_integers(const GlyphGrid& grid, float x) {
+  if (!(std::fabs(x) < kExactPen && std::fabs(grid.x_shift) < kExactShift)) return false;
+  if (static_cast<float>(static_cast<int32_t>(grid.x_shift)) != grid.x_shift) return false;
+  const auto k = static_cast<int32_t>(grid.phases);
+  return grid.quarter || (k >= 1 && k <= 5 && static_cast<float>(k) == grid.phases);
+}
+
+// Whole pixel and phase in sixtieths of a pen of n 1/256 steps; a right
+// shift rounds a negative value down, as the float steps' floor does.
+std::pair<int32_t, int32_t> quarter_grid_steps(int32_t n) {
+  const int32_t q = (n + 32) >> 6;
+  return {q >> 2, (q & 3) * 15};
+}
+
+std::pair<int32_t, int32_t> size_grid_steps(int32_t n, int32_t k) {
+  const int32_t z = (n * k) >> 8;
+  const int32_t j = floor_div(z, k);
+  // The float steps' phase, truncated as phase_byte truncates it.
+  const float y = static_cast<float>(z - j * k);
+  return {j, static_cast<int32_t>(y * 60.0f / static_cast<float>(k))};
+}
+
+DevicePosition whole_position(const GlyphGrid& grid, float x, const DeviceRow& row) {
+  const auto n = static_cast<int32_t>(base::round_half_away(x * 256.0f));
+  const auto [j, phase] =
+      grid.quarter ? quarter_grid_steps(n) : size_grid_steps(n, static_cast<int32_t>(grid.phases));
+  DevicePosition out{j, row.y, static_cast<uint8_t>(phase), row.y_phase};
+  if (grid.x_shift != 0) {
+    const int32_t u = phase + 60 * j + static_cast<int32_t>(grid.x_shift);
+    out.x = floor_div(u, 60);
+    out.x_phase = static_cast<uint8_t>(u - 60 * out.x);
+  }
+  return out;
+}
+
 }  // namespace
 
 uint64_t glyph_instance_key(const int16_t* coords, size_t count) {
@@ -73,6 +122,7 @@ DeviceRow glyph_device_row(const GlyphGrid& grid, float y) {
 }
 
 DevicePosition glyph_device_position(const GlyphGrid& grid, float x, const DeviceRow& row) {
+  if (placed_in_integers(grid, x)) return whole_position(grid, x, row);
   auto [j, raw_phase] = grid.quarter ? quarter_grid_phase(x) : size_grid_phase(x, grid.phases);
   float phase = static_cast<float>(phase_byte(raw_phase));
 

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <vector>
+
 #include "tarn-core/color.h"
 
 namespace tarn {
@@ -76,6 +79,46 @@ TEST(PaintColors, RefilledTablesForgetTheLastText) {
   EXPECT_EQ(t.darkening_levels, (std::vector<uint8_t>{4}));
   EXPECT_EQ(t.luminance_classes, (std::vector<uint8_t>{7}));
   EXPECT_TRUE(t.runs.empty());
+}
+
+// Tables refilled text after text, in colours met before and new ones,
+// hold each colour's own levels.
+TEST(PaintColors, RefilledTablesMatchFreshOnesColourAfterColour) {
+  const SpanColor black{0, 0, 0, 1}, white{1, 1, 1, 1}, grey{0.2159f, 0.2159f, 0.2159f, 1};
+  const SpanColor faded_white{1, 1, 1, 0.25f}, bright{1.5f, 1.5f, 1.5f, 1};
+  auto span_of = [](std::optional<SpanColor> color) {
+    TextSpan span;
+    span.start = 0;
+    span.end = 2;
+    span.color = color;
+    return span;
+  };
+  struct Text {
+    SpanColor color;
+    std::vector<TextSpan> spans;
+  };
+  const std::vector<Text> texts{
+      {black, {}},
+      {black, {span_of(white), span_of(std::nullopt)}},
+      {white, {span_of(black), span_of(white)}},
+      {faded_white, {}},
+      {grey, {span_of(grey), span_of(bright)}},
+      {bright, {span_of(std::nullopt), span_of(black)}},
+      {black, {}},
+  };
+  PaintColorTables reused;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Text& text = texts[i];
+    std::vector<uint8_t> darkening{darkening_level(text.color)};
+    std::vector<uint8_t> luminance{luminance_class(text.color)};
+    for (const TextSpan& span : text.spans) {
+      darkening.push_back(span.color ? darkening_level(*span.color) : darkening[0]);
+      luminance.push_back(span.color ? luminance_class(*span.color) : luminance[0]);
+    }
+    refill_paint_color_tables(reused, text.color, text.spans);
+    EXPECT_EQ(reused.darkening_levels, darkening) << i;
+    EXPECT_EQ(reused.luminance_classes, luminance) << i;
+  }
 }
 
 }  // namespace

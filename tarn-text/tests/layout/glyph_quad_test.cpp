@@ -34,6 +34,17 @@ TEST(GlyphDevicePosition, PhaseGrids) {
       // No size: the finest grid of five phases.
       {10.5f, 0, 0, false, 0, 0, {10, 0, 24, 0}},
       {10.5f, 0, 6, false, 0, 0, {10, 0, 24, 0}},
+      // Either sign, near and past the farthest pens placed in whole numbers,
+      // and a glyph offset beyond a million sixtieths.
+      {-10.3f, 0, 13, false, 0, 0, {-11, 0, 40, 0}},
+      {-0.001f, 0, 13, false, 0, 0, {0, 0, 0, 0}},
+      {-2.49f, 0, 10, false, 0, 0, {-3, 0, 30, 0}},
+      {8191.9f, 0, 13, false, 0, 0, {8191, 0, 40, 0}},
+      {8192.4f, 0, 13, false, 0, 0, {8192, 0, 20, 0}},
+      {-8191.9f, 0, 16, true, 0, 0, {-8192, 0, 0, 0}},
+      {-8192.4f, 0, 16, true, 0, 0, {-8193, 0, 30, 0}},
+      {3.874f, 0, 20, true, -0.3f, 0, {3, 0, 45, 0}},
+      {5.7f, 0, 13, false, 300000.0f, 0, {300005, 0, 40, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);

@@ -130,6 +130,9 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
                    std::vector<GlyphPageUse>& pages) {
   bool recordable = e.cacheable;
   if (n.flight_destination) return false;
+  // Most texts of a long list lie outside the band: packing the clip's
+  // fade for them would serve no record.
+  if (n.quads.empty()) return recordable;
   const Vec4& cull_clip = n.cull_clip ? *n.cull_clip : n.clip;
   GlyphRunRecords run(n.clip, n.fade);
   // Where no selection, span or link colours a glyph, its style run alone
