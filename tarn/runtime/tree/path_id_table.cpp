@@ -14,7 +14,11 @@ constexpr std::size_t kFirstLength = 16;
 
 }  // namespace
 
-std::size_t PathIdTable::slot_of(std::string_view path, std::uint64_t hash) const {
+// Inlined into each probe, as `entry_for` is: a first frame places every
+// path of its tree, the refill after it every path again, and the call
+// cost about as much as the probe it made.
+[[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(std::string_view path,
+                                                               std::uint64_t hash) const {
   const std::size_t mask = entries_.size() - 1;
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   while (true) {
@@ -32,7 +36,8 @@ std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
   return e.id;
 }
 
-PathIdTable::Entry& PathIdTable::entry_for(std::string_view path, std::uint64_t hash) {
+[[gnu::always_inline]] inline PathIdTable::Entry& PathIdTable::entry_for(std::string_view path,
+                                                                         std::uint64_t hash) {
   if (2 * (count_ + 1) > entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
   return entries_[slot_of(path, hash)];
 }
