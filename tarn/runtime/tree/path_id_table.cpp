@@ -4,13 +4,20 @@
 #include <bit>
 #include <utility>
 
-#include "tarn/memo/key_hash.h"
+#include "base/key_hasher.h"
 
 namespace tarn {
 
 namespace {
 
 constexpr std::size_t kFirstLength = 16;
+
+// Only the table's own slots depend on the hash, and the text is compared
+// on a match: one folded multiply over the bytes spreads paths well enough,
+// without the rounds a key that outlives the table gets on top.
+std::uint64_t hash_of(std::string_view path) {
+  return base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()});
+}
 
 }  // namespace
 
@@ -31,7 +38,7 @@ constexpr std::size_t kFirstLength = 16;
 
 std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
   if (count_ == 0) return std::nullopt;
-  const Entry& e = entries_[slot_of(path, key_hash(path) | kHeld)];
+  const Entry& e = entries_[slot_of(path, hash_of(path) | kHeld)];
   if (e.hash == 0) return std::nullopt;
   return e.id;
 }
@@ -43,7 +50,7 @@ std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
 }
 
 PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_t id) {
-  const std::uint64_t hash = key_hash(path) | kHeld;
+  const std::uint64_t hash = hash_of(path) | kHeld;
   Entry& e = entry_for(path, hash);
   if (e.hash != 0) return {e.id, false, e.path};
   e = Entry{hash, id, texts_.add(path)};
@@ -52,7 +59,7 @@ PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_
 }
 
 PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::uint64_t id) {
-  const std::uint64_t hash = key_hash(path) | kHeld;
+  const std::uint64_t hash = hash_of(path) | kHeld;
   Entry& e = entry_for(path, hash);
   if (e.hash != 0) return {e.id, false, e.path};
   e = Entry{hash, id, path};
