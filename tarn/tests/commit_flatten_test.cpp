@@ -195,6 +195,28 @@ TEST(CommitIds, MovesFollowPathsAndReuseSwitchKeepsIdsOnly) {
     EXPECT_EQ(f.nodes[i].node_id, ids[i]);
 }
 
+// The old record of an id is the first that holds it, whether a pass finds
+// it by its first lookup's scan of the old list or by the index its later
+// lookups make.
+TEST(CommitIds, OldRecordsByIdAreTheFirstWithTheIdByScanAndByIndex) {
+  std::vector<RetainedNode> old(5);
+  const std::vector<std::uint64_t> ids = {5, 7, 5, 9, 7};
+  for (std::size_t i = 0; i < old.size(); ++i)
+    old[i].node_id = ids[i];
+  struct Case {
+    std::uint64_t id;
+    std::optional<std::size_t> want;
+  };
+  const std::vector<Case> cases = {{5, 0}, {7, 1}, {9, 3}, {4, std::nullopt}};
+  for (const Case& first : cases) {
+    CommitState state;
+    FlattenCx cx(state, old);
+    EXPECT_EQ(cx.old_index_of(first.id), first.want) << first.id;
+    for (const Case& c : cases)
+      EXPECT_EQ(cx.old_index_of(c.id), c.want) << first.id << " then " << c.id;
+  }
+}
+
 TEST(CommitIds, AnUnkeyedChildTakesOverTheRecordOfItsOwnPlace) {
   Frames f;
   f.commit(El{}.child(El{}).child(El{}).child(El{}));

@@ -142,7 +142,7 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
   }
   if (cx.reuse_enabled) {
     const std::uint64_t id = placed.id;
-    const std::optional<std::size_t> d = cx.old_by_id().find(id);
+    const std::optional<std::size_t> d = cx.old_index_of(id);
     if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
       return take_over(cx.old_nodes[*d], *d, new_index, cx);
   }
