@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ TEST(CommitPaths, SegmentsAndConcatenation) {
       {"", "root", 0, "root"},
       {"#0/list", "row", 4, "#0/list/row"},
       {"#0/list", std::nullopt, 3, "#0/list/#3"},
+      {"#0", std::nullopt, std::numeric_limits<std::size_t>::max(), "#0/#18446744073709551615"},
       // Keys are escaped, so that none reads as a position or a separator.
       {"#0", "#1", 1, "#0/%231"},
       {"#0", "a/b", 1, "#0/a%2Fb"},
@@ -47,6 +49,12 @@ TEST(CommitPaths, SegmentsAndConcatenation) {
     push_path_segment(path, c.key, c.index);
     EXPECT_EQ(path, c.want) << c.parent << " + " << c.key.value_or("#");
     EXPECT_EQ(concat_path(c.parent, c.key, c.index), c.want);
+    // A buffer that held a longer path, and one that held a shorter one.
+    for (std::string spelled :
+         {std::string("#0/a/much/longer/path/than/any/case/#99"), std::string("x")}) {
+      spell_path(spelled, c.parent, c.key, c.index);
+      EXPECT_EQ(spelled, c.want);
+    }
   }
 }
 
@@ -185,6 +193,28 @@ TEST(CommitIds, MovesFollowPathsAndReuseSwitchKeepsIdsOnly) {
   EXPECT_EQ(f.paths(), paths);
   for (std::size_t i = 0; i < ids.size(); ++i)
     EXPECT_EQ(f.nodes[i].node_id, ids[i]);
+}
+
+// The old record of an id is the first that holds it, whether a pass finds
+// it by its first lookup's scan of the old list or by the index its later
+// lookups make.
+TEST(CommitIds, OldRecordsByIdAreTheFirstWithTheIdByScanAndByIndex) {
+  std::vector<RetainedNode> old(5);
+  const std::vector<std::uint64_t> ids = {5, 7, 5, 9, 7};
+  for (std::size_t i = 0; i < old.size(); ++i)
+    old[i].node_id = ids[i];
+  struct Case {
+    std::uint64_t id;
+    std::optional<std::size_t> want;
+  };
+  const std::vector<Case> cases = {{5, 0}, {7, 1}, {9, 3}, {4, std::nullopt}};
+  for (const Case& first : cases) {
+    CommitState state;
+    FlattenCx cx(state, old);
+    EXPECT_EQ(cx.old_index_of(first.id), first.want) << first.id;
+    for (const Case& c : cases)
+      EXPECT_EQ(cx.old_index_of(c.id), c.want) << first.id << " then " << c.id;
+  }
 }
 
 TEST(CommitIds, AnUnkeyedChildTakesOverTheRecordOfItsOwnPlace) {

@@ -366,9 +366,15 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   spelled_path.reserve(128);
 }
 
-const OldIdIndex& FlattenCx::old_by_id() {
+std::optional<std::size_t> FlattenCx::old_index_of(std::uint64_t id) {
+  if (!old_by_id_ && !scanned_) {
+    scanned_ = true;
+    const auto found = std::ranges::find(old_nodes, id, &RetainedNode::node_id);
+    if (found == old_nodes.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - old_nodes.begin());
+  }
   if (!old_by_id_) old_by_id_.emplace().build(old_nodes);
-  return *old_by_id_;
+  return old_by_id_->find(id);
 }
 
 // The cache has two slots a node, so that about one id in five finds its

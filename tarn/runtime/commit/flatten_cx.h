@@ -83,12 +83,15 @@ struct FlattenCx {
   // order.
   std::string spelled_path;
 
-  // The old records by id, indexed at the first lookup: a walk that takes
-  // every old record over in order asks for none.
-  const OldIdIndex& old_by_id();
+  // The index of the first old record with the id. A walk that takes every
+  // old record over in order asks for none, and one that takes all but a
+  // field's (a typed key's commit) asks once: the first lookup scans the
+  // old list, the second indexes it whole.
+  std::optional<std::size_t> old_index_of(std::uint64_t id);
 
  private:
   std::optional<OldIdIndex> old_by_id_;
+  bool scanned_ = false;
 };
 
 }  // namespace commit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "tarn/runtime/commit/flatten_cx.h"
@@ -12,17 +13,26 @@
 namespace tarn::commit {
 namespace {
 
+// An unkeyed element's segment: "#" and its child index in decimal.
+struct PlaceSegment {
+  std::array<char, std::numeric_limits<std::size_t>::digits10 + 2> chars;
+  std::size_t size = 0;
+
+  explicit PlaceSegment(std::size_t child_index) {
+    chars[0] = '#';
+    const auto written = std::to_chars(chars.data() + 1, chars.data() + chars.size(), child_index);
+    size = static_cast<std::size_t>(written.ptr - chars.data());
+  }
+  [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
+};
+
 void append_segment(std::string& path, const std::optional<std::string>& key,
                     std::size_t child_index) {
   if (key) {
     append_escaped_key(path, *key);
     return;
   }
-  // Once a node, so by hand rather than through a format string.
-  std::array<char, std::numeric_limits<std::size_t>::digits10 + 1> digits{};
-  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), child_index);
-  path += '#';
-  path.append(digits.data(), written.ptr);
+  path += PlaceSegment(child_index).view();
 }
 
 // A record under the one the new parent took over, with the same last
@@ -67,10 +77,33 @@ void push_path_segment(std::string& path, const std::optional<std::string>& key,
   append_segment(path, key, child_index);
 }
 
+// An unkeyed segment, as most are, is written with the parent's text in
+// one step into room the buffer already has: a walk spelling every path,
+// as a first frame does, grows and copies nothing else a node.
+void spell_path(std::string& path, std::string_view parent_path,
+                const std::optional<std::string>& key, std::size_t child_index) {
+  if (key) {
+    path.assign(parent_path);
+    push_path_segment(path, key, child_index);
+    return;
+  }
+  const PlaceSegment segment(child_index);
+  const std::size_t separator = parent_path.empty() ? 0 : 1;
+  const std::size_t size = parent_path.size() + separator + segment.size;
+  path.resize_and_overwrite(size, [&](char* out, std::size_t) {
+    if (separator != 0) {
+      std::memcpy(out, parent_path.data(), parent_path.size());
+      out[parent_path.size()] = '/';
+    }
+    std::memcpy(out + parent_path.size() + separator, segment.chars.data(), segment.size);
+    return size;
+  });
+}
+
 std::string concat_path(std::string_view parent_path, const std::optional<std::string>& key,
                         std::size_t child_index) {
-  std::string path(parent_path);
-  push_path_segment(path, key, child_index);
+  std::string path;
+  spell_path(path, parent_path, key, child_index);
   return path;
 }
 
@@ -96,8 +129,7 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
       takes_over_in_order(cx.old_nodes[cx.cursor]))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   std::string& path = cx.spelled_path;
-  path.assign(parent_path);
-  push_path_segment(path, step.key, step.child_index);
+  spell_path(path, parent_path, step.key, step.child_index);
   if (in_order && !path.empty() && reusable(cx.old_nodes[cx.cursor], path, step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   // One probe both finds a known path and gives a new one the next id, as
@@ -110,7 +142,7 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
   }
   if (cx.reuse_enabled) {
     const std::uint64_t id = placed.id;
-    const std::optional<std::size_t> d = cx.old_by_id().find(id);
+    const std::optional<std::size_t> d = cx.old_index_of(id);
     if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
       return take_over(cx.old_nodes[*d], *d, new_index, cx);
   }

@@ -18,6 +18,10 @@ struct FlattenCx;
 
 void push_path_segment(std::string& path, const std::optional<std::string>& key,
                        std::size_t child_index);
+// `path` becomes the parent's path and the segment, as `concat_path` spells
+// it, in the buffer's own room; `parent_path` views other text than `path`.
+void spell_path(std::string& path, std::string_view parent_path,
+                const std::optional<std::string>& key, std::size_t child_index);
 [[nodiscard]] std::string concat_path(std::string_view parent_path,
                                       const std::optional<std::string>& key,
                                       std::size_t child_index);

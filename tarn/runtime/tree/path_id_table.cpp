@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "tarn/memo/key_hash.h"
+#include "base/key_hasher.h"
 
 namespace tarn {
 
@@ -12,9 +12,20 @@ namespace {
 
 constexpr std::size_t kFirstLength = 16;
 
+// Only the table's own slots depend on the hash, and the text is compared
+// on a match: one folded multiply over the bytes spreads paths well enough,
+// without the rounds a key that outlives the table gets on top.
+std::uint64_t hash_of(std::string_view path) {
+  return base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()});
+}
+
 }  // namespace
 
-std::size_t PathIdTable::slot_of(std::string_view path, std::uint64_t hash) const {
+// Inlined into each probe, as `entry_for` is: a first frame places every
+// path of its tree, the refill after it every path again, and the call
+// cost about as much as the probe it made.
+[[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(std::string_view path,
+                                                               std::uint64_t hash) const {
   const std::size_t mask = entries_.size() - 1;
   std::size_t at = static_cast<std::size_t>(hash) & mask;
   while (true) {
@@ -27,18 +38,19 @@ std::size_t PathIdTable::slot_of(std::string_view path, std::uint64_t hash) cons
 
 std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
   if (count_ == 0) return std::nullopt;
-  const Entry& e = entries_[slot_of(path, key_hash(path) | kHeld)];
+  const Entry& e = entries_[slot_of(path, hash_of(path) | kHeld)];
   if (e.hash == 0) return std::nullopt;
   return e.id;
 }
 
-PathIdTable::Entry& PathIdTable::entry_for(std::string_view path, std::uint64_t hash) {
+[[gnu::always_inline]] inline PathIdTable::Entry& PathIdTable::entry_for(std::string_view path,
+                                                                         std::uint64_t hash) {
   if (2 * (count_ + 1) > entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
   return entries_[slot_of(path, hash)];
 }
 
 PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_t id) {
-  const std::uint64_t hash = key_hash(path) | kHeld;
+  const std::uint64_t hash = hash_of(path) | kHeld;
   Entry& e = entry_for(path, hash);
   if (e.hash != 0) return {e.id, false, e.path};
   e = Entry{hash, id, texts_.add(path)};
@@ -47,7 +59,7 @@ PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_
 }
 
 PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::uint64_t id) {
-  const std::uint64_t hash = key_hash(path) | kHeld;
+  const std::uint64_t hash = hash_of(path) | kHeld;
   Entry& e = entry_for(path, hash);
   if (e.hash != 0) return {e.id, false, e.path};
   e = Entry{hash, id, path};
