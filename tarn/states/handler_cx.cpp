@@ -85,7 +85,7 @@ void merge_window_frame(std::optional<WindowFrameRequest>& target,
   target->d = d;
 }
 
-void HandlerCx::absorb(HandlerCx other) {
+void HandlerCx::absorb(HandlerCx&& other) {
   append(queries, other.queries);
   append(clipboard_reads, other.clipboard_reads);
   text_input_sync |= other.text_input_sync;

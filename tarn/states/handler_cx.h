@@ -329,8 +329,10 @@ struct HandlerCx {
   void raise_urgency() { urgency = urgency == 3 ? 3 : 2; }
 
   // Merges `other` into this context: lists keep their order, older first;
-  // single slots take the newer value; flags are ORed.
-  void absorb(HandlerCx other);
+  // single slots take the newer value; flags are ORed. Taken by reference:
+  // every frame absorbs a few handler contexts, and a moved copy of each
+  // was built and destroyed only to be read here.
+  void absorb(HandlerCx&& other);
 
   // Whether the context asks for work a frame serves: queries, reveals,
   // scroll and flight requests, a selection change or a window frame.
