@@ -186,5 +186,28 @@ TEST(EqualNodes, TheIndexesFollowTheTreeWhetherOrNotItsPlacesStay) {
   EXPECT_FALSE(w.rt->tree.key_index.contains("c"));
 }
 
+// A first commit files the path of every node of its tree under the
+// node's id, and no other path: a repeated sibling key is renamed, so its
+// node has a path of its own.
+TEST(EqualNodes, TheFirstCommitFilesEveryPathOfItsTree) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {{"distinct keys", {"a", "b", "d"}}, {"a repeated key", {"a", "a", "d"}}};
+  for (const Case& c : cases) {
+    Window w;
+    w.view = [&] {
+      El root = El{}.key("root");
+      for (const std::string& k : c.keys)
+        root = std::move(root).child(card(k, kGrey));
+      return root;
+    };
+    w.show();
+    expect_indexes_follow(w.rt->tree, c.name);
+    EXPECT_FALSE(w.rt->tree.path_ids.contains("tarn-frame/root/c")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -22,6 +22,7 @@
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/decoration_tracks.h"
 #include "tarn/runtime/commit/flatten.h"
+#include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
@@ -117,21 +118,53 @@ bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> no
   return true;
 }
 
+// Whether the commit's path table may hold the paths of a list of `count`
+// nodes and no other. Ids are handed out from 1, one to each new path, and
+// a path keeps its id for good; a table that handed out as many ids as it
+// holds paths holds ids 1..count, each at the path every node with that id
+// has. A list of `count` nodes with distinct ids, each below the next one,
+// then holds each of them once: its paths are the table's.
+bool path_table_may_match(const PathIds& ids, std::size_t count) {
+  return ids.id_by_path.size() == count && ids.next_id == count + 1;
+}
+
+void refill_path_ids(RetainedTree& tree) {
+  tree.path_ids.clear();
+  tree.path_ids.reserve(tree.nodes.size());
+  for (const RetainedNode& n : tree.nodes)
+    tree.path_ids.try_emplace_shared(n.path, n.node_id);
+}
+
 // Fills the tree's id, path and key tables from its list; the first node
-// of a key stays.
-void refill_indexes(RetainedTree& tree) {
+// of a key stays. A first commit's path table holds exactly its list's
+// paths, so the tree's table is a copy of it rather than every path hashed
+// and placed again.
+void refill_indexes(RetainedTree& tree, const PathIds& ids) {
   // Room for the whole list at once: a first commit would otherwise
   // rehash each table as it grows past every power of two.
   tree.node_ids.clear();
   tree.node_ids.reserve(tree.nodes.size());
-  tree.path_ids.clear();
-  tree.path_ids.reserve(tree.nodes.size());
+  const bool may_match = path_table_may_match(ids, tree.nodes.size());
+  bool matches = may_match;
+  if (!may_match) {
+    tree.path_ids.clear();
+    tree.path_ids.reserve(tree.nodes.size());
+  }
   MapRefill key_index(tree.key_index);
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
     const RetainedNode& n = tree.nodes[i];
-    tree.node_ids.try_set(n.node_id, i);
-    tree.path_ids.try_emplace_shared(n.path, n.node_id);
+    const bool first = tree.node_ids.try_set(n.node_id, i);
+    if (may_match) {
+      matches = matches && first && n.node_id != 0 && n.node_id < ids.next_id;
+    } else {
+      tree.path_ids.try_emplace_shared(n.path, n.node_id);
+    }
     if (n.key) key_index.emplace(*n.key, n.node_id);
+  }
+  if (matches) {
+    tree.path_ids = ids.id_by_path;
+  } else if (may_match) {
+    refill_path_ids(tree);
   }
 }
 
@@ -848,7 +881,7 @@ class ApplyPass {
   }
 
   void refresh_indexes() {
-    if (!indexes_current_) refill_indexes(records_.tree);
+    if (!indexes_current_) refill_indexes(records_.tree, records_.commit.state.ids);
     for (const RetainedNode& n : records_.tree.nodes)
       if (n.detached) records_.motion.presence.set(n.node_id, PresenceState::Exiting);
     records_.commit.mounted = true;
