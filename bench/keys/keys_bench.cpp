@@ -2,7 +2,9 @@
 // Tab order is rebuilt on every press (one pass over the nodes, a filter,
 // a stable sort; nothing kept between presses), then the next stop taken.
 // The peer is the same press on a tree a tenth the size: the work should
-// grow with the nodes, not faster.
+// grow with the nodes, not faster. Beside it, the lookup of the focused
+// element every key makes several times, by a walk of the list (the peer)
+// and through the tree's path and id tables.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +15,11 @@
 
 #include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
+#include "tarn/runtime/focus/focus_queries.h"
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace {
 
@@ -62,6 +67,37 @@ void BM_TabPress(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(nodes.size());
 }
 BENCHMARK(BM_TabPress)->Arg(90)->Arg(909)->Unit(benchmark::kMicrosecond);
+
+// The tree as a commit files it, focus on the last row's button.
+struct FocusedTree {
+  tarn::RetainedTree tree;
+  tarn::FocusRecord focus;
+
+  explicit FocusedTree(int rows) {
+    tree.nodes = ::tree(rows);
+    for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+      tree.nodes[i].node_id = i + 1;
+      tree.node_ids.try_set(i + 1, i);
+      tree.path_ids.try_emplace(tree.nodes[i].path, i + 1);
+    }
+    const std::vector<std::uint32_t> stops = tarn::tab_sequence(tree.nodes, std::nullopt, {});
+    focus.focused_key = std::string(tree.nodes[stops.back()].path);
+  }
+};
+
+void BM_FocusedElementWalk(benchmark::State& state) {
+  const FocusedTree t(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tarn::focused_element(t.tree.nodes, t.focus));
+}
+BENCHMARK(BM_FocusedElementWalk)->Arg(90)->Arg(909);
+
+void BM_FocusedElementTables(benchmark::State& state) {
+  const FocusedTree t(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tarn::focused_element(t.tree, t.focus));
+}
+BENCHMARK(BM_FocusedElementTables)->Arg(90)->Arg(909);
 
 }  // namespace
 

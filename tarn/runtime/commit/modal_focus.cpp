@@ -89,7 +89,7 @@ void refresh_trapping_modal(const ModalFocusCx& cx, AppView& view, bool focus_lo
   if (!cx.modal.trap_root) return;
   const std::uint32_t root = *cx.modal.trap_root;
   if (root >= cx.tree.nodes.size()) base::fatal("modal focus: the trap root is out of range");
-  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus.focus);
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree, cx.focus.focus);
   const bool inside = focus_inside_trap(cx, focused);
   std::optional<std::string> restore;
   if (focus_lost || inside) {
@@ -115,7 +115,7 @@ bool delegates(const RetainedNode& node) {
 // Focus on a delegating container, or on an element inside one that is no
 // focus target itself, moves to the container's first focus target.
 void delegate_focus(const ModalFocusCx& cx) {
-  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus.focus);
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree, cx.focus.focus);
   if (!focused) return;
   const RetainedNode& node = cx.tree.nodes[*focused];
   const Behaviour* own = behaviour_of(node);

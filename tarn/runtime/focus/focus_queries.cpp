@@ -10,6 +10,7 @@
 #include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/states/roles.h"
 
 namespace tarn {
@@ -122,11 +123,32 @@ bool is_tab_stop(std::span<const RetainedNode> nodes, const FocusRecord& focus,
 std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
                                              const FocusRecord& focus) {
   if (!focus.focused_key) return std::nullopt;
+  const std::string& focused = *focus.focused_key;
   for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].path == focus.focused_key) return i;
+    if (nodes[i].path == focused) return i;
   for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].key == focus.focused_key) return i;
+    if (nodes[i].key == focused) return i;
   return std::nullopt;
+}
+
+// A commit's list holds each path once: a repeated sibling key is renamed,
+// and a node that leaves has an id, and so a path, that no node of the new
+// list has. So a node of the list that has the focused path is the first
+// one, whether or not the tables index this list (a commit swaps its new
+// list in for a while before it files it); the walk answers whatever the
+// tables do not name. A short list is walked sooner than a path is hashed.
+std::optional<std::uint32_t> focused_element(const RetainedTree& tree, const FocusRecord& focus) {
+  constexpr std::size_t kWalkedList = 16;
+  if (!focus.focused_key || tree.nodes.size() <= kWalkedList)
+    return focused_element(tree.nodes, focus);
+  const std::string& focused = *focus.focused_key;
+  if (const std::optional<std::uint64_t> id = tree.path_ids.find(focused)) {
+    const std::optional<std::uint32_t> index = tree.node_ids.find(*id);
+    if (index && *index < tree.nodes.size() && tree.nodes[*index].node_id == *id &&
+        tree.nodes[*index].path == focused)
+      return index;
+  }
+  return focused_element(tree.nodes, focus);
 }
 
 bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& focus,

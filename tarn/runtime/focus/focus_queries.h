@@ -12,6 +12,7 @@ namespace tarn {
 
 struct FocusRecord;
 struct RetainedNode;
+struct RetainedTree;
 
 // Whether node `a` is node `b` or lies inside it; every node lies in the root.
 [[nodiscard]] bool path_within(const std::vector<RetainedNode>& nodes, std::uint32_t a,
@@ -45,6 +46,10 @@ struct RetainedNode;
                                std::span<const std::uint32_t> candidates, std::uint32_t index);
 // The node that holds the focus the record names.
 [[nodiscard]] std::optional<std::uint32_t> focused_element(std::span<const RetainedNode> nodes,
+                                                           const FocusRecord& focus);
+// The same node of the tree's list, found through the tree's path and id
+// tables rather than a walk of the list wherever they name it.
+[[nodiscard]] std::optional<std::uint32_t> focused_element(const RetainedTree& tree,
                                                            const FocusRecord& focus);
 
 // A candidate test of focus recovery: an even answer is no, 1 yes, any other

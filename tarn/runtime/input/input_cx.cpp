@@ -40,8 +40,7 @@ HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
   if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;
-  if (const std::optional<std::uint32_t> focused =
-          tarn::focused_element(tree.nodes, focus_state.focus)) {
+  if (const std::optional<std::uint32_t> focused = tarn::focused_element(tree, focus_state.focus)) {
     const RetainedNode& node = tree.nodes[*focused];
     if (node.semantics && (*node.semantics)->edit_field && node.text) {
       cx.focused_text = base::SecretText((*node.text)->text);
@@ -59,7 +58,7 @@ HandlerCx new_handler_cx(const InputCx& in) {
 }
 
 std::optional<std::uint32_t> focused_element(const InputCx& in) {
-  return tarn::focused_element(in.tree.nodes, in.focus_state.focus);
+  return tarn::focused_element(in.tree, in.focus_state.focus);
 }
 
 std::optional<std::uint32_t> find_element_by_path(const InputCx& in, std::string_view path) {
