@@ -298,8 +298,8 @@ void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
   }
   const std::string_view path = nodes[*item].path;
   if (cx.focus.focused_key == path && cx.focus.ring != 0) return;
-  // Only over an item: the lookup walks the nodes.
-  const std::optional<std::uint32_t> focused = focused_element(nodes, cx.focus);
+  // Only over an item: the lookup reads the tree's tables or walks its nodes.
+  const std::optional<std::uint32_t> focused = focused_element(cx.hit.tree, cx.focus);
   if (focused && is_text_field(nodes[*focused])) return;
   queue_input_event(cx.queue, input::HoverFocus{std::string(path)});
 }
