@@ -146,6 +146,23 @@ TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
   }
 }
 
+// A text whose lines the band misses draws nothing and leaves no run record
+// or glyph cache entry behind; once the band reaches it, it draws.
+TEST_F(ContentPaint, TextOutsideTheBandLeavesNoRecords) {
+  set_text(label("Below the band"));
+  ContentPaintCx below = cx();
+  below.band_top = 500;
+  below.band_bottom = 900;
+  EXPECT_TRUE(paint(below).empty());
+  EXPECT_EQ(draw_items_, 0u);
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u);
+  EXPECT_EQ(rt_->texts.text->glyph_cache().entry_count(), 0u);
+  const std::vector<Instance> shown = paint(cx());
+  EXPECT_EQ(glyph_count(shown), 12u);  // "Belowtheband"
+  EXPECT_EQ(draw_items_, 12u);
+  EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 1u);
+}
+
 // Glyphs that may take the selected-text colour are emitted every frame;
 // runs not drawn for 64 passes are dropped.
 TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {

@@ -7,6 +7,7 @@
 #include "base/fx_hash.h"
 #include "tarn-core/image.h"
 #include "tarn-motion/reveal_phase.h"
+#include "tarn-text/atlas/emission.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paint/text_records.h"
@@ -92,6 +93,16 @@ std::uint64_t run_content_hash(const NodeGlyphs& n, const ParagraphGlyphs& p, co
                                          n.colors.opacity, n.colors.encode));
   }
   return base::fx_add(h, p.runs.size());
+}
+
+// Whether the band reaches a line of the layout. Every way of emitting
+// glyphs draws the lines from the first whose bottom reaches the band's top
+// while their tops are not below its bottom: a paragraph out of the band,
+// as most of a long list's texts are, emits nothing, and its run needs no
+// hash, no colour tables, no glyph cache entry and no stored record.
+bool band_meets_lines(const textlayout::Layout& layout, const GlyphBand& band) {
+  const std::size_t first = first_line_in_band(layout, band.top);
+  return first < layout.lines.size() && band.bottom >= layout.lines[first].metrics.top;
 }
 
 void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
@@ -230,6 +241,7 @@ void GlyphRunCache::store(const TextLayout& layout, GlyphRunCacheEntry entry) {
 
 void paint_paragraph_glyphs(NodeGlyphs& n, const ParagraphGlyphs& p) {
   const Emission e = plan_emission(n, p);
+  if (!band_meets_lines(*p.layout, e.band)) return;
   std::uint64_t hash = 0;
   if (e.cacheable) {
     hash = run_content_hash(n, p, e);
