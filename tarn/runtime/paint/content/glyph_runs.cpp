@@ -95,16 +95,6 @@ std::uint64_t run_content_hash(const NodeGlyphs& n, const ParagraphGlyphs& p, co
   return base::fx_add(h, p.runs.size());
 }
 
-// Whether the band reaches a line of the layout. Every way of emitting
-// glyphs draws the lines from the first whose bottom reaches the band's top
-// while their tops are not below its bottom: a paragraph out of the band,
-// as most of a long list's texts are, emits nothing, and its run needs no
-// hash, no colour tables, no glyph cache entry and no stored record.
-bool band_meets_lines(const textlayout::Layout& layout, const GlyphBand& band) {
-  const std::size_t first = first_line_in_band(layout, band.top);
-  return first < layout.lines.size() && band.bottom >= layout.lines[first].metrics.top;
-}
-
 void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   n.quads.clear();
   n.text.set_paint_colors(span_color(n.colors.content), p.runs);
@@ -184,6 +174,11 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
 
 }  // namespace
 
+bool band_reaches_lines(const textlayout::Layout& layout, float top, float bottom) {
+  const std::size_t first = first_line_in_band(layout, top);
+  return first < layout.lines.size() && bottom >= layout.lines[first].metrics.top;
+}
+
 bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip) {
   return q.x + q.width < clip.x || q.x > clip.z || q.y > clip.w || q.y + q.height < clip.y;
 }
@@ -241,7 +236,9 @@ void GlyphRunCache::store(const TextLayout& layout, GlyphRunCacheEntry entry) {
 
 void paint_paragraph_glyphs(NodeGlyphs& n, const ParagraphGlyphs& p) {
   const Emission e = plan_emission(n, p);
-  if (!band_meets_lines(*p.layout, e.band)) return;
+  // A paragraph out of the band, as most of a long list's texts are, needs
+  // no hash, colour tables, glyph cache entry or stored run.
+  if (!band_reaches_lines(*p.layout, e.band.top, e.band.bottom)) return;
   std::uint64_t hash = 0;
   if (e.cacheable) {
     hash = run_content_hash(n, p, e);
