@@ -1,6 +1,7 @@
 #include "tarn-core/instance.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -62,6 +63,9 @@ float srgb_encode(float x) {
 }  // namespace
 
 UVec4 pack_clip_fade(const ClipFade& fade, const Vec4& clip) {
+  // Most clips are hard: four widths of +0 pack to zero halves and offset
+  // bytes whatever the clip, and most records take this word.
+  if (std::bit_cast<std::array<uint32_t, 4>>(fade.widths) == std::array<uint32_t, 4>{}) return {};
   // How far each hard edge lies inside the edge its fade starts from.
   const std::array<float, 4> inward{clip.x - fade.starts[0], clip.y - fade.starts[1],
                                     fade.starts[2] - clip.z, fade.starts[3] - clip.w};

@@ -190,6 +190,16 @@ TEST(PackClipFade, OffsetBytesAndStopTags) {
   }
 }
 
+// A hard clip's fade word is zero whatever the clip and its starts; a
+// negative zero width is not a hard edge and keeps its sign.
+TEST(PackClipFade, HardClipPacksToZero) {
+  const Vec4 clips[] = {{10, 20, 110, 220}, {110, 220, 10, 20}, {kNaN, kNaN, kNaN, kNaN}};
+  for (const Vec4& clip : clips) {
+    EXPECT_EQ(pack_clip_fade({{0, 0, 0, 0}, {-kInf, kNaN, 5, 6}}, clip), UVec4{});
+  }
+  EXPECT_EQ(fade_at_edges({0, 0, -0.0f, 0}), (UVec4{0, 0x8000u, 0, 0}));
+}
+
 TEST(PackClipFade, StopTaggedWidthLosesTheTag) {
   const UVec4 words = fade_at_edges({131072 + 24, 0, 0, 131072 - 24});
   EXPECT_EQ(words.x, 0x4E00u);        // 24

@@ -146,6 +146,44 @@ TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
   }
 }
 
+// A text whose lines the band misses draws no glyph and leaves no run record
+// or glyph cache entry behind; what it draws besides its glyphs (span boxes,
+// a selection) is still drawn. Once the band reaches it, it draws.
+TEST_F(ContentPaint, TextOutsideTheBandDrawsNoGlyphs) {
+  TextSpan background;
+  background.start = 0, background.end = 5;
+  background.background = SpanBackground{{0.9f, 0.8f, 0.2f, 0.5f}, 0};
+  const std::vector<NodeTextRange> selection{{0, 0, 5}};
+  struct Case {
+    const char* what;
+    std::vector<TextSpan> runs;
+    std::uint8_t selectable;
+    std::size_t records_below;  // drawn while the band lies below the text
+  } cases[] = {
+      {"glyphs alone", {}, 0, 0},
+      {"a span background", {background}, 0, 1},
+      {"a selection", {}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    TextSpec spec = label("Below the band");
+    spec.runs = c.runs;
+    spec.selectable = c.selectable;
+    set_text(spec);
+    ContentPaintCx below = cx();
+    below.band_top = 500;
+    below.band_bottom = 900;
+    const std::vector<Instance> drawn = paint(below, selection);
+    EXPECT_EQ(drawn.size(), c.records_below) << c.what;
+    EXPECT_EQ(glyph_count(drawn), 0u) << c.what;
+    EXPECT_EQ(draw_items_, 0u) << c.what;
+    EXPECT_EQ(rt_->paint.content.glyph_runs.size(), 0u) << c.what;
+    EXPECT_EQ(rt_->texts.text->glyph_cache().entry_count(), 0u) << c.what;
+    EXPECT_EQ(glyph_count(paint(cx(), selection)), 12u) << c.what;  // "Belowtheband"
+    EXPECT_EQ(draw_items_, 12u) << c.what;
+  }
+}
+
 // Glyphs that may take the selected-text colour are emitted every frame;
 // runs not drawn for 64 passes are dropped.
 TEST_F(ContentPaint, SelectedTextIsNeverCachedAndRunsAgeOut) {

@@ -104,11 +104,16 @@ float text_line_height(const TextSpec& spec) {
   return std::max(size, line);
 }
 
-TextBand text_band(const ContentPaintCx& cx, const TextBlock& t) {
-  const float k = t.place.scale;
+TextBand text_band(const ContentPaintCx& cx, const TextPlacement& place, float band_margin) {
+  const float k = place.scale;
   if (k <= 0.0001f) return {};
-  return {(cx.band_top - t.place.y) / k - t.band_margin,
-          (cx.band_bottom - t.place.y) / k + t.band_margin};
+  return {(cx.band_top - place.y) / k - band_margin, (cx.band_bottom - place.y) / k + band_margin};
+}
+
+// How far past the band, in the text's units, glyphs are still drawn: a
+// pixel of the raster and two lines.
+float glyph_band_margin(const PaintCx& px, const TextSpec& spec, float raster_scale) {
+  return 2.0f / raster_scale + 2.0f * text_line_height(spec) * px.metrics.scale_factor;
 }
 
 std::vector<TextSpan> displayed_runs(std::span<const TextSpan> runs,
@@ -153,7 +158,7 @@ TextBlock prepare_text_block(const PaintCx& px, std::uint32_t node, const Conten
       .left = left,
       .right_limit = right_limit,
       .raster_scale = raster_scale,
-      .band_margin = 2.0f / raster_scale + 2.0f * text_line_height(spec) * px.metrics.scale_factor,
+      .band_margin = glyph_band_margin(px, spec, raster_scale),
       .shift = subpixel_shift(cx),
       .color = content_color(px.motion.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
@@ -291,6 +296,27 @@ VisibleText visible_text(const MeasuredText& measured, const TextBlock& t, const
 bool has_decoration_runs(std::span<const TextSpan> runs) {
   return std::any_of(runs.begin(), runs.end(),
                      [](const TextSpan& r) { return r.background || r.underline; });
+}
+
+// A text whose glyphs are all it draws: one layout, not a field, with no
+// selection or marks, links, inline items or span boxes.
+bool draws_glyphs_alone(const RetainedNode& n, const TextSpec& spec) {
+  return std::holds_alternative<TextLayout>(*n.measured_text) && edit_field_of(n) == nullptr &&
+         spec.selectable == 0 && links_of(spec).empty() &&
+         (!spec.extras || (*spec.extras)->inline_spans.empty()) && !has_decoration_runs(spec.runs);
+}
+
+// Whether the band reaches a line of the node's single layout, placed and
+// widened as the text block places it and its glyphs widen it.
+bool band_reaches_layout(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx) {
+  const TextPlacement place =
+      text_placement(cx, {n.insets[0], n.insets[1]}, px.metrics.scale_factor, false);
+  // The glyphs of a text at no scale (or none that compares) are looked
+  // for without a band.
+  if (!(place.scale > 0.0001f)) return true;
+  const TextBand band =
+      text_band(cx, place, glyph_band_margin(px, **n.text, content_raster_scale(cx)));
+  return band_reaches_lines(*std::get<TextLayout>(*n.measured_text), band.top, band.bottom);
 }
 
 // Boxes are collected at the device scale about the text's origin and
@@ -452,8 +478,11 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
                       std::span<const NodeTextRange> marks, std::uint64_t& draw_items) {
   RetainedNode& n = px.tree.nodes[node];
   if (!n.text || !n.measured_text || !px.text) return;
+  // Most texts of a long list lie out of the band and draw nothing: one
+  // that would draw glyphs alone needs no colours, runs or boxes.
+  if (draws_glyphs_alone(n, **n.text) && !band_reaches_layout(px, n, cx)) return;
   TextBlock t = prepare_text_block(px, node, cx, selection);
-  const TextBand band = text_band(cx, t);
+  const TextBand band = text_band(cx, t.place, t.band_margin);
   lay_out_visible_paragraphs(px, n, band);
   record_painted_band(px, n.node_id, *n.measured_text, band);
   const std::optional<FieldPaint> field = prepare_field(px, n, cx, t);

@@ -7,6 +7,7 @@
 #include "base/fx_hash.h"
 #include "tarn-core/image.h"
 #include "tarn-motion/reveal_phase.h"
+#include "tarn-text/atlas/emission.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paint/text_records.h"
@@ -173,6 +174,11 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
 
 }  // namespace
 
+bool band_reaches_lines(const textlayout::Layout& layout, float top, float bottom) {
+  const std::size_t first = first_line_in_band(layout, top);
+  return first < layout.lines.size() && bottom >= layout.lines[first].metrics.top;
+}
+
 bool quad_outside_clip(const GlyphQuad& q, const Vec4& clip) {
   return q.x + q.width < clip.x || q.x > clip.z || q.y > clip.w || q.y + q.height < clip.y;
 }
@@ -230,6 +236,9 @@ void GlyphRunCache::store(const TextLayout& layout, GlyphRunCacheEntry entry) {
 
 void paint_paragraph_glyphs(NodeGlyphs& n, const ParagraphGlyphs& p) {
   const Emission e = plan_emission(n, p);
+  // A paragraph out of the band, as most of a long list's texts are, needs
+  // no hash, colour tables, glyph cache entry or stored run.
+  if (!band_reaches_lines(*p.layout, e.band.top, e.band.bottom)) return;
   std::uint64_t hash = 0;
   if (e.cacheable) {
     hash = run_content_hash(n, p, e);

@@ -110,6 +110,12 @@ struct NodeGlyphs {
 // inline picture, or a glyph drawn from its outline).
 bool record_page_use(std::vector<GlyphPageUse>& pages, const GlyphQuad& q);
 
+// Whether a band [top, bottom] of a layout's own units reaches one of its
+// lines: every way of emitting glyphs draws the lines from the first whose
+// bottom reaches the band's top while their tops are not below its bottom,
+// so a layout the band misses emits nothing.
+[[nodiscard]] bool band_reaches_lines(const textlayout::Layout& layout, float top, float bottom);
+
 // One paragraph (or the single layout, `view` null) of a node's text.
 struct ParagraphGlyphs {
   const TextLayout& layout;
