@@ -189,6 +189,14 @@ bool LayoutTreeView::has_content(NodeId node) const {
   return n.child_count() != 0 || (n.measured() && measure_ != nullptr);
 }
 
+// A leaf reads the space it is laid out into only through its measure,
+// and a measure reads no available height.
+bool LayoutTreeView::reads_available(NodeId node, bool horizontal) const {
+  const LayoutNode& n = store_.node(node);
+  if (n.child_count() != 0) return true;
+  return horizontal && n.measured() && measure_ != nullptr;
+}
+
 LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& request) {
   const LayoutNode& n = store_.node(node);
   if ((display_code(n.style) & kDisplayNoneBit) != 0 || request.mode == flexgrid::RunMode::Hidden) {

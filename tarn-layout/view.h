@@ -51,6 +51,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   flexgrid::LayoutOutput layout_child(flexgrid::NodeId node,
                                       const flexgrid::LayoutRequest& request) override;
   [[nodiscard]] bool has_content(flexgrid::NodeId node) const override;
+  [[nodiscard]] bool reads_available(flexgrid::NodeId node, bool horizontal) const override;
 
  private:
   flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);

@@ -50,6 +50,9 @@ struct FlexItem {
   // A flex basis that is a length, or a main size that is one under
   // flex-basis: auto.
   bool definite_basis = false;
+  // The main size the item's inherent layout gave in the content space,
+  // when its flex base size came from one.
+  std::optional<float> content_basis;
   float hypothetical_main_size = 0.0f;
   float target_main_size = 0.0f;
   bool frozen = false;
@@ -346,6 +349,7 @@ class FlexFormattingContext {
         SizingMode sizing =
             s.flex_basis.is_auto() && !clamped ? SizingMode::Inherent : SizingMode::Content;
         basis = measure_main(item, content_space, sizing);
+        if (sizing == SizingMode::Inherent) item.content_basis = basis;
       }
       item.flex_base_size = std::max(*basis, pb_main);
 
@@ -381,8 +385,14 @@ class FlexFormattingContext {
   // width into its main size.
   float min_content_main_size(const FlexItem& item, SizingMode sizing) {
     const bool ratio_main = !row_ && item.style.aspect_ratio && !item.definite_cross_size;
-    if (ratio_main || tree_.has_content(item.node))
+    if (ratio_main || tree_.has_content(item.node)) {
+      // The ask would differ from the flex basis's only in a space the
+      // item does not read.
+      if (sizing == SizingMode::Inherent && item.content_basis &&
+          !tree_.reads_available(item.node, row_))
+        return *item.content_basis;
       return measure_main(item, AvailableSpace::min_content(), sizing);
+    }
     const float pb = main(box::sum(item.insets.padding_border()));
     // Content sizing sets the box's own limits aside, all but the floor of
     // its padding and border.

@@ -164,6 +164,12 @@ class LayoutTree {
   // lay it out to learn the size its content suggests. A tree that cannot
   // tell answers yes.
   [[nodiscard]] virtual bool has_content(NodeId) const { return true; }
+  // Whether the node's layout reads the space it is laid out into along
+  // one axis (horizontal or vertical). One that does not comes out the
+  // same for any space there, so the engine need not ask again for its
+  // min-content size where it has just asked in another space. A tree
+  // that cannot tell answers yes.
+  [[nodiscard]] virtual bool reads_available(NodeId, bool /*horizontal*/) const { return true; }
 
  protected:
   ~LayoutTree() = default;

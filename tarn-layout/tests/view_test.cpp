@@ -325,6 +325,34 @@ TEST(LayoutTreeView, AMeasuredLeafMeasuresOnceWhereOnlyTheHeightSpaceDiffers) {
   EXPECT_EQ(kept->size(), std::size(groups));
 }
 
+// A leaf reads the space it is laid out into only through its measure,
+// which reads the width alone; a container reads both, and a view without
+// a measure lays every leaf out from its style.
+TEST(LayoutTreeView, OnlyAMeasuredLeafsWidthAndContainersReadTheSpace) {
+  Builder b;
+  b.begin();
+  const std::uint32_t text = b.add(FullStyle{}, {}, true);
+  const std::uint32_t plain = b.add(sized(5, 6));
+  const std::uint32_t root = b.add(FullStyle{}, {text, plain});
+  FixedText measure;
+  struct Case {
+    std::uint32_t node;
+    bool measured_view;
+    bool width;
+    bool height;
+  };
+  const Case cases[] = {{text, true, true, false},
+                        {plain, true, false, false},
+                        {root, true, true, true},
+                        {text, false, false, false},
+                        {root, false, true, true}};
+  for (const Case& c : cases) {
+    const LayoutTreeView view(b.store, c.measured_view ? &measure : nullptr);
+    EXPECT_EQ(view.reads_available(c.node, true), c.width) << "node " << c.node;
+    EXPECT_EQ(view.reads_available(c.node, false), c.height) << "node " << c.node;
+  }
+}
+
 // A row asked for its height and then laid out at that height offers its
 // flex column first max-content and then a definite height: the column's
 // answers to the two are the same, and it is laid out and kept once for

@@ -209,6 +209,58 @@ TEST(Flex, AnEmptyItemsMinimumIsTheSameWithoutLayingItOut) {
   EXPECT_EQ(t.layout(a).size.width, 12);
 }
 
+// A column item whose layout reads no space along the column takes the
+// size it gave for its flex basis as its min-content size, without being
+// asked again: the layout is the same bit for bit as when the tree cannot
+// tell, for texts with automatic or set minimums, padding, caps and
+// percentages, in columns of known and unknown width and height.
+TEST(Flex, AnItemThatReadsNoMainSpaceTakesItsBasisAsItsMinimum) {
+  FullStyle plain;
+  FullStyle padded;
+  padded.padding = {Length::points(3), Length::points(5), Length::points(2), Length::points(7)};
+  FullStyle capped;
+  capped.max_size.height = Length::points(10);
+  FullStyle floored;
+  floored.min_size.height = Length::points(40);
+  FullStyle percent_basis;
+  percent_basis.flex_basis = Length::percent(0.5f);
+  FullStyle shrinks;
+  shrinks.flex_shrink = 4;
+  shrinks.margin.top = Length::points(6);
+  FullStyle centred;
+  centred.align_self = ItemAlignment{.keyword = ItemAlign::Center};
+  const FullStyle texts[] = {plain, padded, capped, floored, percent_basis, shrinks, centred};
+  struct Column {
+    std::optional<float> width;
+    std::optional<float> height;
+  };
+  const Column columns[] = {{std::nullopt, std::nullopt}, {60.0f, 30.0f}, {200.0f, std::nullopt}};
+  for (const Column& c : columns)
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      std::vector<std::vector<std::uint32_t>> laid_out[2];
+      std::size_t asks[2] = {0, 0};
+      for (bool tells : {true, false}) {
+        TestTree t;
+        t.tells_available = tells;
+        FullStyle column;
+        column.flex_direction = FlexDirection::Column;
+        if (c.width) column.size.width = Length::points(*c.width);
+        if (c.height) column.size.height = Length::points(*c.height);
+        const NodeId a = t.add_text(texts[i], {.glyphs = 30, .word = 5});
+        const NodeId b = t.add_text(plain, {.glyphs = 12, .word = 4});
+        const NodeId box = t.add(sized(20, 20));
+        const NodeId col = t.add(column, {a, b, box});
+        const NodeId root = t.add(FullStyle{}, {col});
+        layout_root(t, root, {AvailableSpace::definite(300), AvailableSpace::definite(300)});
+        for (NodeId n : {a, b, box, col, root})
+          laid_out[tells ? 1 : 0].push_back(layout_bits(t.layout(n)));
+        asks[tells ? 1 : 0] = t.asks;
+      }
+      EXPECT_EQ(laid_out[1], laid_out[0]) << "text " << i << ", column " << &c - columns;
+      EXPECT_LT(asks[1], asks[0]) << "text " << i << ", column " << &c - columns;
+    }
+}
+
 // A flex column tells min-content space from any other along its height,
 // and nothing more: a definite available height gives the layout, bit for
 // bit, that max-content space gives, whatever the column's wrapping,

@@ -70,9 +70,20 @@ class TestTree final : public LayoutTree {
     return !tells_content || !nodes_[node].children.empty() || nodes_[node].text.has_value();
   }
 
+  // A text leaf reads only the available width, a leaf without text no
+  // space at all.
+  [[nodiscard]] bool reads_available(NodeId node, bool horizontal) const override {
+    const Node& n = nodes_[node];
+    return !tells_available || !n.children.empty() || (horizontal && n.text.has_value());
+  }
+
   // Off, the tree cannot tell which nodes have content, and the engine
   // lays every box out to learn what its content suggests.
   bool tells_content = true;
+  // Off, the tree cannot tell which space a node reads.
+  bool tells_available = true;
+  // Every layout the engine asked of the tree.
+  std::size_t asks = 0;
 
  private:
   std::vector<Node> nodes_;
