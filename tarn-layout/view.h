@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,33 +62,43 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   LayoutStore& store_;
   LeafMeasure* measure_;
   bool snap_ = false;
-  // The compact styles a layout has read, unpacked once: an algorithm asks
-  // for a node's style at each of its several layouts of the node and of
-  // its parent. Nothing writes a style while a layout runs, and each layout
-  // starts with nothing unpacked, so an entry is the node's style for that
-  // layout. Room for every node is taken at once but filled only where read
-  // (a relayout reads few), and entries never move, so the engine may hold
-  // a style while it lays out further nodes.
+  // The compact styles a layout has read, unpacked once for each distinct
+  // style: an algorithm asks for a node's style at each of its several
+  // layouts of the node and of its parent, and the nodes of a tree share
+  // few styles (every row of a list has the same). A compact style unpacks
+  // from its data bytes alone, so nodes whose bytes are equal share one
+  // entry, and a layout writes one pointer a node rather than a whole
+  // style. Nothing writes a style while a layout runs, and each layout
+  // starts with no node's entry known; entries never move, so the engine
+  // may hold a style while it lays out further nodes.
   class UnpackedStyles {
    public:
-    explicit UnpackedStyles(std::size_t count)
-        : count_(count),
-          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)),
-          filled_(count, 0) {}
-    UnpackedStyles(const UnpackedStyles&) = delete;
-    UnpackedStyles& operator=(const UnpackedStyles&) = delete;
-    // Styles hold no resources: the room goes back without destroying them.
-    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_); }
+    explicit UnpackedStyles(std::size_t count) : of_node_(count, nullptr) {}
 
     // A view may lay out again after styles or nodes changed: from its
-    // second layout on, each layout starts with nothing unpacked.
+    // second layout on, each layout starts with no node's entry known.
     void begin_layout(std::size_t count);
-    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed);
+    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed) {
+      const flexgrid::BoxStyle*& at = of_node_[node];
+      if (at == nullptr) at = &shared(packed);
+      return *at;
+    }
 
    private:
-    std::size_t count_;
-    flexgrid::BoxStyle* styles_;
-    std::vector<std::uint8_t> filled_;
+    // A compact style's data bytes: all but the box pointer.
+    using DataWords = std::array<std::uint64_t, 7>;
+    struct Entry {
+      DataWords words{};
+      const flexgrid::BoxStyle* style = nullptr;
+    };
+    const flexgrid::BoxStyle& shared(const PackedStyle& packed);
+    void grow_table();
+
+    std::vector<const flexgrid::BoxStyle*> of_node_;
+    std::deque<flexgrid::BoxStyle> styles_;
+    // Open addressing over the styles by their data bytes; a power of two
+    // long, at most half full.
+    std::vector<Entry> table_ = std::vector<Entry>(32);
     bool laid_out_ = false;
   };
   mutable UnpackedStyles unpacked_;

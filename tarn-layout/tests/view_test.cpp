@@ -108,6 +108,35 @@ TEST(LayoutTreeView, AStyleWrittenBetweenLayoutsIsReadAfresh) {
   }
 }
 
+// Nodes whose compact styles are equal share one unpacked style, and every
+// node reads its own style however many distinct ones a tree has; a
+// zero of the other sign or a box makes a style distinct.
+TEST(LayoutTreeView, EqualCompactStylesShareOneUnpackedStyle) {
+  Builder b;
+  b.begin();
+  constexpr int kDistinct = 100;
+  std::vector<std::uint32_t> leaves;
+  for (int i = 0; i < 2 * kDistinct; ++i)
+    leaves.push_back(b.add(sized(static_cast<float>(i % kDistinct), 3)));
+  const std::uint32_t zero = b.add(sized(0, 3));
+  const std::uint32_t negative_zero = b.add(sized(-0.0f, 3));
+  FullStyle grid = sized(0, 3);
+  grid.grid_template_columns = {flexgrid::TrackSize::fixed(Length::points(5))};
+  const std::uint32_t boxed = b.add(grid);
+  ASSERT_TRUE(b.store.node(boxed).style.is_boxed());
+  LayoutTreeView view(b.store, nullptr);
+  for (int i = 0; i < 2 * kDistinct; ++i) {
+    const flexgrid::BoxStyle& s = view.style(leaves[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(s.size.width, Length::points(static_cast<float>(i % kDistinct))) << i;
+    EXPECT_EQ(&s, &view.style(leaves[static_cast<std::size_t>((i + kDistinct) % (2 * kDistinct))]));
+  }
+  const flexgrid::BoxStyle& first = view.style(leaves[0]);
+  EXPECT_EQ(&view.style(zero), &first);
+  for (std::uint32_t other : {negative_zero, boxed})
+    EXPECT_NE(&view.style(other), &first) << other;
+  EXPECT_TRUE(std::signbit(view.style(negative_zero).size.width.value()));
+}
+
 TEST(LayoutTreeView, AGridContainerKeepsItsTrackGeometry) {
   Builder b;
   b.begin();
