@@ -143,6 +143,10 @@ class LayoutTree {
  public:
   [[nodiscard]] virtual std::size_t child_count(NodeId node) const = 0;
   [[nodiscard]] virtual NodeId child_at(NodeId node, std::size_t index) const = 0;
+  // A style stays as it is, where it is, until the outermost layout call
+  // returns: the engine holds styles while it lays out further nodes, and
+  // takes boxes with the same style object in a container of the same
+  // size to resolve alike.
   [[nodiscard]] virtual const BoxStyle& style(NodeId node) const = 0;
   // The grid lists of a grid container; a default record when it has none.
   [[nodiscard]] virtual const FullStyle& grid_style(NodeId node) const = 0;
