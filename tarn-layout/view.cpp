@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "base/fx_hash.h"
@@ -106,9 +107,19 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
 LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
     : store_(store), measure_(measure), unpacked_(store.nodes.size()) {}
 
+static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
+              "unpacked styles are given back without being destroyed");
+
 void LayoutTreeView::UnpackedStyles::begin_layout(std::size_t count) {
   if (!std::exchange(laid_out_, true) && count == of_node_.size()) return;
   of_node_.assign(count, nullptr);
+  if (count != room_) {
+    std::allocator<flexgrid::BoxStyle>().deallocate(styles_, room_);
+    styles_ = std::allocator<flexgrid::BoxStyle>().allocate(count);
+    room_ = count;
+  }
+  used_ = 0;
+  table_.assign(table_.size(), Entry{});
 }
 
 namespace {
@@ -127,15 +138,24 @@ std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
 
 }  // namespace
 
+const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::unpack(std::uint32_t node,
+                                                                 const PackedStyle& packed) {
+  if (room_ > kOwnSlots) return shared(packed);
+  return *std::construct_at(styles_ + node, unpack_box_style(packed));
+}
+
 const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::shared(const PackedStyle& packed) {
+  if (table_.empty()) table_.resize(16);
   const DataWords words = data_words(packed);
-  std::size_t mask = table_.size() - 1;
+  const std::size_t mask = table_.size() - 1;
   for (std::size_t at = words_hash(words) & mask;; at = (at + 1) & mask) {
     Entry& e = table_[at];
     if (e.style == nullptr) {
-      e = {words, &styles_.emplace_back(unpack_box_style(packed))};
-      const flexgrid::BoxStyle& style = *e.style;
-      if (2 * styles_.size() > table_.size()) grow_table();
+      // Each node is unpacked once a layout, so the room suffices.
+      const flexgrid::BoxStyle& style =
+          *std::construct_at(styles_ + used_++, unpack_box_style(packed));
+      e = {words, &style};
+      if (2 * used_ > table_.size()) grow_table();
       return style;
     }
     if (e.words == words) return *e.style;

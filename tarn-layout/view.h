@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,14 +72,21 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   // may hold a style while it lays out further nodes.
   class UnpackedStyles {
    public:
-    explicit UnpackedStyles(std::size_t count) : of_node_(count, nullptr) {}
+    explicit UnpackedStyles(std::size_t count)
+        : of_node_(count, nullptr),
+          room_(count),
+          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)) {}
+    UnpackedStyles(const UnpackedStyles&) = delete;
+    UnpackedStyles& operator=(const UnpackedStyles&) = delete;
+    // Styles hold no resources: the room goes back without destroying them.
+    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, room_); }
 
     // A view may lay out again after styles or nodes changed: from its
-    // second layout on, each layout starts with no node's entry known.
+    // second layout on, each layout starts with nothing unpacked.
     void begin_layout(std::size_t count);
     const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed) {
       const flexgrid::BoxStyle*& at = of_node_[node];
-      if (at == nullptr) at = &shared(packed);
+      if (at == nullptr) at = &unpack(node, packed);
       return *at;
     }
 
@@ -91,14 +97,22 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
       DataWords words{};
       const flexgrid::BoxStyle* style = nullptr;
     };
+    // A tree this small unpacks into each node's own slot: looking its
+    // styles up would cost more than it saves.
+    static constexpr std::size_t kOwnSlots = 32;
+    const flexgrid::BoxStyle& unpack(std::uint32_t node, const PackedStyle& packed);
     const flexgrid::BoxStyle& shared(const PackedStyle& packed);
     void grow_table();
 
     std::vector<const flexgrid::BoxStyle*> of_node_;
-    std::deque<flexgrid::BoxStyle> styles_;
+    // Room for one style a node, the most a layout can unpack; taken at
+    // once but filled only where written.
+    std::size_t room_;
+    flexgrid::BoxStyle* styles_;
+    std::size_t used_ = 0;
     // Open addressing over the styles by their data bytes; a power of two
-    // long, at most half full.
-    std::vector<Entry> table_ = std::vector<Entry>(32);
+    // long, at most half full, and made on the first style unpacked.
+    std::vector<Entry> table_;
     bool laid_out_ = false;
   };
   mutable UnpackedStyles unpacked_;
