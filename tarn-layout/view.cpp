@@ -111,9 +111,10 @@ static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
               "unpacked styles are given back without being destroyed");
 
 void LayoutTreeView::UnpackedStyles::begin_layout(std::size_t count) {
-  if (!std::exchange(laid_out_, true) && count == of_node_.size()) return;
-  of_node_.assign(count, nullptr);
+  if (!std::exchange(laid_out_, true) && count == room_) return;
+  filled_.assign(count, 0);
   if (count != room_) {
+    of_node_ = std::make_unique_for_overwrite<const flexgrid::BoxStyle*[]>(count);
     std::allocator<flexgrid::BoxStyle>().deallocate(styles_, room_);
     styles_ = std::allocator<flexgrid::BoxStyle>().allocate(count);
     room_ = count;

@@ -73,7 +73,8 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   class UnpackedStyles {
    public:
     explicit UnpackedStyles(std::size_t count)
-        : of_node_(count, nullptr),
+        : filled_(count, 0),
+          of_node_(std::make_unique_for_overwrite<const flexgrid::BoxStyle*[]>(count)),
           room_(count),
           styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)) {}
     UnpackedStyles(const UnpackedStyles&) = delete;
@@ -85,9 +86,11 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
     // second layout on, each layout starts with nothing unpacked.
     void begin_layout(std::size_t count);
     const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed) {
-      const flexgrid::BoxStyle*& at = of_node_[node];
-      if (at == nullptr) at = &unpack(node, packed);
-      return *at;
+      if (filled_[node] == 0) {
+        of_node_[node] = &unpack(node, packed);
+        filled_[node] = 1;
+      }
+      return *of_node_[node];
     }
 
    private:
@@ -104,7 +107,10 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
     const flexgrid::BoxStyle& shared(const PackedStyle& packed);
     void grow_table();
 
-    std::vector<const flexgrid::BoxStyle*> of_node_;
+    // Each node's entry, where its byte in `filled_` is set: a layout
+    // marks a byte a node, not a pointer, before it reads a style.
+    std::vector<std::uint8_t> filled_;
+    std::unique_ptr<const flexgrid::BoxStyle*[]> of_node_;
     // Room for one style a node, the most a layout can unpack; taken at
     // once but filled only where written.
     std::size_t room_;
