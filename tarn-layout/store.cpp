@@ -121,7 +121,9 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     fresh.children_word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
     set_slot_key(index, key);
     dirty.push_back(index);
-    claim_key(key, index);
+    // The lookup above found no slot for the key: it is new to the table.
+    key_slots_.set(key, index);
+    ++key_count_;
     return {index, true};
   }
 

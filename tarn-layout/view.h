@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   flexgrid::LayoutOutput layout_child(flexgrid::NodeId node,
                                       const flexgrid::LayoutRequest& request) override;
   [[nodiscard]] bool has_content(flexgrid::NodeId node) const override;
+  [[nodiscard]] bool reads_available(flexgrid::NodeId node, bool horizontal) const override;
 
  private:
   flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);
@@ -59,33 +61,64 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
   LayoutStore& store_;
   LeafMeasure* measure_;
   bool snap_ = false;
-  // The compact styles a layout has read, unpacked once: an algorithm asks
-  // for a node's style at each of its several layouts of the node and of
-  // its parent. Nothing writes a style while a layout runs, and each layout
-  // starts with nothing unpacked, so an entry is the node's style for that
-  // layout. Room for every node is taken at once but filled only where read
-  // (a relayout reads few), and entries never move, so the engine may hold
-  // a style while it lays out further nodes.
+  // The compact styles a layout has read, unpacked once for each distinct
+  // style: an algorithm asks for a node's style at each of its several
+  // layouts of the node and of its parent, and the nodes of a tree share
+  // few styles (every row of a list has the same). A compact style unpacks
+  // from its data bytes alone, so nodes whose bytes are equal share one
+  // entry, and a layout writes one pointer a node rather than a whole
+  // style. Nothing writes a style while a layout runs, and each layout
+  // starts with no node's entry known; entries never move, so the engine
+  // may hold a style while it lays out further nodes.
   class UnpackedStyles {
    public:
     explicit UnpackedStyles(std::size_t count)
-        : count_(count),
-          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)),
-          filled_(count, 0) {}
+        : filled_(count, 0),
+          of_node_(std::make_unique_for_overwrite<const flexgrid::BoxStyle*[]>(count)),
+          room_(count),
+          styles_(std::allocator<flexgrid::BoxStyle>().allocate(count)) {}
     UnpackedStyles(const UnpackedStyles&) = delete;
     UnpackedStyles& operator=(const UnpackedStyles&) = delete;
     // Styles hold no resources: the room goes back without destroying them.
-    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, count_); }
+    ~UnpackedStyles() { std::allocator<flexgrid::BoxStyle>().deallocate(styles_, room_); }
 
     // A view may lay out again after styles or nodes changed: from its
     // second layout on, each layout starts with nothing unpacked.
     void begin_layout(std::size_t count);
-    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed);
+    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed) {
+      if (filled_[node] == 0) {
+        of_node_[node] = &unpack(node, packed);
+        filled_[node] = 1;
+      }
+      return *of_node_[node];
+    }
 
    private:
-    std::size_t count_;
-    flexgrid::BoxStyle* styles_;
+    // A compact style's data bytes: all but the box pointer.
+    using DataWords = std::array<std::uint64_t, 7>;
+    struct Entry {
+      DataWords words{};
+      const flexgrid::BoxStyle* style = nullptr;
+    };
+    // A tree this small unpacks into each node's own slot: looking its
+    // styles up would cost more than it saves.
+    static constexpr std::size_t kOwnSlots = 32;
+    const flexgrid::BoxStyle& unpack(std::uint32_t node, const PackedStyle& packed);
+    const flexgrid::BoxStyle& shared(const PackedStyle& packed);
+    void grow_table();
+
+    // Each node's entry, where its byte in `filled_` is set: a layout
+    // marks a byte a node, not a pointer, before it reads a style.
     std::vector<std::uint8_t> filled_;
+    std::unique_ptr<const flexgrid::BoxStyle*[]> of_node_;
+    // Room for one style a node, the most a layout can unpack; taken at
+    // once but filled only where written.
+    std::size_t room_;
+    flexgrid::BoxStyle* styles_;
+    std::size_t used_ = 0;
+    // Open addressing over the styles by their data bytes; a power of two
+    // long, at most half full, and made on the first style unpacked.
+    std::vector<Entry> table_;
     bool laid_out_ = false;
   };
   mutable UnpackedStyles unpacked_;

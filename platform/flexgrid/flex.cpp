@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,6 +53,9 @@ struct FlexItem {
   // A flex basis that is a length, or a main size that is one under
   // flex-basis: auto.
   bool definite_basis = false;
+  // The main size the item's inherent layout gave in the content space,
+  // when its flex base size came from one.
+  std::optional<float> content_basis;
   float hypothetical_main_size = 0.0f;
   float target_main_size = 0.0f;
   bool frozen = false;
@@ -76,11 +82,62 @@ struct FlexLine {
   float cross_offset = 0.0f;
 };
 
-// The lists one container's layout fills.
+// What an item resolves of its style against its container's content
+// box: the same for any item with that style in a box of those sizes.
+struct ItemBox {
+  const BoxStyle* style = nullptr;
+  OptSize parent;
+  box::Insets insets;
+  box::Sizes sizes;
+  Rect<float> margin;
+  Rect<bool> margin_auto;
+};
+
+[[nodiscard]] bool same_bits(std::optional<float> a, std::optional<float> b) {
+  return a.has_value() == b.has_value() &&
+         (!a || std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b));
+}
+
+// The boxes the latest items at one nesting depth resolved. The items of
+// sibling containers come back with the same styles in boxes of the same
+// sizes (every row of a list, each row's cells), and a style stays as it
+// is, where it is, for the whole of a layout: a box found by its style's
+// address and the sizes is the one the item would resolve. They are
+// dropped when the outermost flex layout ends.
+class ItemBoxes {
+ public:
+  [[nodiscard]] const ItemBox* find(const BoxStyle& style, const OptSize& parent) const {
+    for (const ItemBox& b : boxes_) {
+      if (b.style == &style && same_bits(b.parent.width, parent.width) &&
+          same_bits(b.parent.height, parent.height))
+        return &b;
+    }
+    return nullptr;
+  }
+  // The oldest box gives way.
+  ItemBox& add() {
+    ItemBox& b = boxes_[next_];
+    next_ = (next_ + 1) % boxes_.size();
+    return b;
+  }
+  void clear() {
+    for (ItemBox& b : boxes_)
+      b.style = nullptr;
+    next_ = 0;
+  }
+
+ private:
+  std::array<ItemBox, 8> boxes_{};
+  std::size_t next_ = 0;
+};
+
+// The lists one container's layout fills, and the item boxes kept at its
+// depth.
 struct FlexScratch {
   std::vector<FlexItem> items;
   std::vector<FlexLine> lines;
   OutOfFlowChildren out_of_flow;
+  ItemBoxes item_boxes;
 };
 
 // The lists of the containers being laid out on this thread, one set per
@@ -100,7 +157,9 @@ class ScratchLease {
   }
   ScratchLease(const ScratchLease&) = delete;
   ScratchLease& operator=(const ScratchLease&) = delete;
-  ~ScratchLease() { --depth_; }
+  ~ScratchLease() {
+    if (--depth_ == 0) end_layout();
+  }
 
   FlexScratch& operator*() const { return *scratch_; }
 
@@ -108,6 +167,11 @@ class ScratchLease {
   // Apart, so that the lease every container takes stays small enough to
   // be laid into the layout itself.
   [[gnu::noinline]] static void grow() { pool_.push_back(std::make_unique<FlexScratch>()); }
+  // Outside any flex layout the tree may change: no item box holds.
+  static void end_layout() {
+    for (const std::unique_ptr<FlexScratch>& s : pool_)
+      s->item_boxes.clear();
+  }
 
   static thread_local std::vector<std::unique_ptr<FlexScratch>> pool_;
   static thread_local std::size_t depth_;
@@ -234,6 +298,19 @@ class FlexFormattingContext {
     }
   }
 
+  const ItemBox& item_box(const BoxStyle& s) {
+    ItemBoxes& kept = (*scratch_).item_boxes;
+    if (const ItemBox* hit = kept.find(s, inner_definite_)) return *hit;
+    ItemBox& b = kept.add();
+    b.style = &s;
+    b.parent = inner_definite_;
+    b.insets = box::resolve_insets(s, inner_definite_.width);
+    b.sizes = box::resolve_sizes(s, inner_definite_, b.insets);
+    b.margin = box::resolve_sides(s.margin, inner_definite_.width);
+    b.margin_auto = box::auto_sides(s.margin);
+    return b;
+  }
+
   // A flex factor that is negative, NaN or infinite is invalid (CSS
   // Flexbox §7.2) and counts as 0.
   [[nodiscard]] static float valid_factor(float f) { return std::isfinite(f) && f > 0 ? f : 0.0f; }
@@ -249,14 +326,13 @@ class FlexFormattingContext {
                   valid_factor(s.flex_grow),
                   valid_factor(s.flex_shrink),
                   s.inset};
-    item.insets = box::resolve_insets(s, inner_definite_.width);
-    item.sizes = box::resolve_sizes(s, inner_definite_, item.insets);
-    Rect<float> margin = box::resolve_sides(s.margin, inner_definite_.width);
-    Rect<bool> margin_auto = box::auto_sides(s.margin);
-    item.main_margin = main_sides(margin);
-    item.cross_margin = cross_sides(margin);
-    item.main_margin_auto = main_sides(margin_auto);
-    item.cross_margin_auto = cross_sides(margin_auto);
+    const ItemBox& b = item_box(s);
+    item.insets = b.insets;
+    item.sizes = b.sizes;
+    item.main_margin = main_sides(b.margin);
+    item.cross_margin = cross_sides(b.margin);
+    item.main_margin_auto = main_sides(b.margin_auto);
+    item.cross_margin_auto = cross_sides(b.margin_auto);
 
     ItemAlignment align = s.align_self.value_or(style_.align_items);
     item.align_self = align.keyword == ItemAlign::Normal ? ItemAlign::Stretch : align.keyword;
@@ -346,6 +422,7 @@ class FlexFormattingContext {
         SizingMode sizing =
             s.flex_basis.is_auto() && !clamped ? SizingMode::Inherent : SizingMode::Content;
         basis = measure_main(item, content_space, sizing);
+        if (sizing == SizingMode::Inherent) item.content_basis = basis;
       }
       item.flex_base_size = std::max(*basis, pb_main);
 
@@ -381,8 +458,14 @@ class FlexFormattingContext {
   // width into its main size.
   float min_content_main_size(const FlexItem& item, SizingMode sizing) {
     const bool ratio_main = !row_ && item.style.aspect_ratio && !item.definite_cross_size;
-    if (ratio_main || tree_.has_content(item.node))
+    if (ratio_main || tree_.has_content(item.node)) {
+      // The ask would differ from the flex basis's only in a space the
+      // item does not read.
+      if (sizing == SizingMode::Inherent && item.content_basis &&
+          !tree_.reads_available(item.node, row_))
+        return *item.content_basis;
       return measure_main(item, AvailableSpace::min_content(), sizing);
+    }
     const float pb = main(box::sum(item.insets.padding_border()));
     // Content sizing sets the box's own limits aside, all but the floor of
     // its padding and border.

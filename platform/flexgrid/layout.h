@@ -143,6 +143,10 @@ class LayoutTree {
  public:
   [[nodiscard]] virtual std::size_t child_count(NodeId node) const = 0;
   [[nodiscard]] virtual NodeId child_at(NodeId node, std::size_t index) const = 0;
+  // A style stays as it is, where it is, until the outermost layout call
+  // returns: the engine holds styles while it lays out further nodes, and
+  // takes boxes with the same style object in a container of the same
+  // size to resolve alike.
   [[nodiscard]] virtual const BoxStyle& style(NodeId node) const = 0;
   // The grid lists of a grid container; a default record when it has none.
   [[nodiscard]] virtual const FullStyle& grid_style(NodeId node) const = 0;
@@ -164,6 +168,12 @@ class LayoutTree {
   // lay it out to learn the size its content suggests. A tree that cannot
   // tell answers yes.
   [[nodiscard]] virtual bool has_content(NodeId) const { return true; }
+  // Whether the node's layout reads the space it is laid out into along
+  // one axis (horizontal or vertical). One that does not comes out the
+  // same for any space there, so the engine need not ask again for its
+  // min-content size where it has just asked in another space. A tree
+  // that cannot tell answers yes.
+  [[nodiscard]] virtual bool reads_available(NodeId, bool /*horizontal*/) const { return true; }
 
  protected:
   ~LayoutTree() = default;

@@ -108,6 +108,35 @@ TEST(LayoutTreeView, AStyleWrittenBetweenLayoutsIsReadAfresh) {
   }
 }
 
+// Nodes whose compact styles are equal share one unpacked style, and every
+// node reads its own style however many distinct ones a tree has; a
+// zero of the other sign or a box makes a style distinct.
+TEST(LayoutTreeView, EqualCompactStylesShareOneUnpackedStyle) {
+  Builder b;
+  b.begin();
+  constexpr int kDistinct = 100;
+  std::vector<std::uint32_t> leaves;
+  for (int i = 0; i < 2 * kDistinct; ++i)
+    leaves.push_back(b.add(sized(static_cast<float>(i % kDistinct), 3)));
+  const std::uint32_t zero = b.add(sized(0, 3));
+  const std::uint32_t negative_zero = b.add(sized(-0.0f, 3));
+  FullStyle grid = sized(0, 3);
+  grid.grid_template_columns = {flexgrid::TrackSize::fixed(Length::points(5))};
+  const std::uint32_t boxed = b.add(grid);
+  ASSERT_TRUE(b.store.node(boxed).style.is_boxed());
+  LayoutTreeView view(b.store, nullptr);
+  for (int i = 0; i < 2 * kDistinct; ++i) {
+    const flexgrid::BoxStyle& s = view.style(leaves[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(s.size.width, Length::points(static_cast<float>(i % kDistinct))) << i;
+    EXPECT_EQ(&s, &view.style(leaves[static_cast<std::size_t>((i + kDistinct) % (2 * kDistinct))]));
+  }
+  const flexgrid::BoxStyle& first = view.style(leaves[0]);
+  EXPECT_EQ(&view.style(zero), &first);
+  for (std::uint32_t other : {negative_zero, boxed})
+    EXPECT_NE(&view.style(other), &first) << other;
+  EXPECT_TRUE(std::signbit(view.style(negative_zero).size.width.value()));
+}
+
 TEST(LayoutTreeView, AGridContainerKeepsItsTrackGeometry) {
   Builder b;
   b.begin();
@@ -323,6 +352,34 @@ TEST(LayoutTreeView, AMeasuredLeafMeasuresOnceWhereOnlyTheHeightSpaceDiffers) {
   const std::optional<std::vector<LayoutRequest>> kept = cached_requests(b.store.node(leaf));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->size(), std::size(groups));
+}
+
+// A leaf reads the space it is laid out into only through its measure,
+// which reads the width alone; a container reads both, and a view without
+// a measure lays every leaf out from its style.
+TEST(LayoutTreeView, OnlyAMeasuredLeafsWidthAndContainersReadTheSpace) {
+  Builder b;
+  b.begin();
+  const std::uint32_t text = b.add(FullStyle{}, {}, true);
+  const std::uint32_t plain = b.add(sized(5, 6));
+  const std::uint32_t root = b.add(FullStyle{}, {text, plain});
+  FixedText measure;
+  struct Case {
+    std::uint32_t node;
+    bool measured_view;
+    bool width;
+    bool height;
+  };
+  const Case cases[] = {{text, true, true, false},
+                        {plain, true, false, false},
+                        {root, true, true, true},
+                        {text, false, false, false},
+                        {root, false, true, true}};
+  for (const Case& c : cases) {
+    const LayoutTreeView view(b.store, c.measured_view ? &measure : nullptr);
+    EXPECT_EQ(view.reads_available(c.node, true), c.width) << "node " << c.node;
+    EXPECT_EQ(view.reads_available(c.node, false), c.height) << "node " << c.node;
+  }
 }
 
 // A row asked for its height and then laid out at that height offers its

@@ -209,6 +209,143 @@ TEST(Flex, AnEmptyItemsMinimumIsTheSameWithoutLayingItOut) {
   EXPECT_EQ(t.layout(a).size.width, 12);
 }
 
+// A column item whose layout reads no space along the column takes the
+// size it gave for its flex basis as its min-content size, without being
+// asked again: the layout is the same bit for bit as when the tree cannot
+// tell, for texts with automatic or set minimums, padding, caps and
+// percentages, in columns of known and unknown width and height.
+TEST(Flex, AnItemThatReadsNoMainSpaceTakesItsBasisAsItsMinimum) {
+  FullStyle plain;
+  FullStyle padded;
+  padded.padding = {Length::points(3), Length::points(5), Length::points(2), Length::points(7)};
+  FullStyle capped;
+  capped.max_size.height = Length::points(10);
+  FullStyle floored;
+  floored.min_size.height = Length::points(40);
+  FullStyle percent_basis;
+  percent_basis.flex_basis = Length::percent(0.5f);
+  FullStyle shrinks;
+  shrinks.flex_shrink = 4;
+  shrinks.margin.top = Length::points(6);
+  FullStyle centred;
+  centred.align_self = ItemAlignment{.keyword = ItemAlign::Center};
+  const FullStyle texts[] = {plain, padded, capped, floored, percent_basis, shrinks, centred};
+  struct Column {
+    std::optional<float> width;
+    std::optional<float> height;
+  };
+  const Column columns[] = {{std::nullopt, std::nullopt}, {60.0f, 30.0f}, {200.0f, std::nullopt}};
+  for (const Column& c : columns)
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      std::vector<std::vector<std::uint32_t>> laid_out[2];
+      std::size_t asks[2] = {0, 0};
+      for (bool tells : {true, false}) {
+        TestTree t;
+        t.tells_available = tells;
+        FullStyle column;
+        column.flex_direction = FlexDirection::Column;
+        if (c.width) column.size.width = Length::points(*c.width);
+        if (c.height) column.size.height = Length::points(*c.height);
+        const NodeId a = t.add_text(texts[i], {.glyphs = 30, .word = 5});
+        const NodeId b = t.add_text(plain, {.glyphs = 12, .word = 4});
+        const NodeId box = t.add(sized(20, 20));
+        const NodeId col = t.add(column, {a, b, box});
+        const NodeId root = t.add(FullStyle{}, {col});
+        layout_root(t, root, {AvailableSpace::definite(300), AvailableSpace::definite(300)});
+        for (NodeId n : {a, b, box, col, root})
+          laid_out[tells ? 1 : 0].push_back(layout_bits(t.layout(n)));
+        asks[tells ? 1 : 0] = t.asks;
+      }
+      EXPECT_EQ(laid_out[1], laid_out[0]) << "text " << i << ", column " << &c - columns;
+      EXPECT_LT(asks[1], asks[0]) << "text " << i << ", column " << &c - columns;
+    }
+}
+
+// Items of sibling containers that share one style object resolve it as
+// items with a style of their own do: bit for bit the same layout, with
+// percentages of containers of the same and of different sizes, more
+// distinct styles at one depth than are kept, and the styles rewritten
+// between two layouts.
+TEST(Flex, ItemsSharingAStyleObjectLayOutAsWithTheirOwn) {
+  auto cell = [](int i) {
+    FullStyle s;
+    s.padding = {Length::percent(0.05f * static_cast<float>(i % 3)), Length::points(2),
+                 Length::points(1), Length::percent(0.1f)};
+    s.margin.left = Length::percent(0.02f * static_cast<float>(i));
+    s.border.top = Length::points(static_cast<float>(i % 2));
+    s.size.height = Length::points(10);
+    s.min_size.height = Length::percent(0.25f);
+    s.max_size.width = Length::points(40.0f + static_cast<float>(i));
+    s.flex_grow = static_cast<float>(i % 2);
+    return s;
+  };
+  // The second row has more distinct styles than a depth keeps.
+  const float widths[] = {300, 300, 240, 300};
+  const int cells_of[] = {5, 11, 5, 5};
+  auto build = [&](TestTree& t, bool share, float scale) {
+    std::vector<NodeId> rows;
+    std::vector<NodeId> firsts;
+    for (std::size_t r = 0; r < std::size(widths); ++r) {
+      std::vector<NodeId> cells;
+      for (int i = 0; i < cells_of[r]; ++i) {
+        FullStyle s = cell(i);
+        s.size.width = Length::percent(0.08f * scale);
+        cells.push_back(t.add(s));
+        const auto at = static_cast<std::size_t>(i);
+        if (share && at < firsts.size()) t.node(cells.back()).style_of = firsts[at];
+      }
+      if (r == 0) firsts = cells;
+      FullStyle row;
+      row.size = {Length::points(widths[r]), Length::points(50)};
+      row.flex_wrap = FlexWrap::Wrap;
+      rows.push_back(t.add(row, cells));
+    }
+    FullStyle column;
+    column.flex_direction = FlexDirection::Column;
+    return t.add(column, rows);
+  };
+  const Size<AvailableSpace> window{AvailableSpace::definite(400), AvailableSpace::definite(400)};
+  for (float scale : {1.0f, 2.0f}) {
+    TestTree own;
+    const NodeId own_root = build(own, false, scale);
+    layout_root(own, own_root, window);
+    std::vector<std::vector<std::uint32_t>> expected;
+    for (NodeId n = 0; n <= own_root; ++n)
+      expected.push_back(layout_bits(own.layout(n)));
+    for (bool share : {false, true}) {
+      TestTree t;
+      const NodeId root = build(t, share, 1.0f);
+      layout_root(t, root, window);
+      // The styles change between layouts: the second reads them afresh.
+      if (scale != 1.0f) {
+        for (NodeId n = 0; n < root; ++n)
+          if (t.child_count(n) == 0) t.node(n).style.size.width = Length::percent(0.08f * scale);
+        layout_root(t, root, window);
+      }
+      std::vector<std::vector<std::uint32_t>> laid_out;
+      for (NodeId n = 0; n <= root; ++n)
+        laid_out.push_back(layout_bits(t.layout(n)));
+      EXPECT_EQ(laid_out, expected) << "scale " << scale << (share ? ", shared" : "");
+    }
+    // A tree laid out again whole, its items' styles rewritten between.
+    auto row_of = [&](TestTree& t, float s) {
+      FullStyle c = cell(0);
+      c.size.width = Length::percent(0.08f * s);
+      return t.add(sized(300, 50), {t.add(c), t.add(c)});
+    };
+    TestTree again;
+    const NodeId row = row_of(again, 1.0f);
+    layout_root(again, row, window);
+    for (NodeId n : {0u, 1u})
+      again.node(n).style.size.width = Length::percent(0.08f * scale);
+    layout_root(again, row, window);
+    TestTree fresh;
+    layout_root(fresh, row_of(fresh, scale), window);
+    for (NodeId n : {0u, 1u})
+      EXPECT_EQ(layout_bits(again.layout(n)), layout_bits(fresh.layout(n))) << "scale " << scale;
+  }
+}
+
 // A flex column tells min-content space from any other along its height,
 // and nothing more: a definite available height gives the layout, bit for
 // bit, that max-content space gives, whatever the column's wrapping,

@@ -40,6 +40,7 @@ void hide(TestTree& tree, NodeId node) {
 }  // namespace
 
 LayoutOutput TestTree::layout_child(NodeId node, const LayoutRequest& request) {
+  ++asks;
   const Node& n = nodes_[node];
   if (n.style.display == Display::None || request.mode == RunMode::Hidden) {
     hide(*this, node);

@@ -26,10 +26,14 @@ class TestTree final : public LayoutTree {
     std::optional<TextContent> text;
     Layout layout;
     std::optional<GridDetail> grid;
+    // The node whose style object this node reads, as nodes of a real
+    // tree share one style.
+    std::optional<NodeId> style_of;
   };
 
   NodeId add(FullStyle style, std::vector<NodeId> children = {}) {
-    nodes_.push_back({std::move(style), std::move(children), std::nullopt, {}, std::nullopt});
+    nodes_.push_back(
+        {std::move(style), std::move(children), std::nullopt, {}, std::nullopt, std::nullopt});
     return static_cast<NodeId>(nodes_.size() - 1);
   }
   NodeId add_text(FullStyle style, TextContent text) {
@@ -46,7 +50,10 @@ class TestTree final : public LayoutTree {
   [[nodiscard]] NodeId child_at(NodeId node, std::size_t i) const override {
     return nodes_[node].children[i];
   }
-  [[nodiscard]] const BoxStyle& style(NodeId node) const override { return nodes_[node].style; }
+  [[nodiscard]] const BoxStyle& style(NodeId node) const override {
+    const Node& n = nodes_[node];
+    return n.style_of ? nodes_[*n.style_of].style : n.style;
+  }
   [[nodiscard]] const FullStyle& grid_style(NodeId node) const override {
     return nodes_[node].style;
   }
@@ -70,9 +77,20 @@ class TestTree final : public LayoutTree {
     return !tells_content || !nodes_[node].children.empty() || nodes_[node].text.has_value();
   }
 
+  // A text leaf reads only the available width, a leaf without text no
+  // space at all.
+  [[nodiscard]] bool reads_available(NodeId node, bool horizontal) const override {
+    const Node& n = nodes_[node];
+    return !tells_available || !n.children.empty() || (horizontal && n.text.has_value());
+  }
+
   // Off, the tree cannot tell which nodes have content, and the engine
   // lays every box out to learn what its content suggests.
   bool tells_content = true;
+  // Off, the tree cannot tell which space a node reads.
+  bool tells_available = true;
+  // Every layout the engine asked of the tree.
+  std::size_t asks = 0;
 
  private:
   std::vector<Node> nodes_;
