@@ -236,9 +236,12 @@ ChildInputs Scene::child_inputs(std::uint32_t slot) const {
   Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
   sum.x += n.base_frame.x;
   sum.y += n.base_frame.y;
-  return {n.visual_origin,       n.last_frame,
-          n.base_frame,          sum,
-          resting_[slot].origin, ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+  return {.last_frame = n.last_frame,
+          .base_frame = n.base_frame,
+          .visual_origin = n.visual_origin,
+          .base_sum = sum,
+          .resting_origin = resting_[slot].origin,
+          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
 }
 
 void Scene::record_node(std::uint32_t slot, bool parent_changed) {
@@ -328,7 +331,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   r.opacity = std::clamp(opacity_value * pose.opacity, 0.0f, 1.0f);
   r.scale_x = r.scale_y = scale;
   r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
-  r.active = !(n.presence.state == PresenceState::Exiting && n.presence_desc.exit_flag);
+  r.active = !(n.presence.state == PresenceState::Exiting && descs_[n.presence_desc].exit_flag);
 
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
