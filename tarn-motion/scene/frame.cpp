@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "tarn-motion/math.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/trace.h"
 
@@ -52,7 +54,7 @@ int inset_side(ClipEdge edge) {
 }
 
 float snap_edge(float v, float k) {
-  return std::round(v * k) / k;
+  return math::round_half_away(v * k) / k;
 }
 
 // The travelling rectangle at progress p: from (H, S) to the target placed
@@ -306,10 +308,17 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   } else {
     r.fill = n.base_fill;
   }
-  if (auto l = lanes_of(prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
+  // The insets and feathers start at zero, and only a mask track or the
+  // presence clip writes them.
+  bool may_mask = false;
+  if (auto l = lanes_of(prop::kMask)) {
+    std::copy(l->begin(), l->end(), r.mask.begin());
+    may_mask = true;
+  }
 
   float clip = std::clamp(pose.clip, 0.0f, 1.0f);
   if (n.clip_edge != ClipEdge::None && clip > 0.0f) {
+    may_mask = true;
     // Insets and feathers run left, top, right, bottom.
     int side = inset_side(n.clip_edge);
     float dimension = (side == 0 || side == 2) ? size.x : size.y;
@@ -336,17 +345,23 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
+  std::uint32_t held = 0;
+  for (PropId p = 0; p < prop::kChannels; ++p)
+    held |= static_cast<std::uint32_t>(n.handles[p].track != kNone) << p;
   std::uint32_t moving = 0;
-  for (PropId p = 0; p < prop::kChannels; ++p) {
-    if (n.handles[p].track == kNone || !handle_moving(slot, p)) continue;
+  for (; held != 0; held &= held - 1) {
+    const auto p = static_cast<PropId>(std::countr_zero(held));
+    if (!handle_moving(slot, p)) continue;
     own |= invalidation_bits(p);
     moving |= 1u << p;
   }
   const auto moves = [moving](PropId p) { return (moving >> p & 1u) != 0; };
   std::uint32_t flags =
       parent_changed ? frame_flag::kParentChanged | (own != 0 ? 1u : 0u) : frame_flag::kChanged;
-  bool masked = std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
-                std::any_of(r.feather.begin(), r.feather.end(), [](float v) { return v != 0.0f; });
+  bool masked =
+      may_mask &&
+      (std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
+       std::any_of(r.feather.begin(), r.feather.end(), [](float v) { return v != 0.0f; }));
   if (masked) flags |= frame_flag::kMasked;
   if (r.blur > 0.0f) flags |= frame_flag::kBlurred;
   flags |= (own & 0xFFu) << 8;

@@ -173,10 +173,15 @@ void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v
 }
 
 MotionValue Scene::encoded(Color c) {
+  // By bits, so that zeros of either sign and NaNs stay apart.
   const auto bits = std::bit_cast<std::array<std::uint32_t, 4>>(c);
-  if (!last_encoded_.held || last_encoded_.bits != bits)
-    last_encoded_ = {bits, encode_color(c), true};
-  return last_encoded_.lanes;
+  for (const EncodedColor& e : encoded_) {
+    if (e.held && e.bits == bits) return e.lanes;
+  }
+  EncodedColor& taken = encoded_[next_encoded_];
+  next_encoded_ = (next_encoded_ + 1) % encoded_.size();
+  taken = {bits, encode_color(c), true};
+  return taken.lanes;
 }
 
 void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {

@@ -499,7 +499,7 @@ class Scene {
  private:
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
-  // A colour as its track's lanes; see `last_encoded_`.
+  // A colour as its track's lanes; see `encoded_`.
   [[nodiscard]] MotionValue encoded(Color c);
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
@@ -568,15 +568,16 @@ class Scene {
   bool skip_unchanged_ = false;
   std::unique_ptr<MotionTrace> trace_;
   SceneStep last_step_;
-  // The colour encoded last, by its bits, and its lanes: neighbouring
-  // nodes mostly show the same colours, and an encoding takes three cube
-  // roots.
+  // The colours encoded last, by their bits, with their lanes: a tree
+  // shows a few colours over and over (a row's fill, its texts' colour),
+  // and an encoding takes three cube roots.
   struct EncodedColor {
     std::array<std::uint32_t, 4> bits{};
     MotionValue lanes{};
     bool held = false;
   };
-  EncodedColor last_encoded_;
+  std::array<EncodedColor, 4> encoded_;
+  std::uint32_t next_encoded_ = 0;  // the entry a new colour takes
 };
 
 }  // namespace tarn

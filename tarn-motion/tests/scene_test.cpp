@@ -183,13 +183,15 @@ TEST(SceneProps, ReadsOfBaseValuesAndColours) {
   EXPECT_TRUE(s.store().is_active(colour));
 }
 
-// Each colour written lands as its own encoding, whichever colour came
-// before it; zeros of either sign and a NaN stay apart.
+// Each colour written lands as its own encoding, whichever colours came
+// before it, also once more colours came between than the scene keeps
+// encoded; zeros of either sign and a NaN stay apart.
 TEST(SceneProps, ColoursWrittenInTurnKeepTheirOwnLanes) {
   const std::vector<Color> colours = {{0.2f, 0.4f, 0.6f, 1},    {0.2f, 0.4f, 0.6f, 1},
                                       {0.9f, 0.1f, 0.0f, 0.5f}, {0.2f, 0.4f, 0.6f, 1},
                                       {0.0f, 0.0f, 0.0f, 1},    {-0.0f, 0.0f, 0.0f, 1},
-                                      {std::nanf(""), 0, 0, 1}, {0.0f, 0.0f, 0.0f, 1}};
+                                      {std::nanf(""), 0, 0, 1}, {0.0f, 0.0f, 0.0f, 1},
+                                      {0.2f, 0.4f, 0.6f, 1},    {0.9f, 0.1f, 0.0f, 0.5f}};
   Scene s;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const NodeId id = i + 1;
