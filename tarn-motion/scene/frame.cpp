@@ -121,7 +121,9 @@ const SceneStep& Scene::step() {
       run_presence(slot, presence_event::Settled{});
     }
   }
-  for (TrackHandle h : store_.changed()) {
+  // Only an exiting node fades out; while none exits, no changed track
+  // need be asked.
+  for (TrackHandle h : any_exiting() ? store_.changed() : std::span<const TrackHandle>{}) {
     if (!store_.is_valid(h) || store_.prop_of(h.track) != prop::kPresence) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone || nodes_[slot].presence.state != PresenceState::Exiting) continue;

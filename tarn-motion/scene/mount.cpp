@@ -73,8 +73,12 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
                                               : enter_animates(parent, animate,
                                                                is_plain_fade(e, delay), differs));
 
-  MotionRequest request = d.presence.enter_spring.request();
-  request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  // Only an enter that animates reads its request.
+  MotionRequest request;
+  if (animates) {
+    request = d.presence.enter_spring.request();
+    request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  }
   PresenceRecord record;
   std::uint32_t epoch = 0;
   PresenceActions actions =
