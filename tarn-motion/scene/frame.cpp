@@ -223,7 +223,9 @@ bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
   bool parent_changed = false;
   if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-    mark_dirty(n);
+    // A node already dirty is marked already; the pass clears the scene's
+    // own flag when it ends.
+    if (!n.dirty) mark_dirty(n);
     parent_changed = true;
   }
   if (!n.dirty) return false;

@@ -66,9 +66,8 @@ struct RestingRecord {
 
 // What a node's record hands its children: a child is recorded again only
 // when one of these moved, so a change of fill or opacity alone stays in
-// the node that made it.
-// The rectangles lead, as in every record below: they align to 16 bytes,
-// and a small field before one pads the record.
+// the node that made it. The rectangles lead, here and in the travel
+// record: they align to 16 bytes, and a small field before one pads.
 struct ChildInputs {
   Rect last_frame;
   Rect base_frame;  // a trailing child reads the width its base leaves
@@ -209,6 +208,7 @@ struct PresenceActions {
     if (count < kRoom) ::new (room + count++ * sizeof(PresenceAction)) PresenceAction(a);
   }
   [[nodiscard]] std::span<const PresenceAction> view() const {
+    if (count == 0) return {};
     return {std::launder(reinterpret_cast<const PresenceAction*>(room)), count};
   }
 };
