@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "tarn-motion/scene/scene.h"
@@ -22,6 +24,9 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
                 recent_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return index;
   }
+  // Its bytes first: `desc` may be an entry of this list, which may move.
+  std::array<std::byte, sizeof(PresenceDesc)> bytes;
+  std::memcpy(bytes.data(), &desc, sizeof(PresenceDesc));
   std::uint32_t index;
   if (free_.empty()) {
     index = static_cast<std::uint32_t>(entries_.size());
@@ -31,7 +36,7 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
     free_.pop_back();
   }
   // Byte for byte, padding included, for the comparisons above.
-  std::memcpy(&entries_[index].desc, &desc, sizeof(PresenceDesc));
+  std::memcpy(&entries_[index].desc, bytes.data(), sizeof(PresenceDesc));
   entries_[index].holds = 1;
   std::copy_backward(recent_.begin(), recent_.end() - 1, recent_.end());
   recent_[0] = index;

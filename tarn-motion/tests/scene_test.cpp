@@ -571,6 +571,20 @@ TEST(ScenePresence, DescriptionsAreSharedUntilTheLastHolderLetsGo) {
   EXPECT_NE(descs.hold(fade), c);
   descs.release(kNone);
   EXPECT_EQ(descs.held(), 3u);
+
+  // A description read from the list itself, past the recent ones, held
+  // while the list grows.
+  PresenceDescs many;
+  std::vector<std::uint32_t> first_held;
+  for (int i = 0; i < 8; ++i) {
+    PresenceDesc d;
+    d.enter.offset_x = static_cast<float>(i);
+    first_held.push_back(many.hold(d));
+  }
+  const std::uint32_t again = many.hold(many[first_held[1]]);
+  EXPECT_NE(again, first_held[1]);
+  EXPECT_EQ(many[again].enter.offset_x, 1.0f);
+  EXPECT_EQ(many.held(), 9u);
 }
 
 // Nodes mounted alike share a description, and one node's change or
