@@ -523,8 +523,8 @@ class ApplyPass {
     if ((!before || corner_radii(*before) != corner_radii(node)) &&
         !(mounted_now && holds_mounted_radii(node)))
       retarget_radii(node, jump, spring);
-    if ((!before || before->opacity != node.opacity) &&
-        !(mounted_now && holds_mounted_opacity(node)) && !driven(node, TrackProperty::Opacity))
+    if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
+        !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring, half);
     if (node.visual) {
@@ -692,22 +692,21 @@ class ApplyPass {
     const Scene& scene = records_.motion.scene;
     const std::uint64_t id = node.node_id;
     // Most nodes show few of the four colours and never had the others: a
-    // colour neither shown nor held is done with here, asked once, before
-    // the node's state tracks and bindings are asked whether they drive it.
-    const auto colour = [&](std::uint16_t channel, std::optional<TrackProperty> property,
-                            const std::optional<Color>& from, const std::optional<Color>& to,
-                            Spring s) {
+    // colour neither shown nor held is done with here, asked once.
+    const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
+                            const std::optional<Color>& to, Spring s) {
       const bool has = scene.has_channel(id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
-      if (property && driven(node, *property)) return;
       retarget_color(id, channel, has, from, to, jump, s);
     };
-    colour(kFillColorChannel, TrackProperty::FillColor, before.fill, now.fill, spring);
-    colour(kBorderColorChannel, TrackProperty::BorderColor, before.border, now.border, spring);
-    colour(kThirdColorChannel, std::nullopt, before.third, now.third, spring);
-    colour(kTextColorChannel, TrackProperty::TextColor, before.text, now.text,
-           Spring{half, spring.bounce});
+    const auto own = [&](TrackProperty p) { return !driven(node, p); };
+    if (own(TrackProperty::FillColor)) colour(kFillColorChannel, before.fill, now.fill, spring);
+    if (own(TrackProperty::BorderColor))
+      colour(kBorderColorChannel, before.border, now.border, spring);
+    colour(kThirdColorChannel, before.third, now.third, spring);
+    if (own(TrackProperty::TextColor))
+      colour(kTextColorChannel, before.text, now.text, Spring{half, spring.bounce});
   }
 
   // `has`: whether the channel holds a value now.
