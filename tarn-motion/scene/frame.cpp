@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "tarn-motion/math.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/trace.h"
 
@@ -52,7 +54,7 @@ int inset_side(ClipEdge edge) {
 }
 
 float snap_edge(float v, float k) {
-  return std::round(v * k) / k;
+  return math::round_half_away(v * k) / k;
 }
 
 // The travelling rectangle at progress p: from (H, S) to the target placed
@@ -119,7 +121,9 @@ const SceneStep& Scene::step() {
       run_presence(slot, presence_event::Settled{});
     }
   }
-  for (TrackHandle h : store_.changed()) {
+  // Only an exiting node fades out; while none exits, no changed track
+  // need be asked.
+  for (TrackHandle h : any_exiting() ? store_.changed() : std::span<const TrackHandle>{}) {
     if (!store_.is_valid(h) || store_.prop_of(h.track) != prop::kPresence) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone || nodes_[slot].presence.state != PresenceState::Exiting) continue;
@@ -219,7 +223,9 @@ bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
   bool parent_changed = false;
   if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-    mark_dirty(n);
+    // A node already dirty is marked already; the pass clears the scene's
+    // own flag when it ends.
+    if (!n.dirty) mark_dirty(n);
     parent_changed = true;
   }
   if (!n.dirty) return false;
@@ -236,9 +242,12 @@ ChildInputs Scene::child_inputs(std::uint32_t slot) const {
   Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
   sum.x += n.base_frame.x;
   sum.y += n.base_frame.y;
-  return {n.visual_origin,       n.last_frame,
-          n.base_frame,          sum,
-          resting_[slot].origin, ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+  return {.last_frame = n.last_frame,
+          .base_frame = n.base_frame,
+          .visual_origin = n.visual_origin,
+          .base_sum = sum,
+          .resting_origin = resting_[slot].origin,
+          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
 }
 
 void Scene::record_node(std::uint32_t slot, bool parent_changed) {
@@ -303,10 +312,17 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   } else {
     r.fill = n.base_fill;
   }
-  if (auto l = lanes_of(prop::kMask)) std::copy(l->begin(), l->end(), r.mask.begin());
+  // The insets and feathers start at zero, and only a mask track or the
+  // presence clip writes them.
+  bool may_mask = false;
+  if (auto l = lanes_of(prop::kMask)) {
+    std::copy(l->begin(), l->end(), r.mask.begin());
+    may_mask = true;
+  }
 
   float clip = std::clamp(pose.clip, 0.0f, 1.0f);
   if (n.clip_edge != ClipEdge::None && clip > 0.0f) {
+    may_mask = true;
     // Insets and feathers run left, top, right, bottom.
     int side = inset_side(n.clip_edge);
     float dimension = (side == 0 || side == 2) ? size.x : size.y;
@@ -328,22 +344,28 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   r.opacity = std::clamp(opacity_value * pose.opacity, 0.0f, 1.0f);
   r.scale_x = r.scale_y = scale;
   r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
-  r.active = !(n.presence.state == PresenceState::Exiting && n.presence_desc.exit_flag);
+  r.active = !(n.presence.state == PresenceState::Exiting && descs_[n.presence_desc].exit_flag);
 
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
+  std::uint32_t held = 0;
+  for (PropId p = 0; p < prop::kChannels; ++p)
+    held |= static_cast<std::uint32_t>(n.handles[p].track != kNone) << p;
   std::uint32_t moving = 0;
-  for (PropId p = 0; p < prop::kChannels; ++p) {
-    if (n.handles[p].track == kNone || !handle_moving(slot, p)) continue;
+  for (; held != 0; held &= held - 1) {
+    const auto p = static_cast<PropId>(std::countr_zero(held));
+    if (!handle_moving(slot, p)) continue;
     own |= invalidation_bits(p);
     moving |= 1u << p;
   }
   const auto moves = [moving](PropId p) { return (moving >> p & 1u) != 0; };
   std::uint32_t flags =
       parent_changed ? frame_flag::kParentChanged | (own != 0 ? 1u : 0u) : frame_flag::kChanged;
-  bool masked = std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
-                std::any_of(r.feather.begin(), r.feather.end(), [](float v) { return v != 0.0f; });
+  bool masked =
+      may_mask &&
+      (std::any_of(r.mask.begin(), r.mask.end(), [](float v) { return v != 0.0f; }) ||
+       std::any_of(r.feather.begin(), r.feather.end(), [](float v) { return v != 0.0f; }));
   if (masked) flags |= frame_flag::kMasked;
   if (r.blur > 0.0f) flags |= frame_flag::kBlurred;
   flags |= (own & 0xFFu) << 8;

@@ -45,7 +45,7 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
 
 void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) {
-    nodes_[slot].presence_desc = d.presence;
+    set_presence_desc(slot, d.presence);
     if (nodes_[slot].presence.state == PresenceState::Exiting) {
       if (!animate) {
         const PoseDesc& e = d.presence.enter;
@@ -73,8 +73,12 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
                                               : enter_animates(parent, animate,
                                                                is_plain_fade(e, delay), differs));
 
-  MotionRequest request = d.presence.enter_spring.request();
-  request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  // Only an enter that animates reads its request.
+  MotionRequest request;
+  if (animates) {
+    request = d.presence.enter_spring.request();
+    request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  }
   PresenceRecord record;
   std::uint32_t epoch = 0;
   PresenceActions actions =

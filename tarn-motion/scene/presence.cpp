@@ -244,8 +244,8 @@ void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& ac
 void Scene::exit(NodeId id) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].presence.state == PresenceState::Exiting) return;
-  const SceneNode& n = nodes_[slot];
-  const PoseDesc& d = n.presence_desc.exit;
+  const PresenceDesc& desc = presence_desc(slot);
+  const PoseDesc& d = desc.exit;
   PresencePose pose = clamp_pose(d);
   pose.opacity = 0;
   run_presence(slot, presence_event::Exit{presence_value(slot),
@@ -253,19 +253,19 @@ void Scene::exit(NodeId id) {
                                           {d.pivot_x, d.pivot_y},
                                           d.clip_softness,
                                           d.clip_edge,
-                                          n.presence_desc.exit_spring.request()});
+                                          desc.exit_spring.request()});
 }
 
 void Scene::update_presence(NodeId id, const PresenceDesc& desc) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].presence.state == PresenceState::Exiting) return;
-  nodes_[slot].presence_desc = desc;
+  set_presence_desc(slot, desc);
 }
 
 void Scene::enter(std::uint32_t slot) {
-  const SceneNode& n = nodes_[slot];
-  run_presence(slot, presence_event::Enter{presence_value(slot), clamp_pose(n.presence_desc.enter),
-                                           n.presence_desc.enter_spring.request()});
+  const PresenceDesc& desc = presence_desc(slot);
+  run_presence(slot, presence_event::Enter{presence_value(slot), clamp_pose(desc.enter),
+                                           desc.enter_spring.request()});
 }
 
 void Scene::replay_enter(NodeId id) {
@@ -278,7 +278,7 @@ void Scene::replay_enter(NodeId id) {
 void Scene::complete_enter(NodeId id) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering) return;
-  const PoseDesc& d = nodes_[slot].presence_desc.enter;
+  const PoseDesc& d = presence_desc(slot).enter;
   run_presence(slot, presence_event::Complete{
                          d.clip_softness, d.clip_edge, clamp_pose(d), {d.pivot_x, d.pivot_y}});
 }
@@ -295,7 +295,7 @@ void Scene::rearm_presence(NodeId id) {
   if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering ||
       !handle_moving(slot, prop::kPresence))
     return;
-  run_presence(slot, presence_event::Restart{nodes_[slot].presence_desc.enter_spring.request()});
+  run_presence(slot, presence_event::Restart{presence_desc(slot).enter_spring.request()});
 }
 
 }  // namespace tarn

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "tarn-motion/scene/scene.h"
@@ -171,8 +172,20 @@ void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v
   write_now(slot, p, kind, v);
 }
 
+MotionValue Scene::encoded(Color c) {
+  // By bits, so that zeros of either sign and NaNs stay apart.
+  const auto bits = std::bit_cast<std::array<std::uint32_t, 4>>(c);
+  for (const EncodedColor& e : encoded_) {
+    if (e.held && e.bits == bits) return e.lanes;
+  }
+  EncodedColor& taken = encoded_[next_encoded_];
+  next_encoded_ = (next_encoded_ + 1) % encoded_.size();
+  taken = {bits, encode_color(c), true};
+  return taken.lanes;
+}
+
 void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
-  MotionValue lanes = encode_color(c);
+  MotionValue lanes = encoded(c);
   if (skip_unchanged_) {
     std::uint32_t track = store_.find(id, p);
     if (track != kNone && store_.is_active(track) && store_.lane_count(track) == 4) {
@@ -236,7 +249,7 @@ void Scene::retarget_vec4(std::uint32_t slot, PropId p, ValueKind kind, std::arr
 
 void Scene::retarget_color(std::uint32_t slot, PropId p, ValueKind kind, Color c,
                            const MotionRequest& request) {
-  retarget(slot, p, kind, encode_color(c), request);
+  retarget(slot, p, kind, encoded(c), request);
 }
 
 void Scene::animate_lanes(NodeId id, PropId p, ValueKind kind, std::span<const float> lanes,
@@ -291,14 +304,14 @@ void Scene::animate_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 
 
 void Scene::animate_color(NodeId id, PropId p, ValueKind kind, Color c, float duration,
                           float bounce) {
-  MotionValue lanes = encode_color(c);
+  MotionValue lanes = encoded(c);
   animate_lanes(id, p, kind, lanes, MotionRequest::spring(duration, bounce),
                 spring_duration(duration, bounce), true, c);
 }
 
 void Scene::animate_color_with_spec(NodeId id, PropId p, ValueKind kind, Color c,
                                     const MotionRequest& request) {
-  MotionValue lanes = encode_color(c);
+  MotionValue lanes = encoded(c);
   animate_lanes(id, p, kind, lanes, request, request.spec.nominal_duration(), true, c);
 }
 

@@ -72,17 +72,21 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-namespace {
-
-// What a slot starts from. A node made afresh clears every byte before its
-// fields take their initial values; a copy of this one writes each byte
-// once, for every node a first commit mounts.
-const SceneNode& fresh_node() {
-  static const SceneNode kFresh{};
-  return kFresh;
-}
-
-}  // namespace
+SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
+                     const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
+    : base_frame(init.frame),
+      base_radii(init.radii),
+      base_fill(init.fill),
+      owner(id),
+      pivot(init.pivot),
+      clip_softness(init.clip_softness),
+      base_opacity(init.opacity),
+      presence(presence_record),
+      presence_desc(desc),
+      parent(parent_slot),
+      presence_epoch(epoch),
+      clip_edge(init.clip_edge),
+      live(true) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
@@ -94,32 +98,22 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
                               node_debug(*parent_id)));
     }
   }
+  // Built in its place with its values, each field written once: a first
+  // commit inserts every node of its tree.
+  const std::uint32_t desc = descs_.hold(init.presence);
   std::uint32_t slot;
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
     free_slots_.pop_back();
-    nodes_[slot] = fresh_node();
+    nodes_[slot] = SceneNode(id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back(fresh_node());
+    nodes_.emplace_back(id, parent, init, presence, epoch, desc);
     resting_.emplace_back();
   }
   SceneNode& n = nodes_[slot];
-  n.owner = id;
-  n.base_frame = init.frame;
-  n.base_radii = init.radii;
-  n.base_fill = init.fill;
-  n.base_opacity = init.opacity;
-  n.pivot = init.pivot;
-  n.clip_softness = init.clip_softness;
-  n.clip_edge = init.clip_edge;
-  n.presence_desc = init.presence;
-  n.presence = presence;
   count_exit(false, presence.state == PresenceState::Exiting);
-  n.presence_epoch = epoch;
-  n.parent = parent;
-  n.live = true;
   mark_dirty(n);
 
   std::uint32_t& last = parent == kNone ? last_root_ : nodes_[parent].last_child;
@@ -163,6 +157,8 @@ void Scene::remove_node(std::uint32_t slot) {
   n.dirty = false;
   n.first_child = n.last_child = n.next_sibling = n.prev_sibling = kNone;
   n.record.reset();
+  descs_.release(n.presence_desc);
+  n.presence_desc = kNone;
   store_.owner_changes().note(id);
   free_slots_.push_back(slot);
   removed_.push_back(id);
@@ -173,11 +169,23 @@ void Scene::remove(NodeId id) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) remove_node(slot);
 }
 
-void Scene::reserve(std::size_t count) {
+void Scene::reserve(std::size_t count, NodeId id_end) {
   nodes_.reserve(count);
   resting_.reserve(count);
   order_.reserve(count);
   records_.reserve(count);
+  dirty_slots_.reserve(count);
+  owners_.reserve(id_end);
+  store_.reserve_owners(id_end);
+}
+
+void Scene::set_presence_desc(std::uint32_t slot, const PresenceDesc& desc) {
+  SceneNode& n = nodes_[slot];
+  // Held before the old one goes, so that a node handed its own
+  // description keeps the entry.
+  const std::uint32_t held = descs_.hold(desc);
+  descs_.release(n.presence_desc);
+  n.presence_desc = held;
 }
 
 void Scene::rebuild_order() {

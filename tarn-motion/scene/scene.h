@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,23 +66,24 @@ struct RestingRecord {
 
 // What a node's record hands its children: a child is recorded again only
 // when one of these moved, so a change of fill or opacity alone stays in
-// the node that made it.
+// the node that made it. The rectangles lead, here and in the travel
+// record: they align to 16 bytes, and a small field before one pads.
 struct ChildInputs {
-  Vec2 visual_origin;
   Rect last_frame;
   Rect base_frame;  // a trailing child reads the width its base leaves
-  Vec2 base_sum;    // travel places a descendant by its ancestors' bases
+  Vec2 visual_origin;
+  Vec2 base_sum;  // travel places a descendant by its ancestors' bases
   Vec2 resting_origin;
   std::uint32_t carried_flags = 0;
   friend bool operator==(const ChildInputs&, const ChildInputs&) = default;
 };
 
 struct TravelRecord {
-  bool active = false;
+  Rect target;  // relative to the parent's frame origin
   Vec2 from_origin;
   Vec2 from_size;
-  Rect target;  // relative to the parent's frame origin
   Vec2 parent_origin;
+  bool active = false;
 };
 
 // How a node looks when absent or present; the record pass blends the two.
@@ -195,13 +198,19 @@ struct PresenceAction {
   std::uint32_t bits = 0;
 };
 
+// At most six actions, most steps one: the room past `count` is left
+// unset rather than filled with six defaults every step.
 struct PresenceActions {
-  std::array<PresenceAction, 6> items;
+  static constexpr std::size_t kRoom = 6;
+  alignas(PresenceAction) std::byte room[kRoom * sizeof(PresenceAction)];
   std::size_t count = 0;
   void push(const PresenceAction& a) {
-    if (count < items.size()) items[count++] = a;
+    if (count < kRoom) ::new (room + count++ * sizeof(PresenceAction)) PresenceAction(a);
   }
-  [[nodiscard]] std::span<const PresenceAction> view() const { return {items.data(), count}; }
+  [[nodiscard]] std::span<const PresenceAction> view() const {
+    if (count == 0) return {};
+    return {std::launder(reinterpret_cast<const PresenceAction*>(room)), count};
+  }
 };
 
 // The presence state machine: presence events in, actions out.
@@ -270,29 +279,62 @@ struct FrameDrift {
   float largest = 0;
 };
 
+// The presence descriptions of a scene's nodes, each held once however
+// many nodes share it: most nodes of a tree enter and leave alike, and a
+// node keeps the index of its own rather than a copy.
+class PresenceDescs {
+ public:
+  PresenceDescs();
+  // The index of a description equal to `desc` byte for byte, held once
+  // more; one that matches none of the recent ones is held afresh.
+  std::uint32_t hold(const PresenceDesc& desc);
+  // Lets go of one hold; the last one frees the index. kNone is ignored.
+  void release(std::uint32_t index);
+  [[nodiscard]] const PresenceDesc& operator[](std::uint32_t index) const {
+    return entries_[index].desc;
+  }
+  [[nodiscard]] std::size_t held() const { return entries_.size() - free_.size(); }
+
+ private:
+  struct Entry {
+    PresenceDesc desc;
+    std::uint32_t holds = 0;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> free_;
+  // The indexes held last, newest first, each tried before a new entry.
+  std::array<std::uint32_t, 4> recent_;
+};
+
+// A node's record, its fields ordered so that the rectangles and the
+// other 16-byte fields lead and the small ones close the record without
+// gaps: a first commit writes one for every node.
 struct SceneNode {
+  SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
+            const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
+
   std::optional<FrameRecord> record;
   std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
-  NodeId owner = 0;
   Rect base_frame;
+  Rect last_frame;
   std::array<float, 4> base_radii{};
   std::array<float, 4> base_fill{};
+  NodeId owner = 0;
   Vec2 pivot{0.5f, 0.5f};
-  float clip_softness = 0;
-  ClipEdge clip_edge = ClipEdge::None;
-  Rect last_frame;
   Vec2 visual_origin;
+  float clip_softness = 0;
+  float base_opacity = 1;
   ChildInputs child_inputs;
   TravelRecord travel;
   PresenceRecord presence;
-  PresenceDesc presence_desc;
+  std::uint32_t presence_desc = kNone;  // the index in the scene's descriptions
   std::uint32_t parent = kNone;
   std::uint32_t first_child = kNone;
   std::uint32_t last_child = kNone;
   std::uint32_t next_sibling = kNone;
   std::uint32_t prev_sibling = kNone;
-  float base_opacity = 1;
   std::uint32_t presence_epoch = 0;
+  ClipEdge clip_edge = ClipEdge::None;
   bool live = false;
   bool trailing = false;
   bool dirty = false;
@@ -320,7 +362,9 @@ class Scene {
   // Room for `count` live nodes and their frame records, taken at once: a
   // first commit mounts its whole tree, which would otherwise move every
   // node each time the lists grow.
-  void reserve(std::size_t count);
+  // `id_end` bounds the ids the runtime handed out so far, so that the
+  // tables keyed by id take their room at once too.
+  void reserve(std::size_t count, NodeId id_end);
   void rebuild_order();
   void set_trailing(NodeId id, bool trailing);
   // The node's last record, read in place (null when the scene holds no
@@ -340,6 +384,9 @@ class Scene {
   void set_skip_unchanged(bool on) { skip_unchanged_ = on; }
   [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
+  [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
+    return descs_[nodes_[slot].presence_desc];
+  }
   [[nodiscard]] std::span<const std::uint32_t> order() const { return order_; }
   [[nodiscard]] std::span<const ChangeRecord> changes() const { return changes_; }
 
@@ -451,6 +498,9 @@ class Scene {
 
  private:
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
+  void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
+  // A colour as its track's lanes; see `encoded_`.
+  [[nodiscard]] MotionValue encoded(Color c);
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool skip_moving_goal(NodeId id, PropId prop, std::span<const float> lanes) const;
@@ -491,6 +541,7 @@ class Scene {
 
   MotionStore store_;
   std::vector<SceneNode> nodes_;
+  PresenceDescs descs_;
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
   base::NodeSlots owners_;
@@ -517,6 +568,16 @@ class Scene {
   bool skip_unchanged_ = false;
   std::unique_ptr<MotionTrace> trace_;
   SceneStep last_step_;
+  // The colours encoded last, by their bits, with their lanes: a tree
+  // shows a few colours over and over (a row's fill, its texts' colour),
+  // and an encoding takes three cube roots.
+  struct EncodedColor {
+    std::array<std::uint32_t, 4> bits{};
+    MotionValue lanes{};
+    bool held = false;
+  };
+  std::array<EncodedColor, 4> encoded_;
+  std::uint32_t next_encoded_ = 0;  // the entry a new colour takes
 };
 
 }  // namespace tarn

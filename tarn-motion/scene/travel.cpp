@@ -80,8 +80,7 @@ void Scene::fly(NodeId source, NodeId destination, float sx, float sy, const Lay
   if (src == kNone || dst == kNone) return;
   if (store_.reduce_motion()) {
     exit(source);
-    const SceneNode& d = nodes_[dst];
-    run_presence(dst, presence_event::Restart{d.presence_desc.enter_spring.request()});
+    run_presence(dst, presence_event::Restart{presence_desc(dst).enter_spring.request()});
     return;
   }
   VisualRect v = visual_rect(src);

@@ -130,6 +130,9 @@ class MotionStore {
   // --- tracks
   std::uint32_t open_track(NodeId owner, PropId prop, ValueKind kind,
                            std::span<const float> values);
+  // Room in the tables keyed by owner for the ids below `end`, taken at
+  // once rather than doubled step by step as a first commit's owners come.
+  void reserve_owners(NodeId end);
   void set_lanes(std::uint32_t track, std::span<const float> values);
   [[nodiscard]] bool is_resting_at(std::uint32_t track, std::span<const float> values) const;
   void release_lanes(std::uint32_t track);
@@ -278,7 +281,11 @@ class MotionStore {
     std::uint32_t next = kNone;
   };
   void check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const;
-  std::uint32_t take_lane_block(std::size_t n);
+  // A block of lanes at rest on `values`, one lane a value.
+  std::uint32_t take_lane_block(std::span<const float> values);
+  // What a write of a track's lanes reports: its set count and the set
+  // list.
+  void note_set(std::uint32_t track);
   void free_blends(std::uint32_t lane);
   void free_steps(std::uint32_t lane);
   void let_go_token(std::uint32_t track);

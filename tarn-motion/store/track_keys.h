@@ -22,6 +22,7 @@ class TrackKeys {
   }
   void set(NodeId owner, PropId prop, std::uint32_t track);
   void erase(NodeId owner, PropId prop);
+  void reserve_owners(NodeId end) { heads_.reserve(end); }
 
  private:
   struct Entry {

@@ -45,19 +45,33 @@ void MotionStore::check_lanes(std::uint32_t track, NodeId owner, PropId prop, st
                           prop_debug(prop), node_debug(owner), lane_count_[track], n));
 }
 
-std::uint32_t MotionStore::take_lane_block(std::size_t n) {
+std::uint32_t MotionStore::take_lane_block(std::span<const float> values) {
+  const std::size_t n = values.size();
   auto& stack = free_blocks_[n];
   if (!stack.empty()) {
     std::uint32_t first = stack.back();
     stack.pop_back();
+    // A freed block keeps its last life's lanes; its chains went back
+    // with it.
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t lane = first + static_cast<std::uint32_t>(i);
+      goal_[lane] = values[i];
+      value_[lane] = values[i];
+      velocity_[lane] = 0.0f;
+      main_[lane] = MotionSegment{};
+      blend_head_[lane] = kNone;
+      step_head_[lane] = kNone;
+      last_spec_[lane] = MotionSpec::jump();
+    }
     return first;
   }
   auto first = static_cast<std::uint32_t>(goal_.size());
-  // Lane by lane: a first commit opens thousands of small blocks, and a
-  // resize of each array costs several times the appends.
+  // Appended with their values, each lane written once, and lane by lane:
+  // a first commit opens thousands of small blocks, and a resize of each
+  // array costs several times the appends.
   for (std::size_t i = 0; i < n; ++i) {
-    goal_.push_back(0.0f);
-    value_.push_back(0.0f);
+    goal_.push_back(values[i]);
+    value_.push_back(values[i]);
     velocity_.push_back(0.0f);
     main_.emplace_back();
     blend_head_.push_back(kNone);
@@ -65,6 +79,12 @@ std::uint32_t MotionStore::take_lane_block(std::size_t n) {
     last_spec_.emplace_back();
   }
   return first;
+}
+
+void MotionStore::reserve_owners(NodeId end) {
+  by_key_.reserve_owners(end);
+  owner_head_.reserve(end);
+  owner_active_.reserve(end);
 }
 
 std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
@@ -75,17 +95,7 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
     return existing;
   }
   if (n == 0 || n > kMaxLanes) base::fatal("assertion failed: n > 0 && n <= MAX_LANES");
-  std::uint32_t first = take_lane_block(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t lane = first + static_cast<std::uint32_t>(i);
-    goal_[lane] = values[i];
-    value_[lane] = values[i];
-    velocity_[lane] = 0.0f;
-    main_[lane] = MotionSegment{};
-    blend_head_[lane] = kNone;
-    step_head_[lane] = kNone;
-    last_spec_[lane] = MotionSpec::jump();
-  }
+  std::uint32_t first = take_lane_block(values);
   std::uint32_t next_of_owner = owner_head_.find(owner);
   std::uint32_t clock = owner_clock(owner);
 
@@ -192,6 +202,12 @@ void MotionStore::remove_active(std::uint32_t track) {
   }
 }
 
+void MotionStore::note_set(std::uint32_t track) {
+  ids_[track].set_count += 1;
+  set_list_.push_back(handle(track));
+  owner_changes_.note(ids_[track].owner);
+}
+
 void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) {
   std::uint32_t first = first_lane_[track];
   std::size_t n = std::min<std::size_t>(values.size(), lane_count_[track]);
@@ -209,10 +225,8 @@ void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) 
   next_due_[track] = kInf;
   end_time_[track] = -kInf;
   let_go_token(track);
-  ids_[track].set_count += 1;
   remove_active(track);
-  set_list_.push_back(handle(track));
-  owner_changes_.note(ids_[track].owner);
+  note_set(track);
 }
 
 bool MotionStore::is_resting_at(std::uint32_t track, std::span<const float> values) const {

@@ -10,9 +10,14 @@ TypedWrite MotionStore::write_lanes(NodeId owner, PropId prop, ValueKind kind,
   if (std::uint32_t existing = find(owner, prop); existing != kNone) {
     check_lanes(existing, owner, prop, lanes.size());
     if (is_resting_at(existing, lanes)) return {existing, ids_[existing].epoch, false};
+    set_lanes(existing, lanes);
+    return {existing, ids_[existing].epoch, true};
   }
+  // A track opened now already rests on the lanes, with no motion, token
+  // or step to let go: writing them again would change nothing but the
+  // set count and the set list.
   std::uint32_t track = open_track(owner, prop, kind, lanes);
-  set_lanes(track, lanes);
+  note_set(track);
   return {track, ids_[track].epoch, true};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,6 +181,31 @@ TEST(SceneProps, ReadsOfBaseValuesAndColours) {
   s.set_color(1, 64, ValueKind::Color, {1, 0, 0, 1});
   EXPECT_EQ(s.store().epoch(colour), epoch);
   EXPECT_TRUE(s.store().is_active(colour));
+}
+
+// Each colour written lands as its own encoding, whichever colours came
+// before it, also once more colours came between than the scene keeps
+// encoded; zeros of either sign and a NaN stay apart.
+TEST(SceneProps, ColoursWrittenInTurnKeepTheirOwnLanes) {
+  const std::vector<Color> colours = {{0.2f, 0.4f, 0.6f, 1},    {0.2f, 0.4f, 0.6f, 1},
+                                      {0.9f, 0.1f, 0.0f, 0.5f}, {0.2f, 0.4f, 0.6f, 1},
+                                      {0.0f, 0.0f, 0.0f, 1},    {-0.0f, 0.0f, 0.0f, 1},
+                                      {std::nanf(""), 0, 0, 1}, {0.0f, 0.0f, 0.0f, 1},
+                                      {0.2f, 0.4f, 0.6f, 1},    {0.9f, 0.1f, 0.0f, 0.5f}};
+  Scene s;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const NodeId id = i + 1;
+    insert(s, id, std::nullopt);
+    s.set_color(id, 66, ValueKind::Color, colours[i]);
+    const std::uint32_t track = s.store().find(id, 66);
+    ASSERT_NE(track, kNone) << i;
+    const MotionValue want = encode_color(colours[i]);
+    const std::span<const float> got = s.store().lane_values(track);
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[lane]), std::bit_cast<std::uint32_t>(want[lane]))
+          << "colour " << i << ", lane " << lane;
+    }
+  }
 }
 
 TEST(SceneStepRecords, FlagsBlurClipAndScale) {
@@ -441,7 +467,7 @@ TEST(ScenePresence, ExitEarlyInTheEnter) {
   PresenceActions a1 =
       presence_step(r1, epoch, presence_event::Exit{0.0005f, gone, {}, 0, ClipEdge::None, {}});
   ASSERT_EQ(a1.count, 1u);
-  EXPECT_EQ(a1.items[0].kind, PresenceActionKind::RemoveNow);
+  EXPECT_EQ(a1.view()[0].kind, PresenceActionKind::RemoveNow);
   // Seen opacity 0.5: exits from the current look with presence back at 1.
   PresenceRecord r2 = rec;
   r2.absent.opacity = 0.5f;
@@ -519,6 +545,79 @@ TEST(SceneMount, RemountExitingAndPresentNodes) {
   ASSERT_NE(frame, kNone);
   EXPECT_EQ(p.store().last_spec(p.store().first_lane(frame)), MotionSpec::spring(0.4f, 0));
   EXPECT_TRUE(p.store().is_active(frame));
+}
+
+TEST(ScenePresence, DescriptionsAreSharedUntilTheLastHolderLetsGo) {
+  PresenceDescs descs;
+  PresenceDesc fade;
+  fade.enter.opacity = 0;
+  PresenceDesc slide = fade;
+  slide.enter.offset_y = 12;
+  const std::uint32_t a = descs.hold(fade);
+  EXPECT_EQ(descs.hold(fade), a);
+  const std::uint32_t b = descs.hold(slide);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(descs.hold(fade), a);  // found again past a newer one
+  EXPECT_EQ(descs.held(), 2u);
+  for (int i = 0; i < 3; ++i)
+    descs.release(a);
+  EXPECT_EQ(descs.held(), 1u);
+  EXPECT_EQ(descs[b].enter.offset_y, 12.0f);
+  PresenceDesc slow = fade;
+  slow.exit_spring.duration = 2;
+  const std::uint32_t c = descs.hold(slow);
+  EXPECT_EQ(c, a);  // the freed entry serves again
+  EXPECT_EQ(descs[c].exit_spring.duration, 2.0f);
+  EXPECT_NE(descs.hold(fade), c);
+  descs.release(kNone);
+  EXPECT_EQ(descs.held(), 3u);
+
+  // A description read from the list itself, past the recent ones, held
+  // while the list grows.
+  PresenceDescs many;
+  std::vector<std::uint32_t> first_held;
+  for (int i = 0; i < 8; ++i) {
+    PresenceDesc d;
+    d.enter.offset_x = static_cast<float>(i);
+    first_held.push_back(many.hold(d));
+  }
+  const std::uint32_t again = many.hold(many[first_held[1]]);
+  EXPECT_NE(again, first_held[1]);
+  EXPECT_EQ(many[again].enter.offset_x, 1.0f);
+  EXPECT_EQ(many.held(), 9u);
+}
+
+// Nodes mounted alike share a description, and one node's change or
+// removal leaves the others' as they were.
+TEST(ScenePresence, ANodeKeepsItsOwnDescriptionWhenAnotherChanges) {
+  Scene s;
+  MountDesc d = plain({0, 0, 10, 10});
+  d.presence.exit_spring = {0.4f, 0};
+  for (NodeId id : {1, 2, 3})
+    s.mount(id, d, false, 0);
+  PresenceDesc quick = d.presence;
+  quick.exit_spring = {0.1f, 0};
+  s.update_presence(2, quick);
+  s.remove(3);
+  MountDesc again = d;
+  again.presence.exit_flag = true;
+  s.mount(1, again, false, 0);
+  EXPECT_TRUE(s.presence_desc(s.slot_of(1)).exit_flag);
+  EXPECT_EQ(s.presence_desc(s.slot_of(1)).exit_spring.duration, 0.4f);
+  EXPECT_FALSE(s.presence_desc(s.slot_of(2)).exit_flag);
+  EXPECT_EQ(s.presence_desc(s.slot_of(2)).exit_spring.duration, 0.1f);
+  s.mount(4, d, false, 0);
+  EXPECT_FALSE(s.presence_desc(s.slot_of(4)).exit_flag);
+  EXPECT_EQ(s.presence_desc(s.slot_of(4)).exit_spring.duration, 0.4f);
+
+  // Node 2 leaves on its own quick spring, node 4 on the shared one.
+  s.step();
+  s.exit(2);
+  s.exit(4);
+  run(s, 0.25);
+  s.step();
+  EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Absent);
+  EXPECT_EQ(s.presence_phase(4).phase, PresencePhase::Exiting);
 }
 
 TEST(SceneLayout, InstantJumpsAndUnchangedLayouts) {

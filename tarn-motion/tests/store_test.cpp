@@ -398,6 +398,47 @@ TEST(MotionStoreTyped, WritesReadsAndOffsets) {
   EXPECT_EQ(velocity_at(s, m), v);
 }
 
+// A write that opens its track leaves it as a write over an open one
+// would: at rest on the values, counted once, on the set list once, also
+// in a block that moved and kept chains in its last life.
+TEST(MotionStoreTyped, AWriteOpensItsTrackAtRestOnTheValues) {
+  for (const bool reused : {false, true}) {
+    SCOPED_TRACE(reused ? "reused block" : "new block");
+    MotionStore s;
+    if (reused) {
+      std::uint32_t old = s.set_vec2(5, 2, ValueKind::Geometry, 0, 0).track;
+      const float far[] = {100, 50};
+      MotionRequest eased = MotionRequest::with_spec(MotionSpec::eased(1.0f, Easing{LinearEase{}}));
+      s.animate(old, far, eased);
+      s.animate(old, far, spring_request(0.3f, 0.2f));
+      MotionRequest later = spring_request();
+      later.delay = 0.5f;
+      const float back[] = {7, 8};
+      s.animate(old, back, later);
+      s.release_owner(5);
+    }
+    s.step();
+    TypedWrite w = s.set_vec2(1, 2, ValueKind::Geometry, 3, 4);
+    EXPECT_TRUE(w.changed);
+    const float at[] = {3, 4};
+    EXPECT_TRUE(s.is_resting_at(w.track, at));
+    EXPECT_EQ(s.set_count(w.track), 1u);
+    ASSERT_EQ(s.set_list().size(), 1u);
+    EXPECT_EQ(s.set_list()[0], w.handle());
+    EXPECT_FALSE(s.is_active(w.track));
+    EXPECT_EQ(s.token(w.track), 0u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      const std::uint32_t lane = s.first_lane(w.track) + i;
+      EXPECT_EQ(s.lane_goal(lane), at[i]);
+      EXPECT_EQ(s.final_goal(lane), at[i]);
+      EXPECT_EQ(s.lane_velocities(w.track)[i], 0.0f);
+      EXPECT_EQ(s.blend_len(lane), 0u);
+      EXPECT_TRUE(s.main_segment(lane).settled());
+      EXPECT_EQ(s.last_spec(lane), MotionSpec::jump());
+    }
+  }
+}
+
 TEST(MotionStoreTyped, VisualMotionOfAnOwner) {
   MotionStore s;
   LoopRegistry loops;

@@ -470,7 +470,7 @@ class ApplyPass {
 
   void walk_nodes() {
     had_scene_node_.assign(out_.nodes.size(), 0);
-    records_.motion.scene.reserve(out_.nodes.size());
+    records_.motion.scene.reserve(out_.nodes.size(), records_.commit.state.ids.next_id);
     const std::vector<SettledRun>& kept = records_.commit.kept_runs;
     auto run = kept.begin();
     const bool may_keep = paint_keep_allowed();
