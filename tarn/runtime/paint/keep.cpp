@@ -442,7 +442,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.subtree_end.assign(n, n);
   frame.row_hashes.resize(n);
   frame.scene_hashes.resize(n);
-  frame.fitness.resize(n);
+  frame.own_fit.resize(n);
   frame.open.clear();
   mark_scene_changes(px, frame);
   const bool all_changed = frame.scene_changed_all;
@@ -470,8 +470,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     const bool settles =
         !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
     const bool own_fit = keepable && node_fit(px, i, selection);
-    frame.fitness[i] = {.keepable = keepable ? std::uint8_t{1} : std::uint8_t{0},
-                        .fit = own_fit ? std::uint8_t{1} : std::uint8_t{0}};
+    frame.own_fit[i] = own_fit ? 1 : 0;
     const bool fit = own_fit && !settles;
     const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
     const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
@@ -1044,18 +1043,17 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+  const bool keepable =
+      prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+  e.keepable = keepable ? 1 : 0;
   if (frame.hashes_from_last) {
     e.row_hash = prev->row_hash;
     e.scene_hash = prev->scene_hash;
-    const bool keepable =
-        prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-    e.keepable = keepable ? 1 : 0;
     e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   } else {
     e.row_hash = frame.row_hashes[index];
     e.scene_hash = frame.scene_hashes[index];
-    e.keepable = frame.fitness[index].keepable;
-    e.fit = frame.fitness[index].fit;
+    e.fit = frame.own_fit[index];
   }
   e.generation = node.revision;
   e.parent_offset = parent_offset(node, index);

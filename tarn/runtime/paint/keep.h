@@ -112,14 +112,6 @@ struct KeepDecisionMark {
   friend bool operator==(const KeepDecisionMark&, const KeepDecisionMark&) = default;
 };
 
-// Whether a node's own paint may be kept: its output follows from what
-// the keep entry hashes (`keepable`), and nothing this pass paints it
-// apart (`fit`, set only with `keepable`).
-struct KeepFitness {
-  std::uint8_t keepable = 0;
-  std::uint8_t fit = 0;
-};
-
 // The keep tables of a pass, by node index; the runtime keeps them from
 // one pass to the next.
 struct KeepFrame {
@@ -151,9 +143,10 @@ struct KeepFrame {
   // node's entry starts from.
   std::vector<std::uint64_t> row_hashes;
   std::vector<std::uint64_t> scene_hashes;
-  // The decision's fitness by node, which each visited node's entry takes:
-  // nothing it reads changes between the decision and the visit.
-  std::vector<KeepFitness> fitness;
+  // By node, 1 where the decision found the node keepable and nothing of
+  // this pass painting it apart, which each visited node's entry takes:
+  // nothing that reads changes between the decision and the visit.
+  std::vector<std::uint8_t> own_fit;
   // Set when every node sits at its last index and the root is painted:
   // this pass's per-node tables start as last pass's, so a kept subtree's
   // rows are where they were, and a visited node's last rows are read
