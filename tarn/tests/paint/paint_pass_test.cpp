@@ -598,6 +598,17 @@ TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
     }
     return p;
   };
+  // Node revisions count over every runtime of the process: each entry's
+  // generation (the fifth word of its rows) is taken as what it must be,
+  // its node's revision, and the two runtimes' rows compared without it.
+  const auto rows_of = [](const Runtime& rt) {
+    PassRows rows = pass_rows(rt);
+    const std::size_t n = rt.tree.nodes.size();
+    const std::size_t words = n == 0 ? 0 : rows.entries.size() / n;
+    for (std::size_t i = 0; i < n; ++i)
+      rows.entries[i * words + 4] -= rt.tree.nodes[i].revision;
+    return rows;
+  };
   Painted stale = make(true);
   Painted clean = make(false);
   for (const std::size_t count : {4u, 4u, 1u, 6u, 6u}) {
@@ -609,7 +620,7 @@ TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
       paint_frame(*p->rt);
     }
     EXPECT_EQ(stale.rt->paint.display_list.instances, clean.rt->paint.display_list.instances);
-    EXPECT_TRUE(pass_rows(*stale.rt) == pass_rows(*clean.rt));
+    EXPECT_TRUE(rows_of(*stale.rt) == rows_of(*clean.rt));
   }
   EXPECT_GT(stale.rt->paint.pass.keep.kept_nodes, 0u) << "the last pass copies kept rows";
 }
