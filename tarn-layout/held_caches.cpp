@@ -77,6 +77,7 @@ class HeldCaches {
   HeldCaches(LayoutStore& store, LayoutTreeView& view) : store_(store), view_(view) {}
 
   void run() {
+    held_.reserve(store_.dirty.size());
     for (const std::uint32_t slot : store_.dirty)
       if (!store_.node(slot).dirty()) held_.push_back({.slot = slot});
     std::ranges::sort(held_, {}, &HeldSlot::slot);
@@ -155,7 +156,8 @@ class HeldCaches {
 
   // Children before their parents, without recursion: the tree may be deep.
   void settle_from(std::uint32_t top) {
-    std::vector<std::uint32_t> stack{top};
+    std::vector<std::uint32_t>& stack = stack_;
+    stack.push_back(top);
     while (!stack.empty()) {
       const std::uint32_t slot = stack.back();
       HeldSlot& h = *find(slot);
@@ -190,10 +192,15 @@ class HeldCaches {
   bool answers_as_before(std::uint32_t slot) {
     LayoutNode& n = store_.node(slot);
     const std::uint32_t parent = find(slot)->parent;
+    // The cheap tests first: a node under no held parent, or under one
+    // that may ask it more than its cache holds, needs no list of its
+    // requests.
+    if (parent == kNoParent || !asks_only_cached(view_.style(parent), view_.style(slot))) {
+      clear_node_cache(n);
+      return false;
+    }
     std::optional<std::vector<LayoutRequest>> requests = cached_requests(n);
-    if (parent == kNoParent || !requests || requests->empty() ||
-        requests->back().mode != flexgrid::RunMode::Full ||
-        !asks_only_cached(view_.style(parent), view_.style(slot))) {
+    if (!requests || requests->empty() || requests->back().mode != flexgrid::RunMode::Full) {
       clear_node_cache(n);
       return false;
     }
@@ -212,6 +219,8 @@ class HeldCaches {
   LayoutTreeView& view_;
   std::vector<HeldSlot> held_;
   std::vector<std::uint32_t> held_children_;
+  // The settling's own stack, empty between settlings, kept for the next.
+  std::vector<std::uint32_t> stack_;
   std::uint64_t filter_ = 0;
 };
 

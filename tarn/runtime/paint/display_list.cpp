@@ -34,8 +34,8 @@ void reset_display_list(const PaintCx& px) {
   // from its visit or from a kept subtree's copy, so filling them here
   // would write the whole tree twice a frame.
   const std::size_t n = px.tree.nodes.size();
-  list.keep.resize(n);
-  list.records.resize(n);
+  list.keep.resize_for_overwrite(n);
+  list.records.resize_for_overwrite(n);
   list.painted_bounds.resize(n);
   list.paint_scales.resize(n);
   list.in_view.resize(n);

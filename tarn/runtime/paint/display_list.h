@@ -5,6 +5,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/node_rows.h"
 #include "tarn/runtime/paint/paint_record.h"
 #include "tarn/runtime/paint/turn.h"
 
@@ -39,11 +40,11 @@ struct DisplayList {
   std::vector<Turn> turns;
 
   // Per node, by node index.
-  std::vector<PaintRecord> records;
+  NodeRows<PaintRecord> records;
   std::vector<Vec4> painted_bounds;  // x, y, width, height in logical units
   std::vector<float> paint_scales;
   std::vector<std::uint8_t> in_view;
-  std::vector<KeepEntry> keep;
+  NodeRows<KeepEntry> keep;
 };
 
 // The first step of a paint pass: the two generations trade places, and

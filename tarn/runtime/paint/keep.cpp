@@ -290,7 +290,7 @@ void take_frame_key(const PaintCx& px, KeepFrame& frame) {
 // unchanged, through an id map once it is not.
 class PreviousEntries {
  public:
-  explicit PreviousEntries(const std::vector<KeepEntry>& last) : last_(last) {}
+  explicit PreviousEntries(const NodeRows<KeepEntry>& last) : last_(last) {}
 
   std::uint32_t next(std::uint64_t id) {
     if (cursor_ < last_.size() && last_[cursor_].node_id == id)
@@ -307,7 +307,7 @@ class PreviousEntries {
   }
 
  private:
-  const std::vector<KeepEntry>& last_;
+  const NodeRows<KeepEntry>& last_;
   std::unordered_map<std::uint64_t, std::uint32_t, base::FxIdHash> ids_;
   bool mapped_ = false;
   std::size_t cursor_ = 0;
@@ -433,7 +433,7 @@ std::uint64_t scene_hash_now(const PaintCx& px, std::uint32_t i, const KeepEntry
 }
 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  const std::vector<KeepEntry>& last = px.paint.last_display_list.keep;
+  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
   KeepCounters& counters = px.paint.pass.keep.counters;
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   // One pass finds each node's last entry and subtree end and decides it.
@@ -442,6 +442,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.subtree_end.assign(n, n);
   frame.row_hashes.resize(n);
   frame.scene_hashes.resize(n);
+  frame.own_fit.resize(n);
   frame.open.clear();
   mark_scene_changes(px, frame);
   const bool all_changed = frame.scene_changed_all;
@@ -468,7 +469,9 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     // moves on with time alone.
     const bool settles =
         !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
-    const bool fit = keepable && !settles && node_fit(px, i, selection);
+    const bool own_fit = keepable && node_fit(px, i, selection);
+    frame.own_fit[i] = own_fit ? 1 : 0;
+    const bool fit = own_fit && !settles;
     const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
     const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
     // The walk's entry for the node starts from these hashes: nothing they
@@ -574,7 +577,7 @@ void move_range(KeepRange& r, std::int64_t by) {
 void close_scopes_inside(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::uint32_t k, PendingCacheLayer* cache) {
   DisplayList& list = px.paint.display_list;
-  std::vector<KeepEntry>& entries = list.keep;
+  NodeRows<KeepEntry>& entries = list.keep;
   while (!layers.empty() && layers.back().owner >= k) {
     const std::size_t opening = layers.back().opening;
     const std::size_t before = list.instances.size();
@@ -618,7 +621,7 @@ void close_one_subtree(const PaintCx& px, KeepFrame& frame, std::vector<LayerSco
 // its last parent, and the tree has the last pass's shape.
 void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   if (frame.took_whole) return;
-  std::vector<KeepEntry>& entries = px.paint.display_list.keep;
+  NodeRows<KeepEntry>& entries = px.paint.display_list.keep;
   // Rows kept in place: a kept entry sits at its last index among nodes
   // that all do, under the same parents, so the end it holds still holds.
   if (frame.rows_in_place) {
@@ -650,9 +653,8 @@ void append_range(std::vector<T>& to, const std::vector<T>& from, KeepRange r) {
   to.insert(to.end(), from.begin() + r.start, from.begin() + r.end);
 }
 
-template <class T>
-void copy_rows(std::vector<T>& to, const std::vector<T>& from, std::size_t at, std::size_t p,
-               std::size_t count) {
+template <class Rows>
+void copy_rows(Rows& to, const Rows& from, std::size_t at, std::size_t p, std::size_t count) {
   std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(p), count,
               to.begin() + static_cast<std::ptrdiff_t>(at));
 }
@@ -1041,20 +1043,21 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+  const bool keepable =
+      prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+  e.keepable = keepable ? 1 : 0;
   if (frame.hashes_from_last) {
     e.row_hash = prev->row_hash;
     e.scene_hash = prev->scene_hash;
+    e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   } else {
     e.row_hash = frame.row_hashes[index];
     e.scene_hash = frame.scene_hashes[index];
+    e.fit = frame.own_fit[index];
   }
   e.generation = node.revision;
   e.parent_offset = parent_offset(node, index);
   e.subtree_end = 0;
-  const bool keepable =
-      prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-  e.keepable = keepable ? 1 : 0;
-  e.fit = keepable && node_fit(px, index, selection) ? 1 : 0;
   e.placed_by_edges = 0;
   frame.open.push_back(index);
 }
@@ -1245,12 +1248,11 @@ static_assert(sizeof(SnapHint) == 12 * sizeof(float));
 static_assert(sizeof(Color) == 4 * sizeof(float));
 // The comparison below names every field; a record that grows must be
 // named there too, or a kept row would be copied past a change.
-static_assert(sizeof(PaintRecord) == 428, "paint_records_equal names every PaintRecord field");
+static_assert(sizeof(PaintRecord) == 312, "paint_records_equal names every PaintRecord field");
 
 bool same_clip(const WalkClip& a, const WalkClip& b) {
   return same_bits(a.current, b.current) && same_optional_bits(a.rounded, b.rounded) &&
-         same_bits(a.visible, b.visible) && same_optional_bits(a.saved, b.saved) &&
-         same_bits(a.at_layer, b.at_layer);
+         same_bits(a.visible, b.visible);
 }
 
 }  // namespace
@@ -1261,11 +1263,10 @@ bool paint_records_equal(const PaintRecord& a, const PaintRecord& b) {
                       r.layer_opacity,  r.layer_bounds.x, r.layer_bounds.y,
                       r.layer_bounds.z, r.layer_bounds.w, r.layer_limit,
                       r.scale,          r.blur,           r.flight_scale,
-                      r.flight_extra.x, r.flight_extra.y, r.flight_extra.z,
-                      r.flight_extra.w, r.scale_shift_x,  r.scale_shift_y,
-                      r.origin_x,       r.origin_y,       r.offset_y,
-                      r.offset_x,       r.flight_undo_x,  r.flight_undo_y,
-                      r.wash_amount,    r.hover};
+                      r.scale_shift_x,  r.scale_shift_y,  r.origin_x,
+                      r.origin_y,       r.offset_y,       r.offset_x,
+                      r.flight_undo_x,  r.flight_undo_y,  r.wash_amount,
+                      r.hover};
   };
   const auto words = [](const PaintRecord& r) {
     return std::array<std::uint32_t, 10>{

@@ -143,6 +143,10 @@ struct KeepFrame {
   // node's entry starts from.
   std::vector<std::uint64_t> row_hashes;
   std::vector<std::uint64_t> scene_hashes;
+  // By node, 1 where the decision found the node keepable and nothing of
+  // this pass painting it apart, which each visited node's entry takes:
+  // nothing that reads changes between the decision and the visit.
+  std::vector<std::uint8_t> own_fit;
   // Set when every node sits at its last index and the root is painted:
   // this pass's per-node tables start as last pass's, so a kept subtree's
   // rows are where they were, and a visited node's last rows are read

@@ -27,10 +27,6 @@ struct WalkClip {
   std::optional<RoundedClip> rounded;
   // The absolute clip: cut by every clip, never reset by a layer scope.
   SoftClip visible;
-  // Kept for flying descendants, which leave their ancestors' clips.
-  std::optional<SoftClip> saved;
-  // Taken when the node's layer scope opens.
-  SoftClip at_layer;
 };
 
 // What the walk hands from a node to its children.
@@ -52,7 +48,6 @@ struct PaintRecord {
   float scale = 1.0f;
   float blur = 0.0f;
   float flight_scale = 1.0f;
-  Vec4 flight_extra;
   // Where the ancestors' scaling moves a point: drawn = scale x point +
   // shift, in logical units.
   float scale_shift_x = 0.0f;

@@ -249,12 +249,8 @@ class NodeVisit {
   // ancestors' clips, scales, rotations and layers apply to it.
   void leave_ancestors() {
     WalkClip& clip = record_.clip;
-    const SoftClip window = clip.saved ? *clip.saved : clip.visible;
-    clip.current = window;
-    clip.visible = window;
-    clip.at_layer = window;
+    clip.current = clip.visible;
     clip.rounded.reset();
-    clip.saved.reset();
     record_.snap_hint.reset();
     record_.snap_blend = 0;
     record_.opacity = {1.0f, 1.0f};
@@ -606,7 +602,6 @@ class NodeVisit {
     if (clip.rounded) look.radii = clip.rounded->radii;
     open_layer_scope(list_, pass_.layers, index_, as_rect(place_.edges), look, clip.current);
     clip.rounded.reset();
-    clip.at_layer = clip.current;
     if (cache_candidate_) begin_cache_layer();
   }
 

@@ -562,6 +562,69 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   }
 }
 
+// The per-node records and keep entries are sized for overwrite, so what
+// their storage held before never shows: a tree that grows, shrinks and
+// grows again, painted afresh and kept, leaves each pass the tables of a
+// runtime whose storage held nothing, though its own held stale rows.
+TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
+  PaintRecord stale_record = root_paint_record(77.0f);
+  stale_record.owner = 0xdead;
+  stale_record.hidden = 1;
+  stale_record.scale = 3.0f;
+  KeepEntry stale_entry;
+  stale_entry.node_id = 0xdead;
+  stale_entry.row_hash = 5;
+  stale_entry.fit = 1;
+  stale_entry.subtree_end = 9;
+  std::size_t rows = 0;
+  struct Painted {
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<FnView> view;
+  };
+  const auto make = [&](bool stale) {
+    Painted p;
+    p.rt = test::make_runtime(320, 400);
+    p.view = std::make_unique<FnView>([&rows] {
+      El tree = plain_tree(kInk);
+      for (std::size_t r = 0; r < rows; ++r)
+        tree = std::move(tree).child(box("row" + std::to_string(r), 120, 20).background(kAccent));
+      return tree;
+    });
+    for (DisplayList* list : {&p.rt->paint.display_list, &p.rt->paint.last_display_list}) {
+      list->records.assign(64, stale ? stale_record : PaintRecord{});
+      list->keep.assign(64, stale ? stale_entry : KeepEntry{});
+      list->records.clear();
+      list->keep.clear();
+    }
+    return p;
+  };
+  // Node revisions count over every runtime of the process: each entry's
+  // generation (the fifth word of its rows) is taken as what it must be,
+  // its node's revision, and the two runtimes' rows compared without it.
+  const auto rows_of = [](const Runtime& rt) {
+    PassRows rows = pass_rows(rt);
+    const std::size_t n = rt.tree.nodes.size();
+    const std::size_t words = n == 0 ? 0 : rows.entries.size() / n;
+    for (std::size_t i = 0; i < n; ++i)
+      rows.entries[i * words + 4] -= rt.tree.nodes[i].revision;
+    return rows;
+  };
+  Painted stale = make(true);
+  Painted clean = make(false);
+  for (const std::size_t count : {4u, 4u, 1u, 6u, 6u}) {
+    SCOPED_TRACE(count);
+    rows = count;
+    for (Painted* p : {&stale, &clean}) {
+      commit_for_paint(*p->rt, *p->view);
+      settle(*p->rt);
+      paint_frame(*p->rt);
+    }
+    EXPECT_EQ(stale.rt->paint.display_list.instances, clean.rt->paint.display_list.instances);
+    EXPECT_TRUE(rows_of(*stale.rt) == rows_of(*clean.rt));
+  }
+  EXPECT_GT(stale.rt->paint.pass.keep.kept_nodes, 0u) << "the last pass copies kept rows";
+}
+
 // Kept rows under a parent whose record stands are copied without a visit,
 // the rows on either side of a visited one each as one run: a row whose
 // label grows, or whose colour changes, is visited with its ancestors
