@@ -35,18 +35,6 @@ inline double round_away(double y) {
 
 }  // namespace detail
 
-// std::round of a float, bit for bit, the sign of a zero result included
-// (a NaN comes back a NaN), without a library call: the scene snaps four
-// edges of every node it records. Below 2^23 truncation through an integer
-// is exact and so is the fraction it leaves; at and above it, and for
-// infinities and NaNs, the value is whole already and comes back as it is.
-inline float round_half_away(float v) {
-  if (!(std::fabs(v) < 0x1p23f)) return v;
-  const auto whole = static_cast<float>(static_cast<std::int32_t>(v));
-  const float rounded = std::fabs(v - whole) >= 0.5f ? whole + std::copysign(1.0f, v) : whole;
-  return std::copysign(rounded, v);
-}
-
 inline float exp(float x) {
   if (x < -87.0f) return 0.0f;
   if (x > 88.0f) return std::numeric_limits<float>::infinity();

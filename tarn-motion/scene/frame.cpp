@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "tarn-motion/math.h"
+#include "base/float_math.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-motion/trace.h"
 
@@ -54,7 +54,7 @@ int inset_side(ClipEdge edge) {
 }
 
 float snap_edge(float v, float k) {
-  return math::round_half_away(v * k) / k;
+  return base::round_half_away(v * k) / k;
 }
 
 // The travelling rectangle at progress p: from (H, S) to the target placed
