@@ -566,6 +566,48 @@ TEST(CommitLeafMeasure, ImagesKeepTheirAspectAndEmptyLeavesMeasureNothing) {
   EXPECT_EQ(empty.height, 7.0f);
 }
 
+// Layout asks a text again under other constraints; the kept answers must
+// be the text's own at the lines asked, also after another node took the
+// slot (owners 1 and 17 share one).
+TEST(CommitLeafMeasure, KeptAnswersAreTheTextsOwnAtTheLinesAsked) {
+  auto cx = test::inter_text_context();
+  using flexgrid::AvailableSpace;
+  std::vector<RetainedNode> nodes(18);
+  const auto text_node = [](std::string text) {
+    TextSpec spec;
+    spec.text = std::move(text);
+    return base::Rc<TextSpec>::make(std::move(spec));
+  };
+  nodes[1].text = text_node("short words");
+  nodes[17].text = text_node("a rather longer text that wraps");
+  const AvailableSpace max = AvailableSpace::max_content();
+  const AvailableSpace min = AvailableSpace::min_content();
+  struct Ask {
+    std::uint32_t owner;
+    flexgrid::Size<std::optional<float>> known;
+    flexgrid::Size<AvailableSpace> available;
+  };
+  const std::vector<Ask> asks = {
+      {1, {std::nullopt, std::nullopt}, {max, max}},
+      {17, {std::nullopt, std::nullopt}, {max, max}},
+      {1, {std::nullopt, 16.25f}, {max, AvailableSpace::definite(16.25f)}},
+      {1, {std::nullopt, 16.25f}, {max, AvailableSpace::definite(16.25f)}},
+      {1, {40.0f, std::nullopt}, {AvailableSpace::definite(40.0f), max}},
+      {1, {std::nullopt, std::nullopt}, {min, max}},
+      {17, {std::nullopt, 30.0f}, {max, max}},
+      {17, {60.0f, std::nullopt}, {AvailableSpace::definite(60.0f), max}},
+      {0, {std::nullopt, 7.0f}, {max, max}},
+  };
+  CommitLeafMeasure measure(nodes, *cx, 1.5f);
+  for (std::size_t i = 0; i < asks.size(); ++i) {
+    const Ask& a = asks[i];
+    const flexgrid::Size<float> kept = measure.measure_leaf(a.owner, a.known, a.available);
+    const flexgrid::Size<float> own = measure_leaf(nodes[a.owner], *cx, 1.5f, a.known, a.available);
+    EXPECT_EQ(kept.width, own.width) << "ask " << i;
+    EXPECT_EQ(kept.height, own.height) << "ask " << i;
+  }
+}
+
 // The same with rows of `row_height` points each.
 El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
   return scrolled_list(count, [row_height](std::uint64_t) {

@@ -30,13 +30,8 @@ constexpr std::string_view kEllipsis = "\u2026";
 // The slack a line may exceed its width by, in device pixels.
 constexpr float kFitSlack = 0.5f;
 
-struct LineRequest {
-  std::uint32_t wrap = 0;
-  float content_width = 0.0f;  // points
-};
-
-LineRequest leaf_line_request(const TextSpec& spec, std::optional<float> known_width,
-                              AvailableSpace available) {
+LeafLines leaf_lines(const TextSpec& spec, std::optional<float> known_width,
+                     AvailableSpace available) {
   if (spec.wrap == 0) return {0, 0.0f};
   if (known_width) return {1, *known_width};
   switch (available.kind) {
@@ -50,23 +45,25 @@ LineRequest leaf_line_request(const TextSpec& spec, std::optional<float> known_w
   return {0, 0.0f};
 }
 
-Size<float> measure_text_leaf(const TextSpec& spec, bool editable, TextContext& text, float scale,
-                              Size<std::optional<float>> known, Size<AvailableSpace> available) {
+LeafAnswer text_leaf_answer(const TextSpec& spec, bool editable, TextContext& text, float scale,
+                            LeafLines lines) {
   PhaseTimer timer(CommitPhase::Text);
-  const LineRequest line = leaf_line_request(spec, known.width, available.width);
   MeasureParams params;
   params.editable = editable;
   params.scale = scale;
-  params.wrap = line.wrap;
-  params.width = measure_width(line.content_width, scale);
+  params.wrap = lines.wrap;
+  params.width = measure_width(lines.content_width, scale);
   params.alignment = layout_alignment(spec);
   const TextMeasureRequest request = text_layout_request(spec, scale, editable);
   const MeasuredText measured = text.measure_text(request, params, nullptr);
   LeafRules rules;
   rules.scale = scale;
-  rules.wrap = line.wrap;
+  rules.wrap = lines.wrap;
   rules.line_limit = spec.line_limit;
-  const LeafAnswer answer = leaf_measure_answer(measured, request.style, rules);
+  return leaf_measure_answer(measured, request.style, rules);
+}
+
+Size<float> with_known(LeafAnswer answer, Size<std::optional<float>> known) {
   return {known.width.value_or(answer.width), known.height.value_or(answer.height)};
 }
 
@@ -219,8 +216,12 @@ float last_line_extent(const TextLayout& layout) {
 
 Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scale,
                          Size<std::optional<float>> known, Size<AvailableSpace> available) {
-  if (node.text)
-    return measure_text_leaf(**node.text, editable(node), text, scale, known, available);
+  if (node.text) {
+    const TextSpec& spec = **node.text;
+    return with_known(text_leaf_answer(spec, editable(node), text, scale,
+                                       leaf_lines(spec, known.width, available.width)),
+                      known);
+  }
   if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
     return measure_image_leaf(*(*node.semantic_record)->image_ratio, known, available);
   return {known.width.value_or(0.0f), known.height.value_or(0.0f)};
@@ -229,7 +230,14 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
 Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optional<float>> known,
                                             Size<AvailableSpace> available) {
   if (owner >= nodes_.size()) base::fatal("leaf measure: owner out of range");
-  return commit::measure_leaf(nodes_[owner], text_, scale_, known, available);
+  const RetainedNode& node = nodes_[owner];
+  if (!node.text) return commit::measure_leaf(node, text_, scale_, known, available);
+  const TextSpec& spec = **node.text;
+  const LeafLines lines = leaf_lines(spec, known.width, available.width);
+  KeptAnswer& kept = kept_[owner % kKeptAnswers];
+  if (kept.owner != owner || kept.lines != lines)
+    kept = {owner, lines, text_leaf_answer(spec, editable(node), text_, scale_, lines)};
+  return with_known(kept.answer, known);
 }
 
 ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, float width) {

@@ -4,6 +4,8 @@
 // text and image leaves, and each text node's layout at its final width,
 // elided with "…" where the element asks for it.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/view.h"
 #include "tarn-text/layout/text_layout.h"
+#include "tarn-text/measure.h"
 #include "tarn/el/byte_range.h"
 
 namespace tarn {
@@ -28,7 +31,19 @@ namespace commit {
     const RetainedNode& node, TextContext& text, float scale,
     flexgrid::Size<std::optional<float>> known, flexgrid::Size<flexgrid::AvailableSpace> available);
 
-// The commit's leaf measure over one frame's node list.
+// The lines a text leaf is measured in: unwrapped, or wrapped at a
+// content width in points.
+struct LeafLines {
+  std::uint32_t wrap = 0;
+  float content_width = 0.0f;
+
+  friend bool operator==(const LeafLines&, const LeafLines&) = default;
+};
+
+// The commit's leaf measure over one frame's node list. Layout asks a text
+// under several constraints that come to the same lines (at max-content,
+// then again with its height known), so the answers of the texts asked
+// last are kept by node and lines.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
   CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale)
@@ -39,9 +54,20 @@ class CommitLeafMeasure final : public LeafMeasure {
                                      flexgrid::Size<flexgrid::AvailableSpace> available) override;
 
  private:
+  static constexpr std::uint32_t kNoOwner = 0xFFFFFFFF;
+  // Siblings are asked in turn, so a few slots by node index catch a
+  // text's repeated asks.
+  static constexpr std::size_t kKeptAnswers = 16;
+  struct KeptAnswer {
+    std::uint32_t owner = kNoOwner;
+    LeafLines lines;
+    LeafAnswer answer;
+  };
+
   std::span<const RetainedNode> nodes_;
   TextContext& text_;
   float scale_;
+  std::array<KeptAnswer, kKeptAnswers> kept_{};
 };
 
 // An elided layout and the bytes [start, end) of the element's text that
