@@ -3,7 +3,8 @@
 // label changed (the view is built and committed again), as a full
 // rebuild (the view built again and committed with neither the relayout
 // nor the remount road, so only nodes equal to their old ones are kept),
-// and as a first frame, which has no old tree to keep anything of. No
+// as a full rebuild that makes the same colour or label change, and as a
+// first frame, which has no old tree to keep anything of. No
 // outside engine runs this frame; the full rebuild and the first frame
 // are set beside the full layout of the same tree alone (as
 // bench/layout lays it out), and the other figures beside bench/commit's. Each
@@ -133,50 +134,79 @@ void BM_FrameUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameUnchanged)->Apply(history_sizes)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameOneColourChanged(benchmark::State& state) {
-  HistoryFrames f(static_cast<int>(state.range(0)));
+// Frames that each make one change and commit it, by the road the change
+// takes or, with `full_rebuild`, as a full rebuild.
+template <class Change>
+void run_changes(benchmark::State& state, HistoryFrames& f, bool full_rebuild, Change change) {
   f.allocations = 0;
   f.shaped = 0;
   for (auto _ : state) {
-    f.colour.r = f.colour.r == 1.0f ? 0.5f : 1.0f;
+    change();
+    if (full_rebuild) f.rt->commit.force_full_build = 1;
     f.rt->commit.dirty = 1;
     f.frame();
   }
   count(state, f);
 }
-BENCHMARK(BM_FrameOneColourChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
+// The root's background colour, white and back.
+struct ColourToggle {
+  tarn::Color& colour;
+  void operator()() const { colour.r = colour.r == 1.0f ? 0.5f : 1.0f; }
+};
 
 // The middle row's title grows by a character and back, as a label the
-// application rewrites; the view is built and committed again.
+// application rewrites.
+struct LabelToggle {
+  std::string& title;
+  std::string shorter = title;
+  std::string longer = title + "7";
+  void operator()() const { title = title == shorter ? longer : shorter; }
+};
+
+LabelToggle middle_title(HistoryFrames& f, int rows) {
+  return LabelToggle{f.texts[2 * static_cast<std::size_t>(rows / 2)]};
+}
+
+void BM_FrameOneColourChanged(benchmark::State& state) {
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  run_changes(state, f, false, ColourToggle{f.colour});
+}
+BENCHMARK(BM_FrameOneColourChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
 void BM_FrameOneLabelChanged(benchmark::State& state) {
   const auto rows = static_cast<int>(state.range(0));
   HistoryFrames f(rows);
-  f.allocations = 0;
-  f.shaped = 0;
-  std::string& title = f.texts[2 * static_cast<std::size_t>(rows / 2)];
-  const std::string shorter = title;
-  const std::string longer = title + "7";
-  for (auto _ : state) {
-    title = title == shorter ? longer : shorter;
-    f.rt->commit.dirty = 1;
-    f.frame();
-  }
-  count(state, f);
+  run_changes(state, f, false, middle_title(f, rows));
 }
 BENCHMARK(BM_FrameOneLabelChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
 void BM_FrameFullRebuild(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
-  f.allocations = 0;
-  f.shaped = 0;
-  for (auto _ : state) {
-    f.rt->commit.force_full_build = 1;
-    f.rt->commit.dirty = 1;
-    f.frame();
-  }
-  count(state, f);
+  run_changes(state, f, true, [] {});
 }
 BENCHMARK(BM_FrameFullRebuild)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
+// The peers of the two change rows: the same change committed as a full
+// rebuild, so that the work the change itself asks for (the new label
+// shaped, its row laid out and painted again, the colour's transition) is
+// on both sides.
+void BM_FrameFullRebuildOneColourChanged(benchmark::State& state) {
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  run_changes(state, f, true, ColourToggle{f.colour});
+}
+BENCHMARK(BM_FrameFullRebuildOneColourChanged)
+    ->Arg(bench::kHistoryRows)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FrameFullRebuildOneLabelChanged(benchmark::State& state) {
+  const auto rows = static_cast<int>(state.range(0));
+  HistoryFrames f(rows);
+  run_changes(state, f, true, middle_title(f, rows));
+}
+BENCHMARK(BM_FrameFullRebuildOneLabelChanged)
+    ->Arg(bench::kHistoryRows)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FrameFirst(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
@@ -238,6 +268,10 @@ void print_goals(const bench::RatioReporter& r) {
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
   const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
+  const double full_colour_10k =
+      case_ms(r, "BM_FrameFullRebuildOneColourChanged", bench::kHistoryRows, 1.0);
+  const double full_label_10k =
+      case_ms(r, "BM_FrameFullRebuildOneLabelChanged", bench::kHistoryRows, 1.0);
   const double first_10k = case_ms(r, "BM_FrameFirst", bench::kHistoryRows, 1.0);
   const double layout_10k = case_ms(r, "BM_LayoutAlone", bench::kHistoryRows, 1.0);
   if (still_10k > 0)
@@ -257,6 +291,12 @@ void print_goals(const bench::RatioReporter& r) {
     std::printf("one colour changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
                 colour_10k / full_10k);
   }
+  if (colour_10k > 0 && full_colour_10k > 0) {
+    std::printf(
+        "one colour changed, 10k nodes: %.2fx a full rebuild with the same change (goal <= "
+        "1.0x)\n",
+        colour_10k / full_colour_10k);
+  }
   if (label_10k > 0 && still_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2f ms over the unchanged frame (goal <= 0.5 ms)\n",
                 label_10k - still_10k);
@@ -264,6 +304,11 @@ void print_goals(const bench::RatioReporter& r) {
   if (label_10k > 0 && full_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
                 label_10k / full_10k);
+  }
+  if (label_10k > 0 && full_label_10k > 0) {
+    std::printf(
+        "one label changed, 10k nodes: %.2fx a full rebuild with the same change (goal <= 1.0x)\n",
+        label_10k / full_label_10k);
   }
   if (colour_10k > 0 && first_10k > 0) {
     std::printf("one colour changed, 10k nodes: %.2fx a first frame (goal <= 1.0x)\n",
