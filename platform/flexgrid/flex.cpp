@@ -84,9 +84,12 @@ struct FlexLine {
 
 // What an item resolves of its style against its container's content
 // box: the same for any item with that style in a box of those sizes.
+// Its item style leaves the automatic main minimum to the container,
+// which alone knows the main axis.
 struct ItemBox {
   const BoxStyle* style = nullptr;
   OptSize parent;
+  FlexItemStyle item_style;
   box::Insets insets;
   box::Sizes sizes;
   Rect<float> margin;
@@ -304,6 +307,16 @@ class FlexFormattingContext {
     ItemBox& b = kept.add();
     b.style = &s;
     b.parent = inner_definite_;
+    b.item_style = {{s.size.width.is_auto(), s.size.height.is_auto()},
+                    true,
+                    box::is_scroll_container(s),
+                    s.position == Position::Relative,
+                    s.box_sizing,
+                    s.flex_basis,
+                    s.aspect_ratio,
+                    valid_factor(s.flex_grow),
+                    valid_factor(s.flex_shrink),
+                    s.inset};
     b.insets = box::resolve_insets(s, inner_definite_.width);
     b.sizes = box::resolve_sizes(s, inner_definite_, b.insets);
     b.margin = box::resolve_sides(s.margin, inner_definite_.width);
@@ -316,17 +329,9 @@ class FlexFormattingContext {
   [[nodiscard]] static float valid_factor(float f) { return std::isfinite(f) && f > 0 ? f : 0.0f; }
 
   void init_item(FlexItem& item, const BoxStyle& s) {
-    item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
-                  main(s.min_size).is_auto(),
-                  box::is_scroll_container(s),
-                  s.position == Position::Relative,
-                  s.box_sizing,
-                  s.flex_basis,
-                  s.aspect_ratio,
-                  valid_factor(s.flex_grow),
-                  valid_factor(s.flex_shrink),
-                  s.inset};
     const ItemBox& b = item_box(s);
+    item.style = b.item_style;
+    item.style.min_main_auto = main(s.min_size).is_auto();
     item.insets = b.insets;
     item.sizes = b.sizes;
     item.main_margin = main_sides(b.margin);
