@@ -84,11 +84,13 @@ struct FlexLine {
 
 // What an item resolves of its style against its container's content
 // box: the same for any item with that style in a box of those sizes.
+// Its item holds that much, every other field unset, so that a container
+// starts each of its items as a copy of it; the automatic main minimum is
+// left to the container, which alone knows the main axis.
 struct ItemBox {
   const BoxStyle* style = nullptr;
   OptSize parent;
-  box::Insets insets;
-  box::Sizes sizes;
+  FlexItem item;
   Rect<float> margin;
   Rect<bool> margin_auto;
 };
@@ -292,9 +294,10 @@ class FlexFormattingContext {
       NodeId child = tree_.child_at(node_, i);
       const BoxStyle& s = tree_.style(child);
       if (out_of_flow_.take(child, s)) continue;
-      FlexItem& item = items_.emplace_back();
+      const ItemBox& b = item_box(s);
+      FlexItem& item = items_.emplace_back(b.item);
       item.node = child;
-      init_item(item, s);
+      init_item(item, s, b);
     }
   }
 
@@ -304,8 +307,19 @@ class FlexFormattingContext {
     ItemBox& b = kept.add();
     b.style = &s;
     b.parent = inner_definite_;
-    b.insets = box::resolve_insets(s, inner_definite_.width);
-    b.sizes = box::resolve_sizes(s, inner_definite_, b.insets);
+    b.item = FlexItem{};
+    b.item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
+                    true,
+                    box::is_scroll_container(s),
+                    s.position == Position::Relative,
+                    s.box_sizing,
+                    s.flex_basis,
+                    s.aspect_ratio,
+                    valid_factor(s.flex_grow),
+                    valid_factor(s.flex_shrink),
+                    s.inset};
+    b.item.insets = box::resolve_insets(s, inner_definite_.width);
+    b.item.sizes = box::resolve_sizes(s, inner_definite_, b.item.insets);
     b.margin = box::resolve_sides(s.margin, inner_definite_.width);
     b.margin_auto = box::auto_sides(s.margin);
     return b;
@@ -315,20 +329,8 @@ class FlexFormattingContext {
   // Flexbox §7.2) and counts as 0.
   [[nodiscard]] static float valid_factor(float f) { return std::isfinite(f) && f > 0 ? f : 0.0f; }
 
-  void init_item(FlexItem& item, const BoxStyle& s) {
-    item.style = {{s.size.width.is_auto(), s.size.height.is_auto()},
-                  main(s.min_size).is_auto(),
-                  box::is_scroll_container(s),
-                  s.position == Position::Relative,
-                  s.box_sizing,
-                  s.flex_basis,
-                  s.aspect_ratio,
-                  valid_factor(s.flex_grow),
-                  valid_factor(s.flex_shrink),
-                  s.inset};
-    const ItemBox& b = item_box(s);
-    item.insets = b.insets;
-    item.sizes = b.sizes;
+  void init_item(FlexItem& item, const BoxStyle& s, const ItemBox& b) {
+    item.style.min_main_auto = main(s.min_size).is_auto();
     item.main_margin = main_sides(b.margin);
     item.cross_margin = cross_sides(b.margin);
     item.main_margin_auto = main_sides(b.margin_auto);
