@@ -91,12 +91,14 @@ void MotionStore::shift_track(std::uint32_t track, double d) {
   if (d == 0.0) return;
   std::uint32_t first = first_lane_[track];
   for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
-    std::uint32_t lane = first + i;
-    main_[lane].shift(d);
-    for (std::uint32_t r = blend_head_[lane]; r != kNone; r = blends_[r].next) {
+    // A lane without a record holds no segment whose time could move.
+    LaneMotion* m = motion_of(first + i);
+    if (m == nullptr) continue;
+    m->main.shift(d);
+    for (std::uint32_t r = m->blend_head; r != kNone; r = blends_[r].next) {
       blends_[r].segment.shift(d);
     }
-    for (std::uint32_t r = step_head_[lane]; r != kNone; r = steps_[r].next)
+    for (std::uint32_t r = m->step_head; r != kNone; r = steps_[r].next)
       steps_[r].due += d;
   }
   end_time_[track] += d;
@@ -109,7 +111,7 @@ void MotionStore::finish_track(std::uint32_t track) {
   for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
     std::uint32_t lane = first + i;
     free_blends(lane);
-    main_[lane] = MotionSegment{};
+    if (LaneMotion* m = motion_of(lane)) m->main = MotionSegment{};
     value_[lane] = goal_[lane];
     velocity_[lane] = 0.0f;
   }
@@ -152,10 +154,12 @@ std::size_t MotionStore::step() {
     std::uint32_t first = first_lane_[k];
     for (std::uint32_t i = 0; i < lane_count_[k]; ++i) {
       std::uint32_t lane = first + i;
-      auto [x, v] = main_[lane].sample(tau);
+      LaneMotion* m = motion_of(lane);
+      auto [x, v] = (m != nullptr ? m->main : kRestingMotion.main).sample(tau);
       value_[lane] = goal_[lane] + x;
       velocity_[lane] = v;
-      std::uint32_t* link = &blend_head_[lane];
+      if (m == nullptr) continue;
+      std::uint32_t* link = &m->blend_head;
       while (*link != kNone) {
         std::uint32_t r = *link;
         if (blends_[r].segment.end <= tau) {

@@ -84,7 +84,7 @@ bool MotionStore::animate(std::uint32_t track, std::span<const float> goals,
       queue_step(lane, step);
     } else {
       bool measure = stats_ && !given && id.kind == ValueKind::Geometry &&
-                     spec.kind == MotionSpecKind::Spring && main_[lane].end > t;
+                     spec.kind == MotionSpecKind::Spring && main_segment(lane).end > t;
       float before = measure ? sample_lane(lane, t)[1] : 0.0f;
       retarget_lane(lane, t, goals[i], spec, blend, given, w, pt, vt);
       if (measure) {
@@ -116,31 +116,31 @@ void MotionStore::retarget_lane(std::uint32_t lane, double t, float goal, const 
                                 BlendMode blend, bool has_velocity, float velocity, float pt,
                                 float vt) {
   auto [x, v] = sample_lane(lane, t);
-  last_spec_[lane] = spec;
   float w = has_velocity ? velocity : v;
-  switch (spec.kind) {
-    case MotionSpecKind::Jump:
+  if (spec.kind == MotionSpecKind::Jump) {
+    // A jump leaves a lane as it rests: a lane without a record stays so.
+    if (LaneMotion* m = motion_of(lane)) {
+      m->last_spec = spec;
       free_blends(lane);
-      main_[lane] = MotionSegment{};
-      goal_[lane] = goal;
-      return;
-    case MotionSpecKind::Decay: {
-      float k = std::fmax(spec.first, 0.001f);
-      free_blends(lane);
-      goal_[lane] = x + w / k;
-      main_[lane] =
-          w == 0.0f ? MotionSegment{} : MotionSegment::prepare(spec, t, x - goal_[lane], w, pt, vt);
-      return;
+      m->main = MotionSegment{};
     }
-    case MotionSpecKind::Spring:
-    case MotionSpecKind::Eased:
-    case MotionSpecKind::Cubic:
-      break;
+    goal_[lane] = goal;
+    return;
+  }
+  LaneMotion& m = moving_lane(lane);
+  m.last_spec = spec;
+  if (spec.kind == MotionSpecKind::Decay) {
+    float k = std::fmax(spec.first, 0.001f);
+    free_blends(lane);
+    goal_[lane] = x + w / k;
+    m.main =
+        w == 0.0f ? MotionSegment{} : MotionSegment::prepare(spec, t, x - goal_[lane], w, pt, vt);
+    return;
   }
   if (blend != BlendMode::Additive) {
     free_blends(lane);
     goal_[lane] = goal;
-    main_[lane] = MotionSegment::prepare(spec, t, x - goal, w, pt, vt);
+    m.main = MotionSegment::prepare(spec, t, x - goal, w, pt, vt);
     return;
   }
   float old_goal = goal_[lane];
@@ -148,9 +148,9 @@ void MotionStore::retarget_lane(std::uint32_t lane, double t, float goal, const 
   MotionSegment added =
       MotionSegment::prepare(spec, t, old_goal - goal, has_velocity ? velocity - v : 0.0f, pt, vt);
   if (added.settled()) return;
-  const MotionSegment& main = main_[lane];
+  const MotionSegment& main = m.main;
   if (main.settled() || t >= main.end) {
-    main_[lane] = added;
+    m.main = added;
     return;
   }
   if (blend_len(lane) < kMaxBlends) {
@@ -162,8 +162,8 @@ void MotionStore::retarget_lane(std::uint32_t lane, double t, float goal, const 
       r = static_cast<std::uint32_t>(blends_.size());
       blends_.push_back({});
     }
-    blends_[r] = {added, blend_head_[lane]};
-    blend_head_[lane] = r;
+    blends_[r] = {added, m.blend_head};
+    m.blend_head = r;
     return;
   }
   // Eight segments at once: fold them into one that starts exactly where
@@ -171,13 +171,15 @@ void MotionStore::retarget_lane(std::uint32_t lane, double t, float goal, const 
   auto [x2, v2] = sample_lane(lane, t);
   auto [d, dv] = added.sample(t);
   free_blends(lane);
-  main_[lane] = MotionSegment::prepare(spec, t, x2 + d - goal, v2 + dv, kCollapsePositionTolerance,
-                                       kCollapseVelocityTolerance);
+  m.main = MotionSegment::prepare(spec, t, x2 + d - goal, v2 + dv, kCollapsePositionTolerance,
+                                  kCollapseVelocityTolerance);
 }
 
 std::array<float, 2> MotionStore::sample_lane(std::uint32_t lane, double t) const {
-  auto [x, v] = main_[lane].sample(t);
-  for (std::uint32_t r = blend_head_[lane]; r != kNone; r = blends_[r].next) {
+  const LaneMotion* m = motion_of(lane);
+  if (m == nullptr) m = &kRestingMotion;
+  auto [x, v] = m->main.sample(t);
+  for (std::uint32_t r = m->blend_head; r != kNone; r = blends_[r].next) {
     auto [bx, bv] = blends_[r].segment.sample(t);
     x += bx;
     v += bv;
@@ -195,7 +197,7 @@ void MotionStore::queue_step(std::uint32_t lane, const StepRecord& step) {
     steps_.push_back({});
   }
   steps_[r] = step;
-  std::uint32_t* link = &step_head_[lane];
+  std::uint32_t* link = &moving_lane(lane).step_head;
   while (*link != kNone && steps_[*link].due <= step.due)
     link = &steps_[*link].next;
   steps_[r].next = *link;
@@ -208,10 +210,10 @@ void MotionStore::apply_due_steps(std::uint32_t track, double t) {
   std::uint32_t first = first_lane_[track];
   for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
     std::uint32_t lane = first + i;
-    while (step_head_[lane] != kNone && steps_[step_head_[lane]].due <= t) {
-      std::uint32_t r = step_head_[lane];
+    while (step_head(lane) != kNone && steps_[step_head(lane)].due <= t) {
+      std::uint32_t r = step_head(lane);
       StepRecord step = steps_[r];
-      step_head_[lane] = step.next;
+      motion_of(lane)->step_head = step.next;
       steps_[r].next = free_step_;
       free_step_ = r;
       bool given = !std::isnan(step.velocity);
@@ -238,10 +240,11 @@ void MotionStore::refresh_track_times(std::uint32_t track) {
   double end = -kInf;
   std::uint32_t first = first_lane_[track];
   for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
-    std::uint32_t lane = first + i;
-    if (step_head_[lane] != kNone) due = std::min(due, steps_[step_head_[lane]].due);
-    if (!main_[lane].settled()) end = std::max(end, main_[lane].end);
-    for (std::uint32_t r = blend_head_[lane]; r != kNone; r = blends_[r].next) {
+    const LaneMotion* m = motion_of(first + i);
+    if (m == nullptr) continue;
+    if (m->step_head != kNone) due = std::min(due, steps_[m->step_head].due);
+    if (!m->main.settled()) end = std::max(end, m->main.end);
+    for (std::uint32_t r = m->blend_head; r != kNone; r = blends_[r].next) {
       end = std::max(end, blends_[r].segment.end);
     }
   }

@@ -232,8 +232,14 @@ class MotionStore {
   [[nodiscard]] std::span<const float> lane_velocities(std::uint32_t track) const;
   [[nodiscard]] float lane_goal(std::uint32_t lane) const { return goal_[lane]; }
   [[nodiscard]] float final_goal(std::uint32_t lane) const;
-  [[nodiscard]] const MotionSegment& main_segment(std::uint32_t lane) const { return main_[lane]; }
-  [[nodiscard]] const MotionSpec& last_spec(std::uint32_t lane) const { return last_spec_[lane]; }
+  [[nodiscard]] const MotionSegment& main_segment(std::uint32_t lane) const {
+    const LaneMotion* m = motion_of(lane);
+    return m != nullptr ? m->main : kRestingMotion.main;
+  }
+  [[nodiscard]] const MotionSpec& last_spec(std::uint32_t lane) const {
+    const LaneMotion* m = motion_of(lane);
+    return m != nullptr ? m->last_spec : kRestingMotion.last_spec;
+  }
   [[nodiscard]] std::uint32_t blend_len(std::uint32_t lane) const;
   [[nodiscard]] double end_time(std::uint32_t track) const { return end_time_[track]; }
   [[nodiscard]] std::size_t active_count() const { return active_.size(); }
@@ -276,6 +282,39 @@ class MotionStore {
     ValueKind kind = ValueKind::Geometry;
     bool alive = false;
   };
+  // What a lane holds beyond its goal, value and velocity once it moves:
+  // its segments, its queued steps and the spec it last moved by. A lane
+  // that never moved reads as `kRestingMotion` and holds none, so that a
+  // tree's resting colours and shapes cost their values alone.
+  struct LaneMotion {
+    MotionSegment main;
+    MotionSpec last_spec;
+    std::uint32_t blend_head = kNone;
+    std::uint32_t step_head = kNone;
+  };
+  static const LaneMotion kRestingMotion;
+  [[nodiscard]] const LaneMotion* motion_of(std::uint32_t lane) const {
+    const std::uint32_t m = lane_motion_[lane];
+    return m == kNone ? nullptr : &motions_[m];
+  }
+  [[nodiscard]] LaneMotion* motion_of(std::uint32_t lane) {
+    const std::uint32_t m = lane_motion_[lane];
+    return m == kNone ? nullptr : &motions_[m];
+  }
+  // The lane's motion record, taken when it has none; a reference that
+  // stands until the next record is taken.
+  LaneMotion& moving_lane(std::uint32_t lane);
+  // Gives the lane's record back, its chains freed: the lane rests as a
+  // new one does.
+  void rest_lane(std::uint32_t lane);
+  [[nodiscard]] std::uint32_t blend_head(std::uint32_t lane) const {
+    const LaneMotion* m = motion_of(lane);
+    return m != nullptr ? m->blend_head : kNone;
+  }
+  [[nodiscard]] std::uint32_t step_head(std::uint32_t lane) const {
+    const LaneMotion* m = motion_of(lane);
+    return m != nullptr ? m->step_head : kNone;
+  }
   struct BlendRecord {
     MotionSegment segment;
     std::uint32_t next = kNone;
@@ -310,10 +349,11 @@ class MotionStore {
   std::vector<float> goal_;
   std::vector<float> value_;
   std::vector<float> velocity_;
-  std::vector<MotionSegment> main_;
-  std::vector<std::uint32_t> blend_head_;
-  std::vector<std::uint32_t> step_head_;
-  std::vector<MotionSpec> last_spec_;
+  // The index of the lane's motion record; kNone while it holds none.
+  std::vector<std::uint32_t> lane_motion_;
+
+  std::vector<LaneMotion> motions_;
+  std::vector<std::uint32_t> free_motions_;
 
   std::vector<BlendRecord> blends_;
   std::uint32_t free_blend_ = kNone;

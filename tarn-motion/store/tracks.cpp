@@ -51,17 +51,12 @@ std::uint32_t MotionStore::take_lane_block(std::span<const float> values) {
   if (!stack.empty()) {
     std::uint32_t first = stack.back();
     stack.pop_back();
-    // A freed block keeps its last life's lanes; its chains went back
-    // with it.
+    // A freed block gave its motion records back with it.
     for (std::size_t i = 0; i < n; ++i) {
       std::uint32_t lane = first + static_cast<std::uint32_t>(i);
       goal_[lane] = values[i];
       value_[lane] = values[i];
       velocity_[lane] = 0.0f;
-      main_[lane] = MotionSegment{};
-      blend_head_[lane] = kNone;
-      step_head_[lane] = kNone;
-      last_spec_[lane] = MotionSpec::jump();
     }
     return first;
   }
@@ -73,12 +68,35 @@ std::uint32_t MotionStore::take_lane_block(std::span<const float> values) {
     goal_.push_back(values[i]);
     value_.push_back(values[i]);
     velocity_.push_back(0.0f);
-    main_.emplace_back();
-    blend_head_.push_back(kNone);
-    step_head_.push_back(kNone);
-    last_spec_.emplace_back();
+    lane_motion_.push_back(kNone);
   }
   return first;
+}
+
+const MotionStore::LaneMotion MotionStore::kRestingMotion{};
+
+MotionStore::LaneMotion& MotionStore::moving_lane(std::uint32_t lane) {
+  if (LaneMotion* m = motion_of(lane)) return *m;
+  std::uint32_t m;
+  if (free_motions_.empty()) {
+    m = static_cast<std::uint32_t>(motions_.size());
+    motions_.emplace_back();
+  } else {
+    m = free_motions_.back();
+    free_motions_.pop_back();
+    motions_[m] = LaneMotion{};
+  }
+  lane_motion_[lane] = m;
+  return motions_[m];
+}
+
+void MotionStore::rest_lane(std::uint32_t lane) {
+  const std::uint32_t m = lane_motion_[lane];
+  if (m == kNone) return;
+  free_steps(lane);
+  free_blends(lane);
+  free_motions_.push_back(m);
+  lane_motion_[lane] = kNone;
 }
 
 void MotionStore::reserve_owners(NodeId end) {
@@ -143,25 +161,29 @@ std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
 }
 
 void MotionStore::free_blends(std::uint32_t lane) {
-  std::uint32_t r = blend_head_[lane];
+  LaneMotion* m = motion_of(lane);
+  if (m == nullptr) return;
+  std::uint32_t r = m->blend_head;
   while (r != kNone) {
     std::uint32_t next = blends_[r].next;
     blends_[r].next = free_blend_;
     free_blend_ = r;
     r = next;
   }
-  blend_head_[lane] = kNone;
+  m->blend_head = kNone;
 }
 
 void MotionStore::free_steps(std::uint32_t lane) {
-  std::uint32_t r = step_head_[lane];
+  LaneMotion* m = motion_of(lane);
+  if (m == nullptr) return;
+  std::uint32_t r = m->step_head;
   while (r != kNone) {
     std::uint32_t next = steps_[r].next;
     steps_[r].next = free_step_;
     free_step_ = r;
     r = next;
   }
-  step_head_[lane] = kNone;
+  m->step_head = kNone;
 }
 
 void MotionStore::let_go_token(std::uint32_t track) {
@@ -213,14 +235,10 @@ void MotionStore::set_lanes(std::uint32_t track, std::span<const float> values) 
   std::size_t n = std::min<std::size_t>(values.size(), lane_count_[track]);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint32_t lane = first + static_cast<std::uint32_t>(i);
-    // Most lanes hold neither steps nor blends, a new track's none.
-    if (step_head_[lane] != kNone) free_steps(lane);
-    if (blend_head_[lane] != kNone) free_blends(lane);
-    main_[lane] = MotionSegment{};
+    rest_lane(lane);
     goal_[lane] = values[i];
     value_[lane] = values[i];
     velocity_[lane] = 0.0f;
-    last_spec_[lane] = MotionSpec::jump();
   }
   next_due_[track] = kInf;
   end_time_[track] = -kInf;
@@ -238,7 +256,8 @@ bool MotionStore::is_resting_at(std::uint32_t track, std::span<const float> valu
     if (!(goal_[lane] == values[i] && value_[lane] == values[i] && velocity_[lane] == 0.0f)) {
       return false;
     }
-    if (step_head_[lane] != kNone || blend_head_[lane] != kNone || !main_[lane].settled()) {
+    const LaneMotion* m = motion_of(lane);
+    if (m != nullptr && (m->step_head != kNone || m->blend_head != kNone || !m->main.settled())) {
       return false;
     }
   }
@@ -249,10 +268,8 @@ void MotionStore::release_lanes(std::uint32_t track) {
   Identity& id = ids_[track];
   if (!id.alive) return;
   std::uint32_t first = first_lane_[track];
-  for (std::uint32_t i = 0; i < lane_count_[track]; ++i) {
-    free_steps(first + i);
-    free_blends(first + i);
-  }
+  for (std::uint32_t i = 0; i < lane_count_[track]; ++i)
+    rest_lane(first + i);
   remove_active(track);
   by_key_.erase(id.owner, id.prop);
   free_blocks_[lane_count_[track]].push_back(first);
@@ -299,7 +316,7 @@ void MotionStore::release_owner(NodeId owner) {
 }
 
 float MotionStore::final_goal(std::uint32_t lane) const {
-  std::uint32_t r = step_head_[lane];
+  std::uint32_t r = step_head(lane);
   if (r == kNone) return goal_[lane];
   while (steps_[r].next != kNone)
     r = steps_[r].next;
@@ -308,7 +325,7 @@ float MotionStore::final_goal(std::uint32_t lane) const {
 
 std::uint32_t MotionStore::blend_len(std::uint32_t lane) const {
   std::uint32_t n = 0;
-  for (std::uint32_t r = blend_head_[lane]; r != kNone; r = blends_[r].next)
+  for (std::uint32_t r = blend_head(lane); r != kNone; r = blends_[r].next)
     ++n;
   return n;
 }

@@ -79,7 +79,7 @@ void MotionStore::offset_track(std::uint32_t track, std::span<const float> delta
     std::uint32_t lane = first + static_cast<std::uint32_t>(i);
     goal_[lane] += d;
     value_[lane] += d;
-    for (std::uint32_t r = step_head_[lane]; r != kNone; r = steps_[r].next)
+    for (std::uint32_t r = step_head(lane); r != kNone; r = steps_[r].next)
       steps_[r].goal += d;
   }
   set_list_.push_back(handle(track));
