@@ -35,7 +35,7 @@ std::optional<std::uint32_t> up_from(const RetainedTree& tree, std::uint32_t ind
 
 FocusZone focus_zone(const PlaygroundFocusCx& cx) {
   if (!cx.focus.focused_key) return FocusZone::Unclassified;
-  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree, cx.focus);
   if (!focused) return FocusZone::Unclassified;
   const auto side = [](const RetainedNode& n) { return keyed(n, kSidePanelKey); };
   if (up_from(cx.tree, *focused, side)) return FocusZone::SidePanel;
@@ -52,7 +52,7 @@ void notify_feed(const PlaygroundFocusCx& cx, AppHooks& hooks, PlaygroundEvent e
 
 std::optional<FocusRecord> focus_outside_stages(const PlaygroundFocusCx& cx) {
   if (!cx.focus.focused_key) return std::nullopt;
-  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree, cx.focus);
   if (focused && up_from(cx.tree, *focused, has_stage_key)) return std::nullopt;
   return cx.focus;
 }
@@ -95,7 +95,7 @@ void notify_focus_moved(const PlaygroundFocusCx& cx, AppHooks& hooks, std::uint8
 }
 
 void notify_slot_focus(const PlaygroundFocusCx& cx, AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = focused_element(cx.tree.nodes, cx.focus);
+  const std::optional<std::uint32_t> focused = focused_element(cx.tree, cx.focus);
   const auto& nodes = cx.tree.nodes;
   const bool slot = focused && nodes[*focused].key && nodes[*focused].key->starts_with(kSlotPrefix);
   notify_feed(cx, hooks,

@@ -87,7 +87,7 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
   if (std::exchange(cx.text_input_sync, false)) {
-    const std::optional<std::uint32_t> focused = focused_element(tree.nodes, focus_state.focus);
+    const std::optional<std::uint32_t> focused = focused_element(tree, focus_state.focus);
     const bool editor = focused && tree.nodes[*focused].semantics &&
                         (*tree.nodes[*focused].semantics)->edit_field.has_value();
     if (editor && focus_state.focus.focused_key) {
@@ -216,7 +216,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
   }
   if (was != WindowActivity::NotYetKnown) {
     if (active && was == WindowActivity::Inactive) pointer.left = 0;
-    if (focused_element(tree.nodes, focus_state.focus)) commit.dirty = 1;
+    if (focused_element(tree, focus_state.focus)) commit.dirty = 1;
     if (active && was == WindowActivity::Inactive && focus_state.focus.focus_visible_memory != 0) {
       focus_state.focus.focus_visible = 1;
       commit.dirty = 1;

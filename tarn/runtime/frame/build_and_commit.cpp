@@ -50,7 +50,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   // field the last build made but did not mount holds focus by its path.
   // The snapshot holds the path through the build, in the storage the last
   // commit's path left it.
-  const std::optional<std::uint32_t> held = focused_element(tree.nodes, focus_state.focus);
+  const std::optional<std::uint32_t> held = focused_element(tree, focus_state.focus);
   std::optional<std::string>& focused = focus_state.focus_snapshot;
   if (held)
     focused = tree.nodes[*held].path.view();

@@ -12,6 +12,13 @@ namespace {
 
 constexpr std::size_t kFirstLength = 16;
 
+// At most three quarters full: a first frame's table, zeroed once and
+// copied once, mostly takes half the cache lines it would at half full,
+// for a few more probes a new path.
+constexpr bool over_load(std::size_t count, std::size_t length) {
+  return 4 * count > 3 * length;
+}
+
 // Only the table's own slots depend on the hash, and the text is compared
 // on a match: one folded multiply over the bytes spreads paths well enough,
 // without the rounds a key that outlives the table gets on top.
@@ -45,7 +52,7 @@ std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
 
 [[gnu::always_inline]] inline PathIdTable::Entry& PathIdTable::entry_for(std::string_view path,
                                                                          std::uint64_t hash) {
-  if (2 * (count_ + 1) > entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
+  if (over_load(count_ + 1, entries_.size())) rehash(std::max(kFirstLength, 2 * entries_.size()));
   return entries_[slot_of(path, hash)];
 }
 
@@ -68,7 +75,7 @@ PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::u
 }
 
 void PathIdTable::reserve(std::size_t count) {
-  const std::size_t length = std::bit_ceil(std::max(kFirstLength, 2 * count));
+  const std::size_t length = std::bit_ceil(std::max(kFirstLength, (4 * count + 2) / 3));
   if (length > entries_.size()) rehash(length);
 }
 

@@ -54,7 +54,7 @@ class PathIdTable {
   Entry& entry_for(std::string_view path, std::uint64_t hash);
   void rehash(std::size_t length);
 
-  std::vector<Entry> entries_;  // a power of two long, at most half full
+  std::vector<Entry> entries_;  // a power of two long, at most three quarters full
   PathTexts texts_;             // where paths given as text are written
   std::size_t count_ = 0;
 };
