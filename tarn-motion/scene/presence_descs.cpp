@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "tarn-motion/free_rows.h"
 #include "tarn-motion/scene/scene.h"
 
 namespace tarn {
@@ -27,14 +28,7 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
   // Its bytes first: `desc` may be an entry of this list, which may move.
   std::array<std::byte, sizeof(PresenceDesc)> bytes;
   std::memcpy(bytes.data(), &desc, sizeof(PresenceDesc));
-  std::uint32_t index;
-  if (free_.empty()) {
-    index = static_cast<std::uint32_t>(entries_.size());
-    entries_.emplace_back();
-  } else {
-    index = free_.back();
-    free_.pop_back();
-  }
+  const std::uint32_t index = take_free_row(entries_, free_);
   // Byte for byte, padding included, for the comparisons above.
   std::memcpy(&entries_[index].desc, bytes.data(), sizeof(PresenceDesc));
   entries_[index].holds = 1;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "tarn-motion/free_rows.h"
 #include "tarn-motion/store/store.h"
 
 namespace tarn {
@@ -60,13 +61,7 @@ void MotionStore::set_owner_rate(NodeId owner, float rate) {
     }
     if (n == 0) {
       if (clocks_.empty()) clocks_.push_back({0.0, 1.0f, 0});
-      if (!free_clocks_.empty()) {
-        n = free_clocks_.back();
-        free_clocks_.pop_back();
-      } else {
-        n = static_cast<std::uint32_t>(clocks_.size());
-        clocks_.push_back({});
-      }
+      n = take_free_row(clocks_, free_clocks_);
       clocks_[n] = {time_, r, 0};
     }
   }

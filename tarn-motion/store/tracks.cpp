@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "tarn-motion/free_rows.h"
 #include "tarn-motion/store/store.h"
 
 namespace tarn {
@@ -77,15 +78,8 @@ const MotionStore::LaneMotion MotionStore::kRestingMotion{};
 
 MotionStore::LaneMotion& MotionStore::moving_lane(std::uint32_t lane) {
   if (LaneMotion* m = motion_of(lane)) return *m;
-  std::uint32_t m;
-  if (free_motions_.empty()) {
-    m = static_cast<std::uint32_t>(motions_.size());
-    motions_.emplace_back();
-  } else {
-    m = free_motions_.back();
-    free_motions_.pop_back();
-    motions_[m] = LaneMotion{};
-  }
+  const std::uint32_t m = take_free_row(motions_, free_motions_);
+  motions_[m] = LaneMotion{};
   lane_motion_[lane] = m;
   return motions_[m];
 }
