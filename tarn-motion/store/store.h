@@ -283,7 +283,7 @@ class MotionStore {
     bool alive = false;
   };
   // What a lane holds beyond its goal, value and velocity once it moves:
-  // its segments, its queued steps and the spec it last moved by. A lane
+  // its segments, its queued steps and the motion it last moved by. A lane
   // that never moved reads as `kRestingMotion` and holds none, so that a
   // tree's resting colours and shapes cost their values alone.
   struct LaneMotion {
