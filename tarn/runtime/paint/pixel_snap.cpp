@@ -14,7 +14,7 @@ constexpr std::uint32_t kEntryFrames = 120;
 constexpr float kTravelEpsilon = 1.0f / 64.0f;
 
 float quantise(float edge) {
-  return std::round(edge * 64.0f) / 64.0f;
+  return base::round_half_away(edge * 64.0f) / 64.0f;
 }
 float round_origin(float o) {
   return std::floor(o + 0.5f);

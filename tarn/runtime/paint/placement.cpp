@@ -41,7 +41,7 @@ bool has_background(const PaintCx& px, const RetainedNode& node) {
 // device pixels, is that width: the scale motion of a parent does not
 // leave its children a hair off the pixel grid.
 float snap_size(float drawn, float laid, float device_scale) {
-  const float rounded = std::round(laid * device_scale);
+  const float rounded = base::round_half_away(laid * device_scale);
   return std::fabs(drawn - rounded) < 1.0f / 32.0f ? rounded : drawn;
 }
 
@@ -336,7 +336,8 @@ bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, f
 }
 
 SnapEdges rounded(const Vec4& e) {
-  return {std::round(e.x), std::round(e.y), std::round(e.z), std::round(e.w)};
+  return {base::round_half_away(e.x), base::round_half_away(e.y), base::round_half_away(e.z),
+          base::round_half_away(e.w)};
 }
 
 // A rectangle of the node's frame, in points, placed as the node is
