@@ -1,6 +1,8 @@
 // One frame of the history tree through the whole frame step: unchanged
 // (nothing commits, the tree is painted once), after one colour or one
-// label changed (the view is built and committed again), as a full
+// label changed (the view is built and committed again; the label also
+// with a view that memoises its rows, so that only the changed row is
+// built afresh), as a full
 // rebuild (the view built again and committed with neither the relayout
 // nor the remount road, so only nodes equal to their old ones are kept),
 // as a full rebuild that makes the same colour or label change, and as a
@@ -51,13 +53,21 @@ struct HistoryFrames {
   tarn::testing::ScriptedHooks hooks = tarn::testing::ScriptedHooks::of(app);
   std::uint64_t allocations = 0;
   std::uint64_t shaped = 0;
+  std::unique_ptr<bench::MemoHistoryView> memo_view;
 
-  explicit HistoryFrames(int rows) : texts(bench::history_texts(rows)) {
+  // With `memo`, the view hands every row back out of its memo, as a view
+  // that memoises its rows does (`bench::MemoHistoryView`, 909 rows).
+  explicit HistoryFrames(int rows, bool memo = false) : texts(bench::history_texts(rows)) {
     testing::use_private_font_folder();
     start(tarn::TextContext::create({}, "Inter", "Inter"));
-    hooks.on_view = [this] {
-      return tarn::El{}.background(colour).child(bench::build_history_tree(styles, texts));
-    };
+    if (memo) {
+      memo_view = std::make_unique<bench::MemoHistoryView>();
+      hooks.on_view = [this] { return tarn::El{}.background(colour).child(memo_view->view()); };
+    } else {
+      hooks.on_view = [this] {
+        return tarn::El{}.background(colour).child(bench::build_history_tree(styles, texts));
+      };
+    }
     rt->commit.dirty = 1;
     frame();
     settle();
@@ -181,6 +191,14 @@ void BM_FrameOneLabelChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOneLabelChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
+// The same change where the view memoises its rows: the changed row comes
+// out of a new memo, every other row out of its unchanged one.
+void BM_FrameOneLabelChangedMemo(benchmark::State& state) {
+  HistoryFrames f(bench::kHistoryRows, true);
+  run_changes(state, f, false, [&f] { f.memo_view->change_title(); });
+}
+BENCHMARK(BM_FrameOneLabelChangedMemo)->Arg(bench::kHistoryRows)->Unit(benchmark::kMillisecond);
+
 void BM_FrameFullRebuild(benchmark::State& state) {
   HistoryFrames f(static_cast<int>(state.range(0)));
   run_changes(state, f, true, [] {});
@@ -267,6 +285,7 @@ void print_goals(const bench::RatioReporter& r) {
   const double still_100k = case_ms(r, "BM_FrameUnchanged", 9090, 1000.0);
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
   const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
+  const double memo_label_10k = case_ms(r, "BM_FrameOneLabelChangedMemo", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
   const double full_colour_10k =
       case_ms(r, "BM_FrameFullRebuildOneColourChanged", bench::kHistoryRows, 1.0);
@@ -300,6 +319,12 @@ void print_goals(const bench::RatioReporter& r) {
   if (label_10k > 0 && still_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2f ms over the unchanged frame (goal <= 0.5 ms)\n",
                 label_10k - still_10k);
+  }
+  if (memo_label_10k > 0 && still_10k > 0) {
+    std::printf(
+        "one label changed, rows memoised, 10k nodes: %.2f ms over the unchanged frame (goal <= "
+        "0.5 ms)\n",
+        memo_label_10k - still_10k);
   }
   if (label_10k > 0 && full_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2fx a full rebuild (goal <= 1.0x)\n",
