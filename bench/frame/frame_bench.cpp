@@ -1,8 +1,8 @@
 // One frame of the history tree through the whole frame step: unchanged
 // (nothing commits, the tree is painted once), after one colour or one
-// label changed (the view is built and committed again; the label also
-// with a view that memoises its rows, so that only the changed row is
-// built afresh), as a full
+// label changed (the view is built and committed again; each also with a
+// view that memoises its rows, so that only a changed row is built
+// afresh), as a full
 // rebuild (the view built again and committed with neither the relayout
 // nor the remount road, so only nodes equal to their old ones are kept),
 // as a full rebuild that makes the same colour or label change, and as a
@@ -191,8 +191,15 @@ void BM_FrameOneLabelChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOneLabelChanged)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
-// The same change where the view memoises its rows: the changed row comes
-// out of a new memo, every other row out of its unchanged one.
+// The two changes where the view memoises its rows: the changed row comes
+// out of a new memo, every other row out of its unchanged one; the root's
+// colour leaves every row's memo unchanged.
+void BM_FrameOneColourChangedMemo(benchmark::State& state) {
+  HistoryFrames f(bench::kHistoryRows, true);
+  run_changes(state, f, false, ColourToggle{f.colour});
+}
+BENCHMARK(BM_FrameOneColourChangedMemo)->Arg(bench::kHistoryRows)->Unit(benchmark::kMillisecond);
+
 void BM_FrameOneLabelChangedMemo(benchmark::State& state) {
   HistoryFrames f(bench::kHistoryRows, true);
   run_changes(state, f, false, [&f] { f.memo_view->change_title(); });
@@ -285,6 +292,8 @@ void print_goals(const bench::RatioReporter& r) {
   const double still_100k = case_ms(r, "BM_FrameUnchanged", 9090, 1000.0);
   const double colour_10k = case_ms(r, "BM_FrameOneColourChanged", bench::kHistoryRows, 1.0);
   const double label_10k = case_ms(r, "BM_FrameOneLabelChanged", bench::kHistoryRows, 1.0);
+  const double memo_colour_10k =
+      case_ms(r, "BM_FrameOneColourChangedMemo", bench::kHistoryRows, 1.0);
   const double memo_label_10k = case_ms(r, "BM_FrameOneLabelChangedMemo", bench::kHistoryRows, 1.0);
   const double full_10k = case_ms(r, "BM_FrameFullRebuild", bench::kHistoryRows, 1.0);
   const double full_colour_10k =
@@ -319,6 +328,12 @@ void print_goals(const bench::RatioReporter& r) {
   if (label_10k > 0 && still_10k > 0) {
     std::printf("one label changed, 10k nodes: %.2f ms over the unchanged frame (goal <= 0.5 ms)\n",
                 label_10k - still_10k);
+  }
+  if (memo_colour_10k > 0 && still_10k > 0) {
+    std::printf(
+        "one colour changed, rows memoised, 10k nodes: %.2f ms over the unchanged frame (goal <= "
+        "0.5 ms)\n",
+        memo_colour_10k - still_10k);
   }
   if (memo_label_10k > 0 && still_10k > 0) {
     std::printf(
