@@ -23,12 +23,6 @@ void LayoutStore::reserve(std::size_t n) {
   dirty.reserve(n);
 }
 
-std::optional<std::uint32_t> LayoutStore::key_slot(std::uint64_t key) const {
-  const std::uint32_t slot = key_slots_.find(key);
-  if (slot == base::NodeSlots::kNoSlot) return std::nullopt;
-  return slot;
-}
-
 void LayoutStore::claim_key(std::uint64_t key, std::uint32_t slot) {
   if (key_slots_.find(key) == base::NodeSlots::kNoSlot) ++key_count_;
   key_slots_.set(key, slot);
@@ -50,15 +44,22 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
   return out;
 }
 
-void LayoutStore::note_last_owners() {
-  // Sized once, to the largest owner, rather than grown at each new one.
-  std::size_t owners = 0;
-  for (const std::uint32_t owner : slot_owner)
-    if (owner != kUnclaimed) owners = std::max<std::size_t>(owners, std::size_t{owner} + 1);
-  last_owner_slot.assign(owners, kUnclaimed);
+// One pass over the slots both notes which slot each owner claimed and
+// unclaims it. Owners are flat-list positions, each claiming one slot, so
+// they stay below the slot count; a larger one grows the table.
+void LayoutStore::unclaim_noting_last_owners() {
+  last_owner_slot.assign(slot_owner.size(), kUnclaimed);
+  std::span<std::uint32_t> last(last_owner_slot);
   for (std::uint32_t slot = 0; slot < slot_owner.size(); ++slot) {
-    const std::uint32_t owner = slot_owner[slot];
-    if (owner != kUnclaimed) last_owner_slot[owner] = slot;
+    const std::uint32_t owner = std::exchange(slot_owner[slot], kUnclaimed);
+    // An unclaimed slot's owner lies beyond every table.
+    if (owner < last.size()) {
+      last[owner] = slot;
+    } else if (owner != kUnclaimed) {
+      last_owner_slot.resize(std::size_t{owner} + 1, kUnclaimed);
+      last = last_owner_slot;
+      last[owner] = slot;
+    }
   }
 }
 
@@ -78,8 +79,7 @@ void LayoutStore::begin_frame() {
   std::swap(prev_children, children);
   children.clear();
   child_stack.clear();
-  note_last_owners();
-  std::fill(slot_owner.begin(), slot_owner.end(), kUnclaimed);
+  unclaim_noting_last_owners();
   expected = key_count_;
   seen = 0;
 }
@@ -179,12 +179,15 @@ void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {
   LayoutNode& n = node(index);
   if (slot_owner[index] == kUnclaimed) ++seen;
   slot_owner[index] = owner;
-  std::uint32_t count = n.child_count();
-  if (n.children_start + count > prev_children.size())
-    base::fatal("layout children run out of range");
-  auto start = static_cast<std::uint32_t>(children.size());
-  children.insert(children.end(), prev_children.begin() + n.children_start,
-                  prev_children.begin() + n.children_start + count);
+  const std::uint32_t count = n.child_count();
+  const auto start = static_cast<std::uint32_t>(children.size());
+  // Most kept nodes are leaves, with no children to carry over.
+  if (count > 0) {
+    if (n.children_start + count > prev_children.size())
+      base::fatal("layout children run out of range");
+    const auto from = prev_children.begin() + n.children_start;
+    children.insert(children.end(), from, from + count);
+  }
   n.children_start = start;
 }
 

@@ -95,7 +95,12 @@ class LayoutStore {
   }
   [[nodiscard]] std::size_t key_count() const { return key_count_; }
   // The slot that holds `key`, if one does.
-  [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const;
+  // Inline: the commit asks it for each node of a run it takes over.
+  [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const {
+    const std::uint32_t slot = key_slots_.find(key);
+    if (slot == base::NodeSlots::kNoSlot) return std::nullopt;
+    return slot;
+  }
 
   std::vector<LayoutNode> nodes;
   std::vector<std::uint32_t> slot_owner;
@@ -124,7 +129,7 @@ class LayoutStore {
   // The slots whose key is theirs in the table, in slot order.
   [[nodiscard]] std::vector<std::uint32_t> keyed_slots() const;
   void set_slot_key(std::uint32_t slot, std::uint64_t key);
-  void note_last_owners();
+  void unclaim_noting_last_owners();
   [[nodiscard]] std::optional<std::uint32_t> slot_of(std::uint64_t key, std::uint32_t owner) const;
   void compact(std::uint32_t& root_slot,
                const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);

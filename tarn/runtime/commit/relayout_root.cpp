@@ -26,6 +26,7 @@ class Relayout {
       : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {}
 
   void run() {
+    find_visits();
     lay_out();
     if (fit_aspects()) lay_out();
     const ReadBackContext read_back{m_.scrolls, m_.width, m_.height};
@@ -38,6 +39,26 @@ class Relayout {
   }
 
  private:
+  // The nodes the steps after a layout look at: few nodes have an aspect
+  // hint or a side-limited anchor, and only texts are laid out again, so
+  // one pass over the list finds them all rather than one pass a step.
+  struct Visits {
+    std::vector<std::uint32_t> aspect_fitted;
+    std::vector<std::uint32_t> side_limited;
+    std::vector<std::uint32_t> texts;
+  };
+
+  void find_visits() {
+    for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+      const RetainedNode& node = nodes_[i];
+      if (node.semantic_record && (*node.semantic_record)->alternate)
+        visits_.aspect_fitted.push_back(i);
+      if (const AnchorSpec* anchor = node.anchor(); i > 0 && anchor && anchor->setting == 1)
+        visits_.side_limited.push_back(i);
+      if (node.text) visits_.texts.push_back(i);
+    }
+  }
+
   void lay_out() {
     commit::CommitLeafMeasure measure(nodes_, text_, m_.scale);
     LayoutTreeView view(store_, &measure);
@@ -67,10 +88,8 @@ class Relayout {
   }
 
   bool fit_aspects() {
-    bool fitted = false;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    for (const std::uint32_t i : visits_.aspect_fitted) {
       const RetainedNode& node = nodes_[i];
-      if (!node.semantic_record || !(*node.semantic_record)->alternate) continue;
       const AlternateStyle& alternate = *(*node.semantic_record)->alternate;
       const float r = alternate.aspect_hint;
       const LayoutNode& n = layout_of(node);
@@ -84,18 +103,14 @@ class Relayout {
       full.flex_grow = 0.0f;
       full.flex_shrink = 0.0f;
       invalidate(i, pack_layout_style(full));
-      fitted = true;
     }
-    return fitted;
+    return !visits_.aspect_fitted.empty();
   }
 
   bool limit_anchored() {
     bool limited = false;
-    for (std::size_t i = 1; i < nodes_.size(); ++i) {
-      const RetainedNode& node = nodes_[i];
-      if (node.anchor() == nullptr) continue;
-      const AnchorSpec& anchor = *node.anchor();
-      if (anchor.setting != 1) continue;
+    for (const std::uint32_t i : visits_.side_limited) {
+      const AnchorSpec& anchor = *nodes_[i].anchor();
       const std::optional<std::size_t> target = anchor_target(nodes_, i);
       if (!target) continue;
       if (limit_one(i, anchor, node_visual_rect(nodes_, m_.scrolls, *target, m_.width, m_.height)))
@@ -135,8 +150,8 @@ class Relayout {
   }
 
   void lay_out_texts() {
-    for (RetainedNode& node : nodes_) {
-      if (!node.text) continue;
+    for (const std::uint32_t i : visits_.texts) {
+      RetainedNode& node = nodes_[i];
       const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
       commit::layout_node_text(text_, node, width, m_.scale);
     }
@@ -147,6 +162,7 @@ class Relayout {
   LayoutStore& store_;
   std::uint32_t root_;
   std::vector<RetainedNode>& nodes_;
+  Visits visits_;
 };
 
 }  // namespace
