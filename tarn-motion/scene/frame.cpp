@@ -175,7 +175,7 @@ void Scene::record_pass() {
 void Scene::record_whole_order() {
   // At most one record a node: the list grows once, not step by step with
   // a copy of every record at each step.
-  records_.reserve(records_.size() + order_.size());
+  if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
   for (std::uint32_t slot : order_)
     record_in_order(slot);
   for (std::uint32_t slot : order_) {
@@ -429,7 +429,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   rest.origin = {rest.rect.x, rest.rect.y};
   rest.in_motion = !(rest.rect == current);
 
-  records_.push_back(r);
+  if (keeps_step_records()) records_.push_back(r);
   store_.owner_changes().note(n.owner);
 }
 

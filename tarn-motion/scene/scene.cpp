@@ -173,7 +173,7 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   nodes_.reserve(count);
   resting_.reserve(count);
   order_.reserve(count);
-  records_.reserve(count);
+  if (keeps_step_records()) records_.reserve(count);
   dirty_slots_.reserve(count);
   owners_.reserve(id_end);
   store_.reserve_owners(id_end);

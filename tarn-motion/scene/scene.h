@@ -382,6 +382,10 @@ class Scene {
   [[nodiscard]] std::optional<Rect> snapped_frame(NodeId id) const;
   void advance_time(double now);
   void set_skip_unchanged(bool on) { skip_unchanged_ = on; }
+  // Whether each step hands out the frame records it wrote. A runtime
+  // paints from each node's own record and turns them off; an attached
+  // trace keeps them either way.
+  void set_step_records(bool on) { step_records_ = on; }
   [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
   [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
@@ -497,6 +501,7 @@ class Scene {
   void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
 
  private:
+  [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
   // A colour as its track's lanes; see `encoded_`.
@@ -566,6 +571,7 @@ class Scene {
   std::vector<std::uint32_t> travel_list_;
   std::vector<ChangeRecord> changes_;
   bool skip_unchanged_ = false;
+  bool step_records_ = true;
   std::unique_ptr<MotionTrace> trace_;
   SceneStep last_step_;
   // The colours encoded last, by their bits, with their lanes: a tree

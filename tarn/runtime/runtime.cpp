@@ -43,6 +43,8 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
   metrics.logical_width = width;
   metrics.logical_height = height;
   motion.raster_scale = std::max(scale, 1.0f);
+  // Paint reads each node's record where the scene keeps it.
+  motion.scene.set_step_records(false);
   paint.keep_on = !env::paint_keep_off();
   commit.budget_ms = env::commit_budget_ms();
   window.physical_width = width;

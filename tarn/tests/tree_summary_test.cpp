@@ -3,13 +3,16 @@
 // ended. Seen through whole frames of a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/tree_summary.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/tests/clocked_window.h"
 
 namespace tarn {
@@ -69,6 +72,78 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
     app.show();
     ASSERT_EQ(app.node("featured"), nullptr) << c.name << ": its exit ended";
     EXPECT_FALSE(c.holds(app.rt->tree.summary)) << c.name << ": gone with the element";
+  }
+}
+
+// The run each unchanged row's nodes make, from where the row stood in the
+// last list to where it stands now.
+std::vector<ReuseRecord> rows_taken_over(std::span<const RetainedNode> last,
+                                         std::span<const RetainedNode> now,
+                                         const std::vector<std::string>& keys) {
+  const auto start = [](std::span<const RetainedNode> nodes, std::string_view key) {
+    const auto found =
+        std::ranges::find_if(nodes, [&](const RetainedNode& n) { return n.key == key; });
+    return static_cast<std::uint32_t>(found - nodes.begin());
+  };
+  std::vector<ReuseRecord> runs;
+  for (const std::string& key : keys) {
+    const std::uint32_t at = start(now, key);
+    runs.push_back(ReuseRecord{
+        .new_start = at, .old_start = start(last, key), .count = subtree_end(now, at) - at + 1});
+  }
+  std::ranges::sort(runs, {}, &ReuseRecord::new_start);
+  return runs;
+}
+
+// Runs of nodes a commit took over unchanged stand for their nodes: the
+// summary gathered from them and the nodes between them is the one gathered
+// afresh, also when a byte the last summary set came from a row that changed.
+TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
+  struct Row {
+    std::string key;
+    bool observed = false;
+    bool grouped = false;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Row>&)> change;
+    std::vector<std::string> unchanged;
+  };
+  const std::vector<Case> cases = {
+      {"a row built again",
+       [](std::vector<Row>& rows) { rows[2].key = "again"; },
+       {"a", "b", "d", "e"}},
+      {"a row before the others",
+       [](std::vector<Row>& rows) { rows.insert(rows.begin(), {"new"}); },
+       {"a", "b", "c", "d", "e"}},
+      {"the only opacity group built without it",
+       [](std::vector<Row>& rows) { rows[3].grouped = false; },
+       {"a", "b", "c", "e"}},
+      {"the observed row built without its handler",
+       [](std::vector<Row>& rows) { rows[1].observed = false; },
+       {"a", "c", "d", "e"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Row> rows = {{"a"}, {"b", true}, {"c"}, {"d", false, true}, {"e"}};
+    test::ViewWindow app;
+    app.view = [&] {
+      El root = column("root");
+      for (const Row& r : rows) {
+        El row = box(r.key, 100, 20).child(el::text(r.key).key(r.key + "-label"));
+        if (r.observed) row = observed(std::move(row));
+        if (r.grouped) row = std::move(row).opacity_group();
+        root = std::move(root).child(std::move(row));
+      }
+      return root;
+    };
+    app.show();
+    const TreeSummary last = app.rt->tree.summary;
+    const std::vector<RetainedNode> last_nodes = app.rt->tree.nodes;
+    c.change(rows);
+    app.show();
+    const std::vector<ReuseRecord> carried =
+        rows_taken_over(last_nodes, app.rt->tree.nodes, c.unchanged);
+    EXPECT_EQ(summarize_tree(app.rt->tree, last, carried), summarize_tree(app.rt->tree)) << c.name;
   }
 }
 

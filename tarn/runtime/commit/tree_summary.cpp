@@ -1,5 +1,9 @@
 #include "tarn/runtime/commit/tree_summary.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/modal_scope.h"
@@ -9,37 +13,167 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
+namespace {
+
+using NodeList = std::vector<std::uint32_t> TreeSummary::*;
+
+constexpr std::array<NodeList, 7> kNodeLists = {
+    &TreeSummary::pointer_styled,    &TreeSummary::layout_reporters, &TreeSummary::scroll_reporters,
+    &TreeSummary::scroll_containers, &TreeSummary::edit_fields,      &TreeSummary::live_bound,
+    &TreeSummary::lazy_texts};
+
+// The bytes set when any node has the feature.
+struct AnyFeatures {
+  bool opacity_groups = false;
+  bool cache_layers = false;
+  bool layout_observers = false;
+};
+
+AnyFeatures any_features(const TreeSummary& summary) {
+  return {summary.opacity_groups, summary.cache_layers, summary.layout_observers};
+}
+
+bool holds_any_record(const RetainedNode& node) {
+  // Every entry reads one of these records: a node without them, as most
+  // leaves are, is in no list.
+  return node.handlers || node.semantics || node.decor || node.visual || node.measured_text;
+}
+
+void note_features(AnyFeatures& any, const RetainedNode& node) {
+  if (node.visual) {
+    any.opacity_groups = any.opacity_groups || (*node.visual)->opacity_group != 0;
+    any.cache_layers = any.cache_layers || (*node.visual)->cache_layer != 0;
+  }
+  const Handlers& slots = node.handler_slots();
+  any.layout_observers =
+      any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+}
+
+// The lists a node holding one of those records is in, and its features.
+void note_node(TreeSummary& out, AnyFeatures& any, const RetainedNode& node, std::uint32_t i) {
+  if (takes_pointer_styling(node)) out.pointer_styled.push_back(i);
+  if (reports_layout(node)) out.layout_reporters.push_back(i);
+  if (reports_scroll(node)) out.scroll_reporters.push_back(i);
+  if (scrolls(node)) out.scroll_containers.push_back(i);
+  if (holds_edit_field(node)) out.edit_fields.push_back(i);
+  if (has_live_bindings(node)) out.live_bound.push_back(i);
+  if (has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
+  note_features(any, node);
+}
+
+void note_nodes(TreeSummary& out, AnyFeatures& any, std::span<const RetainedNode> nodes,
+                std::uint32_t from, std::uint32_t to) {
+  for (std::uint32_t i = from; i < to; ++i)
+    if (holds_any_record(nodes[i])) note_node(out, any, nodes[i], i);
+}
+
+void keep_features(TreeSummary& out, const AnyFeatures& any) {
+  out.opacity_groups = any.opacity_groups;
+  out.cache_layers = any.cache_layers;
+  out.layout_observers = any.layout_observers;
+}
+
+// Whether the runs can stand for their nodes: in list order, apart, inside
+// both lists, over a summary that was gathered.
+bool runs_carry(const TreeSummary& last, std::size_t node_count,
+                std::span<const ReuseRecord> carried) {
+  if (last.stamp == 0 || carried.empty()) return false;
+  std::uint64_t next = 0;
+  for (const ReuseRecord& run : carried) {
+    if (run.new_start < next || run.new_start > node_count ||
+        run.count > node_count - run.new_start || run.old_start > last.node_count ||
+        run.count > last.node_count - run.old_start)
+      return false;
+    next = run.new_start + run.count;
+  }
+  return true;
+}
+
+// Runs that follow each other in both lists, as the unchanged rows of one
+// list do, are one run: each run costs a search of every list.
+std::vector<ReuseRecord> joined_runs(std::span<const ReuseRecord> carried) {
+  std::vector<ReuseRecord> runs;
+  for (const ReuseRecord& run : carried) {
+    if (!runs.empty() && runs.back().new_start + runs.back().count == run.new_start &&
+        runs.back().old_start + runs.back().count == run.old_start) {
+      runs.back().count += run.count;
+      continue;
+    }
+    runs.push_back(
+        ReuseRecord{.new_start = run.new_start, .old_start = run.old_start, .count = run.count});
+  }
+  return runs;
+}
+
+// The run's entries of each list, moved to where the run stands now. A text
+// filled since keeps its entry only while paragraphs are left to shape.
+void carry_run(TreeSummary& out, const TreeSummary& last, const ReuseRecord& run,
+               std::span<const RetainedNode> nodes) {
+  const auto shift = static_cast<std::uint32_t>(run.new_start - run.old_start);
+  for (const NodeList list : kNodeLists) {
+    const std::vector<std::uint32_t>& from = last.*list;
+    const auto begin = std::ranges::lower_bound(from, run.old_start);
+    const auto end = std::lower_bound(begin, from.end(), run.old_start + run.count);
+    std::vector<std::uint32_t>& to = out.*list;
+    for (auto at = begin; at != end; ++at) {
+      const std::uint32_t i = *at + shift;
+      if (list == &TreeSummary::lazy_texts && !has_lazy_paragraphs(nodes[i])) continue;
+      to.push_back(i);
+    }
+  }
+}
+
+// A byte the last summary had set may have come from a node that left: the
+// carried nodes answer for it, until one has the feature.
+AnyFeatures carried_features(const TreeSummary& last, AnyFeatures found,
+                             std::span<const RetainedNode> nodes,
+                             std::span<const ReuseRecord> carried) {
+  const AnyFeatures wanted = any_features(last);
+  const auto settled = [&] {
+    return (found.opacity_groups || !wanted.opacity_groups) &&
+           (found.cache_layers || !wanted.cache_layers) &&
+           (found.layout_observers || !wanted.layout_observers);
+  };
+  for (const ReuseRecord& run : carried) {
+    for (std::uint64_t i = run.new_start; i < run.new_start + run.count && !settled(); ++i)
+      note_features(found, nodes[i]);
+  }
+  return found;
+}
+
+}  // namespace
 
 TreeSummary summarize_tree(const RetainedTree& tree) {
   TreeSummary out;
   out.node_count = tree.nodes.size();
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& node = tree.nodes[i];
-    // Every entry reads one of these records: a node without them, as
-    // most leaves are, is in no list.
-    if (!node.handlers && !node.semantics && !node.decor && !node.visual && !node.measured_text)
-      continue;
-    if (takes_pointer_styling(node)) out.pointer_styled.push_back(i);
-    if (reports_layout(node)) out.layout_reporters.push_back(i);
-    if (reports_scroll(node)) out.scroll_reporters.push_back(i);
-    if (scrolls(node)) out.scroll_containers.push_back(i);
-    if (holds_edit_field(node)) out.edit_fields.push_back(i);
-    if (has_live_bindings(node)) out.live_bound.push_back(i);
-    if (has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
-    if (node.visual) {
-      out.opacity_groups = out.opacity_groups || (*node.visual)->opacity_group != 0;
-      out.cache_layers = out.cache_layers || (*node.visual)->cache_layer != 0;
-    }
-    const Handlers& slots = node.handler_slots();
-    out.layout_observers =
-        out.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+  AnyFeatures any;
+  note_nodes(out, any, tree.nodes, 0, static_cast<std::uint32_t>(tree.nodes.size()));
+  keep_features(out, any);
+  return out;
+}
+
+TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
+                           std::span<const ReuseRecord> carried) {
+  const std::span<const RetainedNode> nodes(tree.nodes);
+  if (!runs_carry(last, nodes.size(), carried)) return summarize_tree(tree);
+  const std::vector<ReuseRecord> runs = joined_runs(carried);
+  TreeSummary out;
+  out.node_count = nodes.size();
+  AnyFeatures any;
+  std::uint32_t at = 0;
+  for (const ReuseRecord& run : runs) {
+    note_nodes(out, any, nodes, at, static_cast<std::uint32_t>(run.new_start));
+    carry_run(out, last, run, nodes);
+    at = static_cast<std::uint32_t>(run.new_start + run.count);
   }
+  note_nodes(out, any, nodes, at, static_cast<std::uint32_t>(nodes.size()));
+  keep_features(out, carried_features(last, any, nodes, runs));
   return out;
 }
 
 void refresh_tree_summary(const SummaryCx& cx) {
   const std::uint64_t stamp = cx.tree.summary.stamp + 1;
-  cx.tree.summary = summarize_tree(cx.tree);
+  cx.tree.summary = summarize_tree(cx.tree, cx.tree.summary, cx.carried);
   cx.tree.summary.stamp = stamp;
   // A node still playing its exit stays in the tree and keeps its entries.
   if (!cx.same_ids) {

@@ -5,6 +5,9 @@
 // the tables keyed by node id forget the nodes that left, and the modal
 // scope is taken again over the new node indexes.
 
+#include <span>
+
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/tree/tree_summary.h"
 
 namespace tarn {
@@ -16,6 +19,12 @@ struct RetainedTree;
 
 // The features of the nodes, any node counting.
 [[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree);
+// The same, when the runs `carried` took nodes over unchanged from the list
+// `last` was gathered for: their entries move with them and only the nodes
+// between the runs are looked at. Runs out of list order, or outside either
+// list, leave the whole tree to be looked at.
+[[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
+                                         std::span<const ReuseRecord> carried);
 
 struct SummaryCx {
   RetainedTree& tree;
@@ -25,6 +34,10 @@ struct SummaryCx {
   // The node ids are those the tables were last thinned to (a rebuild kept
   // every id in place): no entry can have left.
   bool same_ids = false;
+  // The runs of nodes the commit took over unchanged from the list the
+  // summary was last gathered for (their records and texts as they were),
+  // in list order.
+  std::span<const ReuseRecord> carried = {};
 };
 
 // Brings the tree's summary, the node-id tables and the modal scope up to

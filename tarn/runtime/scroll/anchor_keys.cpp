@@ -1,7 +1,9 @@
 #include "tarn/runtime/scroll/anchor_keys.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "tarn/runtime/scroll/held_offsets.h"
 #include "tarn/runtime/scroll/scroll_cx.h"
@@ -100,7 +102,11 @@ void capture_scroll_anchors(const ScrollCx& cx, const VirtualListTable& lists,
                             std::vector<std::string>& requests) {
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   if (painted_current(cx)) {
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    std::vector<std::uint32_t> walked;
+    const std::span<const std::uint32_t> containers =
+        summary_nodes(cx.tree.summary, cx.tree.summary.scroll_containers,
+                      std::span<const RetainedNode>(nodes), scrolls, walked);
+    for (const std::uint32_t i : containers) {
       if (!anchors_by_itself(nodes[i]) ||
           !cx.scroll.states.anchor_allowed(cx.scroll.requests, nodes, i))
         continue;
