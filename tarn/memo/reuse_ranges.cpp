@@ -1,6 +1,7 @@
 #include "tarn/memo/reuse_ranges.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/fatal.h"
 #include "tarn/memo/reuse_record.h"
@@ -14,14 +15,33 @@ std::optional<std::uint64_t> slot_of(std::span<const std::optional<std::uint64_t
   return slot < map.size() ? map[slot] : std::nullopt;
 }
 
-const ReuseRecord* containing_move(std::span<const ReuseRecord> moves, const ReuseRange& r) {
-  for (const ReuseRecord& m : moves) {
-    if (m.old_start <= r.first && r.first + r.count <= m.old_start + m.count) return &m;
+bool move_holds(const ReuseRecord& m, const ReuseRange& r) {
+  return m.old_start <= r.first && r.first + r.count <= m.old_start + m.count;
+}
+
+bool ascending_apart(std::span<const ReuseRecord> moves) {
+  for (std::size_t i = 1; i < moves.size(); ++i) {
+    if (moves[i - 1].old_start + moves[i - 1].count > moves[i].old_start) return false;
   }
-  return nullptr;
+  return true;
 }
 
 }  // namespace
+
+MoveLookup::MoveLookup(std::span<const ReuseRecord> moves)
+    : moves_(moves), ordered_(ascending_apart(moves)) {}
+
+const ReuseRecord* MoveLookup::containing(const ReuseRange& r) const {
+  if (!ordered_) {
+    const auto found =
+        std::ranges::find_if(moves_, [&](const ReuseRecord& m) { return move_holds(m, r); });
+    return found == moves_.end() ? nullptr : &*found;
+  }
+  const auto after = std::ranges::upper_bound(moves_, r.first, {}, &ReuseRecord::old_start);
+  if (after == moves_.begin()) return nullptr;
+  const ReuseRecord& m = *std::prev(after);
+  return move_holds(m, r) ? &m : nullptr;
+}
 
 bool reuse_range_remap(ReuseRange& r, std::span<const std::optional<std::uint64_t>> new_slots) {
   if (r.count == 0) return false;
@@ -37,9 +57,8 @@ void reuse_ranges_remap(std::vector<ReuseRange>& ranges,
   std::erase_if(ranges, [&](ReuseRange& r) { return !reuse_range_remap(r, new_slots); });
 }
 
-bool reuse_range_move(ReuseRange& r, std::span<const ReuseRecord> moves,
-                      std::span<const std::uint64_t> ids) {
-  const ReuseRecord* move = r.count == 0 ? nullptr : containing_move(moves, r);
+bool reuse_range_move(ReuseRange& r, const MoveLookup& moves, std::span<const std::uint64_t> ids) {
+  const ReuseRecord* move = r.count == 0 ? nullptr : moves.containing(r);
   if (!move) return false;
   r.first = move->new_start + (r.first - move->old_start);
   if (move->path_unchanged) return true;
@@ -52,7 +71,8 @@ bool reuse_range_move(ReuseRange& r, std::span<const ReuseRecord> moves,
 
 void reuse_ranges_move(std::vector<ReuseRange>& ranges, std::span<const ReuseRecord> moves,
                        std::span<const std::uint64_t> ids) {
-  std::erase_if(ranges, [&](ReuseRange& r) { return !reuse_range_move(r, moves, ids); });
+  const MoveLookup lookup(moves);
+  std::erase_if(ranges, [&](ReuseRange& r) { return !reuse_range_move(r, lookup, ids); });
 }
 
 }  // namespace tarn

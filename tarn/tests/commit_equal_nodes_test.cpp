@@ -186,6 +186,51 @@ TEST(EqualNodes, TheIndexesFollowTheTreeWhetherOrNotItsPlacesStay) {
   EXPECT_FALSE(w.rt->tree.key_index.contains("c"));
 }
 
+// A card and its inner card as a memo hands them back: the element without
+// its children, which the record holds.
+El memo_card(const std::string& key, Color fill, std::uint64_t memo_id) {
+  El recorded = card(key, fill).child(card(key + "/inner", fill));
+  El element = recorded;
+  element.children_list.clear();
+  element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(recorded), memo_id, memo_id, 1});
+  return element;
+}
+
+// Memoised rows are taken over from the last list rather than built again,
+// and the tables still file every node: while the rows stay in their places,
+// when one of them is recorded anew, when they change places, and while and
+// after one of them leaves.
+TEST(EqualNodes, TheIndexesFollowMemoisedRowsTakenOver) {
+  Window w;
+  std::uint64_t next_memo = 1;
+  std::vector<El> rows;
+  for (const char* key : {"a", "b", "c"})
+    rows.push_back(memo_card(key, kGrey, next_memo++));
+  w.view = [&] {
+    El root = El{}.key("root");
+    for (const El& row : rows)
+      root = std::move(root).child(row);
+    return root;
+  };
+  const auto step = [&](std::string_view name) {
+    w.rebuild();
+    expect_indexes_follow(w.rt->tree, name);
+  };
+  w.show();
+  step("kept in place");
+  EXPECT_FALSE(w.rt->commit.kept_runs.empty()) << "the rows were taken over whole";
+  rows[1] = memo_card("b", kRed, next_memo++);
+  step("one recorded anew");
+  std::swap(rows[0], rows[2]);
+  step("changed places");
+  rows.erase(rows.begin());
+  step("one leaving");
+  w.settle();
+  ASSERT_EQ(w.node("c"), nullptr) << "the exit ended";
+  step("after the exit");
+  EXPECT_FALSE(w.rt->tree.key_index.contains("c"));
+}
+
 // A first commit files the path of every node of its tree under the
 // node's id, and no other path: a repeated sibling key is renamed, so its
 // node has a path of its own.

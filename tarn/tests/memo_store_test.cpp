@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,47 @@ TEST(ReuseRanges, MoveFollowsTheFirstContainingRun) {
   EXPECT_EQ(ranges[1].first, 6u);
   EXPECT_EQ(ranges[1].first_id, 106u);
   EXPECT_EQ(ranges[1].last_id, 107u);
+}
+
+// Moves listed in the order of their old runs and apart, as a commit takes
+// runs over in tree order: a range follows the one move holding all of it.
+TEST(ReuseRanges, MoveFindsTheRunHoldingARangeAmongOrderedMoves) {
+  const std::vector<ReuseRecord> moves{
+      {.new_start = 0, .old_start = 2, .count = 3, .path_unchanged = 1},
+      {.new_start = 3, .old_start = 5, .count = 0, .path_unchanged = 1},
+      {.new_start = 3, .old_start = 5, .count = 2, .path_unchanged = 1},
+      {.new_start = 9, .old_start = 10, .count = 4, .path_unchanged = 1},
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t first;
+    std::uint64_t count;
+    std::optional<std::uint64_t> moved_to;  // none: dropped
+  };
+  const Case cases[] = {
+      {"before every run", 0, 2, std::nullopt},
+      {"a run whole", 2, 3, 0},
+      {"inside a run", 3, 1, 1},
+      {"a run after an empty move at its start", 5, 2, 3},
+      {"across two runs", 4, 2, std::nullopt},
+      {"between two runs", 7, 2, std::nullopt},
+      {"at the end of the last run", 12, 2, 11},
+      {"past the end of the last run", 13, 2, std::nullopt},
+      {"after every run", 20, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReuseRange> ranges{{.first = c.first,
+                                    .count = c.count,
+                                    .first_id = 1,
+                                    .last_id = 2,
+                                    .region = SharedPath::make("r")}};
+    reuse_ranges_move(ranges, moves, {});
+    ASSERT_EQ(ranges.size(), c.moved_to ? 1u : 0u) << c.name;
+    if (c.moved_to) {
+      EXPECT_EQ(ranges[0].first, *c.moved_to) << c.name;
+      EXPECT_EQ(ranges[0].first_id, 1u) << c.name << ": the paths stayed";
+    }
+  }
 }
 
 }  // namespace

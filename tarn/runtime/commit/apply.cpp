@@ -15,6 +15,7 @@
 #include "tarn-motion/spring.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-text/context.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/commit/commit_output.h"
@@ -102,18 +103,41 @@ class MapRefill {
   std::vector<typename Map::node_type> spare_;
 };
 
+// Whether every run the commit moved out of the old list stands at the same
+// place in the new one, so that an old placeholder's node is the new node
+// at its index.
+bool moved_runs_in_place(std::span<const ReuseRecord> runs) {
+  return std::ranges::all_of(
+      runs, [](const ReuseRecord& r) { return r.moved == 0 || r.new_start == r.old_start; });
+}
+
+bool same_node_at(const RetainedNode& before, const RetainedNode& now) {
+  return before.node_id == now.node_id && before.key == now.key;
+}
+
 // Whether the tree's id tables, which index its list, index `nodes` as
 // well: the same ids with the same keys in the same order, as after a
 // rebuild of an unchanged view. An id names one path for good, so the
 // paths are the same too. A table that lost or kept entries the list does
 // not have (an exit that ended since the commit leaves the path table as it
-// was) differs in size from the list.
-bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> nodes) {
+// was) differs in size from the list. A placeholder left by a run moved in
+// place kept no key, but its node, now at the same index, keeps the one it
+// had.
+bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> nodes,
+                      std::span<const ReuseRecord> runs) {
   const std::size_t n = tree.nodes.size();
   if (nodes.size() != n || tree.node_ids.size() != n || tree.path_ids.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (tree.nodes[i].node_id != nodes[i].node_id || tree.nodes[i].key != nodes[i].key)
-      return false;
+  // A rebuild that took no run over meets no placeholder: its pass stays
+  // the plain comparison.
+  std::size_t i = 0;
+  while (i < n && same_node_at(tree.nodes[i], nodes[i]))
+    ++i;
+  if (i == n) return true;
+  if (!moved_runs_in_place(runs)) return false;
+  for (; i < n; ++i) {
+    const RetainedNode& before = tree.nodes[i];
+    if (same_node_at(before, nodes[i])) continue;
+    if (before.taken == 0 || before.node_id != nodes[i].node_id) return false;
   }
   return true;
 }
@@ -771,7 +795,8 @@ class ApplyPass {
   }
 
   void leave_old_nodes() {
-    indexes_current_ = all_survive_ && indexes_hold_for(records_.tree, out_.nodes);
+    indexes_current_ =
+        all_survive_ && indexes_hold_for(records_.tree, out_.nodes, out_.reuse_records);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
       // What the commit moved over belongs to the new list now.

@@ -115,10 +115,12 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   const std::size_t n0 = list.size();
   for (std::size_t i = 0; i < run.size(); ++i) {
     store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
-    RetainedNode node = cx.reuse_enabled ? std::exchange(run[i], commit::placeholder_of(run[i]))
-                                         : RetainedNode(run[i]);
-    fix_carried(node, i, old_start, n0, parent, element, child_index);
-    list.push_back(std::move(node));
+    if (cx.reuse_enabled) {
+      commit::move_leaving_placeholder(run[i], list);
+    } else {
+      list.push_back(run[i]);
+    }
+    fix_carried(list.back(), i, old_start, n0, parent, element, child_index);
   }
   return cx.reuse_enabled;
 }
@@ -210,7 +212,7 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
       return false;
     rest.remove_prefix(parent_path.size() + 1);
   }
-  if (key) return rest == escaped_key(*key);
+  if (key) return is_escaped_key(rest, *key);
   if (!rest.starts_with('#')) return false;
   rest.remove_prefix(1);
   if (rest.starts_with('+')) rest.remove_prefix(1);

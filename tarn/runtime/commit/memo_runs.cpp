@@ -26,8 +26,9 @@ std::vector<std::uint64_t> ids_if_needed(std::span<const RetainedNode> nodes,
 void rebase_entries(MemoMap& map, std::span<const RetainedNode> nodes,
                     std::span<const ReuseRecord> moves) {
   const std::vector<std::uint64_t> ids = ids_if_needed(nodes, moves);
+  const MoveLookup lookup(moves);
   for (auto it = map.entries.begin(); it != map.entries.end();)
-    it = reuse_range_move(it->second.range, moves, ids) ? std::next(it) : map.entries.erase(it);
+    it = reuse_range_move(it->second.range, lookup, ids) ? std::next(it) : map.entries.erase(it);
 }
 
 void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<const MemoRun> runs) {

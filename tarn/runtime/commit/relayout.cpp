@@ -42,7 +42,7 @@ std::vector<RetainedNode> take_over_nodes(std::vector<RetainedNode>& retained) {
   nodes.reserve(retained.size());
   for (RetainedNode& n : retained) {
     if (!lays_out_text_again(n)) {
-      nodes.push_back(std::exchange(n, placeholder_of(n)));
+      move_leaving_placeholder(n, nodes);
       continue;
     }
     RetainedNode copy = n;

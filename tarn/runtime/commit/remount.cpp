@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/remount.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -242,12 +243,10 @@ class Remounter {
   std::uint32_t move_list_node(std::size_t i) {
     const auto at = static_cast<std::uint32_t>(nodes_.size());
     old_to_new_[i] = at;
-    RetainedNode& old = cx_.old_nodes[i];
-    RetainedNode node = std::exchange(old, placeholder_of(old));
+    RetainedNode& node = move_leaving_placeholder(cx_.old_nodes[i], nodes_);
     reset_moved(node);
     node.flag_4 = 0;
     node.parent = mapped_parent(node.parent, old_to_new_);
-    nodes_.push_back(std::move(node));
     runs_.push_back({at, i, 1, 1, 1});
     return at;
   }
@@ -337,22 +336,26 @@ std::vector<ExpandedList> expanded_of(std::span<const RemountPlan> plans) {
 
 }  // namespace
 
-RetainedNode placeholder_of(const RetainedNode& n) {
-  RetainedNode p;
-  p.parent = n.parent;
-  p.node_id = n.node_id;
-  p.layout_index = n.layout_index;
-  p.laid_rect = n.laid_rect;
-  p.local_pos = n.local_pos;
-  p.size = n.size;
-  p.insets = n.insets;
-  p.reversed_x = n.reversed_x;
-  p.spring_duration = n.spring_duration;
-  p.spring_bounce = n.spring_bounce;
-  p.rtl = n.rtl;
-  p.direction_set = n.direction_set;
+RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into) {
+  const RetainedNode& from = into.emplace_back(std::move(n));
+  // Made anew in place rather than assigned: one construction, not a move
+  // of every field into a node that is nearly all empty.
+  std::destroy_at(&n);
+  RetainedNode& p = *std::construct_at(&n);
+  p.parent = from.parent;
+  p.node_id = from.node_id;
+  p.layout_index = from.layout_index;
+  p.laid_rect = from.laid_rect;
+  p.local_pos = from.local_pos;
+  p.size = from.size;
+  p.insets = from.insets;
+  p.reversed_x = from.reversed_x;
+  p.spring_duration = from.spring_duration;
+  p.spring_bounce = from.spring_bounce;
+  p.rtl = from.rtl;
+  p.direction_set = from.direction_set;
   p.taken = 1;
-  return p;
+  return into.back();
 }
 
 void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::size_t end,
@@ -366,11 +369,10 @@ void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::siz
     const auto at = static_cast<std::uint32_t>(new_nodes.size());
     old_to_new[i] = at;
     store.keep_node(old_nodes[i].layout_index, at);
-    RetainedNode node = std::exchange(old_nodes[i], placeholder_of(old_nodes[i]));
+    RetainedNode& node = move_leaving_placeholder(old_nodes[i], new_nodes);
     reset_moved(node);
     node.flag_4 = i == start ? row_flag & 1u : 0;
     node.parent = mapped_parent(node.parent, old_to_new);
-    new_nodes.push_back(std::move(node));
   }
   runs.push_back({first, start, end - start, 1, 1});
 }

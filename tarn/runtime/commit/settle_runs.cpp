@@ -13,7 +13,7 @@ namespace tarn::commit {
 namespace {
 
 bool listed(std::span<const std::uint64_t> ids, std::uint64_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
+  return !ids.empty() && std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // Anchored and aspect-fitted nodes are placed after layout, so their layout

@@ -85,10 +85,14 @@ bool segments_end_alike(std::string_view recorded, std::string_view live) {
   return true;
 }
 
+bool needs_escape(std::string_view key) {
+  return key.find_first_of("%/") != std::string_view::npos || (!key.empty() && key.front() == '#');
+}
+
 }  // namespace
 
 void append_escaped_key(std::string& out, std::string_view key) {
-  if (key.find_first_of("%/") == std::string_view::npos && (key.empty() || key.front() != '#')) {
+  if (!needs_escape(key)) {
     out += key;
     return;
   }
@@ -111,6 +115,10 @@ std::string escaped_key(std::string_view key) {
   out.reserve(key.size());
   append_escaped_key(out, key);
   return out;
+}
+
+bool is_escaped_key(std::string_view segment, std::string_view key) {
+  return needs_escape(key) ? segment == escaped_key(key) : segment == key;
 }
 
 bool key_path_matches(std::string_view recorded, std::string_view live,
