@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -91,6 +92,16 @@ bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
   return reveal == reveals.end() || !reveal->second.words;
 }
 
+// What of a node's eligibility its own paint answers, the rest being
+// asked of tables most frames hold nothing in. Inlined into the loops over
+// the tree, which ask it once a node.
+[[gnu::always_inline]] inline bool paint_stands(const PaintCx& px, std::uint32_t index) {
+  const RetainedNode& node = px.tree.nodes[index];
+  if (node.text && !text_paint_stands(px, node)) return false;
+  const std::vector<float>& marked = px.paint.keep.values[2];
+  return index < marked.size() && marked[index] < 0.0f;
+}
+
 }  // namespace
 
 bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
@@ -109,8 +120,7 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
   }
   if (holds(in.held_ids[0]) || holds(in.held_ids[1])) return false;
   if (!px.paint.loops.loops.empty() && px.paint.loops.find(id) != nullptr) return false;
-  if (px.tree.nodes[index].text && !text_paint_stands(px, px.tree.nodes[index])) return false;
-  return index < in.values[2].size() && in.values[2][index] < 0.0f;
+  return paint_stands(px, index);
 }
 
 namespace {
@@ -227,12 +237,6 @@ std::uint64_t add_text_layout(std::uint64_t h, const RetainedNode& node) {
                     node.text_generation, node.text_cut ? 1 : 0);
   if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
   return h;
-}
-
-// The row hash's inputs outside the motion scene: the builder's marks and
-// the text layout.
-std::uint64_t own_row_hash(const PaintCx& px, std::uint32_t index) {
-  return add_text_layout(paint_keep_key(px, index), px.tree.nodes[index]);
 }
 
 std::uint64_t join_row_hash(std::uint64_t own, std::uint64_t scene) {
@@ -432,9 +436,160 @@ std::uint64_t scene_hash_now(const PaintCx& px, std::uint32_t i, const KeepEntry
   return keep_node_scene_hash(px, i);
 }
 
-void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
-  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
+// Whether each node index's builder key is the one the last decision
+// read: the keep values are those it read, and neither it nor this
+// decision had layer bytes or tables that hold nodes apart.
+bool paint_keys_hold(const KeepFrame& frame, const KeepDecisionMark& mark) {
+  return frame.decided && frame.decided->calm && mark.calm &&
+         frame.decided->inputs_stamp == mark.inputs_stamp && frame.paint_keys.size() == mark.nodes;
+}
+
+// A node keeps the answer its last entry holds while it keeps its revision.
+bool node_keepable(const RetainedNode& node, const KeepEntry* prev) {
+  return prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+}
+
+// What one node's decision reads besides its subtree: the pass's calm and
+// selection, and whether the node's builder keys still hold.
+struct NodeAsk {
+  const KeepDecisionMark& mark;
+  std::span<const NodeTextRange> selection;
+  bool keys_hold = false;
+};
+
+// Decides node `i`, its last entry `prev`, from its own inputs, and
+// writes the hashes and fit its visit starts from: whether its own output
+// may be copied, before its parent and subtree are asked.
+bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i, const KeepEntry* prev,
+                 bool changed, const NodeAsk& ask) {
+  const RetainedNode& node = px.tree.nodes[i];
   KeepCounters& counters = px.paint.pass.keep.counters;
+  const bool keepable = node_keepable(node, prev);
+  // A node whose scale settles is drawn again each pass: its raster mode
+  // moves on with time alone.
+  const bool settles =
+      !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
+  // A calm pass holds nothing apart: the node's own paint answers.
+  const bool own_fit =
+      keepable && (ask.mark.calm ? paint_stands(px, i) : node_fit(px, i, ask.selection));
+  frame.own_fit[i] = own_fit ? 1 : 0;
+  const bool fit = own_fit && !settles;
+  const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
+  if (!ask.keys_hold) frame.paint_keys[i] = paint_keep_key(px, i);
+  // The row hash's inputs outside the motion scene: the builder's marks
+  // and the text layout.
+  const std::uint64_t row = join_row_hash(add_text_layout(frame.paint_keys[i], node), scene);
+  // The walk's entry for the node starts from these hashes: nothing they
+  // read changes between here and the node's visit.
+  frame.row_hashes[i] = row;
+  frame.scene_hashes[i] = scene;
+  if (!fit) {
+    ++counters.unfit;
+  } else if (!prev) {
+    ++counters.fresh;
+  } else if (prev->generation != node.revision) {
+    ++counters.rebuilt;
+  } else if (prev->row_hash != row) {
+    ++counters.rows;
+  } else {
+    ++counters.same;
+  }
+  return fit && prev && prev->generation == node.revision &&
+         prev->parent_offset == parent_offset(node, i) && prev->row_hash == row;
+}
+
+// A kept root takes last pass's lists whole, tables and all. Each visited
+// node saves its last rows where each kept one would be copied, so rows
+// stay in place while at least half the tree is kept.
+bool rows_stay_in_place(const PaintCx& px, const KeepFrame& frame, bool in_place,
+                        std::uint32_t kept) {
+  const std::size_t n = px.tree.nodes.size();
+  return in_place && n > 0 && frame.keep[0] == 0 && 2 * std::size_t{kept} >= n &&
+         px.paint.pass.keep.reuse_allowed && !follows_paint_order(px);
+}
+
+// Whether the last decision's answers stand for the node at `i`, at its
+// last index under its last parent: neither it, its scene record nor its
+// text layout changed since, and its last entry holds the hashes that
+// decision found.
+bool node_as_decided(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
+                     const KeepEntry& prev) {
+  const RetainedNode& node = px.tree.nodes[i];
+  if (prev.generation != node.revision || frame.scene_changed[i] != 0 ||
+      prev.row_hash != frame.row_hashes[i] || prev.scene_hash != frame.scene_hashes[i]) {
+    return false;
+  }
+  // Apart from a text's, a node's fit follows from its revision and the
+  // keep values, which both stand.
+  if (!node.text) return true;
+  const bool own_fit = prev.keepable != 0 && paint_stands(px, i);
+  return own_fit == (frame.own_fit[i] != 0) &&
+         join_row_hash(add_text_layout(frame.paint_keys[i], node), prev.scene_hash) ==
+             frame.row_hashes[i];
+}
+
+// A pass whose tree has the last decision's shape, every node at its last
+// index, decides again only the nodes whose inputs changed: every other
+// one's hashes, fit and subtree end are those the last decision wrote,
+// and its own output may be copied when it was fit. A node kept is one
+// whose subtree's nodes all may be, so the ancestors of each node that may
+// not are dropped, as the walk over every node would. Gives false, with
+// nothing written, when the tree's shape or the tables' sizes differ.
+bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
+  const std::span<const RetainedNode> nodes = px.tree.nodes;
+  const auto n = static_cast<std::uint32_t>(nodes.size());
+  const auto sized = [n](const auto& table) { return table.size() == n; };
+  if (!ask.keys_hold || frame.scene_changed_all || n == 0 || last.size() != n ||
+      !sized(frame.keep) || !sized(frame.previous) || !sized(frame.subtree_end) ||
+      !sized(frame.row_hashes) || !sized(frame.scene_hashes) || !sized(frame.own_fit) ||
+      !sized(frame.scene_changed)) {
+    return false;
+  }
+  std::vector<std::uint32_t> changed;
+  bool in_place = true;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const RetainedNode& node = nodes[i];
+    const KeepEntry& prev = last[i];
+    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i)) return false;
+    in_place = in_place && node.anchor() == nullptr;
+    if (!node_as_decided(px, frame, i, prev)) changed.push_back(i);
+  }
+  std::iota(frame.previous.begin(), frame.previous.end(), 0u);
+  // Every node's own answer first: the fit of one as decided, which its
+  // entry's unchanged hashes leave to be copied.
+  std::memcpy(frame.keep.data(), frame.own_fit.data(), n);
+  for (const std::uint32_t i : changed)
+    frame.keep[i] = decide_node(px, frame, i, &last[i], frame.scene_changed[i] != 0, ask) ? 1 : 0;
+  // Then each node that may not be copied drops its ancestors, up to one
+  // dropped before, whose own were dropped with it; a node that was not
+  // decided again may not be copied only when it is unfit.
+  std::uint8_t* const keep = frame.keep.data();
+  std::uint32_t kept = n;
+  std::uint64_t unfit = 0;
+  auto redone = changed.begin();
+  for (const void* at = std::memchr(keep, 0, n); at != nullptr;) {
+    const auto i = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(at) - keep);
+    while (redone != changed.end() && *redone < i)
+      ++redone;
+    if (redone == changed.end() || *redone != i) ++unfit;
+    --kept;
+    for (std::optional<std::uint32_t> up = nodes[i].parent; up && keep[*up] != 0;
+         up = nodes[*up].parent) {
+      keep[*up] = 0;
+      --kept;
+    }
+    at = std::memchr(keep + i + 1, 0, n - i - 1);
+  }
+  KeepCounters& counters = px.paint.pass.keep.counters;
+  counters.unfit += unfit;
+  counters.same += n - changed.size() - unfit;
+  frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
+  return true;
+}
+
+void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   // One pass finds each node's last entry and subtree end and decides it.
   frame.keep.assign(n, 0);
@@ -443,8 +598,8 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   frame.row_hashes.resize(n);
   frame.scene_hashes.resize(n);
   frame.own_fit.resize(n);
+  frame.paint_keys.resize(n);
   frame.open.clear();
-  mark_scene_changes(px, frame);
   const bool all_changed = frame.scene_changed_all;
   ChangedNodes changed_nodes(frame.scene_changed_nodes);
   PreviousEntries previous(last);
@@ -463,34 +618,7 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     frame.previous[i] = p;
     in_place = in_place && p == i && node.anchor() == nullptr;
     const KeepEntry* prev = p == kNoKeepEntry ? nullptr : &last[p];
-    const bool keepable =
-        prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-    // A node whose scale settles is drawn again each pass: its raster mode
-    // moves on with time alone.
-    const bool settles =
-        !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
-    const bool own_fit = keepable && node_fit(px, i, selection);
-    frame.own_fit[i] = own_fit ? 1 : 0;
-    const bool fit = own_fit && !settles;
-    const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
-    const std::uint64_t row = join_row_hash(own_row_hash(px, i), scene);
-    // The walk's entry for the node starts from these hashes: nothing they
-    // read changes between here and the node's visit.
-    frame.row_hashes[i] = row;
-    frame.scene_hashes[i] = scene;
-    if (!fit) {
-      ++counters.unfit;
-    } else if (!prev) {
-      ++counters.fresh;
-    } else if (prev->generation != node.revision) {
-      ++counters.rebuilt;
-    } else if (prev->row_hash != row) {
-      ++counters.rows;
-    } else {
-      ++counters.same;
-    }
-    bool keep = fit && prev && prev->generation == node.revision &&
-                prev->parent_offset == parent_offset(node, i) && prev->row_hash == row;
+    bool keep = decide_node(px, frame, i, prev, changed, ask);
     if (keep && node.parent) {
       const std::uint32_t q = frame.previous[*node.parent];
       keep = q != kNoKeepEntry && q + static_cast<std::uint32_t>(prev->parent_offset) == p;
@@ -503,11 +631,15 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
     }
   }
   frame.open.clear();
-  // A kept root takes last pass's lists whole, tables and all. Each
-  // visited node saves its last rows where each kept one would be copied,
-  // so rows stay in place while at least half the tree is kept.
-  frame.rows_in_place = in_place && n > 0 && frame.keep[0] == 0 && 2 * std::size_t{kept} >= n &&
-                        px.paint.pass.keep.reuse_allowed && !follows_paint_order(px);
+  frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
+}
+
+void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection,
+                  const KeepDecisionMark& mark) {
+  const NodeAsk ask{
+      .mark = mark, .selection = selection, .keys_hold = paint_keys_hold(frame, mark)};
+  mark_scene_changes(px, frame);
+  if (!redecide_changed_nodes(px, frame, ask)) decide_every_node(px, frame, ask);
 }
 
 // Rows kept in place: this pass's per-node tables trade places with last
@@ -535,24 +667,31 @@ bool keep_rows_in_place(const PaintCx& px) {
 }
 
 // Whether nothing the decision reads outside the nodes' records, the last
-// entries and the keep values is in use: no change in the scene, no
-// selection, held node, loop, reveal or settling scale.
-bool decision_quiet(const PaintCx& px, std::span<const NodeTextRange> selection) {
-  const OwnerChanges& changes = px.motion.scene.store().owner_changes();
+// entries, the keep values and the scene is in use: no selection, held
+// node, kept layer byte, loop, reveal or settling scale.
+bool decision_calm(const PaintCx& px, std::span<const NodeTextRange> selection) {
   const PaintKeepInputs& in = px.paint.keep;
-  const RetainedTree& tree = px.tree;
-  return !changes.all() && changes.owners().empty() && tree.node_ids.size() == tree.nodes.size() &&
-         selection.empty() && in.held_values.empty() && in.held_ids[0].empty() &&
+  return selection.empty() && in.held_values.empty() && in.held_ids[0].empty() &&
          in.held_ids[1].empty() && in.layers.empty() && px.paint.loops.loops.empty() &&
          px.paint.loops.reveals.empty() && px.paint.scale_settle.empty();
 }
 
+// Calm, with no change in the scene.
+bool decision_quiet(const PaintCx& px, bool calm) {
+  const OwnerChanges& changes = px.motion.scene.store().owner_changes();
+  const RetainedTree& tree = px.tree;
+  return calm && !changes.all() && changes.owners().empty() &&
+         tree.node_ids.size() == tree.nodes.size();
+}
+
 KeepDecisionMark decision_mark(const PaintCx& px, std::span<const NodeTextRange> selection) {
+  const bool calm = decision_calm(px, selection);
   return {.summary_stamp = px.tree.summary.stamp,
           .nodes = px.tree.nodes.size(),
           .frame_key = px.paint.pass.keep.frame_key,
           .inputs_stamp = px.paint.keep.values_stamp,
-          .quiet = decision_quiet(px, selection)};
+          .calm = calm,
+          .quiet = decision_quiet(px, calm)};
 }
 
 // The last pass kept every node and nothing its decision read changed, so
@@ -988,7 +1127,7 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
     if (last_took_whole && keep.reuse_allowed && mark.quiet && frame.decided == mark) {
       take_last_decision(px, frame);
     } else {
-      decide_nodes(px, frame, selection);
+      decide_nodes(px, frame, selection, mark);
       frame.decided = mark;
       if (frame.rows_in_place) frame.rows_in_place = keep_rows_in_place(px);
     }
@@ -1043,8 +1182,9 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+  // The decision found the node keepable wherever it found it fit.
   const bool keepable =
-      prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+      (!frame.hashes_from_last && frame.own_fit[index] != 0) || node_keepable(node, prev);
   e.keepable = keepable ? 1 : 0;
   if (frame.hashes_from_last) {
     e.row_hash = prev->row_hash;

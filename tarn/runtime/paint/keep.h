@@ -99,14 +99,16 @@ struct KeepRows {
 
 // What a keep decision reads beyond the nodes' records and the last pass's
 // entries: the nodes hold what they held while the tree summary's stamp
-// holds, and `quiet` says that no node is changed in the scene, selected,
-// held, looping, revealing or settling its scale, and that the tree's id
-// table matches its nodes.
+// holds; `calm` says that no node is selected, held, looping, revealing or
+// settling its scale and that no layer bytes are kept, and `quiet` adds
+// that no node is changed in the scene and that the tree's id table
+// matches its nodes.
 struct KeepDecisionMark {
   std::uint64_t summary_stamp = 0;
   std::size_t nodes = 0;
   std::uint64_t frame_key = 0;
   std::uint64_t inputs_stamp = 0;
+  bool calm = false;
   bool quiet = false;
 
   friend bool operator==(const KeepDecisionMark&, const KeepDecisionMark&) = default;
@@ -143,6 +145,10 @@ struct KeepFrame {
   // node's entry starts from.
   std::vector<std::uint64_t> row_hashes;
   std::vector<std::uint64_t> scene_hashes;
+  // The builder's key of each node index as the last decision read it,
+  // which holds while the keep values do and both that decision and this
+  // one are calm.
+  std::vector<std::uint64_t> paint_keys;
   // By node, 1 where the decision found the node keepable and nothing of
   // this pass painting it apart, which each visited node's entry takes:
   // nothing that reads changes between the decision and the visit.
