@@ -295,7 +295,6 @@ class ApplyPass {
     leave_old_nodes();
     clock_leaving_nodes();
     swap_lists();
-    record_memo();
     refresh_indexes();
     forget_gone_lists();
     paint::sync_state(PaintCx{
@@ -308,7 +307,8 @@ class ApplyPass {
     ++records_.commit.apply_count;
     keep_content_start();
     refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
-                                   indexes_current_});
+                                   indexes_current_, carried_runs()});
+    record_memo();
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
                         view_);
@@ -890,6 +890,13 @@ class ApplyPass {
                   records_.motion.scene.store());
     }
     if (!loops.reveals.empty()) commit::keep_live_ids(loops.reveals, revealing);
+  }
+
+  // The runs the commit took over whole stand where it put them unless an
+  // exit was merged into the list.
+  std::span<const ReuseRecord> carried_runs() const {
+    if (!all_survive_) return {};
+    return out_.reuse_records;
   }
 
   // The memoised runs of the new list, for the next commit to take over.
