@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarn/memo/reuse_record.h"
+#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -57,18 +58,6 @@ bool root_settles(const SettleRecords& records, std::span<const RetainedNode> ne
          row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
 }
 
-void append_merged(std::vector<SettledRun>& out, SettledRun run) {
-  if (!out.empty()) {
-    SettledRun& last = out.back();
-    if (last.new_start + last.count == run.new_start &&
-        last.old_start + last.count == run.old_start) {
-      last.count += run.count;
-      return;
-    }
-  }
-  out.push_back(run);
-}
-
 bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
   return start <= size && count <= size - start;
 }
@@ -96,7 +85,7 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
       all =
           record_settles(records, new_nodes[r.new_start + i], old_nodes[r.old_start + i], *request);
     if (all && from < r.count)
-      append_merged(out, {r.new_start + from, r.old_start + from, r.count - from});
+      append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
   }
   return out;
 }

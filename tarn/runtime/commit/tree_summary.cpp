@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarn/runtime/commit/id_tables.h"
+#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -93,15 +94,8 @@ bool runs_carry(const TreeSummary& last, std::size_t node_count,
 // list do, are one run: each run costs a search of every list.
 std::vector<ReuseRecord> joined_runs(std::span<const ReuseRecord> carried) {
   std::vector<ReuseRecord> runs;
-  for (const ReuseRecord& run : carried) {
-    if (!runs.empty() && runs.back().new_start + runs.back().count == run.new_start &&
-        runs.back().old_start + runs.back().count == run.old_start) {
-      runs.back().count += run.count;
-      continue;
-    }
-    runs.push_back(
-        ReuseRecord{.new_start = run.new_start, .old_start = run.old_start, .count = run.count});
-  }
+  for (const ReuseRecord& run : carried)
+    commit::append_joined(runs, run);
   return runs;
 }
 
