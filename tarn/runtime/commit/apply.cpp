@@ -134,10 +134,22 @@ bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> no
     ++i;
   if (i == n) return true;
   if (!moved_runs_in_place(runs)) return false;
-  for (; i < n; ++i) {
+  // A run moved in place left, at each of its indexes, a placeholder with
+  // its node's id: it is passed whole.
+  auto run = runs.begin();
+  while (i < n) {
+    while (run != runs.end() && run->new_start + run->count <= i)
+      ++run;
+    if (run != runs.end() && run->moved != 0 && run->new_start <= i) {
+      if (run->new_start + run->count > n) return false;
+      i = run->new_start + run->count;
+      continue;
+    }
     const RetainedNode& before = tree.nodes[i];
-    if (same_node_at(before, nodes[i])) continue;
-    if (before.taken == 0 || before.node_id != nodes[i].node_id) return false;
+    if (!same_node_at(before, nodes[i]) &&
+        (before.taken == 0 || before.node_id != nodes[i].node_id))
+      return false;
+    ++i;
   }
   return true;
 }

@@ -64,8 +64,12 @@ void reset_carried(RetainedNode& n) {
 
 // Hangs the run's first node under the current parent and the others under
 // their moved parents; the first node takes the element's stale-row bit.
-void fix_carried(RetainedNode& n, std::size_t i, std::uint64_t old_start, std::size_t new_start,
-                 std::optional<std::uint32_t> parent, const El& element, std::size_t child_index) {
+// Inlined: it runs once a carried node, and its call cost about as much as
+// its body.
+[[gnu::always_inline]] inline void fix_carried(RetainedNode& n, std::size_t i,
+                                               std::uint64_t old_start, std::size_t new_start,
+                                               std::optional<std::uint32_t> parent,
+                                               const El& element, std::size_t child_index) {
   if (i == 0) {
     n.parent = parent;
     n.child_index = static_cast<std::uint32_t>(child_index);
@@ -115,12 +119,9 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   const std::size_t n0 = list.size();
   for (std::size_t i = 0; i < run.size(); ++i) {
     store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
-    if (cx.reuse_enabled) {
-      commit::move_leaving_placeholder(run[i], list);
-    } else {
-      list.push_back(run[i]);
-    }
-    fix_carried(list.back(), i, old_start, n0, parent, element, child_index);
+    RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
+                                          : list.emplace_back(run[i]);
+    fix_carried(node, i, old_start, n0, parent, element, child_index);
   }
   return cx.reuse_enabled;
 }
@@ -184,7 +185,7 @@ std::optional<std::uint32_t> memo_reuse_element(
     std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::optional<std::span<RetainedNode>> run = reusable_run(element, inputs, store, cx);
   if (!run) return std::nullopt;
-  const std::uint64_t old_start = cx.memo_map.entries.at((*element.memo)->memo_id).range.first;
+  const auto old_start = static_cast<std::uint64_t>(run->data() - cx.old_nodes.data());
   const std::size_t n0 = list.size();
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);

@@ -85,6 +85,14 @@ bool segments_end_alike(std::string_view recorded, std::string_view live) {
   return true;
 }
 
+// How a key character at `i` is spelled in a path, when not as itself.
+const char* escape_of(char c, std::size_t i) {
+  if (c == '%') return "%25";
+  if (c == '/') return "%2F";
+  if (c == '#' && i == 0) return "%23";
+  return nullptr;
+}
+
 bool needs_escape(std::string_view key) {
   return key.find_first_of("%/") != std::string_view::npos || (!key.empty() && key.front() == '#');
 }
@@ -97,15 +105,10 @@ void append_escaped_key(std::string& out, std::string_view key) {
     return;
   }
   for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = key[i];
-    if (c == '%') {
-      out += "%25";
-    } else if (c == '/') {
-      out += "%2F";
-    } else if (c == '#' && i == 0) {
-      out += "%23";
+    if (const char* escape = escape_of(key[i], i)) {
+      out += escape;
     } else {
-      out += c;
+      out += key[i];
     }
   }
 }
@@ -117,8 +120,22 @@ std::string escaped_key(std::string_view key) {
   return out;
 }
 
+// Walked once, each key character against its spelling in the segment: a
+// memo's path check asks this of every carried run, and a spelled-out
+// copy of the key would be made and dropped each time.
 bool is_escaped_key(std::string_view segment, std::string_view key) {
-  return needs_escape(key) ? segment == escaped_key(key) : segment == key;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char* escape = escape_of(key[i], i);
+    if (escape == nullptr) {
+      if (at == segment.size() || segment[at] != key[i]) return false;
+      ++at;
+    } else {
+      if (segment.substr(at, 3) != escape) return false;
+      at += 3;
+    }
+  }
+  return at == segment.size();
 }
 
 bool key_path_matches(std::string_view recorded, std::string_view live,
