@@ -17,19 +17,20 @@ namespace tarn::commit {
 namespace {
 
 // What a memo's recorded children reach, counted once for the recording.
-// A record holds its snapshot unchanged while it is shared (a change
-// copies it first), and the entry holds the record: the counts stand for
-// as long as the entry does. An entry whose record nobody else holds any
-// more can never be met again, and goes.
+// A record's snapshot is never changed in place while a weak reference to
+// it remains (a change moves it to a fresh record first), and the weak
+// reference keeps the record's address from being taken by another: the
+// counts stand while the record lives. A record nobody holds any more has
+// let go of its elements already, and its entry goes.
 struct RecordedExtent {
-  base::Rc<MemoRecord> record;
+  base::Weak<MemoRecord> record;
   TreeExtent extent;
 };
 using RecordedExtents = std::unordered_map<const MemoRecord*, RecordedExtent>;
 thread_local RecordedExtents recorded_extents;
 
 void forget_unheld(RecordedExtents& extents) {
-  std::erase_if(extents, [](const auto& entry) { return entry.second.record.strong_count() == 1; });
+  std::erase_if(extents, [](const auto& entry) { return entry.second.record.strong_count() == 0; });
 }
 
 // The walk: an element's levels, elements, virtual lists and levels whose
@@ -102,7 +103,8 @@ class ExtentWalk {
       return found->second.extent;
     const std::optional<TreeExtent> extent =
         ExtentWalk(recorded_, level).children_of(record->snapshot.children_list);
-    if (extent) recorded_->insert_or_assign(record.get(), RecordedExtent{record, *extent});
+    if (extent)
+      recorded_->insert_or_assign(record.get(), RecordedExtent{record.downgrade(), *extent});
     return extent;
   }
 
