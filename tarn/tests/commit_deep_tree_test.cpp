@@ -76,6 +76,41 @@ TEST(TreeExtent, CountsLevelsAndElementsAndStopsPastTheBound) {
   EXPECT_EQ(past.elements, kMaxTreeDepth + 1);
 }
 
+// A memo record's children count alike wherever the record stands, deep
+// or shallow, in whatever order the trees come; a record replaced under
+// the same memo id is counted afresh.
+TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
+  const auto memo_of = [](El recorded) {
+    El e;
+    e.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(recorded), 1, 1, 1});
+    return e;
+  };
+  // Children: a container holding a leaf, and a leaf.
+  const El held = memo_of(El{}.child(El{}.child(El{})).child(El{}));
+  const El replaced = memo_of(El{}.child(El{}).child(El{}).child(El{}));
+  struct Case {
+    std::string_view name;
+    El tree;
+    std::size_t depth;
+    std::size_t elements;
+  };
+  const Case cases[] = {
+      {"alone", held, 3, 4},
+      {"at the bound", chain(kMaxTreeDepth - 2, held), kMaxTreeDepth, kMaxTreeDepth + 1},
+      // Past it, the counts are what the walk reached when it stopped.
+      {"past the bound", chain(kMaxTreeDepth - 1, held), kMaxTreeDepth + 1, kMaxTreeDepth + 2},
+      {"alone again", held, 3, 4},
+      {"twice", El{}.child(held).child(held), 4, 9},
+      {"replaced", replaced, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TreeExtent extent = tree_extent(c.tree);
+    EXPECT_EQ(extent.depth, c.depth);
+    EXPECT_EQ(extent.elements, c.elements);
+  }
+}
+
 struct DeepCase {
   std::string_view name;
   std::function<El()> view;

@@ -109,22 +109,32 @@ struct OldActiveFields {
   }
 };
 
+// The nodes whose fields are active, in tree order: the decision looks
+// for them twice, and most trees have none among thousands of nodes.
+std::vector<std::uint32_t> active_fields(std::span<const RetainedNode> nodes) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (editor_active(nodes[i])) out.push_back(i);
+  return out;
+}
+
 // A field the application made active in this frame takes focus from
 // anything; one whose editor only came back into the tree does not take it
 // from another active field. The fields of the tree go first, then those
 // the registry holds, the smallest path first.
-std::optional<std::string> newly_active_field(const FocusInputs& in) {
+std::optional<std::string> newly_active_field(const FocusInputs& in,
+                                              std::span<const std::uint32_t> fields) {
   std::unordered_set<std::uint64_t> active;
-  for (const RetainedNode& node : in.new_nodes)
-    if (editor_active(node)) active.insert(node.node_id);
+  for (const std::uint32_t i : fields)
+    active.insert(in.new_nodes[i].node_id);
   if (active.empty() && !any_registry_active(in.registry)) return std::nullopt;
   const OldActiveFields before(in.old_nodes, active, in.old_registry);
   const bool on_active_field = in.held
                                    ? editor_active(in.old_nodes[*in.held])
                                    : in.focused && registry_active(in.old_registry, *in.focused);
-  for (std::uint32_t i = 0; i < in.new_nodes.size(); ++i) {
+  for (const std::uint32_t i : fields) {
     const RetainedNode& node = in.new_nodes[i];
-    if (!editor_active(node) || !node_shown(in.new_nodes, i)) continue;
+    if (!node_shown(in.new_nodes, i)) continue;
     if (in.focused && node.path == *in.focused) continue;
     if (before.had(node)) continue;
     if (on_active_field && is_vanished(in.vanished_editors, editor_of(node))) continue;
@@ -141,9 +151,10 @@ std::optional<std::string> newly_active_field(const FocusInputs& in) {
 }
 
 std::optional<std::string> first_active_field(std::span<const RetainedNode> nodes,
+                                              std::span<const std::uint32_t> fields,
                                               const FieldStateTable* registry) {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (editor_active(nodes[i]) && node_shown(nodes, i)) return std::string(nodes[i].path);
+  for (const std::uint32_t i : fields)
+    if (node_shown(nodes, i)) return std::string(nodes[i].path);
   if (!registry) return std::nullopt;
   for (const auto& [path, field] : *registry)
     if (field.active != 0) return path;
@@ -345,7 +356,8 @@ FocusDecision decide_focus(const FocusInputs& in) {
     if (!requested && mode == FocusRequestMode::UntilTaken) out.deferred = request;
     if (requested) out.focus_lost = mode == FocusRequestMode::MarkModal ? 1 : 0;
   }
-  if ((out.target = newly_active_field(in))) {
+  const std::vector<std::uint32_t> fields = active_fields(in.new_nodes);
+  if ((out.target = newly_active_field(in, fields))) {
     out.focus_lost = 0;
     return out;
   }
@@ -360,19 +372,21 @@ FocusDecision decide_focus(const FocusInputs& in) {
     out.target = std::string(*in.focused);
     return out;
   }
-  if ((out.target = first_active_field(in.new_nodes, in.registry))) return out;
+  if ((out.target = first_active_field(in.new_nodes, fields, in.registry))) return out;
   out.target = lost_focus_target(in);
   return out;
 }
 
 void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
                            std::span<const RetainedNode> old_nodes,
+                           std::span<const std::uint32_t> old_fields,
                            std::span<const RetainedNode> new_nodes,
                            const FieldStateTable& registry) {
   // Most commits have no active field: the new tree is indexed only when
   // one was there before.
   std::vector<const RetainedNode*> active;
-  for (const RetainedNode& old : old_nodes) {
+  for (const std::uint32_t i : old_fields) {
+    const RetainedNode& old = old_nodes[i];
     const EditorIdentity* editor = editor_of(old);
     if (editor && editor_active(old) && !is_vanished(vanished, editor)) active.push_back(&old);
   }

@@ -67,9 +67,11 @@ enum class FocusRequestMode : std::uint8_t { Once = 0, UntilTaken = 1, MarkModal
 
 // Before the decision: the editors of the old tree's active fields that no
 // new field or registry entry has, by path or by editor, join the vanished
-// list.
+// list. `old_fields` are the old nodes that hold a field, in tree order
+// (the tree summary's list).
 void note_vanished_editors(std::vector<base::Weak<EditorIdentity>>& vanished,
                            std::span<const RetainedNode> old_nodes,
+                           std::span<const std::uint32_t> old_fields,
                            std::span<const RetainedNode> new_nodes,
                            const FieldStateTable& registry);
 // After it: editors the application let go of leave the list.

@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/settle_runs.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/joined_runs.h"
@@ -13,37 +14,76 @@
 namespace tarn::commit {
 namespace {
 
-bool listed(std::span<const std::uint64_t> ids, std::uint64_t id) {
-  return !ids.empty() && std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 // Anchored and aspect-fitted nodes are placed after layout, so their layout
 // rectangle does not tell where the scene shows them.
 bool plain_semantics(const RetainedNode& n) {
   return n.anchor() == nullptr && (!n.semantic_record || !(*n.semantic_record)->alternate);
 }
 
-bool record_settles(const SettleRecords& records, const RetainedNode& now,
-                    const RetainedNode& before, const SettleRequest& request) {
-  if (now.node_id != before.node_id || now.laid_rect != before.laid_rect) return false;
-  const std::uint32_t slot = records.motion.scene.slot_of(now.node_id);
-  if (slot == kNone || records.motion.scene.node(slot).dirty) return false;
-  if (!plain_semantics(now)) return false;
-  if (listed(request.first_ids, now.node_id) || listed(request.second_ids, now.node_id))
-    return false;
-  if (now.text && (!request.text_unchanged || !request.text_unchanged(now.node_id))) return false;
-  return !request.check_colors || !records.motion.scene.base_color(slot, prop::kFill);
-}
+// The test each record of a run must pass. A run is thousands of records
+// and a request is one: what the request says is read once here, and the
+// request's lists and colours, which the apply step leaves empty and off,
+// are looked at only when it has them, so that a record costs only the
+// reads that can tell it apart.
+class RecordTest {
+ public:
+  RecordTest(const Scene& scene, const SettleRequest& request)
+      : scene_(scene),
+        request_(request),
+        asks_more_(!request.first_ids.empty() || !request.second_ids.empty() ||
+                   request.check_colors) {}
+
+  // The record's scene slot when it settles, kNone otherwise. Inline in
+  // the run's loop, whose records are most of the commit's.
+  [[nodiscard, gnu::always_inline]] std::uint32_t settled_slot(const RetainedNode& now,
+                                                               const RetainedNode& before) const {
+    if (now.node_id != before.node_id || !same_rect(now.laid_rect, before.laid_rect)) return kNone;
+    const std::uint32_t slot = scene_.slot_of(now.node_id);
+    if (slot == kNone || scene_.node(slot).dirty || !plain_semantics(now)) return kNone;
+    if (now.text && (!request_.text_unchanged || !request_.text_unchanged(now.node_id)))
+      return kNone;
+    if (asks_more_ && !passes_request(now.node_id, slot)) return kNone;
+    return slot;
+  }
+
+  // Whether each record settles against its counterpart; `before` is as
+  // long as `now`.
+  [[nodiscard]] bool all_settle(std::span<const RetainedNode> now,
+                                std::span<const RetainedNode> before) const {
+    for (std::size_t i = 0; i < now.size(); ++i)
+      if (settled_slot(now[i], before[i]) == kNone) return false;
+    return true;
+  }
+
+ private:
+  static bool same_rect(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]) & (a[3] == b[3]);
+  }
+
+  [[nodiscard]] bool passes_request(std::uint64_t id, std::uint32_t slot) const {
+    const auto listed = [id](std::span<const std::uint64_t> ids) {
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    if (listed(request_.first_ids) || listed(request_.second_ids)) return false;
+    return !request_.check_colors || !scene_.base_color(slot, prop::kFill);
+  }
+
+  const Scene& scene_;
+  const SettleRequest& request_;
+  bool asks_more_;
+};
 
 // The scene's frame of the run's first node is its layout place in its
 // parent, less the parent's scroll offset, and no reorder motion shifts it.
-bool root_settles(const SettleRecords& records, std::span<const RetainedNode> new_nodes,
-                  std::uint64_t index, const RetainedNode& before, const SettleRequest& request) {
+bool root_settles(const SettleRecords& records, const RecordTest& test,
+                  std::span<const RetainedNode> new_nodes, std::uint64_t index,
+                  const RetainedNode& before) {
   const RetainedNode& now = new_nodes[index];
-  if (!record_settles(records, now, before, request)) return false;
-  const std::uint32_t slot = records.motion.scene.slot_of(now.node_id);
-  const Rect frame = records.motion.scene.frame_rect(now.node_id, prop::kFrame)
-                         .value_or(records.motion.scene.node(slot).base_frame);
+  const std::uint32_t slot = test.settled_slot(now, before);
+  if (slot == kNone) return false;
+  const Scene& scene = records.motion.scene;
+  const Rect frame =
+      scene.frame_rect_at(slot, now.node_id, prop::kFrame).value_or(scene.node(slot).base_frame);
   float sx = 0.0f;
   float sy = 0.0f;
   if (now.parent) {
@@ -71,20 +111,18 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                            const SettleRequest* request) {
   std::vector<SettledRun> out;
   if (request == nullptr) return out;
+  const RecordTest test(records.motion.scene, *request);
   for (const ReuseRecord& r : runs) {
     if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
-    std::uint64_t from = 0;
-    if (!root_settles(records, new_nodes, r.new_start, old_nodes[r.old_start], *request)) {
-      if (!request->first_ids.empty()) continue;
-      from = 1;
-    }
-    bool all = true;
-    for (std::uint64_t i = from; i < r.count && all; ++i)
-      all =
-          record_settles(records, new_nodes[r.new_start + i], old_nodes[r.old_start + i], *request);
-    if (all && from < r.count)
+    // The root's test includes the test of every record, so the rest of
+    // the run starts after it either way.
+    const bool root = root_settles(records, test, new_nodes, r.new_start, old_nodes[r.old_start]);
+    if (!root && !request->first_ids.empty()) continue;
+    const std::uint64_t from = root ? 0 : 1;
+    if (from < r.count && test.all_settle(new_nodes.subspan(r.new_start + 1, r.count - 1),
+                                          old_nodes.subspan(r.old_start + 1, r.count - 1)))
       append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
   }
   return out;

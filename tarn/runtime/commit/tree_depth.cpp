@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,38 +14,131 @@
 #include "tarn/runtime/commit/sibling_keys.h"
 
 namespace tarn::commit {
+namespace {
+
+// What a memo's recorded children reach, counted once for the recording.
+// A record's snapshot is never changed in place while a weak reference to
+// it remains (a change moves it to a fresh record first), and the weak
+// reference keeps the record's address from being taken by another: the
+// counts stand while the record lives. A record nobody holds any more has
+// let go of its elements already, and its entry goes.
+struct RecordedExtent {
+  base::Weak<MemoRecord> record;
+  TreeExtent extent;
+};
+using RecordedExtents = std::unordered_map<const MemoRecord*, RecordedExtent>;
+thread_local RecordedExtents recorded_extents;
+
+void forget_unheld(RecordedExtents& extents) {
+  std::erase_if(extents, [](const auto& entry) { return entry.second.record.strong_count() == 0; });
+}
+
+// The walk: an element's levels, elements, virtual lists and levels whose
+// keys may repeat. With `recorded`, a memo's children are counted by the
+// extent of their recording rather than walked.
+class ExtentWalk {
+ public:
+  // `base` is the level of the element whose children the walk counts
+  // from, so that the bound holds for the whole tree.
+  ExtentWalk(RecordedExtents* recorded, std::size_t base) : recorded_(recorded), base_(base) {}
+
+  // The extent of `root`'s tree, stopped as it passes the bound.
+  TreeExtent tree(const El& root) {
+    count_list(root);
+    pending_.emplace_back(&root, 1);
+    if (!walk()) extent_.depth = kMaxTreeDepth + 1;
+    return extent_;
+  }
+
+  // The extent of `children` below an element at level 0 (the children
+  // are level 1); none when the walk passed the bound.
+  std::optional<TreeExtent> children_of(std::span<const El> children) {
+    for (const El& c : children)
+      visit(c, 0);
+    if (!walk()) return std::nullopt;
+    return extent_;
+  }
+
+ private:
+  void count_list(const El& e) {
+    if (e.list && (*e.list)->virtualize) ++extent_.virtual_lists;
+  }
+
+  void reach(std::size_t depth) { extent_.depth = std::max(extent_.depth, depth); }
+
+  void visit(const El& c, std::size_t depth) {
+    count_list(c);
+    // A leaf is counted where it is met: most elements are leaves, and the
+    // list need not hold them.
+    if (!c.children_list.empty() || c.memo) {
+      pending_.emplace_back(&c, depth + 1);
+      return;
+    }
+    ++extent_.elements;
+    reach(depth + 1);
+  }
+
+  // The memo's children of `e` at `depth`, from the recording's extent when
+  // there is one; false when they pass the bound.
+  bool visit_memo_children(const El& e, std::size_t depth) {
+    if (!e.memo) return true;
+    if (recorded_ == nullptr) {
+      for (const El& c : e.memo_children())
+        visit(c, depth);
+      return true;
+    }
+    const std::optional<TreeExtent> below = recorded_extent(*e.memo, base_ + depth);
+    if (!below) return false;
+    extent_.elements += below->elements;
+    extent_.virtual_lists += below->virtual_lists;
+    extent_.repeating_levels += below->repeating_levels;
+    if (below->depth != 0) reach(depth + below->depth);
+    return true;
+  }
+
+  // A walk that passed the bound stopped part way, and is not kept.
+  [[nodiscard]] std::optional<TreeExtent> recorded_extent(const base::Rc<MemoRecord>& record,
+                                                          std::size_t level) {
+    if (const auto found = recorded_->find(record.get()); found != recorded_->end())
+      return found->second.extent;
+    const std::optional<TreeExtent> extent =
+        ExtentWalk(recorded_, level).children_of(record->snapshot.children_list);
+    if (extent)
+      recorded_->insert_or_assign(record.get(), RecordedExtent{record.downgrade(), *extent});
+    return extent;
+  }
+
+  // False once it passes the bound, with what it reached.
+  bool walk() {
+    while (!pending_.empty()) {
+      const auto [e, depth] = pending_.back();
+      pending_.pop_back();
+      ++extent_.elements;
+      reach(depth);
+      if (base_ + extent_.depth > kMaxTreeDepth) return false;
+      if (level_keys_may_repeat(*e)) ++extent_.repeating_levels;
+      if (!visit_memo_children(*e, depth)) return false;
+      for (const El& c : e->children_list)
+        visit(c, depth);
+    }
+    return true;
+  }
+
+  RecordedExtents* recorded_;
+  std::size_t base_;
+  TreeExtent extent_;
+  std::vector<std::pair<const El*, std::size_t>> pending_;
+};
+
+}  // namespace
 
 TreeExtent tree_extent(const El& root) {
-  std::vector<std::pair<const El*, std::size_t>> pending{{&root, 1}};
-  TreeExtent extent;
-  const auto count_list = [&](const El& e) {
-    if (e.list && (*e.list)->virtualize) ++extent.virtual_lists;
-  };
-  count_list(root);
-  while (!pending.empty()) {
-    const auto [e, depth] = pending.back();
-    pending.pop_back();
-    ++extent.elements;
-    extent.depth = std::max(extent.depth, depth);
-    if (extent.depth > kMaxTreeDepth)
-      return {kMaxTreeDepth + 1, extent.elements, extent.virtual_lists, extent.repeating_levels};
-    if (level_keys_may_repeat(*e)) ++extent.repeating_levels;
-    const auto visit = [&](const El& c) {
-      count_list(c);
-      // A leaf is counted where it is met: most elements are leaves, and
-      // the list need not hold them.
-      if (!c.children_list.empty() || c.memo) {
-        pending.emplace_back(&c, depth + 1);
-        return;
-      }
-      ++extent.elements;
-      extent.depth = std::max(extent.depth, depth + 1);
-    };
-    for (const El& c : e->memo_children())
-      visit(c);
-    for (const El& c : e->children_list)
-      visit(c);
-  }
+  const TreeExtent extent = ExtentWalk(&recorded_extents, 0).tree(root);
+  forget_unheld(recorded_extents);
+  // Past the bound the counts are those the walk reached before it
+  // stopped, which depend on the order it met the elements in: a tree
+  // that deep is walked element by element.
+  if (extent.depth > kMaxTreeDepth) return ExtentWalk(nullptr, 0).tree(root);
   return extent;
 }
 

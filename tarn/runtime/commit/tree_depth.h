@@ -24,7 +24,11 @@ inline constexpr std::size_t kMaxTreeDepth = 1024;
 // its elements, the virtual lists among them and the sibling levels whose
 // keys may repeat (`level_keys_may_repeat`), memo children counted as
 // children. The walk stops as soon as it passes the depth bound, with
-// `kMaxTreeDepth + 1` levels and what it reached; it keeps its own stack.
+// `kMaxTreeDepth + 1` levels and what it reached; it keeps its own stack,
+// and enters one more call only for a memo nested in a memo. A memo
+// record's children are walked once while the record lives: the thread
+// keeps their extent with the record, so a view whose rows hold their
+// memos walks only what changed.
 // A tree within the bound with no such list has none for the commit to
 // expand, and one with no such level has no key to rename: the walk the
 // depth bound needs answers both.

@@ -143,7 +143,11 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   if (built)
     old_registry = std::exchange(focus_state.editor_registry, std::move(*out.field_states));
   const FieldStateTable& before = built ? old_registry : focus_state.editor_registry;
-  commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, out.nodes,
+  std::vector<std::uint32_t> walked;
+  const std::span<const std::uint32_t> old_fields =
+      summary_nodes(tree.summary, tree.summary.edit_fields,
+                    std::span<const RetainedNode>(tree.nodes), holds_edit_field, walked);
+  commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, old_fields, out.nodes,
                                 focus_state.editor_registry);
   commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
