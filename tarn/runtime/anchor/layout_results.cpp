@@ -66,8 +66,11 @@ Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scro
 
 namespace {
 
-void read_back_one(const ReadBackContext& cx, const LayoutStore& store,
-                   std::span<RetainedNode> nodes, std::size_t index) {
+// Inlined into both roads of the read-back: a frame that flattened every
+// node afresh reads every box, and a call a node would cost it more.
+[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx,
+                                                 const LayoutStore& store,
+                                                 std::span<RetainedNode> nodes, std::size_t index) {
   RetainedNode& node = nodes[index];
   const LayoutNode& n = store.node(node.layout_index);
   const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
@@ -119,12 +122,12 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
   std::vector<std::uint8_t> moved(nodes.size(), 0);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     RetainedNode& node = nodes[i];
-    const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
     if (store.box_written(node.layout_index)) {
       read_back_one(cx, store, nodes, i);
       moved[i] = 1;
       continue;
     }
+    const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
     if (!parent_moved && (i == 0 || node.anchor() == nullptr)) continue;
     const Corners rect = node.laid_rect;
     const float width = node.size.x;
