@@ -225,12 +225,15 @@ void LayoutTreeView::set_layout(NodeId node, const flexgrid::Layout& layout) {
   const LaidBox box{{p.left + b.left, p.top + b.top, p.right + b.right, p.bottom + b.bottom},
                     {layout.location.x, layout.location.y},
                     {layout.size.width, layout.size.height}};
-  // Most boxes a container places again come out where they were.
-  if (same_bits(box, n)) return;
+  // A box this frame already wrote, as every node's of a tree flattened
+  // afresh, is written again with no comparison; most boxes a container
+  // places again come out where they were.
+  const bool written = store_.box_written(node);
+  if (!written && same_bits(box, n)) return;
   std::ranges::copy(box.inset, n.inset);
   std::ranges::copy(box.location, n.location);
   std::ranges::copy(box.size, n.size);
-  store_.note_box_written(node);
+  if (!written) store_.note_box_written(node);
 }
 
 void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
