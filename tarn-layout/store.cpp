@@ -21,6 +21,7 @@ void LayoutStore::reserve(std::size_t n) {
   prev_children.reserve(n);
   children.reserve(n);
   dirty.reserve(n);
+  box_written_at_.reserve(n);
 }
 
 void LayoutStore::claim_key(std::uint64_t key, std::uint32_t slot) {
@@ -109,10 +110,12 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
       free.pop_back();
       nodes[index] = LayoutNode{};
       slot_owner[index] = owner;
+      note_box_written(index);
     } else {
       index = static_cast<std::uint32_t>(nodes.size());
       nodes.emplace_back();
       slot_owner.push_back(owner);
+      box_written_at_.resize(nodes.size(), frame_);
     }
     LayoutNode& fresh = nodes[index];
     fresh.style = std::move(style);
@@ -132,6 +135,8 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   bool was_unclaimed = slot_owner[i] == kUnclaimed;
   if (was_unclaimed) ++seen;
   slot_owner[i] = owner;
+  // The owner is a node flattened afresh, which holds no boxes yet.
+  note_box_written(i);
 
   const std::vector<std::uint32_t>& old_array = was_unclaimed ? prev_children : children;
   bool children_changed = n.child_count() != count;
@@ -175,8 +180,9 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   return {i, changed, !style_changed};
 }
 
-void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {
+void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes) {
   LayoutNode& n = node(index);
+  if (boxes == KeptBoxes::Unknown) note_box_written(index);
   if (slot_owner[index] == kUnclaimed) ++seen;
   slot_owner[index] = owner;
   const std::uint32_t count = n.child_count();
@@ -193,6 +199,7 @@ void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner) {
 
 void LayoutStore::reset_node(std::uint32_t index) {
   nodes[index] = LayoutNode{};
+  note_box_written(index);
   set_slot_key(index, kNoKey);
 }
 
@@ -246,6 +253,7 @@ void LayoutStore::end_frame(
     nodes[i].children_word &= ~LayoutNode::kDirty;
   }
   dirty.clear();
+  ++frame_;
   if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_count_) compact(root_slot, rebind);
 }
 
@@ -278,6 +286,8 @@ void LayoutStore::compact(
   nodes = std::move(moved);
   slot_owner = std::move(owners);
   slot_key = std::move(keys);
+  // The moved boxes are the ones the committed list holds.
+  box_written_at_.assign(nodes.size(), 0);
   free.clear();
   children.reserve(capacity);
   prev_children = std::vector<std::uint32_t>();

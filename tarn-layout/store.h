@@ -67,7 +67,11 @@ class LayoutStore {
   };
   Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle style, bool measured,
                      std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);
-  void keep_node(std::uint32_t index, std::uint32_t owner);
+  // Whether the owner taking a kept node over holds the boxes the last
+  // frame's read-back gave the node's owner: then only a layout that
+  // moves the node's box makes it read back again.
+  enum class KeptBoxes : std::uint8_t { Unknown, Held };
+  void keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes = KeptBoxes::Unknown);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
   // `rebind(owner, slot)` gives the flat-list record at `owner` its new
@@ -76,6 +80,17 @@ class LayoutStore {
                  const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
   void clear_all_caches();
   void push_child(std::uint32_t index) { child_stack.push_back(index); }
+
+  // Whether the slot's box may differ from what its owner holds: the
+  // layout moved it, or a node was made or claimed there, since the last
+  // frame ended. The read-back takes only such boxes again; a slot the
+  // table does not cover counts as written.
+  [[nodiscard]] bool box_written(std::uint32_t index) const {
+    return index >= box_written_at_.size() || box_written_at_[index] == frame_;
+  }
+  void note_box_written(std::uint32_t index) {
+    if (index < box_written_at_.size()) box_written_at_[index] = frame_;
+  }
 
   // Inline: the engine asks for nodes and children several times per node
   // it lays out.
@@ -122,6 +137,10 @@ class LayoutStore {
   // the table is an array read rather than a map entry per node.
   base::NodeSlots key_slots_;
   std::size_t key_count_ = 0;
+  // The frame each slot's box was last written in, counted by `end_frame`:
+  // a frame ends with every box written read back into the committed list.
+  std::vector<std::uint64_t> box_written_at_;
+  std::uint64_t frame_ = 1;
 
   void reset_node(std::uint32_t index);
   void claim_key(std::uint64_t key, std::uint32_t slot);

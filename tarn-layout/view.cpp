@@ -1,5 +1,6 @@
 #include "tarn-layout/view.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -92,6 +93,20 @@ LayoutRequest flex_column_request(const LayoutRequest& request) {
   LayoutRequest column = request;
   column.available.height = AvailableSpace::max_content();
   return column;
+}
+
+// A box as the layout node keeps it.
+struct LaidBox {
+  float inset[4];
+  float location[2];
+  float size[2];
+};
+
+// Bit for bit, so that a NaN size written again is no change.
+bool same_bits(const LaidBox& box, const LayoutNode& n) {
+  return std::memcmp(box.inset, n.inset, sizeof n.inset) == 0 &&
+         std::memcmp(box.location, n.location, sizeof n.location) == 0 &&
+         std::memcmp(box.size, n.size, sizeof n.size) == 0;
 }
 
 }  // namespace
@@ -207,14 +222,18 @@ void LayoutTreeView::set_layout(NodeId node, const flexgrid::Layout& layout) {
   LayoutNode& n = store_.node(node);
   const flexgrid::Rect<float>& p = layout.padding;
   const flexgrid::Rect<float>& b = layout.border;
-  n.inset[0] = p.left + b.left;
-  n.inset[1] = p.top + b.top;
-  n.inset[2] = p.right + b.right;
-  n.inset[3] = p.bottom + b.bottom;
-  n.location[0] = layout.location.x;
-  n.location[1] = layout.location.y;
-  n.size[0] = layout.size.width;
-  n.size[1] = layout.size.height;
+  const LaidBox box{{p.left + b.left, p.top + b.top, p.right + b.right, p.bottom + b.bottom},
+                    {layout.location.x, layout.location.y},
+                    {layout.size.width, layout.size.height}};
+  // A box this frame already wrote, as every node's of a tree flattened
+  // afresh, is written again with no comparison; most boxes a container
+  // places again come out where they were.
+  const bool written = store_.box_written(node);
+  if (!written && same_bits(box, n)) return;
+  std::ranges::copy(box.inset, n.inset);
+  std::ranges::copy(box.location, n.location);
+  std::ranges::copy(box.size, n.size);
+  if (!written) store_.note_box_written(node);
 }
 
 void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {

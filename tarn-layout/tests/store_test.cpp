@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/flexgrid/style.h"
 
 namespace tarn {
@@ -221,6 +223,43 @@ TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   const LayoutStore::Update back = claim(store, 10, 1, width_style(1));
   EXPECT_TRUE(back.changed);
   EXPECT_EQ(store.key_slot(10), back.index);
+}
+
+// The read-back takes again only the boxes a frame wrote: a node claimed
+// afresh holds none yet, and a kept node holds its old boxes only when its
+// owner says so.
+TEST(LayoutStore, ABoxCountsWrittenUntilTheFrameEndsUnlessItsOwnerHoldsIt) {
+  struct Case {
+    const char* what;
+    std::optional<LayoutStore::KeptBoxes> kept;  // none: claimed afresh
+    bool written;
+  };
+  const Case cases[] = {
+      {"claimed afresh", std::nullopt, true},
+      {"kept, boxes unknown", LayoutStore::KeptBoxes::Unknown, true},
+      {"kept, boxes held", LayoutStore::KeptBoxes::Held, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutStore store = LayoutStore::with_capacity(4);
+    store.begin_frame();
+    const std::uint32_t a = claim(store, 1, 0, width_style(10)).index;
+    std::uint32_t root = claim(store, 2, 1, PackedStyle(), {a}).index;
+    EXPECT_TRUE(store.box_written(a));
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    EXPECT_FALSE(store.box_written(a));
+
+    store.begin_frame();
+    if (c.kept) {
+      store.keep_node(a, 0, *c.kept);
+    } else {
+      claim(store, 1, 0, width_style(10));
+    }
+    claim(store, 2, 1, PackedStyle(), {a});
+    EXPECT_EQ(store.box_written(a), c.written);
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    EXPECT_FALSE(store.box_written(a));
+  }
 }
 
 }  // namespace

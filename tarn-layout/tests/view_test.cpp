@@ -472,5 +472,44 @@ TEST(LayoutTreeView, ATreeDeeperThanTheStackLaysOutOnNewSegments) {
   EXPECT_EQ(width, kDepth + 1);
 }
 
+// A layout marks written only the boxes it moved: laid out again in the
+// same space nothing is, and a narrower window moves the row and the item
+// that grows with it but not the fixed one.
+TEST(LayoutTreeView, ALayoutMarksWrittenOnlyTheBoxesItMoved) {
+  Builder b;
+  b.begin();
+  const std::uint32_t fixed = b.add(sized(20, 10));
+  FullStyle grows = sized(0, 10);
+  grows.flex_grow = 1.0f;
+  const std::uint32_t grown = b.add(grows);
+  FullStyle row;
+  row.size.width = Length::percent(1.0f);
+  const std::uint32_t root = b.add(row, {fixed, grown});
+  std::uint32_t root_slot = root;
+  LayoutTreeView(b.store, nullptr).layout_root(root, window(100, 50));
+  b.store.end_frame(root_slot, [](std::uint32_t, std::uint32_t) {});
+
+  struct Case {
+    const char* what;
+    float width;
+    bool fixed, grown, root;
+  };
+  const Case cases[] = {
+      {"the same space", 100, false, false, false},
+      {"a narrower window", 80, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_node_cache(b.store.node(root));
+    clear_node_cache(b.store.node(grown));
+    clear_node_cache(b.store.node(fixed));
+    LayoutTreeView(b.store, nullptr).layout_root(root, window(c.width, 50));
+    EXPECT_EQ(b.store.box_written(fixed), c.fixed);
+    EXPECT_EQ(b.store.box_written(grown), c.grown);
+    EXPECT_EQ(b.store.box_written(root), c.root);
+    b.store.end_frame(root_slot, [](std::uint32_t, std::uint32_t) {});
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1,6 +1,9 @@
 #include "tarn/runtime/anchor/layout_results.h"
 
+#include <bit>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.h"
 #include "tarn-layout/store.h"
@@ -63,8 +66,11 @@ Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scro
 
 namespace {
 
-void read_back_one(const ReadBackContext& cx, const LayoutStore& store,
-                   std::span<RetainedNode> nodes, std::size_t index) {
+// Inlined into both roads of the read-back: a frame that flattened every
+// node afresh reads every box, and a call a node would cost it more.
+[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx,
+                                                 const LayoutStore& store,
+                                                 std::span<RetainedNode> nodes, std::size_t index) {
   RetainedNode& node = nodes[index];
   const LayoutNode& n = store.node(node.layout_index);
   const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
@@ -95,12 +101,39 @@ void read_back_one(const ReadBackContext& cx, const LayoutStore& store,
   node.laid_rect = {left, top, left + node.size.x, top + node.size.y};
 }
 
+// What a node's children read of it: where it starts and how wide it is.
+bool same_origin_and_width(const Corners& rect, float width, const RetainedNode& now) {
+  return std::bit_cast<std::uint32_t>(rect[0]) == std::bit_cast<std::uint32_t>(now.laid_rect[0]) &&
+         std::bit_cast<std::uint32_t>(rect[1]) == std::bit_cast<std::uint32_t>(now.laid_rect[1]) &&
+         std::bit_cast<std::uint32_t>(width) == std::bit_cast<std::uint32_t>(now.size.x);
+}
+
 }  // namespace
 
+// A node's boxes follow from its layout node, its parent's boxes and its
+// own flags, and an anchored node's from its target's as drawn. A node
+// whose layout box was not written since the committed frame holds the
+// boxes it was read back with, so it is read again only when its parent's
+// moved, or when it is anchored; and it moves its children only when what
+// they read of it changed. A written node may hold no boxes at all (it was
+// flattened afresh), so its children are always read again.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes) {
-  for (std::size_t i = 0; i < nodes.size(); ++i)
+  std::vector<std::uint8_t> moved(nodes.size(), 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    RetainedNode& node = nodes[i];
+    if (store.box_written(node.layout_index)) {
+      read_back_one(cx, store, nodes, i);
+      moved[i] = 1;
+      continue;
+    }
+    const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
+    if (!parent_moved && (i == 0 || node.anchor() == nullptr)) continue;
+    const Corners rect = node.laid_rect;
+    const float width = node.size.x;
     read_back_one(cx, store, nodes, i);
+    moved[i] = same_origin_and_width(rect, width, node) ? 0 : 1;
+  }
 }
 
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {

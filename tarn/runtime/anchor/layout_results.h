@@ -24,10 +24,12 @@ struct ReadBackContext {
   float window_height = 0.0f;
 };
 
-// Copies every node's position, size and insets from its layout node into
+// Brings every node's position, size and insets from its layout node into
 // window points: children of a right-to-left parent are mirrored unless
 // they keep their place, and anchored elements go beside their target as
-// it is drawn (all zeros when no earlier node has the target's key).
+// it is drawn (all zeros when no earlier node has the target's key). Only
+// the boxes the store marks written, and the nodes below them or anchored,
+// are read again: every other node holds the boxes it was given before.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes);
 

@@ -51,14 +51,10 @@ namespace {
 using commit::FlattenCx;
 using commit::MemoEntry;
 
-// What a node carried over must not keep from last frame: its layout boxes
-// are written again by this commit's layout, and its shaped text is made
-// again for paint.
+// What a node carried over must not keep from last frame: its shaped text
+// is made again for paint. Its boxes stay: the read-back takes again only
+// those the layout moved.
 void reset_carried(RetainedNode& n) {
-  n.laid_rect = {};
-  n.local_pos = {};
-  n.size = {};
-  n.insets = {};
   n.shaped_text.reset();
 }
 
@@ -118,7 +114,8 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                     LayoutStore& store, std::vector<RetainedNode>& list, const FlattenCx& cx) {
   const std::size_t n0 = list.size();
   for (std::size_t i = 0; i < run.size(); ++i) {
-    store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i));
+    store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i),
+                    LayoutStore::KeptBoxes::Held);
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
