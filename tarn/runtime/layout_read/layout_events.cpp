@@ -107,13 +107,19 @@ Rect drawn_signature(const RetainedTree& tree, std::uint32_t index) {
   return Rect{s * x0, s * y0, s * (x1 - x0), s * (y1 - y0)};
 }
 
+// Whether the exit table is current and was filled without a node
+// leaving: then no node need ask it.
+bool none_leaving(const LayoutEventCx& cx) {
+  const ExitCache& exits = cx.paint.exit_cache;
+  return exits.none && exits.current(cx.paint.frame_counter, cx.tree.nodes.size());
+}
+
 // What this pass reads, while it can be told: the tree was summarised as
 // it stands and the exit table, current, lists no node leaving.
 std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx) {
   const RetainedTree& tree = cx.tree;
-  const ExitCache& exits = cx.paint.exit_cache;
-  if (tree.summary.stamp == 0 || tree.summary.node_count != tree.nodes.size() || !exits.none ||
-      !exits.current(cx.paint.frame_counter, tree.nodes.size())) {
+  if (tree.summary.stamp == 0 || tree.summary.node_count != tree.nodes.size() ||
+      !none_leaving(cx)) {
     return std::nullopt;
   }
   return LayoutReportInputs{tree.summary.stamp,         cx.states.offsets_hash(),
@@ -134,10 +140,12 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
   std::optional<LayoutReportInputs> inputs = report_inputs(cx);
   if (inputs && inputs == last_inputs) return false;
   last_inputs = std::move(inputs);
+  // Most frames have no node leaving, and then no reporter asks.
+  const bool nobody_leaves = none_leaving(cx);
   const auto reports = [&](std::uint32_t i) {
     const Handlers& slots = tree.nodes[i].handler_slots();
     return (screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) &&
-           !node_in_exit(tree, cx.motion, cx.paint, i);
+           (nobody_leaves || !node_in_exit(tree, cx.motion, cx.paint, i));
   };
   // Each reporting node's entry is updated where it lies: a frame at rest
   // looks every entry up once and moves none. Only nodes with a layout

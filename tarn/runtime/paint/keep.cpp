@@ -508,24 +508,60 @@ bool rows_stay_in_place(const PaintCx& px, const KeepFrame& frame, bool in_place
          px.paint.pass.keep.reuse_allowed && !follows_paint_order(px);
 }
 
+// The last decision's tables by node, as the check of each node reads
+// them. Read through the frame, each table's start would be loaded again
+// at every node: the list of changed nodes the check grows might, as far
+// as the compiler knows, have moved it.
+struct DecidedTables {
+  std::span<const std::uint64_t> row_hashes;
+  std::span<const std::uint64_t> scene_hashes;
+  std::span<const std::uint8_t> scene_changed;
+  std::span<const std::uint8_t> own_fit;
+  std::span<const std::uint64_t> paint_keys;
+};
+
 // Whether the last decision's answers stand for the node at `i`, at its
 // last index under its last parent: neither it, its scene record nor its
 // text layout changed since, and its last entry holds the hashes that
 // decision found.
-bool node_as_decided(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,
-                     const KeepEntry& prev) {
-  const RetainedNode& node = px.tree.nodes[i];
-  if (prev.generation != node.revision || frame.scene_changed[i] != 0 ||
-      prev.row_hash != frame.row_hashes[i] || prev.scene_hash != frame.scene_hashes[i]) {
+bool node_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
+                     const RetainedNode& node, const KeepEntry& prev) {
+  if (prev.generation != node.revision || decided.scene_changed[i] != 0 ||
+      prev.row_hash != decided.row_hashes[i] || prev.scene_hash != decided.scene_hashes[i]) {
     return false;
   }
   // Apart from a text's, a node's fit follows from its revision and the
   // keep values, which both stand.
   if (!node.text) return true;
   const bool own_fit = prev.keepable != 0 && paint_stands(px, i);
-  return own_fit == (frame.own_fit[i] != 0) &&
-         join_row_hash(add_text_layout(frame.paint_keys[i], node), prev.scene_hash) ==
-             frame.row_hashes[i];
+  return own_fit == (decided.own_fit[i] != 0) &&
+         join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
+             decided.row_hashes[i];
+}
+
+// What the check of every node against the last decision found.
+struct NodesSinceDecided {
+  // The nodes whose answers do not stand, in index order.
+  std::vector<std::uint32_t> changed;
+  bool anchored = false;
+};
+
+// Checks each node against its last entry; none when a node stands
+// elsewhere than at its last index under its last parent.
+std::optional<NodesSinceDecided> nodes_since_decided(const PaintCx& px,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries) {
+  const std::span<const RetainedNode> nodes = px.tree.nodes;
+  NodesSinceDecided out;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const KeepEntry& prev = entries[i];
+    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
+      return std::nullopt;
+    out.anchored |= node.anchor() != nullptr;
+    if (!node_as_decided(px, decided, i, node, prev)) out.changed.push_back(i);
+  }
+  return out;
 }
 
 // A pass whose tree has the last decision's shape, every node at its last
@@ -546,15 +582,13 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
       !sized(frame.scene_changed)) {
     return false;
   }
-  std::vector<std::uint32_t> changed;
-  bool in_place = true;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const RetainedNode& node = nodes[i];
-    const KeepEntry& prev = last[i];
-    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i)) return false;
-    in_place = in_place && node.anchor() == nullptr;
-    if (!node_as_decided(px, frame, i, prev)) changed.push_back(i);
-  }
+  const std::optional<NodesSinceDecided> since = nodes_since_decided(
+      px,
+      {frame.row_hashes, frame.scene_hashes, frame.scene_changed, frame.own_fit, frame.paint_keys},
+      std::span<const KeepEntry>(last.data(), n));
+  if (!since) return false;
+  const std::vector<std::uint32_t>& changed = since->changed;
+  const bool in_place = !since->anchored;
   std::iota(frame.previous.begin(), frame.previous.end(), 0u);
   // Every node's own answer first: the fit of one as decided, which its
   // entry's unchanged hashes leave to be copied.

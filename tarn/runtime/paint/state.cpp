@@ -155,22 +155,31 @@ bool is_identity(std::span<const std::uint32_t> order, std::size_t n) {
   return true;
 }
 
+// Whether node `i` follows the nodes before it as a pre-order stores it:
+// a root comes first or follows a closed subtree, a child follows its
+// parent or the end of an earlier sibling's subtree. Each node closes the
+// subtrees it climbs out of, so the climbs take a step per node in all.
+template <class Node>
+bool follows_in_pre_order(std::span<const Node> nodes, std::uint32_t i) {
+  const std::optional<std::uint32_t>& parent = nodes[i].parent;
+  if (i == 0 || !parent) return i != 0 || !parent;
+  const std::uint32_t p = *parent;
+  if (p >= i) return false;
+  for (std::uint32_t open = i - 1; open != p;) {
+    const std::optional<std::uint32_t>& up = nodes[open].parent;
+    if (!up) return false;
+    open = *up;
+  }
+  return true;
+}
+
 // Whether every node follows its parent and each subtree is one run, with
 // siblings in array order: then the walk without raised nodes or sorting
-// visits the nodes in array order. Each node closes the subtrees it climbs
-// out of, so the climbs take a step per node in all.
+// visits the nodes in array order.
 template <class Node>
 bool stored_in_pre_order(std::span<const Node> nodes) {
-  if (!nodes.empty() && nodes[0].parent) return false;
-  for (std::uint32_t i = 1; i < nodes.size(); ++i) {
-    const std::optional<std::uint32_t> parent = nodes[i].parent;
-    if (!parent) continue;
-    if (*parent >= i) return false;
-    std::optional<std::uint32_t> open = i - 1;
-    while (open && *open != *parent)
-      open = nodes[*open].parent;
-    if (!open) return false;
-  }
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (!follows_in_pre_order(nodes, i)) return false;
   return true;
 }
 
@@ -196,25 +205,39 @@ OrderNode order_node(const RetainedNode& n) {
   return o;
 }
 
-// What of the order the nodes ask for, and whether some node sticks.
+// What of the order the nodes ask for, whether some node sticks, and
+// whether the nodes are stored in pre-order.
 struct OrderFeatures {
   TreeFlags flags;
   bool sticky = false;
+  bool pre_order = true;
 };
 
+// One pass over the nodes finds both, each node read once while it is in
+// the cache. The flags gather bit by bit, so that a node costs its reads
+// rather than a branch a flag.
 OrderFeatures order_features(std::span<const RetainedNode> nodes) {
-  OrderFeatures out;
-  for (const RetainedNode& n : nodes) {
-    const bool attached = n.extras && (*n.extras)->anchor;
+  unsigned layering = 0;
+  unsigned on_top = 0;
+  unsigned z_order = 0;
+  unsigned sticky = 0;
+  bool pre_order = true;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& n = nodes[i];
+    const unsigned attached = n.extras && (*n.extras)->anchor ? 1u : 0u;
     // A node without handlers has the empty set's, which dismisses nothing.
-    const bool dismissable = n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty;
-    const bool sticky = is_sticky(n);
-    out.flags.layering = out.flags.layering || attached || dismissable || sticky;
-    out.flags.on_top = out.flags.on_top || (n.el_flags & El::kOnTop) != 0;
-    out.flags.z_order = out.flags.z_order || (n.visual && (*n.visual)->z != 0);
-    out.sticky = out.sticky || sticky;
+    const unsigned dismissable =
+        n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty ? 1u : 0u;
+    const unsigned sticks = is_sticky(n) ? 1u : 0u;
+    layering |= attached | dismissable | sticks;
+    on_top |= n.el_flags & El::kOnTop;
+    z_order |= n.visual && (*n.visual)->z != 0 ? 1u : 0u;
+    sticky |= sticks;
+    if (pre_order) pre_order = follows_in_pre_order(nodes, i);
   }
-  return out;
+  return {.flags = {.layering = layering != 0, .on_top = on_top != 0, .z_order = z_order != 0},
+          .sticky = sticky != 0,
+          .pre_order = pre_order};
 }
 
 }  // namespace
@@ -254,7 +277,7 @@ void sync_state(const PaintCx& px) {
     }
   }
   // Most trees raise and sort nothing: their order is the array's.
-  if (!reorders(features.flags) && flying.empty() && stored_in_pre_order(tree_nodes)) {
+  if (!reorders(features.flags) && flying.empty() && features.pre_order) {
     px.tree.paint_order.clear();
     px.tree.attached_nodes.clear();
     return;
