@@ -115,7 +115,10 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
       index = static_cast<std::uint32_t>(nodes.size());
       nodes.emplace_back();
       slot_owner.push_back(owner);
-      box_written_at_.resize(nodes.size(), frame_);
+      // Appended rather than resized: a first frame appends every slot. A
+      // slot past the table counts as written, which only a store filled
+      // by hand leaves.
+      if (box_written_at_.size() + 1 == nodes.size()) box_written_at_.push_back(frame_);
     }
     LayoutNode& fresh = nodes[index];
     fresh.style = std::move(style);
