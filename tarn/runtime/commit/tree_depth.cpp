@@ -28,9 +28,16 @@ struct RecordedExtent {
 };
 using RecordedExtents = std::unordered_map<const MemoRecord*, RecordedExtent>;
 thread_local RecordedExtents recorded_extents;
+// The table's size when it last let its unheld entries go.
+thread_local std::size_t thinned_size = 0;
 
+// Unheld entries go once the table has doubled since it was last thinned:
+// a commit walks each list row it builds as well as the view, and a scan
+// of the whole table a walk would cost each row the table's size.
 void forget_unheld(RecordedExtents& extents) {
+  if (extents.size() < 2 * std::max<std::size_t>(thinned_size, 64)) return;
   std::erase_if(extents, [](const auto& entry) { return entry.second.record.strong_count() == 0; });
+  thinned_size = extents.size();
 }
 
 // The walk: an element's levels, elements, virtual lists and levels whose

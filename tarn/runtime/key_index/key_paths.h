@@ -15,8 +15,8 @@ namespace tarn {
 // positional segment and two keys never share a segment.
 void append_escaped_key(std::string& out, std::string_view key);
 [[nodiscard]] std::string escaped_key(std::string_view key);
-// Whether `segment` is the key as a path segment; a key that needs no
-// escape is compared as it is, without spelling it out.
+// Whether `segment` is the key as a path segment, compared character by
+// character without spelling the key out.
 [[nodiscard]] bool is_escaped_key(std::string_view segment, std::string_view key);
 
 // True when `recorded` is the key itself, or when both paths end with
