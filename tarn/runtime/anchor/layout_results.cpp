@@ -145,16 +145,22 @@ std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, st
   return std::nullopt;
 }
 
-Corners node_visual_rect(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
-                         std::size_t index, float window_width, float window_height) {
-  if (index >= nodes.size()) base::fatal("visual rectangle: index out of range");
-  Corners r = nodes[index].laid_rect;
+Point drawn_shift(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                  std::size_t index, float window_width, float window_height) {
   Point shift = anchor_offset(nodes, scrolls, index, window_width, window_height);
   if (scrolls && !scrolls->empty()) {
     const Point scrolled = scroll_offsets_above(nodes, *scrolls, index);
     shift.x -= scrolled.x;
     shift.y -= scrolled.y;
   }
+  return shift;
+}
+
+Corners node_visual_rect(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                         std::size_t index, float window_width, float window_height) {
+  if (index >= nodes.size()) base::fatal("visual rectangle: index out of range");
+  const Corners r = nodes[index].laid_rect;
+  const Point shift = drawn_shift(nodes, scrolls, index, window_width, window_height);
   return {r[0] + shift.x, r[1] + shift.y, r[2] + shift.x, r[3] + shift.y};
 }
 

@@ -44,6 +44,13 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
 [[nodiscard]] Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
                                   std::size_t index, float window_width, float window_height);
 
+// How far scrolling and anchoring move the node from its laid rectangle
+// as it is drawn. It follows from the node's ancestors alone, unless the
+// node is anchored: every child of one parent that is not anchored, the
+// root aside, moves alike.
+[[nodiscard]] Point drawn_shift(std::span<const RetainedNode> nodes, const ScrollTable* scrolls,
+                                std::size_t index, float window_width, float window_height);
+
 // Where the node is drawn, in window points: its laid rectangle less the
 // offsets of the containers it scrolls with, and beside its anchor's drawn
 // rectangle when it or an ancestor is anchored.

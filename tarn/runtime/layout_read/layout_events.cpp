@@ -127,6 +127,41 @@ std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx) {
                             cx.metrics.logical_width,   cx.metrics.logical_height};
 }
 
+// Where the reporting nodes are drawn, in window points. The rows of a list
+// report side by side under one parent, and a node that is not anchored
+// is drawn shifted as its parent's other such children are: the shift is
+// found once for them rather than by climbing from each.
+class ReporterRects {
+ public:
+  explicit ReporterRects(const LayoutEventCx& cx) : cx_(cx) {}
+
+  [[nodiscard]] Rect of(std::uint32_t i) {
+    const std::span<const RetainedNode> nodes = cx_.tree.nodes;
+    const RetainedNode& node = nodes[i];
+    const bool moves_with_siblings = i != 0 && node.parent && node.anchor() == nullptr;
+    if (!moves_with_siblings || !held_ || parent_ != *node.parent) {
+      const Point shift =
+          drawn_shift(nodes, &cx_.states, i, cx_.metrics.logical_width, cx_.metrics.logical_height);
+      if (!moves_with_siblings) return placed(node, shift);
+      held_ = true;
+      parent_ = *node.parent;
+      shift_ = shift;
+    }
+    return placed(node, shift_);
+  }
+
+ private:
+  static Rect placed(const RetainedNode& node, Point shift) {
+    return Rect{node.laid_rect[0] + shift.x, node.laid_rect[1] + shift.y, node.size.x, node.size.y};
+  }
+
+  const LayoutEventCx& cx_;
+  // Whether `shift_` is held for the children of `parent_`.
+  bool held_ = false;
+  std::uint32_t parent_ = 0;
+  Point shift_;
+};
+
 }  // namespace
 
 bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
@@ -157,11 +192,12 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
   std::size_t reporting = 0;
   bool queued = false;
   const std::size_t waiting = cx.queue.size();
+  ReporterRects rects(cx);
   for (const std::uint32_t i : reporters) {
     if (!reports(i)) continue;
     ++reporting;
     const RetainedNode& node = tree.nodes[i];
-    const Rect r = node_rect_in(cx.states, cx.metrics, tree.nodes, i, true);
+    const Rect r = rects.of(i);
     const Rect reported{origin.x + s * r.x, origin.y + s * r.y, s * r.width, s * r.height};
     const auto [entry, fresh] = memory.try_emplace(node.node_id, reported);
     if (!quiet) {
