@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <type_traits>
@@ -520,19 +521,12 @@ struct DecidedTables {
   std::span<const std::uint64_t> paint_keys;
 };
 
-// Whether the last decision's answers stand for the node at `i`, at its
-// last index under its last parent: neither it, its scene record nor its
-// text layout changed since, and its last entry holds the hashes that
-// decision found.
-bool node_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
+// Whether the last decision's answers stand for the text at `i`, whose
+// revision, scene record and last entry stand as that decision found
+// them: its fit and row hash also follow from its layout.
+
+bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
                      const RetainedNode& node, const KeepEntry& prev) {
-  if (prev.generation != node.revision || decided.scene_changed[i] != 0 ||
-      prev.row_hash != decided.row_hashes[i] || prev.scene_hash != decided.scene_hashes[i]) {
-    return false;
-  }
-  // Apart from a text's, a node's fit follows from its revision and the
-  // keep values, which both stand.
-  if (!node.text) return true;
   const bool own_fit = prev.keepable != 0 && paint_stands(px, i);
   return own_fit == (decided.own_fit[i] != 0) &&
          join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
@@ -547,20 +541,55 @@ struct NodesSinceDecided {
 };
 
 // Checks each node against its last entry; none when a node stands
-// elsewhere than at its last index under its last parent.
-std::optional<NodesSinceDecided> nodes_since_decided(const PaintCx& px,
-                                                     const DecidedTables& decided,
-                                                     std::span<const KeepEntry> entries) {
+// elsewhere than at its last index under its last parent. A node's
+// answers stand while neither its revision nor its scene record changed
+// since the last decision and its entry holds the hashes that decision
+// found; apart from a text's, its fit follows from its revision and the
+// keep values, which both stand. The pass over
+// every node makes no call, so that what it reads of the tables stays in
+// registers: it writes the nodes it finds changed, and the texts whose
+// layout is left to ask, to room made for every node, and the texts are
+// asked after it. Kept out of the decision's body, whose other steps would
+// take the registers the pass needs.
+[[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
+    const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
-  NodesSinceDecided out;
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    const RetainedNode& node = nodes[i];
-    const KeepEntry& prev = entries[i];
-    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
+  const std::size_t n = entries.size();
+  const auto room = std::make_unique_for_overwrite<std::uint32_t[]>(2 * n);
+  std::uint32_t* const changed = room.get();
+  std::uint32_t* const texts = changed + n;
+  std::size_t changed_count = 0;
+  std::size_t text_count = 0;
+  bool anchored = false;
+  // The tables' starts are read once: the writes to the room might, as far
+  // as the compiler knows, have moved them.
+  const std::uint8_t* const scene_changed = decided.scene_changed.data();
+  const std::uint64_t* const row_hashes = decided.row_hashes.data();
+  const std::uint64_t* const scene_hashes = decided.scene_hashes.data();
+  const RetainedNode* node = nodes.data();
+  const KeepEntry* prev = entries.data();
+  for (std::uint32_t i = 0; i < n; ++i, ++node, ++prev) {
+    if (prev->node_id != node->node_id || prev->parent_offset != parent_offset(*node, i))
       return std::nullopt;
-    out.anchored |= node.anchor() != nullptr;
-    if (!node_as_decided(px, decided, i, node, prev)) out.changed.push_back(i);
+    anchored |= node->anchor() != nullptr;
+    if (prev->generation != node->revision || scene_changed[i] != 0 ||
+        prev->row_hash != row_hashes[i] || prev->scene_hash != scene_hashes[i]) {
+      changed[changed_count++] = i;
+    } else if (node->text) {
+      texts[text_count++] = i;
+    }
   }
+  NodesSinceDecided out{.changed = {}, .anchored = anchored};
+  // The texts that changed go among the other changed nodes in index order.
+  std::size_t merged = 0;
+  for (std::size_t t = 0; t < text_count; ++t) {
+    const std::uint32_t i = texts[t];
+    if (text_as_decided(px, decided, i, nodes[i], entries[i])) continue;
+    for (; merged < changed_count && changed[merged] < i; ++merged)
+      out.changed.push_back(changed[merged]);
+    out.changed.push_back(i);
+  }
+  out.changed.insert(out.changed.end(), changed + merged, changed + changed_count);
   return out;
 }
 
