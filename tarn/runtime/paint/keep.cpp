@@ -84,7 +84,8 @@ namespace {
 // Whether a text's paint this pass follows from its layout, colour and box
 // alone: a long text shapes its paragraphs as they scroll into view and a
 // text revealing its words moves by itself, so both are painted every pass.
-bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
+// Inlined, as the next two, into the checks of every text.
+[[gnu::always_inline]] inline bool text_paint_stands(const PaintCx& px, const RetainedNode& node) {
   if (node.measured_text && std::holds_alternative<SharedParagraphs>(*node.measured_text))
     return false;
   const auto& reveals = px.paint.loops.reveals;
@@ -230,7 +231,8 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
 }
 
 // The layout a text is drawn from and the bytes its ellipsis stands for.
-std::uint64_t add_text_layout(std::uint64_t h, const RetainedNode& node) {
+[[gnu::always_inline]] inline std::uint64_t add_text_layout(std::uint64_t h,
+                                                            const RetainedNode& node) {
   if (!node.text) return h;
   const TextLayout* layout =
       node.measured_text ? std::get_if<TextLayout>(&*node.measured_text) : nullptr;
