@@ -178,13 +178,7 @@ class Relayout {
     return true;
   }
 
-  void lay_out_texts() {
-    for (const std::uint32_t i : visits_.texts) {
-      RetainedNode& node = nodes_[i];
-      const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
-      commit::layout_node_text(text_, node, width, m_.scale);
-    }
-  }
+  void lay_out_texts() { commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale); }
 
   const RelayoutMetrics& m_;
   TextContext& text_;
