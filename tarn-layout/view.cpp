@@ -119,8 +119,9 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
   return store_.child(store_.node(node), index);
 }
 
-LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure)
-    : store_(store), measure_(measure), unpacked_(store.nodes.size()) {}
+LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure,
+                               std::vector<std::uint32_t>* written)
+    : store_(store), measure_(measure), written_(written), unpacked_(store.nodes.size()) {}
 
 static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
               "unpacked styles are given back without being destroyed");
@@ -233,7 +234,14 @@ void LayoutTreeView::set_layout(NodeId node, const flexgrid::Layout& layout) {
   std::ranges::copy(box.inset, n.inset);
   std::ranges::copy(box.location, n.location);
   std::ranges::copy(box.size, n.size);
-  if (!written) store_.note_box_written(node);
+  if (!written) note_written(node);
+}
+
+// Out of line: a layout sets every box it places, and most come out where
+// they were, so the common road stays free of the list's growth.
+void LayoutTreeView::note_written(NodeId node) {
+  store_.note_box_written(node);
+  if (written_ != nullptr) written_->push_back(node);
 }
 
 void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {

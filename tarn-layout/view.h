@@ -28,7 +28,11 @@ class LeafMeasure {
 // The tree the engine walks over a layout store, for one root layout.
 class LayoutTreeView final : public flexgrid::LayoutTree {
  public:
-  LayoutTreeView(LayoutStore& store, LeafMeasure* measure);
+  // With `written`, each slot whose box a layout of this view marks
+  // written is appended to it once, so that a read-back can go straight to
+  // the boxes that changed.
+  LayoutTreeView(LayoutStore& store, LeafMeasure* measure,
+                 std::vector<std::uint32_t>* written = nullptr);
 
   // Lays out the root into the available space.
   flexgrid::LayoutOutput layout_root(std::uint32_t root,
@@ -57,9 +61,11 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
  private:
   flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);
   void hidden_layout(flexgrid::NodeId node);
+  [[gnu::noinline]] void note_written(flexgrid::NodeId node);
 
   LayoutStore& store_;
   LeafMeasure* measure_;
+  std::vector<std::uint32_t>* written_;
   bool snap_ = false;
   // The compact styles a layout has read, unpacked once for each distinct
   // style: an algorithm asks for a node's style at each of its several

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/flexgrid/style.h"
 #include "tarn-layout/cached_requests.h"
@@ -503,10 +504,17 @@ TEST(LayoutTreeView, ALayoutMarksWrittenOnlyTheBoxesItMoved) {
     clear_node_cache(b.store.node(root));
     clear_node_cache(b.store.node(grown));
     clear_node_cache(b.store.node(fixed));
-    LayoutTreeView(b.store, nullptr).layout_root(root, window(c.width, 50));
+    std::vector<std::uint32_t> written;
+    LayoutTreeView(b.store, nullptr, &written).layout_root(root, window(c.width, 50));
     EXPECT_EQ(b.store.box_written(fixed), c.fixed);
     EXPECT_EQ(b.store.box_written(grown), c.grown);
     EXPECT_EQ(b.store.box_written(root), c.root);
+    // The view hands out each slot it marked, once.
+    std::vector<std::uint32_t> marked;
+    for (const std::uint32_t slot : {fixed, grown, root})
+      if (b.store.box_written(slot)) marked.push_back(slot);
+    std::ranges::sort(written);
+    EXPECT_EQ(written, marked);
     b.store.end_frame(root_slot, [](std::uint32_t, std::uint32_t) {});
   }
 }

@@ -108,6 +108,153 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
          std::bit_cast<std::uint32_t>(width) == std::bit_cast<std::uint32_t>(now.size.x);
 }
 
+// Reads a node whose box was not written again where its parent moved or
+// it is anchored, and tells whether what its children read of it changed.
+[[gnu::always_inline]] inline bool read_back_unwritten(const ReadBackContext& cx,
+                                                       const LayoutStore& store,
+                                                       std::span<RetainedNode> nodes,
+                                                       std::size_t index, bool parent_moved) {
+  RetainedNode& node = nodes[index];
+  if (!parent_moved && (index == 0 || node.anchor() == nullptr)) return false;
+  const Corners rect = node.laid_rect;
+  const float width = node.size.x;
+  read_back_one(cx, store, nodes, index);
+  return !same_origin_and_width(rect, width, node);
+}
+
+// The whole-list road from `from` on, with the moved marks of the nodes
+// before it.
+void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
+                    std::span<RetainedNode> nodes, std::size_t from,
+                    std::vector<std::uint8_t>& moved) {
+  for (std::size_t i = from; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    if (store.box_written(node.layout_index)) {
+      read_back_one(cx, store, nodes, i);
+      moved[i] = 1;
+      continue;
+    }
+    const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
+    moved[i] = read_back_unwritten(cx, store, nodes, i, parent_moved) ? 1 : 0;
+  }
+}
+
+// The read-back down the layout tree, which holds each node's children in
+// list order, so that a walk in child order meets nodes in index order as
+// the whole-list road does. A node the flatten left unwritten was carried
+// with its whole subtree, none of it written then, so a subtree is entered
+// only below a written node or one that moved, or when a node to reach
+// lies in it; a subtree ends where its parent's next child starts. A walk
+// that meets more than one written node in 64, or enters more than one
+// node in four, goes on down the whole list, which then costs less: every
+// node before the next one to enter is done, and the walk's open nodes
+// hold the moved marks of that node's ancestors.
+class TreeReadBack {
+ public:
+  TreeReadBack(const ReadBackContext& cx, const LayoutStore& store, std::span<RetainedNode> nodes,
+               std::span<const std::uint32_t> to_reach)
+      : cx_(cx),
+        store_(store),
+        nodes_(nodes),
+        to_reach_(to_reach),
+        written_budget_(nodes.size() / 64),
+        budget_(nodes.size() / 4) {}
+
+  void run() {
+    if (nodes_.empty()) return;
+    enter(0, static_cast<std::uint32_t>(nodes_.size()), false);
+    while (!stack_.empty()) {
+      Frame& f = stack_.back();
+      if (f.next_child == f.child_count) {
+        stack_.pop_back();
+        continue;
+      }
+      const std::uint32_t child = f.next_owner;
+      ++f.next_child;
+      f.next_owner =
+          f.next_child < f.child_count ? owner_of(f.child_slots[f.next_child], f.index) : f.end;
+      if (!f.moved && !reach_before(f.next_owner)) continue;
+      if (written_ >= written_budget_ || entered_ >= budget_) {
+        read_back_rest(child);
+        return;
+      }
+      enter(child, f.next_owner, f.moved);
+    }
+    if (next_ != to_reach_.size()) base::fatal("layout read-back: a node outside the layout tree");
+  }
+
+ private:
+  struct Frame {
+    std::uint32_t index = 0;
+    const std::uint32_t* child_slots = nullptr;
+    std::uint32_t child_count = 0;
+    std::uint32_t next_child = 0;
+    // The list position of the next child, or where the subtree ends.
+    std::uint32_t next_owner = 0;
+    std::uint32_t end = 0;
+    bool moved = false;
+  };
+
+  [[nodiscard]] bool reach_before(std::uint32_t end) const {
+    return next_ < to_reach_.size() && to_reach_[next_] < end;
+  }
+
+  void enter(std::uint32_t index, std::uint32_t end, bool parent_moved) {
+    if (next_ < to_reach_.size() && to_reach_[next_] < index)
+      base::fatal("layout read-back: a node outside the layout tree");
+    while (next_ < to_reach_.size() && to_reach_[next_] == index)
+      ++next_;
+    ++entered_;
+    const std::uint32_t slot = nodes_[index].layout_index;
+    // A written node may hold no boxes at all (it was flattened afresh),
+    // so its children are always read again.
+    bool moved = true;
+    if (store_.box_written(slot)) {
+      read_back_one(cx_, store_, nodes_, index);
+      ++written_;
+    } else {
+      moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved);
+      if (!moved && !reach_before(end)) return;
+    }
+    const LayoutNode& n = store_.node(slot);
+    const std::uint32_t count = n.child_count();
+    if (count == 0) return;
+    if (std::size_t{n.children_start} + count > store_.children.size())
+      base::fatal("layout child position out of range");
+    const std::uint32_t* slots = store_.children.data() + n.children_start;
+    stack_.push_back({index, slots, count, 0, owner_of(slots[0], index), end, moved});
+  }
+
+  // The list position of a child's slot, which must hold the list node of
+  // that slot, below `parent`.
+  [[nodiscard]] std::uint32_t owner_of(std::uint32_t slot, std::uint32_t parent) const {
+    if (slot >= store_.slot_owner.size()) base::fatal("layout read-back: child slot out of range");
+    const std::uint32_t owner = store_.slot_owner[slot];
+    if (owner >= nodes_.size() || owner <= parent || nodes_[owner].layout_index != slot ||
+        nodes_[owner].parent != parent)
+      base::fatal("layout read-back: a layout child that is not the list's");
+    return owner;
+  }
+
+  void read_back_rest(std::uint32_t from) {
+    std::vector<std::uint8_t> moved(nodes_.size(), 0);
+    for (const Frame& f : stack_)
+      moved[f.index] = f.moved ? 1 : 0;
+    read_back_from(cx_, store_, nodes_, from, moved);
+  }
+
+  const ReadBackContext& cx_;
+  const LayoutStore& store_;
+  std::span<RetainedNode> nodes_;
+  std::span<const std::uint32_t> to_reach_;
+  std::size_t next_ = 0;
+  std::size_t entered_ = 0;
+  std::size_t written_ = 0;
+  std::size_t written_budget_;
+  std::size_t budget_;
+  std::vector<Frame> stack_;
+};
+
 }  // namespace
 
 // A node's boxes follow from its layout node, its parent's boxes and its
@@ -120,20 +267,12 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes) {
   std::vector<std::uint8_t> moved(nodes.size(), 0);
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    RetainedNode& node = nodes[i];
-    if (store.box_written(node.layout_index)) {
-      read_back_one(cx, store, nodes, i);
-      moved[i] = 1;
-      continue;
-    }
-    const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
-    if (!parent_moved && (i == 0 || node.anchor() == nullptr)) continue;
-    const Corners rect = node.laid_rect;
-    const float width = node.size.x;
-    read_back_one(cx, store, nodes, i);
-    moved[i] = same_origin_and_width(rect, width, node) ? 0 : 1;
-  }
+  read_back_from(cx, store, nodes, 0, moved);
+}
+
+void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> to_reach) {
+  TreeReadBack(cx, store, nodes, to_reach).run();
 }
 
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {

@@ -4,6 +4,7 @@
 // drawn once scrolling and anchoring moved it.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -32,6 +33,16 @@ struct ReadBackContext {
 // are read again: every other node holds the boxes it was given before.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes);
+
+// The same read-back for a commit whose flatten marked written only nodes
+// whose parents it marked too (what it left unwritten it carried whole),
+// given the nodes it must reach besides: each anchored node and each node
+// whose box the layout wrote, in index order (more do no harm). It walks
+// down the layout tree only towards those nodes and below the nodes that
+// moved, so that subtrees nothing touched cost nothing; each node comes out
+// as the read-back above leaves it.
+void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> to_reach);
 
 // The anchor target of the node at `index`: the first earlier node with the
 // anchor's key. None for the root, a node without an anchor, or no match.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "base/fatal.h"
 #include "platform/flexgrid/style.h"
@@ -29,21 +31,22 @@ class Relayout {
     find_visits();
     lay_out();
     if (fit_aspects()) lay_out();
-    const ReadBackContext read_back{m_.scrolls, m_.width, m_.height};
-    apply_layout_results(read_back, store_, nodes_);
+    const ReadBackContext cx{m_.scrolls, m_.width, m_.height};
+    read_back(cx);
     if (limit_anchored()) {
       lay_out();
-      apply_layout_results(read_back, store_, nodes_);
+      read_back(cx);
     }
     lay_out_texts();
   }
 
  private:
   // The nodes the steps after a layout look at: few nodes have an aspect
-  // hint or a side-limited anchor, and only texts are laid out again, so
-  // one pass over the list finds them all rather than one pass a step.
+  // hint or an anchor, and only texts are laid out again, so one pass over
+  // the list finds them all rather than one pass a step.
   struct Visits {
     std::vector<std::uint32_t> aspect_fitted;
+    std::vector<std::uint32_t> anchored;
     std::vector<std::uint32_t> side_limited;
     std::vector<std::uint32_t> texts;
   };
@@ -53,21 +56,47 @@ class Relayout {
       const RetainedNode& node = nodes_[i];
       if (node.semantic_record && (*node.semantic_record)->alternate)
         visits_.aspect_fitted.push_back(i);
-      if (const AnchorSpec* anchor = node.anchor(); i > 0 && anchor && anchor->setting == 1)
-        visits_.side_limited.push_back(i);
+      if (const AnchorSpec* anchor = node.anchor(); i > 0 && anchor) {
+        visits_.anchored.push_back(i);
+        if (anchor->setting == 1) visits_.side_limited.push_back(i);
+      }
       if (node.text) visits_.texts.push_back(i);
     }
   }
 
   void lay_out() {
     commit::CommitLeafMeasure measure(nodes_, text_, m_.scale);
-    LayoutTreeView view(store_, &measure);
+    LayoutTreeView view(store_, &measure, &laid_out_slots_);
     const AvailableSpace height =
         m_.fit_height ? AvailableSpace::max_content() : AvailableSpace::definite(m_.height);
     view.layout_root(root_, {AvailableSpace::definite(m_.width), height});
   }
 
   LayoutNode& layout_of(const RetainedNode& node) { return store_.node(node.layout_index); }
+
+  // The read-back must reach the anchored nodes and the owners of the
+  // boxes the layouts wrote, in index order; when the layouts wrote more
+  // than one box in eight, it reads the whole list, which then costs less.
+  void read_back(const ReadBackContext& cx) {
+    if (laid_out_slots_.size() > nodes_.size() / 8) {
+      apply_layout_results(cx, store_, nodes_);
+      return;
+    }
+    std::vector<std::uint32_t> to_reach;
+    to_reach.reserve(visits_.anchored.size() + laid_out_slots_.size());
+    to_reach.assign(visits_.anchored.begin(), visits_.anchored.end());
+    for (const std::uint32_t slot : laid_out_slots_) {
+      if (slot >= store_.slot_owner.size()) base::fatal("relayout: written slot out of range");
+      const std::uint32_t owner = store_.slot_owner[slot];
+      if (owner >= nodes_.size() || nodes_[owner].layout_index != slot)
+        base::fatal("relayout: a written slot without its node");
+      to_reach.push_back(owner);
+    }
+    const auto laid_out = to_reach.begin() + static_cast<std::ptrdiff_t>(visits_.anchored.size());
+    std::sort(laid_out, to_reach.end());
+    std::inplace_merge(to_reach.begin(), laid_out, to_reach.end());
+    apply_layout_results(cx, store_, nodes_, to_reach);
+  }
 
   // Queues the node dirty and clears its cache and its ancestors' caches,
   // up to the first ancestor whose cache is already empty.
@@ -149,13 +178,7 @@ class Relayout {
     return true;
   }
 
-  void lay_out_texts() {
-    for (const std::uint32_t i : visits_.texts) {
-      RetainedNode& node = nodes_[i];
-      const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
-      commit::layout_node_text(text_, node, width, m_.scale);
-    }
-  }
+  void lay_out_texts() { commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale); }
 
   const RelayoutMetrics& m_;
   TextContext& text_;
@@ -163,6 +186,8 @@ class Relayout {
   std::uint32_t root_;
   std::vector<RetainedNode>& nodes_;
   Visits visits_;
+  // The slots whose boxes this relayout's layouts wrote.
+  std::vector<std::uint32_t> laid_out_slots_;
 };
 
 }  // namespace

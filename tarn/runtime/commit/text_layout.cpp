@@ -339,10 +339,13 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
   }
 }
 
-void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale) {
+namespace {
+
+// Kept apart from the loop that finds the texts to lay out: most texts of
+// a frame are laid out already, and pass at the cost of a comparison.
+[[gnu::noinline]] void layout_node_text(TextContext& text, RetainedNode& node, float width,
+                                        float scale, const TextLaidAt& at) {
   if (!node.text) return;
-  const TextLaidAt at{width, scale, text.layout_epoch()};
-  if (node.text_laid_at == at && node.measured_text) return;
   PhaseTimer timer(CommitPhase::Text);
   const TextSpec& spec = **node.text;
   const float physical = width * scale;
@@ -373,6 +376,20 @@ void layout_node_text(TextContext& text, RetainedNode& node, float width, float 
     }
   }
   node.measured_text = std::move(measured);
+}
+
+}  // namespace
+
+void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
+                   std::span<const std::uint32_t> texts, float scale) {
+  for (const std::uint32_t i : texts) {
+    if (i >= nodes.size()) base::fatal("text layout: node out of range");
+    RetainedNode& node = nodes[i];
+    const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
+    const TextLaidAt at{width, scale, text.layout_epoch()};
+    if (node.text_laid_at == at && node.measured_text) continue;
+    layout_node_text(text, node, width, scale, at);
+  }
 }
 
 std::uint64_t next_text_generation() {

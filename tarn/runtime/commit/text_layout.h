@@ -92,9 +92,11 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 // whenever its paragraph list is replaced.
 [[nodiscard]] std::uint64_t next_text_generation();
 
-// Lays the node's text out at `width` points and keeps it in the node; a
-// text already laid out at that width, scale and font epoch stays as it is.
-void layout_node_text(TextContext& text, RetainedNode& node, float width, float scale);
+// Lays the text of each node at `texts` out at the width inside its
+// insets and keeps it in the node; a text already laid out at that width,
+// scale and font epoch stays as it is.
+void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
+                   std::span<const std::uint32_t> texts, float scale);
 
 // The longest text with "…" within the line limit at `width` device
 // pixels; none when the full layout already fits.
