@@ -309,11 +309,13 @@ class ApplyPass {
     swap_lists();
     refresh_indexes();
     forget_gone_lists();
-    paint::sync_state(PaintCx{
-        records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
-        records_.focus.focus, records_.selection, records_.modal, records_.window,
-        CommitMarks{records_.commit.count, records_.commit.generation, records_.commit.frame_flags},
-        records_.timers, records_.lists, records_.text});
+    paint::sync_state(
+        PaintCx{records_.metrics, records_.tree, records_.scroll, records_.motion, records_.paint,
+                records_.focus.focus, records_.selection, records_.modal, records_.window,
+                CommitMarks{records_.commit.count, records_.commit.generation,
+                            records_.commit.frame_flags},
+                records_.timers, records_.lists, records_.text},
+        carried_runs());
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tarn-core/instance.h"
@@ -46,6 +47,9 @@ struct PaintPassState {
   KeepFrame keep_frame;
   // Which paint-order features some node of the tree uses.
   paint::TreeFlags tree_flags;
+  // The commit whose tree the last order pass found plain: no order
+  // feature, nothing sticky, stored in pre-order.
+  std::optional<std::uint64_t> plain_order_at;
   TextInputArea text_input;
   CacheLayerTable cache_layers;
   // Shared with the renderer, which fills it as it keeps layer targets.

@@ -211,18 +211,20 @@ struct OrderFeatures {
   TreeFlags flags;
   bool sticky = false;
   bool pre_order = true;
+
+  [[nodiscard]] bool plain() const { return !reorders(flags) && !sticky && pre_order; }
 };
 
-// One pass over the nodes finds both, each node read once while it is in
-// the cache. The flags gather bit by bit, so that a node costs its reads
-// rather than a branch a flag.
-OrderFeatures order_features(std::span<const RetainedNode> nodes) {
+// The features gathered bit by bit, so that a node costs its reads rather
+// than a branch a flag.
+struct OrderBits {
   unsigned layering = 0;
   unsigned on_top = 0;
   unsigned z_order = 0;
   unsigned sticky = 0;
   bool pre_order = true;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+
+  void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
     const RetainedNode& n = nodes[i];
     const unsigned attached = n.extras && (*n.extras)->anchor ? 1u : 0u;
     // A node without handlers has the empty set's, which dismisses nothing.
@@ -235,9 +237,48 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes) {
     sticky |= sticks;
     if (pre_order) pre_order = follows_in_pre_order(nodes, i);
   }
-  return {.flags = {.layering = layering != 0, .on_top = on_top != 0, .z_order = z_order != 0},
-          .sticky = sticky != 0,
-          .pre_order = pre_order};
+
+  void note_range(std::span<const RetainedNode> nodes, std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t i = from; i < to; ++i)
+      note(nodes, i);
+  }
+
+  [[nodiscard]] OrderFeatures features() const {
+    return {.flags = {.layering = layering != 0, .on_top = on_top != 0, .z_order = z_order != 0},
+            .sticky = sticky != 0,
+            .pre_order = pre_order};
+  }
+};
+
+// One pass over the nodes finds both, each node read once while it is in
+// the cache.
+OrderFeatures order_features(std::span<const RetainedNode> nodes) {
+  OrderBits bits;
+  bits.note_range(nodes, 0, static_cast<std::uint32_t>(nodes.size()));
+  return bits.features();
+}
+
+// The same, for a tree whose runs `carried` were taken over whole from a
+// plain tree: a carried node has no feature its old self lacked, and the
+// nodes inside a run follow its root as they did, so only the nodes
+// between the runs and each run's root are read. Runs out of order are
+// read whole.
+OrderFeatures order_features(std::span<const RetainedNode> nodes,
+                             std::span<const ReuseRecord> carried) {
+  OrderBits bits;
+  std::uint64_t at = 0;
+  for (const ReuseRecord& run : carried) {
+    if (run.count == 0) continue;
+    if (run.new_start < at || run.count > nodes.size() - run.new_start)
+      return order_features(nodes);
+    bits.note_range(nodes, static_cast<std::uint32_t>(at),
+                    static_cast<std::uint32_t>(run.new_start));
+    if (bits.pre_order)
+      bits.pre_order = follows_in_pre_order(nodes, static_cast<std::uint32_t>(run.new_start));
+    at = run.new_start + run.count;
+  }
+  bits.note_range(nodes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(nodes.size()));
+  return bits.features();
 }
 
 }  // namespace
@@ -262,10 +303,15 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
   }
 }
 
-void sync_state(const PaintCx& px) {
+void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried) {
   retain_live_flights(px.paint.text_flights, px.tree, px.motion);
   const std::span<const RetainedNode> tree_nodes = px.tree.nodes;
-  const OrderFeatures features = order_features(tree_nodes);
+  std::optional<std::uint64_t>& plain_at = px.paint.pass.plain_order_at;
+  const bool last_plain = plain_at && *plain_at + 1 == px.commit.count;
+  const OrderFeatures features = !carried.empty() && last_plain
+                                     ? order_features(tree_nodes, carried)
+                                     : order_features(tree_nodes);
+  plain_at = features.plain() ? std::optional(px.commit.count) : std::nullopt;
   px.paint.pass.tree_flags = features.flags;
   px.scroll.sticky.on = features.sticky || !px.scroll.sticky.overrides.empty();
   std::vector<std::uint32_t> flying;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/memo/reuse_record.h"
+
 namespace tarn {
 
 struct PaintCx;
@@ -50,8 +52,10 @@ struct PaintOrder {
 void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
                          TreeFlags flags, PaintOrder& out);
 
-// Recomputes the runtime's paint order and attached list.
-void sync_state(const PaintCx& px);
+// Recomputes the runtime's paint order and attached list. `carried` are
+// the runs the commit took over whole from the tree the last call read:
+// when that tree used no order feature, their nodes are not read again.
+void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried = {});
 
 }  // namespace paint
 }  // namespace tarn
