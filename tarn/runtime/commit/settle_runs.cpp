@@ -127,8 +127,10 @@ bool root_settles(const SettleRecords& records, const RecordTest& test,
     }
   }
   const Rect placed{now.local_pos.x - sx, now.local_pos.y - sy, now.size.x, now.size.y};
+  // Only a growing list shifts its rows.
   return frame == placed &&
-         row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
+         (records.motion.growth_states.empty() ||
+          row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0);
 }
 
 bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
