@@ -78,7 +78,8 @@ TEST(TreeExtent, CountsLevelsAndElementsAndStopsPastTheBound) {
 
 // A memo record's children count alike wherever the record stands, deep
 // or shallow, in whatever order the trees come; a record replaced under
-// the same memo id is counted afresh.
+// the same memo id is counted afresh. The level of the element holding it
+// repeats a key as its recorded children and its own children do together.
 TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
   const auto memo_of = [](El recorded) {
     El e;
@@ -88,11 +89,16 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
   // Children: a container holding a leaf, and a leaf.
   const El held = memo_of(El{}.child(El{}.child(El{})).child(El{}));
   const El replaced = memo_of(El{}.child(El{}).child(El{}).child(El{}));
+  // Children whose keys repeat, and children whose keys repeat only with
+  // the element's own.
+  const El repeats = memo_of(El{}.child(El{}.key("a")).child(El{}.key("a")));
+  const El apart = memo_of(El{}.child(El{}.key("a")));
   struct Case {
     std::string_view name;
     El tree;
     std::size_t depth;
     std::size_t elements;
+    std::size_t repeating_levels = 0;
   };
   const Case cases[] = {
       {"alone", held, 3, 4},
@@ -102,12 +108,19 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
       {"alone again", held, 3, 4},
       {"twice", El{}.child(held).child(held), 4, 9},
       {"replaced", replaced, 2, 4},
+      {"keys repeat", repeats, 2, 3, 1},
+      {"keys repeat, twice", El{}.child(repeats).child(repeats), 3, 7, 2},
+      {"keys repeat, a virtual list", El(repeats).virtualize(), 2, 3},
+      {"keys repeat, a child of its own", El(repeats).child(El{}.key("b")), 2, 4, 1},
+      {"keys apart", apart, 2, 2},
+      {"keys apart, a child of its own repeats one", El(apart).child(El{}.key("a")), 2, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TreeExtent extent = tree_extent(c.tree);
     EXPECT_EQ(extent.depth, c.depth);
     EXPECT_EQ(extent.elements, c.elements);
+    EXPECT_EQ(extent.repeating_levels, c.repeating_levels);
   }
 }
 

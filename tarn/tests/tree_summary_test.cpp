@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -97,12 +98,14 @@ std::vector<ReuseRecord> rows_taken_over(std::span<const RetainedNode> last,
 
 // Runs of nodes a commit took over unchanged stand for their nodes: the
 // summary gathered from them and the nodes between them is the one gathered
-// afresh, also when a byte the last summary set came from a row that changed.
+// afresh, also when a byte the last summary set came from a row that changed,
+// and so are the edit fields the focus step finds the same way.
 TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
   struct Row {
     std::string key;
     bool observed = false;
     bool grouped = false;
+    bool field = false;
   };
   struct Case {
     const char* name;
@@ -124,7 +127,11 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
        {"a", "c", "d", "e"}},
   };
   for (const Case& c : cases) {
-    std::vector<Row> rows = {{"a"}, {"b", true}, {"c"}, {"d", false, true}, {"e"}};
+    std::vector<Row> rows = {{"a"},
+                             {"b", true},
+                             {"c", false, false, true},
+                             {"d", false, true},
+                             {"e", false, false, true}};
     test::ViewWindow app;
     app.view = [&] {
       El root = column("root");
@@ -132,6 +139,7 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
         El row = box(r.key, 100, 20).child(el::text(r.key).key(r.key + "-label"));
         if (r.observed) row = observed(std::move(row));
         if (r.grouped) row = std::move(row).opacity_group();
+        if (r.field) row.semantics_mut().edit_field.emplace();
         root = std::move(root).child(std::move(row));
       }
       return root;
@@ -144,6 +152,9 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
     const std::vector<ReuseRecord> carried =
         rows_taken_over(last_nodes, app.rt->tree.nodes, c.unchanged);
     EXPECT_EQ(summarize_tree(app.rt->tree, last, carried), summarize_tree(app.rt->tree)) << c.name;
+    EXPECT_EQ(edit_field_nodes(app.rt->tree.nodes, last, last_nodes.size(), carried),
+              std::optional(summarize_tree(app.rt->tree).edit_fields))
+        << c.name;
   }
 }
 

@@ -111,10 +111,15 @@ struct OldActiveFields {
 
 // The nodes whose fields are active, in tree order: the decision looks
 // for them twice, and most trees have none among thousands of nodes.
-std::vector<std::uint32_t> active_fields(std::span<const RetainedNode> nodes) {
+std::vector<std::uint32_t> active_fields(const FocusInputs& in) {
   std::vector<std::uint32_t> out;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i)
-    if (editor_active(nodes[i])) out.push_back(i);
+  if (in.field_nodes) {
+    for (const std::uint32_t i : *in.field_nodes)
+      if (editor_active(in.new_nodes[i])) out.push_back(i);
+  } else {
+    for (std::uint32_t i = 0; i < in.new_nodes.size(); ++i)
+      if (editor_active(in.new_nodes[i])) out.push_back(i);
+  }
   return out;
 }
 
@@ -356,7 +361,7 @@ FocusDecision decide_focus(const FocusInputs& in) {
     if (!requested && mode == FocusRequestMode::UntilTaken) out.deferred = request;
     if (requested) out.focus_lost = mode == FocusRequestMode::MarkModal ? 1 : 0;
   }
-  const std::vector<std::uint32_t> fields = active_fields(in.new_nodes);
+  const std::vector<std::uint32_t> fields = active_fields(in);
   if ((out.target = newly_active_field(in, fields))) {
     out.focus_lost = 0;
     return out;

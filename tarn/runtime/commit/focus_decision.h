@@ -47,6 +47,9 @@ struct FocusInputs {
   // after it; both may be one table.
   const FieldStateTable* old_registry = nullptr;
   const FieldStateTable* registry = nullptr;
+  // The new nodes that hold an edit field, in tree order, when the caller
+  // has them (`edit_field_nodes`); every new node is looked at otherwise.
+  std::optional<std::span<const std::uint32_t>> field_nodes;
 };
 
 struct FocusDecision {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -33,31 +37,60 @@ class RecordTest {
         asks_more_(!request.first_ids.empty() || !request.second_ids.empty() ||
                    request.check_colors) {}
 
-  // The record's scene slot when it settles, kNone otherwise. Inline in
-  // the run's loop, whose records are most of the commit's.
-  [[nodiscard, gnu::always_inline]] std::uint32_t settled_slot(const RetainedNode& now,
-                                                               const RetainedNode& before) const {
-    if (now.node_id != before.node_id || !same_rect(now.laid_rect, before.laid_rect)) return kNone;
-    const std::uint32_t slot = scene_.slot_of(now.node_id);
-    if (slot == kNone || scene_.node(slot).dirty || !plain_semantics(now)) return kNone;
-    if (now.text && (!request_.text_unchanged || !request_.text_unchanged(now.node_id)))
-      return kNone;
+  // The record's scene slot when it settles, kNone otherwise.
+  [[nodiscard]] std::uint32_t settled_slot(const RetainedNode& now,
+                                           const RetainedNode& before) const {
+    if (!same_place(now, before)) return kNone;
+    const std::uint32_t slot = clean_slot(now.node_id);
+    if (slot == kNone || !text_stands(now)) return kNone;
     if (asks_more_ && !passes_request(now.node_id, slot)) return kNone;
     return slot;
   }
 
   // Whether each record settles against its counterpart; `before` is as
-  // long as `now`.
+  // long as `now`. The records are most of the commit's: each part of the
+  // test runs over the whole run in a loop of its own, which keeps what
+  // the loop reads in registers.
   [[nodiscard]] bool all_settle(std::span<const RetainedNode> now,
                                 std::span<const RetainedNode> before) const {
     for (std::size_t i = 0; i < now.size(); ++i)
-      if (settled_slot(now[i], before[i]) == kNone) return false;
+      if (!same_place(now[i], before[i])) return false;
+    for (const RetainedNode& n : now)
+      if (clean_slot(n.node_id) == kNone || !text_stands(n)) return false;
+    if (asks_more_)
+      for (const RetainedNode& n : now)
+        if (!passes_request(n.node_id, scene_.slot_of(n.node_id))) return false;
     return true;
   }
 
  private:
+  // Equal lane by lane as floats (0 matches -0, NaN matches nothing): on
+  // SSE2 one compare of the four lanes, which every record of a run pays.
   static bool same_rect(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a.data()), _mm_loadu_ps(b.data()))) == 0xF;
+#else
     return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]) & (a[3] == b[3]);
+#endif
+  }
+
+  // What the retained records tell alone: the same node, laid out in the
+  // same place, placed where its layout says.
+  [[nodiscard, gnu::always_inline]] static bool same_place(const RetainedNode& now,
+                                                           const RetainedNode& before) {
+    return now.node_id == before.node_id && same_rect(now.laid_rect, before.laid_rect) &&
+           plain_semantics(now);
+  }
+
+  // The node's scene slot while no write since the scene's last pass waits
+  // on it, kNone otherwise.
+  [[nodiscard, gnu::always_inline]] std::uint32_t clean_slot(std::uint64_t id) const {
+    const std::uint32_t slot = scene_.slot_of(id);
+    return slot == kNone || scene_.node(slot).dirty ? kNone : slot;
+  }
+
+  [[nodiscard, gnu::always_inline]] bool text_stands(const RetainedNode& n) const {
+    return !n.text || (request_.text_unchanged && request_.text_unchanged(n.node_id));
   }
 
   [[nodiscard]] bool passes_request(std::uint64_t id, std::uint32_t slot) const {
@@ -94,8 +127,10 @@ bool root_settles(const SettleRecords& records, const RecordTest& test,
     }
   }
   const Rect placed{now.local_pos.x - sx, now.local_pos.y - sy, now.size.x, now.size.y};
+  // Only a growing list shifts its rows.
   return frame == placed &&
-         row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0;
+         (records.motion.growth_states.empty() ||
+          row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0);
 }
 
 bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {

@@ -63,16 +63,17 @@ void insertion_sort(std::vector<std::uint64_t>& v) {
       std::swap(v[j - 1], v[j]);
 }
 
-// Whether the level may hold a duplicate; a hash collision only sends it to
-// the exact check.
-bool level_may_repeat(const El& e) {
+// Whether the siblings `each` hands a callable one by one may hold a
+// duplicate; a hash collision only sends them to the exact check.
+template <class Each>
+bool keys_may_repeat(Each each) {
   std::size_t keyed = 0;
-  for_each_sibling(e, [&](const El& c) { keyed += c.key_text ? 1 : 0; });
+  each([&](const El& c) { keyed += c.key_text ? 1 : 0; });
   if (keyed < 2) return false;
   if (keyed <= 8) {
     const std::string* keys[8];
     std::size_t n = 0;
-    for_each_sibling(e, [&](const El& c) {
+    each([&](const El& c) {
       if (c.key_text) keys[n++] = &*c.key_text;
     });
     for (std::size_t i = 0; i < n; ++i)
@@ -82,13 +83,21 @@ bool level_may_repeat(const El& e) {
   }
   ScratchBorrow scratch;
   std::vector<std::uint64_t>& hashes = scratch.hashes();
-  key_hashes_of_children(e, hashes);
+  each([&](const El& c) {
+    if (c.key_text) hashes.push_back(key_hash(*c.key_text));
+  });
   if (hashes.size() <= 20) {
     insertion_sort(hashes);
   } else {
     std::sort(hashes.begin(), hashes.end());
   }
   return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
+
+// Whether the element's level (the memo slot's children with its own) may
+// hold a duplicate.
+bool level_may_repeat(const El& e) {
+  return keys_may_repeat([&](auto f) { for_each_sibling(e, f); });
 }
 
 std::string segment_of(const El& child, std::size_t number) {
@@ -168,6 +177,18 @@ void rename(El& e) {
 
 bool level_keys_may_repeat(const El& element) {
   return !skipped_level(element) && level_may_repeat(element);
+}
+
+bool siblings_may_repeat(std::span<const El> siblings) {
+  return keys_may_repeat([&](auto f) {
+    for (const El& c : siblings)
+      f(c);
+  });
+}
+
+bool level_keys_may_repeat(const El& element, bool memo_children_repeat) {
+  if (!element.children_list.empty()) return level_keys_may_repeat(element);
+  return !skipped_level(element) && memo_children_repeat;
 }
 
 bool keys_unique(const El& element) {

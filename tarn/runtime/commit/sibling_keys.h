@@ -28,6 +28,15 @@ namespace commit {
 // as they are built, never does. The fast test is this at every level.
 [[nodiscard]] bool level_keys_may_repeat(const El& element);
 
+// Whether `siblings` alone may hold a duplicate key, as the level test
+// reads its children.
+[[nodiscard]] bool siblings_may_repeat(std::span<const El> siblings);
+
+// `level_keys_may_repeat` of an element whose memo slot's children, alone,
+// `siblings_may_repeat` answers `memo_children_repeat` for: a recording
+// checked once stands for each element that holds it.
+[[nodiscard]] bool level_keys_may_repeat(const El& element, bool memo_children_repeat);
+
 // Runs the fast test and, when it fails, collects one warning per later
 // duplicate and renames it to the key, "#dup" and the first number no key
 // of its level holds. `path` is the element's own path.

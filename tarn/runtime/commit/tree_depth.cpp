@@ -25,6 +25,9 @@ namespace {
 struct RecordedExtent {
   base::Weak<MemoRecord> record;
   TreeExtent extent;
+  // Whether the recorded children, as one level, may repeat a key: each
+  // row of a list holds its memo, and its level is the recording's.
+  bool level_may_repeat = false;
 };
 using RecordedExtents = std::unordered_map<const MemoRecord*, RecordedExtent>;
 thread_local RecordedExtents recorded_extents;
@@ -85,34 +88,38 @@ class ExtentWalk {
     reach(depth + 1);
   }
 
-  // The memo's children of `e` at `depth`, from the recording's extent when
-  // there is one; false when they pass the bound.
-  bool visit_memo_children(const El& e, std::size_t depth) {
-    if (!e.memo) return true;
-    if (recorded_ == nullptr) {
+  // Whether the level of `e` may repeat a key, and the memo's children of
+  // `e` at `depth`, from the recording's extent when there is one; false
+  // when they pass the bound.
+  bool visit_level(const El& e, std::size_t depth) {
+    if (!e.memo || recorded_ == nullptr) {
+      if (level_keys_may_repeat(e)) ++extent_.repeating_levels;
       for (const El& c : e.memo_children())
         visit(c, depth);
       return true;
     }
-    const std::optional<TreeExtent> below = recorded_extent(*e.memo, base_ + depth);
-    if (!below) return false;
-    extent_.elements += below->elements;
-    extent_.virtual_lists += below->virtual_lists;
-    extent_.repeating_levels += below->repeating_levels;
-    if (below->depth != 0) reach(depth + below->depth);
+    const RecordedExtent* below = recorded_extent(*e.memo, base_ + depth);
+    if (below == nullptr) return false;
+    if (level_keys_may_repeat(e, below->level_may_repeat)) ++extent_.repeating_levels;
+    extent_.elements += below->extent.elements;
+    extent_.virtual_lists += below->extent.virtual_lists;
+    extent_.repeating_levels += below->extent.repeating_levels;
+    if (below->extent.depth != 0) reach(depth + below->extent.depth);
     return true;
   }
 
   // A walk that passed the bound stopped part way, and is not kept.
-  [[nodiscard]] std::optional<TreeExtent> recorded_extent(const base::Rc<MemoRecord>& record,
-                                                          std::size_t level) {
+  [[nodiscard]] const RecordedExtent* recorded_extent(const base::Rc<MemoRecord>& record,
+                                                      std::size_t level) {
     if (const auto found = recorded_->find(record.get()); found != recorded_->end())
-      return found->second.extent;
-    const std::optional<TreeExtent> extent =
-        ExtentWalk(recorded_, level).children_of(record->snapshot.children_list);
-    if (extent)
-      recorded_->insert_or_assign(record.get(), RecordedExtent{record.downgrade(), *extent});
-    return extent;
+      return &found->second;
+    const std::span<const El> children = record->snapshot.children_list;
+    const std::optional<TreeExtent> extent = ExtentWalk(recorded_, level).children_of(children);
+    if (!extent) return nullptr;
+    return &recorded_
+                ->insert_or_assign(record.get(), RecordedExtent{record.downgrade(), *extent,
+                                                                siblings_may_repeat(children)})
+                .first->second;
   }
 
   // False once it passes the bound, with what it reached.
@@ -123,8 +130,7 @@ class ExtentWalk {
       ++extent_.elements;
       reach(depth);
       if (base_ + extent_.depth > kMaxTreeDepth) return false;
-      if (level_keys_may_repeat(*e)) ++extent_.repeating_levels;
-      if (!visit_memo_children(*e, depth)) return false;
+      if (!visit_level(*e, depth)) return false;
       for (const El& c : e->children_list)
         visit(c, depth);
     }

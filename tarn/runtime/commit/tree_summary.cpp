@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "tarn/runtime/commit/id_tables.h"
@@ -99,20 +100,28 @@ std::vector<ReuseRecord> joined_runs(std::span<const ReuseRecord> carried) {
   return runs;
 }
 
+// The entries of `from` inside the run's old range that `keep` passes,
+// moved to where the run stands now.
+template <class Keep>
+void carry_entries(std::vector<std::uint32_t>& to, const std::vector<std::uint32_t>& from,
+                   const ReuseRecord& run, Keep keep) {
+  const auto shift = static_cast<std::uint32_t>(run.new_start - run.old_start);
+  const auto begin = std::ranges::lower_bound(from, run.old_start);
+  const auto end = std::lower_bound(begin, from.end(), run.old_start + run.count);
+  for (auto at = begin; at != end; ++at)
+    if (keep(*at + shift)) to.push_back(*at + shift);
+}
+
 // The run's entries of each list, moved to where the run stands now. A text
 // filled since keeps its entry only while paragraphs are left to shape.
 void carry_run(TreeSummary& out, const TreeSummary& last, const ReuseRecord& run,
                std::span<const RetainedNode> nodes) {
-  const auto shift = static_cast<std::uint32_t>(run.new_start - run.old_start);
   for (const NodeList list : kNodeLists) {
-    const std::vector<std::uint32_t>& from = last.*list;
-    const auto begin = std::ranges::lower_bound(from, run.old_start);
-    const auto end = std::lower_bound(begin, from.end(), run.old_start + run.count);
-    std::vector<std::uint32_t>& to = out.*list;
-    for (auto at = begin; at != end; ++at) {
-      const std::uint32_t i = *at + shift;
-      if (list == &TreeSummary::lazy_texts && !has_lazy_paragraphs(nodes[i])) continue;
-      to.push_back(i);
+    if (list == &TreeSummary::lazy_texts) {
+      carry_entries(out.*list, last.*list, run,
+                    [&](std::uint32_t i) { return has_lazy_paragraphs(nodes[i]); });
+    } else {
+      carry_entries(out.*list, last.*list, run, [](std::uint32_t) { return true; });
     }
   }
 }
@@ -162,6 +171,29 @@ TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
   }
   note_nodes(out, any, nodes, at, static_cast<std::uint32_t>(nodes.size()));
   keep_features(out, carried_features(last, any, nodes, runs));
+  return out;
+}
+
+std::optional<std::vector<std::uint32_t>> edit_field_nodes(std::span<const RetainedNode> nodes,
+                                                           const TreeSummary& last,
+                                                           std::size_t last_nodes,
+                                                           std::span<const ReuseRecord> carried) {
+  if (last.node_count != last_nodes || !runs_carry(last, nodes.size(), carried))
+    return std::nullopt;
+  std::vector<std::uint32_t> out;
+  const auto walk = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t i = from; i < to; ++i)
+      if (holds_edit_field(nodes[i])) out.push_back(i);
+  };
+  // One list needs no joined runs, and most trees have no field to carry.
+  const bool any = !last.edit_fields.empty();
+  std::uint32_t at = 0;
+  for (const ReuseRecord& run : carried) {
+    walk(at, static_cast<std::uint32_t>(run.new_start));
+    if (any) carry_entries(out, last.edit_fields, run, [](std::uint32_t) { return true; });
+    at = static_cast<std::uint32_t>(run.new_start + run.count);
+  }
+  walk(at, static_cast<std::uint32_t>(nodes.size()));
   return out;
 }
 

@@ -5,7 +5,11 @@
 // the tables keyed by node id forget the nodes that left, and the modal
 // scope is taken again over the new node indexes.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/tree/tree_summary.h"
@@ -15,6 +19,7 @@ namespace tarn {
 struct ModalRecord;
 struct MotionState;
 struct PaintState;
+struct RetainedNode;
 struct RetainedTree;
 
 // The features of the nodes, any node counting.
@@ -25,6 +30,15 @@ struct RetainedTree;
 // list, leave the whole tree to be looked at.
 [[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
                                          std::span<const ReuseRecord> carried);
+
+// The nodes of `nodes` that hold an edit field, in tree order, when the
+// runs `carried` from the `last_nodes` nodes `last` was gathered for stand
+// for their nodes as `summarize_tree` takes them: the runs' fields come
+// from `last` and only the nodes between the runs are looked at. None
+// otherwise, where every node has to be looked at anyway.
+[[nodiscard]] std::optional<std::vector<std::uint32_t>> edit_field_nodes(
+    std::span<const RetainedNode> nodes, const TreeSummary& last, std::size_t last_nodes,
+    std::span<const ReuseRecord> carried);
 
 struct SummaryCx {
   RetainedTree& tree;

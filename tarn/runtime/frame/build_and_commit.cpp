@@ -1,7 +1,10 @@
 // The frame's commit: the driver's three paths, the rebuild for a new zoom,
 // focus against the new tree, apply, and the budget line.
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "tarn/el/build_record.h"
 #include "tarn/runtime/commit/apply.h"
@@ -13,6 +16,7 @@
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/commit/remount_check.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -149,6 +153,8 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                     std::span<const RetainedNode>(tree.nodes), holds_edit_field, walked);
   commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, old_fields, out.nodes,
                                 focus_state.editor_registry);
+  const std::optional<std::vector<std::uint32_t>> new_fields =
+      edit_field_nodes(out.nodes, tree.summary, tree.nodes.size(), out.reuse_records);
   commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
       out.nodes,
@@ -162,6 +168,7 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
       focus_state.vanished_editors,
       &before,
       &focus_state.editor_registry,
+      new_fields ? std::optional<std::span<const std::uint32_t>>(*new_fields) : std::nullopt,
   });
   focus_state.deferred_focus_request = decision.deferred;
   focus_state.focus_lost = decision.focus_lost;
