@@ -50,9 +50,12 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
 // they stay below the slot count; a larger one grows the table.
 void LayoutStore::unclaim_noting_last_owners() {
   last_owner_slot.assign(slot_owner.size(), kUnclaimed);
+  // Spans, so that the loop holds the tables' starts in registers rather
+  // than reading them again after each store.
+  const std::span<std::uint32_t> owners(slot_owner);
   std::span<std::uint32_t> last(last_owner_slot);
-  for (std::uint32_t slot = 0; slot < slot_owner.size(); ++slot) {
-    const std::uint32_t owner = std::exchange(slot_owner[slot], kUnclaimed);
+  for (std::uint32_t slot = 0; slot < owners.size(); ++slot) {
+    const std::uint32_t owner = std::exchange(owners[slot], kUnclaimed);
     // An unclaimed slot's owner lies beyond every table.
     if (owner < last.size()) {
       last[owner] = slot;
@@ -183,21 +186,51 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   return {i, changed, !style_changed};
 }
 
-void LayoutStore::keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes) {
-  LayoutNode& n = node(index);
-  if (boxes == KeptBoxes::Unknown) note_box_written(index);
-  if (slot_owner[index] == kUnclaimed) ++seen;
-  slot_owner[index] = owner;
-  const std::uint32_t count = n.child_count();
-  const auto start = static_cast<std::uint32_t>(children.size());
-  // Most kept nodes are leaves, with no children to carry over.
-  if (count > 0) {
-    if (n.children_start + count > prev_children.size())
-      base::fatal("layout children run out of range");
-    const auto from = prev_children.begin() + n.children_start;
-    children.insert(children.end(), from, from + count);
+void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                           KeptBoxes boxes) {
+  // Spans and locals, so that the loop holds the tables in registers
+  // rather than reading them again after each store.
+  const std::span<LayoutNode> kept(nodes);
+  const std::span<std::uint32_t> owners(slot_owner);
+  const std::size_t prev_count = prev_children.size();
+  // The children not yet copied: prev_children[pending_from, pending_to).
+  std::uint32_t pending_from = 0;
+  std::uint32_t pending_to = 0;
+  auto copied = static_cast<std::uint32_t>(children.size());
+  std::uint64_t newly_seen = 0;
+  std::uint32_t owner = first_owner;
+  // Marked in a pass of their own, which a carry of held boxes skips.
+  if (boxes == KeptBoxes::Unknown) {
+    for (const std::uint32_t index : slots)
+      note_box_written(index);
   }
-  n.children_start = start;
+  for (const std::uint32_t index : slots) {
+    if (index >= kept.size()) base::fatal("layout node index out of range");
+    LayoutNode& n = kept[index];
+    if (owners[index] == kUnclaimed) ++newly_seen;
+    owners[index] = owner++;
+    const std::uint32_t count = n.child_count();
+    const std::uint32_t start = copied + (pending_to - pending_from);
+    // Most kept nodes are leaves, with no children to carry over.
+    if (count > 0) {
+      if (n.children_start + count > prev_count) base::fatal("layout children run out of range");
+      if (n.children_start != pending_to) {
+        copy_prev_children(pending_from, pending_to);
+        copied = start;
+        pending_from = n.children_start;
+        pending_to = n.children_start;
+      }
+      pending_to += count;
+    }
+    n.children_start = start;
+  }
+  seen += newly_seen;
+  copy_prev_children(pending_from, pending_to);
+}
+
+void LayoutStore::copy_prev_children(std::uint32_t from, std::uint32_t to) {
+  if (from == to) return;
+  children.insert(children.end(), prev_children.begin() + from, prev_children.begin() + to);
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {

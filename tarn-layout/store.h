@@ -71,7 +71,14 @@ class LayoutStore {
   // frame's read-back gave the node's owner: then only a layout that
   // moves the node's box makes it read back again.
   enum class KeptBoxes : std::uint8_t { Unknown, Held };
-  void keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes = KeptBoxes::Unknown);
+  void keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes = KeptBoxes::Unknown) {
+    keep_run(std::span(&index, 1), owner, boxes);
+  }
+  // Keeps the nodes at `slots` for the owners from `first_owner` on, in
+  // order, as that many `keep_node` calls would. A run kept whole last
+  // frame has its children side by side, so they move in one insert.
+  void keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                KeptBoxes boxes = KeptBoxes::Unknown);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
   // `rebind(owner, slot)` gives the flat-list record at `owner` its new
@@ -143,6 +150,7 @@ class LayoutStore {
   std::uint64_t frame_ = 1;
 
   void reset_node(std::uint32_t index);
+  void copy_prev_children(std::uint32_t from, std::uint32_t to);
   void claim_key(std::uint64_t key, std::uint32_t slot);
   void drop_key(std::uint64_t key);
   // The slots whose key is theirs in the table, in slot order.

@@ -225,6 +225,67 @@ TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   EXPECT_EQ(store.key_slot(10), back.index);
 }
 
+// A run kept in one call leaves every slot, owner, child list, count and
+// write mark exactly as keeping its nodes one by one does: after a frame
+// that claimed the nodes afresh (their children lie apart, parents after
+// their children) and after frames that kept them (their children side by
+// side), whether the owners hold the boxes or not.
+TEST(LayoutStore, AKeptRunEndsAsItsNodesKeptOneByOne) {
+  struct Built {
+    LayoutStore store;
+    std::uint32_t before = 0;        // kept ahead of the run
+    std::vector<std::uint32_t> run;  // in tree order
+    std::uint32_t root = 0;
+  };
+  // x(y) beside root(a(b, c), d(e), f), claimed children first.
+  const auto build = [] {
+    Built t{LayoutStore::with_capacity(16), 0, {}, 0};
+    LayoutStore& s = t.store;
+    s.begin_frame();
+    const std::uint32_t y = claim(s, 9, 0, width_style(5)).index;
+    t.before = claim(s, 8, 1, PackedStyle(), {y}).index;
+    const std::uint32_t b = claim(s, 3, 2, width_style(1)).index;
+    const std::uint32_t c = claim(s, 4, 3, width_style(2)).index;
+    const std::uint32_t a = claim(s, 2, 4, PackedStyle(), {b, c}).index;
+    const std::uint32_t e = claim(s, 6, 5, width_style(3)).index;
+    const std::uint32_t d = claim(s, 5, 6, PackedStyle(), {e}).index;
+    const std::uint32_t f = claim(s, 7, 7, width_style(4)).index;
+    t.root = claim(s, 1, 8, PackedStyle(), {a, d, f}).index;
+    t.run = {t.root, a, b, c, d, e, f};
+    s.end_frame(t.root, [](std::uint32_t, std::uint32_t) {});
+    return t;
+  };
+  Built whole = build();
+  Built one_by_one = build();
+  const struct {
+    const char* what;
+    LayoutStore::KeptBoxes boxes;
+  } frames[] = {
+      {"after a frame that claimed the nodes", LayoutStore::KeptBoxes::Held},
+      {"after a kept frame, boxes unknown", LayoutStore::KeptBoxes::Unknown},
+      {"after a kept frame, boxes held", LayoutStore::KeptBoxes::Held},
+  };
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.what);
+    whole.store.begin_frame();
+    one_by_one.store.begin_frame();
+    whole.store.keep_node(whole.before, 0);
+    one_by_one.store.keep_node(one_by_one.before, 0);
+    whole.store.keep_run(whole.run, 1, frame.boxes);
+    for (std::uint32_t i = 0; i < one_by_one.run.size(); ++i)
+      one_by_one.store.keep_node(one_by_one.run[i], 1 + i, frame.boxes);
+    EXPECT_EQ(whole.store.children, one_by_one.store.children);
+    EXPECT_EQ(whole.store.slot_owner, one_by_one.store.slot_owner);
+    EXPECT_EQ(whole.store.seen, one_by_one.store.seen);
+    for (const std::uint32_t slot : whole.run) {
+      EXPECT_EQ(whole.store.node(slot).children_start, one_by_one.store.node(slot).children_start);
+      EXPECT_EQ(whole.store.box_written(slot), one_by_one.store.box_written(slot));
+    }
+    whole.store.end_frame(whole.root, [](std::uint32_t, std::uint32_t) {});
+    one_by_one.store.end_frame(one_by_one.root, [](std::uint32_t, std::uint32_t) {});
+  }
+}
+
 // The read-back takes again only the boxes a frame wrote: a node claimed
 // afresh holds none yet, and a kept node holds its old boxes only when its
 // owner says so.

@@ -67,6 +67,8 @@ struct FlattenCx {
   // The memoised runs of this pass, and the runs it took over as blocks.
   std::vector<MemoRun> memo_runs;
   std::vector<ReuseRecord> moved_runs;
+  // The layout slots of the run being carried, kept in one call.
+  std::vector<std::uint32_t> carried_slots;
   const MemoMap& memo_map;
   std::span<RetainedNode> old_nodes;
   PathIds& ids;

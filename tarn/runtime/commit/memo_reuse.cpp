@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -111,11 +112,16 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 // previous list, else copied; each node keeps its layout slot.
 bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                     std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                    LayoutStore& store, std::vector<RetainedNode>& list, const FlattenCx& cx) {
+                    LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t n0 = list.size();
+  // Grown only past the longest run so far: the gather is then one store
+  // a node.
+  if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
+  const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
+  for (std::size_t i = 0; i < run.size(); ++i)
+    slots[i] = run[i].layout_index;
+  store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
   for (std::size_t i = 0; i < run.size(); ++i) {
-    store.keep_node(run[i].layout_index, static_cast<std::uint32_t>(n0 + i),
-                    LayoutStore::KeptBoxes::Held);
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
@@ -220,13 +226,15 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store) {
+  // Spans, so that the test of each node reads the tables' starts once a
+  // run rather than once a node.
+  const std::span<const LayoutNode> nodes(store.nodes);
+  const std::span<const std::uint32_t> owners(store.slot_owner);
   return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
     if (n.taken != 0 || n.path.empty()) return false;
     if (store.key_slot(n.node_id) != n.layout_index) return false;
-    if (n.layout_index >= store.nodes.size() || n.layout_index >= store.slot_owner.size())
-      return false;
-    return store.slot_owner[n.layout_index] == LayoutStore::kUnclaimed &&
-           !store.nodes[n.layout_index].dirty();
+    if (n.layout_index >= nodes.size() || n.layout_index >= owners.size()) return false;
+    return owners[n.layout_index] == LayoutStore::kUnclaimed && !nodes[n.layout_index].dirty();
   });
 }
 
