@@ -430,6 +430,11 @@ class Scene {
   [[nodiscard]] std::optional<Color> color(NodeId id, PropId p) const {
     const std::uint32_t slot = slot_of(id);
     if (slot == kNone) return std::nullopt;
+    return color_at(slot, id, p);
+  }
+  // The same for a node whose slot the caller holds: a reader of several
+  // channels of one node finds its slot once.
+  [[nodiscard]] std::optional<Color> color_at(std::uint32_t slot, NodeId id, PropId p) const {
     if (const std::uint32_t track = store_.find(id, p); track != kNone)
       return premul_oklab_to_linear_srgb(store_.lane_values(track));
     // Past the scene's own channels there is no base to read.

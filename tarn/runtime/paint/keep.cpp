@@ -1166,9 +1166,12 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
     h = base::fx_add(h, float_word(f->radii[3]));
     h = base::fx_add(h, f->flags);
   }
-  h = add_color(h, px.motion.scene.color(node.node_id, kFillColorChannel));
-  h = add_color(h, px.motion.scene.color(node.node_id, kBorderColorChannel));
-  if (node.text) h = add_color(h, px.motion.scene.color(node.node_id, kContentColorChannel));
+  const auto color = [&](PropId p) {
+    return slot == kNone ? std::nullopt : scene.color_at(slot, node.node_id, p);
+  };
+  h = add_color(h, color(kFillColorChannel));
+  h = add_color(h, color(kBorderColorChannel));
+  if (node.text) h = add_color(h, color(kContentColorChannel));
   return add_shadow_tracks(h, px, node);
 }
 
