@@ -526,7 +526,6 @@ struct DecidedTables {
 // Whether the last decision's answers stand for the text at `i`, whose
 // revision, scene record and last entry stand as that decision found
 // them: its fit and row hash also follow from its layout.
-
 bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
                      const RetainedNode& node, const KeepEntry& prev) {
   const bool own_fit = prev.keepable != 0 && paint_stands(px, i);
@@ -547,12 +546,12 @@ struct NodesSinceDecided {
 // answers stand while neither its revision nor its scene record changed
 // since the last decision and its entry holds the hashes that decision
 // found; apart from a text's, its fit follows from its revision and the
-// keep values, which both stand. The pass over
-// every node makes no call, so that what it reads of the tables stays in
-// registers: it writes the nodes it finds changed, and the texts whose
-// layout is left to ask, to room made for every node, and the texts are
-// asked after it. Kept out of the decision's body, whose other steps would
-// take the registers the pass needs.
+// keep values, which both stand. The pass over every node makes no call,
+// so that what it reads of the tables stays in registers: it writes the
+// nodes it finds changed, and the texts whose layout is left to ask, to
+// room made for every node, and the texts are asked after it. Kept out of
+// the decision's body, whose other steps would take the registers the
+// pass needs.
 [[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
     const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
