@@ -135,7 +135,7 @@ const SceneStep& Scene::step() {
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone) continue;
     mark_dirty(nodes_[slot]);
-    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) nodes_[slot].handles[p] = h;
+    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) nodes_[slot].hold_handle(p, h);
   }
   end_travels();
   rebuild_order();
@@ -256,7 +256,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   bool reduced = store_.reduce_motion();
   // A channel without a track has no lanes; most have none.
   auto lanes_of = [&](PropId p) -> std::optional<std::span<const float>> {
-    if (n.handles[p].track == kNone) return std::nullopt;
+    if ((n.held >> p & 1u) == 0) return std::nullopt;
     return track_lanes(slot, p);
   };
   auto lane0 = [&](PropId p, float fallback) {
@@ -349,9 +349,7 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
-  std::uint32_t held = 0;
-  for (PropId p = 0; p < prop::kChannels; ++p)
-    held |= static_cast<std::uint32_t>(n.handles[p].track != kNone) << p;
+  std::uint32_t held = n.held;
   std::uint32_t moving = 0;
   for (; held != 0; held &= held - 1) {
     const auto p = static_cast<PropId>(std::countr_zero(held));

@@ -65,24 +65,14 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   std::uint32_t parent = kNone;
   if (d.parent) parent = slot_of(*d.parent);
   const PoseDesc& e = d.presence.enter;
-  PresencePose pose = clamp_pose(e);
+  const std::uint32_t desc = descs_.hold(d.presence);
+  const PresencePose pose = descs_.enter_pose(desc);
   bool differs = differs_from_identity(pose, e.clip_edge);
   // A mount asked not to animate never does, whatever its ancestors do, so
   // an instant commit's nodes skip the walk up their ancestors.
   bool animates = animate && (parent == kNone ? differs
                                               : enter_animates(parent, animate,
                                                                is_plain_fade(e, delay), differs));
-
-  // Only an enter that animates reads its request.
-  MotionRequest request;
-  if (animates) {
-    request = d.presence.enter_spring.request();
-    request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
-  }
-  PresenceRecord record;
-  std::uint32_t epoch = 0;
-  PresenceActions actions =
-      presence_step(record, epoch, presence_event::Mount{animates, pose, request});
 
   // Built whole, as every new node's is: filled in after its defaults, its
   // presence would be written twice.
@@ -94,7 +84,28 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
                       .clip_softness = e.clip_softness,
                       .clip_edge = e.clip_edge,
                       .presence = d.presence};
-  std::uint32_t slot = insert_node(id, d.parent, init, record, epoch);
+  // A mount at rest leaves the node present on its pose, and its one
+  // presence action, setting the presence to 1 unless untouched, finds a
+  // node just built untouched unless the store kept a presence track for
+  // its id. Without such a track the machine has nothing to do, and a
+  // first commit mounts thousands of nodes so.
+  if (!animates && !store_.has_track(id, prop::kPresence)) {
+    const PresenceRecord at_rest{PresenceState::Present, pose, {}};
+    insert_held(id, d.parent, init, at_rest, 0, desc);
+    return;
+  }
+
+  // Only an enter that animates reads its request.
+  MotionRequest request;
+  if (animates) {
+    request = d.presence.enter_spring.request();
+    request.delay = delay > 0 && std::isfinite(delay) ? delay : 0.0f;
+  }
+  PresenceRecord record;
+  std::uint32_t epoch = 0;
+  PresenceActions actions =
+      presence_step(record, epoch, presence_event::Mount{animates, pose, request});
+  std::uint32_t slot = insert_held(id, d.parent, init, record, epoch, desc);
   apply_presence_actions(slot, actions);
 }
 

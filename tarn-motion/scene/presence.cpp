@@ -264,7 +264,8 @@ void Scene::update_presence(NodeId id, const PresenceDesc& desc) {
 
 void Scene::enter(std::uint32_t slot) {
   const PresenceDesc& desc = presence_desc(slot);
-  run_presence(slot, presence_event::Enter{presence_value(slot), clamp_pose(desc.enter),
+  run_presence(slot, presence_event::Enter{presence_value(slot),
+                                           descs_.enter_pose(nodes_[slot].presence_desc),
                                            desc.enter_spring.request()});
 }
 
@@ -279,8 +280,10 @@ void Scene::complete_enter(NodeId id) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering) return;
   const PoseDesc& d = presence_desc(slot).enter;
-  run_presence(slot, presence_event::Complete{
-                         d.clip_softness, d.clip_edge, clamp_pose(d), {d.pivot_x, d.pivot_y}});
+  run_presence(slot, presence_event::Complete{d.clip_softness,
+                                              d.clip_edge,
+                                              descs_.enter_pose(nodes_[slot].presence_desc),
+                                              {d.pivot_x, d.pivot_y}});
 }
 
 void Scene::skip_pending_enter(NodeId id) {

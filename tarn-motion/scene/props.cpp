@@ -40,7 +40,7 @@ bool Scene::handle_moving(std::uint32_t slot, PropId p) const {
 
 void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
   SceneNode& n = nodes_[slot];
-  if (p < prop::kChannels) n.handles[p] = write.handle();
+  if (p < prop::kChannels) n.hold_handle(p, write.handle());
   if (write.changed) mark_dirty(n);
 }
 

@@ -90,6 +90,12 @@ SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
+  return insert_held(id, parent_id, init, presence, epoch, descs_.hold(init.presence));
+}
+
+std::uint32_t Scene::insert_held(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
+                                 const PresenceRecord& presence, std::uint32_t epoch,
+                                 std::uint32_t desc) {
   std::uint32_t parent = kNone;
   if (parent_id) {
     parent = slot_of(*parent_id);
@@ -100,7 +106,6 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   }
   // Built in its place with its values, each field written once: a first
   // commit inserts every node of its tree.
-  const std::uint32_t desc = descs_.hold(init.presence);
   std::uint32_t slot;
   if (!free_slots_.empty()) {
     slot = free_slots_.back();

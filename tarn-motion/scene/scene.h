@@ -293,11 +293,17 @@ class PresenceDescs {
   [[nodiscard]] const PresenceDesc& operator[](std::uint32_t index) const {
     return entries_[index].desc;
   }
+  // The description's enter pose, clamped once when its entry was made:
+  // every node that shares the entry mounts with it.
+  [[nodiscard]] const PresencePose& enter_pose(std::uint32_t index) const {
+    return entries_[index].enter_pose;
+  }
   [[nodiscard]] std::size_t held() const { return entries_.size() - free_.size(); }
 
  private:
   struct Entry {
     PresenceDesc desc;
+    PresencePose enter_pose;
     std::uint32_t holds = 0;
   };
   std::vector<Entry> entries_;
@@ -312,6 +318,13 @@ class PresenceDescs {
 struct SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
+
+  // Written through `hold_handle`, which keeps `held` beside them.
+  void hold_handle(PropId p, TrackHandle h) {
+    handles[p] = h;
+    const auto bit = static_cast<std::uint16_t>(1u << p);
+    held = static_cast<std::uint16_t>(h.track != kNone ? held | bit : held & ~bit);
+  }
 
   std::optional<FrameRecord> record;
   std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
@@ -339,6 +352,9 @@ struct SceneNode {
   bool trailing = false;
   bool dirty = false;
   bool reaches_children = false;  // this pass's record moved its child inputs
+  // Bit p is set while `handles[p]` holds a track: a record asks which
+  // channels a node holds, and most nodes hold none.
+  std::uint16_t held = 0;
 };
 
 // The animated elements of one window: a node per element with its base
@@ -507,6 +523,11 @@ class Scene {
 
  private:
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
+  // `insert_node` for a node whose description the scene holds already,
+  // at index `desc`.
+  std::uint32_t insert_held(NodeId id, std::optional<NodeId> parent, const NodeInit& init,
+                            const PresenceRecord& presence, std::uint32_t epoch,
+                            std::uint32_t desc);
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
   // A colour as its track's lanes; see `encoded_`.

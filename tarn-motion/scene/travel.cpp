@@ -54,7 +54,7 @@ void Scene::cancel_travel(std::uint32_t slot) {
     store_.unlink_owner(n.owner, track);
     store_.release_lanes(track);
   }
-  n.handles[prop::kTravel] = TrackHandle{};
+  n.hold_handle(prop::kTravel, TrackHandle{});
 }
 
 void Scene::finish_travel(NodeId id) {
