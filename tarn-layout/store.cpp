@@ -79,6 +79,20 @@ void LayoutStore::unclaim_noting_last_owners() {
   return key_slot(key);
 }
 
+// Inlined, as `slot_of` is: a first frame gives every node of its tree a
+// slot, and the call cost as much as the append it made.
+[[gnu::always_inline]] inline void LayoutStore::set_slot_key(std::uint32_t slot,
+                                                             std::uint64_t key) {
+  // A new node takes the next slot: its key is appended, not filled in
+  // after a resize.
+  if (slot == slot_key.size()) {
+    slot_key.push_back(key);
+    return;
+  }
+  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
+  slot_key[slot] = key;
+}
+
 void LayoutStore::begin_frame() {
   std::swap(prev_children, children);
   children.clear();
@@ -237,17 +251,6 @@ void LayoutStore::reset_node(std::uint32_t index) {
   nodes[index] = LayoutNode{};
   note_box_written(index);
   set_slot_key(index, kNoKey);
-}
-
-void LayoutStore::set_slot_key(std::uint32_t slot, std::uint64_t key) {
-  // A new node takes the next slot: its key is appended, not filled in
-  // after a resize.
-  if (slot == slot_key.size()) {
-    slot_key.push_back(key);
-    return;
-  }
-  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
-  slot_key[slot] = key;
 }
 
 void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base) {

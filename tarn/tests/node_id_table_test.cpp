@@ -55,7 +55,7 @@ TEST(NodeIdTable, KeepsFirstIndexUnlessSetAgain) {
 // were filled in.
 TEST(NodeIdTable, FilledAgainHoldsOnlyTheNewIds) {
   NodeIdTable table;
-  table.reserve(100);
+  table.reserve(100, 101);
   for (std::uint32_t i = 0; i < 100; ++i)
     table.try_set(i + 1, i);
   table.try_set(kFarId, 100);

@@ -179,7 +179,7 @@ void refill_indexes(RetainedTree& tree, const PathIds& ids) {
   // Room for the whole list at once: a first commit would otherwise
   // rehash each table as it grows past every power of two.
   tree.node_ids.clear();
-  tree.node_ids.reserve(tree.nodes.size());
+  tree.node_ids.reserve(tree.nodes.size(), ids.next_id);
   const bool may_match = path_table_may_match(ids, tree.nodes.size());
   bool matches = may_match;
   if (!may_match) {
@@ -205,9 +205,11 @@ void refill_indexes(RetainedTree& tree, const PathIds& ids) {
 }
 
 // A property that a state track or a live binding drives is left to it.
+// Both live in the semantics record, which most nodes lack: those are
+// answered without the call, asked four times a node.
 bool driven(const RetainedNode& node, TrackProperty property) {
-  if (has_state_track(node, property)) return true;
   if (!node.semantics) return false;
+  if (has_state_track(node, property)) return true;
   return std::ranges::any_of((*node.semantics)->live_bindings, [&](const LiveBinding& b) {
     return b.kind == static_cast<std::uint8_t>(property);
   });

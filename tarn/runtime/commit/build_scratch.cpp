@@ -55,8 +55,10 @@ PhaseTimer::PhaseTimer(CommitPhase phase) : phase_(phase) {
   if (tls_build_scratch().depth > 0) start_ = BuildScratch::Clock::now();
 }
 
+// A timer that read no clock at its start reads none at its end either: the
+// commit's text measure brackets each of its thousands of asks.
 PhaseTimer::~PhaseTimer() {
-  add_phase_time(tls_build_scratch(), phase_, start_, BuildScratch::Clock::now());
+  if (start_) add_phase_time(tls_build_scratch(), phase_, start_, BuildScratch::Clock::now());
 }
 
 std::string commit_report_text(const CommitReport& report) {

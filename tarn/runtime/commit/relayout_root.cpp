@@ -29,15 +29,16 @@ class Relayout {
 
   void run() {
     find_visits();
-    lay_out();
-    if (fit_aspects()) lay_out();
+    commit::MeasuredLeaves leaves(visits_.texts);
+    lay_out(leaves);
+    if (fit_aspects()) lay_out(leaves);
     const ReadBackContext cx{m_.scrolls, m_.width, m_.height};
     read_back(cx);
     if (limit_anchored()) {
-      lay_out();
+      lay_out(leaves);
       read_back(cx);
     }
-    lay_out_texts();
+    lay_out_texts(leaves);
   }
 
  private:
@@ -64,8 +65,8 @@ class Relayout {
     }
   }
 
-  void lay_out() {
-    commit::CommitLeafMeasure measure(nodes_, text_, m_.scale);
+  void lay_out(commit::MeasuredLeaves& leaves) {
+    commit::CommitLeafMeasure measure(nodes_, text_, m_.scale, &leaves);
     LayoutTreeView view(store_, &measure, &laid_out_slots_);
     const AvailableSpace height =
         m_.fit_height ? AvailableSpace::max_content() : AvailableSpace::definite(m_.height);
@@ -178,7 +179,9 @@ class Relayout {
     return true;
   }
 
-  void lay_out_texts() { commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale); }
+  void lay_out_texts(const commit::MeasuredLeaves& leaves) {
+    commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale, leaves);
+  }
 
   const RelayoutMetrics& m_;
   TextContext& text_;

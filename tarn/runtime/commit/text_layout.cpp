@@ -45,8 +45,21 @@ LeafLines leaf_lines(const TextSpec& spec, std::optional<float> known_width,
   return {0, 0.0f};
 }
 
+bool same_params(const MeasureParams& a, const MeasureParams& b) {
+  return a.editable == b.editable && a.scale == b.scale && a.wrap == b.wrap && a.width == b.width &&
+         a.alignment == b.alignment;
+}
+
+// Whether the text context shapes the request as one layout it keeps, which
+// it hands back as it is when asked again.
+bool cached_road(const TextMeasureRequest& request) {
+  return !request.paragraph_mode && !request.secure;
+}
+
+// The answer for the text at `lines`; `keep` is where its layout is kept,
+// for node `owner`.
 LeafAnswer text_leaf_answer(const TextSpec& spec, bool editable, TextContext& text, float scale,
-                            LeafLines lines) {
+                            LeafLines lines, MeasuredLeaves* keep, std::uint32_t owner) {
   PhaseTimer timer(CommitPhase::Text);
   MeasureParams params;
   params.editable = editable;
@@ -56,6 +69,7 @@ LeafAnswer text_leaf_answer(const TextSpec& spec, bool editable, TextContext& te
   params.alignment = layout_alignment(spec);
   const TextMeasureRequest request = text_layout_request(spec, scale, editable);
   const MeasuredText measured = text.measure_text(request, params, nullptr);
+  if (keep != nullptr && cached_road(request)) keep->keep(owner, params, measured);
   LeafRules rules;
   rules.scale = scale;
   rules.wrap = lines.wrap;
@@ -219,7 +233,7 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
   if (node.text) {
     const TextSpec& spec = **node.text;
     return with_known(text_leaf_answer(spec, editable(node), text, scale,
-                                       leaf_lines(spec, known.width, available.width)),
+                                       leaf_lines(spec, known.width, available.width), nullptr, 0),
                       known);
   }
   if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
@@ -236,8 +250,57 @@ Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optio
   const LeafLines lines = leaf_lines(spec, known.width, available.width);
   KeptAnswer& kept = kept_[owner % kKeptAnswers];
   if (kept.owner != owner || kept.lines != lines)
-    kept = {owner, lines, text_leaf_answer(spec, editable(node), text_, scale_, lines)};
+    kept = {owner, lines,
+            text_leaf_answer(spec, editable(node), text_, scale_, lines, leaves_, owner)};
   return with_known(kept.answer, known);
+}
+
+// Layout asks the texts of a row in turn, and again in turn under other
+// constraints: the places beside the last one are tried before the list is
+// searched.
+std::size_t MeasuredLeaves::place_of(std::uint32_t owner) {
+  for (const std::size_t at : {last_place_ + 1, last_place_ - 1, last_place_}) {
+    if (at < texts_.size() && texts_[at] == owner) return last_place_ = at;
+  }
+  const auto found = std::ranges::lower_bound(texts_, owner);
+  if (found == texts_.end() || *found != owner) return texts_.size();
+  return last_place_ = static_cast<std::size_t>(found - texts_.begin());
+}
+
+std::uint32_t MeasuredLeaves::entry_at(std::size_t place) const {
+  if (!entry_of_.empty()) return entry_of_[place];
+  const auto found = std::ranges::find(entries_, place, &Kept::place);
+  return found == entries_.end() ? kNone : static_cast<std::uint32_t>(found - entries_.begin());
+}
+
+void MeasuredLeaves::index_entries() {
+  entry_of_.assign(texts_.size(), kNone);
+  for (std::uint32_t e = 0; e < entries_.size(); ++e)
+    entry_of_[entries_[e].place] = e;
+  entries_.reserve(texts_.size());
+}
+
+void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
+                          const MeasuredText& measured) {
+  const std::size_t place = place_of(owner);
+  if (place == texts_.size()) return;
+  if (const std::uint32_t entry = entry_at(place); entry != kNone) {
+    Kept& kept = entries_[entry];
+    kept.params = params;
+    kept.measured = measured;
+    return;
+  }
+  if (entry_of_.empty() && entries_.size() == kScanned) index_entries();
+  if (!entry_of_.empty()) entry_of_[place] = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back({place, params, measured});
+}
+
+const MeasuredText* MeasuredLeaves::find(std::size_t place, const MeasureParams& params) const {
+  if (place >= texts_.size()) return nullptr;
+  const std::uint32_t entry = entry_at(place);
+  if (entry == kNone) return nullptr;
+  const Kept& kept = entries_[entry];
+  return same_params(kept.params, params) ? &kept.measured : nullptr;
 }
 
 ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, float width) {
@@ -344,7 +407,8 @@ namespace {
 // Kept apart from the loop that finds the texts to lay out: most texts of
 // a frame are laid out already, and pass at the cost of a comparison.
 [[gnu::noinline]] void layout_node_text(TextContext& text, RetainedNode& node, float width,
-                                        float scale, const TextLaidAt& at) {
+                                        float scale, const TextLaidAt& at,
+                                        const MeasuredLeaves& leaves, std::size_t place) {
   if (!node.text) return;
   PhaseTimer timer(CommitPhase::Text);
   const TextSpec& spec = **node.text;
@@ -355,9 +419,12 @@ namespace {
   params.wrap = spec.wrap != 0 ? 1 : 0;
   params.width = measure_width(width, scale);
   params.alignment = layout_alignment(spec);
+  const MeasuredText* measured_leaf = leaves.find(place, params);
   MeasuredText measured =
-      text.measure_text(text_layout_request(spec, scale, params.editable), params,
-                        node.measured_text ? &*node.measured_text : nullptr);
+      measured_leaf != nullptr
+          ? *measured_leaf
+          : text.measure_text(text_layout_request(spec, scale, params.editable), params,
+                              node.measured_text ? &*node.measured_text : nullptr);
   node.text_cut.reset();
   node.text_laid_at.reset();
   if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) {
@@ -381,14 +448,16 @@ namespace {
 }  // namespace
 
 void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                   std::span<const std::uint32_t> texts, float scale) {
-  for (const std::uint32_t i : texts) {
+                   std::span<const std::uint32_t> texts, float scale,
+                   const MeasuredLeaves& leaves) {
+  for (std::size_t place = 0; place < texts.size(); ++place) {
+    const std::uint32_t i = texts[place];
     if (i >= nodes.size()) base::fatal("text layout: node out of range");
     RetainedNode& node = nodes[i];
     const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
     const TextLaidAt at{width, scale, text.layout_epoch()};
     if (node.text_laid_at == at && node.measured_text) continue;
-    layout_node_text(text, node, width, scale, at);
+    layout_node_text(text, node, width, scale, at, leaves, place);
   }
 }
 

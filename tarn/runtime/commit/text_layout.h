@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/flexgrid/layout.h"
 #include "tarn-layout/view.h"
@@ -40,14 +41,53 @@ struct LeafLines {
   friend bool operator==(const LeafLines&, const LeafLines&) = default;
 };
 
+// The layout each text of one frame's list was last measured to, with the
+// parameters of that measure, while the text took the text context's cached
+// road (one layout, not secure). Laying the text out at its final width with
+// those parameters asks the context for a layout it holds and hands back
+// unchanged: it is taken from here instead. `texts` lists the text nodes in
+// index order; a text is found by its place in that list.
+class MeasuredLeaves {
+ public:
+  explicit MeasuredLeaves(std::span<const std::uint32_t> texts) : texts_(texts) {}
+
+  void keep(std::uint32_t owner, const MeasureParams& params, const MeasuredText& measured);
+  // The layout kept for the text at `place` at exactly these parameters.
+  [[nodiscard]] const MeasuredText* find(std::size_t place, const MeasureParams& params) const;
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // Entries a scan finds before they are indexed: a commit that measures a
+  // text or two, as one that changed a label does, makes no index.
+  static constexpr std::size_t kScanned = 16;
+  struct Kept {
+    std::size_t place = 0;
+    MeasureParams params;
+    MeasuredText measured;
+  };
+
+  // The text's place, or the list's length for a node that is no text.
+  std::size_t place_of(std::uint32_t owner);
+  [[nodiscard]] std::uint32_t entry_at(std::size_t place) const;
+  void index_entries();
+
+  std::span<const std::uint32_t> texts_;
+  std::size_t last_place_ = 0;
+  // By place: the entry of the text, once there are more than a scan takes.
+  std::vector<std::uint32_t> entry_of_;
+  std::vector<Kept> entries_;
+};
+
 // The commit's leaf measure over one frame's node list. Layout asks a text
 // under several constraints that come to the same lines (at max-content,
 // then again with its height known), so the answers of the texts asked
-// last are kept by node and lines.
+// last are kept by node and lines. With `leaves`, each text's layout is
+// kept there too.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
-  CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale)
-      : nodes_(nodes), text_(text), scale_(scale) {}
+  CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale,
+                    MeasuredLeaves* leaves = nullptr)
+      : nodes_(nodes), text_(text), scale_(scale), leaves_(leaves) {}
 
   flexgrid::Size<float> measure_leaf(std::uint32_t owner,
                                      flexgrid::Size<std::optional<float>> known,
@@ -67,6 +107,7 @@ class CommitLeafMeasure final : public LeafMeasure {
   std::span<const RetainedNode> nodes_;
   TextContext& text_;
   float scale_;
+  MeasuredLeaves* leaves_;
   std::array<KeptAnswer, kKeptAnswers> kept_{};
 };
 
@@ -94,9 +135,10 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 
 // Lays the text of each node at `texts` out at the width inside its
 // insets and keeps it in the node; a text already laid out at that width,
-// scale and font epoch stays as it is.
+// scale and font epoch stays as it is. A layout `leaves` kept at the same
+// parameters serves as the one the text context would give.
 void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                   std::span<const std::uint32_t> texts, float scale);
+                   std::span<const std::uint32_t> texts, float scale, const MeasuredLeaves& leaves);
 
 // The longest text with "…" within the line limit at `width` device
 // pixels; none when the full layout already fits.

@@ -25,8 +25,12 @@ class NodeIdTable {
   void set(std::uint64_t id, std::uint32_t index);
   // Gives the id the index when it has none; whether it was new.
   bool try_set(std::uint64_t id, std::uint32_t index);
-  // Room for `count` ids without growing the id list again.
-  void reserve(std::size_t count) { ids_.reserve(count); }
+  // Room for `count` ids, each below `id_end`, without growing the id list
+  // or the slots again.
+  void reserve(std::size_t count, std::uint64_t id_end) {
+    ids_.reserve(count);
+    slots_.reserve(id_end);
+  }
   // No ids, the storage kept for the next fill.
   void clear();
   [[nodiscard]] std::size_t size() const { return ids_.size(); }
