@@ -236,6 +236,8 @@ bool scale_settles(const PaintCx& px, const RetainedNode& node, const FrameRecor
                    bool tracked) {
   const float scale = node.scale * (tracked ? frame.scale_x : 1.0f);
   auto& table = px.paint.scale_settle;
+  // Most nodes are unscaled while nothing settles: nothing to find or add.
+  if (scale == 1.0f && table.empty()) return false;
   auto it = table.find(node.node_id);
   if (it == table.end()) {
     if (scale == 1.0f) return false;

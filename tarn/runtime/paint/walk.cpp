@@ -146,16 +146,9 @@ class NodeVisit {
       if (effect) unfade_effect_slot(*effect);
     }
     record_regions();
-    const ScrollPaintCx cx{px_.tree,
-                           px_.scroll,
-                           px_.motion.scene,
-                           px_.motion,
-                           px_.paint.pass,
-                           px_.paint.display_list,
-                           px_.metrics.scale_factor};
-    paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
+    narrow_as_container();
     store();
-    if (!skipped()) record_slide(px_, slide_candidate());
+    if (!skipped() && slides_possible(px_)) record_slide(px_, slide_candidate());
   }
 
  private:
@@ -445,7 +438,7 @@ class NodeVisit {
 
   // A drawn loop asks for the frames it needs, or a wake.
   void note_loop() {
-    if (skipped()) return;
+    if (skipped() || !in_view_) return;
     note_loop_liveness(px_, {node_.node_id, place_.composed, in_view_}, pass_.stepped);
   }
 
@@ -666,6 +659,19 @@ class NodeVisit {
     area.kind = (*node_.extras)->text_input_kind;
   }
 
+  // A scroll container or a growing row narrows what its children inherit.
+  void narrow_as_container() {
+    if (!narrows_as_container(node_, px_.paint.pass.growth, index_)) return;
+    const ScrollPaintCx cx{px_.tree,
+                           px_.scroll,
+                           px_.motion.scene,
+                           px_.motion,
+                           px_.paint.pass,
+                           px_.paint.display_list,
+                           px_.metrics.scale_factor};
+    paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
+  }
+
   // Where the node takes input, for routing until the next pass; a node
   // out of view takes none.
   void record_regions() {
@@ -884,8 +890,9 @@ class NodeVisit {
     }
   }
 
+  // A text out of view drew no glyphs: it has none to fit.
   void fit_glyphs_to_text_box(std::size_t first, const ContentPaintCx& cx) {
-    if (!node_.text) return;
+    if (!node_.text || first == list_.instances.size()) return;
     const Vec4& e = place_.edges;
     const OverflowBox box = text_overflow_box(px_, index_,
                                               {.rect = e,
