@@ -300,6 +300,9 @@ class PreviousEntries {
   explicit PreviousEntries(const NodeRows<KeepEntry>& last) : last_(last) {}
 
   std::uint32_t next(std::uint64_t id) {
+    // After a pass that recorded nothing, as before the first, no node has
+    // an entry: there is no map to build or hash into.
+    if (last_.empty()) return kNoKeepEntry;
     if (cursor_ < last_.size() && last_[cursor_].node_id == id)
       return static_cast<std::uint32_t>(cursor_++);
     if (!mapped_) {

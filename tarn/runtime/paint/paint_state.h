@@ -56,6 +56,9 @@ struct PaintState {
   std::uint32_t backdrop_regions = 0;
   // Whether the paint may reuse a node's output of the last frame.
   bool keep_on = true;
+  // Whether the walk may write the rows of a subtree drawn far out of view
+  // without visiting its nodes; tests turn it off to compare the passes.
+  bool far_pass_on = true;
   PaintKeepInputs keep;
   // Which nodes are leaving, filled once a frame before the paint pass.
   ExitCache exit_cache;

@@ -43,6 +43,9 @@ struct PaintPassState {
   // Tags every record with the spring node moving it (`DisplayList::spring_ids`).
   bool owner_tags = false;
   bool painted = false;
+  // The nodes the last pass wrote the rows of without a visit, lying far
+  // out of view.
+  std::uint64_t far_nodes = 0;
   KeepState keep;
   KeepFrame keep_frame;
   // Which paint-order features some node of the tree uses.

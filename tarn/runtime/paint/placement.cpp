@@ -236,6 +236,8 @@ bool scale_settles(const PaintCx& px, const RetainedNode& node, const FrameRecor
                    bool tracked) {
   const float scale = node.scale * (tracked ? frame.scale_x : 1.0f);
   auto& table = px.paint.scale_settle;
+  // Most nodes are unscaled while nothing settles: nothing to find or add.
+  if (scale == 1.0f && table.empty()) return false;
   auto it = table.find(node.node_id);
   if (it == table.end()) {
     if (scale == 1.0f) return false;
@@ -480,11 +482,13 @@ bool draws_own_box(const PaintCx& px, std::uint32_t index) {
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 
-NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
-                         const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
+namespace {
+
+// Every step of a placement before the pixel snap, which gives the row
+// extent it is drawn at; stops at an anchor that hides the node.
+float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                      const GrowthPaint& growth, PaintRecord& record, NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
-  const float ds = px.metrics.scale_factor;
-  NodePlacement p;
   // A growing row moves with the animated heights above it, and is drawn
   // at its own.
   record.offset_y += growth.row_shift[index];
@@ -492,16 +496,48 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   const float extent = growth.row_extent[index];
   const float height = extent >= 0.0f ? extent : frame.height;
   place_by_anchor(px, index, record, p);
-  if (p.suppressed) return p;
+  if (p.suppressed) return extent;
   place_sticky(px, index, frame, height, record, p);
   const LoopState* loop = px.paint.loops.find(node.node_id);
   const float looped_scale = loop_scale(px, node, loop);
   place_opacity(px, node, frame, loop, record, p);
   place_scale(px, node, frame, looped_scale, record, p);
   place_raster_mode(px, node, frame, looped_scale, record);
-  p.margin = 3.0f * record.blur * ds;
+  p.margin = 3.0f * record.blur * px.metrics.scale_factor;
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
+  return extent;
+}
+
+}  // namespace
+
+NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                         const Vec4& clip, const GrowthPaint& growth, PaintRecord& record) {
+  NodePlacement p;
+  const float extent = place_unsnapped(px, index, frame, growth, record, p);
+  if (p.suppressed) return p;
+  snap_node(px, {index, frame, clip, extent}, record, p);
+  return p;
+}
+
+std::optional<NodePlacement> place_far_node(const PaintCx& px, std::uint32_t index,
+                                            const FrameRecord& frame, const Vec4& clip,
+                                            const GrowthPaint& growth, PaintRecord& record) {
+  const RetainedNode& node = px.tree.nodes[index];
+  // An anchor is looked up, and a scale of the node's own settles in the
+  // pass's table: both write what a second placement would read.
+  if (node.anchor() != nullptr || node.scale != 1.0f || node.scale_animated ||
+      frame.scale_x != 1.0f || !px.paint.scale_settle.empty()) {
+    return std::nullopt;
+  }
+  NodePlacement p;
+  const float extent = place_unsnapped(px, index, frame, growth, record, p);
+  const float ds = px.metrics.scale_factor;
+  if (p.stuck || record.in_cache_layer != 0 ||
+      near_view(p.edges, clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,
+                p.margin)) {
+    return std::nullopt;
+  }
   snap_node(px, {index, frame, clip, extent}, record, p);
   return p;
 }

@@ -38,6 +38,16 @@ struct NodePlacement {
                                        const FrameRecord& frame, const Vec4& clip,
                                        const GrowthPaint& growth, PaintRecord& record);
 
+// `place_node` for a node the walk may pass over: one placed far enough
+// out of view that no pixel snap reaches it, and with no anchor or scale
+// of its own, whose placement writes nothing beyond `record`. None, with
+// nothing written beyond `record`, for any other node.
+[[nodiscard]] std::optional<NodePlacement> place_far_node(const PaintCx& px, std::uint32_t index,
+                                                          const FrameRecord& frame,
+                                                          const Vec4& clip,
+                                                          const GrowthPaint& growth,
+                                                          PaintRecord& record);
+
 struct RetainedNode;
 
 // A running pulse, keyframe cycle or sequence multiplies the node's

@@ -211,6 +211,11 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
   return p;
 }
 
+bool narrows_as_container(const RetainedNode& node, const GrowthPaint& growth,
+                          std::uint32_t index) {
+  return scrolls(node) || growth.row_fade[index] >= 0.0f;
+}
+
 void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& node,
                             PaintRecord& record, SoftClip& visible) {
   const RetainedNode& n = cx.tree.nodes[node.index];

@@ -15,9 +15,11 @@ namespace tarn {
 
 class Scene;
 struct DisplayList;
+struct GrowthPaint;
 struct MotionState;
 struct PaintPassState;
 struct PaintRecord;
+struct RetainedNode;
 struct RetainedTree;
 struct ScrollServices;
 struct ScrollState;
@@ -59,6 +61,12 @@ struct ScrollContainerNode {
 // them at its edges and fades them out at its moving bottom edge.
 void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& node,
                             PaintRecord& record, SoftClip& visible);
+
+// Whether `paint_scroll_container` changes anything for the node at
+// `index`: it scrolls, or it is a growing row of this pass. Most nodes are
+// neither, and the walk passes them over without the container step.
+[[nodiscard]] bool narrows_as_container(const RetainedNode& node, const GrowthPaint& growth,
+                                        std::uint32_t index);
 
 // A sticky node inherits the top edge its container's clip had before the
 // line under it: `clip` is the clip it copied from `parent`.

@@ -218,9 +218,9 @@ bool is_first_child_of_open_slide(const PaintCx& px, std::uint32_t node) {
 // child of the slide the walk is in. A refused slide's child is not tried:
 // its refusal would hide why its parent was refused.
 bool worth_testing(const PaintCx& px, std::uint32_t node) {
-  if (px.motion.reduced_motion != 0 || node >= px.tree.nodes.size()) return false;
+  if (!slides_possible(px) || node >= px.tree.nodes.size()) return false;
   const RetainedNode& n = px.tree.nodes[node];
-  if (!offset_loop(loop_setting(n)) || px.paint.loops.loops.empty()) return false;
+  if (!offset_loop(loop_setting(n))) return false;
   if (!has_running_loop(px, n)) return false;
   return slide_shape(px, node) || is_first_child_of_open_slide(px, node);
 }
@@ -409,6 +409,10 @@ Vec4 slide_clip_at_paint(const PaintCx& px, std::uint32_t node, const SlideClipI
   state.candidate_node = node;
   const std::array<float, 2> e = window_edges(base_of(now), x);
   return {e[0], now.extent_top, e[1], now.extent_bottom};
+}
+
+bool slides_possible(const PaintCx& px) {
+  return px.motion.reduced_motion == 0 && !px.paint.loops.loops.empty();
 }
 
 void record_slide(const PaintCx& px, const SlideCandidate& c) {

@@ -58,6 +58,10 @@ struct SlideCandidate {
   float offset_scale = 1.0f;
 };
 
+// Whether the pass may record any slide: motion is not reduced and a loop
+// runs. Without one no node is a candidate, so the walk asks nothing more.
+[[nodiscard]] bool slides_possible(const PaintCx& px);
+
 // Records the candidate as a slide, or writes why it cannot be one as the
 // pass's refusal text; passes silently over nodes that are no candidates.
 void record_slide(const PaintCx& px, const SlideCandidate& c);

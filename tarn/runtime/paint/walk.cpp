@@ -83,6 +83,219 @@ std::array<float, 4> content_clip_radii(const ElVisual& v, const std::array<floa
   return own;
 }
 
+// The pending opacity a parent leaves for its first child alone.
+void take_first_child_opacity(PaintRecord& record, std::optional<std::uint32_t> parent,
+                              std::uint32_t index) {
+  if (record.first_child_opacity < 1.0f && parent && *parent + 1 == index) {
+    record.opacity[0] *= record.first_child_opacity;
+    record.opacity[1] *= record.first_child_opacity;
+  }
+  record.first_child_opacity = 1.0f;
+}
+
+// The node the cycles and slides note records for, from its first one on.
+void note_cycle_node(const PaintCx& px, std::uint32_t index) {
+  PaintCycleState& cycles = px.paint.cycle;
+  cycles.node = index;
+  cycles.node_first_instance = px.paint.display_list.instances.size();
+  close_slide_before(px, index);
+}
+
+// Whether a node drawn at `edges`, its turned corners within `bounds`, is
+// in view of the window through the clips of `record`.
+bool node_in_view(const DisplayList& list, const PaintRecord& record, const Vec4& edges,
+                  const Vec4& bounds, const PaintFrameInputs& inputs, float margin) {
+  const WalkClip& clip = record.clip;
+  const ViewLimits window{inputs.physical_width, inputs.physical_height, margin};
+  if (record.rotation != 0) {
+    const Vec4 unturned = cut_clip(clip.current.clip, clip.visible.clip);
+    const ViewLimits unlimited{1e9f, 1e9f, margin};
+    const Turn& turn = list.turns[record.rotation - 1];
+    return !clip_empty(unturned) && in_view(edges, unturned, unlimited) &&
+           in_view(bounds, turn.clip, window);
+  }
+  const Vec4 region = record.in_cache_layer != 0 ? cut_clip(clip.current.clip, clip.visible.clip)
+                                                 : clip.current.clip;
+  return in_view(bounds, region, window);
+}
+
+// The clip a node hands its children before a content clip of its own:
+// its current clip within the absolute one, with the soft edges of both.
+SoftClip handed_clip(const WalkClip& clip) {
+  SoftClip children = clip.visible;
+  children.clip = cut_clip(clip.current.clip, clip.visible.clip);
+  merge_clip_fades(children.fade_widths, children.fade_starts, clip.current.fade_starts,
+                   clip.current.fade_widths);
+  return children;
+}
+
+bool opacity_group_at(const PaintFrameInputs& inputs, std::uint32_t index) {
+  const std::vector<std::uint8_t>& groups = inputs.opacity_group;
+  return index < groups.size() && groups[index] != 0;
+}
+
+// What decides whether a node paints into a group layer, but for the
+// count of what it draws.
+GroupInputs group_inputs(const NodePlacement& place, float blur, bool next_is_child,
+                         bool opacity_group) {
+  GroupInputs in;
+  in.composed = place.composed;
+  in.effective = place.node_opacity;
+  in.blur = blur;
+  in.next_is_child = next_is_child;
+  in.opacity_group = opacity_group;
+  return in;
+}
+
+// What content paint draws a node placed at `place` with: its boxes, clip,
+// scale and band, without an edit field's caret or a loop's spin.
+ContentPaintCx content_cx_of(const PaintCx& px, const RetainedNode& node, const PaintRecord& record,
+                             const NodePlacement& place, const FrameRecord& frame,
+                             float window_height) {
+  const float s = record.scale * px.metrics.scale_factor;
+  const Vec4& e = place.edges;
+  const SoftClip& clip = record.clip.current;
+  ContentPaintCx cx;
+  cx.box_min = {e.x, e.y};
+  cx.box_max = {e.z, e.w};
+  cx.content_min = {e.x + node.insets[0] * s, e.y + node.insets[1] * s};
+  cx.content_max = {e.z - node.insets[2] * s, e.w - node.insets[3] * s};
+  cx.radii = clip_radii(frame.radii, s, e, false);
+  cx.scale = record.scale;
+  cx.opacity = record.opacity[0];
+  cx.clip = clip.clip;
+  if (record.rotation == 0 && record.in_cache_layer == 0) {
+    // Text outside the window (and its blur margin) is never drawn.
+    const float m = place.margin;
+    cx.clip.y = std::max(cx.clip.y, -m);
+    cx.clip.w = std::min(cx.clip.w, window_height + m);
+  }
+  cx.clip_fade = clip_fade_of(clip);
+  cx.band_top = cx.clip.y;
+  cx.band_bottom = cx.clip.w;
+  cx.moving = !place.snapped;
+  cx.raster_mode = static_cast<RasterMode>(record.raster_mode);
+  // The icon fills the laid-out content box; its size, not the drawn
+  // one, sets the raster while a scale changes.
+  cx.icon_size = {node.size.x - node.insets[0] - node.insets[2],
+                  node.size.y - node.insets[1] - node.insets[3]};
+  return cx;
+}
+
+// The descendants of a node drawn out of view, when each of them lies so
+// far out of view that its visit would draw nothing, take no input and
+// open no scope, and would write nothing beyond its own rows: those rows
+// are worked out for the whole subtree first, and written only when every
+// node has them, with the keep steps a visit takes. Their entries are not
+// copied as subtrees of their own by the next pass, which visits them
+// instead.
+class FarSubtree {
+ public:
+  FarSubtree(const PaintCx& px, PaintPass& pass, std::uint32_t root)
+      : px_(px), pass_(pass), list_(px.paint.display_list), root_(root) {}
+
+  // Works out every descendant's rows; false when one of them must be
+  // visited.
+  [[nodiscard]] bool settle() {
+    const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    const auto n = static_cast<std::uint32_t>(nodes.size());
+    end_ = pass_.keep.subtree_end[root_];
+    if (end_ <= root_ + 1 || end_ > n) return false;
+    if (end_ < n && nodes[end_].parent && *nodes[end_].parent >= root_) return false;
+    std::vector<FarNodeRows>& rows = pass_.far_rows;
+    rows.clear();
+    rows.reserve(end_ - root_ - 1);
+    for (std::uint32_t d = root_ + 1; d < end_; ++d) {
+      if (!settle_node(d)) return false;
+    }
+    return true;
+  }
+
+  // Writes the rows worked out, node by node as the visits would; gives
+  // the first node after the subtree.
+  std::uint32_t write() {
+    const float ds = px_.metrics.scale_factor;
+    for (std::uint32_t d = root_ + 1; d < end_; ++d) {
+      const FarNodeRows& row = pass_.far_rows[d - root_ - 1];
+      if (pass_.copies_unvisited) pass_.record_as_last[d] = 0;
+      keep_save_rows(px_, pass_.keep, d);
+      clear_node_rows(list_, d);
+      keep_close_subtrees(px_, pass_.keep, pass_.layers, px_.tree.nodes[d].parent, pass_.draw_items,
+                          &pass_.cache);
+      close_scopes_outside(list_, pass_.layers, px_.tree.nodes, d, &pass_.cache);
+      note_cycle_node(px_, d);
+      keep_record_entry(px_, pass_.keep, d, pass_.draw_items, pass_.inputs.selection_ranges);
+      list_.records[d] = row.record;
+      list_.drawn.push_back(d);
+      const Vec4& e = row.edges;
+      list_.painted_bounds[d] = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
+      list_.paint_scales[d] = row.record.scale;
+      note_content_raster(px_, static_cast<RasterMode>(row.record.raster_mode));
+      if (px_.paint.pass.owner_tags)
+        list_.spring_ids.resize(list_.instances.size(), row.record.owner);
+    }
+    px_.paint.pass.far_nodes += end_ - root_ - 1;
+    return end_;
+  }
+
+ private:
+  [[nodiscard]] const PaintRecord& record_of(std::uint32_t index) const {
+    return index == root_ ? list_.records[root_] : pass_.far_rows[index - root_ - 1].record;
+  }
+
+  // A node whose visit draws nothing out of view: no visual record to
+  // draw beyond its box, to clip or to group with, nothing drawn over
+  // the others, no text typed into it and no container clip to hand on.
+  [[nodiscard]] bool plain(const RetainedNode& node, std::uint32_t index) const {
+    if (node.visual || (node.el_flags & El::kOnTop) != 0 || edit_field_of(node) != nullptr)
+      return false;
+    if (node.extras && (*node.extras)->text_input_target != 0) return false;
+    if (opacity_group_at(pass_.inputs, index)) return false;
+    return !narrows_as_container(node, px_.paint.pass.growth, index);
+  }
+
+  // Appends the node's rows as its visit writes them, after its parent's;
+  // false for a node that must be visited.
+  [[nodiscard]] bool settle_node(std::uint32_t index) {
+    const RetainedNode& node = px_.tree.nodes[index];
+    if (!node.parent || *node.parent < root_ || !plain(node, index)) return false;
+    const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
+    if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
+    // Reserved for the whole subtree: the parent's row stays in place.
+    FarNodeRows& row = pass_.far_rows.emplace_back(record_of(*node.parent), Vec4{});
+    PaintRecord& record = row.record;
+    if (record.hidden != 0 || record.clip.rounded) return false;
+    take_first_child_opacity(record, node.parent, index);
+    const std::optional<NodePlacement> place =
+        place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record);
+    if (!place) return false;
+    row.edges = place->edges;
+    if (node_in_view(list_, record, place->edges, place->edges, pass_.inputs, place->margin))
+      return false;
+    const bool next_is_child = is_child_of(px_, index + 1, index);
+    if (group_needed(group_inputs(*place, frame->blur, next_is_child,
+                                  opacity_group_at(pass_.inputs, *node.parent)))) {
+      return false;
+    }
+    const float factor = base::clamp01(place->inherited * place->node_opacity);
+    record.opacity = {factor, factor};
+    if (node_has_content(node) &&
+        !content_draws_nothing(
+            px_, index,
+            content_cx_of(px_, node, record, *place, *frame, pass_.inputs.physical_height))) {
+      return false;
+    }
+    record.clip.visible = handed_clip(record.clip);
+    return true;
+  }
+
+  const PaintCx& px_;
+  PaintPass& pass_;
+  DisplayList& list_;
+  std::uint32_t root_;
+  std::uint32_t end_ = 0;
+};
+
 // One node's visit, from the record its parent handed down to the record
 // it hands its children.
 class NodeVisit {
@@ -146,16 +359,10 @@ class NodeVisit {
       if (effect) unfade_effect_slot(*effect);
     }
     record_regions();
-    const ScrollPaintCx cx{px_.tree,
-                           px_.scroll,
-                           px_.motion.scene,
-                           px_.motion,
-                           px_.paint.pass,
-                           px_.paint.display_list,
-                           px_.metrics.scale_factor};
-    paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
+    narrow_as_container();
     store();
-    if (!skipped()) record_slide(px_, slide_candidate());
+    if (!skipped() && slides_possible(px_)) record_slide(px_, slide_candidate());
+    pass_over_far_subtree();
   }
 
  private:
@@ -164,11 +371,15 @@ class NodeVisit {
     return pass_.follow_order && std::ranges::binary_search(px_.tree.attached_nodes, index_);
   }
 
-  void note_cycle_node() {
-    PaintCycleState& cycles = px_.paint.cycle;
-    cycles.node = index_;
-    cycles.node_first_instance = list_.instances.size();
-    close_slide_before(px_, index_);
+  void note_cycle_node() { tarn::note_cycle_node(px_, index_); }
+
+  // A node drawn out of view may have a subtree drawn far out of view
+  // under it, which the walk then passes over.
+  void pass_over_far_subtree() {
+    if (!pass_.far_passable || in_view_ || flying_ || raised_ || grouped_ || skipped()) return;
+    if (record_.rotation != 0 || record_.clip.rounded || record_.in_cache_layer != 0) return;
+    FarSubtree far(px_, pass_, index_);
+    if (far.settle()) pass_.skip_until = far.write();
   }
 
   // A kept node under a parent that stored last pass's record, whose
@@ -227,14 +438,7 @@ class NodeVisit {
     if (px_.paint.pass.keep.recording) list_.keep[index_].fit = 0;
   }
 
-  // The pending opacity a parent leaves for its first child alone.
-  void take_first_child_opacity() {
-    if (record_.first_child_opacity < 1.0f && node_.parent && *node_.parent + 1 == index_) {
-      record_.opacity[0] *= record_.first_child_opacity;
-      record_.opacity[1] *= record_.first_child_opacity;
-    }
-    record_.first_child_opacity = 1.0f;
-  }
+  void take_first_child_opacity() { tarn::take_first_child_opacity(record_, node_.parent, index_); }
 
   // A sticky node is drawn whole: the line its container draws under it
   // cuts only the container's other children.
@@ -377,10 +581,7 @@ class NodeVisit {
         clip.current.clip = inner;
       }
     }
-    SoftClip children = clip.visible;
-    children.clip = cut_clip(clip.current.clip, clip.visible.clip);
-    merge_clip_fades(children.fade_widths, children.fade_starts, clip.current.fade_starts,
-                     clip.current.fade_widths);
+    SoftClip children = handed_clip(clip);
     test_cache_candidate();
     if (clips_content(visual_)) {
       children.clip = cut_clip(children.clip, e);
@@ -445,7 +646,7 @@ class NodeVisit {
 
   // A drawn loop asks for the frames it needs, or a wake.
   void note_loop() {
-    if (skipped()) return;
+    if (skipped() || !in_view_) return;
     note_loop_liveness(px_, {node_.node_id, place_.composed, in_view_}, pass_.stepped);
   }
 
@@ -459,22 +660,7 @@ class NodeVisit {
   }
 
   void settle_in_view() {
-    const Vec4& e = place_.edges;
-    const WalkClip& clip = record_.clip;
-    const ViewLimits window{pass_.inputs.physical_width, pass_.inputs.physical_height,
-                            place_.margin};
-    if (record_.rotation != 0) {
-      const Vec4 unturned = cut_clip(clip.current.clip, clip.visible.clip);
-      const ViewLimits unlimited{1e9f, 1e9f, place_.margin};
-      const Turn& turn = list_.turns[record_.rotation - 1];
-      in_view_ = !clip_empty(unturned) && in_view(e, unturned, unlimited) &&
-                 in_view(bounds_, turn.clip, window);
-    } else {
-      const Vec4 region = record_.in_cache_layer != 0
-                              ? cut_clip(clip.current.clip, clip.visible.clip)
-                              : clip.current.clip;
-      in_view_ = in_view(bounds_, region, window);
-    }
+    in_view_ = node_in_view(list_, record_, place_.edges, bounds_, pass_.inputs, place_.margin);
     list_.in_view[index_] = in_view_ ? 1 : 0;
   }
 
@@ -576,15 +762,12 @@ class NodeVisit {
   // A node whose opacity cannot be folded into each of its records paints
   // into a layer composited once at that opacity.
   void open_group_scope() {
-    GroupInputs in;
-    in.composed = place_.composed;
-    in.effective = place_.node_opacity;
-    in.blur = frame_->blur;
-    in.next_is_child = next_is_child();
+    GroupInputs in =
+        group_inputs(place_, frame_->blur, next_is_child(),
+                     own_opacity_group() || (node_.parent && opacity_group_of(*node_.parent)));
     // The count decides only under a visual opacity factor below 1, which
     // no visual record sets yet; it costs a look into the motion scene.
     if (in.visual_factor < 1.0f) in.contributions = contributions();
-    in.opacity_group = own_opacity_group() || (node_.parent && opacity_group_of(*node_.parent));
     const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
       record_.opacity = {factor, factor};
@@ -606,8 +789,7 @@ class NodeVisit {
   }
 
   [[nodiscard]] bool opacity_group_of(std::uint32_t index) const {
-    const std::vector<std::uint8_t>& groups = pass_.inputs.opacity_group;
-    return index < groups.size() && groups[index] != 0;
+    return opacity_group_at(pass_.inputs, index);
   }
   [[nodiscard]] bool own_opacity_group() const { return opacity_group_of(index_); }
 
@@ -664,6 +846,19 @@ class NodeVisit {
     area.set = true;
     area.area = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
     area.kind = (*node_.extras)->text_input_kind;
+  }
+
+  // A scroll container or a growing row narrows what its children inherit.
+  void narrow_as_container() {
+    if (!narrows_as_container(node_, px_.paint.pass.growth, index_)) return;
+    const ScrollPaintCx cx{px_.tree,
+                           px_.scroll,
+                           px_.motion.scene,
+                           px_.motion,
+                           px_.paint.pass,
+                           px_.paint.display_list,
+                           px_.metrics.scale_factor};
+    paint_scroll_container(cx, {.index = index_, .rect = place_.edges}, record_, children_visible_);
   }
 
   // Where the node takes input, for routing until the next pass; a node
@@ -790,33 +985,8 @@ class NodeVisit {
   }
 
   [[nodiscard]] ContentPaintCx content_cx() const {
-    const float s = record_.scale * px_.metrics.scale_factor;
-    const Vec4& e = place_.edges;
-    const SoftClip& clip = record_.clip.current;
-    ContentPaintCx cx;
-    cx.box_min = {e.x, e.y};
-    cx.box_max = {e.z, e.w};
-    cx.content_min = {e.x + node_.insets[0] * s, e.y + node_.insets[1] * s};
-    cx.content_max = {e.z - node_.insets[2] * s, e.w - node_.insets[3] * s};
-    cx.radii = device_radii();
-    cx.scale = record_.scale;
-    cx.opacity = record_.opacity[0];
-    cx.clip = clip.clip;
-    if (record_.rotation == 0 && record_.in_cache_layer == 0) {
-      // Text outside the window (and its blur margin) is never drawn.
-      const float m = place_.margin;
-      cx.clip.y = std::max(cx.clip.y, -m);
-      cx.clip.w = std::min(cx.clip.w, pass_.inputs.physical_height + m);
-    }
-    cx.clip_fade = clip_fade_of(clip);
-    cx.band_top = cx.clip.y;
-    cx.band_bottom = cx.clip.w;
-    cx.moving = !place_.snapped;
-    cx.raster_mode = static_cast<RasterMode>(record_.raster_mode);
-    // The icon fills the laid-out content box; its size, not the drawn
-    // one, sets the raster while a scale changes.
-    cx.icon_size = {node_.size.x - node_.insets[0] - node_.insets[2],
-                    node_.size.y - node_.insets[1] - node_.insets[3]};
+    ContentPaintCx cx =
+        content_cx_of(px_, node_, record_, place_, *frame_, pass_.inputs.physical_height);
     cx.caret_on = caret_.has_value();
     if (caret_) cx.caret_rect = *caret_;
     cx.field_shift = field_shift_;
@@ -884,8 +1054,9 @@ class NodeVisit {
     }
   }
 
+  // A text out of view drew no glyphs: it has none to fit.
   void fit_glyphs_to_text_box(std::size_t first, const ContentPaintCx& cx) {
-    if (!node_.text) return;
+    if (!node_.text || first == list_.instances.size()) return;
     const Vec4& e = place_.edges;
     const OverflowBox box = text_overflow_box(px_, index_,
                                               {.rect = e,
@@ -972,6 +1143,20 @@ class NodeVisit {
   float field_shift_ = 0.0f;   // a single-line field's shift, device pixels
 };
 
+// Whether a subtree drawn far out of view may be passed over this pass:
+// nothing of it draws a node away from where its ancestors place it, cuts
+// or fades it by a moving window, or keeps per-node state that the visit
+// of a node out of view would move, and the decision found where each
+// subtree ends.
+bool far_subtrees_passable(const PaintCx& px, const PaintPass& pass) {
+  return px.paint.far_pass_on && !pass.follow_order && px.motion.flights.entries.empty() &&
+         !pass.cache_analysis.any && !px.scroll.sticky.on && px.paint.loops.loops.empty() &&
+         px.paint.loops.reveals.empty() && px.paint.scale_settle.empty() &&
+         px.paint.pass.growth.at_defaults && !slides_possible(px) &&
+         pass.inputs.selection_ranges.empty() &&
+         pass.keep.subtree_end.size() == px.tree.nodes.size();
+}
+
 std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
   std::vector<std::uint64_t> ids;
   for (const FlightRegistryEntry& entry : px.motion.flights.entries) {
@@ -996,6 +1181,8 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
   pass.copies_unvisited = !pass.cache_analysis.any &&
                           keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges);
+  pass.far_passable = far_subtrees_passable(px, pass);
+  px.paint.pass.far_nodes = 0;
   // Left unfilled: a node the walk reaches has a visited parent, whose
   // visit wrote its answer before any child reads it.
   if (pass.copies_unvisited)

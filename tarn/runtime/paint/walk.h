@@ -16,6 +16,13 @@ namespace tarn {
 
 struct PaintCx;
 
+// The rows a visit would write for one node of a subtree drawn far out of
+// view, worked out before any of the subtree's rows is written.
+struct FarNodeRows {
+  PaintRecord record;
+  Vec4 edges;  // device pixels
+};
+
 // The state of one paint pass's walk over the retained tree.
 struct PaintPass {
   explicit PaintPass(const PaintCx& px);
@@ -51,6 +58,11 @@ struct PaintPass {
   // children start from.
   bool copies_unvisited = false;
   std::unique_ptr<std::uint8_t[]> record_as_last;
+  // Set while nothing of the pass draws a node away from where its
+  // ancestors place it: a subtree drawn far out of view may be passed over,
+  // its rows worked out in `far_rows`.
+  bool far_passable = false;
+  std::vector<FarNodeRows> far_rows;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that

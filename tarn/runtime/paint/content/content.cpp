@@ -529,6 +529,13 @@ bool node_has_content(const RetainedNode& node) {
   return v.grid || v.shape || v.image || v.icon != nullptr;
 }
 
+bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx) {
+  const RetainedNode& n = px.tree.nodes[node];
+  if (n.visual) return false;
+  if (!n.text || !n.measured_text || !px.text) return true;
+  return draws_glyphs_alone(n, **n.text) && !band_reaches_layout(px, n, cx);
+}
+
 void note_content_raster(const PaintCx& px, RasterMode mode) {
   if (mode == RasterMode::Quantized) px.paint.content.raster_flag = true;
 }

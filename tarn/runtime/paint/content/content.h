@@ -25,6 +25,13 @@ void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& 
 // walk builds no content context for most nodes, which have none.
 [[nodiscard]] bool node_has_content(const RetainedNode& node);
 
+// Whether `paint_content` draws nothing for a node without a visual record
+// at `cx` and writes nothing but the raster mark: it has no text, or a text
+// drawn by glyphs alone none of whose lines the band reaches. False for a
+// node with a visual record.
+[[nodiscard]] bool content_draws_nothing(const PaintCx& px, std::uint32_t node,
+                                         const ContentPaintCx& cx);
+
 // What content paint marks on the frame for every node it is asked to
 // paint, content or none: a quantised raster scale asks the frame step to
 // settle the raster afterwards.
