@@ -290,6 +290,9 @@ void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
     kept.measured = measured;
     return;
   }
+  // Room for a scan's worth up front: a commit that measures a few texts
+  // then grows the list once, not at each doubling.
+  if (entries_.empty()) entries_.reserve(kScanned);
   if (entry_of_.empty() && entries_.size() == kScanned) index_entries();
   if (!entry_of_.empty()) entry_of_[place] = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back({place, params, measured});
