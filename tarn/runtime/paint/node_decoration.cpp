@@ -7,6 +7,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
+#include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -22,6 +23,23 @@ const Behaviour* behaviour_of(const RetainedNode& node) {
   return &**(*node.semantics)->behaviour;
 }
 
+// The shadow at `at`, with the colour and geometry of its tracks while
+// those are live; only the first four have tracks.
+Shadow live_shadow(const Scene& scene, std::uint64_t node_id, Shadow s, std::size_t at) {
+  if (at >= kAnimatedShadows) return s;
+  const auto channel = static_cast<std::uint16_t>(at);
+  if (const std::optional<Color> c = scene.color(node_id, kShadowColorChannel + channel)) {
+    s.color = *c;
+  }
+  const std::optional<Rect> g = scene.frame_rect(node_id, kShadowChannel + channel);
+  if (!g) return s;
+  s.offset_x = g->x;
+  s.offset_y = g->y;
+  s.blur = std::max(g->width, 0.0f);
+  s.spread = g->height;
+  return s;
+}
+
 // A presence channel's value, 0 without one.
 float presence(const Scene& scene, std::uint64_t node_id, std::uint16_t channel) {
   const auto value = scene.value(node_id, channel);
@@ -32,19 +50,19 @@ float presence(const Scene& scene, std::uint64_t node_id, std::uint16_t channel)
 
 void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
                   std::vector<Shadow>& out) {
-  out.assign(own.begin(), own.end());
-  const std::size_t animated = std::min(out.size(), kAnimatedShadows);
-  for (std::size_t i = 0; i < animated; ++i) {
-    Shadow& s = out[i];
-    const auto at = static_cast<std::uint16_t>(i);
-    if (const std::optional<Color> c = scene.color(node_id, kShadowColorChannel + at)) s.color = *c;
-    const std::optional<Rect> g = scene.frame_rect(node_id, kShadowChannel + at);
-    if (!g) continue;
-    s.offset_x = g->x;
-    s.offset_y = g->y;
-    s.blur = std::max(g->width, 0.0f);
-    s.spread = g->height;
+  out.clear();
+  for (std::size_t i = 0; i < own.size(); ++i)
+    out.push_back(live_shadow(scene, node_id, own[i], i));
+}
+
+float live_shadow_reach(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
+                        float device_scale, float paint_scale) {
+  float reach = 0.0f;
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    const Shadow s = live_shadow(scene, node_id, own[i], i);
+    reach = std::max(reach, outer_shadow_reach(s, device_scale * paint_scale, device_scale));
   }
+  return reach;
 }
 
 std::span<const StateLayer> node_state_layers(const Scene& scene, const FocusRecord& focus,

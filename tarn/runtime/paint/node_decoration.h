@@ -26,6 +26,12 @@ class Scene;
 void live_shadows(const Scene& scene, std::uint64_t node_id, std::span<const Shadow> own,
                   std::vector<Shadow>& out);
 
+// How far the element's outer shadows, as their tracks show them, paint
+// beyond its box in device pixels at the node's own `paint_scale`.
+[[nodiscard]] float live_shadow_reach(const Scene& scene, std::uint64_t node_id,
+                                      std::span<const Shadow> own, float device_scale,
+                                      float paint_scale);
+
 // The element's interaction layers in the order they compose, into `out`:
 // its focus fill while it holds focus that shows, then its hover and press
 // fills at the strengths their presence tracks give.

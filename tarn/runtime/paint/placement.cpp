@@ -15,6 +15,7 @@
 #include "tarn/runtime/motion/props.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/scroll_reads.h"
@@ -92,6 +93,15 @@ float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& 
 
 const ElVisual* visual_of(const RetainedNode& node) {
   return node.visual ? &**node.visual : nullptr;
+}
+
+// How far the node's shadows paint beyond its box: a shadow cast into view
+// from a box outside it is still drawn.
+float shadow_reach(const PaintCx& px, const RetainedNode& node, float paint_scale) {
+  const ElVisual* v = visual_of(node);
+  if (v == nullptr || v->shadows.empty()) return 0.0f;
+  return live_shadow_reach(px.motion.scene, node.node_id, v->shadows, px.metrics.scale_factor,
+                           paint_scale);
 }
 
 // A presence channel's value, within 0..1; 0 when the scene holds none.
@@ -503,7 +513,7 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
   place_opacity(px, node, frame, loop, record, p);
   place_scale(px, node, frame, looped_scale, record, p);
   place_raster_mode(px, node, frame, looped_scale, record);
-  p.margin = 3.0f * record.blur * px.metrics.scale_factor;
+  p.margin = 3.0f * record.blur * px.metrics.scale_factor + shadow_reach(px, node, record.scale);
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
   return extent;

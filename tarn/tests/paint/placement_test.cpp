@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -366,6 +367,52 @@ TEST(OpacityGroups, APartlyTransparentChildMarksItsGroupingParent) {
     const std::uint32_t card = index_of(*rt, "card");
     const std::uint8_t marked = card < groups.size() ? groups[card] : 0;
     EXPECT_EQ(marked, c.marked) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// The shadows a card 200 x 40 at `y` draws in a window 320 x 200.
+long shadows_drawn(float y, const Shadow& shadow) {
+  Runtime rt(320, 200, 1.0f, 0, test::inter_text_context());
+  FnView view([y, shadow] {
+    return box("root", 320, 200)
+        .clip()
+        .child(box("card", 200, 40).background(kPanel).shadow(shadow).absolute_at(0, y));
+  });
+  test::commit(rt, view);
+  test::advance(rt, 0.0);
+  test::advance(rt, 1.0);
+  paint_frame(rt);
+  return std::ranges::count_if(rt.paint.display_list.instances, [](const Instance& i) {
+    const std::optional<InstanceKind> kind = kind_of(i);
+    return kind == InstanceKind::Shadow || kind == InstanceKind::InsetShadow;
+  });
+}
+
+// A box out of view still draws a shadow its offset, spread or blur casts
+// into view; one whose blur ends short of it, or an inset one, is left out.
+TEST(Placement, AShadowCastIntoViewIsDrawnFromABoxOutsideIt) {
+  const Color ink{0, 0, 0, 0.5f};
+  const struct {
+    const char* what;
+    float y;
+    Shadow shadow;
+    long drawn;
+  } cases[] = {
+      {"in view", 100, {.offset_y = 4, .blur = 8, .color = ink}, 1},
+      {"cast up from below", 220, {.offset_y = -60, .blur = 8, .color = ink}, 1},
+      {"spread from above", -50, {.blur = 2, .spread = 20, .color = ink}, 1},
+      {"a blur's tail from above", -50, {.blur = 16, .color = ink}, 1},
+      {"a blur that ends short", -80, {.blur = 16, .color = ink}, 0},
+      {"inset, from below", 220, {.offset_y = -60, .blur = 8, .color = ink, .inset = true}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shadows_drawn(c.y, c.shadow), c.drawn) << c.what;
   }
 }
 

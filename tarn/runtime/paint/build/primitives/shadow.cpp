@@ -1,6 +1,7 @@
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tarn-text/paint/tooltip.h"
 #include "tarn/runtime/paint/bands.h"
@@ -74,6 +75,13 @@ void push_shadow(std::vector<Instance>& list, const Shadow& shadow,
     return;
   }
   push_gaussian(list, r, shadow, cx);
+}
+
+float outer_shadow_reach(const Shadow& shadow, float scale, float blur_scale) {
+  if (shadow.inset) return 0.0f;
+  const float shift = std::max(std::abs(shadow.offset_x), std::abs(shadow.offset_y));
+  const float tail = shadow.blur > 0 ? 3 * sigma_of(shadow.blur, blur_scale) + 1 : 0.0f;
+  return (shift + std::max(shadow.spread, 0.0f)) * scale + tail;
 }
 
 void push_inset_shadow(std::vector<Instance>& list, const Shadow& shadow, const ShadowContext& cx,

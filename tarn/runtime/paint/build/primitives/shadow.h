@@ -33,6 +33,11 @@ struct ShadowContext {
 void push_shadow(std::vector<Instance>& list, const Shadow& shadow,
                  const std::optional<Color>& color, const ShadowContext& cx);
 
+// How far an outer shadow paints beyond the element's box, in device
+// pixels: its offset and spread at `scale`, and its blur's tail at
+// `blur_scale`; 0 for an inset one, which stays inside.
+[[nodiscard]] float outer_shadow_reach(const Shadow& shadow, float scale, float blur_scale);
+
 // Appends an inset shadow inside the element's border, whose side widths
 // are top, right, bottom, left in device pixels.
 void push_inset_shadow(std::vector<Instance>& list, const Shadow& shadow, const ShadowContext& cx,
