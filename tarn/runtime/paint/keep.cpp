@@ -1226,22 +1226,18 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
     close_one_subtree(px, frame, layers, draw_items, cache);
 }
 
-void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
-                       std::uint64_t draw_items, std::span<const NodeTextRange> selection) {
-  if (!px.paint.pass.keep.recording) return;
-  DisplayList& list = px.paint.display_list;
-  const RetainedNode& node = px.tree.nodes[index];
+namespace {
+
+// The ranges of the entry a node's visit opens: each starts, and ends, at
+// its list's size as the visit begins. Inlined, as the next two, into the
+// steps that open entries, once a node.
+[[gnu::always_inline]] inline void start_ranges(const PaintCx& px, std::uint64_t draw_items,
+                                                KeepEntry& e) {
+  const DisplayList& list = px.paint.display_list;
   const auto at = [](std::size_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     return KeepRange{u, u};
   };
-  const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
-  const KeepEntry* prev = p == kNoKeepEntry     ? nullptr
-                          : frame.rows_in_place ? &frame.visited.entry
-                                                : &px.paint.last_display_list.keep[p];
-  KeepEntry& e = list.keep[index];
-  e.node_id = node.node_id;
-  e.paint_hash = 0;
   e.instances = at(list.instances.size());
   const InputRegions& regions = px.paint.regions;
   e.pointer_regions = at(regions.pointer_regions.size());
@@ -1252,6 +1248,17 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+}
+
+// The node's own answers in the entry its visit opens, `prev` its last
+// entry: its id, hashes, fit and place in the tree.
+[[gnu::always_inline]] inline void answer_entry(const PaintCx& px, const KeepFrame& frame,
+                                                std::uint32_t index, const KeepEntry* prev,
+                                                std::span<const NodeTextRange> selection,
+                                                KeepEntry& e) {
+  const RetainedNode& node = px.tree.nodes[index];
+  e.node_id = node.node_id;
+  e.paint_hash = 0;
   // The decision found the node keepable wherever it found it fit.
   const bool keepable =
       (!frame.hashes_from_last && frame.own_fit[index] != 0) || node_keepable(node, prev);
@@ -1269,7 +1276,63 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   e.parent_offset = parent_offset(node, index);
   e.subtree_end = 0;
   e.placed_by_edges = 0;
+}
+
+// The node's last entry: while rows stay in place, the one its rows held
+// as its visit began, which the visit keeps.
+[[gnu::always_inline]] inline const KeepEntry* last_entry(const PaintCx& px, const KeepFrame& frame,
+                                                          std::uint32_t index) {
+  const std::uint32_t p = frame.previous.empty() ? kNoKeepEntry : frame.previous[index];
+  if (p == kNoKeepEntry) return nullptr;
+  return frame.rows_in_place ? &frame.visited.entry : &px.paint.last_display_list.keep[p];
+}
+
+}  // namespace
+
+void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
+                       std::uint64_t draw_items, std::span<const NodeTextRange> selection) {
+  if (!px.paint.pass.keep.recording) return;
+  KeepEntry& e = px.paint.display_list.keep[index];
+  const KeepEntry* prev = last_entry(px, frame, index);
+  start_ranges(px, draw_items, e);
+  answer_entry(px, frame, index, prev, selection, e);
   frame.open.push_back(index);
+}
+
+void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t root,
+                             std::uint32_t end, std::uint64_t draw_items,
+                             std::span<const NodeTextRange> selection) {
+  if (!px.paint.pass.keep.recording) return;
+  DisplayList& list = px.paint.display_list;
+  NodeRows<KeepEntry>& entries = list.keep;
+  // Each node drew one row of the drawn list, in index order, and nothing
+  // else: its subtree's part of the list is its own rows and its
+  // descendants'.
+  KeepEntry at_sizes;
+  start_ranges(px, draw_items, at_sizes);
+  const std::uint32_t first_drawn = at_sizes.drawn.start - (end - root - 1);
+  for (std::uint32_t d = root + 1; d < end; ++d) {
+    KeepEntry& e = entries[d];
+    // Rows in place: the entry holds last pass's, kept as a visit keeps it.
+    if (frame.rows_in_place) frame.visited.entry = e;
+    const KeepEntry* prev = last_entry(px, frame, d);
+    e = at_sizes;
+    answer_entry(px, frame, d, prev, selection, e);
+    const std::uint32_t drawn = first_drawn + (d - root - 1);
+    e.drawn = {drawn, drawn};
+  }
+  // A subtree ending inside closed there, its fit handed to its parent,
+  // children before parents; the nodes on the way to the last one stay
+  // open, outermost first, for the walk to close.
+  for (std::uint32_t d = end - 1; d > root; --d) {
+    const std::uint32_t subtree_end = frame.subtree_end[d];
+    if (subtree_end == end) continue;
+    entries[d].drawn.end = first_drawn + (subtree_end - root - 1);
+    entries[*px.tree.nodes[d].parent].fit &= entries[d].fit;
+  }
+  for (std::uint32_t d = root + 1; d < end; ++d) {
+    if (frame.subtree_end[d] == end) frame.open.push_back(d);
+  }
 }
 
 std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32_t i,

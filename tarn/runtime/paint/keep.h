@@ -185,6 +185,15 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
 void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items, std::span<const NodeTextRange> selection);
 
+// The entries of the descendants of `root` up to `end`, a subtree the walk
+// passed over, each of which pushed its one row of the drawn list, in
+// index order, and drew nothing else: each as its visit would have opened
+// it and the visits after it closed it, the nodes on the way to the last
+// one left open.
+void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t root,
+                             std::uint32_t end, std::uint64_t draw_items,
+                             std::span<const NodeTextRange> selection);
+
 // Once the node's paint record is final: copies its subtree from last
 // frame's lists when nothing of it changed; gives the number of nodes
 // copied (0 when the node paints).

@@ -436,11 +436,18 @@ void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float
   }
 }
 
+// A turned node, or one that asks for none, is never snapped, and hands
+// that on to its subtree.
+void mark_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                    PaintRecord& record) {
+  if (frame.rotation != 0.0f || (px.tree.nodes[index].el_flags & El::kNoSnap) != 0)
+    record.unsnapped = 1;
+}
+
 void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, NodePlacement& p) {
   const float ds = px.metrics.scale_factor;
   const bool eligible = snap_eligible(px, in, record, p);
-  if (in.frame.rotation != 0.0f || (px.tree.nodes[in.index].el_flags & El::kNoSnap) != 0)
-    record.unsnapped = 1;
+  mark_unsnapped(px, in.index, in.frame, record);
   if (!eligible) {
     record.snap_hint.reset();
     return;
@@ -541,14 +548,17 @@ std::optional<NodePlacement> place_far_node(const PaintCx& px, std::uint32_t ind
     return std::nullopt;
   }
   NodePlacement p;
-  const float extent = place_unsnapped(px, index, frame, growth, record, p);
+  place_unsnapped(px, index, frame, growth, record, p);
   const float ds = px.metrics.scale_factor;
   if (p.stuck || record.in_cache_layer != 0 ||
       near_view(p.edges, clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,
                 p.margin)) {
     return std::nullopt;
   }
-  snap_node(px, {index, frame, clip, extent}, record, p);
+  // Out of the snap's reach, as the test above found: the node keeps its
+  // drawn edges and hands its children no snap to align to.
+  mark_unsnapped(px, index, frame, record);
+  record.snap_hint.reset();
   return p;
 }
 

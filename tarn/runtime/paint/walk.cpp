@@ -55,6 +55,12 @@ Vec4 as_rect(const Vec4& edges) {
   return {edges.x, edges.y, edges.z - edges.x, edges.w - edges.y};
 }
 
+// A node's painted bounds, in points, from the edges it is drawn within.
+Vec4 painted_rect(const Vec4& edges, float device_scale) {
+  const float ds = device_scale;
+  return {edges.x / ds, edges.y / ds, (edges.z - edges.x) / ds, (edges.w - edges.y) / ds};
+}
+
 bool rotates(float angle) {
   return std::isfinite(angle) && std::fabs(angle) > 1e-6f;
 }
@@ -188,7 +194,10 @@ ContentPaintCx content_cx_of(const PaintCx& px, const RetainedNode& node, const 
 // are worked out for the whole subtree first, and written only when every
 // node has them, with the keep steps a visit takes. Their entries are not
 // copied as subtrees of their own by the next pass, which visits them
-// instead.
+// instead. The rows are worked out in their places in the list, which no
+// one reads before the walk writes them, unless the list holds last pass's
+// rows in place: those are read as each node's rows are written, and the
+// subtree's are worked out beside the list.
 class FarSubtree {
  public:
   FarSubtree(const PaintCx& px, PaintPass& pass, std::uint32_t root)
@@ -202,9 +211,11 @@ class FarSubtree {
     end_ = pass_.keep.subtree_end[root_];
     if (end_ <= root_ + 1 || end_ > n) return false;
     if (end_ < n && nodes[end_].parent && *nodes[end_].parent >= root_) return false;
-    std::vector<FarNodeRows>& rows = pass_.far_rows;
-    rows.clear();
-    rows.reserve(end_ - root_ - 1);
+    in_list_ = !pass_.keep.rows_in_place;
+    if (!in_list_) {
+      pass_.far_rows.clear();
+      pass_.far_rows.reserve(end_ - root_ - 1);
+    }
     for (std::uint32_t d = root_ + 1; d < end_; ++d) {
       if (!settle_node(d)) return false;
     }
@@ -212,35 +223,52 @@ class FarSubtree {
   }
 
   // Writes the rows worked out, node by node as the visits would; gives
-  // the first node after the subtree.
+  // the first node after the subtree. The scopes open are the root's and
+  // its ancestors', and no slide is open: the visits would have closed
+  // none and would leave the cycles noting the last node.
   std::uint32_t write() {
     const float ds = px_.metrics.scale_factor;
     for (std::uint32_t d = root_ + 1; d < end_; ++d) {
-      const FarNodeRows& row = pass_.far_rows[d - root_ - 1];
       if (pass_.copies_unvisited) pass_.record_as_last[d] = 0;
       keep_save_rows(px_, pass_.keep, d);
-      clear_node_rows(list_, d);
-      keep_close_subtrees(px_, pass_.keep, pass_.layers, px_.tree.nodes[d].parent, pass_.draw_items,
-                          &pass_.cache);
-      close_scopes_outside(list_, pass_.layers, px_.tree.nodes, d, &pass_.cache);
-      note_cycle_node(px_, d);
-      keep_record_entry(px_, pass_.keep, d, pass_.draw_items, pass_.inputs.selection_ranges);
-      list_.records[d] = row.record;
+      if (!in_list_) {
+        const FarNodeRows& row = pass_.far_rows[d - root_ - 1];
+        list_.records[d] = row.record;
+        list_.painted_bounds[d] = painted_rect(row.edges, ds);
+        list_.paint_scales[d] = row.record.scale;
+      }
+      list_.in_view[d] = 0;
       list_.drawn.push_back(d);
-      const Vec4& e = row.edges;
-      list_.painted_bounds[d] = {e.x / ds, e.y / ds, (e.z - e.x) / ds, (e.w - e.y) / ds};
-      list_.paint_scales[d] = row.record.scale;
-      note_content_raster(px_, static_cast<RasterMode>(row.record.raster_mode));
-      if (px_.paint.pass.owner_tags)
-        list_.spring_ids.resize(list_.instances.size(), row.record.owner);
+      const PaintRecord& record = list_.records[d];
+      note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
+      if (px_.paint.pass.owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
     }
+    keep_record_far_entries(px_, pass_.keep, root_, end_, pass_.draw_items,
+                            pass_.inputs.selection_ranges);
+    note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - root_ - 1;
     return end_;
   }
 
  private:
   [[nodiscard]] const PaintRecord& record_of(std::uint32_t index) const {
-    return index == root_ ? list_.records[root_] : pass_.far_rows[index - root_ - 1].record;
+    return index == root_ || in_list_ ? list_.records[index]
+                                      : pass_.far_rows[index - root_ - 1].record;
+  }
+
+  // The node's row, starting as its parent's record.
+  PaintRecord& start_row(std::uint32_t index, const PaintRecord& parent) {
+    if (in_list_) return list_.records[index] = parent;
+    return pass_.far_rows.emplace_back(parent, Vec4{}).record;
+  }
+
+  void bound_row(std::uint32_t index, const Vec4& edges, float scale) {
+    if (!in_list_) {
+      pass_.far_rows.back().edges = edges;
+      return;
+    }
+    list_.painted_bounds[index] = painted_rect(edges, px_.metrics.scale_factor);
+    list_.paint_scales[index] = scale;
   }
 
   // A node whose visit draws nothing out of view: no visual record to
@@ -261,15 +289,15 @@ class FarSubtree {
     if (!node.parent || *node.parent < root_ || !plain(node, index)) return false;
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
-    // Reserved for the whole subtree: the parent's row stays in place.
-    FarNodeRows& row = pass_.far_rows.emplace_back(record_of(*node.parent), Vec4{});
-    PaintRecord& record = row.record;
+    // Beside the list, room is reserved for the whole subtree: the
+    // parent's row stays in place.
+    PaintRecord& record = start_row(index, record_of(*node.parent));
     if (record.hidden != 0 || record.clip.rounded) return false;
     take_first_child_opacity(record, node.parent, index);
     const std::optional<NodePlacement> place =
         place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record);
     if (!place) return false;
-    row.edges = place->edges;
+    bound_row(index, place->edges, record.scale);
     if (node_in_view(list_, record, place->edges, place->edges, pass_.inputs, place->margin))
       return false;
     const bool next_is_child = is_child_of(px_, index + 1, index);
@@ -294,6 +322,7 @@ class FarSubtree {
   DisplayList& list_;
   std::uint32_t root_;
   std::uint32_t end_ = 0;
+  bool in_list_ = false;
 };
 
 // One node's visit, from the record its parent handed down to the record
@@ -536,9 +565,7 @@ class NodeVisit {
       }
     }
     bounds_ = record_.rotation != 0 ? rotated_rect_bounds(list_.turns[record_.rotation - 1], e) : e;
-    const float ds = px_.metrics.scale_factor;
-    list_.painted_bounds[index_] = {bounds_.x / ds, bounds_.y / ds, (bounds_.z - bounds_.x) / ds,
-                                    (bounds_.w - bounds_.y) / ds};
+    list_.painted_bounds[index_] = painted_rect(bounds_, px_.metrics.scale_factor);
     list_.paint_scales[index_] = record_.scale;
   }
 
