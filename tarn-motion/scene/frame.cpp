@@ -53,7 +53,8 @@ int inset_side(ClipEdge edge) {
   return 1;
 }
 
-float snap_edge(float v, float k) {
+// Inline: a record snaps four edges of every node it writes.
+[[gnu::always_inline]] inline float snap_edge(float v, float k) {
   return base::round_half_away(v * k) / k;
 }
 
@@ -216,41 +217,8 @@ void Scene::record_dirty_nodes() {
   }
 }
 
-// One node as the pass over the order reaches it: dirty once its parent's
-// record moved its inputs, recorded when dirty. Answers whether its own
-// record moved its children's inputs.
-bool Scene::record_in_order(std::uint32_t slot) {
-  SceneNode& n = nodes_[slot];
-  bool parent_changed = false;
-  if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-    // A node already dirty is marked already; the pass clears the scene's
-    // own flag when it ends.
-    if (!n.dirty) mark_dirty(n);
-    parent_changed = true;
-  }
-  if (!n.dirty) return false;
-  record_node(slot, parent_changed);
-  ChildInputs inputs = child_inputs(slot);
-  n.reaches_children = !(inputs == n.child_inputs);
-  n.child_inputs = inputs;
-  return n.reaches_children;
-}
-
-ChildInputs Scene::child_inputs(std::uint32_t slot) const {
-  const SceneNode& n = nodes_[slot];
-  std::uint32_t pf = n.record ? n.record->flags : 0u;
-  Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
-  sum.x += n.base_frame.x;
-  sum.y += n.base_frame.y;
-  return {.last_frame = n.last_frame,
-          .base_frame = n.base_frame,
-          .visual_origin = n.visual_origin,
-          .base_sum = sum,
-          .resting_origin = resting_[slot].origin,
-          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
-}
-
-void Scene::record_node(std::uint32_t slot, bool parent_changed) {
+// Inline: its one caller takes it for every node a pass records.
+[[gnu::always_inline]] inline void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   SceneNode& n = nodes_[slot];
   const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
   bool reduced = store_.reduce_motion();
@@ -429,6 +397,41 @@ void Scene::record_node(std::uint32_t slot, bool parent_changed) {
 
   if (keeps_step_records()) records_.push_back(r);
   store_.owner_changes().note(n.owner);
+}
+
+// Inline: the pass over the order asks it of every node it records.
+[[gnu::always_inline]] inline ChildInputs Scene::child_inputs(std::uint32_t slot) const {
+  const SceneNode& n = nodes_[slot];
+  std::uint32_t pf = n.record ? n.record->flags : 0u;
+  Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
+  sum.x += n.base_frame.x;
+  sum.y += n.base_frame.y;
+  return {.last_frame = n.last_frame,
+          .base_frame = n.base_frame,
+          .visual_origin = n.visual_origin,
+          .base_sum = sum,
+          .resting_origin = resting_[slot].origin,
+          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+}
+
+// One node as the pass over the order reaches it: dirty once its parent's
+// record moved its inputs, recorded when dirty. Answers whether its own
+// record moved its children's inputs.
+bool Scene::record_in_order(std::uint32_t slot) {
+  SceneNode& n = nodes_[slot];
+  bool parent_changed = false;
+  if (n.parent != kNone && nodes_[n.parent].reaches_children) {
+    // A node already dirty is marked already; the pass clears the scene's
+    // own flag when it ends.
+    if (!n.dirty) mark_dirty(n);
+    parent_changed = true;
+  }
+  if (!n.dirty) return false;
+  record_node(slot, parent_changed);
+  ChildInputs inputs = child_inputs(slot);
+  n.reaches_children = !(inputs == n.child_inputs);
+  n.child_inputs = inputs;
+  return n.reaches_children;
 }
 
 std::size_t Scene::take_frame_records() {

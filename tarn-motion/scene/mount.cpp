@@ -74,16 +74,15 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
                                               : enter_animates(parent, animate,
                                                                is_plain_fade(e, delay), differs));
 
-  // Built whole, as every new node's is: filled in after its defaults, its
-  // presence would be written twice.
-  const NodeInit init{.frame = d.frame,
+  // Built whole, as every new node's is; its presence description is the
+  // one `desc` holds, not copied again.
+  const NodeBase init{.frame = d.frame,
                       .radii = d.radii,
                       .fill = d.fill,
                       .opacity = d.opacity,
                       .pivot = {e.pivot_x, e.pivot_y},
                       .clip_softness = e.clip_softness,
-                      .clip_edge = e.clip_edge,
-                      .presence = d.presence};
+                      .clip_edge = e.clip_edge};
   // A mount at rest leaves the node present on its pose, and its one
   // presence action, setting the presence to 1 unless untouched, finds a
   // node just built untouched unless the store kept a presence track for

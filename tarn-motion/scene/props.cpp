@@ -316,6 +316,7 @@ void Scene::animate_color_with_spec(NodeId id, PropId p, ValueKind kind, Color c
 }
 
 std::optional<std::array<float, 2>> Scene::value(NodeId id, PropId p) const {
+  if (!channel_in_use(p)) return std::nullopt;
   std::uint32_t slot = slot_of(id);
   if (slot == kNone) return std::nullopt;
   if (std::uint32_t track = store_.find(id, p); track != kNone) {

@@ -72,7 +72,7 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
+SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
     : base_frame(init.frame),
       base_radii(init.radii),
@@ -93,7 +93,7 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
   return insert_held(id, parent_id, init, presence, epoch, descs_.hold(init.presence));
 }
 
-std::uint32_t Scene::insert_held(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
+std::uint32_t Scene::insert_held(NodeId id, std::optional<NodeId> parent_id, const NodeBase& init,
                                  const PresenceRecord& presence, std::uint32_t epoch,
                                  std::uint32_t desc) {
   std::uint32_t parent = kNone;
@@ -220,18 +220,6 @@ PhaseAnswer Scene::presence_phase(NodeId id) const {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone) return {};
   return phase_of(nodes_[slot]);
-}
-
-PhaseAnswer Scene::phase_of(const SceneNode& n) {
-  switch (n.presence.state) {
-    case PresenceState::Entering:
-      return {PresencePhase::Entering, n.presence_epoch};
-    case PresenceState::Exiting:
-      return {PresencePhase::Exiting, n.presence_epoch};
-    case PresenceState::Present:
-      break;
-  }
-  return {PresencePhase::Present, n.presence_epoch};
 }
 
 namespace {

@@ -247,7 +247,8 @@ struct VisualOrigin {
   float x = 0, vx = 0, y = 0, vy = 0;
 };
 
-struct NodeInit {
+// A node's base values, read while it has no track of their channels.
+struct NodeBase {
   Rect frame;
   std::array<float, 4> radii{};
   std::array<float, 4> fill{};  // gamma-encoded sRGB and alpha
@@ -255,6 +256,9 @@ struct NodeInit {
   Vec2 pivot{0.5f, 0.5f};
   float clip_softness = 0;
   ClipEdge clip_edge = ClipEdge::None;
+};
+
+struct NodeInit : NodeBase {
   PresenceDesc presence;
 };
 
@@ -316,7 +320,7 @@ class PresenceDescs {
 // other 16-byte fields lead and the small ones close the record without
 // gaps: a first commit writes one for every node.
 struct SceneNode {
-  SceneNode(NodeId id, std::uint32_t parent_slot, const NodeInit& init,
+  SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
 
   // Written through `hold_handle`, which keeps `held` beside them.
@@ -442,6 +446,11 @@ class Scene {
     if (slot_of(id) == kNone) return false;
     return prop::has_base(p) || store_.has_track(id, p);
   }
+  // Whether some node may read a value of the channel: one with a base
+  // always does, the others only while some node holds a track of them.
+  [[nodiscard]] bool channel_in_use(PropId p) const {
+    return prop::has_base(p) || store_.may_hold(p);
+  }
   [[nodiscard]] std::optional<std::array<float, 2>> value(NodeId id, PropId prop) const;
   [[nodiscard]] std::optional<Color> color(NodeId id, PropId p) const {
     const std::uint32_t slot = slot_of(id);
@@ -525,7 +534,7 @@ class Scene {
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
   // `insert_node` for a node whose description the scene holds already,
   // at index `desc`.
-  std::uint32_t insert_held(NodeId id, std::optional<NodeId> parent, const NodeInit& init,
+  std::uint32_t insert_held(NodeId id, std::optional<NodeId> parent, const NodeBase& init,
                             const PresenceRecord& presence, std::uint32_t epoch,
                             std::uint32_t desc);
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
@@ -545,7 +554,17 @@ class Scene {
   void animate_lanes(NodeId id, PropId prop, ValueKind kind, std::span<const float> lanes,
                      const MotionRequest& request, float duration, bool colour, Color c);
   void record_change(NodeId id, std::uint32_t bits, float duration);
-  [[nodiscard]] static PhaseAnswer phase_of(const SceneNode& n);
+  [[nodiscard]] static PhaseAnswer phase_of(const SceneNode& n) {
+    switch (n.presence.state) {
+      case PresenceState::Entering:
+        return {PresencePhase::Entering, n.presence_epoch};
+      case PresenceState::Exiting:
+        return {PresencePhase::Exiting, n.presence_epoch};
+      case PresenceState::Present:
+        break;
+    }
+    return {PresencePhase::Present, n.presence_epoch};
+  }
   void set_frame_now(std::uint32_t slot, Rect r);
   [[nodiscard]] Vec2 ancestor_origin(std::uint32_t slot) const;
   [[nodiscard]] float presence_value(std::uint32_t slot) const;

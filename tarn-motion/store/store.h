@@ -184,6 +184,9 @@ class MotionStore {
   [[nodiscard]] bool has_track(NodeId owner, PropId prop) const {
     return find(owner, prop) != kNone;
   }
+  // False while no owner holds a track of the property: a per-node read of
+  // the property then finds none. True may be asked again of the owner.
+  [[nodiscard]] bool may_hold(PropId prop) const { return by_key_.any_of_prop(prop); }
   [[nodiscard]] bool is_moving(NodeId owner, PropId prop) const;
   // Whether any owner's track of one of the properties moves.
   [[nodiscard]] bool any_moving(std::span<const PropId> props) const;

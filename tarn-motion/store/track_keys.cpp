@@ -19,6 +19,7 @@ void TrackKeys::set(NodeId owner, PropId prop, std::uint32_t track) {
   }
   entries_[e] = {track, head, prop};
   heads_.set(owner, e);
+  ++per_prop_[counted(prop)];
 }
 
 void TrackKeys::erase(NodeId owner, PropId prop) {
@@ -35,6 +36,7 @@ void TrackKeys::erase(NodeId owner, PropId prop) {
     }
     entries_[e] = {kNone, free_, 0};
     free_ = e;
+    --per_prop_[counted(prop)];
     return;
   }
 }

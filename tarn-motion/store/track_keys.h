@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +25,17 @@ class TrackKeys {
   void set(NodeId owner, PropId prop, std::uint32_t track);
   void erase(NodeId owner, PropId prop);
   void reserve_owners(NodeId end) { heads_.reserve(end); }
+  // Whether some owner holds a key of the property. Paint asks a channel of
+  // every node that few nodes or none hold, and this answers for them all.
+  // The properties from the last counted one on share its count, so that
+  // an answer about one of them may be yes while none holds it.
+  [[nodiscard]] bool any_of_prop(PropId prop) const { return per_prop_[counted(prop)] != 0; }
 
  private:
+  static constexpr std::size_t kCountedProps = 128;
+  [[nodiscard]] static std::size_t counted(PropId prop) {
+    return prop < kCountedProps ? prop : kCountedProps - 1;
+  }
   struct Entry {
     std::uint32_t track = kNone;
     std::uint32_t next = kNone;  // the owner's next entry, or the next free one
@@ -34,6 +45,7 @@ class TrackKeys {
   base::NodeSlots heads_;
   std::vector<Entry> entries_;
   std::uint32_t free_ = kNone;
+  std::array<std::uint32_t, kCountedProps> per_prop_{};
 };
 
 }  // namespace tarn

@@ -84,6 +84,44 @@ TEST(MotionStoreTracks, OpenReleaseAndReuse) {
   EXPECT_FALSE(s.owner_is_moving(9));
 }
 
+// A property no owner holds a track of is answered for every owner at
+// once; the answer follows each track that opens and goes, the properties
+// past the counted ones sharing theirs.
+TEST(MotionStoreTracks, MayHoldFollowsTheTracksOfAProperty) {
+  MotionStore s;
+  std::uint32_t first = kNone;
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    std::vector<std::pair<PropId, bool>> want;
+  } kSteps[] = {
+      {"empty", [] {}, {{0, false}, {79, false}, {127, false}, {300, false}}},
+      {"two owners open 79",
+       [&] {
+         first = s.set_scalar(1, 79, ValueKind::Scale, 1.0f).track;
+         s.set_scalar(2, 79, ValueKind::Scale, 1.0f);
+       },
+       {{79, true}, {78, false}, {80, false}}},
+      {"one written again", [&] { s.set_scalar(1, 79, ValueKind::Scale, 0.5f); }, {{79, true}}},
+      {"one let go",
+       [&] {
+         s.unlink_owner(1, first);
+         s.release_lanes(first);
+       },
+       {{79, true}}},
+      {"the other owner let go", [&] { s.release_owner(2); }, {{79, false}}},
+      {"a property past the counted ones",
+       [&] { s.set_scalar(3, 400, ValueKind::Fraction, 1.0f); },
+       {{400, true}, {127, true}, {126, false}}},
+      {"its owner let go", [&] { s.release_owner(3); }, {{400, false}, {127, false}}},
+  };
+  for (const auto& step : kSteps) {
+    step.act();
+    for (const auto& [prop, held] : step.want)
+      EXPECT_EQ(s.may_hold(prop), held) << step.step << ", property " << prop;
+  }
+}
+
 TEST(MotionStoreTracks, RestingSetAndStaleHandles) {
   MotionStore s;
   std::uint32_t t = s.set_scalar(1, 0, ValueKind::Fraction, 0.0f).track;

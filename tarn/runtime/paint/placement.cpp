@@ -71,10 +71,11 @@ float loop_scale(const PaintCx& px, const RetainedNode& node, const LoopState* l
   return sample ? sample->value : 1.0f;
 }
 
-// A channel's first lane, when the scene holds one for the node.
+// A channel's first lane, when the scene holds one for the node. Most of
+// these channels no node holds, which the scene answers for all at once.
 std::optional<float> channel_value(const Scene& scene, std::uint64_t node_id,
                                    std::uint16_t channel) {
-  if (!scene.has_channel(node_id, channel)) return std::nullopt;
+  if (!scene.channel_in_use(channel) || !scene.has_channel(node_id, channel)) return std::nullopt;
   const auto value = scene.value(node_id, channel);
   return value ? std::optional<float>((*value)[0]) : std::nullopt;
 }
