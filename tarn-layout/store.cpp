@@ -103,7 +103,7 @@ void LayoutStore::begin_frame() {
 }
 
 LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t owner,
-                                             PackedStyle style, bool measured,
+                                             PackedStyle&& style, bool measured,
                                              std::uint64_t measure, bool measure_changed,
                                              std::uint64_t mark, bool force) {
   // 1. This node's children are the stack entries above the mark.
@@ -121,27 +121,23 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   if (!found) {
     // The new node is made where it stays: a first frame makes every node
     // of the tree, and a node built aside and moved in costs it twice.
+    const std::uint32_t word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
     std::uint32_t index = 0;
     if (!free.empty()) {
       index = free.back();
       free.pop_back();
-      nodes[index] = LayoutNode{};
+      nodes[index] = LayoutNode(std::move(style), measured ? measure : 0, start, word);
       slot_owner[index] = owner;
       note_box_written(index);
     } else {
       index = static_cast<std::uint32_t>(nodes.size());
-      nodes.emplace_back();
+      nodes.emplace_back(std::move(style), measured ? measure : 0, start, word);
       slot_owner.push_back(owner);
       // Appended rather than resized: a first frame appends every slot. A
       // slot past the table counts as written, which only a store filled
       // by hand leaves.
       if (box_written_at_.size() + 1 == nodes.size()) box_written_at_.push_back(frame_);
     }
-    LayoutNode& fresh = nodes[index];
-    fresh.style = std::move(style);
-    fresh.measure = measured ? measure : 0;
-    fresh.children_start = start;
-    fresh.children_word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
     set_slot_key(index, key);
     dirty.push_back(index);
     // The lookup above found no slot for the key: it is new to the table.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -17,6 +18,16 @@ namespace tarn {
 
 // One element's layout node: style, children, cache and the engine's result.
 struct LayoutNode {
+  LayoutNode() noexcept;
+  // A new node, made in its place with its style, measure key and
+  // children: a first frame makes every node of its tree this way.
+  LayoutNode(PackedStyle&& node_style, std::uint64_t measure_key, std::uint32_t start,
+             std::uint32_t word) noexcept
+      : style(std::move(node_style)),
+        measure(measure_key),
+        children_start(start),
+        children_word(word) {}
+
   PackedStyle style;
   CacheInline cache;
   float baseline = NAN;  // first baseline of the cached final layout
@@ -38,6 +49,10 @@ struct LayoutNode {
   [[nodiscard]] bool dirty() const { return (children_word & kDirty) != 0; }
   [[nodiscard]] bool measured() const { return (children_word & kMeasured) != 0; }
 };
+
+// Defaulted apart from its declaration, so that a node made empty is built
+// from the initialisers without first zeroing it whole.
+inline LayoutNode::LayoutNode() noexcept = default;
 
 // A flat-list record taken over under a new key (memo reuse).
 struct RekeyEntry {
@@ -65,7 +80,7 @@ class LayoutStore {
     // The key's node was there before, with this very style.
     bool same_style = false;
   };
-  Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle style, bool measured,
+  Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle&& style, bool measured,
                      std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);
   // Whether the owner taking a kept node over holds the boxes the last
   // frame's read-back gave the node's owner: then only a layout that

@@ -86,6 +86,53 @@ TEST(PathIdTable, PathsShareTheTextTheTableHolds) {
   EXPECT_EQ(node_path, "root/#0/hand-made");
 }
 
+// A path given in two parts is the text they spell one after the other,
+// wherever it is split. Looking a known path up writes its text where the
+// next one goes and leaves it there untaken: the new paths written over it,
+// across blocks, read as they were spelled, and the known path keeps the
+// text and id it was first given.
+TEST(PathIdTable, PathsGivenInPartsAreTheTextTheySpell) {
+  PathIdTable table;
+  struct Case {
+    std::string_view head;
+    std::string_view tail;
+    std::uint64_t id;
+    bool fresh;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {"", "root", 1, true, 1},          {"root", "/#0", 2, true, 2},
+      {"", "root/#0", 3, false, 2},      {"root/#0", "", 4, false, 2},
+      {"root/", "#0", 5, false, 2},      {"root", "/#1", 6, true, 6},
+      {"root/#1", "/a%2Fb", 7, true, 7}, {"root/#1/a", "%2Fb", 8, false, 7},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string(c.head) + std::string(c.tail);
+    const PathIdTable::Placed placed = table.try_emplace_parts(c.head, c.tail, c.id);
+    EXPECT_EQ(placed.fresh, c.fresh) << path;
+    EXPECT_EQ(placed.id, c.want) << path;
+    EXPECT_EQ(placed.path, path);
+  }
+  const NodePath first = table.try_emplace("root/#0", 0).path;
+  std::vector<NodePath> kept;
+  for (int row = 0; row < 3000; ++row) {
+    EXPECT_FALSE(table.try_emplace_parts("root", "/#0", 0).fresh);
+    const std::string tail = row % 1000 == 999 ? "/" + std::string(40000, 'x') : "/row-";
+    const PathIdTable::Placed placed =
+        table.try_emplace_parts(row_path(row), tail, static_cast<std::uint64_t>(100 + row));
+    EXPECT_TRUE(placed.fresh);
+    kept.push_back(placed.path);
+  }
+  for (int row = 0; row < 3000; ++row) {
+    const std::string path =
+        row_path(row) + (row % 1000 == 999 ? "/" + std::string(40000, 'x') : "/row-");
+    EXPECT_EQ(kept[static_cast<std::size_t>(row)], path) << row;
+    EXPECT_EQ(table.find(path), static_cast<std::uint64_t>(100 + row)) << row;
+  }
+  EXPECT_EQ(table.try_emplace_parts("root", "/#0", 0).path.view().data(), first.view().data());
+  EXPECT_EQ(first, "root/#0");
+}
+
 // Paths written past a block go on in the next one, and a path longer than
 // any block has one of its own; every text reads as it was written, in
 // order.

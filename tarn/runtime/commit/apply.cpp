@@ -762,18 +762,23 @@ class ApplyPass {
                        float half) {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
-    const Scene& scene = records_.motion.scene;
+    // The node has its scene node by now, so a colour channel, which reads
+    // no base value, holds one exactly while the store holds its track.
+    const MotionStore& store = records_.motion.scene.store();
     const std::uint64_t id = node.node_id;
     // Most nodes show few of the four colours and never had the others: a
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = scene.has_channel(id, channel);
+      const bool has = store.has_track(id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
       retarget_color(id, channel, has, from, to, jump, s);
     };
-    const auto own = [&](TrackProperty p) { return !driven(node, p); };
+    // Tracks and bindings live in the semantics record, which most nodes
+    // lack: asked once for the node's three colours.
+    const bool plain = !node.semantics;
+    const auto own = [&](TrackProperty p) { return plain || !driven(node, p); };
     if (own(TrackProperty::FillColor)) colour(kFillColorChannel, before.fill, now.fill, spring);
     if (own(TrackProperty::BorderColor))
       colour(kBorderColorChannel, before.border, now.border, spring);

@@ -157,7 +157,10 @@ class Flattener {
     node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
-    PackedStyle style = owned != nullptr ? std::move(owned->style) : e.style;
+    // An owned element's style is adjusted and handed on where it is; a
+    // borrowed one's is copied.
+    std::optional<PackedStyle> copied;
+    PackedStyle& style = owned != nullptr ? owned->style : copied.emplace(e.style);
     const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
 
     const std::size_t mark = store_.child_stack.size();
@@ -363,7 +366,7 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());
-  spelled_path.reserve(128);
+  spelled_segment.reserve(64);
 }
 
 std::optional<std::size_t> FlattenCx::old_index_of(std::uint64_t id) {

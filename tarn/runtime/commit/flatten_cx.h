@@ -81,9 +81,9 @@ struct FlattenCx {
   // The path of the walk's root's parent; empty above a tree's root. Below
   // the root each element's parent path is its parent node's.
   std::string path;
-  // Where an element's path is spelled out when no record is taken over in
-  // order.
-  std::string spelled_path;
+  // Where a keyed element's last segment is escaped when no record is
+  // taken over in order.
+  std::string spelled_segment;
 
   // The index of the first old record with the id. A walk that takes every
   // old record over in order asks for none, and one that takes all but a

@@ -13,17 +13,42 @@
 namespace tarn::commit {
 namespace {
 
-// An unkeyed element's segment: "#" and its child index in decimal.
+// An unkeyed element's segment: "#" and its child index in decimal, after
+// the separator when it follows a parent's path.
 struct PlaceSegment {
-  std::array<char, std::numeric_limits<std::size_t>::digits10 + 2> chars;
+  std::array<char, std::numeric_limits<std::size_t>::digits10 + 3> chars;
   std::size_t size = 0;
 
-  explicit PlaceSegment(std::size_t child_index) {
-    chars[0] = '#';
-    const auto written = std::to_chars(chars.data() + 1, chars.data() + chars.size(), child_index);
+  explicit PlaceSegment(std::size_t child_index, bool separated = false) {
+    char* out = chars.data();
+    if (separated) *out++ = '/';
+    *out++ = '#';
+    const auto written = std::to_chars(out, chars.data() + chars.size(), child_index);
     size = static_cast<std::size_t>(written.ptr - chars.data());
   }
   [[nodiscard]] std::string_view view() const { return {chars.data(), size}; }
+};
+
+// What a path adds to its parent's: the separator, unless the parent's
+// path is empty, and the segment, a keyed one escaped into `scratch`.
+class PathTail {
+ public:
+  PathTail(std::string_view parent_path, const PathStep& step, std::string& scratch)
+      : place_(step.child_index, !parent_path.empty()) {
+    if (!step.key) {
+      text_ = place_.view();
+      return;
+    }
+    scratch.clear();
+    if (!parent_path.empty()) scratch += '/';
+    append_escaped_key(scratch, *step.key);
+    text_ = scratch;
+  }
+  [[nodiscard]] std::string_view view() const { return text_; }
+
+ private:
+  PlaceSegment place_;
+  std::string_view text_;
 };
 
 void append_segment(std::string& path, const std::optional<std::string>& key,
@@ -56,10 +81,12 @@ bool takes_over_in_order(const RetainedNode& node) {
   return !s.behaviour || !(*s.behaviour)->behaviour_text;
 }
 
-// Whether the record holds the path and may be taken over.
-bool reusable(const RetainedNode& node, std::string_view path, const PathStep& step) {
-  if (!takes_over_in_order(node) || node.path.size() != path.size()) return false;
-  return continues_parent(node, step) || node.path == path;
+// Whether the record holds the path `head` and `tail` spell and may be
+// taken over.
+bool reusable(const RetainedNode& node, std::string_view head, std::string_view tail,
+              const PathStep& step) {
+  if (!takes_over_in_order(node) || node.path.size() != head.size() + tail.size()) return false;
+  return continues_parent(node, step) || (node.path.starts_with(head) && node.path.ends_with(tail));
 }
 
 [[gnu::always_inline]] inline ResolvedId take_over(RetainedNode& old, std::size_t old_index,
@@ -128,14 +155,15 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
       continues_parent(cx.old_nodes[cx.cursor], step) &&
       takes_over_in_order(cx.old_nodes[cx.cursor]))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
-  std::string& path = cx.spelled_path;
-  spell_path(path, parent_path, step.key, step.child_index);
-  if (in_order && !path.empty() && reusable(cx.old_nodes[cx.cursor], path, step))
+  const PathTail tail(parent_path, step, cx.spelled_segment);
+  if (in_order && parent_path.size() + tail.view().size() != 0 &&
+      reusable(cx.old_nodes[cx.cursor], parent_path, tail.view(), step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   // One probe both finds a known path and gives a new one the next id, as
-  // every path of a first frame is; the new record shares the table's text
-  // of the path.
-  PathIdTable::Placed placed = cx.ids.id_by_path.try_emplace(path, cx.ids.next_id);
+  // every path of a first frame is; the path is spelled once, into the
+  // table's text, which the new record shares.
+  PathIdTable::Placed placed =
+      cx.ids.id_by_path.try_emplace_parts(parent_path, tail.view(), cx.ids.next_id);
   if (placed.fresh) {
     ++cx.ids.next_id;
     return {std::move(placed.path), placed.id, std::nullopt};
@@ -143,7 +171,8 @@ ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
   if (cx.reuse_enabled) {
     const std::uint64_t id = placed.id;
     const std::optional<std::size_t> d = cx.old_index_of(id);
-    if (d && *d < n && cx.old_nodes[*d].node_id == id && reusable(cx.old_nodes[*d], path, step))
+    if (d && *d < n && cx.old_nodes[*d].node_id == id &&
+        reusable(cx.old_nodes[*d], parent_path, tail.view(), step))
       return take_over(cx.old_nodes[*d], *d, new_index, cx);
   }
   return {std::move(placed.path), placed.id, std::nullopt};

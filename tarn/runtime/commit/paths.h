@@ -45,9 +45,9 @@ struct PathStep {
 
 // The node id of the path the step makes under `parent_path`, taking the
 // previous frame's record (and its path text) over when one matches;
-// `new_index` is the new record's index. The path is spelled out (in
-// `cx.spelled_path`) only when the record next in order does not continue
-// the parent's record at the same place.
+// `new_index` is the new record's index. The path is spelled out (into
+// the path table's text) only when the record next in order does not
+// continue the parent's record at the same place.
 ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
                            std::uint32_t new_index, FlattenCx& cx);
 

@@ -18,10 +18,10 @@ namespace {
 constexpr std::uint32_t kFirstBlock = 1024;
 constexpr std::uint32_t kLargestBlock = 32 * 1024;
 
-std::uint32_t text_size(std::string_view text) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max())
+std::uint32_t text_size(std::size_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max())
     base::fatal("node path: a path longer than four gigabytes");
-  return static_cast<std::uint32_t>(text.size());
+  return static_cast<std::uint32_t>(size);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void free_path_block(PathBlock* block) noexcept {
 
 }  // namespace detail
 
-NodePath::NodePath(std::string_view text) : size_(text_size(text)) {
+NodePath::NodePath(std::string_view text) : size_(text_size(text.size())) {
   if (text.empty()) return;
   block_ = detail::new_path_block(size_);
   std::memcpy(block_->chars(), text.data(), size_);
@@ -61,21 +61,53 @@ PathTexts::~PathTexts() {
   if (open_ != nullptr && --open_->refs == 0) detail::free_path_block(open_);
 }
 
+namespace {
+
+// The open block after `open`, which it lets go of, with room for `size`.
+detail::PathBlock* next_block(detail::PathBlock* open, std::uint32_t size) {
+  const std::uint32_t last = open == nullptr ? 0 : open->capacity;
+  detail::PathBlock* next =
+      detail::new_path_block(std::max(size, std::clamp(2 * last, kFirstBlock, kLargestBlock)));
+  if (open != nullptr && --open->refs == 0) detail::free_path_block(open);
+  return next;
+}
+
+}  // namespace
+
+// Inlined: a first frame writes every path of its tree, and nearly every
+// one fits the open block.
+[[gnu::always_inline]] inline void PathTexts::make_room(std::uint32_t size) {
+  if (open_ == nullptr || open_->capacity - open_->used < size) open_ = next_block(open_, size);
+}
+
 NodePath PathTexts::add(std::string_view text) {
-  const std::uint32_t size = text_size(text);
+  const std::uint32_t size = text_size(text.size());
   if (size == 0) return {};
   // A text longer than any block keeps a block of its own, and the open
   // block stays open for the texts after it.
   if (size > kLargestBlock) return NodePath(text);
-  if (open_ == nullptr || open_->capacity - open_->used < size) {
-    const std::uint32_t last = open_ == nullptr ? 0 : open_->capacity;
-    detail::PathBlock* next =
-        detail::new_path_block(std::max(size, std::clamp(2 * last, kFirstBlock, kLargestBlock)));
-    if (open_ != nullptr && --open_->refs == 0) detail::free_path_block(open_);
-    open_ = next;
-  }
+  make_room(size);
   const std::uint32_t offset = open_->used;
   std::memcpy(open_->chars() + offset, text.data(), size);
+  open_->used += size;
+  return {open_, offset, size};
+}
+
+// A written text longer than any block opens one of its own size, which
+// the next text finds full.
+std::string_view PathTexts::write(std::string_view head, std::string_view tail) {
+  const std::uint32_t size = text_size(head.size() + tail.size());
+  if (size == 0) return {};
+  make_room(size);
+  char* out = open_->chars() + open_->used;
+  if (!head.empty()) std::memcpy(out, head.data(), head.size());
+  if (!tail.empty()) std::memcpy(out + head.size(), tail.data(), tail.size());
+  return {out, size};
+}
+
+NodePath PathTexts::keep_written(std::uint32_t size) {
+  if (size == 0) return {};
+  const std::uint32_t offset = open_->used;
   open_->used += size;
   return {open_, offset, size};
 }

@@ -119,8 +119,18 @@ class PathTexts {
   ~PathTexts();
 
   [[nodiscard]] NodePath add(std::string_view text);
+  // Writes `head` and then `tail` where the next text goes, without taking
+  // them: `keep_written` makes what was written a path, and otherwise the
+  // next write or `add` writes over it. A table that looks a path up
+  // before it knows whether the path is new spells it once, in its place.
+  [[nodiscard]] std::string_view write(std::string_view head, std::string_view tail);
+  // The text the last `write` gave, which is `size` characters long.
+  [[nodiscard]] NodePath keep_written(std::uint32_t size);
 
  private:
+  // An open block with room for `size` more characters.
+  void make_room(std::uint32_t size);
+
   detail::PathBlock* open_ = nullptr;
 };
 

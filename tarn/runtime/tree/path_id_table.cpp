@@ -65,6 +65,19 @@ PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_
   return {id, true, e.path};
 }
 
+PathIdTable::Placed PathIdTable::try_emplace_parts(std::string_view head, std::string_view tail,
+                                                   std::uint64_t id) {
+  const std::string_view path = texts_.write(head, tail);
+  const std::uint64_t hash = hash_of(path) | kHeld;
+  Entry& e = entry_for(path, hash);
+  if (e.hash != 0) return {e.id, false, e.path};
+  e.hash = hash;
+  e.id = id;
+  e.path = texts_.keep_written(static_cast<std::uint32_t>(path.size()));
+  ++count_;
+  return {id, true, e.path};
+}
+
 PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::uint64_t id) {
   const std::uint64_t hash = hash_of(path) | kHeld;
   Entry& e = entry_for(path, hash);

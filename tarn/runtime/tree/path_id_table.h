@@ -30,6 +30,9 @@ class PathIdTable {
   // The id `path` has, giving it `id` when it has none; a new path's text is
   // written into the table's own blocks.
   Placed try_emplace(std::string_view path, std::uint64_t id);
+  // The same for the path `head` and `tail` spell one after the other,
+  // written once, into the table's blocks, whether or not it is new.
+  Placed try_emplace_parts(std::string_view head, std::string_view tail, std::uint64_t id);
   // The same, a new path sharing the text `path` holds.
   Placed try_emplace_shared(const NodePath& path, std::uint64_t id);
   // Room for `count` paths without growing again.
