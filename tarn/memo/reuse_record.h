@@ -13,8 +13,17 @@ struct ReuseRecord {
   std::uint64_t count = 0;
   // The run's nodes keep their paths, so what was recorded of them still holds.
   std::uint8_t path_unchanged = 0;
-  // The old nodes were moved out of the previous list rather than copied.
+  // How the old nodes came over: one of the three below.
   std::uint8_t moved = 0;
 };
+
+// The old nodes were copied; the previous list keeps them.
+inline constexpr std::uint8_t kRunCopied = 0;
+// They were moved out of the previous list, leaving placeholders.
+inline constexpr std::uint8_t kRunMoved = 1;
+// They stayed at their own indexes in the previous list's storage, which
+// the new list then took over; the list that stands for the previous one
+// holds the placeholders a move leaves.
+inline constexpr std::uint8_t kRunStayed = 2;
 
 }  // namespace tarn

@@ -271,6 +271,65 @@ TEST(MemoReuse, TheTakenRunLeavesPlaceholdersThatAThrownAwayBuildGivesBack) {
   }
 }
 
+// What a road leaves in a list, node by node, for comparing two roads (the
+// revisions come from one counter for the whole program, so they differ).
+std::vector<std::string> list_shape(const std::vector<RetainedNode>& list) {
+  std::vector<std::string> out;
+  for (const RetainedNode& n : list) {
+    out.push_back(std::string(n.path) + " id " + std::to_string(n.node_id) + " parent " +
+                  (n.parent ? std::to_string(*n.parent) : "-") + " key " + n.key.value_or("-") +
+                  " slot " + std::to_string(n.layout_index) + " taken " + std::to_string(n.taken));
+  }
+  return out;
+}
+
+// A run carried to its own index either moves out of the previous list,
+// leaving placeholders, or stays where it stands while the new list takes
+// the previous list's storage over; when the new list holds more records
+// outside the run than inside it, the run moves after all. Either road
+// ends with the same two lists, and a thrown-away build gives back the
+// same previous list.
+TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
+  const auto with_after = [](std::size_t extra) {
+    El root = tree(memoised(7, "m"));
+    for (std::size_t i = 0; i < extra; ++i)
+      root = std::move(root).child(keyed("later" + std::to_string(i)));
+    return root;
+  };
+  struct Case {
+    const char* what;
+    El second;
+    bool traded;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the same tree", with_after(0), true});
+  cases.push_back({"one record more", with_after(1), true});
+  cases.push_back({"one record fewer", El{}.child(keyed("before")).child(memoised(7, "m")), true});
+  cases.push_back({"more records outside the run than in it", with_after(5), false});
+  for (const Case& c : cases) {
+    Frames moving;
+    Frames staying;
+    staying.state.memo.carry_in_place = true;
+    moving.commit(tree(memoised(7, "m")));
+    staying.commit(tree(memoised(7, "m")));
+    const std::vector<std::string> before = list_shape(moving.nodes);
+    std::vector<RetainedNode> moved_list = moving.build(c.second);
+    std::vector<RetainedNode> stayed_list = staying.build(c.second);
+    ASSERT_EQ(staying.moved.size(), 1u) << c.what;
+    EXPECT_EQ(staying.moved[0].moved, kRunStayed) << c.what;
+    EXPECT_EQ(take_over_old_storage(staying.nodes, stayed_list, staying.moved), c.traded) << c.what;
+    EXPECT_EQ(staying.moved[0].moved, c.traded ? kRunStayed : kRunMoved) << c.what;
+    EXPECT_EQ(list_shape(staying.nodes), list_shape(moving.nodes)) << c.what;
+    EXPECT_EQ(list_shape(stayed_list), list_shape(moved_list)) << c.what;
+
+    give_back_old_storage(staying.nodes, stayed_list, staying.moved);
+    memo_reuse_children(staying.nodes, stayed_list, staying.moved, staying.pairs);
+    memo_reuse_children(moving.nodes, moved_list, moving.moved, moving.pairs);
+    EXPECT_EQ(list_shape(moving.nodes), before) << c.what;
+    EXPECT_EQ(list_shape(staying.nodes), before) << c.what;
+  }
+}
+
 TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
   Frames f;
   f.commit(tree(memoised(7, "m")));

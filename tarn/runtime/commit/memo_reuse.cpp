@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -109,10 +110,16 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 }
 
 // The run under its own paths: moved while the pass may consume the
-// previous list, else copied; each node keeps its layout slot.
-bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
-                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                    LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
+// previous list, else copied; each node keeps its layout slot. A run that
+// lands at its own index stays where it stands when the pass may take the
+// previous list's storage over: the new list holds its placeholders until
+// then, and each node is marked taken meanwhile, as its placeholder would
+// be, so that no later element of the pass takes its record over. Answers
+// how the run came over.
+std::uint8_t carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
+                            std::optional<std::uint32_t> parent, const El& element,
+                            std::size_t child_index, LayoutStore& store,
+                            std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t n0 = list.size();
   // Grown only past the longest run so far: the gather is then one store
   // a node.
@@ -121,12 +128,21 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   for (std::size_t i = 0; i < run.size(); ++i)
     slots[i] = run[i].layout_index;
   store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
+  if (cx.reuse_enabled && cx.memo_map.carry_in_place && n0 == old_start) {
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      RetainedNode& node = run[i];
+      commit::fill_placeholder(list.emplace_back(), node);
+      fix_carried(node, i, old_start, n0, parent, element, child_index);
+      node.taken = 1;
+    }
+    return kRunStayed;
+  }
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
   }
-  return cx.reuse_enabled;
+  return cx.reuse_enabled ? kRunMoved : kRunCopied;
 }
 
 // The new paths of a run whose element moved: the first node's own, then
@@ -192,7 +208,7 @@ std::optional<std::uint32_t> memo_reuse_element(
   const std::size_t n0 = list.size();
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);
-  bool moved = false;
+  std::uint8_t moved = kRunCopied;
   if (same_path) {
     moved = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run->size();
@@ -201,9 +217,8 @@ std::optional<std::uint32_t> memo_reuse_element(
     return std::nullopt;
   }
   cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});
-  cx.moved_runs.push_back({n0, old_start, run->size(),
-                           same_path ? std::uint8_t{1} : std::uint8_t{0},
-                           moved ? std::uint8_t{1} : std::uint8_t{0}});
+  cx.moved_runs.push_back(
+      {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, moved});
   return list[n0].layout_index;
 }
 
@@ -263,22 +278,129 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
     old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
   }
   for (const ReuseRecord& r : runs) {
-    if (r.moved == 0) continue;
+    if (r.moved != kRunMoved) continue;
     if (r.old_start > old_nodes.size() || r.count > old_nodes.size() - r.old_start ||
         r.new_start > new_nodes.size() || r.count > new_nodes.size() - r.new_start)
       base::fatal("moved run out of range");
     for (std::uint64_t i = 0; i < r.count; ++i) {
       RetainedNode& placeholder = old_nodes[r.old_start + i];
       RetainedNode& node = new_nodes[r.new_start + i];
-      node.parent = placeholder.parent;
-      node.laid_rect = placeholder.laid_rect;
-      node.local_pos = placeholder.local_pos;
-      node.size = placeholder.size;
-      node.insets = placeholder.insets;
-      node.shaped_text.reset();
+      restore_carried(node, placeholder);
       std::swap(placeholder, node);
     }
   }
+}
+
+namespace {
+
+// Whether index `at` lies in a run that stayed, moving `run` on past the
+// runs that end before it. The runs stand in the order of their indexes.
+bool stays_at(std::size_t at, std::span<const ReuseRecord> runs,
+              std::span<const ReuseRecord>::iterator& run) {
+  while (run != runs.end() && (run->moved != kRunStayed || run->new_start + run->count <= at))
+    ++run;
+  return run != runs.end() && run->new_start <= at;
+}
+
+std::uint64_t stayed_count(std::span<const ReuseRecord> runs) {
+  std::uint64_t n = 0;
+  for (const ReuseRecord& r : runs)
+    n += r.moved == kRunStayed ? r.count : 0;
+  return n;
+}
+
+void check_stayed(std::span<const ReuseRecord> runs, std::size_t old_size, std::size_t new_size) {
+  for (const ReuseRecord& r : runs) {
+    if (r.moved != kRunStayed) continue;
+    if (r.new_start != r.old_start || r.new_start > std::min(old_size, new_size) ||
+        r.count > std::min(old_size, new_size) - r.new_start)
+      base::fatal("stayed run out of range");
+  }
+}
+
+// Moves `from[start, end)` to the end of `into` and drops them from `from`.
+void move_tail(std::vector<RetainedNode>& from, std::size_t start,
+               std::vector<RetainedNode>& into) {
+  into.insert(into.end(),
+              std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(start)),
+              std::make_move_iterator(from.end()));
+  from.erase(from.begin() + static_cast<std::ptrdiff_t>(start), from.end());
+}
+
+}  // namespace
+
+void restore_carried(RetainedNode& node, const RetainedNode& placeholder) {
+  node.parent = placeholder.parent;
+  node.laid_rect = placeholder.laid_rect;
+  node.local_pos = placeholder.local_pos;
+  node.size = placeholder.size;
+  node.insets = placeholder.insets;
+  node.shaped_text.reset();
+}
+
+void move_stayed_runs(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
+                      std::span<ReuseRecord> runs) {
+  check_stayed(runs, old_nodes.size(), new_nodes.size());
+  for (ReuseRecord& r : runs) {
+    if (r.moved != kRunStayed) continue;
+    for (std::uint64_t i = r.new_start; i < r.new_start + r.count; ++i) {
+      std::swap(old_nodes[i], new_nodes[i]);
+      new_nodes[i].taken = 0;
+    }
+    r.moved = kRunMoved;
+  }
+}
+
+bool take_over_old_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                           std::span<ReuseRecord> runs) {
+  const std::uint64_t stayed = stayed_count(runs);
+  if (stayed == 0) return false;
+  const std::size_t shared = std::min(old_list.size(), new_list.size());
+  check_stayed(runs, old_list.size(), new_list.size());
+  // Each record outside the runs trades places once; each one inside a run
+  // would trade places with its placeholder otherwise.
+  const std::size_t others = std::max(old_list.size(), new_list.size()) - stayed;
+  if (others > stayed) {
+    move_stayed_runs(old_list, new_list, runs);
+    return false;
+  }
+  const std::span<const ReuseRecord> all = runs;
+  std::span<const ReuseRecord>::iterator run = all.begin();
+  for (std::size_t i = 0; i < shared; ++i) {
+    if (stays_at(i, all, run)) {
+      old_list[i].taken = 0;
+    } else {
+      std::swap(old_list[i], new_list[i]);
+    }
+  }
+  if (new_list.size() > shared) {
+    move_tail(new_list, shared, old_list);
+  } else if (old_list.size() > shared) {
+    move_tail(old_list, shared, new_list);
+  }
+  std::swap(old_list, new_list);
+  return true;
+}
+
+void give_back_old_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                           std::span<const ReuseRecord> runs) {
+  if (stayed_count(runs) == 0) return;
+  const std::size_t shared = std::min(old_list.size(), new_list.size());
+  check_stayed(runs, old_list.size(), new_list.size());
+  if (new_list.size() > shared) {
+    move_tail(new_list, shared, old_list);
+  } else if (old_list.size() > shared) {
+    move_tail(old_list, shared, new_list);
+  }
+  std::span<const ReuseRecord>::iterator run = runs.begin();
+  for (std::size_t i = 0; i < shared; ++i) {
+    if (stays_at(i, runs, run)) {
+      restore_carried(new_list[i], old_list[i]);
+    } else {
+      std::swap(old_list[i], new_list[i]);
+    }
+  }
+  std::swap(old_list, new_list);
 }
 
 }  // namespace tarn

@@ -336,12 +336,7 @@ std::vector<ExpandedList> expanded_of(std::span<const RemountPlan> plans) {
 
 }  // namespace
 
-RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into) {
-  const RetainedNode& from = into.emplace_back(std::move(n));
-  // Made anew in place rather than assigned: one construction, not a move
-  // of every field into a node that is nearly all empty.
-  std::destroy_at(&n);
-  RetainedNode& p = *std::construct_at(&n);
+void fill_placeholder(RetainedNode& p, const RetainedNode& from) {
   p.parent = from.parent;
   p.node_id = from.node_id;
   p.layout_index = from.layout_index;
@@ -355,6 +350,14 @@ RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode
   p.rtl = from.rtl;
   p.direction_set = from.direction_set;
   p.taken = 1;
+}
+
+RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into) {
+  const RetainedNode& from = into.emplace_back(std::move(n));
+  // Made anew in place rather than assigned: one construction, not a move
+  // of every field into a node that is nearly all empty.
+  std::destroy_at(&n);
+  fill_placeholder(*std::construct_at(&n), from);
   return into.back();
 }
 
