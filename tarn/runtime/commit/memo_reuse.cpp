@@ -15,6 +15,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -293,15 +294,6 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
 
 namespace {
 
-// Whether index `at` lies in a run that stayed, moving `run` on past the
-// runs that end before it. The runs stand in the order of their indexes.
-bool stays_at(std::size_t at, std::span<const ReuseRecord> runs,
-              std::span<const ReuseRecord>::iterator& run) {
-  while (run != runs.end() && (run->moved != kRunStayed || run->new_start + run->count <= at))
-    ++run;
-  return run != runs.end() && run->new_start <= at;
-}
-
 std::uint64_t stayed_count(std::span<const ReuseRecord> runs) {
   std::uint64_t n = 0;
   for (const ReuseRecord& r : runs)
@@ -309,13 +301,24 @@ std::uint64_t stayed_count(std::span<const ReuseRecord> runs) {
   return n;
 }
 
+// The runs that stayed stand at their own indexes inside both lists, in
+// the order of their indexes.
 void check_stayed(std::span<const ReuseRecord> runs, std::size_t old_size, std::size_t new_size) {
+  const std::size_t shared = std::min(old_size, new_size);
+  std::uint64_t end = 0;
   for (const ReuseRecord& r : runs) {
     if (r.moved != kRunStayed) continue;
-    if (r.new_start != r.old_start || r.new_start > std::min(old_size, new_size) ||
-        r.count > std::min(old_size, new_size) - r.new_start)
+    if (r.new_start != r.old_start || r.new_start < end || r.new_start > shared ||
+        r.count > shared - r.new_start)
       base::fatal("stayed run out of range");
+    end = r.new_start + r.count;
   }
+}
+
+void swap_range(std::span<RetainedNode> a, std::span<RetainedNode> b, std::size_t start,
+                std::size_t end) {
+  for (std::size_t i = start; i < end; ++i)
+    std::swap(a[i], b[i]);
 }
 
 // Moves `from[start, end)` to the end of `into` and drops them from `from`.
@@ -364,15 +367,15 @@ bool take_over_old_storage(std::vector<RetainedNode>& old_list, std::vector<Reta
     move_stayed_runs(old_list, new_list, runs);
     return false;
   }
-  const std::span<const ReuseRecord> all = runs;
-  std::span<const ReuseRecord>::iterator run = all.begin();
-  for (std::size_t i = 0; i < shared; ++i) {
-    if (stays_at(i, all, run)) {
+  std::size_t done = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.moved != kRunStayed) continue;
+    swap_range(old_list, new_list, done, r.new_start);
+    done = r.new_start + r.count;
+    for (std::size_t i = r.new_start; i < done; ++i)
       old_list[i].taken = 0;
-    } else {
-      std::swap(old_list[i], new_list[i]);
-    }
   }
+  swap_range(old_list, new_list, done, shared);
   if (new_list.size() > shared) {
     move_tail(new_list, shared, old_list);
   } else if (old_list.size() > shared) {
@@ -392,14 +395,15 @@ void give_back_old_storage(std::vector<RetainedNode>& old_list, std::vector<Reta
   } else if (old_list.size() > shared) {
     move_tail(old_list, shared, new_list);
   }
-  std::span<const ReuseRecord>::iterator run = runs.begin();
-  for (std::size_t i = 0; i < shared; ++i) {
-    if (stays_at(i, runs, run)) {
+  std::size_t done = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.moved != kRunStayed) continue;
+    swap_range(old_list, new_list, done, r.new_start);
+    done = r.new_start + r.count;
+    for (std::size_t i = r.new_start; i < done; ++i)
       restore_carried(new_list[i], old_list[i]);
-    } else {
-      std::swap(old_list[i], new_list[i]);
-    }
   }
+  swap_range(old_list, new_list, done, shared);
   std::swap(old_list, new_list);
 }
 

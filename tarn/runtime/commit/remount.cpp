@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -335,22 +336,6 @@ std::vector<ExpandedList> expanded_of(std::span<const RemountPlan> plans) {
 }
 
 }  // namespace
-
-void fill_placeholder(RetainedNode& p, const RetainedNode& from) {
-  p.parent = from.parent;
-  p.node_id = from.node_id;
-  p.layout_index = from.layout_index;
-  p.laid_rect = from.laid_rect;
-  p.local_pos = from.local_pos;
-  p.size = from.size;
-  p.insets = from.insets;
-  p.reversed_x = from.reversed_x;
-  p.spring_duration = from.spring_duration;
-  p.spring_bounce = from.spring_bounce;
-  p.rtl = from.rtl;
-  p.direction_set = from.direction_set;
-  p.taken = 1;
-}
 
 RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into) {
   const RetainedNode& from = into.emplace_back(std::move(n));

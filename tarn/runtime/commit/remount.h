@@ -48,13 +48,8 @@ void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::siz
                   std::vector<RetainedNode>& new_nodes, std::span<std::uint32_t> old_to_new,
                   LayoutStore& store, std::vector<ReuseRecord>& runs, std::uint8_t row_flag);
 
-// Makes the fresh node `p` what a moved node leaves in the previous list:
-// `from`'s parent link, id and layout values, marked taken, and nothing
-// else.
-void fill_placeholder(RetainedNode& p, const RetainedNode& from);
-
-// Moves `n` to the end of `into`, leaving its placeholder in its place.
-// Answers the moved node.
+// Moves `n` to the end of `into`, leaving its placeholder
+// (`fill_placeholder`) in its place. Answers the moved node.
 RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into);
 
 }  // namespace commit
