@@ -114,18 +114,6 @@ struct PassResult {
   std::vector<MemoRun> memo_runs;
 };
 
-// The runs the flatten left where they stood either keep their places, the
-// new list taking the runtime's list's storage over, or move into the new
-// list.
-void settle_stayed_runs(CommitCx& cx, std::vector<RetainedNode>& nodes,
-                        std::span<ReuseRecord> runs) {
-  if (!cx.old_list) {
-    move_stayed_runs(cx.old_nodes, nodes, runs);
-  } else if (take_over_old_storage(*cx.old_list, nodes, runs)) {
-    cx.old_nodes = *cx.old_list;
-  }
-}
-
 PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
   PhaseTimer timer(CommitPhase::Layout);
   cx.store.begin_frame();
@@ -142,9 +130,11 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
     cx.state.ids.id_by_path.reserve(cx.state.ids.id_by_path.size() + elements);
   }
   FlattenCx fcx(cx.state, cx.old_nodes);
+  fcx.runs_may_stay = cx.old_list != nullptr;
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
-  settle_stayed_runs(cx, nodes, fcx.moved_runs);
+  if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
+    cx.old_nodes = *cx.old_list;
   carry_text_layouts(cx.old_nodes, nodes, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
@@ -228,10 +218,6 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     PassResult pass = flatten_and_lay_out(cx, std::move(root), extent.elements, *text);
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {
-      if (cx.old_list) {
-        give_back_old_storage(*cx.old_list, pass.nodes, pass.moved_runs);
-        cx.old_nodes = *cx.old_list;
-      }
       memo_reuse_children(cx.old_nodes, pass.nodes, pass.moved_runs, pass.reuse_pairs);
       cx.node_buffer = std::move(pass.nodes);
       continue;

@@ -112,15 +112,15 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 
 // The run under its own paths: moved while the pass may consume the
 // previous list, else copied; each node keeps its layout slot. A run that
-// lands at its own index stays where it stands when the pass may take the
-// previous list's storage over: the new list holds its placeholders until
-// then, and each node is marked taken meanwhile, as its placeholder would
-// be, so that no later element of the pass takes its record over. Answers
-// how the run came over.
-std::uint8_t carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
-                            std::optional<std::uint32_t> parent, const El& element,
-                            std::size_t child_index, LayoutStore& store,
-                            std::vector<RetainedNode>& list, FlattenCx& cx) {
+// lands at its own index, in a pass that lets runs stay, stays where it
+// stands: the new list holds its placeholders until the pass settles it
+// (`settle_stayed_runs`), and each node is marked taken meanwhile, as
+// its placeholder would be, so that no later element of the pass takes
+// its record over.
+RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
+                        std::optional<std::uint32_t> parent, const El& element,
+                        std::size_t child_index, LayoutStore& store,
+                        std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t n0 = list.size();
   // Grown only past the longest run so far: the gather is then one store
   // a node.
@@ -129,21 +129,21 @@ std::uint8_t carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start
   for (std::size_t i = 0; i < run.size(); ++i)
     slots[i] = run[i].layout_index;
   store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
-  if (cx.reuse_enabled && cx.memo_map.carry_in_place && n0 == old_start) {
+  if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
     for (std::size_t i = 0; i < run.size(); ++i) {
       RetainedNode& node = run[i];
       commit::fill_placeholder(list.emplace_back(), node);
       fix_carried(node, i, old_start, n0, parent, element, child_index);
       node.taken = 1;
     }
-    return kRunStayed;
+    return RunCarry::Stayed;
   }
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
   }
-  return cx.reuse_enabled ? kRunMoved : kRunCopied;
+  return cx.reuse_enabled ? RunCarry::Moved : RunCarry::Copied;
 }
 
 // The new paths of a run whose element moved: the first node's own, then
@@ -209,9 +209,9 @@ std::optional<std::uint32_t> memo_reuse_element(
   const std::size_t n0 = list.size();
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);
-  std::uint8_t moved = kRunCopied;
+  RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    moved = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
+    carry = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run->size();
   } else if (!carry_to_new_paths(*run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {
@@ -219,7 +219,7 @@ std::optional<std::uint32_t> memo_reuse_element(
   }
   cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});
   cx.moved_runs.push_back(
-      {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, moved});
+      {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, carry});
   return list[n0].layout_index;
 }
 
@@ -279,14 +279,19 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
     old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
   }
   for (const ReuseRecord& r : runs) {
-    if (r.moved != kRunMoved) continue;
+    if (r.carry != RunCarry::Moved) continue;
     if (r.old_start > old_nodes.size() || r.count > old_nodes.size() - r.old_start ||
         r.new_start > new_nodes.size() || r.count > new_nodes.size() - r.new_start)
       base::fatal("moved run out of range");
     for (std::uint64_t i = 0; i < r.count; ++i) {
       RetainedNode& placeholder = old_nodes[r.old_start + i];
       RetainedNode& node = new_nodes[r.new_start + i];
-      restore_carried(node, placeholder);
+      node.parent = placeholder.parent;
+      node.laid_rect = placeholder.laid_rect;
+      node.local_pos = placeholder.local_pos;
+      node.size = placeholder.size;
+      node.insets = placeholder.insets;
+      node.shaped_text.reset();
       std::swap(placeholder, node);
     }
   }
@@ -294,25 +299,20 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
 
 namespace {
 
-std::uint64_t stayed_count(std::span<const ReuseRecord> runs) {
+// The runs that stayed, checked to stand at their own indexes inside both
+// lists in the order of their indexes, as the swaps below take them.
+std::uint64_t stayed_nodes(std::span<const ReuseRecord> runs, std::size_t shared) {
   std::uint64_t n = 0;
-  for (const ReuseRecord& r : runs)
-    n += r.moved == kRunStayed ? r.count : 0;
-  return n;
-}
-
-// The runs that stayed stand at their own indexes inside both lists, in
-// the order of their indexes.
-void check_stayed(std::span<const ReuseRecord> runs, std::size_t old_size, std::size_t new_size) {
-  const std::size_t shared = std::min(old_size, new_size);
   std::uint64_t end = 0;
   for (const ReuseRecord& r : runs) {
-    if (r.moved != kRunStayed) continue;
+    if (r.carry != RunCarry::Stayed) continue;
     if (r.new_start != r.old_start || r.new_start < end || r.new_start > shared ||
         r.count > shared - r.new_start)
       base::fatal("stayed run out of range");
     end = r.new_start + r.count;
+    n += r.count;
   }
+  return n;
 }
 
 void swap_range(std::span<RetainedNode> a, std::span<RetainedNode> b, std::size_t start,
@@ -330,46 +330,28 @@ void move_tail(std::vector<RetainedNode>& from, std::size_t start,
   from.erase(from.begin() + static_cast<std::ptrdiff_t>(start), from.end());
 }
 
-}  // namespace
-
-void restore_carried(RetainedNode& node, const RetainedNode& placeholder) {
-  node.parent = placeholder.parent;
-  node.laid_rect = placeholder.laid_rect;
-  node.local_pos = placeholder.local_pos;
-  node.size = placeholder.size;
-  node.insets = placeholder.insets;
-  node.shaped_text.reset();
-}
-
+// Each run that stayed trades places with its placeholders in the new
+// list, as if it had been moved.
 void move_stayed_runs(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                      std::span<ReuseRecord> runs) {
-  check_stayed(runs, old_nodes.size(), new_nodes.size());
-  for (ReuseRecord& r : runs) {
-    if (r.moved != kRunStayed) continue;
+                      std::span<const ReuseRecord> runs) {
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Stayed) continue;
     for (std::uint64_t i = r.new_start; i < r.new_start + r.count; ++i) {
       std::swap(old_nodes[i], new_nodes[i]);
       new_nodes[i].taken = 0;
     }
-    r.moved = kRunMoved;
   }
 }
 
-bool take_over_old_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
-                           std::span<ReuseRecord> runs) {
-  const std::uint64_t stayed = stayed_count(runs);
-  if (stayed == 0) return false;
+// Every record outside the runs that stayed trades places with the one at
+// its index, and the longer list's tail goes over; the runs are then the
+// new list's where they stand, and the lists trade storage.
+void trade_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                   std::span<const ReuseRecord> runs) {
   const std::size_t shared = std::min(old_list.size(), new_list.size());
-  check_stayed(runs, old_list.size(), new_list.size());
-  // Each record outside the runs trades places once; each one inside a run
-  // would trade places with its placeholder otherwise.
-  const std::size_t others = std::max(old_list.size(), new_list.size()) - stayed;
-  if (others > stayed) {
-    move_stayed_runs(old_list, new_list, runs);
-    return false;
-  }
   std::size_t done = 0;
   for (const ReuseRecord& r : runs) {
-    if (r.moved != kRunStayed) continue;
+    if (r.carry != RunCarry::Stayed) continue;
     swap_range(old_list, new_list, done, r.new_start);
     done = r.new_start + r.count;
     for (std::size_t i = r.new_start; i < done; ++i)
@@ -382,29 +364,25 @@ bool take_over_old_storage(std::vector<RetainedNode>& old_list, std::vector<Reta
     move_tail(old_list, shared, new_list);
   }
   std::swap(old_list, new_list);
-  return true;
 }
 
-void give_back_old_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
-                           std::span<const ReuseRecord> runs) {
-  if (stayed_count(runs) == 0) return;
-  const std::size_t shared = std::min(old_list.size(), new_list.size());
-  check_stayed(runs, old_list.size(), new_list.size());
-  if (new_list.size() > shared) {
-    move_tail(new_list, shared, old_list);
-  } else if (old_list.size() > shared) {
-    move_tail(old_list, shared, new_list);
+}  // namespace
+
+bool settle_stayed_runs(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                        std::span<ReuseRecord> runs) {
+  const std::uint64_t stayed = stayed_nodes(runs, std::min(old_list.size(), new_list.size()));
+  if (stayed == 0) return false;
+  // Each record outside the runs trades places once; each one inside a run
+  // would trade places with its placeholder otherwise.
+  const bool trade = std::max(old_list.size(), new_list.size()) - stayed <= stayed;
+  if (trade) {
+    trade_storage(old_list, new_list, runs);
+  } else {
+    move_stayed_runs(old_list, new_list, runs);
   }
-  std::size_t done = 0;
-  for (const ReuseRecord& r : runs) {
-    if (r.moved != kRunStayed) continue;
-    swap_range(old_list, new_list, done, r.new_start);
-    done = r.new_start + r.count;
-    for (std::size_t i = r.new_start; i < done; ++i)
-      restore_carried(new_list[i], old_list[i]);
-  }
-  swap_range(old_list, new_list, done, shared);
-  std::swap(old_list, new_list);
+  for (ReuseRecord& r : runs)
+    if (r.carry == RunCarry::Stayed) r.carry = RunCarry::Moved;
+  return trade;
 }
 
 }  // namespace tarn

@@ -60,33 +60,20 @@ struct ReusePair;
 
 // Gives back what an outcome that is thrown away took over: every path it
 // took goes back to its old record, and every run it moved goes back in
-// place of its placeholder. The previous list's storage goes back first
-// (`give_back_old_storage`).
+// place of its placeholder.
 void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,
                          std::span<const ReuseRecord> runs,
                          std::span<const commit::ReusePair> path_pairs);
 
-// A carried node given back to its old record takes the parent link and
-// boxes its placeholder kept, and no shaped text.
-void restore_carried(RetainedNode& node, const RetainedNode& placeholder);
-
-// After a flatten: the runs that stayed where they stood trade places with
-// their placeholders in the new list, as if they had been moved.
-void move_stayed_runs(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                      std::span<ReuseRecord> runs);
-
-// After a flatten that let runs stay where they stood: when that trades
-// fewer records, the new list takes the previous list's storage over, and
-// `old_list` becomes what the previous list is after a moving carry (the
-// old records, and a placeholder at each index of a run), else the runs
-// move (`move_stayed_runs`). Answers whether the lists traded storage.
-[[nodiscard]] bool take_over_old_storage(std::vector<RetainedNode>& old_list,
-                                         std::vector<RetainedNode>& new_list,
-                                         std::span<ReuseRecord> runs);
-// Undoes `take_over_old_storage` for an outcome that is thrown away: the
-// previous list gets its storage back, its carried nodes given back where
-// they stand; nothing when no run stayed.
-void give_back_old_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
-                           std::span<const ReuseRecord> runs);
+// Settles the runs a flatten left where they stood: afterwards both lists
+// are what a moving carry leaves (the previous one with a placeholder at
+// each index of a run), and every such run is `Moved`. Where no more
+// records lie outside the runs than inside them, the lists trade storage,
+// each record outside the runs first trading places with the one at its
+// index; else each run trades places with its placeholders. Answers
+// whether the lists traded storage.
+[[nodiscard]] bool settle_stayed_runs(std::vector<RetainedNode>& old_list,
+                                      std::vector<RetainedNode>& new_list,
+                                      std::span<ReuseRecord> runs);
 
 }  // namespace tarn

@@ -62,10 +62,6 @@ struct MemoMap {
   std::vector<MemoRun> runs;
   std::vector<ReuseRecord> moved_runs;
   std::uint64_t node_count = 0;  // of the committed list
-  // The commits of this map take the previous list's storage over when
-  // that is cheaper (`take_over_old_storage`), so a run carried to its own
-  // index may stay where it stands.
-  bool carry_in_place = false;
 };
 
 // After a commit: the existing entries follow the runs that moved as a block

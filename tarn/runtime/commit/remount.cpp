@@ -248,7 +248,7 @@ class Remounter {
     reset_moved(node);
     node.flag_4 = 0;
     node.parent = mapped_parent(node.parent, old_to_new_);
-    runs_.push_back({at, i, 1, 1, 1});
+    runs_.push_back({at, i, 1, 1, RunCarry::Moved});
     return at;
   }
 
@@ -362,7 +362,7 @@ void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::siz
     node.flag_4 = i == start ? row_flag & 1u : 0;
     node.parent = mapped_parent(node.parent, old_to_new);
   }
-  runs.push_back({first, start, end - start, 1, 1});
+  runs.push_back({first, start, end - start, 1, RunCarry::Moved});
 }
 
 RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredView& out) {

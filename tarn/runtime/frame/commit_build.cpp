@@ -33,8 +33,6 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   build_context(cx.build, view);
   cx.old_nodes = tree.nodes;
   cx.old_list = &tree.nodes;
-  // The measure step settles every run a carry leaves where it stood.
-  commit.state.memo.carry_in_place = true;
   // The buffer of the list the last commit replaced holds the new one.
   cx.node_buffer = std::exchange(tree.spare_nodes, {});
   // The context's own stores are fresh, so a swap leaves the runtime's
@@ -67,7 +65,6 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {
-  give_back_old_storage(tree.nodes, output.nodes, output.reuse_records);
   memo_reuse_children(tree.nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
   commit::MemoMap& memo_map = commit.state.memo;
