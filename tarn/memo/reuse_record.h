@@ -4,6 +4,18 @@
 
 namespace tarn {
 
+// How a run's old nodes came into the new node list.
+enum class RunCarry : std::uint8_t {
+  // Copied: the previous list keeps them.
+  Copied,
+  // Moved out of the previous list, leaving placeholders.
+  Moved,
+  // Left at their own indexes in the previous list while the flatten runs,
+  // with placeholders in the new list; the pass then settles them, and
+  // after it every such run is `Moved`.
+  Stayed,
+};
+
 // One run of retained nodes that memo reuse carried into the new node list,
 // in the order of reuse: old_nodes[old_start, old_start + count) now stand
 // at new_nodes[new_start, new_start + count), in the same order.
@@ -13,8 +25,7 @@ struct ReuseRecord {
   std::uint64_t count = 0;
   // The run's nodes keep their paths, so what was recorded of them still holds.
   std::uint8_t path_unchanged = 0;
-  // The old nodes were moved out of the previous list rather than copied.
-  std::uint8_t moved = 0;
+  RunCarry carry = RunCarry::Copied;
 };
 
 }  // namespace tarn

@@ -240,7 +240,7 @@ TEST(UnseenPresence, ThePassRunsWhenTheListGrowsOrAMovingNodeLeftTheKeptRuns) {
   const std::vector<std::optional<std::uint32_t>> grown = {0, 1, std::nullopt};
   const std::vector<std::uint8_t> still = {0, 0};
   const std::vector<std::uint8_t> moving = {0, 1};
-  const std::vector<ReuseRecord> kept_second = {ReuseRecord{1, 1, 1, 1, 0}};
+  const std::vector<ReuseRecord> kept_second = {ReuseRecord{1, 1, 1, 1, RunCarry::Copied}};
   EXPECT_FALSE(unseen_pass_due(2, same, still, {}));
   EXPECT_TRUE(unseen_pass_due(2, grown, still, {}));
   EXPECT_TRUE(unseen_pass_due(2, same, moving, {}));

@@ -920,7 +920,7 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
   for (std::size_t k = 0; k < runs.size(); ++k) {
     EXPECT_EQ((std::array{runs[k].new_start, runs[k].old_start, runs[k].count}), want_runs[k]);
     EXPECT_EQ(runs[k].path_unchanged, 1);
-    EXPECT_EQ(runs[k].moved, 1);
+    EXPECT_EQ(runs[k].carry, RunCarry::Moved);
   }
   const std::vector<std::optional<std::uint32_t>> parents = {std::nullopt, 0u, 1u, 2u, 1u};
   const std::vector<std::uint8_t> stale = {1, 0, 1, 0, 0};
@@ -1075,7 +1075,8 @@ TEST(CommitRelayout, DirtyNodesAndKeptRuns) {
     for (const ReuseRecord& r : runs) {
       got.push_back({r.old_start, r.count});
       EXPECT_EQ(r.new_start, r.old_start);
-      EXPECT_EQ(r.path_unchanged + r.moved, 2);
+      EXPECT_EQ(r.path_unchanged, 1);
+      EXPECT_EQ(r.carry, RunCarry::Moved);
     }
     EXPECT_EQ(got, c.runs) << c.name;
   }

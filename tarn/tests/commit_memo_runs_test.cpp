@@ -41,12 +41,20 @@ TEST(MemoRuns, RecordRebasesByTheMovedRunsThenFilesTheCommitsRuns) {
     std::uint64_t last_id;
   } cases[] = {
       {"moved as a block, paths changed: ids read again",
-       {{.new_start = 7, .old_start = 5, .count = 5, .path_unchanged = 0, .moved = 1}},
+       {{.new_start = 7,
+         .old_start = 5,
+         .count = 5,
+         .path_unchanged = 0,
+         .carry = RunCarry::Moved}},
        7,
        107,
        109},
       {"moved as a block, paths kept: ids kept",
-       {{.new_start = 7, .old_start = 5, .count = 5, .path_unchanged = 1, .moved = 1}},
+       {{.new_start = 7,
+         .old_start = 5,
+         .count = 5,
+         .path_unchanged = 1,
+         .carry = RunCarry::Moved}},
        7,
        1,
        3},
@@ -126,11 +134,15 @@ struct Frames {
   std::vector<RetainedNode> nodes;
   std::vector<ReusePair> pairs;
   std::vector<ReuseRecord> moved;
+  // Whether a run carried to its own index stays there until
+  // `settle_stayed_runs` settles it.
+  bool runs_may_stay = false;
 
   // Flattens without applying; the previous list stays the runtime's.
   std::vector<RetainedNode> build(const El& root) {
     store.begin_frame();
     FlattenCx cx(state, nodes);
+    cx.runs_may_stay = runs_may_stay;
     std::vector<RetainedNode> list;
     flatten(root, std::nullopt, 0, Inherited{}, store, list, 1.0f, cx);
     if (store.seen != store.expected) store.sweep_unclaimed();
@@ -230,7 +242,7 @@ TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
   EXPECT_EQ(f.moved[0].old_start, kMemoFirst);
   EXPECT_EQ(f.moved[0].count, kMemoCount);
   EXPECT_EQ(f.moved[0].path_unchanged, 1);
-  EXPECT_EQ(f.moved[0].moved, 1);
+  EXPECT_EQ(f.moved[0].carry, RunCarry::Moved);
   // The layout tree keeps the run's slots under the root.
   const LayoutNode& root = f.store.node(f.nodes[0].layout_index);
   ASSERT_EQ(root.child_count(), 3u);
@@ -271,6 +283,64 @@ TEST(MemoReuse, TheTakenRunLeavesPlaceholdersThatAThrownAwayBuildGivesBack) {
   }
 }
 
+// What a road leaves in a list, node by node, for comparing two roads (the
+// revisions come from one counter for the whole program, so they differ).
+std::vector<std::string> list_shape(const std::vector<RetainedNode>& list) {
+  std::vector<std::string> out;
+  for (const RetainedNode& n : list) {
+    out.push_back(std::string(n.path) + " id " + std::to_string(n.node_id) + " parent " +
+                  (n.parent ? std::to_string(*n.parent) : "-") + " key " + n.key.value_or("-") +
+                  " slot " + std::to_string(n.layout_index) + " taken " + std::to_string(n.taken));
+  }
+  return out;
+}
+
+// A run carried to its own index either moves out of the previous list,
+// leaving placeholders, or stays where it stands while the new list takes
+// the previous list's storage over; when the new list holds more records
+// outside the run than inside it, the run moves after all. Either road
+// ends with the same two lists, and a thrown-away build gives back the
+// same previous list.
+TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
+  const auto with_after = [](std::size_t extra) {
+    El root = tree(memoised(7, "m"));
+    for (std::size_t i = 0; i < extra; ++i)
+      root = std::move(root).child(keyed("later" + std::to_string(i)));
+    return root;
+  };
+  struct Case {
+    const char* what;
+    El second;
+    bool traded;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the same tree", with_after(0), true});
+  cases.push_back({"one record more", with_after(1), true});
+  cases.push_back({"one record fewer", El{}.child(keyed("before")).child(memoised(7, "m")), true});
+  cases.push_back({"more records outside the run than in it", with_after(5), false});
+  for (const Case& c : cases) {
+    Frames moving;
+    Frames staying;
+    staying.runs_may_stay = true;
+    moving.commit(tree(memoised(7, "m")));
+    staying.commit(tree(memoised(7, "m")));
+    const std::vector<std::string> before = list_shape(moving.nodes);
+    std::vector<RetainedNode> moved_list = moving.build(c.second);
+    std::vector<RetainedNode> stayed_list = staying.build(c.second);
+    ASSERT_EQ(staying.moved.size(), 1u) << c.what;
+    EXPECT_EQ(staying.moved[0].carry, RunCarry::Stayed) << c.what;
+    EXPECT_EQ(settle_stayed_runs(staying.nodes, stayed_list, staying.moved), c.traded) << c.what;
+    EXPECT_EQ(staying.moved[0].carry, RunCarry::Moved) << c.what;
+    EXPECT_EQ(list_shape(staying.nodes), list_shape(moving.nodes)) << c.what;
+    EXPECT_EQ(list_shape(stayed_list), list_shape(moved_list)) << c.what;
+
+    memo_reuse_children(staying.nodes, stayed_list, staying.moved, staying.pairs);
+    memo_reuse_children(moving.nodes, moved_list, moving.moved, moving.pairs);
+    EXPECT_EQ(list_shape(moving.nodes), before) << c.what;
+    EXPECT_EQ(list_shape(staying.nodes), before) << c.what;
+  }
+}
+
 TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
   Frames f;
   f.commit(tree(memoised(7, "m")));
@@ -283,7 +353,7 @@ TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
     EXPECT_EQ(built[i].node_id, before[i].node_id) << i;
   }
   ASSERT_EQ(f.moved.size(), 1u);
-  EXPECT_EQ(f.moved[0].moved, 0);
+  EXPECT_EQ(f.moved[0].carry, RunCarry::Copied);
   EXPECT_EQ(built[kMemoFirst + 1].revision, before[kMemoFirst + 1].revision);
 }
 
@@ -351,7 +421,7 @@ TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
                                                  "#0/#2/#0/a", "#0/#2/b"}));
   ASSERT_EQ(f.moved.size(), 1u);
   EXPECT_EQ(f.moved[0].path_unchanged, 0);
-  EXPECT_EQ(f.moved[0].moved, 0);
+  EXPECT_EQ(f.moved[0].carry, RunCarry::Copied);
   // The records are copies: they keep their stamps, the old list is whole.
   for (std::size_t i = 0; i < kMemoCount; ++i)
     EXPECT_EQ(f.nodes[3 + i].revision, stamps[kMemoFirst + i]) << i;

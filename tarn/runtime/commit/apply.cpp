@@ -107,8 +107,9 @@ class MapRefill {
 // place in the new one, so that an old placeholder's node is the new node
 // at its index.
 bool moved_runs_in_place(std::span<const ReuseRecord> runs) {
-  return std::ranges::all_of(
-      runs, [](const ReuseRecord& r) { return r.moved == 0 || r.new_start == r.old_start; });
+  return std::ranges::all_of(runs, [](const ReuseRecord& r) {
+    return r.carry != RunCarry::Moved || r.new_start == r.old_start;
+  });
 }
 
 bool same_node_at(const RetainedNode& before, const RetainedNode& now) {
@@ -140,7 +141,7 @@ bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> no
   while (i < n) {
     while (run != runs.end() && run->new_start + run->count <= i)
       ++run;
-    if (run != runs.end() && run->moved != 0 && run->new_start <= i) {
+    if (run != runs.end() && run->carry == RunCarry::Moved && run->new_start <= i) {
       if (run->new_start + run->count > n) return false;
       i = run->new_start + run->count;
       continue;

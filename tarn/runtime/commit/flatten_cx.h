@@ -78,6 +78,10 @@ struct FlattenCx {
   // When false, old records are never taken over (ids still come from
   // their paths) and reused runs are copied.
   bool reuse_enabled = true;
+  // Set by a pass that settles its runs once the flatten ends
+  // (`settle_stayed_runs`): a run carried to its own index may then stay
+  // where it stands in the previous list.
+  bool runs_may_stay = false;
   // The path of the walk's root's parent; empty above a tree's root. Below
   // the root each element's parent path is its parent node's.
   std::string path;

@@ -130,8 +130,11 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
     cx.state.ids.id_by_path.reserve(cx.state.ids.id_by_path.size() + elements);
   }
   FlattenCx fcx(cx.state, cx.old_nodes);
+  fcx.runs_may_stay = cx.old_list != nullptr;
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
+  if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
+    cx.old_nodes = *cx.old_list;
   carry_text_layouts(cx.old_nodes, nodes, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,

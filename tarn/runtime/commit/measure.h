@@ -38,6 +38,9 @@ struct CommitCx {
 
   BuildContext build;
   std::span<RetainedNode> old_nodes;
+  // The runtime's list that `old_nodes` views whole, when the commit may
+  // take its storage over for the new list.
+  std::vector<RetainedNode>* old_list = nullptr;
   std::vector<RetainedNode> node_buffer;  // the runtime's list, reused
   LayoutStore store;
   CommitState& state;

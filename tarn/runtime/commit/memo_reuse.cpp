@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/remount.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -109,10 +111,16 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 }
 
 // The run under its own paths: moved while the pass may consume the
-// previous list, else copied; each node keeps its layout slot.
-bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
-                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                    LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
+// previous list, else copied; each node keeps its layout slot. A run that
+// lands at its own index, in a pass that lets runs stay, stays where it
+// stands: the new list holds its placeholders until the pass settles it
+// (`settle_stayed_runs`), and each node is marked taken meanwhile, as
+// its placeholder would be, so that no later element of the pass takes
+// its record over.
+RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
+                        std::optional<std::uint32_t> parent, const El& element,
+                        std::size_t child_index, LayoutStore& store,
+                        std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t n0 = list.size();
   // Grown only past the longest run so far: the gather is then one store
   // a node.
@@ -121,12 +129,21 @@ bool carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   for (std::size_t i = 0; i < run.size(); ++i)
     slots[i] = run[i].layout_index;
   store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
+  if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      RetainedNode& node = run[i];
+      commit::fill_placeholder(list.emplace_back(), node);
+      fix_carried(node, i, old_start, n0, parent, element, child_index);
+      node.taken = 1;
+    }
+    return RunCarry::Stayed;
+  }
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
   }
-  return cx.reuse_enabled;
+  return cx.reuse_enabled ? RunCarry::Moved : RunCarry::Copied;
 }
 
 // The new paths of a run whose element moved: the first node's own, then
@@ -192,18 +209,17 @@ std::optional<std::uint32_t> memo_reuse_element(
   const std::size_t n0 = list.size();
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);
-  bool moved = false;
+  RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    moved = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
+    carry = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run->size();
   } else if (!carry_to_new_paths(*run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {
     return std::nullopt;
   }
   cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});
-  cx.moved_runs.push_back({n0, old_start, run->size(),
-                           same_path ? std::uint8_t{1} : std::uint8_t{0},
-                           moved ? std::uint8_t{1} : std::uint8_t{0}});
+  cx.moved_runs.push_back(
+      {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, carry});
   return list[n0].layout_index;
 }
 
@@ -263,7 +279,7 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
     old_nodes[p.old_index].path = std::move(new_nodes[p.new_index].path);
   }
   for (const ReuseRecord& r : runs) {
-    if (r.moved == 0) continue;
+    if (r.carry != RunCarry::Moved) continue;
     if (r.old_start > old_nodes.size() || r.count > old_nodes.size() - r.old_start ||
         r.new_start > new_nodes.size() || r.count > new_nodes.size() - r.new_start)
       base::fatal("moved run out of range");
@@ -279,6 +295,94 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
       std::swap(placeholder, node);
     }
   }
+}
+
+namespace {
+
+// The runs that stayed, checked to stand at their own indexes inside both
+// lists in the order of their indexes, as the swaps below take them.
+std::uint64_t stayed_nodes(std::span<const ReuseRecord> runs, std::size_t shared) {
+  std::uint64_t n = 0;
+  std::uint64_t end = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Stayed) continue;
+    if (r.new_start != r.old_start || r.new_start < end || r.new_start > shared ||
+        r.count > shared - r.new_start)
+      base::fatal("stayed run out of range");
+    end = r.new_start + r.count;
+    n += r.count;
+  }
+  return n;
+}
+
+void swap_range(std::span<RetainedNode> a, std::span<RetainedNode> b, std::size_t start,
+                std::size_t end) {
+  for (std::size_t i = start; i < end; ++i)
+    std::swap(a[i], b[i]);
+}
+
+// Moves `from[start, end)` to the end of `into` and drops them from `from`.
+void move_tail(std::vector<RetainedNode>& from, std::size_t start,
+               std::vector<RetainedNode>& into) {
+  into.insert(into.end(),
+              std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(start)),
+              std::make_move_iterator(from.end()));
+  from.erase(from.begin() + static_cast<std::ptrdiff_t>(start), from.end());
+}
+
+// Each run that stayed trades places with its placeholders in the new
+// list, as if it had been moved.
+void move_stayed_runs(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
+                      std::span<const ReuseRecord> runs) {
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Stayed) continue;
+    for (std::uint64_t i = r.new_start; i < r.new_start + r.count; ++i) {
+      std::swap(old_nodes[i], new_nodes[i]);
+      new_nodes[i].taken = 0;
+    }
+  }
+}
+
+// Every record outside the runs that stayed trades places with the one at
+// its index, and the longer list's tail goes over; the runs are then the
+// new list's where they stand, and the lists trade storage.
+void trade_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                   std::span<const ReuseRecord> runs) {
+  const std::size_t shared = std::min(old_list.size(), new_list.size());
+  std::size_t done = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Stayed) continue;
+    swap_range(old_list, new_list, done, r.new_start);
+    done = r.new_start + r.count;
+    for (std::size_t i = r.new_start; i < done; ++i)
+      old_list[i].taken = 0;
+  }
+  swap_range(old_list, new_list, done, shared);
+  if (new_list.size() > shared) {
+    move_tail(new_list, shared, old_list);
+  } else if (old_list.size() > shared) {
+    move_tail(old_list, shared, new_list);
+  }
+  std::swap(old_list, new_list);
+}
+
+}  // namespace
+
+bool settle_stayed_runs(std::vector<RetainedNode>& old_list, std::vector<RetainedNode>& new_list,
+                        std::span<ReuseRecord> runs) {
+  const std::uint64_t stayed = stayed_nodes(runs, std::min(old_list.size(), new_list.size()));
+  if (stayed == 0) return false;
+  // Each record outside the runs trades places once; each one inside a run
+  // would trade places with its placeholder otherwise.
+  const bool trade = std::max(old_list.size(), new_list.size()) - stayed <= stayed;
+  if (trade) {
+    trade_storage(old_list, new_list, runs);
+  } else {
+    move_stayed_runs(old_list, new_list, runs);
+  }
+  for (ReuseRecord& r : runs)
+    if (r.carry == RunCarry::Stayed) r.carry = RunCarry::Moved;
+  return trade;
 }
 
 }  // namespace tarn

@@ -65,4 +65,15 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
                          std::span<const ReuseRecord> runs,
                          std::span<const commit::ReusePair> path_pairs);
 
+// Settles the runs a flatten left where they stood: afterwards both lists
+// are what a moving carry leaves (the previous one with a placeholder at
+// each index of a run), and every such run is `Moved`. Where no more
+// records lie outside the runs than inside them, the lists trade storage,
+// each record outside the runs first trading places with the one at its
+// index; else each run trades places with its placeholders. Answers
+// whether the lists traded storage.
+[[nodiscard]] bool settle_stayed_runs(std::vector<RetainedNode>& old_list,
+                                      std::vector<RetainedNode>& new_list,
+                                      std::span<ReuseRecord> runs);
+
 }  // namespace tarn

@@ -220,7 +220,7 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
     if (dirty[k] == 0)
       while (end < old_nodes.size() && old_nodes[end].parent && *old_nodes[end].parent >= k)
         ++end;
-    runs.push_back({k, k, end - k, 1, 1});
+    runs.push_back({k, k, end - k, 1, RunCarry::Moved});
     k = end;
   }
 }

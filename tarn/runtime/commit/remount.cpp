@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -247,7 +248,7 @@ class Remounter {
     reset_moved(node);
     node.flag_4 = 0;
     node.parent = mapped_parent(node.parent, old_to_new_);
-    runs_.push_back({at, i, 1, 1, 1});
+    runs_.push_back({at, i, 1, 1, RunCarry::Moved});
     return at;
   }
 
@@ -341,20 +342,7 @@ RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode
   // Made anew in place rather than assigned: one construction, not a move
   // of every field into a node that is nearly all empty.
   std::destroy_at(&n);
-  RetainedNode& p = *std::construct_at(&n);
-  p.parent = from.parent;
-  p.node_id = from.node_id;
-  p.layout_index = from.layout_index;
-  p.laid_rect = from.laid_rect;
-  p.local_pos = from.local_pos;
-  p.size = from.size;
-  p.insets = from.insets;
-  p.reversed_x = from.reversed_x;
-  p.spring_duration = from.spring_duration;
-  p.spring_bounce = from.spring_bounce;
-  p.rtl = from.rtl;
-  p.direction_set = from.direction_set;
-  p.taken = 1;
+  fill_placeholder(*std::construct_at(&n), from);
   return into.back();
 }
 
@@ -374,7 +362,7 @@ void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::siz
     node.flag_4 = i == start ? row_flag & 1u : 0;
     node.parent = mapped_parent(node.parent, old_to_new);
   }
-  runs.push_back({first, start, end - start, 1, 1});
+  runs.push_back({first, start, end - start, 1, RunCarry::Moved});
 }
 
 RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredView& out) {

@@ -48,9 +48,8 @@ void remount_node(std::span<RetainedNode> old_nodes, std::size_t start, std::siz
                   std::vector<RetainedNode>& new_nodes, std::span<std::uint32_t> old_to_new,
                   LayoutStore& store, std::vector<ReuseRecord>& runs, std::uint8_t row_flag);
 
-// Moves `n` to the end of `into`, leaving in its place what a moved node
-// leaves in the previous list: its parent link, id and layout values,
-// marked taken, and nothing else. Answers the moved node.
+// Moves `n` to the end of `into`, leaving its placeholder
+// (`fill_placeholder`) in its place. Answers the moved node.
 RetainedNode& move_leaving_placeholder(RetainedNode& n, std::vector<RetainedNode>& into);
 
 }  // namespace commit

@@ -32,6 +32,7 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   commit::CommitCx cx(commit.state);
   build_context(cx.build, view);
   cx.old_nodes = tree.nodes;
+  cx.old_list = &tree.nodes;
   // The buffer of the list the last commit replaced holds the new one.
   cx.node_buffer = std::exchange(tree.spare_nodes, {});
   // The context's own stores are fresh, so a swap leaves the runtime's
