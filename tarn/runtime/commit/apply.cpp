@@ -225,6 +225,11 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   return store.may_hold(prop) && store.has_track(id, prop);
 }
 
+const LoopSpec* declared_loop(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->loop) return nullptr;
+  return &*(*node.semantics)->loop;
+}
+
 // The first node of each id, and whether some id came again.
 struct IdsIndexed {
   IdIndex first;
@@ -882,17 +887,23 @@ class ApplyPass {
   void sync_loops() {
     const bool reduced = records_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
-    if (reduced) shortened.reserve(records_.tree.nodes.size());
     std::vector<LoopElement> elements;
-    elements.reserve(records_.tree.nodes.size());
-    for (const RetainedNode& node : records_.tree.nodes) {
-      const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
-      const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
-      if (spec && reduced) {
-        spec = &shortened.emplace_back(*spec);
-        shortened.back().period = kReducedLoopPeriod;
+    // With no loop kept and none declared the registry only moves its clock
+    // on: the list of every node is made only while a loop is in play.
+    if (!records_.paint.loops.loops.empty() ||
+        std::ranges::any_of(records_.tree.nodes, [](const RetainedNode& node) {
+          return declared_loop(node) != nullptr;
+        })) {
+      if (reduced) shortened.reserve(records_.tree.nodes.size());
+      elements.reserve(records_.tree.nodes.size());
+      for (const RetainedNode& node : records_.tree.nodes) {
+        const LoopSpec* spec = declared_loop(node);
+        if (spec && reduced) {
+          spec = &shortened.emplace_back(*spec);
+          shortened.back().period = kReducedLoopPeriod;
+        }
+        elements.push_back(LoopElement{node.node_id, spec});
       }
-      elements.push_back(LoopElement{node.node_id, spec});
     }
     const LoopRegistry::SyncClocks clocks{records_.motion.time, records_.motion.clock,
                                           records_.motion.time_scale};
