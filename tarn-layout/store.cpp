@@ -110,10 +110,12 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
   auto start = static_cast<std::uint32_t>(children.size());
   auto count = static_cast<std::uint32_t>(child_stack.size() - mark);
-  // Most nodes are leaves, with no entries to move.
+  // Most nodes are leaves, with no entries to move, and the others have
+  // a few: appended one by one, which costs them less than a range insert
+  // prepared for any place and length.
   if (count > 0) {
-    children.insert(children.end(), child_stack.begin() + static_cast<std::ptrdiff_t>(mark),
-                    child_stack.end());
+    for (std::size_t at = mark; at < child_stack.size(); ++at)
+      children.push_back(child_stack[at]);
     child_stack.resize(mark);
   }
 

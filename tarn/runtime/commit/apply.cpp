@@ -216,6 +216,21 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   });
 }
 
+// Whether the owner holds a track of the property. Most properties a
+// commit asks of every node are held by no owner at all, as most colour
+// channels and every mounted base of a first frame are: those are
+// answered from the store's count, not the owner's chain. Inlined: a
+// call six times a node cost more than the lookups it spared.
+[[gnu::always_inline]] inline bool holds_track(const MotionStore& store, std::uint64_t id,
+                                               PropId prop) {
+  return store.may_hold(prop) && store.has_track(id, prop);
+}
+
+const LoopSpec* declared_loop(const RetainedNode& node) {
+  if (!node.semantics || !(*node.semantics)->loop) return nullptr;
+  return &*(*node.semantics)->loop;
+}
+
 // The first node of each id, and whether some id came again.
 struct IdsIndexed {
   IdIndex first;
@@ -616,11 +631,11 @@ class ApplyPass {
   [[nodiscard]] bool holds_mounted_radii(const RetainedNode& node) const {
     const std::array<float, 4> radii = corner_radii(node);
     return std::ranges::none_of(radii, [](float r) { return std::isnan(r); }) &&
-           !records_.motion.scene.store().has_track(node.node_id, prop::kRadius);
+           !holds_track(records_.motion.scene.store(), node.node_id, prop::kRadius);
   }
   [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
     return !std::isnan(node.opacity) &&
-           !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity);
+           !holds_track(records_.motion.scene.store(), node.node_id, prop::kOpacity);
   }
 
   // The flights handlers asked for start once the new nodes have their
@@ -771,7 +786,7 @@ class ApplyPass {
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = store.has_track(id, channel);
+      const bool has = holds_track(store, id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
       retarget_color(id, channel, has, from, to, jump, s);
@@ -873,17 +888,23 @@ class ApplyPass {
   void sync_loops() {
     const bool reduced = records_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
-    if (reduced) shortened.reserve(records_.tree.nodes.size());
     std::vector<LoopElement> elements;
-    elements.reserve(records_.tree.nodes.size());
-    for (const RetainedNode& node : records_.tree.nodes) {
-      const std::optional<LoopSpec>* declared = node.semantics ? &(*node.semantics)->loop : nullptr;
-      const LoopSpec* spec = declared && *declared ? &**declared : nullptr;
-      if (spec && reduced) {
-        spec = &shortened.emplace_back(*spec);
-        shortened.back().period = kReducedLoopPeriod;
+    // With no loop kept and none declared the registry only moves its clock
+    // on: the list of every node is made only while a loop is in play.
+    if (!records_.paint.loops.loops.empty() ||
+        std::ranges::any_of(records_.tree.nodes, [](const RetainedNode& node) {
+          return declared_loop(node) != nullptr;
+        })) {
+      if (reduced) shortened.reserve(records_.tree.nodes.size());
+      elements.reserve(records_.tree.nodes.size());
+      for (const RetainedNode& node : records_.tree.nodes) {
+        const LoopSpec* spec = declared_loop(node);
+        if (spec && reduced) {
+          spec = &shortened.emplace_back(*spec);
+          shortened.back().period = kReducedLoopPeriod;
+        }
+        elements.push_back(LoopElement{node.node_id, spec});
       }
-      elements.push_back(LoopElement{node.node_id, spec});
     }
     const LoopRegistry::SyncClocks clocks{records_.motion.time, records_.motion.clock,
                                           records_.motion.time_scale};

@@ -18,6 +18,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/take_over.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {

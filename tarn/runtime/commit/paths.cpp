@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/take_over.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -60,40 +61,12 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
   path += PlaceSegment(child_index).view();
 }
 
-// A record under the one the new parent took over, with the same last
-// segment, has the same path: a path is its parent's path and one segment,
-// and the parent's path is the one the new parent took over with it. So
-// neither the path text, which lies in a block of its own that the walk
-// would otherwise miss in cache once a node, nor the new path is needed.
-// Inlined, as `take_over` is: a steady commit asks once a node.
-[[gnu::always_inline]] inline bool continues_parent(const RetainedNode& old, const PathStep& step) {
-  if (!step.parent_taken_from || old.parent != step.parent_taken_from) return false;
-  return step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
-}
-
-// A record whose editor or leading behaviour keeps it from being taken
-// over in order.
-bool takes_over_in_order(const RetainedNode& node) {
-  if (node.taken != 0) return false;
-  if (!node.semantics) return true;
-  const Semantics& s = **node.semantics;
-  if (s.edit_field) return false;
-  return !s.behaviour || !(*s.behaviour)->behaviour_text;
-}
-
 // Whether the record holds the path `head` and `tail` spell and may be
 // taken over.
 bool reusable(const RetainedNode& node, std::string_view head, std::string_view tail,
               const PathStep& step) {
   if (!takes_over_in_order(node) || node.path.size() != head.size() + tail.size()) return false;
   return continues_parent(node, step) || (node.path.starts_with(head) && node.path.ends_with(tail));
-}
-
-[[gnu::always_inline]] inline ResolvedId take_over(RetainedNode& old, std::size_t old_index,
-                                                   std::uint32_t new_index, FlattenCx& cx) {
-  cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
-  cx.cursor = old_index + 1;
-  return {std::exchange(old.path, NodePath()), old.node_id, old_index};
 }
 
 }  // namespace
@@ -145,16 +118,10 @@ bool path_matches(std::string_view path, std::optional<std::string_view> name) {
   }
 }
 
-ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
+ResolvedId resolve_by_path(std::string_view parent_path, const PathStep& step,
                            std::uint32_t new_index, FlattenCx& cx) {
-  const std::size_t n = std::min(cx.old_nodes.size(), cx.old_limit);
+  const std::size_t n = takeable_count(cx);
   const bool in_order = cx.reuse_enabled && cx.cursor < n;
-  // A record already taken over gave its path away; a lookup by id can
-  // set the cursor back in front of one.
-  if (in_order && !cx.old_nodes[cx.cursor].path.empty() &&
-      continues_parent(cx.old_nodes[cx.cursor], step) &&
-      takes_over_in_order(cx.old_nodes[cx.cursor]))
-    return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   const PathTail tail(parent_path, step, cx.spelled_segment);
   if (in_order && parent_path.size() + tail.view().size() != 0 &&
       reusable(cx.old_nodes[cx.cursor], parent_path, tail.view(), step))

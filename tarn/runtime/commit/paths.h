@@ -43,12 +43,13 @@ struct PathStep {
   std::optional<std::size_t> parent_taken_from;
 };
 
-// The node id of the path the step makes under `parent_path`, taking the
-// previous frame's record (and its path text) over when one matches;
-// `new_index` is the new record's index. The path is spelled out (into
-// the path table's text) only when the record next in order does not
-// continue the parent's record at the same place.
-ResolvedId resolve_node_id(std::string_view parent_path, const PathStep& step,
+// The node id of the path the step makes under `parent_path` when the
+// record next in order does not continue the parent's record at the same
+// place (`resolve_node_id` in take_over.h takes that one over): the path
+// is spelled out, into the path table's text, and the previous frame's
+// record at it (and its path text) taken over when one matches.
+// `new_index` is the new record's index.
+ResolvedId resolve_by_path(std::string_view parent_path, const PathStep& step,
                            std::uint32_t new_index, FlattenCx& cx);
 
 }  // namespace tarn::commit
