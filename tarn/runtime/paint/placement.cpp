@@ -140,15 +140,25 @@ bool in_hover_group(const RetainedNode& node) {
   return v != nullptr && v->hover_style && (*v->hover_style)->group;
 }
 
+// `state_opacity_term` for the node's opacity pair `pair`.
+float state_opacity_of(const PaintCx& px, const RetainedNode& node,
+                       const std::optional<std::array<float, 2>>& pair, float parent_hover) {
+  if (!pair) return 1.0f;
+  const float rest =
+      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
+  const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
+  return rest + t * ((*pair)[1] - rest);
+}
+
 // The node's loop, `looping`, is looked up once for its opacity, scale and
-// raster mode.
+// raster mode, and its opacity pair once for its state opacity and layer.
 void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                    const LoopState* looping, PaintRecord& record, NodePlacement& p) {
   const float loop = loop_opacity_of(px, node, looping);
   const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
   p.loop = loop;
   p.inherited = record.opacity[0];
-  p.node_opacity = frame.opacity * state_opacity_term(px, node, record.hover) * loop;
+  p.node_opacity = frame.opacity * state_opacity_of(px, node, pair, record.hover) * loop;
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   const float active = pair ? (*pair)[1] : 1.0f;
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * active * loop);
@@ -478,12 +488,7 @@ float loop_opacity(const PaintCx& px, const RetainedNode& node) {
 }
 
 float state_opacity_term(const PaintCx& px, const RetainedNode& node, float parent_hover) {
-  const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
-  if (!pair) return 1.0f;
-  const float rest =
-      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
-  const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
-  return rest + t * ((*pair)[1] - rest);
+  return state_opacity_of(px, node, opacity_pair(px, node), parent_hover);
 }
 
 float handed_hover(const PaintCx& px, const RetainedNode& node, float parent_hover) {
