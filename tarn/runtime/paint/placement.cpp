@@ -50,6 +50,13 @@ float snap_size(float drawn, float laid, float device_scale) {
 // otherwise.
 constexpr std::uint16_t kElementScaleChannel = 89;
 
+// The node's running loop, if any: while none runs, as on most frames,
+// none is looked for.
+const LoopState* running_loop(const PaintCx& px, const RetainedNode& node) {
+  const LoopRegistry& loops = px.paint.loops;
+  return loops.loops.empty() ? nullptr : loops.find(node.node_id);
+}
+
 // `loop`: the node's running loop, if any.
 float loop_opacity_of(const PaintCx& px, const RetainedNode& node, const LoopState* loop) {
   if (loop == nullptr) return 1.0f;
@@ -484,7 +491,7 @@ void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, Nod
 }  // namespace
 
 float loop_opacity(const PaintCx& px, const RetainedNode& node) {
-  return loop_opacity_of(px, node, px.paint.loops.find(node.node_id));
+  return loop_opacity_of(px, node, running_loop(px, node));
 }
 
 float state_opacity_term(const PaintCx& px, const RetainedNode& node, float parent_hover) {
@@ -521,7 +528,7 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
   place_by_anchor(px, index, record, p);
   if (p.suppressed) return extent;
   place_sticky(px, index, frame, height, record, p);
-  const LoopState* loop = px.paint.loops.find(node.node_id);
+  const LoopState* loop = running_loop(px, node);
   const float looped_scale = loop_scale(px, node, loop);
   place_opacity(px, node, frame, loop, record, p);
   place_scale(px, node, frame, looped_scale, record, p);
