@@ -50,6 +50,13 @@ float snap_size(float drawn, float laid, float device_scale) {
 // otherwise.
 constexpr std::uint16_t kElementScaleChannel = 89;
 
+// The node's running loop, if any: while none runs, as on most frames,
+// none is looked for.
+const LoopState* running_loop(const PaintCx& px, const RetainedNode& node) {
+  const LoopRegistry& loops = px.paint.loops;
+  return loops.loops.empty() ? nullptr : loops.find(node.node_id);
+}
+
 // `loop`: the node's running loop, if any.
 float loop_opacity_of(const PaintCx& px, const RetainedNode& node, const LoopState* loop) {
   if (loop == nullptr) return 1.0f;
@@ -140,15 +147,25 @@ bool in_hover_group(const RetainedNode& node) {
   return v != nullptr && v->hover_style && (*v->hover_style)->group;
 }
 
+// `state_opacity_term` for the node's opacity pair `pair`.
+float state_opacity_of(const PaintCx& px, const RetainedNode& node,
+                       const std::optional<std::array<float, 2>>& pair, float parent_hover) {
+  if (!pair) return 1.0f;
+  const float rest =
+      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
+  const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
+  return rest + t * ((*pair)[1] - rest);
+}
+
 // The node's loop, `looping`, is looked up once for its opacity, scale and
-// raster mode.
+// raster mode, and its opacity pair once for its state opacity and layer.
 void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                    const LoopState* looping, PaintRecord& record, NodePlacement& p) {
   const float loop = loop_opacity_of(px, node, looping);
   const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
   p.loop = loop;
   p.inherited = record.opacity[0];
-  p.node_opacity = frame.opacity * state_opacity_term(px, node, record.hover) * loop;
+  p.node_opacity = frame.opacity * state_opacity_of(px, node, pair, record.hover) * loop;
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   const float active = pair ? (*pair)[1] : 1.0f;
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * active * loop);
@@ -474,16 +491,11 @@ void snap_node(const PaintCx& px, const SnapInputs& in, PaintRecord& record, Nod
 }  // namespace
 
 float loop_opacity(const PaintCx& px, const RetainedNode& node) {
-  return loop_opacity_of(px, node, px.paint.loops.find(node.node_id));
+  return loop_opacity_of(px, node, running_loop(px, node));
 }
 
 float state_opacity_term(const PaintCx& px, const RetainedNode& node, float parent_hover) {
-  const std::optional<std::array<float, 2>> pair = opacity_pair(px, node);
-  if (!pair) return 1.0f;
-  const float rest =
-      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
-  const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
-  return rest + t * ((*pair)[1] - rest);
+  return state_opacity_of(px, node, opacity_pair(px, node), parent_hover);
 }
 
 float handed_hover(const PaintCx& px, const RetainedNode& node, float parent_hover) {
@@ -516,7 +528,7 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
   place_by_anchor(px, index, record, p);
   if (p.suppressed) return extent;
   place_sticky(px, index, frame, height, record, p);
-  const LoopState* loop = px.paint.loops.find(node.node_id);
+  const LoopState* loop = running_loop(px, node);
   const float looped_scale = loop_scale(px, node, loop);
   place_opacity(px, node, frame, loop, record, p);
   place_scale(px, node, frame, looped_scale, record, p);

@@ -212,6 +212,7 @@ class FarSubtree {
     if (end_ <= root_ + 1 || end_ > n) return false;
     if (end_ < n && nodes[end_].parent && *nodes[end_].parent >= root_) return false;
     in_list_ = !pass_.keep.rows_in_place;
+    root_handed_ = handed_clip(list_.records[root_].clip);
     if (!in_list_) {
       pass_.far_rows.clear();
       pass_.far_rows.reserve(end_ - root_ - 1);
@@ -294,12 +295,11 @@ class FarSubtree {
     PaintRecord& record = start_row(index, record_of(*node.parent));
     if (record.hidden != 0 || record.clip.rounded) return false;
     take_first_child_opacity(record, node.parent, index);
+    // A node placed out of the snap's reach is out of view too.
     const std::optional<NodePlacement> place =
         place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record);
     if (!place) return false;
     bound_row(index, place->edges, record.scale);
-    if (node_in_view(list_, record, place->edges, place->edges, pass_.inputs, place->margin))
-      return false;
     const bool next_is_child = is_child_of(px_, index + 1, index);
     if (group_needed(group_inputs(*place, frame->blur, next_is_child,
                                   opacity_group_at(pass_.inputs, *node.parent)))) {
@@ -313,7 +313,11 @@ class FarSubtree {
             content_cx_of(px_, node, record, *place, *frame, pass_.inputs.physical_height))) {
       return false;
     }
-    record.clip.visible = handed_clip(record.clip);
+    // The node narrows no clip: it hands on what its parent's record hands.
+    // Below another node of the subtree, that is the clip it was handed,
+    // cut by the current clip both keep; the root's visit may have faded
+    // its clip since it handed it on, as a scroll container fades its edges.
+    if (*node.parent == root_) record.clip.visible = root_handed_;
     return true;
   }
 
@@ -323,6 +327,8 @@ class FarSubtree {
   std::uint32_t root_;
   std::uint32_t end_ = 0;
   bool in_list_ = false;
+  // What the root's record hands its children, as they hand it on.
+  SoftClip root_handed_;
 };
 
 // One node's visit, from the record its parent handed down to the record
