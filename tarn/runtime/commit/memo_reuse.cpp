@@ -117,6 +117,32 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 // (`settle_stayed_runs`), and each node is marked taken meanwhile, as
 // its placeholder would be, so that no later element of the pass takes
 // its record over.
+// A run that stays keeps its parents' indexes, so of the fix-up only its
+// first node's link changes; every node is checked to hang inside the run
+// all the same. The list grows once for the run's placeholders, and the
+// slots are gathered in the same pass.
+void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
+                   std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
+                   std::vector<RetainedNode>& list) {
+  const std::size_t start = list.size();
+  list.resize(start + run.size());
+  const std::span<RetainedNode> placeholders = std::span(list).subspan(start);
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    RetainedNode& node = run[i];
+    slots[i] = node.layout_index;
+    commit::fill_placeholder(placeholders[i], node);
+    if (i > 0 && node.parent && (*node.parent < start || *node.parent - start >= i))
+      base::fatal("memo run: a parent outside the run");
+    reset_carried(node);
+    node.flag_4 = 0;
+    node.taken = 1;
+  }
+  RetainedNode& first = run.front();
+  first.parent = parent;
+  first.child_index = static_cast<std::uint32_t>(child_index);
+  first.flag_4 = (element.flags & El::kStaleRow) != 0 ? 1 : 0;
+}
+
 RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                         std::optional<std::uint32_t> parent, const El& element,
                         std::size_t child_index, LayoutStore& store,
@@ -126,18 +152,14 @@ RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
   // a node.
   if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
+  if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
+    stay_in_place(run, slots, parent, element, child_index, list);
+    store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
+    return RunCarry::Stayed;
+  }
   for (std::size_t i = 0; i < run.size(); ++i)
     slots[i] = run[i].layout_index;
   store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
-  if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      RetainedNode& node = run[i];
-      commit::fill_placeholder(list.emplace_back(), node);
-      fix_carried(node, i, old_start, n0, parent, element, child_index);
-      node.taken = 1;
-    }
-    return RunCarry::Stayed;
-  }
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
@@ -354,8 +376,8 @@ void trade_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode
     if (r.carry != RunCarry::Stayed) continue;
     swap_range(old_list, new_list, done, r.new_start);
     done = r.new_start + r.count;
-    for (std::size_t i = r.new_start; i < done; ++i)
-      old_list[i].taken = 0;
+    for (RetainedNode& n : std::span(old_list).subspan(r.new_start, r.count))
+      n.taken = 0;
   }
   swap_range(old_list, new_list, done, shared);
   if (new_list.size() > shared) {
