@@ -110,13 +110,6 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
   return run;
 }
 
-// The run under its own paths: moved while the pass may consume the
-// previous list, else copied; each node keeps its layout slot. A run that
-// lands at its own index, in a pass that lets runs stay, stays where it
-// stands: the new list holds its placeholders until the pass settles it
-// (`settle_stayed_runs`), and each node is marked taken meanwhile, as
-// its placeholder would be, so that no later element of the pass takes
-// its record over.
 // A run that stays keeps its parents' indexes, so of the fix-up only its
 // first node's link changes; every node is checked to hang inside the run
 // all the same. The list grows once for the run's placeholders, and the
@@ -143,6 +136,13 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
   first.flag_4 = (element.flags & El::kStaleRow) != 0 ? 1 : 0;
 }
 
+// The run under its own paths: moved while the pass may consume the
+// previous list, else copied; each node keeps its layout slot. A run that
+// lands at its own index, in a pass that lets runs stay, stays where it
+// stands: the new list holds its placeholders until the pass settles it
+// (`settle_stayed_runs`), and each node is marked taken meanwhile, as
+// its placeholder would be, so that no later element of the pass takes
+// its record over.
 RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                         std::optional<std::uint32_t> parent, const El& element,
                         std::size_t child_index, LayoutStore& store,
