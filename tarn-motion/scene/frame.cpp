@@ -21,7 +21,9 @@ struct PoseBlend {
   float blur = 0, level = 1, clip = 0, scale = 1;
 };
 
-PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
+// Inline: a record blends every node's pose, and one without a presence
+// track blends at g = 1, which folds its products by g away.
+[[gnu::always_inline]] inline PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
   float h = 1.0f - g;
   PoseBlend b;
   b.opacity = g * p.present.opacity + h * p.absent.opacity;
@@ -51,6 +53,13 @@ int inset_side(ClipEdge edge) {
       break;
   }
   return 1;
+}
+
+// std::fmax(v, 0.0f) for a v that arithmetic made, so never a signalling
+// NaN: a NaN or either zero gives +0, as there, without the C library's
+// call that a record would make twice for every node.
+[[gnu::always_inline]] inline float at_least_zero(float v) {
+  return v > 0.0f ? v : 0.0f;
 }
 
 // Inline: a record snaps four edges of every node it writes.
@@ -217,14 +226,17 @@ void Scene::record_dirty_nodes() {
   }
 }
 
-// Inline: its one caller takes it for every node a pass records.
+// Inline: its one caller takes it for every node a pass records, in two
+// forms: most nodes hold no track, and for them every channel reads its
+// base without a question asked of the node's handles.
+template <bool kHoldsTracks>
 [[gnu::always_inline]] inline void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   SceneNode& n = nodes_[slot];
   const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
   bool reduced = store_.reduce_motion();
-  // A channel without a track has no lanes; most have none.
+  // A channel without a track has no lanes.
   auto lanes_of = [&](PropId p) -> std::optional<std::span<const float>> {
-    if ((n.held >> p & 1u) == 0) return std::nullopt;
+    if (!kHoldsTracks || (n.held >> p & 1u) == 0) return std::nullopt;
     return track_lanes(slot, p);
   };
   auto lane0 = [&](PropId p, float fallback) {
@@ -264,11 +276,11 @@ void Scene::record_dirty_nodes() {
   float opacity_value = lane0(prop::kOpacity, n.base_opacity);
   float scale = pose.scale;
   if (auto s = lanes_of(prop::kScale)) scale *= (*s)[0];
-  scale = std::fmax(scale, 0.0f);
+  scale = at_least_zero(scale);
   Vec2 offset;
   if (auto o = lanes_of(prop::kOffset)) offset = {(*o)[0], (*o)[1]};
   r.rotation = lane0(prop::kRotation, 0.0f);
-  float blur = std::fmax(lane0(prop::kBlur, 0.0f) + pose.blur, 0.0f);
+  float blur = at_least_zero(lane0(prop::kBlur, 0.0f) + pose.blur);
   r.blur = blur < kMinBlur ? 0.0f : blur;
   if (auto l = lanes_of(prop::kRadius)) {
     std::copy(l->begin(), l->end(), r.radii.begin());
@@ -317,7 +329,7 @@ void Scene::record_dirty_nodes() {
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
-  std::uint32_t held = n.held;
+  std::uint32_t held = kHoldsTracks ? n.held : 0u;
   std::uint32_t moving = 0;
   for (; held != 0; held &= held - 1) {
     const auto p = static_cast<PropId>(std::countr_zero(held));
@@ -354,7 +366,7 @@ void Scene::record_dirty_nodes() {
     Vec2 ro;
     Vec2 rs;
     auto goals = [&](PropId p, std::span<float> out) {
-      return valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
+      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
     };
     if (n.travel.active) {
       float g[2] = {1, 1};
@@ -427,7 +439,11 @@ bool Scene::record_in_order(std::uint32_t slot) {
     parent_changed = true;
   }
   if (!n.dirty) return false;
-  record_node(slot, parent_changed);
+  if (n.held == 0) {
+    record_node<false>(slot, parent_changed);
+  } else {
+    record_node<true>(slot, parent_changed);
+  }
   ChildInputs inputs = child_inputs(slot);
   n.reaches_children = !(inputs == n.child_inputs);
   n.child_inputs = inputs;

@@ -579,6 +579,7 @@ class Scene {
   void record_whole_order();
   void record_dirty_nodes();
   bool record_in_order(std::uint32_t slot);
+  template <bool kHoldsTracks>
   void record_node(std::uint32_t slot, bool parent_changed);
   [[nodiscard]] ChildInputs child_inputs(std::uint32_t slot) const;
   void end_travels();
