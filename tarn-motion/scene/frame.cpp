@@ -182,50 +182,6 @@ void Scene::record_pass() {
   any_dirty_ = false;
 }
 
-void Scene::record_whole_order() {
-  // At most one record a node: the list grows once, not step by step with
-  // a copy of every record at each step.
-  if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
-  for (std::uint32_t slot : order_)
-    record_in_order(slot);
-  for (std::uint32_t slot : order_) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
-}
-
-// The nodes of the whole order's pass that have anything to record: the
-// dirty ones, and the children of each whose record moved its child
-// inputs, in the order's sequence, as that pass takes them.
-void Scene::record_dirty_nodes() {
-  std::vector<std::uint32_t> due;
-  for (std::uint32_t slot : dirty_slots_) {
-    const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
-    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
-  }
-  std::ranges::make_heap(due, std::greater<>{});
-  std::vector<std::uint32_t> visited;
-  std::uint32_t last = kNone;
-  while (!due.empty()) {
-    std::ranges::pop_heap(due, std::greater<>{});
-    const std::uint32_t place = due.back();
-    due.pop_back();
-    if (place == last) continue;
-    last = place;
-    const std::uint32_t slot = order_[place];
-    visited.push_back(slot);
-    if (!record_in_order(slot)) continue;
-    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
-      due.push_back(order_place_[c]);
-      std::ranges::push_heap(due, std::greater<>{});
-    }
-  }
-  for (std::uint32_t slot : visited) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
-}
-
 // Inline: its one caller takes it for every node a pass records, in two
 // forms: most nodes hold no track, and for them every channel reads its
 // base without a question asked of the node's handles.
@@ -428,8 +384,9 @@ template <bool kHoldsTracks>
 
 // One node as the pass over the order reaches it: dirty once its parent's
 // record moved its inputs, recorded when dirty. Answers whether its own
-// record moved its children's inputs.
-bool Scene::record_in_order(std::uint32_t slot) {
+// record moved its children's inputs. Inline: both passes take it for
+// every node they reach.
+[[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
   bool parent_changed = false;
   if (n.parent != kNone && nodes_[n.parent].reaches_children) {
@@ -448,6 +405,50 @@ bool Scene::record_in_order(std::uint32_t slot) {
   n.reaches_children = !(inputs == n.child_inputs);
   n.child_inputs = inputs;
   return n.reaches_children;
+}
+
+void Scene::record_whole_order() {
+  // At most one record a node: the list grows once, not step by step with
+  // a copy of every record at each step.
+  if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
+  for (std::uint32_t slot : order_)
+    record_in_order(slot);
+  for (std::uint32_t slot : order_) {
+    nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
+}
+
+// The nodes of the whole order's pass that have anything to record: the
+// dirty ones, and the children of each whose record moved its child
+// inputs, in the order's sequence, as that pass takes them.
+void Scene::record_dirty_nodes() {
+  std::vector<std::uint32_t> due;
+  for (std::uint32_t slot : dirty_slots_) {
+    const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
+    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
+  }
+  std::ranges::make_heap(due, std::greater<>{});
+  std::vector<std::uint32_t> visited;
+  std::uint32_t last = kNone;
+  while (!due.empty()) {
+    std::ranges::pop_heap(due, std::greater<>{});
+    const std::uint32_t place = due.back();
+    due.pop_back();
+    if (place == last) continue;
+    last = place;
+    const std::uint32_t slot = order_[place];
+    visited.push_back(slot);
+    if (!record_in_order(slot)) continue;
+    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
+      due.push_back(order_place_[c]);
+      std::ranges::push_heap(due, std::greater<>{});
+    }
+  }
+  for (std::uint32_t slot : visited) {
+    nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
 }
 
 std::size_t Scene::take_frame_records() {
