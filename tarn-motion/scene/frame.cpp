@@ -21,7 +21,9 @@ struct PoseBlend {
   float blur = 0, level = 1, clip = 0, scale = 1;
 };
 
-PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
+// Inline: a record blends every node's pose, and one without a presence
+// track blends at g = 1, which folds its products by g away.
+[[gnu::always_inline]] inline PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
   float h = 1.0f - g;
   PoseBlend b;
   b.opacity = g * p.present.opacity + h * p.absent.opacity;
@@ -51,6 +53,13 @@ int inset_side(ClipEdge edge) {
       break;
   }
   return 1;
+}
+
+// std::fmax(v, 0.0f) for a v that arithmetic made, so never a signalling
+// NaN: a NaN or either zero gives +0, as there, without the C library's
+// call that a record would make twice for every node.
+[[gnu::always_inline]] inline float at_least_zero(float v) {
+  return v > 0.0f ? v : 0.0f;
 }
 
 // Inline: a record snaps four edges of every node it writes.
@@ -173,58 +182,17 @@ void Scene::record_pass() {
   any_dirty_ = false;
 }
 
-void Scene::record_whole_order() {
-  // At most one record a node: the list grows once, not step by step with
-  // a copy of every record at each step.
-  if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
-  for (std::uint32_t slot : order_)
-    record_in_order(slot);
-  for (std::uint32_t slot : order_) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
-}
-
-// The nodes of the whole order's pass that have anything to record: the
-// dirty ones, and the children of each whose record moved its child
-// inputs, in the order's sequence, as that pass takes them.
-void Scene::record_dirty_nodes() {
-  std::vector<std::uint32_t> due;
-  for (std::uint32_t slot : dirty_slots_) {
-    const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
-    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
-  }
-  std::ranges::make_heap(due, std::greater<>{});
-  std::vector<std::uint32_t> visited;
-  std::uint32_t last = kNone;
-  while (!due.empty()) {
-    std::ranges::pop_heap(due, std::greater<>{});
-    const std::uint32_t place = due.back();
-    due.pop_back();
-    if (place == last) continue;
-    last = place;
-    const std::uint32_t slot = order_[place];
-    visited.push_back(slot);
-    if (!record_in_order(slot)) continue;
-    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
-      due.push_back(order_place_[c]);
-      std::ranges::push_heap(due, std::greater<>{});
-    }
-  }
-  for (std::uint32_t slot : visited) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
-}
-
-// Inline: its one caller takes it for every node a pass records.
+// Inline: its one caller takes it for every node a pass records, in two
+// forms: most nodes hold no track, and for them every channel reads its
+// base without a question asked of the node's handles.
+template <bool kHoldsTracks>
 [[gnu::always_inline]] inline void Scene::record_node(std::uint32_t slot, bool parent_changed) {
   SceneNode& n = nodes_[slot];
   const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
   bool reduced = store_.reduce_motion();
-  // A channel without a track has no lanes; most have none.
+  // A channel without a track has no lanes.
   auto lanes_of = [&](PropId p) -> std::optional<std::span<const float>> {
-    if ((n.held >> p & 1u) == 0) return std::nullopt;
+    if (!kHoldsTracks || (n.held >> p & 1u) == 0) return std::nullopt;
     return track_lanes(slot, p);
   };
   auto lane0 = [&](PropId p, float fallback) {
@@ -264,11 +232,11 @@ void Scene::record_dirty_nodes() {
   float opacity_value = lane0(prop::kOpacity, n.base_opacity);
   float scale = pose.scale;
   if (auto s = lanes_of(prop::kScale)) scale *= (*s)[0];
-  scale = std::fmax(scale, 0.0f);
+  scale = at_least_zero(scale);
   Vec2 offset;
   if (auto o = lanes_of(prop::kOffset)) offset = {(*o)[0], (*o)[1]};
   r.rotation = lane0(prop::kRotation, 0.0f);
-  float blur = std::fmax(lane0(prop::kBlur, 0.0f) + pose.blur, 0.0f);
+  float blur = at_least_zero(lane0(prop::kBlur, 0.0f) + pose.blur);
   r.blur = blur < kMinBlur ? 0.0f : blur;
   if (auto l = lanes_of(prop::kRadius)) {
     std::copy(l->begin(), l->end(), r.radii.begin());
@@ -317,7 +285,7 @@ void Scene::record_dirty_nodes() {
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
   std::uint32_t own = n.travel.active ? 3u : 0u;
-  std::uint32_t held = n.held;
+  std::uint32_t held = kHoldsTracks ? n.held : 0u;
   std::uint32_t moving = 0;
   for (; held != 0; held &= held - 1) {
     const auto p = static_cast<PropId>(std::countr_zero(held));
@@ -354,7 +322,7 @@ void Scene::record_dirty_nodes() {
     Vec2 ro;
     Vec2 rs;
     auto goals = [&](PropId p, std::span<float> out) {
-      return valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
+      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
     };
     if (n.travel.active) {
       float g[2] = {1, 1};
@@ -416,8 +384,9 @@ void Scene::record_dirty_nodes() {
 
 // One node as the pass over the order reaches it: dirty once its parent's
 // record moved its inputs, recorded when dirty. Answers whether its own
-// record moved its children's inputs.
-bool Scene::record_in_order(std::uint32_t slot) {
+// record moved its children's inputs. Inline: both passes take it for
+// every node they reach.
+[[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
   bool parent_changed = false;
   if (n.parent != kNone && nodes_[n.parent].reaches_children) {
@@ -427,11 +396,59 @@ bool Scene::record_in_order(std::uint32_t slot) {
     parent_changed = true;
   }
   if (!n.dirty) return false;
-  record_node(slot, parent_changed);
+  if (n.held == 0) {
+    record_node<false>(slot, parent_changed);
+  } else {
+    record_node<true>(slot, parent_changed);
+  }
   ChildInputs inputs = child_inputs(slot);
   n.reaches_children = !(inputs == n.child_inputs);
   n.child_inputs = inputs;
   return n.reaches_children;
+}
+
+void Scene::record_whole_order() {
+  // At most one record a node: the list grows once, not step by step with
+  // a copy of every record at each step.
+  if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
+  for (std::uint32_t slot : order_)
+    record_in_order(slot);
+  for (std::uint32_t slot : order_) {
+    nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
+}
+
+// The nodes of the whole order's pass that have anything to record: the
+// dirty ones, and the children of each whose record moved its child
+// inputs, in the order's sequence, as that pass takes them.
+void Scene::record_dirty_nodes() {
+  std::vector<std::uint32_t> due;
+  for (std::uint32_t slot : dirty_slots_) {
+    const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
+    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
+  }
+  std::ranges::make_heap(due, std::greater<>{});
+  std::vector<std::uint32_t> visited;
+  std::uint32_t last = kNone;
+  while (!due.empty()) {
+    std::ranges::pop_heap(due, std::greater<>{});
+    const std::uint32_t place = due.back();
+    due.pop_back();
+    if (place == last) continue;
+    last = place;
+    const std::uint32_t slot = order_[place];
+    visited.push_back(slot);
+    if (!record_in_order(slot)) continue;
+    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
+      due.push_back(order_place_[c]);
+      std::ranges::push_heap(due, std::greater<>{});
+    }
+  }
+  for (std::uint32_t slot : visited) {
+    nodes_[slot].dirty = false;
+    nodes_[slot].reaches_children = false;
+  }
 }
 
 std::size_t Scene::take_frame_records() {

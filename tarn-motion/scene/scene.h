@@ -570,7 +570,8 @@ class Scene {
   [[nodiscard]] float presence_value(std::uint32_t slot) const;
   void add_candidate(std::uint32_t slot);
   void count_exit(bool was, bool is) { exiting_ = exiting_ + (is ? 1u : 0u) - (was ? 1u : 0u); }
-  void mark_dirty(SceneNode& n) {
+  // Inline: a first commit marks every node it inserts.
+  [[gnu::always_inline]] void mark_dirty(SceneNode& n) {
     if (!n.dirty) dirty_slots_.push_back(static_cast<std::uint32_t>(&n - nodes_.data()));
     n.dirty = true;
     any_dirty_ = true;
@@ -579,6 +580,7 @@ class Scene {
   void record_whole_order();
   void record_dirty_nodes();
   bool record_in_order(std::uint32_t slot);
+  template <bool kHoldsTracks>
   void record_node(std::uint32_t slot, bool parent_changed);
   [[nodiscard]] ChildInputs child_inputs(std::uint32_t slot) const;
   void end_travels();
