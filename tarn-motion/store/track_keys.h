@@ -16,7 +16,10 @@ namespace tarn {
 // every key.
 class TrackKeys {
  public:
+  // A property no owner holds, as most are of most nodes, is answered
+  // from its count without reading the owner's chain.
   [[nodiscard]] std::uint32_t find(NodeId owner, PropId prop) const {
+    if (!any_of_prop(prop)) return kNone;
     for (std::uint32_t e = heads_.find(owner); e != kNone; e = entries_[e].next) {
       if (entries_[e].prop == prop) return entries_[e].track;
     }

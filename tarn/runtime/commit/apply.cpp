@@ -216,16 +216,6 @@ bool driven(const RetainedNode& node, TrackProperty property) {
   });
 }
 
-// Whether the owner holds a track of the property. Most properties a
-// commit asks of every node are held by no owner at all, as most colour
-// channels and every mounted base of a first frame are: those are
-// answered from the store's count, not the owner's chain. Inlined: a
-// call six times a node cost more than the lookups it spared.
-[[gnu::always_inline]] inline bool holds_track(const MotionStore& store, std::uint64_t id,
-                                               PropId prop) {
-  return store.may_hold(prop) && store.has_track(id, prop);
-}
-
 const LoopSpec* declared_loop(const RetainedNode& node) {
   if (!node.semantics || !(*node.semantics)->loop) return nullptr;
   return &*(*node.semantics)->loop;
@@ -631,11 +621,11 @@ class ApplyPass {
   [[nodiscard]] bool holds_mounted_radii(const RetainedNode& node) const {
     const std::array<float, 4> radii = corner_radii(node);
     return std::ranges::none_of(radii, [](float r) { return std::isnan(r); }) &&
-           !holds_track(records_.motion.scene.store(), node.node_id, prop::kRadius);
+           !records_.motion.scene.store().has_track(node.node_id, prop::kRadius);
   }
   [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
     return !std::isnan(node.opacity) &&
-           !holds_track(records_.motion.scene.store(), node.node_id, prop::kOpacity);
+           !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity);
   }
 
   // The flights handlers asked for start once the new nodes have their
@@ -786,7 +776,7 @@ class ApplyPass {
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = holds_track(store, id, channel);
+      const bool has = store.has_track(id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
       retarget_color(id, channel, has, from, to, jump, s);
