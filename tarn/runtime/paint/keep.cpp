@@ -1346,8 +1346,9 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   } else {
     const KeepDecisionMark mark = decision_mark(px, selection);
     if (last_took_whole && keep.reuse_allowed && mark.quiet && frame.decided == mark) {
+      // The pass that took the whole tree kept no rows in place, so it
+      // left nothing checked.
       take_last_decision(px, frame);
-      frame.checked.reset();
     } else {
       // Only a decision that checked the nodes, and kept rows in place,
       // leaves the next what it found.
