@@ -1421,6 +1421,21 @@ namespace {
   e.draw_items = at(draw_items);
 }
 
+// The ranges of `from`, each list's but the drawn one's, written to `e`.
+// With the answers `answer_entry` writes and the drawn range, they make
+// every field of an entry; one that grows must be named here or there.
+static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write every field");
+[[gnu::always_inline]] inline void take_ranges(const KeepEntry& from, KeepEntry& e) {
+  e.instances = from.instances;
+  e.pointer_regions = from.pointer_regions;
+  e.wheel_regions = from.wheel_regions;
+  e.window_regions = from.window_regions;
+  e.tooltip_regions = from.tooltip_regions;
+  e.help_regions = from.help_regions;
+  e.glyph_pages = from.glyph_pages;
+  e.draw_items = from.draw_items;
+}
+
 // The node's own answers in the entry its visit opens, `prev` its last
 // entry: its id, hashes, fit and place in the tree.
 [[gnu::always_inline]] inline void answer_entry(const PaintCx& px, const KeepFrame& frame,
@@ -1487,7 +1502,9 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t 
     // Rows in place: the entry holds last pass's, kept as a visit keeps it.
     if (frame.rows_in_place) frame.visited.entry = e;
     const KeepEntry* prev = last_entry(px, frame, d);
-    e = at_sizes;
+    // Written field by field: a copy of the whole entry first would write
+    // most of them twice.
+    take_ranges(at_sizes, e);
     answer_entry(px, frame, d, prev, selection, e);
     const std::uint32_t drawn = first_drawn + (d - root - 1);
     e.drawn = {drawn, drawn};
