@@ -67,13 +67,22 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
   return *this;
 }
 
-std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
-  const PaintKeepInputs& in = px.paint.keep;
+namespace {
+
+// `paint_keep_key`, inlined into the decision of every node.
+[[gnu::always_inline]] inline std::uint64_t keep_key(const PaintKeepInputs& in,
+                                                     std::uint32_t index) {
   const auto bits = [&](int k) -> std::uint64_t {
     return index < in.values[k].size() ? std::bit_cast<std::uint32_t>(in.values[k][index]) : 0u;
   };
   const std::uint64_t layer = index < in.layers.size() ? in.layers[index] : 0u;
   return base::fx_hash(bits(0) | bits(1) << 32, bits(2), layer);
+}
+
+}  // namespace
+
+std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
+  return keep_key(px.paint.keep, index);
 }
 
 std::uint64_t paint_signature(const PaintSignature& fields) {
@@ -482,7 +491,7 @@ bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i, const Kee
   frame.own_fit[i] = own_fit ? 1 : 0;
   const bool fit = own_fit && !settles;
   const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
-  if (!ask.keys_hold) frame.paint_keys[i] = paint_keep_key(px, i);
+  if (!ask.keys_hold) frame.paint_keys[i] = keep_key(px.paint.keep, i);
   // The row hash's inputs outside the motion scene: the builder's marks
   // and the text layout.
   const std::uint64_t row = join_row_hash(add_text_layout(frame.paint_keys[i], node), scene);
@@ -799,8 +808,9 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   counters.unfit += unfit;
   counters.same += n - changed.size() - unfit;
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
-  frame.checked = CheckedDecision{
-      .commit = px.commit.count, .redecided = changed, .texts = std::move(since->texts)};
+  frame.checked = CheckedDecision{.commit = px.commit.count,
+                                  .redecided = std::move(since->changed),
+                                  .texts = std::move(since->texts)};
   return true;
 }
 
