@@ -18,6 +18,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
 #include "tarn/env_settings.h"
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -66,13 +67,22 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
   return *this;
 }
 
-std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
-  const PaintKeepInputs& in = px.paint.keep;
+namespace {
+
+// `paint_keep_key`, inlined into the decision of every node.
+[[gnu::always_inline]] inline std::uint64_t keep_key(const PaintKeepInputs& in,
+                                                     std::uint32_t index) {
   const auto bits = [&](int k) -> std::uint64_t {
     return index < in.values[k].size() ? std::bit_cast<std::uint32_t>(in.values[k][index]) : 0u;
   };
   const std::uint64_t layer = index < in.layers.size() ? in.layers[index] : 0u;
   return base::fx_hash(bits(0) | bits(1) << 32, bits(2), layer);
+}
+
+}  // namespace
+
+std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
+  return keep_key(px.paint.keep, index);
 }
 
 std::uint64_t paint_signature(const PaintSignature& fields) {
@@ -481,7 +491,7 @@ bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i, const Kee
   frame.own_fit[i] = own_fit ? 1 : 0;
   const bool fit = own_fit && !settles;
   const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
-  if (!ask.keys_hold) frame.paint_keys[i] = paint_keep_key(px, i);
+  if (!ask.keys_hold) frame.paint_keys[i] = keep_key(px.paint.keep, i);
   // The row hash's inputs outside the motion scene: the builder's marks
   // and the text layout.
   const std::uint64_t row = join_row_hash(add_text_layout(frame.paint_keys[i], node), scene);
@@ -537,24 +547,82 @@ bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint3
              decided.row_hashes[i];
 }
 
-// What the check of every node against the last decision found.
+// What the check of the nodes against the last decision found.
 struct NodesSinceDecided {
   // The nodes whose answers do not stand, in index order.
   std::vector<std::uint32_t> changed;
+  // The texts that matched their entries, left to ask of their layout, in
+  // index order.
+  std::vector<std::uint32_t> texts;
   bool anchored = false;
 };
 
+// What the check of one node against its last entry found.
+enum class NodeCheck : std::uint8_t {
+  // At its index stands another node, or the node under another parent.
+  Moved,
+  // Its revision, scene record or entry differ from what the decision found.
+  Changed,
+  // A text matching its entry, whose layout is left to ask.
+  Text,
+  // A node matching its entry.
+  Same,
+};
+
+// The check of one node, inlined into the passes over the nodes. The
+// tables' starts are read once: the passes' writes might, as far as the
+// compiler knows, have moved them.
+class NodeChecker {
+ public:
+  explicit NodeChecker(const DecidedTables& decided)
+      : scene_changed_(decided.scene_changed.data()),
+        row_hashes_(decided.row_hashes.data()),
+        scene_hashes_(decided.scene_hashes.data()) {}
+
+  // A node's answers stand while neither its revision nor its scene
+  // record changed since the last decision and its entry holds the hashes
+  // that decision found; apart from a text's, its fit follows from its
+  // revision and the keep values, which both stand.
+  [[gnu::always_inline]] NodeCheck check(std::uint32_t i, const RetainedNode& node,
+                                         const KeepEntry& prev, bool& anchored) const {
+    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
+      return NodeCheck::Moved;
+    anchored |= node.anchor() != nullptr;
+    if (prev.generation != node.revision || scene_changed_[i] != 0 ||
+        prev.row_hash != row_hashes_[i] || prev.scene_hash != scene_hashes_[i]) {
+      return NodeCheck::Changed;
+    }
+    return node.text ? NodeCheck::Text : NodeCheck::Same;
+  }
+
+ private:
+  const std::uint8_t* scene_changed_;
+  const std::uint64_t* row_hashes_;
+  const std::uint64_t* scene_hashes_;
+};
+
+// The texts whose layout leaves the last decision's answers standing go;
+// the others join the changed nodes in index order.
+void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
+                      std::span<const KeepEntry> entries, NodesSinceDecided& out) {
+  std::vector<std::uint32_t> changed_texts;
+  for (const std::uint32_t i : out.texts) {
+    if (!text_as_decided(px, decided, i, px.tree.nodes[i], entries[i])) changed_texts.push_back(i);
+  }
+  if (changed_texts.empty()) return;
+  std::vector<std::uint32_t> changed;
+  changed.reserve(out.changed.size() + changed_texts.size());
+  std::ranges::merge(out.changed, changed_texts, std::back_inserter(changed));
+  out.changed = std::move(changed);
+}
+
 // Checks each node against its last entry; none when a node stands
-// elsewhere than at its last index under its last parent. A node's
-// answers stand while neither its revision nor its scene record changed
-// since the last decision and its entry holds the hashes that decision
-// found; apart from a text's, its fit follows from its revision and the
-// keep values, which both stand. The pass over every node makes no call,
-// so that what it reads of the tables stays in registers: it writes the
-// nodes it finds changed, and the texts whose layout is left to ask, to
-// room made for every node, and the texts are asked after it. Kept out of
-// the decision's body, whose other steps would take the registers the
-// pass needs.
+// elsewhere than at its last index under its last parent. The pass over
+// every node makes no call, so that what it reads of the tables stays in
+// registers: it writes the nodes it finds changed, and the texts, to room
+// made for every node, and the texts are asked after it. Kept out of the
+// decision's body, whose other steps would take the registers the pass
+// needs.
 [[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
     const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
@@ -565,36 +633,119 @@ struct NodesSinceDecided {
   std::size_t changed_count = 0;
   std::size_t text_count = 0;
   bool anchored = false;
-  // The tables' starts are read once: the writes to the room might, as far
-  // as the compiler knows, have moved them.
-  const std::uint8_t* const scene_changed = decided.scene_changed.data();
-  const std::uint64_t* const row_hashes = decided.row_hashes.data();
-  const std::uint64_t* const scene_hashes = decided.scene_hashes.data();
+  const NodeChecker checker(decided);
   const RetainedNode* node = nodes.data();
   const KeepEntry* prev = entries.data();
   for (std::uint32_t i = 0; i < n; ++i, ++node, ++prev) {
-    if (prev->node_id != node->node_id || prev->parent_offset != parent_offset(*node, i))
-      return std::nullopt;
-    anchored |= node->anchor() != nullptr;
-    if (prev->generation != node->revision || scene_changed[i] != 0 ||
-        prev->row_hash != row_hashes[i] || prev->scene_hash != scene_hashes[i]) {
-      changed[changed_count++] = i;
-    } else if (node->text) {
-      texts[text_count++] = i;
+    switch (checker.check(i, *node, *prev, anchored)) {
+      case NodeCheck::Moved:
+        return std::nullopt;
+      case NodeCheck::Changed:
+        changed[changed_count++] = i;
+        break;
+      case NodeCheck::Text:
+        texts[text_count++] = i;
+        break;
+      case NodeCheck::Same:
+        break;
     }
   }
-  NodesSinceDecided out{.changed = {}, .anchored = anchored};
-  // The texts that changed go among the other changed nodes in index order.
-  std::size_t merged = 0;
-  for (std::size_t t = 0; t < text_count; ++t) {
-    const std::uint32_t i = texts[t];
-    if (text_as_decided(px, decided, i, nodes[i], entries[i])) continue;
-    for (; merged < changed_count && changed[merged] < i; ++merged)
-      out.changed.push_back(changed[merged]);
-    out.changed.push_back(i);
-  }
-  out.changed.insert(out.changed.end(), changed + merged, changed + changed_count);
+  NodesSinceDecided out{.changed = std::vector(changed, changed + changed_count),
+                        .texts = std::vector(texts, texts + text_count),
+                        .anchored = anchored};
+  ask_text_layouts(px, decided, entries, out);
   return out;
+}
+
+// Whether the runs lie in index order inside a tree of `n` nodes, none
+// empty.
+bool runs_in_order(std::span<const KeepRange> runs, std::size_t n) {
+  std::uint32_t at = 0;
+  for (const KeepRange& run : runs) {
+    if (run.start < at || run.end <= run.start || run.end > n) return false;
+    at = run.end;
+  }
+  return true;
+}
+
+// The same check, after a commit that carried `runs` over whole from the
+// tree the last decision checked, whose pass kept rows in place: a node
+// inside a run after its first holds what it held, so its answers stand
+// unless the last decision decided it again or the scene changed it since;
+// of those nodes only the texts are asked of their layout, which a commit
+// lays out again without a new revision. Every other node is checked.
+std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries,
+                                                     std::span<const KeepRange> runs,
+                                                     const CheckedDecision& last,
+                                                     std::span<const std::uint32_t> scene_changed) {
+  const std::span<const RetainedNode> nodes = px.tree.nodes;
+  const auto n = static_cast<std::uint32_t>(entries.size());
+  std::vector<std::uint32_t> doubt;
+  doubt.reserve(last.redecided.size() + scene_changed.size());
+  std::ranges::set_union(last.redecided, scene_changed, std::back_inserter(doubt));
+  NodesSinceDecided out;
+  out.texts.reserve(last.texts.size());
+  bool anchored = false;
+  const NodeChecker checker(decided);
+  const auto check = [&](std::uint32_t i) {
+    switch (checker.check(i, nodes[i], entries[i], anchored)) {
+      case NodeCheck::Moved:
+        return false;
+      case NodeCheck::Changed:
+        out.changed.push_back(i);
+        break;
+      case NodeCheck::Text:
+        out.texts.push_back(i);
+        break;
+      case NodeCheck::Same:
+        break;
+    }
+    return true;
+  };
+  auto d = doubt.begin();
+  auto t = last.texts.begin();
+  std::uint32_t at = 0;
+  for (const KeepRange& run : runs) {
+    // The nodes before the run and its first node, whose parent is new.
+    for (; at <= run.start; ++at) {
+      if (!check(at)) return std::nullopt;
+    }
+    while (d != doubt.end() && *d < at)
+      ++d;
+    while (t != last.texts.end() && *t < at)
+      ++t;
+    for (;;) {
+      const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
+      const std::uint32_t next_text = t != last.texts.end() && *t < run.end ? *t : run.end;
+      if (next_doubt == run.end && next_text == run.end) break;
+      if (next_doubt <= next_text) {
+        if (!check(next_doubt)) return std::nullopt;
+        ++d;
+        if (next_text == next_doubt) ++t;
+      } else {
+        out.texts.push_back(next_text);
+        ++t;
+      }
+    }
+    at = run.end;
+  }
+  for (; at < n; ++at) {
+    if (!check(at)) return std::nullopt;
+  }
+  out.anchored = anchored;
+  ask_text_layouts(px, decided, entries, out);
+  return out;
+}
+
+// Whether the decision may take the runs the commit carried for checked:
+// the last decision checked the tree the commit carried them from, and its
+// pass kept rows in place.
+bool carried_runs_hold(const PaintCx& px, const KeepFrame& frame,
+                       const std::optional<CheckedDecision>& last) {
+  return last && last->commit + 1 == px.commit.count && frame.carried.commit == px.commit.count &&
+         !frame.carried.runs.empty() && runs_in_order(frame.carried.runs, px.tree.nodes.size());
 }
 
 // A pass whose tree has the last decision's shape, every node at its last
@@ -604,7 +755,8 @@ struct NodesSinceDecided {
 // whose subtree's nodes all may be, so the ancestors of each node that may
 // not are dropped, as the walk over every node would. Gives false, with
 // nothing written, when the tree's shape or the tables' sizes differ.
-bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask,
+                            const std::optional<CheckedDecision>& last_checked) {
   const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
   const std::span<const RetainedNode> nodes = px.tree.nodes;
   const auto n = static_cast<std::uint32_t>(nodes.size());
@@ -615,10 +767,14 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
       !sized(frame.scene_changed)) {
     return false;
   }
-  const std::optional<NodesSinceDecided> since = nodes_since_decided(
-      px,
-      {frame.row_hashes, frame.scene_hashes, frame.scene_changed, frame.own_fit, frame.paint_keys},
-      std::span<const KeepEntry>(last.data(), n));
+  const DecidedTables decided{frame.row_hashes, frame.scene_hashes, frame.scene_changed,
+                              frame.own_fit, frame.paint_keys};
+  const std::span<const KeepEntry> entries(last.data(), n);
+  std::optional<NodesSinceDecided> since =
+      carried_runs_hold(px, frame, last_checked)
+          ? nodes_since_carried(px, decided, entries, frame.carried.runs, *last_checked,
+                                frame.scene_changed_nodes)
+          : nodes_since_decided(px, decided, entries);
   if (!since) return false;
   const std::vector<std::uint32_t>& changed = since->changed;
   const bool in_place = !since->anchored;
@@ -652,6 +808,9 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   counters.unfit += unfit;
   counters.same += n - changed.size() - unfit;
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
+  frame.checked = CheckedDecision{.commit = px.commit.count,
+                                  .redecided = std::move(since->changed),
+                                  .texts = std::move(since->texts)};
   return true;
 }
 
@@ -702,11 +861,12 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
 }
 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection,
-                  const KeepDecisionMark& mark) {
+                  const KeepDecisionMark& mark,
+                  const std::optional<CheckedDecision>& last_checked) {
   const NodeAsk ask{
       .mark = mark, .selection = selection, .keys_hold = paint_keys_hold(frame, mark)};
   mark_scene_changes(px, frame);
-  if (!redecide_changed_nodes(px, frame, ask)) decide_every_node(px, frame, ask);
+  if (!redecide_changed_nodes(px, frame, ask, last_checked)) decide_every_node(px, frame, ask);
 }
 
 // Rows kept in place: this pass's per-node tables trade places with last
@@ -1192,18 +1352,39 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
     frame.previous.clear();
     frame.subtree_end.clear();
     frame.decided.reset();
+    frame.checked.reset();
   } else {
     const KeepDecisionMark mark = decision_mark(px, selection);
     if (last_took_whole && keep.reuse_allowed && mark.quiet && frame.decided == mark) {
+      // The pass that took the whole tree kept no rows in place, so it
+      // left nothing checked.
       take_last_decision(px, frame);
     } else {
-      decide_nodes(px, frame, selection, mark);
+      // Only a decision that checked the nodes, and kept rows in place,
+      // leaves the next what it found.
+      const std::optional<CheckedDecision> last_checked =
+          std::exchange(frame.checked, std::nullopt);
+      decide_nodes(px, frame, selection, mark, last_checked);
       frame.decided = mark;
       if (frame.rows_in_place) frame.rows_in_place = keep_rows_in_place(px);
+      if (!frame.rows_in_place) frame.checked.reset();
     }
   }
   // What changes from here on is the next pass's to hash again.
   px.motion.scene.store().owner_changes().clear();
+}
+
+// A run carried to other indexes or other paths is left for the check of
+// every node. The apply settles every run before paint reads them.
+void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
+                       std::span<const ReuseRecord> carried) {
+  frame.carried.commit = commit;
+  frame.carried.runs.clear();
+  for (const ReuseRecord& run : carried) {
+    if (run.count == 0 || run.new_start != run.old_start || run.path_unchanged == 0) continue;
+    const auto start = static_cast<std::uint32_t>(run.new_start);
+    frame.carried.runs.push_back({start, static_cast<std::uint32_t>(start + run.count)});
+  }
 }
 
 void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
@@ -1248,6 +1429,21 @@ namespace {
   e.drawn = at(list.drawn.size());
   e.glyph_pages = at(list.glyph_pages.size());
   e.draw_items = at(draw_items);
+}
+
+// The ranges of `from`, each list's but the drawn one's, written to `e`.
+// With the answers `answer_entry` writes and the drawn range, they make
+// every field of an entry; one that grows must be named here or there.
+static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write every field");
+[[gnu::always_inline]] inline void take_ranges(const KeepEntry& from, KeepEntry& e) {
+  e.instances = from.instances;
+  e.pointer_regions = from.pointer_regions;
+  e.wheel_regions = from.wheel_regions;
+  e.window_regions = from.window_regions;
+  e.tooltip_regions = from.tooltip_regions;
+  e.help_regions = from.help_regions;
+  e.glyph_pages = from.glyph_pages;
+  e.draw_items = from.draw_items;
 }
 
 // The node's own answers in the entry its visit opens, `prev` its last
@@ -1316,7 +1512,9 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t 
     // Rows in place: the entry holds last pass's, kept as a visit keeps it.
     if (frame.rows_in_place) frame.visited.entry = e;
     const KeepEntry* prev = last_entry(px, frame, d);
-    e = at_sizes;
+    // Written field by field: a copy of the whole entry first would write
+    // most of them twice.
+    take_ranges(at_sizes, e);
     answer_entry(px, frame, d, prev, selection, e);
     const std::uint32_t drawn = first_drawn + (d - root - 1);
     e.drawn = {drawn, drawn};

@@ -17,6 +17,7 @@ namespace tarn {
 
 struct PaintCx;
 struct RetainedNode;
+struct ReuseRecord;
 struct NodeTextRange;
 class PendingCacheLayer;
 
@@ -114,6 +115,28 @@ struct KeepDecisionMark {
   friend bool operator==(const KeepDecisionMark&, const KeepDecisionMark&) = default;
 };
 
+// The runs of nodes the latest commit carried over whole from the tree
+// before it, each at its old indexes under its old paths: its nodes hold
+// the ids, revisions and extras they held, and each node after a run's
+// first keeps its parent. By node index, in the order of reuse.
+struct CarriedRuns {
+  std::uint64_t commit = 0;
+  std::vector<KeepRange> runs;
+};
+
+// What a decision that checked the nodes against their last entries
+// leaves the next one, once its pass kept rows in place: the walk writes
+// each entry it writes from the decision's tables and the node it visits,
+// and leaves every other where it was, so every node that then matched
+// its entry and was not decided again still does.
+struct CheckedDecision {
+  std::uint64_t commit = 0;
+  // The nodes decided again, in index order.
+  std::vector<std::uint32_t> redecided;
+  // The texts that matched their entries, left to ask of their layout.
+  std::vector<std::uint32_t> texts;
+};
+
 // The keep tables of a pass, by node index; the runtime keeps them from
 // one pass to the next.
 struct KeepFrame {
@@ -162,7 +185,15 @@ struct KeepFrame {
   // While rows stay in place: each visited node, with the length of the
   // drawn list as its visit began.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> visited_nodes;
+  CarriedRuns carried;
+  // Set after a decision that checked the nodes, while rows stay in place.
+  std::optional<CheckedDecision> checked;
 };
+
+// As a commit applies: the runs it carried over whole, which the next
+// decision need not check node by node.
+void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
+                       std::span<const ReuseRecord> carried);
 
 // Whether keep is on this frame, with its frame key, and which subtrees
 // may be copied from last frame's lists. A pass after one that kept the

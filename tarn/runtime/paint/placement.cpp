@@ -27,13 +27,17 @@ namespace tarn {
 
 namespace {
 
-std::optional<Color> fill_color(const PaintCx& px, const RetainedNode& node) {
+// Inlined, as the background and size tests, channel reads, view test and
+// edges below, into the placement of every node, which asks each once a
+// node: the calls cost about as much as what they do.
+[[gnu::always_inline]] inline std::optional<Color> fill_color(const PaintCx& px,
+                                                              const RetainedNode& node) {
   if (auto live = px.motion.scene.color(node.node_id, kFillColorChannel)) return live;
   if (node.decor) return (*node.decor)->fill_color;
   return std::nullopt;
 }
 
-bool has_background(const PaintCx& px, const RetainedNode& node) {
+[[gnu::always_inline]] inline bool has_background(const PaintCx& px, const RetainedNode& node) {
   const std::optional<Color> fill = fill_color(px, node);
   return fill && fill->a > 0.0f;
 }
@@ -41,7 +45,7 @@ bool has_background(const PaintCx& px, const RetainedNode& node) {
 // A drawn width within 1/32 device pixel of the layout width, rounded to
 // device pixels, is that width: the scale motion of a parent does not
 // leave its children a hair off the pixel grid.
-float snap_size(float drawn, float laid, float device_scale) {
+[[gnu::always_inline]] inline float snap_size(float drawn, float laid, float device_scale) {
   const float rounded = base::round_half_away(laid * device_scale);
   return std::fabs(drawn - rounded) < 1.0f / 32.0f ? rounded : drawn;
 }
@@ -80,8 +84,9 @@ float loop_scale(const PaintCx& px, const RetainedNode& node, const LoopState* l
 
 // A channel's first lane, when the scene holds one for the node. Most of
 // these channels no node holds, which the scene answers for all at once.
-std::optional<float> channel_value(const Scene& scene, std::uint64_t node_id,
-                                   std::uint16_t channel) {
+[[gnu::always_inline]] inline std::optional<float> channel_value(const Scene& scene,
+                                                                 std::uint64_t node_id,
+                                                                 std::uint16_t channel) {
   if (!scene.channel_in_use(channel) || !scene.has_channel(node_id, channel)) return std::nullopt;
   const auto value = scene.value(node_id, channel);
   return value ? std::optional<float>((*value)[0]) : std::nullopt;
@@ -147,6 +152,13 @@ bool in_hover_group(const RetainedNode& node) {
   return v != nullptr && v->hover_style && (*v->hover_style)->group;
 }
 
+// `handed_hover`, inlined into the placement of every node.
+[[gnu::always_inline]] inline float hover_handed(const PaintCx& px, const RetainedNode& node,
+                                                 float parent_hover) {
+  if (!has_background(px, node) && !in_hover_group(node)) return parent_hover;
+  return presence(px.motion.scene, node.node_id, kHoverChannel);
+}
+
 // `state_opacity_term` for the node's opacity pair `pair`.
 float state_opacity_of(const PaintCx& px, const RetainedNode& node,
                        const std::optional<std::array<float, 2>>& pair, float parent_hover) {
@@ -169,7 +181,7 @@ void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecor
   p.composed = base::clamp01(p.inherited * p.node_opacity);
   const float active = pair ? (*pair)[1] : 1.0f;
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity * active * loop);
-  record.hover = handed_hover(px, node, record.hover);
+  record.hover = hover_handed(px, node, record.hover);
   const ElVisual* v = visual_of(node);
   if (v != nullptr && v->press_wash) {
     record.wash_set = true;
@@ -358,7 +370,8 @@ bool drawn_scaled(const PaintRecord& record) {
          std::fabs(record.scale_shift_y) > 1e-5f;
 }
 
-bool near_view(const Vec4& edges, const Vec4& clip, float width, float height, float margin) {
+[[gnu::always_inline]] inline bool near_view(const Vec4& edges, const Vec4& clip, float width,
+                                             float height, float margin) {
   const float grow = margin + 2.0f;
   const Vec4 view{std::max(clip.x, 0.0f) - grow, std::max(clip.y, 0.0f) - grow,
                   std::min(clip.z, width) + grow, std::min(clip.w, height) + grow};
@@ -373,8 +386,9 @@ SnapEdges rounded(const Vec4& e) {
 // A rectangle of the node's frame, in points, placed as the node is
 // drawn: moved by the paint's offsets and the ancestors' scaling, in
 // device pixels, `height` tall.
-Vec4 placed_edges(const PaintCx& px, const RetainedNode& node, const PaintRecord& record,
-                  const Rect& frame, float height) {
+[[gnu::always_inline]] inline Vec4 placed_edges(const PaintCx& px, const RetainedNode& node,
+                                                const PaintRecord& record, const Rect& frame,
+                                                float height) {
   const float ds = px.metrics.scale_factor;
   const float x = record.scale * (frame.x + record.offset_x) + record.scale_shift_x;
   const float y = record.scale * (frame.y + record.offset_y) + record.scale_shift_y;
@@ -499,8 +513,7 @@ float state_opacity_term(const PaintCx& px, const RetainedNode& node, float pare
 }
 
 float handed_hover(const PaintCx& px, const RetainedNode& node, float parent_hover) {
-  if (!has_background(px, node) && !in_hover_group(node)) return parent_hover;
-  return presence(px.motion.scene, node.node_id, kHoverChannel);
+  return hover_handed(px, node, parent_hover);
 }
 
 bool draws_own_box(const PaintCx& px, std::uint32_t index) {

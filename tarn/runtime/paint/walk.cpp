@@ -153,6 +153,31 @@ GroupInputs group_inputs(const NodePlacement& place, float blur, bool next_is_ch
   return in;
 }
 
+// Where content paint places a node placed at `place`: its box, scale,
+// clip and band, all that the test of whether its content draws anything
+// reads.
+ContentPaintCx content_place_of(const PaintRecord& record, const NodePlacement& place,
+                                float window_height) {
+  const Vec4& e = place.edges;
+  ContentPaintCx cx;
+  cx.box_min = {e.x, e.y};
+  cx.box_max = {e.z, e.w};
+  cx.scale = record.scale;
+  cx.opacity = record.opacity[0];
+  cx.clip = record.clip.current.clip;
+  if (record.rotation == 0 && record.in_cache_layer == 0) {
+    // Text outside the window (and its blur margin) is never drawn.
+    const float m = place.margin;
+    cx.clip.y = std::max(cx.clip.y, -m);
+    cx.clip.w = std::min(cx.clip.w, window_height + m);
+  }
+  cx.band_top = cx.clip.y;
+  cx.band_bottom = cx.clip.w;
+  cx.moving = !place.snapped;
+  cx.raster_mode = static_cast<RasterMode>(record.raster_mode);
+  return cx;
+}
+
 // What content paint draws a node placed at `place` with: its boxes, clip,
 // scale and band, without an edit field's caret or a loop's spin.
 ContentPaintCx content_cx_of(const PaintCx& px, const RetainedNode& node, const PaintRecord& record,
@@ -160,27 +185,11 @@ ContentPaintCx content_cx_of(const PaintCx& px, const RetainedNode& node, const 
                              float window_height) {
   const float s = record.scale * px.metrics.scale_factor;
   const Vec4& e = place.edges;
-  const SoftClip& clip = record.clip.current;
-  ContentPaintCx cx;
-  cx.box_min = {e.x, e.y};
-  cx.box_max = {e.z, e.w};
+  ContentPaintCx cx = content_place_of(record, place, window_height);
   cx.content_min = {e.x + node.insets[0] * s, e.y + node.insets[1] * s};
   cx.content_max = {e.z - node.insets[2] * s, e.w - node.insets[3] * s};
   cx.radii = clip_radii(frame.radii, s, e, false);
-  cx.scale = record.scale;
-  cx.opacity = record.opacity[0];
-  cx.clip = clip.clip;
-  if (record.rotation == 0 && record.in_cache_layer == 0) {
-    // Text outside the window (and its blur margin) is never drawn.
-    const float m = place.margin;
-    cx.clip.y = std::max(cx.clip.y, -m);
-    cx.clip.w = std::min(cx.clip.w, window_height + m);
-  }
-  cx.clip_fade = clip_fade_of(clip);
-  cx.band_top = cx.clip.y;
-  cx.band_bottom = cx.clip.w;
-  cx.moving = !place.snapped;
-  cx.raster_mode = static_cast<RasterMode>(record.raster_mode);
+  cx.clip_fade = clip_fade_of(record.clip.current);
   // The icon fills the laid-out content box; its size, not the drawn
   // one, sets the raster while a scale changes.
   cx.icon_size = {node.size.x - node.insets[0] - node.insets[2],
@@ -308,9 +317,8 @@ class FarSubtree {
     const float factor = base::clamp01(place->inherited * place->node_opacity);
     record.opacity = {factor, factor};
     if (node_has_content(node) &&
-        !content_draws_nothing(
-            px_, index,
-            content_cx_of(px_, node, record, *place, *frame, pass_.inputs.physical_height))) {
+        !content_draws_nothing(px_, index,
+                               content_place_of(record, *place, pass_.inputs.physical_height))) {
       return false;
     }
     // The node narrows no clip: it hands on what its parent's record hands.

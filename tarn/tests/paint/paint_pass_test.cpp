@@ -530,6 +530,23 @@ PassRows pass_rows(const Runtime& rt) {
   return out;
 }
 
+// The rows of `pass_rows` as two runtimes compare them. Node revisions
+// count over every runtime of the process, and a text's row hash reads
+// where its layout lies: each entry's generation (the fifth word of its
+// rows) is taken as what it must be, its node's revision, and a text's
+// row hash (the second) as its layout's part of it.
+PassRows rows_across_runtimes(const Runtime& rt) {
+  PassRows rows = pass_rows(rt);
+  const std::size_t n = rt.tree.nodes.size();
+  const std::size_t words = n == 0 ? 0 : rows.entries.size() / n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const RetainedNode& node = rt.tree.nodes[i];
+    rows.entries[i * words + 4] -= node.revision;
+    if (node.text) rows.entries[i * words + 1] = 0;
+  }
+  return rows;
+}
+
 // A pass whose nodes all sit where they sat keeps the rows of its kept
 // subtrees in place and writes only the visited nodes' own: a changed root
 // over kept children, and a changed leaf under a card whose record stays,
@@ -598,17 +615,6 @@ TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
     }
     return p;
   };
-  // Node revisions count over every runtime of the process: each entry's
-  // generation (the fifth word of its rows) is taken as what it must be,
-  // its node's revision, and the two runtimes' rows compared without it.
-  const auto rows_of = [](const Runtime& rt) {
-    PassRows rows = pass_rows(rt);
-    const std::size_t n = rt.tree.nodes.size();
-    const std::size_t words = n == 0 ? 0 : rows.entries.size() / n;
-    for (std::size_t i = 0; i < n; ++i)
-      rows.entries[i * words + 4] -= rt.tree.nodes[i].revision;
-    return rows;
-  };
   Painted stale = make(true);
   Painted clean = make(false);
   for (const std::size_t count : {4u, 4u, 1u, 6u, 6u}) {
@@ -620,7 +626,7 @@ TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
       paint_frame(*p->rt);
     }
     EXPECT_EQ(stale.rt->paint.display_list.instances, clean.rt->paint.display_list.instances);
-    EXPECT_TRUE(rows_of(*stale.rt) == rows_of(*clean.rt));
+    EXPECT_TRUE(rows_across_runtimes(*stale.rt) == rows_across_runtimes(*clean.rt));
   }
   EXPECT_GT(stale.rt->paint.pass.keep.kept_nodes, 0u) << "the last pass copies kept rows";
 }
@@ -710,6 +716,114 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     EXPECT_EQ(afresh.kept, 0u);
     EXPECT_EQ(afresh.instances, kept.instances);
     EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
+// A list whose rows come out of memos, as a view that memoises its rows
+// hands them: a row built again comes out of a new memo, every other out
+// of its unchanged one, which the commit carries over whole.
+struct MemoRows {
+  std::vector<std::string> texts{"first", "second", "third", "fourth", "fifth", "sixth"};
+  std::vector<float> heights = std::vector<float>(6, 40.0f);
+  float list_width = 300.0f;
+  std::vector<El> rows;
+  std::uint64_t next_memo = 1;
+
+  MemoRows() {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      rows.push_back(row(i));
+  }
+
+  El row(std::size_t i) {
+    El snapshot = El{}.key("row" + std::to_string(i))
+                      .width(Dimension::percent(0.9f))
+                      .height(Dimension::points(heights[i]))
+                      .background(kAccent)
+                      .child(el::text(texts[i]).key("label" + std::to_string(i)));
+    El element = snapshot;
+    element.children_list.clear();
+    const std::uint64_t id = next_memo++;
+    element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(snapshot), id, id, 1});
+    return element;
+  }
+
+  void rebuild(std::size_t i) { rows[i] = row(i); }
+
+  El view() const {
+    El list = El{}.key("list").width(Dimension::points(list_width));
+    list.children_list = rows;
+    return El{}.key("root").width(Dimension::percent(1.0f)).background(kPanel).child(list);
+  }
+};
+
+// After a commit that carried rows over whole, the keep decision checks
+// only the nodes it did not carry, the texts and those decided again: at
+// each step of a chain of such commits (a row built again, a colour of a
+// carried label changed and changed back, a row above the carried ones
+// grown, the list narrowed so that every label is laid out again) the
+// pass draws and leaves in its tables what a runtime with keep off does.
+// The first step follows a pass that kept the whole tree, and so checks
+// every node.
+TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
+  struct Step {
+    const char* name;
+    std::function<void(Runtime&, MemoRows&)> change;
+    bool carried = true;
+  };
+  const auto relabel = [](std::size_t row) {
+    return [row](Runtime&, MemoRows& rows) {
+      rows.texts[row] += "7";
+      rows.rebuild(row);
+    };
+  };
+  const auto label_colour = [](const char* key, Color c) {
+    return [key, c](Runtime& rt, MemoRows& rows) {
+      rt.motion.scene.set_color(id_of(rt, key), kContentColorChannel, ValueKind::Color, c);
+      rows.rebuild(5);
+    };
+  };
+  const Step steps[] = {
+      {"a row's label changes", relabel(4), false},
+      {"another row's label changes", relabel(1)},
+      {"a carried label's colour changes", label_colour("label2", kAccent)},
+      {"it changes back", label_colour("label2", kInk)},
+      {"the row above grows",
+       [](Runtime&, MemoRows& rows) {
+         rows.heights[0] = 60.0f;
+         rows.rebuild(0);
+       }},
+      {"the list narrows", [](Runtime&, MemoRows& rows) { rows.list_width = 60.0f; }},
+  };
+  struct Twin {
+    MemoRows rows;
+    std::unique_ptr<FnView> view;
+    std::unique_ptr<Runtime> rt;
+  };
+  const auto make = [](bool keep_on) {
+    auto twin = std::make_unique<Twin>();
+    twin->view = std::make_unique<FnView>([t = twin.get()] { return t->rows.view(); });
+    twin->rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
+    twin->rt->paint.keep_on = keep_on;
+    commit_for_paint(*twin->rt, *twin->view);
+    settle(*twin->rt);
+    pass_again(*twin->rt);
+    pass_again(*twin->rt);
+    return twin;
+  };
+  const std::unique_ptr<Twin> kept = make(true);
+  const std::unique_ptr<Twin> afresh = make(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (Twin* t : {kept.get(), afresh.get()}) {
+      step.change(*t->rt, t->rows);
+      commit_for_paint(*t->rt, *t->view);
+      settle(*t->rt);
+    }
+    // Whether the pass may take the runs the commit carried.
+    const KeepFrame& frame = kept->rt->paint.pass.keep_frame;
+    EXPECT_EQ(frame.checked && !frame.carried.runs.empty(), step.carried);
+    EXPECT_EQ(pass_again(*kept->rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(*kept->rt) == rows_across_runtimes(*afresh->rt));
   }
 }
 

@@ -28,7 +28,9 @@ void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& 
 // Whether `paint_content` draws nothing for a node without a visual record
 // at `cx` and writes nothing but the raster mark: it has no text, or a text
 // drawn by glyphs alone none of whose lines the band reaches. False for a
-// node with a visual record.
+// node with a visual record. Of `cx` it reads where the text is placed (box,
+// scale, snap, motion and raster) and the band, never the content box, the
+// radii, the clip's fades or the icon's size.
 [[nodiscard]] bool content_draws_nothing(const PaintCx& px, std::uint32_t node,
                                          const ContentPaintCx& cx);
 
