@@ -45,12 +45,19 @@ ElDirection direction_of(const El& e) {
   return static_cast<ElDirection>((e.flags >> El::kDirectionShift) & 3u);
 }
 
-const RetainedNode* parent_record(const std::vector<RetainedNode>& list,
-                                  std::optional<std::uint32_t> parent) {
-  if (!parent) return nullptr;
-  if (*parent >= list.size()) base::fatal("flatten: parent index out of range");
-  return &list[*parent];
-}
+// What a node hands each of its children, the same for all of them.
+struct ParentFrame {
+  // The parent's index in the list, checked on entry to the walk: below
+  // its root every parent is a node the walk itself added.
+  std::optional<std::uint32_t> index;
+  // The parent's path, whose text stays where it is while the list grows:
+  // a node's lies in a block of path texts, the root's parent's in
+  // `cx.path`.
+  std::string_view path;
+  Inherited inherited;
+  // The previous frame's record the parent took over, if any.
+  std::optional<std::size_t> taken_from;
+};
 
 bool resolve_rtl(const El& e, const RetainedNode* parent) {
   const bool inherited = parent != nullptr && parent->rtl;
@@ -134,27 +141,24 @@ class Flattener {
   Flattener(LayoutStore& store, std::vector<RetainedNode>& list, float scale, FlattenCx& cx)
       : store_(store), list_(list), scale_(scale), cx_(cx) {}
 
-  // `parent_path` views the parent's path in the list (or `cx.path` at the
-  // walk's root): it is read before the node is added, which may move it.
-  FlattenResult run(const El& e, El* owned, std::optional<std::uint32_t> parent,
-                    std::string_view parent_path, std::size_t child_index, const Inherited& in,
-                    std::optional<std::size_t> parent_taken_from) {
+  FlattenResult run(const El& e, El* owned, const ParentFrame& parent, std::size_t child_index) {
+    const Inherited& in = parent.inherited;
     std::optional<MemoInputs> inputs;
-    if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent, in);
+    if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent.index, in);
     if (inputs) {
-      if (const auto slot =
-              memo_reuse_element(e, parent, parent_path, child_index, *inputs, store_, list_, cx_))
+      if (const auto slot = memo_reuse_element(e, parent.index, parent.path, child_index, *inputs,
+                                               store_, list_, cx_))
         return {*slot, false};
     }
     const std::optional<std::uint64_t> hit = inputs ? memo_hit(e) : std::nullopt;
     const auto index = static_cast<std::uint32_t>(list_.size());
     ResolvedId resolved =
-        resolve_node_id(parent_path, {e.key_text, child_index, parent_taken_from}, index, cx_);
+        resolve_node_id(parent.path, {e.key_text, child_index, parent.taken_from}, index, cx_);
 
     // Made in its place in the list: a node is too large to build aside
     // and move in. The reference lasts until the children are added.
     RetainedNode& node = list_.emplace_back();
-    fill_node(node, e, owned, parent, in);
+    fill_node(node, e, owned, parent.index, in);
     node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;
@@ -165,9 +169,10 @@ class Flattener {
     const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
 
     const std::size_t mark = store_.child_stack.size();
-    const Inherited below{in.spring_duration, in.spring_bounce, list_[index].mode,
-                          style.flex_bits != kPlainColumn};
-    const bool changed = flatten_children(e, owned, index, below, resolved.taken_from);
+    const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
+                              style.flex_bits != kPlainColumn};
+    const ParentFrame below{index, list_[index].path, inherited, resolved.taken_from};
+    const bool changed = flatten_children(e, owned, below);
 
     const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
     const LayoutStore::Update update =
@@ -184,7 +189,7 @@ class Flattener {
   // records it.
   MemoInputs memo_inputs(std::optional<std::uint32_t> parent, const Inherited& in) const {
     MemoInputs inputs{in.spring_duration, in.spring_bounce, scale_, cx_.tint, in.mode, in.axis};
-    if (const RetainedNode* p = parent_record(list_, parent)) {
+    if (const RetainedNode* p = parent_record(parent)) {
       inputs.inherited_3 = p->inherited_3;
       inputs.inherited_9 = p->inherited_9;
       inputs.rtl = p->rtl;
@@ -215,7 +220,7 @@ class Flattener {
     // is read no more once its node holds it.
     node.key = owned != nullptr ? std::move(owned->key_text) : e.key_text;
     node.role = e.role_name();
-    resolve_flags(e, parent_record(list_, parent), in, node);
+    resolve_flags(e, parent_record(parent), in, node);
     node.spring_duration = in.spring_duration;
     node.spring_bounce = in.spring_bounce;
     node.layout_aux[0] = e.layout_aux[0];
@@ -273,8 +278,7 @@ class Flattener {
 
   // The memo slot's children first, then the element's own, numbered on
   // across both lists; the result is whether any child's layout changed.
-  bool flatten_children(const El& e, El* owned, std::uint32_t index, const Inherited& below,
-                        std::optional<std::size_t> taken_from) {
+  bool flatten_children(const El& e, El* owned, const ParentFrame& below) {
     bool changed = false;
     std::size_t child_index = 0;
     // Inlined: a call once a node, for a push and a count, cost more than
@@ -285,16 +289,16 @@ class Flattener {
       ++child_index;
     };
     for (const El& c : e.memo_children())
-      take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
+      take(run(c, nullptr, below, child_index));
     if (owned != nullptr) {
       for (El& c : owned->children_list)
-        take(run(c, &c, index, list_[index].path, child_index, below, taken_from));
+        take(run(c, &c, below, child_index));
       // Each child's walk emptied its own list: the elements go now, while
       // they are in cache, rather than in a second walk of the whole tree.
       owned->children_list.clear();
     } else {
       for (const El& c : e.children_list)
-        take(run(c, nullptr, index, list_[index].path, child_index, below, taken_from));
+        take(run(c, nullptr, below, child_index));
     }
     return changed;
   }
@@ -322,11 +326,22 @@ class Flattener {
     if (node.visual && before.visual) node.visual = before.visual;
   }
 
+  const RetainedNode* parent_record(std::optional<std::uint32_t> parent) const {
+    return parent ? &list_[*parent] : nullptr;
+  }
+
   LayoutStore& store_;
   std::vector<RetainedNode>& list_;
   float scale_;
   FlattenCx& cx_;
 };
+
+// What the walk's root hangs from: `cx.path` is its parent's path.
+ParentFrame root_frame(std::optional<std::uint32_t> parent, const Inherited& inherited,
+                       const std::vector<RetainedNode>& list, const FlattenCx& cx) {
+  if (parent && *parent >= list.size()) base::fatal("flatten: parent index out of range");
+  return {parent, cx.path, inherited, std::nullopt};
+}
 
 }  // namespace
 
@@ -343,14 +358,14 @@ FlattenResult flatten_into(El element, std::optional<std::uint32_t> parent, std:
                            const Inherited& inherited, LayoutStore& store,
                            std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
   return Flattener(store, list, scale, cx)
-      .run(element, &element, parent, cx.path, child_index, inherited, std::nullopt);
+      .run(element, &element, root_frame(parent, inherited, list, cx), child_index);
 }
 
 FlattenResult flatten(const El& element, std::optional<std::uint32_t> parent,
                       std::size_t child_index, const Inherited& inherited, LayoutStore& store,
                       std::vector<RetainedNode>& list, float scale, FlattenCx& cx) {
   return Flattener(store, list, scale, cx)
-      .run(element, nullptr, parent, cx.path, child_index, inherited, std::nullopt);
+      .run(element, nullptr, root_frame(parent, inherited, list, cx), child_index);
 }
 
 FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)

@@ -54,7 +54,8 @@ namespace tarn::commit {
                                                    std::uint32_t new_index, FlattenCx& cx) {
   cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
   cx.cursor = old_index + 1;
-  return {std::exchange(old.path, NodePath()), old.node_id, old_index};
+  // Moved out, the old record's path is left empty.
+  return {std::move(old.path), old.node_id, old_index};
 }
 
 // The record `next_continues` found, taken over by the record at

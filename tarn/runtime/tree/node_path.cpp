@@ -74,10 +74,10 @@ detail::PathBlock* next_block(detail::PathBlock* open, std::uint32_t size) {
 
 }  // namespace
 
-// Inlined: a first frame writes every path of its tree, and nearly every
-// one fits the open block.
-[[gnu::always_inline]] inline void PathTexts::make_room(std::uint32_t size) {
-  if (open_ == nullptr || open_->capacity - open_->used < size) open_ = next_block(open_, size);
+// A text longer than any block opens one of its own size, which the next
+// text finds full.
+void PathTexts::open_block(std::size_t size) {
+  open_ = next_block(open_, text_size(size));
 }
 
 NodePath PathTexts::add(std::string_view text) {
@@ -89,25 +89,6 @@ NodePath PathTexts::add(std::string_view text) {
   make_room(size);
   const std::uint32_t offset = open_->used;
   std::memcpy(open_->chars() + offset, text.data(), size);
-  open_->used += size;
-  return {open_, offset, size};
-}
-
-// A written text longer than any block opens one of its own size, which
-// the next text finds full.
-std::string_view PathTexts::write(std::string_view head, std::string_view tail) {
-  const std::uint32_t size = text_size(head.size() + tail.size());
-  if (size == 0) return {};
-  make_room(size);
-  char* out = open_->chars() + open_->used;
-  if (!head.empty()) std::memcpy(out, head.data(), head.size());
-  if (!tail.empty()) std::memcpy(out + head.size(), tail.data(), tail.size());
-  return {out, size};
-}
-
-NodePath PathTexts::keep_written(std::uint32_t size) {
-  if (size == 0) return {};
-  const std::uint32_t offset = open_->used;
   open_->used += size;
   return {open_, offset, size};
 }

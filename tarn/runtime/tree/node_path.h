@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -129,9 +130,35 @@ class PathTexts {
 
  private:
   // An open block with room for `size` more characters.
-  void make_room(std::uint32_t size);
+  void make_room(std::size_t size);
+  // The open block after a full one, or the first.
+  void open_block(std::size_t size);
 
   detail::PathBlock* open_ = nullptr;
 };
+
+// Inline, as the two calls of a new path are: a first frame writes every
+// path of its tree, nearly all into the open block, and the calls cost
+// about as much as the copies.
+inline void PathTexts::make_room(std::size_t size) {
+  if (open_ == nullptr || open_->capacity - open_->used < size) open_block(size);
+}
+
+inline std::string_view PathTexts::write(std::string_view head, std::string_view tail) {
+  const std::size_t size = head.size() + tail.size();
+  if (size == 0) return {};
+  make_room(size);
+  char* out = open_->chars() + open_->used;
+  if (!head.empty()) std::memcpy(out, head.data(), head.size());
+  if (!tail.empty()) std::memcpy(out + head.size(), tail.data(), tail.size());
+  return {out, size};
+}
+
+inline NodePath PathTexts::keep_written(std::uint32_t size) {
+  if (size == 0) return {};
+  const std::uint32_t offset = open_->used;
+  open_->used += size;
+  return {open_, offset, size};
+}
 
 }  // namespace tarn
