@@ -108,14 +108,9 @@ std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, con
                      descs_.hold(init.presence));
 }
 
-std::uint32_t Scene::parent_slot(NodeId id, std::optional<NodeId> parent_id) const {
-  if (!parent_id) return kNone;
-  const std::uint32_t parent = slot_of(*parent_id);
-  if (parent == kNone) {
-    base::fatal(fmt::format("insert {}: parent {} isn't in the scene", node_debug(id),
-                            node_debug(*parent_id)));
-  }
-  return parent;
+void Scene::missing_parent(NodeId id, NodeId parent) {
+  base::fatal(
+      fmt::format("insert {}: parent {} isn't in the scene", node_debug(id), node_debug(parent)));
 }
 
 std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
