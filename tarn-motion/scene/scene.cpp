@@ -75,9 +75,9 @@ Scene::~Scene() = default;
 
 namespace {
 
-// Each handle listed, as a new node's are written: an array left to its
-// default is filled in a loop, one handle a turn, and a first commit
-// builds a node for every element.
+// Every handle of a new node named in one list, which is written in a few
+// wide stores: an array left to its default is filled by a loop, a handle
+// a turn, and a first commit builds a node for every element.
 template <std::size_t... I>
 constexpr std::array<TrackHandle, sizeof...(I)> no_handles(std::index_sequence<I...>) {
   return {((void)I, TrackHandle{})...};
