@@ -62,8 +62,7 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
     return;
   }
 
-  std::uint32_t parent = kNone;
-  if (d.parent) parent = slot_of(*d.parent);
+  const std::uint32_t parent = parent_slot(id, d.parent);
   const PoseDesc& e = d.presence.enter;
   const std::uint32_t desc = descs_.hold(d.presence);
   const PresencePose pose = descs_.enter_pose(desc);
@@ -90,7 +89,7 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   // first commit mounts thousands of nodes so.
   if (!animates && !store_.has_track(id, prop::kPresence)) {
     const PresenceRecord at_rest{PresenceState::Present, pose, {}};
-    insert_held(id, d.parent, init, at_rest, 0, desc);
+    insert_held(id, parent, init, at_rest, 0, desc);
     return;
   }
 
@@ -104,7 +103,7 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   std::uint32_t epoch = 0;
   PresenceActions actions =
       presence_step(record, epoch, presence_event::Mount{animates, pose, request});
-  std::uint32_t slot = insert_held(id, d.parent, init, record, epoch, desc);
+  std::uint32_t slot = insert_held(id, parent, init, record, epoch, desc);
   apply_presence_actions(slot, actions);
 }
 

@@ -174,9 +174,13 @@ void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v
 
 MotionValue Scene::encoded(Color c) {
   // By bits, so that zeros of either sign and NaNs stay apart.
+  // Word by word: the arrays' own comparison calls the C library's memcmp.
   const auto bits = std::bit_cast<std::array<std::uint32_t, 4>>(c);
   for (const EncodedColor& e : encoded_) {
-    if (e.held && e.bits == bits) return e.lanes;
+    if (e.held && e.bits[0] == bits[0] && e.bits[1] == bits[1] && e.bits[2] == bits[2] &&
+        e.bits[3] == bits[3]) {
+      return e.lanes;
+    }
   }
   EncodedColor& taken = encoded_[next_encoded_];
   next_encoded_ = (next_encoded_ + 1) % encoded_.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -72,9 +73,22 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
+namespace {
+
+// Every handle of a new node named in one list, which is written in a few
+// wide stores: an array left to its default is filled by a loop, a handle
+// a turn, and a first commit builds a node for every element.
+template <std::size_t... I>
+constexpr std::array<TrackHandle, sizeof...(I)> no_handles(std::index_sequence<I...>) {
+  return {((void)I, TrackHandle{})...};
+}
+
+}  // namespace
+
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
-    : base_frame(init.frame),
+    : handles(no_handles(std::make_index_sequence<prop::kChannels>{})),
+      base_frame(init.frame),
       base_radii(init.radii),
       base_fill(init.fill),
       owner(id),
@@ -90,20 +104,18 @@ SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
-  return insert_held(id, parent_id, init, presence, epoch, descs_.hold(init.presence));
+  return insert_held(id, parent_slot(id, parent_id), init, presence, epoch,
+                     descs_.hold(init.presence));
 }
 
-std::uint32_t Scene::insert_held(NodeId id, std::optional<NodeId> parent_id, const NodeBase& init,
+void Scene::missing_parent(NodeId id, NodeId parent) {
+  base::fatal(
+      fmt::format("insert {}: parent {} isn't in the scene", node_debug(id), node_debug(parent)));
+}
+
+std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
                                  const PresenceRecord& presence, std::uint32_t epoch,
                                  std::uint32_t desc) {
-  std::uint32_t parent = kNone;
-  if (parent_id) {
-    parent = slot_of(*parent_id);
-    if (parent == kNone) {
-      base::fatal(fmt::format("insert {}: parent {} isn't in the scene", node_debug(id),
-                              node_debug(*parent_id)));
-    }
-  }
   // Built in its place with its values, each field written once: a first
   // commit inserts every node of its tree.
   std::uint32_t slot;

@@ -532,9 +532,18 @@ class Scene {
 
  private:
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
-  // `insert_node` for a node whose description the scene holds already,
-  // at index `desc`.
-  std::uint32_t insert_held(NodeId id, std::optional<NodeId> parent, const NodeBase& init,
+  // The slot of a new node's parent, which must be in the scene; kNone
+  // for a root. Inline: a first commit inserts every node of its tree.
+  [[nodiscard]] std::uint32_t parent_slot(NodeId id, std::optional<NodeId> parent) const {
+    if (!parent) return kNone;
+    const std::uint32_t slot = slot_of(*parent);
+    if (slot == kNone) missing_parent(id, *parent);
+    return slot;
+  }
+  [[noreturn]] static void missing_parent(NodeId id, NodeId parent);
+  // `insert_node` under the parent at slot `parent`, for a node whose
+  // description the scene holds already, at index `desc`.
+  std::uint32_t insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
                             const PresenceRecord& presence, std::uint32_t epoch,
                             std::uint32_t desc);
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);

@@ -216,7 +216,11 @@ class MotionStore {
   [[nodiscard]] std::uint32_t find(NodeId owner, PropId prop) const {
     return by_key_.find(owner, prop);
   }
-  [[nodiscard]] bool is_valid(TrackHandle h) const;
+  // Inline: a step asks it of every track written since the last one, and
+  // a first commit writes thousands.
+  [[nodiscard]] bool is_valid(TrackHandle h) const {
+    return h.track < ids_.size() && ids_[h.track].alive && ids_[h.track].epoch == h.epoch;
+  }
   [[nodiscard]] bool is_alive(std::uint32_t track) const { return ids_[track].alive; }
   [[nodiscard]] bool is_active(std::uint32_t track) const { return active_pos_[track] != kNone; }
   [[nodiscard]] std::uint32_t epoch(std::uint32_t track) const { return ids_[track].epoch; }
@@ -323,6 +327,9 @@ class MotionStore {
     std::uint32_t next = kNone;
   };
   void check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const;
+  // `open_track` for a key that holds no track.
+  std::uint32_t open_new_track(NodeId owner, PropId prop, ValueKind kind,
+                               std::span<const float> values);
   // A block of lanes at rest on `values`, one lane a value.
   std::uint32_t take_lane_block(std::span<const float> values);
   // What a write of a track's lanes reports: its set count and the set

@@ -36,10 +36,6 @@ float MotionStore::position_tolerance(ValueKind kind) const {
   return 1.0f / (128.0f * std::fmax(scale_factor_, 1.0f));
 }
 
-bool MotionStore::is_valid(TrackHandle h) const {
-  return h.track < ids_.size() && ids_[h.track].alive && ids_[h.track].epoch == h.epoch;
-}
-
 void MotionStore::check_lanes(std::uint32_t track, NodeId owner, PropId prop, std::size_t n) const {
   if (lane_count_[track] == n) return;
   base::fatal(fmt::format("\tproperty {} of {} was created with {} lanes, used with {}",
@@ -101,11 +97,16 @@ void MotionStore::reserve_owners(NodeId end) {
 
 std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
                                       std::span<const float> values) {
-  std::size_t n = values.size();
   if (std::uint32_t existing = find(owner, prop); existing != kNone) {
-    check_lanes(existing, owner, prop, n);
+    check_lanes(existing, owner, prop, values.size());
     return existing;
   }
+  return open_new_track(owner, prop, kind, values);
+}
+
+std::uint32_t MotionStore::open_new_track(NodeId owner, PropId prop, ValueKind kind,
+                                          std::span<const float> values) {
+  std::size_t n = values.size();
   if (n == 0 || n > kMaxLanes) base::fatal("assertion failed: n > 0 && n <= MAX_LANES");
   std::uint32_t first = take_lane_block(values);
   std::uint32_t next_of_owner = owner_head_.find(owner);

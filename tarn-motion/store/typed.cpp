@@ -16,7 +16,7 @@ TypedWrite MotionStore::write_lanes(NodeId owner, PropId prop, ValueKind kind,
   // A track opened now already rests on the lanes, with no motion, token
   // or step to let go: writing them again would change nothing but the
   // set count and the set list.
-  std::uint32_t track = open_track(owner, prop, kind, lanes);
+  std::uint32_t track = open_new_track(owner, prop, kind, lanes);
   note_set(track);
   return {track, ids_[track].epoch, true};
 }
