@@ -569,7 +569,9 @@ class ApplyPass {
                             frame_in(out_.nodes[i], out_.nodes));
   }
 
-  void apply_node_motion(std::uint32_t i) {
+  // Out of line: most nodes of a steady commit pass the walk only to be
+  // kept, and its loop stays lean without this body inlined into it.
+  [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
     const Spring spring{node.spring_duration, node.spring_bounce};
