@@ -517,6 +517,7 @@ class ApplyPass {
   void walk_nodes() {
     had_scene_node_.assign(out_.nodes.size(), 0);
     records_.motion.scene.reserve(out_.nodes.size(), records_.commit.state.ids.next_id);
+    records_.motion.presence.reserve(out_.nodes.size(), records_.commit.state.ids.next_id);
     const std::vector<SettledRun>& kept = records_.commit.kept_runs;
     auto run = kept.begin();
     const bool may_keep = paint_keep_allowed();
@@ -568,11 +569,13 @@ class ApplyPass {
                             frame_in(out_.nodes[i], out_.nodes));
   }
 
-  void apply_node_motion(std::uint32_t i) {
+  // Out of line: most nodes of a steady commit pass the walk only to be
+  // kept, and its loop stays lean without this body inlined into it.
+  [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
     const Spring spring{node.spring_duration, node.spring_bounce};
-    const float half = checked_half_duration(spring);
+    const float half = half_duration_of(spring);
     const std::uint64_t id = node.node_id;
     Scene& scene = records_.motion.scene;
     const std::uint32_t slot = scene.slot_of(id);
@@ -583,9 +586,10 @@ class ApplyPass {
     had_scene_node_[i] = had ? 1 : 0;
     const RetainedNode* old = old_node(id);
     const Rect frame = frame_in(node, out_.nodes);
+    const std::array<float, 4> radii = corner_radii(node);
     const bool unseen = unseen_[i] != 0;
     if (!had) {
-      enter_node(i, frame);
+      enter_node(i, frame, radii);
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen || cx_.no_layout_motion;
@@ -599,9 +603,9 @@ class ApplyPass {
     // A record that moved over whole left a placeholder with its geometry
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
-    if ((!before || corner_radii(*before) != corner_radii(node)) &&
-        !(mounted_now && holds_mounted_radii(node)))
-      retarget_radii(node, jump, spring);
+    if ((!before || corner_radii(*before) != radii) &&
+        !(mounted_now && holds_mounted_radii(id, radii)))
+      retarget_radii(id, radii, jump, spring);
     if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
         !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
@@ -618,14 +622,24 @@ class ApplyPass {
   // holds no track of the channel. Mounting gave it exactly these radii and
   // this opacity; only a track the store kept for its id, or a NaN, which
   // equals no base, leaves the write to the full road.
-  [[nodiscard]] bool holds_mounted_radii(const RetainedNode& node) const {
-    const std::array<float, 4> radii = corner_radii(node);
+  [[nodiscard]] bool holds_mounted_radii(std::uint64_t id,
+                                         const std::array<float, 4>& radii) const {
     return std::ranges::none_of(radii, [](float r) { return std::isnan(r); }) &&
-           !records_.motion.scene.store().has_track(node.node_id, prop::kRadius);
+           !records_.motion.scene.store().has_track(id, prop::kRadius);
   }
   [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
     return !std::isnan(node.opacity) &&
            !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity);
+  }
+
+  // Most nodes share one spring: its checked half duration is worked out
+  // again only when a node's spring differs from the last one's.
+  float half_duration_of(Spring spring) {
+    if (!(spring == checked_spring_)) {
+      checked_half_ = checked_half_duration(spring);
+      checked_spring_ = spring;
+    }
+    return checked_half_;
   }
 
   // The flights handlers asked for start once the new nodes have their
@@ -709,19 +723,23 @@ class ApplyPass {
     scene.place_frame(id, *now);
   }
 
-  void enter_node(std::uint32_t i, Rect frame) {
+  void enter_node(std::uint32_t i, Rect frame, const std::array<float, 4>& radii) {
     const RetainedNode& node = out_.nodes[i];
     const Semantics* s = node.semantics ? &**node.semantics : nullptr;
     static const PresenceDesc kDefaultPresence = default_presence();
-    // Built whole: every new node passes here, and a description filled in
-    // after its defaults would write its presence twice.
-    const MountDesc desc{
-        .parent = node.parent ? std::optional(out_.nodes[*node.parent].node_id) : std::nullopt,
-        .frame = frame,
-        .radii = corner_radii(node),
-        .fill = {},
-        .presence = s && s->presence ? *s->presence : kDefaultPresence,
-        .opacity = node.opacity};
+    const PresenceDesc* presence = s && s->presence ? &*s->presence : &kDefaultPresence;
+    // One description serves every node the pass mounts: most enter alike,
+    // and their presence, most of its bytes, is copied only when it is
+    // another than the last node's.
+    MountDesc& desc = mount_desc_;
+    desc.parent = node.parent ? std::optional(out_.nodes[*node.parent].node_id) : std::nullopt;
+    desc.frame = frame;
+    desc.radii = radii;
+    desc.opacity = node.opacity;
+    if (presence != mount_presence_) {
+      desc.presence = *presence;
+      mount_presence_ = presence;
+    }
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
     records_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0,
@@ -751,14 +769,14 @@ class ApplyPass {
                      spring);
   }
 
-  void retarget_radii(const RetainedNode& node, bool jump, Spring spring) {
-    const std::array<float, 4> radii = corner_radii(node);
+  void retarget_radii(std::uint64_t id, const std::array<float, 4>& radii, bool jump,
+                      Spring spring) {
     Scene& scene = records_.motion.scene;
     const auto kind = ValueKind::Radius;
     if (jump || spring == kJumpSpring) {
-      scene.set_vec4(node.node_id, prop::kRadius, kind, radii);
+      scene.set_vec4(id, prop::kRadius, kind, radii);
     } else {
-      scene.animate_vec4(node.node_id, prop::kRadius, kind, radii, spring.duration, spring.bounce);
+      scene.animate_vec4(id, prop::kRadius, kind, radii, spring.duration, spring.bounce);
     }
   }
 
@@ -985,6 +1003,13 @@ class ApplyPass {
   // The old list's first node of each id.
   const IdIndex* old_ids_ = &new_index_;
   std::vector<std::uint8_t> had_scene_node_;
+  // The last spring a node declared, and its checked half duration.
+  Spring checked_spring_ = kJumpSpring;
+  float checked_half_ = kJumpSpring.duration;
+  // The description the pass mounts its nodes with, and the presence it
+  // holds a copy of.
+  MountDesc mount_desc_;
+  const PresenceDesc* mount_presence_ = nullptr;
   // Each growing row's growth shift before and after this commit's growth
   // pass.
   GrowthMap<float> shifts_before_;

@@ -36,6 +36,13 @@ class PresenceMap {
     if (at != base::NodeSlots::kNoSlot && entries_[at].second == state) return;
     (*this)[id] = state;
   }
+  // Room for `count` entries whose ids lie below `id_end`: a first frame
+  // enters every node, and the array and slots would otherwise be moved
+  // each time they grow past a power of two.
+  void reserve(std::size_t count, std::uint64_t id_end) {
+    entries_.reserve(count);
+    index_.reserve(id_end);
+  }
   std::size_t erase(std::uint64_t id) {
     const std::uint32_t at = index_.find(id);
     if (at == base::NodeSlots::kNoSlot) return 0;

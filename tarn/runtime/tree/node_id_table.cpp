@@ -24,13 +24,6 @@ void NodeIdTable::set(std::uint64_t id, std::uint32_t index) {
   slots_.set(id, index);
 }
 
-bool NodeIdTable::try_set(std::uint64_t id, std::uint32_t index) {
-  if (contains(id)) return false;
-  ids_.push_back(id);
-  slots_.set(id, index);
-  return true;
-}
-
 void NodeIdTable::clear() {
   for (const std::uint64_t id : ids_)
     slots_.erase(id);

@@ -23,8 +23,14 @@ class NodeIdTable {
   [[nodiscard]] std::uint32_t at(std::uint64_t id) const;
   // Gives the id the index, replacing one it had.
   void set(std::uint64_t id, std::uint32_t index);
-  // Gives the id the index when it has none; whether it was new.
-  bool try_set(std::uint64_t id, std::uint32_t index);
+  // Gives the id the index when it has none; whether it was new. Inline:
+  // a commit that indexes its list again asks once a node.
+  bool try_set(std::uint64_t id, std::uint32_t index) {
+    if (contains(id)) return false;
+    ids_.push_back(id);
+    slots_.set(id, index);
+    return true;
+  }
   // Room for `count` ids, each below `id_end`, without growing the id list
   // or the slots again.
   void reserve(std::size_t count, std::uint64_t id_end) {
