@@ -228,6 +228,15 @@ Style expand(const PackedStyle& p) {
   return s;
 }
 
+// Apart from the compact comparison, so that the one most nodes take
+// keeps to registers rather than opening the frame a full style needs.
+[[gnu::noinline]] bool boxed_style_eq(const PackedStyle& a, const PackedStyle& b) {
+  if (a.boxed != nullptr && b.boxed != nullptr) return *a.boxed == *b.boxed;
+  const PackedStyle& compact = a.boxed == nullptr ? a : b;
+  const FullStyle& boxed = a.boxed == nullptr ? *b.boxed : *a.boxed;
+  return expand<FullStyle>(compact) == boxed;
+}
+
 }  // namespace
 
 PackedStyle pack_layout_style(FullStyle full) {
@@ -291,10 +300,7 @@ bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
     return std::memcmp(x, y, kPointer) == 0 &&
            std::memcmp(x + kAfter, y + kAfter, sizeof(PackedStyle) - kAfter) == 0;
   }
-  if (a.boxed != nullptr && b.boxed != nullptr) return *a.boxed == *b.boxed;
-  const PackedStyle& compact = a.boxed == nullptr ? a : b;
-  const FullStyle& boxed = a.boxed == nullptr ? *b.boxed : *a.boxed;
-  return expand<FullStyle>(compact) == boxed;
+  return boxed_style_eq(a, b);
 }
 
 FullStyle* clone_boxed_layout_style(const FullStyle& full) {

@@ -45,42 +45,8 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
   return out;
 }
 
-// One pass over the slots both notes which slot each owner claimed and
-// unclaims it. Owners are flat-list positions, each claiming one slot, so
-// they stay below the slot count; a larger one grows the table.
-void LayoutStore::unclaim_noting_last_owners() {
-  last_owner_slot.assign(slot_owner.size(), kUnclaimed);
-  // Spans, so that the loop holds the tables' starts in registers rather
-  // than reading them again after each store.
-  const std::span<std::uint32_t> owners(slot_owner);
-  std::span<std::uint32_t> last(last_owner_slot);
-  for (std::uint32_t slot = 0; slot < owners.size(); ++slot) {
-    const std::uint32_t owner = std::exchange(owners[slot], kUnclaimed);
-    // An unclaimed slot's owner lies beyond every table.
-    if (owner < last.size()) {
-      last[owner] = slot;
-    } else if (owner != kUnclaimed) {
-      last_owner_slot.resize(std::size_t{owner} + 1, kUnclaimed);
-      last = last_owner_slot;
-      last[owner] = slot;
-    }
-  }
-}
-
-// The slot of `key`: the one `owner` claimed last frame when it still
-// holds the key, else the map's. Inlined into `update_node`, its one
-// caller, which asks once a node.
-[[gnu::always_inline]] inline std::optional<std::uint32_t> LayoutStore::slot_of(
-    std::uint64_t key, std::uint32_t owner) const {
-  if (key != kNoKey && owner < last_owner_slot.size()) {
-    const std::uint32_t slot = last_owner_slot[owner];
-    if (slot < slot_key.size() && slot_key[slot] == key) return slot;
-  }
-  return key_slot(key);
-}
-
-// Inlined, as `slot_of` is: a first frame gives every node of its tree a
-// slot, and the call cost as much as the append it made.
+// Inlined: a first frame gives every node of its tree a slot, and the
+// call cost as much as the append it made.
 [[gnu::always_inline]] inline void LayoutStore::set_slot_key(std::uint32_t slot,
                                                              std::uint64_t key) {
   // A new node takes the next slot: its key is appended, not filled in
@@ -97,7 +63,7 @@ void LayoutStore::begin_frame() {
   std::swap(prev_children, children);
   children.clear();
   child_stack.clear();
-  unclaim_noting_last_owners();
+  std::ranges::fill(slot_owner, kUnclaimed);
   expected = key_count_;
   seen = 0;
 }
@@ -119,18 +85,16 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     child_stack.resize(mark);
   }
 
-  const std::optional<std::uint32_t> found = slot_of(key, owner);
+  // A tree built again finds each key in the table, which holds a slot
+  // for every id handed out densely: one array read a node.
+  const std::optional<std::uint32_t> found = key_slot(key);
   if (!found) {
     // The new node is made where it stays: a first frame makes every node
     // of the tree, and a node built aside and moved in costs it twice.
     const std::uint32_t word = count | LayoutNode::kDirty | (measured ? LayoutNode::kMeasured : 0);
     std::uint32_t index = 0;
     if (!free.empty()) {
-      index = free.back();
-      free.pop_back();
-      nodes[index] = LayoutNode(std::move(style), measured ? measure : 0, start, word);
-      slot_owner[index] = owner;
-      note_box_written(index);
+      index = remake_free_slot(owner, std::move(style), measured ? measure : 0, start, word);
     } else {
       index = static_cast<std::uint32_t>(nodes.size());
       nodes.emplace_back(std::move(style), measured ? measure : 0, start, word);
@@ -142,7 +106,14 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     }
     set_slot_key(index, key);
     dirty.push_back(index);
-    // The lookup above found no slot for the key: it is new to the table.
+    // Ids are handed out in order, so the nodes the store has room for
+    // take the ids after this one: the table makes room for them at once
+    // rather than doubling as a first frame's ids arrive. An id far past
+    // the room (a hashed one) grows it no further than setting it would.
+    const std::size_t spare = nodes.capacity() - nodes.size();
+    if (key >= key_slots_.room() && key - key_slots_.room() <= spare)
+      key_slots_.reserve(key + 1 + spare);
+    // The lookup found no slot for the key: it is new to the table.
     key_slots_.set(key, index);
     ++key_count_;
     return {index, true};
@@ -198,6 +169,19 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   return {i, changed, !style_changed};
 }
 
+// Out of line: the node built aside for the move in would give
+// `update_node` a frame that every node it finds again pays for.
+std::uint32_t LayoutStore::remake_free_slot(std::uint32_t owner, PackedStyle&& style,
+                                            std::uint64_t measure, std::uint32_t start,
+                                            std::uint32_t word) {
+  const std::uint32_t index = free.back();
+  free.pop_back();
+  nodes[index] = LayoutNode(std::move(style), measure, start, word);
+  slot_owner[index] = owner;
+  note_box_written(index);
+  return index;
+}
+
 void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
                            KeptBoxes boxes) {
   // Spans and locals, so that the loop holds the tables in registers
@@ -208,7 +192,8 @@ void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t f
   // The children not yet copied: prev_children[pending_from, pending_to).
   std::uint32_t pending_from = 0;
   std::uint32_t pending_to = 0;
-  auto copied = static_cast<std::uint32_t>(children.size());
+  // Where the next kept node's children start in the new array.
+  auto next_start = static_cast<std::uint32_t>(children.size());
   std::uint64_t newly_seen = 0;
   std::uint32_t owner = first_owner;
   // Marked in a pass of their own, which a carry of held boxes skips.
@@ -218,23 +203,22 @@ void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t f
   }
   for (const std::uint32_t index : slots) {
     if (index >= kept.size()) base::fatal("layout node index out of range");
-    LayoutNode& n = kept[index];
-    if (owners[index] == kUnclaimed) ++newly_seen;
+    newly_seen += owners[index] == kUnclaimed ? 1 : 0;
     owners[index] = owner++;
+    LayoutNode& n = kept[index];
     const std::uint32_t count = n.child_count();
-    const std::uint32_t start = copied + (pending_to - pending_from);
     // Most kept nodes are leaves, with no children to carry over.
     if (count > 0) {
       if (n.children_start + count > prev_count) base::fatal("layout children run out of range");
       if (n.children_start != pending_to) {
         copy_prev_children(pending_from, pending_to);
-        copied = start;
         pending_from = n.children_start;
         pending_to = n.children_start;
       }
       pending_to += count;
     }
-    n.children_start = start;
+    n.children_start = next_start;
+    next_start += count;
   }
   seen += newly_seen;
   copy_prev_children(pending_from, pending_to);

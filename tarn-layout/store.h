@@ -146,11 +146,9 @@ class LayoutStore {
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
-  // Each slot's key (kNoKey for a free slot), and the slot each
-  // owner claimed in the last frame: a tree built again in the same order
-  // finds its slots without a lookup in the map.
+  // Each slot's key (kNoKey for a free slot): the key the table gives
+  // that slot, so that a slot holding the key answers the table's lookup.
   std::vector<std::uint64_t> slot_key;
-  std::vector<std::uint32_t> last_owner_slot;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
 
@@ -164,6 +162,9 @@ class LayoutStore {
   std::vector<std::uint64_t> box_written_at_;
   std::uint64_t frame_ = 1;
 
+  // A new node made in the last freed slot; answers the slot.
+  std::uint32_t remake_free_slot(std::uint32_t owner, PackedStyle&& style, std::uint64_t measure,
+                                 std::uint32_t start, std::uint32_t word);
   void reset_node(std::uint32_t index);
   void copy_prev_children(std::uint32_t from, std::uint32_t to);
   void claim_key(std::uint64_t key, std::uint32_t slot);
@@ -171,8 +172,6 @@ class LayoutStore {
   // The slots whose key is theirs in the table, in slot order.
   [[nodiscard]] std::vector<std::uint32_t> keyed_slots() const;
   void set_slot_key(std::uint32_t slot, std::uint64_t key);
-  void unclaim_noting_last_owners();
-  [[nodiscard]] std::optional<std::uint32_t> slot_of(std::uint64_t key, std::uint32_t owner) const;
   void compact(std::uint32_t& root_slot,
                const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind);
 };

@@ -191,9 +191,8 @@ TEST(LayoutStore, RekeyedRecordsKeepTheirNodes) {
   EXPECT_EQ(store.expected, 1u);
 }
 
-// A tree built again in order finds each slot by its owner; a key that
-// moved to another owner, or a new key at an owner whose slot holds another
-// key, is found (or made) through the map.
+// A key finds its slot whichever owner claims it, and a new key at an
+// owner whose slot holds another key gets a slot of its own.
 TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   LayoutStore store = LayoutStore::with_capacity(8);
   store.begin_frame();

@@ -264,15 +264,19 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store) {
-  // Spans, so that the test of each node reads the tables' starts once a
-  // run rather than once a node.
+  // Spans and one bound, so that the test of each node reads the tables'
+  // starts and sizes once a run rather than once a node. A slot's key is
+  // the one the store's table gives that slot, so the node's id in its
+  // slot answers the lookup of the id; 0 is never an id.
   const std::span<const LayoutNode> nodes(store.nodes);
   const std::span<const std::uint32_t> owners(store.slot_owner);
+  const std::span<const std::uint64_t> keys(store.slot_key);
+  const std::size_t slots = std::min({nodes.size(), owners.size(), keys.size()});
   return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    if (n.taken != 0 || n.path.empty()) return false;
-    if (store.key_slot(n.node_id) != n.layout_index) return false;
-    if (n.layout_index >= nodes.size() || n.layout_index >= owners.size()) return false;
-    return owners[n.layout_index] == LayoutStore::kUnclaimed && !nodes[n.layout_index].dirty();
+    const std::uint32_t slot = n.layout_index;
+    if (n.taken != 0 || n.path.empty() || slot >= slots) return false;
+    if (n.node_id == LayoutStore::kNoKey || keys[slot] != n.node_id) return false;
+    return owners[slot] == LayoutStore::kUnclaimed && !nodes[slot].dirty();
   });
 }
 
