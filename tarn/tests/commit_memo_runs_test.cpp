@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarn-layout/store.h"
@@ -13,6 +15,7 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn::commit {
@@ -137,14 +140,20 @@ struct Frames {
   // Whether a run carried to its own index stays there until
   // `settle_stayed_runs` settles it.
   bool runs_may_stay = false;
+  // Whether each commit's previous list is kept as the spare list the next
+  // flatten builds over, as the runtime keeps it.
+  bool keeps_spare = false;
+  std::vector<RetainedNode> spare;
 
   // Flattens without applying; the previous list stays the runtime's.
   std::vector<RetainedNode> build(const El& root) {
     store.begin_frame();
     FlattenCx cx(state, nodes);
     cx.runs_may_stay = runs_may_stay;
-    std::vector<RetainedNode> list;
+    std::vector<RetainedNode> list = std::exchange(spare, {});
+    cx.kept = list.size();
     flatten(root, std::nullopt, 0, Inherited{}, store, list, 1.0f, cx);
+    drop_kept(list, cx);
     if (store.seen != store.expected) store.sweep_unclaimed();
     EXPECT_TRUE(cx.path.empty());
     pairs = std::move(cx.reuse_pairs);
@@ -155,12 +164,17 @@ struct Frames {
 
   void commit(const El& root) {
     std::vector<RetainedNode> list = build(root);
+    if (runs_may_stay) static_cast<void>(settle_stayed_runs(nodes, list, moved));
     std::vector<ReuseRecord> handed = moved;
     record_memo_runs(state.memo, list, &runs, handed);
     std::uint32_t root_slot = list.front().layout_index;
     store.end_frame(root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
       list[owner].layout_index = slot;
     });
+    if (keeps_spare) {
+      make_spare(nodes);
+      spare = std::move(nodes);
+    }
     nodes = std::move(list);
   }
 
@@ -338,6 +352,77 @@ TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
     memo_reuse_children(moving.nodes, moved_list, moving.moved, moving.pairs);
     EXPECT_EQ(list_shape(moving.nodes), before) << c.what;
     EXPECT_EQ(list_shape(staying.nodes), before) << c.what;
+  }
+}
+
+// Every field a road may leave differently in a node, for comparing two
+// roads node by node.
+std::vector<std::string> node_fields(const std::vector<RetainedNode>& list) {
+  std::vector<std::string> out = list_shape(list);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const RetainedNode& n = list[i];
+    out[i] += " child " + std::to_string(n.child_index) + " rect " +
+              std::to_string(n.laid_rect[2]) + " spring " + std::to_string(n.spring_duration) +
+              " rtl " + std::to_string(n.rtl ? 1 : 0) + " direction " +
+              std::to_string(n.direction_set) + " stale " + std::to_string(n.flag_4) + " text " +
+              (n.shaped_text ? "1" : "0");
+  }
+  return out;
+}
+
+// A flatten over the spare list, which holds the placeholders the last
+// commit left at their indexes and fresh nodes elsewhere, ends with the
+// lists a flatten into an empty list ends with: a run that stays refills
+// its placeholders, a node made where a placeholder lies is made anew, a
+// run carried elsewhere drops what is kept, and a shorter list drops what
+// is left over. The next commit over the spare list agrees too.
+TEST(MemoReuse, AFlattenOverTheSpareListEndsAsOneIntoAnEmptyListDoes) {
+  struct Case {
+    const char* what;
+    std::function<El()> second;
+  };
+  const Case cases[] = {
+      {"the same tree: the run stays", [] { return tree(memoised(7, "m")); }},
+      {"the run flattened again over its placeholders",
+       [] { return tree(El{}.key("m").child(keyed("x")).child(keyed("y"))); }},
+      {"a record more before the run: it moves",
+       [] { return El{}.child(keyed("first")).child(keyed("before")).child(memoised(7, "m")); }},
+      {"a shorter tree", [] { return El{}.child(keyed("before")); }},
+      {"a longer tree",
+       [] { return tree(memoised(7, "m")).child(keyed("later0")).child(keyed("later1")); }},
+  };
+  for (const bool stay : {false, true}) {
+    // Two commits of the same tree: the spare list then holds the run's
+    // placeholders.
+    const auto steady = [stay](bool keeps_spare) {
+      auto f = std::make_unique<Frames>();
+      f->keeps_spare = keeps_spare;
+      f->runs_may_stay = stay;
+      f->commit(tree(memoised(7, "m")));
+      f->commit(tree(memoised(7, "m")));
+      return f;
+    };
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (stay ? ", runs may stay" : "");
+      {
+        const std::unique_ptr<Frames> fresh = steady(false);
+        const std::unique_ptr<Frames> over_spare = steady(true);
+        ASSERT_FALSE(over_spare->spare.empty()) << what;
+        EXPECT_EQ(node_fields(over_spare->build(c.second())), node_fields(fresh->build(c.second())))
+            << what;
+        EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
+      }
+      const std::unique_ptr<Frames> fresh = steady(false);
+      const std::unique_ptr<Frames> over_spare = steady(true);
+      for (Frames* f : {fresh.get(), over_spare.get()}) {
+        f->commit(c.second());
+      }
+      EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
+      for (Frames* f : {fresh.get(), over_spare.get()}) {
+        f->commit(tree(memoised(7, "m")));
+      }
+      EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
+    }
   }
 }
 

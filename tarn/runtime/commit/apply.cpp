@@ -28,6 +28,7 @@
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/modal_focus.h"
 #include "tarn/runtime/commit/settle_runs.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/commit/unseen_presence.h"
@@ -42,7 +43,6 @@
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/motion/release.h"
 #include "tarn/runtime/motion/text_reveal.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/flight_paint.h"
@@ -844,8 +844,10 @@ class ApplyPass {
         all_survive_ && indexes_hold_for(records_.tree, out_.nodes, out_.reuse_records);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
-      // What the commit moved over belongs to the new list now.
-      release_unreused(old);
+      // What the commit moved over belongs to the new list now; what is
+      // left is released, all but the placeholders the next flatten may
+      // fill again.
+      make_spare(old);
       records_.tree.spare_nodes = std::move(old);
       return;
     }

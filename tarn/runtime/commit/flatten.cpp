@@ -18,6 +18,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/take_over.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -151,13 +152,13 @@ class Flattener {
         return {*slot, false};
     }
     const std::optional<std::uint64_t> hit = inputs ? memo_hit(e) : std::nullopt;
-    const auto index = static_cast<std::uint32_t>(list_.size());
+    const auto index = static_cast<std::uint32_t>(list_end(list_, cx_));
     ResolvedId resolved =
         resolve_node_id(parent.path, {e.key_text, child_index, parent.taken_from}, index, cx_);
 
     // Made in its place in the list: a node is too large to build aside
     // and move in. The reference lasts until the children are added.
-    RetainedNode& node = list_.emplace_back();
+    RetainedNode& node = append_node(list_, cx_);
     fill_node(node, e, owned, parent.index, in);
     node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
@@ -180,7 +181,7 @@ class Flattener {
                            measure.value_or(0), secure, mark, changed);
     list_[index].layout_index = update.index;
     keep_revision(list_[index], update.same_style, resolved.taken_from);
-    if (hit) cx_.memo_runs.push_back({*hit, index, list_.size() - index, *inputs});
+    if (hit) cx_.memo_runs.push_back({*hit, index, list_end(list_, cx_) - index, *inputs});
     return {update.index, update.changed};
   }
 
@@ -339,7 +340,7 @@ class Flattener {
 // What the walk's root hangs from: `cx.path` is its parent's path.
 ParentFrame root_frame(std::optional<std::uint32_t> parent, const Inherited& inherited,
                        const std::vector<RetainedNode>& list, const FlattenCx& cx) {
-  if (parent && *parent >= list.size()) base::fatal("flatten: parent index out of range");
+  if (parent && *parent >= list_end(list, cx)) base::fatal("flatten: parent index out of range");
   return {parent, cx.path, inherited, std::nullopt};
 }
 

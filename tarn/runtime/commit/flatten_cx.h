@@ -82,6 +82,9 @@ struct FlattenCx {
   // (`settle_stayed_runs`): a run carried to its own index may then stay
   // where it stands in the previous list.
   bool runs_may_stay = false;
+  // The nodes past the list's end that the flatten builds over, the spare
+  // list's (`spare_nodes.h`); none where the list ends at the vector's end.
+  std::size_t kept = 0;
   // The path of the walk's root's parent; empty above a tree's root. Below
   // the root each element's parent path is its parent node's.
   std::string path;

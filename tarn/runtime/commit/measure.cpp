@@ -18,6 +18,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/commit/sibling_keys.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/commit/tree_depth.h"
 #include "tarn/runtime/key_index/duplicate_warnings.h"
@@ -117,8 +118,8 @@ struct PassResult {
 PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
   PhaseTimer timer(CommitPhase::Layout);
   cx.store.begin_frame();
+  // The spare list is built over, not emptied first (`spare_nodes.h`).
   std::vector<RetainedNode> nodes = std::exchange(cx.node_buffer, {});
-  nodes.clear();
   // A commit with no old list takes the size from the elements, so that a
   // first frame does not move its whole list each time it grows.
   const std::size_t expected = cx.old_nodes.empty() ? elements : cx.old_nodes.size();
@@ -131,8 +132,10 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   }
   FlattenCx fcx(cx.state, cx.old_nodes);
   fcx.runs_may_stay = cx.old_list != nullptr;
+  fcx.kept = nodes.size();
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
+  drop_kept(nodes, fcx);
   if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
     cx.old_nodes = *cx.old_list;
   carry_text_layouts(cx.old_nodes, nodes, text);
@@ -219,6 +222,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     const bool more = lists_need_pass(cx, pass.nodes);
     if (more && n - start_pass < kMaxMeasurePasses) {
       memo_reuse_children(cx.old_nodes, pass.nodes, pass.moved_runs, pass.reuse_pairs);
+      make_spare(pass.nodes);
       cx.node_buffer = std::move(pass.nodes);
       continue;
     }

@@ -41,7 +41,7 @@ struct CommitCx {
   // The runtime's list that `old_nodes` views whole, when the commit may
   // take its storage over for the new list.
   std::vector<RetainedNode>* old_list = nullptr;
-  std::vector<RetainedNode> node_buffer;  // the runtime's list, reused
+  std::vector<RetainedNode> node_buffer;  // the spare list, built over (`spare_nodes.h`)
   LayoutStore store;
   CommitState& state;
   MemoStore memo;

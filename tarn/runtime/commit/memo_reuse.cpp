@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/remount.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -112,14 +113,15 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 
 // A run that stays keeps its parents' indexes, so of the fix-up only its
 // first node's link changes; every node is checked to hang inside the run
-// all the same. The list grows once for the run's placeholders, and the
-// slots are gathered in the same pass.
+// all the same. The run's placeholders are the spare list's nodes at its
+// indexes, last frame's placeholders where it stayed then too, and the
+// list grows once for those past them; the slots are gathered in the same
+// pass.
 void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                   std::vector<RetainedNode>& list) {
-  const std::size_t start = list.size();
-  list.resize(start + run.size());
-  const std::span<RetainedNode> placeholders = std::span(list).subspan(start);
+                   std::vector<RetainedNode>& list, FlattenCx& cx) {
+  const std::size_t start = commit::list_end(list, cx);
+  const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = run[i];
     slots[i] = node.layout_index;
@@ -147,19 +149,20 @@ RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                         std::optional<std::uint32_t> parent, const El& element,
                         std::size_t child_index, LayoutStore& store,
                         std::vector<RetainedNode>& list, FlattenCx& cx) {
-  const std::size_t n0 = list.size();
+  const std::size_t n0 = commit::list_end(list, cx);
   // Grown only past the longest run so far: the gather is then one store
   // a node.
   if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
-    stay_in_place(run, slots, parent, element, child_index, list);
+    stay_in_place(run, slots, parent, element, child_index, list, cx);
     store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
     return RunCarry::Stayed;
   }
   for (std::size_t i = 0; i < run.size(); ++i)
     slots[i] = run[i].layout_index;
   store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
+  commit::drop_kept(list, cx);
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = cx.reuse_enabled ? commit::move_leaving_placeholder(run[i], list)
                                           : list.emplace_back(run[i]);
@@ -197,6 +200,7 @@ bool carry_to_new_paths(std::span<const RetainedNode> run, std::uint64_t old_sta
     const std::optional<std::uint64_t> known = cx.ids.id_by_path.find(p);
     if (known && layout_slot_claimed(store, *known)) return false;
   }
+  commit::drop_kept(list, cx);
   const std::size_t n0 = list.size();
   std::vector<RekeyEntry> rekey;
   rekey.reserve(run.size());
@@ -228,7 +232,7 @@ std::optional<std::uint32_t> memo_reuse_element(
   const std::optional<std::span<RetainedNode>> run = reusable_run(element, inputs, store, cx);
   if (!run) return std::nullopt;
   const auto old_start = static_cast<std::uint64_t>(run->data() - cx.old_nodes.data());
-  const std::size_t n0 = list.size();
+  const std::size_t n0 = commit::list_end(list, cx);
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);
   RunCarry carry = RunCarry::Copied;
