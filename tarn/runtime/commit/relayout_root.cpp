@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "base/fatal.h"
@@ -52,9 +53,12 @@ class Relayout {
     std::vector<std::uint32_t> texts;
   };
 
+  // Over a span, whose start and size the appends cannot change, rather
+  // than the vector, which the loop would read again after each append.
   void find_visits() {
-    for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
-      const RetainedNode& node = nodes_[i];
+    const std::span<const RetainedNode> nodes(nodes_);
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+      const RetainedNode& node = nodes[i];
       if (node.semantic_record && (*node.semantic_record)->alternate)
         visits_.aspect_fitted.push_back(i);
       if (const AnchorSpec* anchor = node.anchor(); i > 0 && anchor) {

@@ -48,15 +48,16 @@ class RecordTest {
   }
 
   // Whether each record settles against its counterpart; `before` is as
-  // long as `now`. The records are most of the commit's: each part of the
-  // test runs over the whole run in a loop of its own, which keeps what
-  // the loop reads in registers.
+  // long as `now`. The records are most of the commit's: the tests that
+  // read only the records and the scene share one loop, which reads each
+  // record's id once, and the text test, which calls out, has a loop of
+  // its own over what the scene test let through.
   [[nodiscard]] bool all_settle(std::span<const RetainedNode> now,
                                 std::span<const RetainedNode> before) const {
     for (std::size_t i = 0; i < now.size(); ++i)
-      if (!same_place(now[i], before[i])) return false;
+      if (!same_place(now[i], before[i]) || clean_slot(now[i].node_id) == kNone) return false;
     for (const RetainedNode& n : now)
-      if (clean_slot(n.node_id) == kNone || !text_stands(n)) return false;
+      if (!text_stands(n)) return false;
     if (asks_more_)
       for (const RetainedNode& n : now)
         if (!passes_request(n.node_id, scene_.slot_of(n.node_id))) return false;
