@@ -1,11 +1,9 @@
 #include "tarn/runtime/commit/memo_runs.h"
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 #include <utility>
 
-#include "base/fx_hash.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -29,55 +27,16 @@ bool files(const MemoRun& run, std::span<const RetainedNode> nodes) {
   return run.count != 0 && run.first <= nodes.size() && run.count <= nodes.size() - run.first;
 }
 
-// The memo ids a commit files, as an open-addressed set with room for
-// twice as many: each id is placed once and asked once.
-class FiledMemos {
- public:
-  FiledMemos(std::span<const MemoRun> runs, std::span<const RetainedNode> nodes)
-      : slots_(std::bit_ceil(std::max<std::size_t>(2 * runs.size(), 16)), kEmpty) {
-    for (const MemoRun& run : runs)
-      if (files(run, nodes)) insert(run.memo_id);
-  }
-
-  [[nodiscard]] bool contains(std::uint64_t id) const {
-    if (id == kEmpty) return holds_empty_;
-    for (std::size_t at = first_slot(id);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == id) return true;
-      if (slots_[at] == kEmpty) return false;
-    }
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-
-  [[nodiscard]] std::size_t first_slot(std::uint64_t id) const {
-    return static_cast<std::size_t>(base::node_id_hash(id)) & (slots_.size() - 1);
-  }
-
-  void insert(std::uint64_t id) {
-    if (id == kEmpty) {
-      holds_empty_ = true;
-      return;
-    }
-    std::size_t at = first_slot(id);
-    while (slots_[at] != kEmpty && slots_[at] != id)
-      at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = id;
-  }
-
-  std::vector<std::uint64_t> slots_;
-  bool holds_empty_ = false;
-};
-
-// An entry whose memo this commit files again is written over whole, so
-// it is not followed through the moves: a carried run's entry costs one
-// set lookup rather than a search of the moves.
+// An entry this commit filed is new or written over whole, so it is not
+// followed through the moves: a carried run's entry costs one test of its
+// mark rather than a search of the moves.
 void rebase_entries(MemoMap& map, std::span<const RetainedNode> nodes,
-                    std::span<const ReuseRecord> moves, const FiledMemos& filed) {
+                    std::span<const ReuseRecord> moves) {
   const std::vector<std::uint64_t> ids = ids_if_needed(nodes, moves);
   const MoveLookup lookup(moves);
   for (auto it = map.entries.begin(); it != map.entries.end();) {
-    const bool stays = filed.contains(it->first) || reuse_range_move(it->second.range, lookup, ids);
+    const bool stays =
+        std::exchange(it->second.filed, false) || reuse_range_move(it->second.range, lookup, ids);
     it = stays ? std::next(it) : map.entries.erase(it);
   }
 }
@@ -93,7 +52,7 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
     if (found == map.entries.end()) {
       map.entries.emplace(run.memo_id, MemoEntry{ReuseRange{run.first, run.count, first_id, last_id,
                                                             SharedPath::make()},
-                                                 run.inputs});
+                                                 run.inputs, true});
       continue;
     }
     ReuseRange& range = found->second.range;
@@ -102,6 +61,7 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
     range.first_id = first_id;
     range.last_id = last_id;
     found->second.inputs = run.inputs;
+    found->second.filed = true;
   }
 }
 
@@ -111,8 +71,8 @@ void record_memo_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::ve
                       std::vector<ReuseRecord>& moved_runs) {
   map.node_count = nodes.size();
   if (runs != nullptr) {
-    rebase_entries(map, nodes, moved_runs, FiledMemos(*runs, nodes));
     file_runs(map, nodes, *runs);
+    rebase_entries(map, nodes, moved_runs);
     std::swap(map.runs, *runs);
     runs->clear();
   }

@@ -53,6 +53,9 @@ struct MemoRun {
 struct MemoEntry {
   ReuseRange range;
   MemoInputs inputs;
+  // Set while `record_memo_runs` files the entry, so that its pass over
+  // the entries leaves the entries filed afresh out of the moves.
+  bool filed = false;
 };
 
 // What the runtime keeps of memoised runs between commits. The two lists
