@@ -74,7 +74,8 @@ void reset_carried(RetainedNode& n) {
     n.parent = parent;
     n.child_index = static_cast<std::uint32_t>(child_index);
   } else if (n.parent) {
-    if (*n.parent < old_start || *n.parent - old_start >= i)
+    // Unsigned: a parent before the run wraps past every index.
+    if (std::uint64_t{*n.parent} - old_start >= i)
       base::fatal("memo run: a parent outside the run");
     n.parent = static_cast<std::uint32_t>(new_start + (*n.parent - old_start));
   }
@@ -126,7 +127,8 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
     RetainedNode& node = run[i];
     slots[i] = node.layout_index;
     commit::fill_placeholder(placeholders[i], node);
-    if (i > 0 && node.parent && (*node.parent < start || *node.parent - start >= i))
+    // Unsigned: a parent before the run wraps past every index.
+    if (i > 0 && node.parent && std::size_t{*node.parent} - start >= i)
       base::fatal("memo run: a parent outside the run");
     reset_carried(node);
     node.flag_4 = 0;
