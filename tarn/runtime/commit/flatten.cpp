@@ -110,6 +110,15 @@ void share_record(std::optional<base::Rc<T>>& slot, const base::OptRc<T>& from) 
   if (from) slot = *from;
 }
 
+// The slot takes `with` in place of its own record, which is released
+// here: inlined into the walk, the release of each kind of record made the
+// step of every node longer than this call makes the step of a node that
+// has such a record.
+template <class T>
+[[gnu::noinline]] void replace_record(std::optional<base::Rc<T>>& slot, const base::Rc<T>& with) {
+  slot = with;
+}
+
 bool same_radius(float a, float b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -175,12 +184,14 @@ class Flattener {
     const ParentFrame below{index, list_[index].path, inherited, resolved.taken_from};
     const bool changed = flatten_children(e, owned, below);
 
-    const bool secure = list_[index].text && (*list_[index].text)->secure != 0;
+    // Found again: the list may have grown under the children.
+    RetainedNode& built = list_[index];
+    const bool secure = built.text && (*built.text)->secure != 0;
     const LayoutStore::Update update =
-        store_.update_node(list_[index].node_id, index, std::move(style), measure.has_value(),
+        store_.update_node(built.node_id, index, std::move(style), measure.has_value(),
                            measure.value_or(0), secure, mark, changed);
-    list_[index].layout_index = update.index;
-    keep_revision(list_[index], update.same_style, resolved.taken_from);
+    built.layout_index = update.index;
+    keep_revision(built, update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_end(list_, cx_) - index, *inputs});
     return {update.index, update.changed};
   }
@@ -322,9 +333,9 @@ class Flattener {
   // only while its text record is the one it had), and the new records are
   // freed while still in cache.
   static void share_equal_records(RetainedNode& node, const RetainedNode& before) {
-    if (node.text && before.text) node.text = before.text;
-    if (node.decor && before.decor) node.decor = before.decor;
-    if (node.visual && before.visual) node.visual = before.visual;
+    if (node.text && before.text) replace_record(node.text, *before.text);
+    if (node.decor && before.decor) replace_record(node.decor, *before.decor);
+    if (node.visual && before.visual) replace_record(node.visual, *before.visual);
   }
 
   const RetainedNode* parent_record(std::optional<std::uint32_t> parent) const {
