@@ -47,6 +47,15 @@ template <class T>
   ThreadFreeList<RcBox<T>>::give(box);
 }
 
+// Out of line: most releases only count down, and the value's destructor,
+// inlined into each of them, made every owner's destructor as large as
+// the value's.
+template <class T>
+[[gnu::noinline]] void drop_value(RcBox<T>* box) {
+  box->value()->~T();
+  if (--box->weak == 0) free_box(box);
+}
+
 }  // namespace detail
 
 template <class T>
@@ -103,10 +112,7 @@ class Rc {
 
   void release() {
     if (box_ == nullptr) return;
-    if (--box_->strong == 0) {
-      box_->value()->~T();
-      if (--box_->weak == 0) detail::free_box(box_);
-    }
+    if (--box_->strong == 0) detail::drop_value(box_);
     box_ = nullptr;
   }
 
