@@ -205,6 +205,12 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
   write_now(slot, p, kind, lanes);
 }
 
+void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Color c) {
+  MotionValue lanes = encoded(c);
+  if (matches_base_color(slot, p, c)) return;
+  adopt(slot, p, store_.set_untracked(nodes_[slot].owner, p, kind, lanes));
+}
+
 void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {
   if (!prop::has_base(p) || has_track(slot, p)) return;
   MotionValue base = *base_lanes(slot, p);

@@ -426,6 +426,10 @@ class Scene {
   void set_frame(NodeId id, PropId prop, ValueKind kind, Rect r);
   void set_vec4(NodeId id, PropId prop, ValueKind kind, std::array<float, 4> v);
   void set_color(NodeId id, PropId prop, ValueKind kind, Color c);
+  // `set_color` for the node at `slot` while the store holds no track of
+  // the channel for it: a node just mounted writes its colours so, without
+  // the lookups that would find none.
+  void set_untracked_color(std::uint32_t slot, PropId prop, ValueKind kind, Color c);
   void animate_scalar(NodeId id, PropId prop, ValueKind kind, float target, float duration,
                       float bounce);
   void animate_with_spec(NodeId id, PropId prop, ValueKind kind, float target,
@@ -528,7 +532,8 @@ class Scene {
   // saw enter should; a node whose presence track is at rest is left alone.
   void rearm_presence(NodeId id);
   void apply_presence_actions(std::uint32_t slot, const PresenceActions& actions);
-  void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
+  // Answers the node's slot.
+  std::uint32_t mount(NodeId id, const MountDesc& desc, bool animate, float delay);
 
  private:
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
