@@ -43,7 +43,7 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }
 
-void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
+std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) {
     set_presence_desc(slot, d.presence);
     if (nodes_[slot].presence.state == PresenceState::Exiting) {
@@ -53,13 +53,13 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
                      presence_event::Complete{
                          e.clip_softness, e.clip_edge, clamp_pose(e), {e.pivot_x, e.pivot_y}});
         layout_pass(id, d.frame, LayoutMotion::instant());
-        return;
+        return slot;
       }
       enter(slot);
     }
-    if (rect_equal(nodes_[slot].base_frame, d.frame) || nodes_[slot].travel.active) return;
+    if (rect_equal(nodes_[slot].base_frame, d.frame) || nodes_[slot].travel.active) return slot;
     layout_pass(id, d.frame, LayoutMotion::remount());
-    return;
+    return slot;
   }
 
   const std::uint32_t parent = parent_slot(id, d.parent);
@@ -89,8 +89,7 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   // first commit mounts thousands of nodes so.
   if (!animates && !store_.has_track(id, prop::kPresence)) {
     const PresenceRecord at_rest{PresenceState::Present, pose, {}};
-    insert_held(id, parent, init, at_rest, 0, desc);
-    return;
+    return insert_held(id, parent, init, at_rest, 0, desc);
   }
 
   // Only an enter that animates reads its request.
@@ -105,6 +104,7 @@ void Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
       presence_step(record, epoch, presence_event::Mount{animates, pose, request});
   std::uint32_t slot = insert_held(id, parent, init, record, epoch, desc);
   apply_presence_actions(slot, actions);
+  return slot;
 }
 
 }  // namespace tarn

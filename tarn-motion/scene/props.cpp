@@ -205,6 +205,12 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
   write_now(slot, p, kind, lanes);
 }
 
+void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Color c) {
+  MotionValue lanes = encoded(c);
+  if (matches_base_color(slot, p, c)) return;
+  adopt(slot, p, store_.set_untracked(nodes_[slot].owner, p, kind, lanes));
+}
+
 void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {
   if (!prop::has_base(p) || has_track(slot, p)) return;
   MotionValue base = *base_lanes(slot, p);
@@ -344,30 +350,6 @@ std::optional<Rect> Scene::frame_rect_at(std::uint32_t slot, NodeId id, PropId p
     return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
   }
   return base_rect(slot, p);
-}
-
-bool Scene::is_settled_at(NodeId id, Rect r) const {
-  std::uint32_t slot = slot_of(id);
-  if (slot == kNone) return false;
-  const SceneNode& n = nodes_[slot];
-  if (n.presence.state != PresenceState::Present || n.travel.active) return false;
-  // The slot is known: the node is not looked up again, and a frame
-  // without a track is read from the node in place, by way of its corners
-  // as the base value gives it.
-  Rect frame;
-  if (std::uint32_t track = store_.find(id, prop::kFrame); track != kNone) {
-    auto l = store_.lane_values(track);
-    frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
-  } else {
-    const Rect& f = n.base_frame;
-    const float x1 = f.x + f.width;
-    const float y1 = f.y + f.height;
-    frame = Rect{f.x, f.y, x1 - f.x, y1 - f.y};
-  }
-  if (!(frame.x == r.x && frame.y == r.y && frame.width == r.width && frame.height == r.height)) {
-    return false;
-  }
-  return !store_.owner_is_moving(id);
 }
 
 }  // namespace tarn

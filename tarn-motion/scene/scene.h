@@ -426,6 +426,10 @@ class Scene {
   void set_frame(NodeId id, PropId prop, ValueKind kind, Rect r);
   void set_vec4(NodeId id, PropId prop, ValueKind kind, std::array<float, 4> v);
   void set_color(NodeId id, PropId prop, ValueKind kind, Color c);
+  // `set_color` for the node at `slot` while the store holds no track of
+  // the channel for it: a node just mounted writes its colours so, without
+  // the lookups that would find none.
+  void set_untracked_color(std::uint32_t slot, PropId prop, ValueKind kind, Color c);
   void animate_scalar(NodeId id, PropId prop, ValueKind kind, float target, float duration,
                       float bounce);
   void animate_with_spec(NodeId id, PropId prop, ValueKind kind, float target,
@@ -467,7 +471,30 @@ class Scene {
     return base_color(slot, p);
   }
   [[nodiscard]] std::optional<Rect> frame_rect(NodeId id, PropId prop) const;
-  [[nodiscard]] bool is_settled_at(NodeId id, Rect r) const;
+  // Inline: a commit that rebuilds the tree asks it of every node it keeps.
+  [[nodiscard, gnu::always_inline]] bool is_settled_at(NodeId id, Rect r) const {
+    const std::uint32_t slot = slot_of(id);
+    if (slot == kNone) return false;
+    const SceneNode& n = nodes_[slot];
+    if (n.presence.state != PresenceState::Present || n.travel.active) return false;
+    // The slot is known: the node is not looked up again, and a frame
+    // without a track is read from the node in place, by way of its corners
+    // as the base value gives it.
+    Rect frame;
+    if (const std::uint32_t track = store_.find(id, prop::kFrame); track != kNone) {
+      auto l = store_.lane_values(track);
+      frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
+    } else {
+      const Rect& f = n.base_frame;
+      const float x1 = f.x + f.width;
+      const float y1 = f.y + f.height;
+      frame = Rect{f.x, f.y, x1 - f.x, y1 - f.y};
+    }
+    if (!(frame.x == r.x && frame.y == r.y && frame.width == r.width && frame.height == r.height)) {
+      return false;
+    }
+    return !store_.owner_is_moving(id);
+  }
 
   [[nodiscard]] bool has_track(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] std::optional<std::span<const float>> track_lanes(std::uint32_t slot,
@@ -528,7 +555,8 @@ class Scene {
   // saw enter should; a node whose presence track is at rest is left alone.
   void rearm_presence(NodeId id);
   void apply_presence_actions(std::uint32_t slot, const PresenceActions& actions);
-  void mount(NodeId id, const MountDesc& desc, bool animate, float delay);
+  // Answers the node's slot.
+  std::uint32_t mount(NodeId id, const MountDesc& desc, bool animate, float delay);
 
  private:
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }

@@ -173,6 +173,9 @@ class MotionStore {
   TypedWrite set_vec4(NodeId owner, PropId prop, ValueKind kind, std::array<float, 4> v);
   TypedWrite set_rect(NodeId owner, PropId prop, ValueKind kind, Rect r);
   TypedWrite set_color(NodeId owner, PropId prop, ValueKind kind, Color c);
+  // A write of lanes for a key that holds no track, which the caller knows
+  // without the lookup a write would make: the track opens resting on them.
+  TypedWrite set_untracked(NodeId owner, PropId prop, ValueKind kind, std::span<const float> lanes);
   // Gamma-encoded sRGB into the scene's fill (property 7, kind Color).
   TypedWrite set_fill_color(NodeId owner, float r, float g, float b, float a);
   TypedWrite animate_or_set_scalar(NodeId owner, PropId prop, ValueKind kind, float v,
@@ -184,6 +187,9 @@ class MotionStore {
   [[nodiscard]] bool has_track(NodeId owner, PropId prop) const {
     return find(owner, prop) != kNone;
   }
+  // Whether the owner holds a track of any property: one that holds none
+  // is answered from one slot rather than property by property.
+  [[nodiscard]] bool holds_any(NodeId owner) const { return owner_head_.find(owner) != kNone; }
   // False while no owner holds a track of the property: a per-node read of
   // the property then finds none. True may be asked again of the owner.
   [[nodiscard]] bool may_hold(PropId prop) const { return by_key_.any_of_prop(prop); }

@@ -13,6 +13,11 @@ TypedWrite MotionStore::write_lanes(NodeId owner, PropId prop, ValueKind kind,
     set_lanes(existing, lanes);
     return {existing, ids_[existing].epoch, true};
   }
+  return set_untracked(owner, prop, kind, lanes);
+}
+
+TypedWrite MotionStore::set_untracked(NodeId owner, PropId prop, ValueKind kind,
+                                      std::span<const float> lanes) {
   // A track opened now already rests on the lanes, with no motion, token
   // or step to let go: writing them again would change nothing but the
   // set count and the set list.

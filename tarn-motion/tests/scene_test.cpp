@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -205,6 +206,41 @@ TEST(SceneProps, ColoursWrittenInTurnKeepTheirOwnLanes) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(got[lane]), std::bit_cast<std::uint32_t>(want[lane]))
           << "colour " << i << ", lane " << lane;
     }
+  }
+}
+
+// A colour written by slot to a node that holds no track of its channel
+// lands as one written by id: the same lanes in a track opened for it, or,
+// for the colour the node's base shows already, no track.
+TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
+  struct Case {
+    PropId channel;
+    std::optional<Color> colour;  // none: the colour the base shows
+    bool opens;
+  };
+  const Case cases[] = {{66, Color{0.2f, 0.4f, 0.6f, 1}, true},
+                        {prop::kFill, Color{0.9f, 0.1f, 0.0f, 0.5f}, true},
+                        {prop::kFill, std::nullopt, false}};
+  using Bits = std::array<std::uint32_t, 4>;
+  for (const Case& c : cases) {
+    Scene by_id;
+    Scene by_slot;
+    insert(by_id, 1, std::nullopt);
+    insert(by_slot, 1, std::nullopt);
+    const Color colour = c.colour.value_or(*by_id.color(1, c.channel));
+    by_id.set_color(1, c.channel, ValueKind::Color, colour);
+    by_slot.set_untracked_color(by_slot.slot_of(1), c.channel, ValueKind::Color, colour);
+    EXPECT_EQ(by_slot.store().holds_any(1), c.opens) << c.channel;
+    EXPECT_EQ(by_id.store().holds_any(1), c.opens) << c.channel;
+    EXPECT_EQ(by_slot.store().set_list().size(), by_id.store().set_list().size()) << c.channel;
+    const std::optional<Color> shown = by_slot.color(1, c.channel);
+    ASSERT_TRUE(shown) << c.channel;
+    EXPECT_EQ(std::bit_cast<Bits>(*shown), std::bit_cast<Bits>(*by_id.color(1, c.channel)))
+        << c.channel;
+    const FrameRecord* slot_record = find_record(by_slot.step(), 1);
+    const FrameRecord* id_record = find_record(by_id.step(), 1);
+    ASSERT_TRUE(slot_record && id_record) << c.channel;
+    EXPECT_EQ(slot_record->fill, id_record->fill) << c.channel;
   }
 }
 

@@ -289,6 +289,14 @@ LayoutMotion spring_motion(Spring spring) {
   return m;
 }
 
+// A colour channel of a node, and the node's slot while the store holds
+// no track for it.
+struct ColorWrite {
+  std::uint64_t id = 0;
+  std::uint16_t channel = 0;
+  std::optional<std::uint32_t> untracked;
+};
+
 // One apply, as its steps.
 class ApplyPass {
  public:
@@ -588,8 +596,12 @@ class ApplyPass {
     const Rect frame = frame_in(node, out_.nodes);
     const std::array<float, 4> radii = corner_radii(node);
     const bool unseen = unseen_[i] != 0;
+    // The node's slot while the store holds no track for its id, as for
+    // most nodes mounted now: its colours need not ask channel by channel.
+    std::optional<std::uint32_t> untracked;
     if (!had) {
-      enter_node(i, frame, radii);
+      const std::uint32_t entered = enter_node(i, frame, radii);
+      if (mounted_now && !scene.store().holds_any(id)) untracked = entered;
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen || cx_.no_layout_motion;
@@ -609,7 +621,7 @@ class ApplyPass {
     if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
         !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
-    retarget_colors(node, before, jump, spring, half);
+    retarget_colors(node, before, jump, spring, half, untracked);
     if (node.visual) {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
@@ -723,7 +735,8 @@ class ApplyPass {
     scene.place_frame(id, *now);
   }
 
-  void enter_node(std::uint32_t i, Rect frame, const std::array<float, 4>& radii) {
+  // Answers the node's scene slot.
+  std::uint32_t enter_node(std::uint32_t i, Rect frame, const std::array<float, 4>& radii) {
     const RetainedNode& node = out_.nodes[i];
     const Semantics* s = node.semantics ? &**node.semantics : nullptr;
     static const PresenceDesc kDefaultPresence = default_presence();
@@ -742,9 +755,10 @@ class ApplyPass {
     }
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    records_.motion.scene.mount(node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0,
-                                0.0f);
+    const std::uint32_t slot = records_.motion.scene.mount(
+        node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
     note_list_row_entering(node);
+    return slot;
   }
 
   // A list's new row whose enter motion began is looked at by the next
@@ -781,9 +795,10 @@ class ApplyPass {
   }
 
   // A colour that did not change from the old node with the same id starts
-  // no motion. `half` is the node spring's checked half duration.
+  // no motion. `half` is the node spring's checked half duration;
+  // `untracked`, the node's slot while the store holds no track for it.
   void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump, Spring spring,
-                       float half) {
+                       float half, std::optional<std::uint32_t> untracked) {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     // The node has its scene node by now, so a colour channel, which reads
@@ -794,10 +809,10 @@ class ApplyPass {
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = store.has_track(id, channel);
+      const bool has = !untracked && store.has_track(id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
-      retarget_color(id, channel, has, from, to, jump, s);
+      retarget_color(ColorWrite{id, channel, untracked}, has, from, to, jump, s);
     };
     // Tracks and bindings live in the semantics record, which most nodes
     // lack: asked once for the node's three colours.
@@ -812,17 +827,21 @@ class ApplyPass {
   }
 
   // `has`: whether the channel holds a value now.
-  void retarget_color(std::uint64_t id, std::uint16_t channel, bool has,
-                      const std::optional<Color>& before, const std::optional<Color>& target,
-                      bool jump, Spring spring) {
+  void retarget_color(const ColorWrite& write, bool has, const std::optional<Color>& before,
+                      const std::optional<Color>& target, bool jump, Spring spring) {
     Scene& scene = records_.motion.scene;
+    const auto [id, channel, untracked] = write;
     const Color goal = target.value_or(Color{});
     const Color from = before.value_or(Color{});
     if (has && before && lanes(from) == lanes(goal)) return;
     if (!has && !jump && !(spring == kJumpSpring) && lanes(from) == lanes(goal) && before) return;
     constexpr auto kind = ValueKind::Color;
     if (jump || spring == kJumpSpring) {
-      scene.set_color(id, channel, kind, goal);
+      if (untracked) {
+        scene.set_untracked_color(*untracked, channel, kind, goal);
+      } else {
+        scene.set_color(id, channel, kind, goal);
+      }
       return;
     }
     if (!has) scene.set_color(id, channel, kind, from);
