@@ -476,8 +476,9 @@ struct NodeAsk {
 // Decides node `i`, its last entry `prev`, from its own inputs, and
 // writes the hashes and fit its visit starts from: whether its own output
 // may be copied, before its parent and subtree are asked.
-bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i, const KeepEntry* prev,
-                 bool changed, const NodeAsk& ask) {
+[[gnu::always_inline]] inline bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
+                                               const KeepEntry* prev, bool changed,
+                                               const NodeAsk& ask) {
   const RetainedNode& node = px.tree.nodes[i];
   KeepCounters& counters = px.paint.pass.keep.counters;
   const bool keepable = node_keepable(node, prev);
@@ -814,10 +815,9 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   return true;
 }
 
-void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
-  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
-  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
-  // One pass finds each node's last entry and subtree end and decides it.
+// The decision's tables for `n` nodes, none kept and none with a last
+// entry yet.
+void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
   frame.keep.assign(n, 0);
   frame.previous.assign(n, kNoKeepEntry);
   frame.subtree_end.assign(n, n);
@@ -826,6 +826,44 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
   frame.own_fit.resize(n);
   frame.paint_keys.resize(n);
   frame.open.clear();
+}
+
+// Whether node `i`'s scene record changed, `all_changed` while every
+// node's did; the record of the node a few ahead is asked for then.
+[[gnu::always_inline]] inline bool take_scene_change(const PaintCx& px, bool all_changed,
+                                                     ChangedNodes& changed_nodes, std::uint32_t i,
+                                                     std::uint32_t n) {
+  if (!all_changed) return changed_nodes.take(i);
+  if (i + kPrefetchAhead < n) prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
+  return true;
+}
+
+// With no last entries, as before the first pass, no node is kept: each
+// is decided for the entry its visit writes and the next decision, which
+// finds the hashes there, with no entry to find or ancestor to drop.
+void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  start_decision_tables(frame, n);
+  const bool all_changed = frame.scene_changed_all;
+  ChangedNodes changed_nodes(frame.scene_changed_nodes);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
+    decide_node(px, frame, i, nullptr, changed, ask);
+  }
+  frame.open.clear();
+  frame.rows_in_place = false;
+}
+
+void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
+  if (last.empty()) {
+    decide_fresh_nodes(px, frame, ask);
+    return;
+  }
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  // One pass finds each node's last entry and subtree end and decides it.
+  start_decision_tables(frame, n);
   const bool all_changed = frame.scene_changed_all;
   ChangedNodes changed_nodes(frame.scene_changed_nodes);
   PreviousEntries previous(last);
@@ -836,9 +874,7 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    if (all_changed && i + kPrefetchAhead < n)
-      prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
-    const bool changed = all_changed || changed_nodes.take(i);
+    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;
@@ -1518,18 +1554,17 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t 
     answer_entry(px, frame, d, prev, selection, e);
     const std::uint32_t drawn = first_drawn + (d - root - 1);
     e.drawn = {drawn, drawn};
+    // The nodes on the way to the last one stay open, outermost first, for
+    // the walk to close.
+    if (frame.subtree_end[d] == end) frame.open.push_back(d);
   }
   // A subtree ending inside closed there, its fit handed to its parent,
-  // children before parents; the nodes on the way to the last one stay
-  // open, outermost first, for the walk to close.
+  // children before parents.
   for (std::uint32_t d = end - 1; d > root; --d) {
     const std::uint32_t subtree_end = frame.subtree_end[d];
     if (subtree_end == end) continue;
     entries[d].drawn.end = first_drawn + (subtree_end - root - 1);
     entries[*px.tree.nodes[d].parent].fit &= entries[d].fit;
-  }
-  for (std::uint32_t d = root + 1; d < end; ++d) {
-    if (frame.subtree_end[d] == end) frame.open.push_back(d);
   }
 }
 

@@ -240,8 +240,10 @@ class FarSubtree {
     const float ds = px_.metrics.scale_factor;
     for (std::uint32_t d = root_ + 1; d < end_; ++d) {
       if (pass_.copies_unvisited) pass_.record_as_last[d] = 0;
-      keep_save_rows(px_, pass_.keep, d);
+      // Only rows kept in place hold last pass's rows to keep, and the
+      // subtree's were worked out beside them.
       if (!in_list_) {
+        keep_save_rows(px_, pass_.keep, d);
         const FarNodeRows& row = pass_.far_rows[d - root_ - 1];
         list_.records[d] = row.record;
         list_.painted_bounds[d] = painted_rect(row.edges, ds);
