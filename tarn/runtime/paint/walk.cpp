@@ -307,20 +307,21 @@ class FarSubtree {
     if (record.hidden != 0 || record.clip.rounded) return false;
     take_first_child_opacity(record, node.parent, index);
     // A node placed out of the snap's reach is out of view too.
-    const std::optional<NodePlacement> place =
-        place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record);
-    if (!place) return false;
-    bound_row(index, place->edges, record.scale);
+    NodePlacement place;
+    if (!place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record,
+                        place)) {
+      return false;
+    }
+    bound_row(index, place.edges, record.scale);
     const bool next_is_child = is_child_of(px_, index + 1, index);
-    if (group_needed(group_inputs(*place, frame->blur, next_is_child,
+    if (group_needed(group_inputs(place, frame->blur, next_is_child,
                                   opacity_group_at(pass_.inputs, *node.parent)))) {
       return false;
     }
-    const float factor = base::clamp01(place->inherited * place->node_opacity);
-    record.opacity = {factor, factor};
+    record.opacity = {place.composed, place.composed};
     if (node_has_content(node) &&
         !content_draws_nothing(px_, index,
-                               content_place_of(record, *place, pass_.inputs.physical_height))) {
+                               content_place_of(record, place, pass_.inputs.physical_height))) {
       return false;
     }
     // The node narrows no clip: it hands on what its parent's record hands.
@@ -811,16 +812,15 @@ class NodeVisit {
     // The count decides only under a visual opacity factor below 1, which
     // no visual record sets yet; it costs a look into the motion scene.
     if (in.visual_factor < 1.0f) in.contributions = contributions();
-    const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
-      record_.opacity = {factor, factor};
+      record_.opacity = {place_.composed, place_.composed};
       return;
     }
     record_.opacity = {1.0f, 1.0f};
     grouped_ = true;
     WalkClip& clip = record_.clip;
     LayerLook look;
-    look.opacity = factor;
+    look.opacity = place_.composed;
     // Children drawn partly transparent in a group add up, so two that
     // cross-fade cover the group whole.
     look.additive = own_opacity_group();
