@@ -475,7 +475,10 @@ struct NodeAsk {
 
 // Decides node `i`, its last entry `prev`, from its own inputs, and
 // writes the hashes and fit its visit starts from: whether its own output
-// may be copied, before its parent and subtree are asked.
+// may be copied, before its parent and subtree are asked. Inlined into the
+// loops over the nodes, which ask it of every node of a new tree: the call
+// cost a sixth of its work, and a loop with no last entry drops its tests
+// of one.
 [[gnu::always_inline]] inline bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
                                                const KeepEntry* prev, bool changed,
                                                const NodeAsk& ask) {
