@@ -475,9 +475,13 @@ struct NodeAsk {
 
 // Decides node `i`, its last entry `prev`, from its own inputs, and
 // writes the hashes and fit its visit starts from: whether its own output
-// may be copied, before its parent and subtree are asked.
-bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i, const KeepEntry* prev,
-                 bool changed, const NodeAsk& ask) {
+// may be copied, before its parent and subtree are asked. Inlined into the
+// loops over the nodes, which ask it of every node of a new tree: the call
+// cost a sixth of its work, and a loop with no last entry drops its tests
+// of one.
+[[gnu::always_inline]] inline bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
+                                               const KeepEntry* prev, bool changed,
+                                               const NodeAsk& ask) {
   const RetainedNode& node = px.tree.nodes[i];
   KeepCounters& counters = px.paint.pass.keep.counters;
   const bool keepable = node_keepable(node, prev);
@@ -814,10 +818,9 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   return true;
 }
 
-void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
-  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
-  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
-  // One pass finds each node's last entry and subtree end and decides it.
+// The decision's tables for `n` nodes, none kept and none with a last
+// entry yet.
+void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
   frame.keep.assign(n, 0);
   frame.previous.assign(n, kNoKeepEntry);
   frame.subtree_end.assign(n, n);
@@ -826,6 +829,44 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
   frame.own_fit.resize(n);
   frame.paint_keys.resize(n);
   frame.open.clear();
+}
+
+// Whether node `i`'s scene record changed, `all_changed` while every
+// node's did; the record of the node a few ahead is asked for then.
+[[gnu::always_inline]] inline bool take_scene_change(const PaintCx& px, bool all_changed,
+                                                     ChangedNodes& changed_nodes, std::uint32_t i,
+                                                     std::uint32_t n) {
+  if (!all_changed) return changed_nodes.take(i);
+  if (i + kPrefetchAhead < n) prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
+  return true;
+}
+
+// With no last entries, as before the first pass, no node is kept: each
+// is decided for the entry its visit writes and the next decision, which
+// finds the hashes there, with no entry to find or ancestor to drop.
+void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  start_decision_tables(frame, n);
+  const bool all_changed = frame.scene_changed_all;
+  ChangedNodes changed_nodes(frame.scene_changed_nodes);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
+    decide_node(px, frame, i, nullptr, changed, ask);
+  }
+  frame.open.clear();
+  frame.rows_in_place = false;
+}
+
+void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
+  const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
+  if (last.empty()) {
+    decide_fresh_nodes(px, frame, ask);
+    return;
+  }
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  // One pass finds each node's last entry and subtree end and decides it.
+  start_decision_tables(frame, n);
   const bool all_changed = frame.scene_changed_all;
   ChangedNodes changed_nodes(frame.scene_changed_nodes);
   PreviousEntries previous(last);
@@ -836,9 +877,7 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    if (all_changed && i + kPrefetchAhead < n)
-      prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
-    const bool changed = all_changed || changed_nodes.take(i);
+    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;
@@ -1495,8 +1534,8 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   frame.open.push_back(index);
 }
 
-void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t root,
-                             std::uint32_t end, std::uint64_t draw_items,
+void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
+                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
                              std::span<const NodeTextRange> selection) {
   if (!px.paint.pass.keep.recording) return;
   DisplayList& list = px.paint.display_list;
@@ -1506,8 +1545,10 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t 
   // descendants'.
   KeepEntry at_sizes;
   start_ranges(px, draw_items, at_sizes);
-  const std::uint32_t first_drawn = at_sizes.drawn.start - (end - root - 1);
-  for (std::uint32_t d = root + 1; d < end; ++d) {
+  const std::uint32_t first_drawn = at_sizes.drawn.start - nodes.size();
+  const FarRunTop* top = tops.data();
+  const FarRunTop* const tops_end = top + tops.size();
+  for (std::uint32_t d = nodes.start; d < nodes.end; ++d) {
     KeepEntry& e = entries[d];
     // Rows in place: the entry holds last pass's, kept as a visit keeps it.
     if (frame.rows_in_place) frame.visited.entry = e;
@@ -1516,21 +1557,30 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t 
     // most of them twice.
     take_ranges(at_sizes, e);
     answer_entry(px, frame, d, prev, selection, e);
-    const std::uint32_t drawn = first_drawn + (d - root - 1);
+    const std::uint32_t drawn = first_drawn + (d - nodes.start);
     e.drawn = {drawn, drawn};
+    // As the visit does, the hash is taken while the node alone is fit.
+    if (top != tops_end && top->index == d) {
+      if (e.fit != 0) e.paint_hash = top->paint_hash;
+      e.placed_by_edges = top->placed_by_edges ? 1 : 0;
+      ++top;
+    }
+    // The nodes on the way to the last one stay open, outermost first, for
+    // the walk to close.
+    if (frame.subtree_end[d] == nodes.end) frame.open.push_back(d);
   }
   // A subtree ending inside closed there, its fit handed to its parent,
-  // children before parents; the nodes on the way to the last one stay
-  // open, outermost first, for the walk to close.
-  for (std::uint32_t d = end - 1; d > root; --d) {
+  // children before parents.
+  for (std::uint32_t d = nodes.end; d-- > nodes.start;) {
     const std::uint32_t subtree_end = frame.subtree_end[d];
-    if (subtree_end == end) continue;
-    entries[d].drawn.end = first_drawn + (subtree_end - root - 1);
+    if (subtree_end == nodes.end) continue;
+    entries[d].drawn.end = first_drawn + (subtree_end - nodes.start);
     entries[*px.tree.nodes[d].parent].fit &= entries[d].fit;
   }
-  for (std::uint32_t d = root + 1; d < end; ++d) {
-    if (frame.subtree_end[d] == end) frame.open.push_back(d);
-  }
+}
+
+bool keep_may_copy(const PaintCx& px, const KeepFrame& frame, std::uint32_t index) {
+  return px.paint.pass.keep.reuse_allowed && !frame.keep.empty() && frame.keep[index] != 0;
 }
 
 std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
@@ -1647,17 +1697,29 @@ bool unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) 
 
 }  // namespace
 
+namespace {
+
+// Inlined into the visit's note, which every visited node takes.
+[[gnu::always_inline]] inline bool by_edges(const RetainedNode& node, const FrameRecord& frame,
+                                            const PaintRecord& record) {
+  return (node.el_flags & El::kOnTop) == 0 && node.anchor() == nullptr && frame.rotation == 0.0f &&
+         frame.scale_x == 1.0f && record.scale == 1.0f && record.scale_shift_x == 0.0f &&
+         record.scale_shift_y == 0.0f && record.snap_blend == 0 && record.skip == 0 &&
+         record.hidden == 0;
+}
+
+}  // namespace
+
+bool placed_by_edges(const RetainedNode& node, const FrameRecord& frame,
+                     const PaintRecord& record) {
+  return by_edges(node, frame, record);
+}
+
 void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
                          const PaintRecord& record) {
   if (!px.paint.pass.keep.recording) return;
-  const RetainedNode& node = px.tree.nodes[index];
-  // Unscaled and in no snap blend, the snapper places the node from its
-  // edges alone.
-  const bool by_edges = (node.el_flags & El::kOnTop) == 0 && node.anchor() == nullptr &&
-                        frame.rotation == 0.0f && frame.scale_x == 1.0f && record.scale == 1.0f &&
-                        record.scale_shift_x == 0.0f && record.scale_shift_y == 0.0f &&
-                        record.snap_blend == 0 && record.skip == 0 && record.hidden == 0;
-  px.paint.display_list.keep[index].placed_by_edges = by_edges ? 1 : 0;
+  px.paint.display_list.keep[index].placed_by_edges =
+      by_edges(px.tree.nodes[index], frame, record) ? 1 : 0;
 }
 
 bool keep_unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uint32_t i,

@@ -216,14 +216,28 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
 void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
                        std::uint64_t draw_items, std::span<const NodeTextRange> selection);
 
-// The entries of the descendants of `root` up to `end`, a subtree the walk
-// passed over, each of which pushed its one row of the drawn list, in
-// index order, and drew nothing else: each as its visit would have opened
-// it and the visits after it closed it, the nodes on the way to the last
-// one left open.
-void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, std::uint32_t root,
-                             std::uint32_t end, std::uint64_t draw_items,
+// What the visit of a node the walk passed over would have answered in
+// its entry for the next pass to copy its subtree: the hash of its paint
+// record as the visit tested it for a copy, and whether it placed the node
+// from its edges alone.
+struct FarRunTop {
+  std::uint32_t index = 0;
+  std::uint64_t paint_hash = 0;
+  bool placed_by_edges = false;
+};
+
+// The entries of the `nodes` the walk passed over, whole subtrees, each
+// of which pushed its one row of the drawn list, in index order, and drew
+// nothing else: each as its visit would have opened it and the visits
+// after it closed it, the nodes on the way to the last one left open. The
+// nodes of `tops`, in index order, answer as their visits would; the
+// others as the visit of a node that copies nothing.
+void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
+                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
                              std::span<const NodeTextRange> selection);
+
+// Whether the node's visit may copy its subtree from last frame's lists.
+[[nodiscard]] bool keep_may_copy(const PaintCx& px, const KeepFrame& frame, std::uint32_t index);
 
 // Once the node's paint record is final: copies its subtree from last
 // frame's lists when nothing of it changed; gives the number of nodes

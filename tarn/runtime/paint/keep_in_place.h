@@ -10,6 +10,7 @@ struct KeepFrame;
 struct NodeTextRange;
 struct PaintCx;
 struct PaintRecord;
+struct RetainedNode;
 
 // Whether the pass may copy a kept node's subtree without visiting it,
 // from its parent's record alone: rows stay in place, and nothing a node's
@@ -26,6 +27,12 @@ struct PaintRecord;
 // its scene record.
 void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
                          const PaintRecord& record);
+
+// Whether a node with the scene record `frame`, stored as `record`, was
+// placed from its edges alone: unscaled and in no snap blend, the snapper
+// places it so.
+[[nodiscard]] bool placed_by_edges(const RetainedNode& node, const FrameRecord& frame,
+                                   const PaintRecord& record);
 
 // Whether the kept node at `index`, under a parent that stored last
 // pass's record, is copied without a visit: its rows in place and last

@@ -563,29 +563,28 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   return p;
 }
 
-std::optional<NodePlacement> place_far_node(const PaintCx& px, std::uint32_t index,
-                                            const FrameRecord& frame, const Vec4& clip,
-                                            const GrowthPaint& growth, PaintRecord& record) {
+bool place_far_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                    const Vec4& clip, const GrowthPaint& growth, PaintRecord& record,
+                    NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
   // An anchor is looked up, and a scale of the node's own settles in the
   // pass's table: both write what a second placement would read.
   if (node.anchor() != nullptr || node.scale != 1.0f || node.scale_animated ||
       frame.scale_x != 1.0f || !px.paint.scale_settle.empty()) {
-    return std::nullopt;
+    return false;
   }
-  NodePlacement p;
   place_unsnapped(px, index, frame, growth, record, p);
   const float ds = px.metrics.scale_factor;
   if (p.stuck || record.in_cache_layer != 0 ||
       near_view(p.edges, clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,
                 p.margin)) {
-    return std::nullopt;
+    return false;
   }
   // Out of the snap's reach, as the test above found: the node keeps its
   // drawn edges and hands its children no snap to align to.
   mark_unsnapped(px, index, frame, record);
   record.snap_hint.reset();
-  return p;
+  return true;
 }
 
 }  // namespace tarn

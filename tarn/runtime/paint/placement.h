@@ -40,15 +40,14 @@ struct NodePlacement {
 
 // `place_node` for a node the walk may pass over: one placed far enough
 // out of view that no pixel snap reaches it, and with no anchor or scale
-// of its own, whose placement writes nothing beyond `record`. None, with
-// nothing written beyond `record`, for any other node. The snap reaches
-// further than the view's margin (`in_view`): a node placed is out of
-// view of the window through `clip`.
-[[nodiscard]] std::optional<NodePlacement> place_far_node(const PaintCx& px, std::uint32_t index,
-                                                          const FrameRecord& frame,
-                                                          const Vec4& clip,
-                                                          const GrowthPaint& growth,
-                                                          PaintRecord& record);
+// of its own, whose placement writes nothing beyond `record`, into `place`
+// (a fresh placement). False, with nothing written beyond `record` and
+// `place`, for any other node. The snap reaches further than the view's
+// margin (`in_view`): a node placed is out of view of the window through
+// `clip`.
+[[nodiscard]] bool place_far_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                                  const Vec4& clip, const GrowthPaint& growth, PaintRecord& record,
+                                  NodePlacement& place);
 
 struct RetainedNode;
 

@@ -135,6 +135,14 @@ SoftClip handed_clip(const WalkClip& clip) {
   return children;
 }
 
+// Whether the nodes below a record may be passed over when far out of
+// view: it is drawn, unturned, in no cache layer, and clips by no rounded
+// corners.
+bool hands_far_nodes(const PaintRecord& record) {
+  return record.skip == 0 && record.rotation == 0 && !record.clip.rounded &&
+         record.in_cache_layer == 0;
+}
+
 bool opacity_group_at(const PaintFrameInputs& inputs, std::uint32_t index) {
   const std::vector<std::uint8_t>& groups = inputs.opacity_group;
   return index < groups.size() && groups[index] != 0;
@@ -197,52 +205,81 @@ ContentPaintCx content_cx_of(const PaintCx& px, const RetainedNode& node, const 
   return cx;
 }
 
-// The descendants of a node drawn out of view, when each of them lies so
-// far out of view that its visit would draw nothing, take no input and
-// open no scope, and would write nothing beyond its own rows: those rows
-// are worked out for the whole subtree first, and written only when every
-// node has them, with the keep steps a visit takes. Their entries are not
-// copied as subtrees of their own by the next pass, which visits them
-// instead. The rows are worked out in their places in the list, which no
-// one reads before the walk writes them, unless the list holds last pass's
-// rows in place: those are read as each node's rows are written, and the
-// subtree's are worked out beside the list.
-class FarSubtree {
+// Nodes that lie so far out of view that their visits would draw nothing,
+// take no input and open no scope, and would write nothing beyond their
+// own rows, each under a parent whose record is final: the descendants of
+// a node drawn out of view, or the siblings after such a node with their
+// subtrees. Their rows are worked out first, and written only for whole
+// subtrees, with the keep steps their visits take. The next pass may copy
+// the subtree of each such sibling as its visit would have let it; it
+// visits the nodes below instead of copying them as subtrees of their own.
+// The rows are worked out in their places in the list, which no one reads
+// before the walk writes them, unless the list holds last pass's rows in
+// place: those are read as each node's rows are written, and the nodes'
+// are worked out beside the list.
+class FarNodes {
  public:
-  FarSubtree(const PaintCx& px, PaintPass& pass, std::uint32_t root)
-      : px_(px), pass_(pass), list_(px.paint.display_list), root_(root) {}
+  // The nodes from `first` on, below `root`.
+  FarNodes(const PaintCx& px, PaintPass& pass, std::uint32_t root, std::uint32_t first)
+      : px_(px),
+        pass_(pass),
+        list_(px.paint.display_list),
+        root_(root),
+        first_(first),
+        end_(first) {}
 
-  // Works out every descendant's rows; false when one of them must be
-  // visited.
-  [[nodiscard]] bool settle() {
-    const std::span<const RetainedNode> nodes = px_.tree.nodes;
-    const auto n = static_cast<std::uint32_t>(nodes.size());
-    end_ = pass_.keep.subtree_end[root_];
-    if (end_ <= root_ + 1 || end_ > n) return false;
-    if (end_ < n && nodes[end_].parent && *nodes[end_].parent >= root_) return false;
-    in_list_ = !pass_.keep.rows_in_place;
-    root_handed_ = handed_clip(list_.records[root_].clip);
-    if (!in_list_) {
-      pass_.far_rows.clear();
-      pass_.far_rows.reserve(end_ - root_ - 1);
+  // Works out the rows of every descendant of the root; false when one of
+  // them must be visited.
+  [[nodiscard]] bool settle_subtree() {
+    const std::uint32_t end = pass_.keep.subtree_end[root_];
+    if (end <= first_ || !ends_subtree(root_, end)) return false;
+    start();
+    if (!in_list_) pass_.far_rows.reserve(end - first_);
+    for (std::uint32_t d = first_; d < end; ++d) {
+      if (!settle_node(d, root_)) return false;
     }
-    for (std::uint32_t d = root_ + 1; d < end_; ++d) {
-      if (!settle_node(d)) return false;
-    }
+    end_ = end;
     return true;
   }
 
+  // Works out the rows of the root's children from `first` on, with their
+  // subtrees, up to the first one that must be visited or holds a node that
+  // must; false when that is the first one.
+  [[nodiscard]] bool settle_siblings() {
+    const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    const auto n = static_cast<std::uint32_t>(nodes.size());
+    // Asked before anything is worked out: the first sibling is most often
+    // one its visit copies.
+    if (first_ >= n || nodes[first_].parent != root_ || keep_may_copy(px_, pass_.keep, first_))
+      return false;
+    start();
+    siblings_ = true;
+    for (std::uint32_t s = first_; s < n && nodes[s].parent == root_ && settle_sibling(s);)
+      s = end_;
+    // The visit of the sibling that stopped the run writes its rows again
+    // in the list; beside the list they are dropped.
+    if (!in_list_) pass_.far_rows.resize(end_ - first_);
+    return end_ > first_;
+  }
+
   // Writes the rows worked out, node by node as the visits would; gives
-  // the first node after the subtree. The scopes open are the root's and
-  // its ancestors', and no slide is open: the visits would have closed
-  // none and would leave the cycles noting the last node.
+  // the first node after them. The first sibling's visit would have closed
+  // what the nodes before it left open, a descendant's nothing; no slide
+  // is open, the visits would have closed nothing after, and would leave
+  // the cycles noting the last node.
   std::uint32_t write() {
+    if (siblings_) {
+      keep_close_subtrees(px_, pass_.keep, pass_.layers, root_, pass_.draw_items, &pass_.cache);
+      close_scopes_outside(list_, pass_.layers, px_.tree.nodes, first_, &pass_.cache);
+    }
     const float ds = px_.metrics.scale_factor;
-    for (std::uint32_t d = root_ + 1; d < end_; ++d) {
+    for (std::uint32_t d = first_; d < end_; ++d) {
       if (pass_.copies_unvisited) pass_.record_as_last[d] = 0;
-      keep_save_rows(px_, pass_.keep, d);
+      // Only rows kept in place hold last pass's rows to keep, and the
+      // nodes' were worked out beside them.
       if (!in_list_) {
-        const FarNodeRows& row = pass_.far_rows[d - root_ - 1];
+        keep_save_rows(px_, pass_.keep, d);
+        const FarNodeRows& row = pass_.far_rows[d - first_];
         list_.records[d] = row.record;
         list_.painted_bounds[d] = painted_rect(row.edges, ds);
         list_.paint_scales[d] = row.record.scale;
@@ -253,23 +290,62 @@ class FarSubtree {
       note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
       if (px_.paint.pass.owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
     }
-    keep_record_far_entries(px_, pass_.keep, root_, end_, pass_.draw_items,
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, tops_, pass_.draw_items,
                             pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
-    px_.paint.pass.far_nodes += end_ - root_ - 1;
+    px_.paint.pass.far_nodes += end_ - first_;
     return end_;
   }
 
  private:
+  // Whether `end` is where the subtree of `top` ends: past it, and not
+  // below it.
+  [[nodiscard]] bool ends_subtree(std::uint32_t top, std::uint32_t end) const {
+    const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    if (end <= top || end > nodes.size()) return false;
+    return end == nodes.size() || !nodes[end].parent || *nodes[end].parent < top;
+  }
+
+  void start() {
+    in_list_ = !pass_.keep.rows_in_place;
+    root_handed_ = handed_clip(list_.records[root_].clip);
+    if (!in_list_) pass_.far_rows.clear();
+  }
+
+  // A child of the root with its subtree, which its visit would not copy
+  // from last pass's lists.
+  [[nodiscard]] bool settle_sibling(std::uint32_t s) {
+    const std::uint32_t end = pass_.keep.subtree_end[s];
+    if (!ends_subtree(s, end) || keep_may_copy(px_, pass_.keep, s)) return false;
+    make_room(end - s);
+    const std::size_t tops = tops_.size();
+    for (std::uint32_t d = s; d < end; ++d) {
+      if (!settle_node(d, d == s ? root_ : s)) {
+        tops_.resize(tops);
+        return false;
+      }
+    }
+    end_ = end;
+    return true;
+  }
+
   [[nodiscard]] const PaintRecord& record_of(std::uint32_t index) const {
     return index == root_ || in_list_ ? list_.records[index]
-                                      : pass_.far_rows[index - root_ - 1].record;
+                                      : pass_.far_rows[index - first_].record;
   }
 
   // The node's row, starting as its parent's record.
   PaintRecord& start_row(std::uint32_t index, const PaintRecord& parent) {
     if (in_list_) return list_.records[index] = parent;
     return pass_.far_rows.emplace_back(parent, Vec4{}).record;
+  }
+
+  // Beside the list, room for `count` more rows, grown as an append grows
+  // it: no row moves while a sibling's rows start from their parents'.
+  void make_room(std::size_t count) {
+    std::vector<FarNodeRows>& rows = pass_.far_rows;
+    if (in_list_ || rows.capacity() - rows.size() >= count) return;
+    rows.reserve(std::max(2 * rows.capacity(), rows.size() + count));
   }
 
   void bound_row(std::uint32_t index, const Vec4& edges, float scale) {
@@ -292,33 +368,35 @@ class FarSubtree {
     return !narrows_as_container(node, px_.paint.pass.growth, index);
   }
 
-  // Appends the node's rows as its visit writes them, after its parent's;
-  // false for a node that must be visited.
-  [[nodiscard]] bool settle_node(std::uint32_t index) {
+  // Appends the node's rows as its visit writes them, after its parent's,
+  // which is `lowest` or below it; false for a node that must be visited.
+  [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
-    if (!node.parent || *node.parent < root_ || !plain(node, index)) return false;
+    if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
-    // Beside the list, room is reserved for the whole subtree: the
+    // Beside the list, room is made for the whole subtree first: the
     // parent's row stays in place.
     PaintRecord& record = start_row(index, record_of(*node.parent));
     if (record.hidden != 0 || record.clip.rounded) return false;
     take_first_child_opacity(record, node.parent, index);
     // A node placed out of the snap's reach is out of view too.
-    const std::optional<NodePlacement> place =
-        place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record);
-    if (!place) return false;
-    bound_row(index, place->edges, record.scale);
+    NodePlacement place;
+    if (!place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record,
+                        place)) {
+      return false;
+    }
+    bound_row(index, place.edges, record.scale);
+    if (siblings_ && *node.parent == root_) answer_as_top(index, node, *frame, record);
     const bool next_is_child = is_child_of(px_, index + 1, index);
-    if (group_needed(group_inputs(*place, frame->blur, next_is_child,
+    if (group_needed(group_inputs(place, frame->blur, next_is_child,
                                   opacity_group_at(pass_.inputs, *node.parent)))) {
       return false;
     }
-    const float factor = base::clamp01(place->inherited * place->node_opacity);
-    record.opacity = {factor, factor};
+    record.opacity = {place.composed, place.composed};
     if (node_has_content(node) &&
         !content_draws_nothing(px_, index,
-                               content_place_of(record, *place, pass_.inputs.physical_height))) {
+                               content_place_of(record, place, pass_.inputs.physical_height))) {
       return false;
     }
     // The node narrows no clip: it hands on what its parent's record hands.
@@ -329,12 +407,28 @@ class FarSubtree {
     return true;
   }
 
+  // What the visit of a sibling would answer in its entry once placed,
+  // before its record takes its own opacity: the record it tests for a
+  // copy, and how it placed the node.
+  void answer_as_top(std::uint32_t index, const RetainedNode& node, const FrameRecord& frame,
+                     const PaintRecord& record) {
+    if (!px_.paint.pass.keep.recording) return;
+    tops_.push_back({.index = index,
+                     .paint_hash = paint_record_hash(record),
+                     .placed_by_edges = placed_by_edges(node, frame, record)});
+  }
+
   const PaintCx& px_;
   PaintPass& pass_;
   DisplayList& list_;
   std::uint32_t root_;
-  std::uint32_t end_ = 0;
+  std::uint32_t first_;
+  std::uint32_t end_;
   bool in_list_ = false;
+  // Set while the root's children are siblings of a node passed over.
+  bool siblings_ = false;
+  // What the siblings settled answer in their entries, in index order.
+  std::vector<FarRunTop> tops_;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
 };
@@ -419,10 +513,21 @@ class NodeVisit {
   // A node drawn out of view may have a subtree drawn far out of view
   // under it, which the walk then passes over.
   void pass_over_far_subtree() {
-    if (!pass_.far_passable || in_view_ || flying_ || raised_ || grouped_ || skipped()) return;
-    if (record_.rotation != 0 || record_.clip.rounded || record_.in_cache_layer != 0) return;
-    FarSubtree far(px_, pass_, index_);
-    if (far.settle()) pass_.skip_until = far.write();
+    if (!pass_.far_passable || in_view_ || flying_ || raised_ || grouped_) return;
+    if (!hands_far_nodes(record_)) return;
+    FarNodes far(px_, pass_, index_, index_ + 1);
+    if (!far.settle_subtree()) return;
+    pass_.skip_until = far.write();
+    pass_over_far_siblings();
+  }
+
+  // The siblings after a subtree passed over, as a list's rows below the
+  // window are, may lie as far out of view: the walk passes over those
+  // that do, up to the first one it must visit.
+  void pass_over_far_siblings() {
+    if (!node_.parent || !hands_far_nodes(list_.records[*node_.parent])) return;
+    FarNodes far(px_, pass_, *node_.parent, pass_.skip_until);
+    if (far.settle_siblings()) pass_.skip_until = far.write();
   }
 
   // A kept node under a parent that stored last pass's record, whose
@@ -809,16 +914,15 @@ class NodeVisit {
     // The count decides only under a visual opacity factor below 1, which
     // no visual record sets yet; it costs a look into the motion scene.
     if (in.visual_factor < 1.0f) in.contributions = contributions();
-    const float factor = base::clamp01(place_.inherited * place_.node_opacity);
     if (skipped() || !(cache_candidate_ || group_needed(in))) {
-      record_.opacity = {factor, factor};
+      record_.opacity = {place_.composed, place_.composed};
       return;
     }
     record_.opacity = {1.0f, 1.0f};
     grouped_ = true;
     WalkClip& clip = record_.clip;
     LayerLook look;
-    look.opacity = factor;
+    look.opacity = place_.composed;
     // Children drawn partly transparent in a group add up, so two that
     // cross-fade cover the group whole.
     look.additive = own_opacity_group();

@@ -30,8 +30,10 @@ using test::kPanel;
 constexpr int kRows = 60;
 constexpr float kListRowHeight = 40.0f;
 
-// What a row of the list holds beyond its label and its dot.
-enum class RowExtra : std::uint8_t { None, Shadow, Turned };
+// What a row of the list holds beyond its label and its dot: its dot
+// draws a shadow or is turned; or the row itself draws a shadow, is placed
+// in view at the second row's place, or is drawn over the others.
+enum class RowExtra : std::uint8_t { None, Shadow, Turned, RowShadow, InView, Raised };
 
 // The list's state: the label texts, and the row with something beyond
 // its box.
@@ -39,12 +41,15 @@ struct ListState {
   std::vector<std::string> labels;
   int extra_row = -1;
   RowExtra extra = RowExtra::None;
+  // A badge drawn before the list, and the list's background.
+  bool badge = false;
+  Color panel = kPanel;
 };
 
 // A list 300 x 200 points of sixty rows 40 points high, each a box with a
 // label and a dot, scrolling in a window 320 x 200: five rows are in view.
 El long_list(const ListState& state) {
-  El list = box("list", 300, 200).background(kPanel).clip();
+  El list = box("list", 300, 200).background(state.panel).clip();
   list.semantics_mut().scroll = ScrollSetting::Scrolls;
   for (int k = 0; k < kRows; ++k) {
     const std::string n = std::to_string(k);
@@ -52,13 +57,25 @@ El long_list(const ListState& state) {
     if (k == state.extra_row && state.extra == RowExtra::Shadow) {
       dot = std::move(dot).shadow({.offset_y = -60.0f, .blur = 8.0f, .color = kInk});
     }
-    list = std::move(list).child(box("row" + n, 280, kListRowHeight)
-                                     .background(k % 2 == 0 ? kInk : kAccent)
-                                     .child(el::text(state.labels[k]).key("label" + n))
-                                     .child(std::move(dot))
-                                     .absolute_at(0, static_cast<float>(k) * kListRowHeight));
+    const bool extra = k == state.extra_row;
+    const float y = extra && state.extra == RowExtra::InView
+                        ? kListRowHeight
+                        : static_cast<float>(k) * kListRowHeight;
+    El row = box("row" + n, 280, kListRowHeight)
+                 .background(k % 2 == 0 ? kInk : kAccent)
+                 .child(el::text(state.labels[k]).key("label" + n))
+                 .child(std::move(dot))
+                 .absolute_at(0, y);
+    if (extra && state.extra == RowExtra::RowShadow) {
+      row = std::move(row).shadow({.offset_y = 4.0f, .blur = 8.0f, .color = kInk});
+    }
+    if (extra && state.extra == RowExtra::Raised) row = std::move(row).on_top();
+    list = std::move(list).child(std::move(row));
   }
-  return box("root", 320, 200).child(std::move(list));
+  El root = box("root", 320, 200);
+  if (state.badge)
+    root = std::move(root).child(box("badge", 8, 8).background(kInk).absolute_at(304, 0));
+  return std::move(root).child(std::move(list));
 }
 
 // One runtime painting the list, with the far-subtree pass on or off.
@@ -120,19 +137,74 @@ void expect_same_pass(const Runtime& far, const Runtime& visited, const std::str
       << what;
 }
 
+// One pass over the list, scrolled to `scroll`.
+struct Step {
+  double scroll;
+  int relabel = -1;  // a row whose label changes before the pass
+  // Before the pass, the badge comes and the list's background changes:
+  // the list is visited, and each row, at a new index, is tested for a
+  // copy by its paint record.
+  bool badge = false;
+};
+
+// Paints the list with the far-subtree pass on and off, step by step, and
+// expects each pass to be the same, down to the nodes the next pass copies
+// rather than visits; gives the nodes passed over in the last pass.
+std::uint64_t paint_far_and_visited(const ListState& start, const std::vector<Step>& steps,
+                                    const std::string& what) {
+  ListState state = start;
+  ListRuntime far(state, true);
+  ListRuntime visited(state, false);
+  if (state.extra == RowExtra::Turned) {
+    far.turn(state.extra_row);
+    visited.turn(state.extra_row);
+  }
+  for (const Step& step : steps) {
+    if (step.badge) {
+      state.badge = true;
+      state.panel = kAccent;
+    }
+    if (step.relabel >= 0) state.labels[step.relabel] = "relabelled";
+    if (step.relabel >= 0 || step.badge) {
+      far.commit();
+      visited.commit();
+    }
+    far.scroll_to(step.scroll);
+    visited.scroll_to(step.scroll);
+    paint_frame(*far.rt);
+    paint_frame(*visited.rt);
+    expect_same_pass(*far.rt, *visited.rt, what);
+    EXPECT_EQ(far.rt->paint.pass.keep.kept_nodes, visited.rt->paint.pass.keep.kept_nodes) << what;
+    // While rows stay in place: the nodes whose rows the pass wrote rather
+    // than copied, unvisited or not.
+    EXPECT_EQ(far.rt->paint.pass.keep_frame.visited_nodes,
+              visited.rt->paint.pass.keep_frame.visited_nodes)
+        << what;
+  }
+  EXPECT_EQ(visited.rt->paint.pass.far_nodes, 0u);
+  return far.rt->paint.pass.far_nodes;
+}
+
+ListState labelled_list(RowExtra extra, int extra_row) {
+  ListState state;
+  for (int k = 0; k < kRows; ++k)
+    state.labels.push_back("row " + std::to_string(k));
+  state.extra = extra;
+  state.extra_row = extra_row;
+  return state;
+}
+
 // The passes of a long scrolled list with the far-subtree pass equal the
 // passes that visit every node: the first one, one that scrolls passed-over
 // rows into view, one after a label of a passed-over row changed, and rows
 // whose dot draws a shadow or is turned, which are visited. `far_nodes`
 // counts the nodes passed over in the last pass: the label and dot of each
 // row out of view that the glyph band, two lines beyond the list's clip,
-// does not reach either; the rows in view, the row at each edge the band
-// still reaches and a row with a shadowed or turned dot are visited.
+// does not reach either, and in a first pass each such row after the
+// first; the rows in view, the row at each edge the band still reaches, a
+// row with a shadowed or turned dot and, in a later pass, each row it may
+// copy are visited.
 TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
-  struct Step {
-    double scroll;
-    int relabel = -1;  // a row whose label changes before the pass
-  };
   struct Case {
     const char* what;
     RowExtra extra;
@@ -140,7 +212,7 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
     std::vector<Step> steps;
     std::uint64_t far_nodes;  // in the last pass
   } cases[] = {
-      {"the first pass", RowExtra::None, -1, {{0}}, 2 * (kRows - 7)},
+      {"the first pass", RowExtra::None, -1, {{0}}, 3 * (kRows - 7) - 1},
       {"passed-over rows scrolled into view", RowExtra::None, -1, {{0}, {700}}, 2 * (kRows - 7)},
       {"a passed-over row relabelled, then scrolled in",
        RowExtra::None,
@@ -152,31 +224,43 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ListState state;
-    for (int k = 0; k < kRows; ++k)
-      state.labels.push_back("row " + std::to_string(k));
-    state.extra = c.extra;
-    state.extra_row = c.extra_row;
-    ListRuntime far(state, true);
-    ListRuntime visited(state, false);
-    if (c.extra == RowExtra::Turned) {
-      far.turn(c.extra_row);
-      visited.turn(c.extra_row);
-    }
-    for (const Step& step : c.steps) {
-      if (step.relabel >= 0) {
-        state.labels[step.relabel] = "relabelled";
-        far.commit();
-        visited.commit();
-      }
-      far.scroll_to(step.scroll);
-      visited.scroll_to(step.scroll);
-      paint_frame(*far.rt);
-      paint_frame(*visited.rt);
-      expect_same_pass(*far.rt, *visited.rt, c.what);
-    }
-    EXPECT_EQ(far.rt->paint.pass.far_nodes, c.far_nodes);
-    EXPECT_EQ(visited.rt->paint.pass.far_nodes, 0u);
+    EXPECT_EQ(paint_far_and_visited(labelled_list(c.extra, c.extra_row), c.steps, c.what),
+              c.far_nodes);
+  }
+}
+
+// The far rows after the first one a pass visits are passed over with
+// it, up to a row the walk must visit: one that draws a shadow of its own
+// starts the next run at the row after it, one placed in view starts none,
+// and one drawn over the others puts the walk in paint order, which passes
+// over nothing. Scrolled to the top, rows 7 to 59 are far out of view.
+// The next pass copies the rows passed over as it copies visited ones,
+// visits a relabelled one, and visits each row a scroll moves.
+TEST(FarSubtreePass, PassesOverRunsOfFarSiblings) {
+  constexpr int kBreak = 30;
+  // Rows 8 to 29 and 32 to 59 with their labels and dots, and the labels
+  // and dots of rows 7 and 31, visited as each run's first.
+  constexpr std::uint64_t kBothRuns = 3 * (kBreak - 8) + 3 * (kRows - 32) + 2 * 2;
+  struct Case {
+    const char* what;
+    RowExtra extra;
+    std::vector<Step> steps;
+    std::uint64_t far_nodes;  // in the last pass
+  } cases[] = {
+      // Row 30's label and dot are passed over, and row 31 is in a run.
+      {"a row with a shadow", RowExtra::RowShadow, {{0}}, kBothRuns + 3},
+      {"a row in view", RowExtra::InView, {{0}}, kBothRuns},
+      {"a raised row", RowExtra::Raised, {{0}}, 0},
+      {"the next pass, a row in view relabelled", RowExtra::None, {{0}, {0, 2}}, 0},
+      {"the next pass, every row at a new index", RowExtra::None, {{0}, {0, -1, true}}, 0},
+      // Row 40 is visited, its label and dot passed over.
+      {"the next pass, a passed-over row relabelled", RowExtra::None, {{0}, {0, 40}}, 2},
+      // The labels and dots of the 52 rows out of the glyph band's reach.
+      {"the next pass scrolled", RowExtra::None, {{0}, {400}}, 2 * 52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(paint_far_and_visited(labelled_list(c.extra, kBreak), c.steps, c.what), c.far_nodes);
   }
 }
 
