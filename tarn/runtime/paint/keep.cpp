@@ -1699,7 +1699,9 @@ bool unvisited_joins(const PaintCx& px, std::uint32_t last, std::uint32_t next) 
 
 namespace {
 
-// Inlined into the visit's note, which every visited node takes.
+// Unscaled and in no snap blend, the snapper places the node from its
+// edges alone. Inlined into the visit's note, which every visited node
+// takes.
 [[gnu::always_inline]] inline bool by_edges(const RetainedNode& node, const FrameRecord& frame,
                                             const PaintRecord& record) {
   return (node.el_flags & El::kOnTop) == 0 && node.anchor() == nullptr && frame.rotation == 0.0f &&
