@@ -55,6 +55,14 @@ namespace {
 using commit::FlattenCx;
 using commit::MemoEntry;
 
+// Whether the parent index of a run's `i`-th node, the run starting at
+// `start`, lies inside the run and before the node. Unsigned: a parent
+// before the run wraps past every index.
+[[gnu::always_inline]] inline bool parent_in_run(std::uint64_t parent, std::uint64_t start,
+                                                 std::size_t i) {
+  return parent - start < i;
+}
+
 // What a node carried over must not keep from last frame: its shaped text
 // is made again for paint. Its boxes stay: the read-back takes again only
 // those the layout moved.
@@ -74,9 +82,7 @@ void reset_carried(RetainedNode& n) {
     n.parent = parent;
     n.child_index = static_cast<std::uint32_t>(child_index);
   } else if (n.parent) {
-    // Unsigned: a parent before the run wraps past every index.
-    if (std::uint64_t{*n.parent} - old_start >= i)
-      base::fatal("memo run: a parent outside the run");
+    if (!parent_in_run(*n.parent, old_start, i)) base::fatal("memo run: a parent outside the run");
     n.parent = static_cast<std::uint32_t>(new_start + (*n.parent - old_start));
   }
   reset_carried(n);
@@ -127,8 +133,7 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
     RetainedNode& node = run[i];
     slots[i] = node.layout_index;
     commit::fill_placeholder(placeholders[i], node);
-    // Unsigned: a parent before the run wraps past every index.
-    if (i > 0 && node.parent && std::size_t{*node.parent} - start >= i)
+    if (i > 0 && node.parent && !parent_in_run(*node.parent, start, i))
       base::fatal("memo run: a parent outside the run");
     reset_carried(node);
     node.flag_4 = 0;
