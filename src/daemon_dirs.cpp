@@ -1,13 +1,13 @@
 #include "src/daemon_dirs.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/graphemes.h"
 #include "base/utf8.h"
+#include "platform/os/environment.h"
 #include "platform/os/read_file.h"
 #include "platform/os/spawn.h"
 #include "platform/os/xdg.h"
@@ -25,8 +25,8 @@ bool is_log_name(std::string_view name) {
 }  // namespace
 
 std::optional<std::filesystem::path> daemon_data_dir() {
-  const char* home = std::getenv("RECORD_DAEMON_HOME");
-  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / "data";
+  const std::optional<std::string> home = os::environment_value("RECORD_DAEMON_HOME");
+  if (home && !home->empty()) return std::filesystem::path(*home) / "data";
   auto roaming = os::data_home();
   if (!roaming || !os::cache_home()) return std::nullopt;
   return *roaming / "Morvex" / "record-daemon" / "data";

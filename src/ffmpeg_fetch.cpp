@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include "src/ffmpeg_download_folder.h"
 
 #include "platform/os/child_process.h"
+#include "platform/os/environment.h"
 #include "platform/os/error.h"
 #include "platform/os/fd.h"
 #include "platform/os/https.h"
@@ -45,9 +45,9 @@ constexpr std::size_t kMaxDigestReply = 4096;
 std::atomic<bool> downloading{false};
 
 std::string env_or(const char* name, std::string_view fallback) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == 0) return std::string(fallback);
-  return value;
+  std::optional<std::string> value = os::environment_value(name);
+  if (!value || value->empty()) return std::string(fallback);
+  return *std::move(value);
 }
 
 std::optional<fs::path> program_folder() {

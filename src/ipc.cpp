@@ -1,11 +1,11 @@
 #include "src/ipc.h"
 
-#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "platform/os/environment.h"
 #include "platform/os/error.h"
 #include "platform/os/line_reader.h"
 #include "platform/os/random.h"
@@ -40,8 +40,8 @@ base::Result<std::string> read_reply_line(const os::LocalStream& stream,
 }  // namespace
 
 IpcConfig IpcConfig::from_env() {
-  const char* home = std::getenv("RECORD_DAEMON_HOME");
-  bool scratch = home != nullptr && home[0] != '\0';
+  const std::optional<std::string> home = os::environment_value("RECORD_DAEMON_HOME");
+  bool scratch = home && !home->empty();
   return IpcConfig{os::local_socket_path(scratch ? "record-daemon-scratch" : "record-daemon")};
 }
 

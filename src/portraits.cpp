@@ -1,7 +1,6 @@
 #include "src/portraits.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <thread>
@@ -10,6 +9,7 @@
 
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
+#include "platform/os/environment.h"
 #include "platform/os/https.h"
 #include "platform/os/read_file.h"
 #include "platform/os/xdg.h"
@@ -139,9 +139,9 @@ fs::path portraits_dir() {
 }
 
 std::string static_data_url() {
-  const char* url = std::getenv("MORVEX_STATIC_DATA_URL");
-  if (url == nullptr || *url == 0) return std::string(kDefaultStaticDataUrl);
-  std::string_view text = url;
+  const std::optional<std::string> url = os::environment_value("MORVEX_STATIC_DATA_URL");
+  if (!url || url->empty()) return std::string(kDefaultStaticDataUrl);
+  std::string_view text = *url;
   while (text.ends_with('/'))
     text.remove_suffix(1);
   return std::string(text);

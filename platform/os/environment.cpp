@@ -18,4 +18,12 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
   }
 }
 
+std::optional<std::string> environment_value(std::string_view name) {
+  const std::string key(name);
+  std::lock_guard hold(environment_lock());
+  const char* value = ::getenv(key.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace os

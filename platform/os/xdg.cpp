@@ -3,17 +3,18 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/os/environment.h"
 
 namespace os {
 namespace {
 
 std::optional<std::filesystem::path> absolute_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::filesystem::path(value);
+  const std::optional<std::string> value = environment_value(name);
+  if (!value || !value->starts_with('/')) return std::nullopt;
+  return std::filesystem::path(*value);
 }
 
 std::optional<std::filesystem::path> base_dir(const char* variable, const char* below_home) {
