@@ -309,6 +309,7 @@ class FarNodes {
   void start() {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
+    root_grouped_ = opacity_group_at(pass_.inputs, root_);
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -389,10 +390,9 @@ class FarNodes {
     bound_row(index, place.edges, record.scale);
     if (siblings_ && *node.parent == root_) answer_as_top(index, node, *frame, record);
     const bool next_is_child = is_child_of(px_, index + 1, index);
-    if (group_needed(group_inputs(place, frame->blur, next_is_child,
-                                  opacity_group_at(pass_.inputs, *node.parent)))) {
-      return false;
-    }
+    // A parent settled before is in no opacity group: `plain` asked it.
+    const bool parent_grouped = *node.parent == root_ && root_grouped_;
+    if (group_needed(group_inputs(place, frame->blur, next_is_child, parent_grouped))) return false;
     record.opacity = {place.composed, place.composed};
     if (node_has_content(node) &&
         !content_draws_nothing(px_, index,
@@ -431,6 +431,8 @@ class FarNodes {
   std::vector<FarRunTop> tops_;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
+  // Whether the root paints its children into an opacity group.
+  bool root_grouped_ = false;
 };
 
 // One node's visit, from the record its parent handed down to the record
