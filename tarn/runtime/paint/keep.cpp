@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -69,9 +70,21 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
 
 namespace {
 
+// The builder's keep values and layer bytes, as the decision of every
+// node reads them. Read through the inputs, each table's start and size
+// would be loaded again at every node: the decision's byte tables it
+// writes might, as far as the compiler knows, have moved them.
+struct KeepKeyTables {
+  std::array<std::span<const float>, 3> values;
+  std::span<const std::uint8_t> layers;
+};
+
+KeepKeyTables keep_key_tables(const PaintKeepInputs& in) {
+  return {{in.values[0], in.values[1], in.values[2]}, in.layers};
+}
+
 // `paint_keep_key`, inlined into the decision of every node.
-[[gnu::always_inline]] inline std::uint64_t keep_key(const PaintKeepInputs& in,
-                                                     std::uint32_t index) {
+[[gnu::always_inline]] inline std::uint64_t keep_key(const KeepKeyTables& in, std::uint32_t index) {
   const auto bits = [&](int k) -> std::uint64_t {
     return index < in.values[k].size() ? std::bit_cast<std::uint32_t>(in.values[k][index]) : 0u;
   };
@@ -82,7 +95,7 @@ namespace {
 }  // namespace
 
 std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
-  return keep_key(px.paint.keep, index);
+  return keep_key(keep_key_tables(px.paint.keep), index);
 }
 
 std::uint64_t paint_signature(const PaintSignature& fields) {
@@ -105,12 +118,13 @@ namespace {
 }
 
 // What of a node's eligibility its own paint answers, the rest being
-// asked of tables most frames hold nothing in. Inlined into the loops over
-// the tree, which ask it once a node.
-[[gnu::always_inline]] inline bool paint_stands(const PaintCx& px, std::uint32_t index) {
+// asked of tables most frames hold nothing in; `marked` is the builder's
+// third keep value by node. Inlined into the loops over the tree, which
+// ask it once a node.
+[[gnu::always_inline]] inline bool paint_stands(const PaintCx& px, std::uint32_t index,
+                                                std::span<const float> marked) {
   const RetainedNode& node = px.tree.nodes[index];
   if (node.text && !text_paint_stands(px, node)) return false;
-  const std::vector<float>& marked = px.paint.keep.values[2];
   return index < marked.size() && marked[index] < 0.0f;
 }
 
@@ -132,7 +146,7 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
   }
   if (holds(in.held_ids[0]) || holds(in.held_ids[1])) return false;
   if (!px.paint.loops.loops.empty() && px.paint.loops.find(id) != nullptr) return false;
-  return paint_stands(px, index);
+  return paint_stands(px, index, in.values[2]);
 }
 
 namespace {
@@ -466,10 +480,12 @@ bool node_keepable(const RetainedNode& node, const KeepEntry* prev) {
 }
 
 // What one node's decision reads besides its subtree: the pass's calm and
-// selection, and whether the node's builder keys still hold.
+// selection, the builder's keep tables, and whether the node's builder
+// keys still hold.
 struct NodeAsk {
   const KeepDecisionMark& mark;
   std::span<const NodeTextRange> selection;
+  KeepKeyTables keys;
   bool keys_hold = false;
 };
 
@@ -490,12 +506,12 @@ struct NodeAsk {
   const bool settles =
       !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
   // A calm pass holds nothing apart: the node's own paint answers.
-  const bool own_fit =
-      keepable && (ask.mark.calm ? paint_stands(px, i) : node_fit(px, i, ask.selection));
+  const bool own_fit = keepable && (ask.mark.calm ? paint_stands(px, i, ask.keys.values[2])
+                                                  : node_fit(px, i, ask.selection));
   frame.own_fit[i] = own_fit ? 1 : 0;
   const bool fit = own_fit && !settles;
   const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
-  if (!ask.keys_hold) frame.paint_keys[i] = keep_key(px.paint.keep, i);
+  if (!ask.keys_hold) frame.paint_keys[i] = keep_key(ask.keys, i);
   // The row hash's inputs outside the motion scene: the builder's marks
   // and the text layout.
   const std::uint64_t row = join_row_hash(add_text_layout(frame.paint_keys[i], node), scene);
@@ -545,7 +561,7 @@ struct DecidedTables {
 // them: its fit and row hash also follow from its layout.
 bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
                      const RetainedNode& node, const KeepEntry& prev) {
-  const bool own_fit = prev.keepable != 0 && paint_stands(px, i);
+  const bool own_fit = prev.keepable != 0 && paint_stands(px, i, px.paint.keep.values[2]);
   return own_fit == (decided.own_fit[i] != 0) &&
          join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
              decided.row_hashes[i];
@@ -902,8 +918,10 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection,
                   const KeepDecisionMark& mark,
                   const std::optional<CheckedDecision>& last_checked) {
-  const NodeAsk ask{
-      .mark = mark, .selection = selection, .keys_hold = paint_keys_hold(frame, mark)};
+  const NodeAsk ask{.mark = mark,
+                    .selection = selection,
+                    .keys = keep_key_tables(px.paint.keep),
+                    .keys_hold = paint_keys_hold(frame, mark)};
   mark_scene_changes(px, frame);
   if (!redecide_changed_nodes(px, frame, ask, last_checked)) decide_every_node(px, frame, ask);
 }

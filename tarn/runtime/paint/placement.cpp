@@ -61,15 +61,22 @@ const LoopState* running_loop(const PaintCx& px, const RetainedNode& node) {
   return loops.loops.empty() ? nullptr : loops.find(node.node_id);
 }
 
-// `loop`: the node's running loop, if any.
-float loop_opacity_of(const PaintCx& px, const RetainedNode& node, const LoopState* loop) {
-  if (loop == nullptr) return 1.0f;
-  const bool fades = std::holds_alternative<Pulse>(loop->shape) ||
-                     std::holds_alternative<Keyframes>(loop->shape) ||
-                     std::holds_alternative<Sequence>(loop->shape);
+// The opacity the node's running loop `loop` gives it.
+float looped_opacity(const PaintCx& px, const RetainedNode& node, const LoopState& loop) {
+  const bool fades = std::holds_alternative<Pulse>(loop.shape) ||
+                     std::holds_alternative<Keyframes>(loop.shape) ||
+                     std::holds_alternative<Sequence>(loop.shape);
   if (!fades) return 1.0f;
   const double t = px.motion.scene.store().owner_time(node.node_id);
-  return loop->value(t, px.motion.clock, px.motion.reduced_motion != 0);
+  return loop.value(t, px.motion.clock, px.motion.reduced_motion != 0);
+}
+
+// `loop`: the node's running loop, if any. Inlined, as `opacity_pair`, into
+// the placement of every node: most run no loop and have no visual record,
+// and the call cost more than the test.
+[[gnu::always_inline]] inline float loop_opacity_of(const PaintCx& px, const RetainedNode& node,
+                                                    const LoopState* loop) {
+  return loop == nullptr ? 1.0f : looped_opacity(px, node, *loop);
 }
 
 // A running sequence scales the node by its current sample; nothing else
@@ -131,20 +138,26 @@ bool holds_focus(const FocusRecord& focus, std::string_view path) {
   return f.starts_with(path) && (f.size() == path.size() || f[path.size()] == '/');
 }
 
-// The node's opacity pair, rest and active: its own, shaded in over its
-// stuck-shade distance while its parent sticks; none without either.
-std::optional<std::array<float, 2>> opacity_pair(const PaintCx& px, const RetainedNode& node) {
-  const ElVisual* v = visual_of(node);
-  if (v == nullptr) return std::nullopt;
-  std::optional<std::array<float, 2>> pair = v->state_opacity;
-  if (v->stuck_shade > 0.0f && node.parent) {
+// The opacity pair of a node whose visual record is `v`.
+std::optional<std::array<float, 2>> visual_opacity_pair(const PaintCx& px, const RetainedNode& node,
+                                                        const ElVisual& v) {
+  std::optional<std::array<float, 2>> pair = v.state_opacity;
+  if (v.stuck_shade > 0.0f && node.parent) {
     const std::vector<float>& stuck = px.scroll.sticky.stuck_offsets;
     const float t = px.scroll.sticky.on && *node.parent < stuck.size() ? stuck[*node.parent] : 0.0f;
-    const float shade = base::clamp01(std::fabs(t) / v->stuck_shade);
+    const float shade = base::clamp01(std::fabs(t) / v.stuck_shade);
     const std::array<float, 2> own = pair.value_or(std::array<float, 2>{1.0f, 1.0f});
     pair = std::array<float, 2>{own[0] * shade, own[1] * shade};
   }
   return pair;
+}
+
+// The node's opacity pair, rest and active: its own, shaded in over its
+// stuck-shade distance while its parent sticks; none without either.
+[[gnu::always_inline]] inline std::optional<std::array<float, 2>> opacity_pair(
+    const PaintCx& px, const RetainedNode& node) {
+  const ElVisual* v = visual_of(node);
+  return v == nullptr ? std::nullopt : visual_opacity_pair(px, node, *v);
 }
 
 bool in_hover_group(const RetainedNode& node) {

@@ -208,9 +208,9 @@ bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
   if (!same_parent(nodes, now, record.old_nodes, before)) return false;
   if (!motion_record_is_plain(semantics_of(now)) || !motion_record_is_plain(semantics_of(before)))
     return false;
-  if (std::find(record.excluded_ids.begin(), record.excluded_ids.end(), now.node_id) !=
-      record.excluded_ids.end())
-    return false;
+  // Most commits exclude no node: the search would cost more than its test.
+  const std::span<const std::uint64_t> excluded = record.excluded_ids;
+  if (!excluded.empty() && std::ranges::find(excluded, now.node_id) != excluded.end()) return false;
   if (!decor_equal(now.decor, before.decor) || !same_record(now.visual, before.visual) ||
       !same_radius(now.radius, before.radius))
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <variant>
 
@@ -272,23 +273,17 @@ class FarNodes {
       keep_close_subtrees(px_, pass_.keep, pass_.layers, root_, pass_.draw_items, &pass_.cache);
       close_scopes_outside(list_, pass_.layers, px_.tree.nodes, first_, &pass_.cache);
     }
-    const float ds = px_.metrics.scale_factor;
+    if (in_list_) {
+      draw_out_of_view();
+    } else {
+      write_rows_in_place();
+    }
+    if (pass_.copies_unvisited) std::fill_n(pass_.record_as_last.get() + first_, end_ - first_, 0);
+    const bool owner_tags = px_.paint.pass.owner_tags;
     for (std::uint32_t d = first_; d < end_; ++d) {
-      if (pass_.copies_unvisited) pass_.record_as_last[d] = 0;
-      // Only rows kept in place hold last pass's rows to keep, and the
-      // nodes' were worked out beside them.
-      if (!in_list_) {
-        keep_save_rows(px_, pass_.keep, d);
-        const FarNodeRows& row = pass_.far_rows[d - first_];
-        list_.records[d] = row.record;
-        list_.painted_bounds[d] = painted_rect(row.edges, ds);
-        list_.paint_scales[d] = row.record.scale;
-      }
-      list_.in_view[d] = 0;
-      list_.drawn.push_back(d);
       const PaintRecord& record = list_.records[d];
       note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
-      if (px_.paint.pass.owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
+      if (owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
     }
     keep_record_far_entries(px_, pass_.keep, {first_, end_}, tops_, pass_.draw_items,
                             pass_.inputs.selection_ranges);
@@ -306,9 +301,36 @@ class FarNodes {
     return end == nodes.size() || !nodes[end].parent || *nodes[end].parent < top;
   }
 
+  // The nodes, whose rows are in the list, drawn in index order out of
+  // view.
+  void draw_out_of_view() {
+    std::fill(list_.in_view.begin() + first_, list_.in_view.begin() + end_, 0);
+    std::vector<std::uint32_t>& drawn = list_.drawn;
+    const std::size_t at = drawn.size();
+    drawn.resize(at + (end_ - first_));
+    std::iota(drawn.begin() + static_cast<std::ptrdiff_t>(at), drawn.end(), first_);
+  }
+
+  // Only rows kept in place hold last pass's rows to keep: each node's are
+  // kept as its visit keeps them, before the rows worked out beside the
+  // list take their place.
+  void write_rows_in_place() {
+    const float ds = px_.metrics.scale_factor;
+    for (std::uint32_t d = first_; d < end_; ++d) {
+      keep_save_rows(px_, pass_.keep, d);
+      const FarNodeRows& row = pass_.far_rows[d - first_];
+      list_.records[d] = row.record;
+      list_.painted_bounds[d] = painted_rect(row.edges, ds);
+      list_.paint_scales[d] = row.record.scale;
+      list_.in_view[d] = 0;
+      list_.drawn.push_back(d);
+    }
+  }
+
   void start() {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
+    root_grouped_ = opacity_group_at(pass_.inputs, root_);
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -389,10 +411,9 @@ class FarNodes {
     bound_row(index, place.edges, record.scale);
     if (siblings_ && *node.parent == root_) answer_as_top(index, node, *frame, record);
     const bool next_is_child = is_child_of(px_, index + 1, index);
-    if (group_needed(group_inputs(place, frame->blur, next_is_child,
-                                  opacity_group_at(pass_.inputs, *node.parent)))) {
-      return false;
-    }
+    // A parent settled before is in no opacity group: `plain` asked it.
+    const bool parent_grouped = *node.parent == root_ && root_grouped_;
+    if (group_needed(group_inputs(place, frame->blur, next_is_child, parent_grouped))) return false;
     record.opacity = {place.composed, place.composed};
     if (node_has_content(node) &&
         !content_draws_nothing(px_, index,
@@ -431,6 +452,8 @@ class FarNodes {
   std::vector<FarRunTop> tops_;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
+  // Whether the root paints its children into an opacity group.
+  bool root_grouped_ = false;
 };
 
 // One node's visit, from the record its parent handed down to the record
