@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,9 +19,9 @@ namespace {
 // The framework records no source locations for elements.
 constexpr std::string_view kLocation = "unknown (build with debug assertions for source locations)";
 
-// The reused list of key hashes of one level, borrowed once at a time.
+// The reused table of key hashes of one level, borrowed once at a time.
 struct HashScratch {
-  std::vector<std::uint64_t> hashes;
+  std::vector<std::uint64_t> table;
   bool borrowed = false;
 };
 thread_local HashScratch hash_scratch;
@@ -30,12 +31,11 @@ class ScratchBorrow {
   ScratchBorrow() {
     if (hash_scratch.borrowed) base::fatal("key-check scratch already borrowed");
     hash_scratch.borrowed = true;
-    hash_scratch.hashes.clear();
   }
   ~ScratchBorrow() { hash_scratch.borrowed = false; }
   ScratchBorrow(const ScratchBorrow&) = delete;
   ScratchBorrow& operator=(const ScratchBorrow&) = delete;
-  std::vector<std::uint64_t>& hashes() { return hash_scratch.hashes; }
+  std::vector<std::uint64_t>& table() { return hash_scratch.table; }
 };
 
 // Most elements are leaves, with no level below them to check.
@@ -57,10 +57,19 @@ void for_each_sibling(const El& e, F f) {
     f(c);
 }
 
-void insertion_sort(std::vector<std::uint64_t>& v) {
-  for (std::size_t i = 1; i < v.size(); ++i)
-    for (std::size_t j = i; j > 0 && v[j - 1] > v[j]; --j)
-      std::swap(v[j - 1], v[j]);
+// Places the hash in an open table at least twice as long as the hashes
+// it takes, 0 marking an open slot (`zero_seen` stands for the hash 0);
+// whether the table held it already.
+bool place_hash(std::vector<std::uint64_t>& table, bool& zero_seen, std::uint64_t hash) {
+  if (hash == 0) return std::exchange(zero_seen, true);
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    if (table[at] == hash) return true;
+    if (table[at] == 0) {
+      table[at] = hash;
+      return false;
+    }
+  }
 }
 
 // Whether the siblings `each` hands a callable one by one may hold a
@@ -81,17 +90,17 @@ bool keys_may_repeat(Each each) {
         if (*keys[i] == *keys[j]) return true;
     return false;
   }
+  // A long level, as a list's is, meets a repeated hash in a table of its
+  // hashes: sorting them cost several times the table each frame.
   ScratchBorrow scratch;
-  std::vector<std::uint64_t>& hashes = scratch.hashes();
+  std::vector<std::uint64_t>& table = scratch.table();
+  table.assign(std::bit_ceil(2 * keyed), 0);
+  bool zero_seen = false;
+  bool repeat = false;
   each([&](const El& c) {
-    if (c.key_text) hashes.push_back(key_hash(*c.key_text));
+    if (c.key_text && !repeat) repeat = place_hash(table, zero_seen, key_hash(*c.key_text));
   });
-  if (hashes.size() <= 20) {
-    insertion_sort(hashes);
-  } else {
-    std::sort(hashes.begin(), hashes.end());
-  }
-  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+  return repeat;
 }
 
 // Whether the element's level (the memo slot's children with its own) may

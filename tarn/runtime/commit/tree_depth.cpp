@@ -76,7 +76,9 @@ class ExtentWalk {
 
   void reach(std::size_t depth) { extent_.depth = std::max(extent_.depth, depth); }
 
-  void visit(const El& c, std::size_t depth) {
+  // Inlined into the loops over children: called once an element, the
+  // call's saved registers cost a leaf as much as its count.
+  [[gnu::always_inline]] void visit(const El& c, std::size_t depth) {
     count_list(c);
     // A leaf is counted where it is met: most elements are leaves, and the
     // list need not hold them.

@@ -46,20 +46,30 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
     any.opacity_groups = any.opacity_groups || (*node.visual)->opacity_group != 0;
     any.cache_layers = any.cache_layers || (*node.visual)->cache_layer != 0;
   }
-  const Handlers& slots = node.handler_slots();
-  any.layout_observers =
-      any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+  if (node.handlers) {
+    const Handlers& slots = **node.handlers;
+    any.layout_observers =
+        any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+  }
 }
 
 // The lists a node holding one of those records is in, and its features.
+// Each list's test reads one or two of the records and fails without
+// them: a node is asked only the tests its records answer, and a text
+// leaf, holding its layout alone, none but the last.
 void note_node(TreeSummary& out, AnyFeatures& any, const RetainedNode& node, std::uint32_t i) {
-  if (takes_pointer_styling(node)) out.pointer_styled.push_back(i);
-  if (reports_layout(node)) out.layout_reporters.push_back(i);
-  if (reports_scroll(node)) out.scroll_reporters.push_back(i);
-  if (scrolls(node)) out.scroll_containers.push_back(i);
-  if (holds_edit_field(node)) out.edit_fields.push_back(i);
-  if (has_live_bindings(node)) out.live_bound.push_back(i);
-  if (has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
+  if ((node.handlers || node.decor || node.visual) && takes_pointer_styling(node))
+    out.pointer_styled.push_back(i);
+  if (node.handlers) {
+    if (reports_layout(node)) out.layout_reporters.push_back(i);
+    if (reports_scroll(node)) out.scroll_reporters.push_back(i);
+  }
+  if (node.semantics) {
+    if (scrolls(node)) out.scroll_containers.push_back(i);
+    if (holds_edit_field(node)) out.edit_fields.push_back(i);
+    if (has_live_bindings(node)) out.live_bound.push_back(i);
+  }
+  if (node.measured_text && has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
   note_features(any, node);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/key_hasher.h"
 #include "tarn/runtime/tree/node_path.h"
 
 namespace tarn {
@@ -45,6 +47,7 @@ class PathIdTable {
  private:
   // Set in the hash an entry keeps, so that no held path reads as open.
   static constexpr std::uint64_t kHeld = std::uint64_t{1} << 63;
+  static constexpr std::size_t kFirstLength = 16;
 
   struct Entry {
     std::uint64_t hash = 0;  // 0: an open slot
@@ -52,6 +55,8 @@ class PathIdTable {
     NodePath path;
   };
 
+  // The hash an entry holds for the path.
+  [[nodiscard]] static std::uint64_t hash_of(std::string_view path);
   [[nodiscard]] std::size_t slot_of(std::string_view path, std::uint64_t hash) const;
   // The entry of `path`, open when the table does not hold it.
   Entry& entry_for(std::string_view path, std::uint64_t hash);
@@ -61,5 +66,52 @@ class PathIdTable {
   PathTexts texts_;             // where paths given as text are written
   std::size_t count_ = 0;
 };
+
+// Only the table's own slots depend on the hash, and the text is compared
+// on a match: one folded multiply over the bytes spreads paths well enough,
+// without the rounds a key that outlives the table gets on top.
+inline std::uint64_t PathIdTable::hash_of(std::string_view path) {
+  return base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}) |
+         kHeld;
+}
+
+// Inlined into each probe, as `entry_for` is: a first frame places every
+// path of its tree, the refill after it every path again, and the call
+// cost about as much as the probe it made.
+[[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(std::string_view path,
+                                                               std::uint64_t hash) const {
+  const std::size_t mask = entries_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(hash) & mask;
+  while (true) {
+    const Entry& e = entries_[at];
+    if (e.hash == 0) return at;
+    if (e.hash == hash && e.path == path) return at;
+    at = (at + 1) & mask;
+  }
+}
+
+// At most three quarters full: a first frame's table, zeroed once and
+// copied once, mostly takes half the cache lines it would at half full,
+// for a few more probes a new path.
+[[gnu::always_inline]] inline PathIdTable::Entry& PathIdTable::entry_for(std::string_view path,
+                                                                         std::uint64_t hash) {
+  if (4 * (count_ + 1) > 3 * entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
+  return entries_[slot_of(path, hash)];
+}
+
+// Inline: a first frame places each of its paths here, and the call and
+// the record it handed back cost about as much as the probe.
+[[gnu::always_inline]] inline PathIdTable::Placed PathIdTable::try_emplace_parts(
+    std::string_view head, std::string_view tail, std::uint64_t id) {
+  const std::string_view path = texts_.write(head, tail);
+  const std::uint64_t hash = hash_of(path);
+  Entry& e = entry_for(path, hash);
+  if (e.hash != 0) return {e.id, false, e.path};
+  e.hash = hash;
+  e.id = id;
+  e.path = texts_.keep_written(static_cast<std::uint32_t>(path.size()));
+  ++count_;
+  return {id, true, e.path};
+}
 
 }  // namespace tarn
