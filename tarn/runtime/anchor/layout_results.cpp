@@ -110,21 +110,21 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
 // Reads a node whose box was not written again where its parent moved or
 // it is anchored, and tells whether what its children read of it changed.
 [[gnu::always_inline]] inline bool read_back_unwritten(const ReadBackContext& cx,
-                                                       const LayoutNode& n,
+                                                       const LayoutStore& store,
                                                        std::span<RetainedNode> nodes,
                                                        std::size_t index, bool parent_moved) {
   RetainedNode& node = nodes[index];
   if (!parent_moved && (index == 0 || node.anchor() == nullptr)) return false;
   const Corners rect = node.laid_rect;
   const float width = node.size.x;
-  read_back_one(cx, n, nodes, index);
+  read_back_one(cx, store.node(node.layout_index), nodes, index);
   return !same_origin_and_width(rect, width, node);
 }
 
 // The whole-list road from `from` on, with the moved marks of the nodes
-// before it. The store's tables are taken once: a mark is a byte, whose
-// store may alias anything, so tables read through the store would be
-// read again at each node.
+// before it. The tables a written node reads are taken once: a mark is a
+// byte, whose store may alias anything, so tables read through the store
+// would be read again at each node.
 void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
                     std::span<RetainedNode> nodes, std::size_t from,
                     std::span<std::uint8_t> moved) {
@@ -132,15 +132,14 @@ void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
   const LayoutStore::WrittenBoxes written = store.written_boxes();
   for (std::size_t i = from; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
-    if (node.layout_index >= layout.size()) base::fatal("layout node index out of range");
-    const LayoutNode& n = layout[node.layout_index];
     if (written.written(node.layout_index)) {
-      read_back_one(cx, n, nodes, i);
+      if (node.layout_index >= layout.size()) base::fatal("layout node index out of range");
+      read_back_one(cx, layout[node.layout_index], nodes, i);
       moved[i] = 1;
       continue;
     }
     const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
-    moved[i] = read_back_unwritten(cx, n, nodes, i, parent_moved) ? 1 : 0;
+    moved[i] = read_back_unwritten(cx, store, nodes, i, parent_moved) ? 1 : 0;
   }
 }
 
@@ -214,14 +213,14 @@ class TreeReadBack {
     // A written node may hold no boxes at all (it was flattened afresh),
     // so its children are always read again.
     bool moved = true;
-    const LayoutNode& n = store_.node(slot);
     if (store_.box_written(slot)) {
-      read_back_one(cx_, n, nodes_, index);
+      read_back_one(cx_, store_.node(slot), nodes_, index);
       ++written_;
     } else {
-      moved = read_back_unwritten(cx_, n, nodes_, index, parent_moved);
+      moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved);
       if (!moved && !reach_before(end)) return;
     }
+    const LayoutNode& n = store_.node(slot);
     const std::uint32_t count = n.child_count();
     if (count == 0) return;
     if (std::size_t{n.children_start} + count > store_.children.size())
