@@ -228,15 +228,6 @@ Style expand(const PackedStyle& p) {
   return s;
 }
 
-// Apart from the compact comparison, so that the one most nodes take
-// keeps to registers rather than opening the frame a full style needs.
-[[gnu::noinline]] bool boxed_style_eq(const PackedStyle& a, const PackedStyle& b) {
-  if (a.boxed != nullptr && b.boxed != nullptr) return *a.boxed == *b.boxed;
-  const PackedStyle& compact = a.boxed == nullptr ? a : b;
-  const FullStyle& boxed = a.boxed == nullptr ? *b.boxed : *a.boxed;
-  return expand<FullStyle>(compact) == boxed;
-}
-
 }  // namespace
 
 PackedStyle pack_layout_style(FullStyle full) {
@@ -290,17 +281,13 @@ flexgrid::BoxStyle unpack_box_style(const PackedStyle& packed) {
   return expand<flexgrid::BoxStyle>(packed);
 }
 
-bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
-  if (a.snap_basis() != b.snap_basis()) return false;
-  if (a.boxed == nullptr && b.boxed == nullptr) {
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    constexpr std::size_t kPointer = offsetof(PackedStyle, boxed);
-    constexpr std::size_t kAfter = kPointer + sizeof(void*);
-    return std::memcmp(x, y, kPointer) == 0 &&
-           std::memcmp(x + kAfter, y + kAfter, sizeof(PackedStyle) - kAfter) == 0;
-  }
-  return boxed_style_eq(a, b);
+// Apart from the compact comparison, so that the one most nodes take
+// keeps to registers rather than opening the frame a full style needs.
+bool boxed_style_eq(const PackedStyle& a, const PackedStyle& b) {
+  if (a.boxed != nullptr && b.boxed != nullptr) return *a.boxed == *b.boxed;
+  const PackedStyle& compact = a.boxed == nullptr ? a : b;
+  const FullStyle& boxed = a.boxed == nullptr ? *b.boxed : *a.boxed;
+  return expand<FullStyle>(compact) == boxed;
 }
 
 FullStyle* clone_boxed_layout_style(const FullStyle& full) {

@@ -162,8 +162,22 @@ static_assert(offsetof(PackedStyle, align_content) == 63);
 [[nodiscard]] flexgrid::FullStyle unpack_layout_style(const PackedStyle& packed);
 // The box properties alone, without building the grid lists.
 [[nodiscard]] flexgrid::BoxStyle unpack_box_style(const PackedStyle& packed);
+// Equality where either style is boxed.
+[[nodiscard]] bool boxed_style_eq(const PackedStyle& a, const PackedStyle& b);
 // Equality where a boxed style may be involved; two compact styles compare
-// their 56 data bytes.
-[[nodiscard]] bool packed_style_eq(const PackedStyle& a, const PackedStyle& b);
+// their 56 data bytes. Inline: the store compares the style of each node of
+// a tree built again.
+[[nodiscard]] inline bool packed_style_eq(const PackedStyle& a, const PackedStyle& b) {
+  if (a.snap_basis() != b.snap_basis()) return false;
+  if (a.boxed == nullptr && b.boxed == nullptr) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    constexpr std::size_t kPointer = offsetof(PackedStyle, boxed);
+    constexpr std::size_t kAfter = kPointer + sizeof(void*);
+    return std::memcmp(x, y, kPointer) == 0 &&
+           std::memcmp(x + kAfter, y + kAfter, sizeof(PackedStyle) - kAfter) == 0;
+  }
+  return boxed_style_eq(a, b);
+}
 
 }  // namespace tarn

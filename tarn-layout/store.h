@@ -108,8 +108,18 @@ class LayoutStore {
   // frame ended. The read-back takes only such boxes again; a slot the
   // table does not cover counts as written.
   [[nodiscard]] bool box_written(std::uint32_t index) const {
-    return index >= box_written_at_.size() || box_written_at_[index] == frame_;
+    return written_boxes().written(index);
   }
+  // The marks `box_written` reads, taken once by a read-back that asks for
+  // every node of a list.
+  struct WrittenBoxes {
+    std::span<const std::uint64_t> written_at;
+    std::uint64_t frame = 0;
+    [[nodiscard]] bool written(std::uint32_t index) const {
+      return index >= written_at.size() || written_at[index] == frame;
+    }
+  };
+  [[nodiscard]] WrittenBoxes written_boxes() const { return {box_written_at_, frame_}; }
   void note_box_written(std::uint32_t index) {
     if (index < box_written_at_.size()) box_written_at_[index] = frame_;
   }

@@ -608,6 +608,50 @@ TEST(CommitLeafMeasure, KeptAnswersAreTheTextsOwnAtTheLinesAsked) {
   }
 }
 
+// A layout the leaf measure kept serves the final layout as the text
+// context's own would: in whichever order layout asks a wrapping text at
+// max-content and at its width, the text is laid out as it is without
+// kept layouts.
+TEST(CommitLeafMeasure, KeptLayoutsLayTextsOutAsTheTextContextDoes) {
+  auto cx = test::inter_text_context();
+  using flexgrid::AvailableSpace;
+  constexpr float kScale = 1.5f;
+  constexpr float kWidth = 60.0f;
+  const AvailableSpace max = AvailableSpace::max_content();
+  const flexgrid::Size<std::optional<float>> unknown{std::nullopt, std::nullopt};
+  const flexgrid::Size<std::optional<float>> known{kWidth, std::nullopt};
+  const flexgrid::Size<AvailableSpace> at_width{AvailableSpace::definite(kWidth), max};
+  struct Ask {
+    flexgrid::Size<std::optional<float>> known;
+    flexgrid::Size<AvailableSpace> available;
+  };
+  const std::vector<std::vector<Ask>> orders = {
+      {{unknown, {max, max}}, {known, at_width}},
+      {{known, at_width}, {unknown, {max, max}}},
+  };
+  for (std::size_t o = 0; o < orders.size(); ++o) {
+    std::vector<RetainedNode> nodes(1);
+    TextSpec spec;
+    spec.text = "a rather longer text that wraps";
+    spec.wrap = 1;
+    compute_layout_key(spec, kScale);
+    nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
+    nodes[0].size.x = kWidth;
+    std::vector<RetainedNode> plain = nodes;
+    const std::vector<std::uint32_t> texts = {0};
+    MeasuredLeaves leaves(texts);
+    CommitLeafMeasure measure(nodes, *cx, kScale, &leaves);
+    for (const Ask& a : orders[o])
+      measure.measure_leaf(0, a.known, a.available);
+    lay_out_texts(*cx, nodes, texts, kScale, leaves);
+    lay_out_texts(*cx, plain, texts, kScale, MeasuredLeaves(texts));
+    const auto* kept = std::get_if<TextLayout>(&*nodes[0].measured_text);
+    const auto* own = std::get_if<TextLayout>(&*plain[0].measured_text);
+    ASSERT_TRUE(kept && own) << "order " << o;
+    EXPECT_TRUE(TextLayout::ptr_eq(*kept, *own)) << "order " << o;
+  }
+}
+
 // The same with rows of `row_height` points each.
 El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
   return scrolled_list(count, [row_height](std::uint64_t) {

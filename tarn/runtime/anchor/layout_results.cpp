@@ -67,12 +67,11 @@ Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scro
 namespace {
 
 // Inlined into both roads of the read-back: a frame that flattened every
-// node afresh reads every box, and a call a node would cost it more.
-[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx,
-                                                 const LayoutStore& store,
+// node afresh reads every box, and a call a node would cost it more. `n` is
+// the node's layout node.
+[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx, const LayoutNode& n,
                                                  std::span<RetainedNode> nodes, std::size_t index) {
   RetainedNode& node = nodes[index];
-  const LayoutNode& n = store.node(node.layout_index);
   const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
   float x = n.location[0];
   if (parent && parent->rtl && !node.no_mirror) x = parent->size.x - x - n.size[0];
@@ -118,19 +117,24 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
   if (!parent_moved && (index == 0 || node.anchor() == nullptr)) return false;
   const Corners rect = node.laid_rect;
   const float width = node.size.x;
-  read_back_one(cx, store, nodes, index);
+  read_back_one(cx, store.node(node.layout_index), nodes, index);
   return !same_origin_and_width(rect, width, node);
 }
 
 // The whole-list road from `from` on, with the moved marks of the nodes
-// before it.
+// before it. The tables a written node reads are taken once: a mark is a
+// byte, whose store may alias anything, so tables read through the store
+// would be read again at each node.
 void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
                     std::span<RetainedNode> nodes, std::size_t from,
-                    std::vector<std::uint8_t>& moved) {
+                    std::span<std::uint8_t> moved) {
+  const std::span<const LayoutNode> layout(store.nodes);
+  const LayoutStore::WrittenBoxes written = store.written_boxes();
   for (std::size_t i = from; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
-    if (store.box_written(node.layout_index)) {
-      read_back_one(cx, store, nodes, i);
+    if (written.written(node.layout_index)) {
+      if (node.layout_index >= layout.size()) base::fatal("layout node index out of range");
+      read_back_one(cx, layout[node.layout_index], nodes, i);
       moved[i] = 1;
       continue;
     }
@@ -210,7 +214,7 @@ class TreeReadBack {
     // so its children are always read again.
     bool moved = true;
     if (store_.box_written(slot)) {
-      read_back_one(cx_, store_, nodes_, index);
+      read_back_one(cx_, store_.node(slot), nodes_, index);
       ++written_;
     } else {
       moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved);

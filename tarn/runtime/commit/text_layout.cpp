@@ -56,10 +56,18 @@ bool cached_road(const TextMeasureRequest& request) {
   return !request.paragraph_mode && !request.secure;
 }
 
-// The answer for the text at `lines`; `keep` is where its layout is kept,
-// for node `owner`.
-LeafAnswer text_leaf_answer(const TextSpec& spec, bool editable, TextContext& text, float scale,
-                            LeafLines lines, MeasuredLeaves* keep, std::uint32_t owner) {
+// The wrap a text is laid out with at its final width.
+std::uint32_t final_wrap(const TextSpec& spec) {
+  return spec.wrap != 0 ? 1 : 0;
+}
+
+// The answer for the text at `lines`, asked of the text context with
+// `request`; `keep` is where its layout is kept, for node `owner`. Only a
+// layout with the wrap the text is finally laid out with can serve as that
+// layout: one without it would only take the place of one that can.
+LeafAnswer text_leaf_answer(const TextSpec& spec, const TextMeasureRequest& request, bool editable,
+                            TextContext& text, float scale, LeafLines lines, MeasuredLeaves* keep,
+                            std::uint32_t owner) {
   PhaseTimer timer(CommitPhase::Text);
   MeasureParams params;
   params.editable = editable;
@@ -67,15 +75,25 @@ LeafAnswer text_leaf_answer(const TextSpec& spec, bool editable, TextContext& te
   params.wrap = lines.wrap;
   params.width = measure_width(lines.content_width, scale);
   params.alignment = layout_alignment(spec);
-  const TextMeasureRequest request = text_layout_request(spec, scale, editable);
   const MeasuredText measured = text.measure_text(request, params, nullptr);
-  if (keep != nullptr && cached_road(request)) keep->keep(owner, params, measured);
+  if (keep != nullptr && cached_road(request) && lines.wrap == final_wrap(spec))
+    keep->keep(owner, params, measured);
   LeafRules rules;
   rules.scale = scale;
   rules.wrap = lines.wrap;
   rules.line_limit = spec.line_limit;
   return leaf_measure_answer(measured, request.style, rules);
 }
+
+// A text's request, converted to one where a measure keeps it (`emplace`
+// makes it in place from this): one made aside and moved in costs more
+// than making it.
+struct RequestOf {
+  const TextSpec& spec;
+  float scale;
+  bool edit;
+  operator TextMeasureRequest() const { return text_layout_request(spec, scale, edit); }
+};
 
 Size<float> with_known(LeafAnswer answer, Size<std::optional<float>> known) {
   return {known.width.value_or(answer.width), known.height.value_or(answer.height)};
@@ -232,9 +250,11 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
                          Size<std::optional<float>> known, Size<AvailableSpace> available) {
   if (node.text) {
     const TextSpec& spec = **node.text;
-    return with_known(text_leaf_answer(spec, editable(node), text, scale,
-                                       leaf_lines(spec, known.width, available.width), nullptr, 0),
-                      known);
+    const bool edit = editable(node);
+    return with_known(
+        text_leaf_answer(spec, text_layout_request(spec, scale, edit), edit, text, scale,
+                         leaf_lines(spec, known.width, available.width), nullptr, 0),
+        known);
   }
   if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
     return measure_image_leaf(*(*node.semantic_record)->image_ratio, known, available);
@@ -249,9 +269,15 @@ Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optio
   const TextSpec& spec = **node.text;
   const LeafLines lines = leaf_lines(spec, known.width, available.width);
   KeptAnswer& kept = kept_[owner % kKeptAnswers];
-  if (kept.owner != owner || kept.lines != lines)
-    kept = {owner, lines,
-            text_leaf_answer(spec, editable(node), text_, scale_, lines, leaves_, owner)};
+  const bool edit = editable(node);
+  if (kept.owner != owner) {
+    kept.owner = owner;
+    kept.request.emplace(RequestOf{spec, scale_, edit});
+  } else if (kept.lines == lines) {
+    return with_known(kept.answer, known);
+  }
+  kept.lines = lines;
+  kept.answer = text_leaf_answer(spec, *kept.request, edit, text_, scale_, lines, leaves_, owner);
   return with_known(kept.answer, known);
 }
 
@@ -419,7 +445,7 @@ namespace {
   MeasureParams params;
   params.editable = editable(node);
   params.scale = scale;
-  params.wrap = spec.wrap != 0 ? 1 : 0;
+  params.wrap = final_wrap(spec);
   params.width = measure_width(width, scale);
   params.alignment = layout_alignment(spec);
   const MeasuredText* measured_leaf = leaves.find(place, params);

@@ -81,8 +81,9 @@ class MeasuredLeaves {
 // The commit's leaf measure over one frame's node list. Layout asks a text
 // under several constraints that come to the same lines (at max-content,
 // then again with its height known), so the answers of the texts asked
-// last are kept by node and lines. With `leaves`, each text's layout is
-// kept there too.
+// last are kept by node and lines, with the text's request to the text
+// context, which is the same under every constraint. With `leaves`, each
+// text's layout is kept there too.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
   CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale,
@@ -102,6 +103,7 @@ class CommitLeafMeasure final : public LeafMeasure {
     std::uint32_t owner = kNoOwner;
     LeafLines lines;
     LeafAnswer answer;
+    std::optional<TextMeasureRequest> request;
   };
 
   std::span<const RetainedNode> nodes_;
