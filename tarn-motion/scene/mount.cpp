@@ -43,9 +43,17 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }
 
+std::uint32_t Scene::hold_mount_presence(const MountDesc& d) {
+  if (!(d.same_presence && descs_.hold_again(last_mount_.desc, last_mount_.frees)))
+    last_mount_.desc = descs_.hold(d.presence);
+  last_mount_.frees = descs_.frees();
+  return last_mount_.desc;
+}
+
 std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) {
     set_presence_desc(slot, d.presence);
+    last_mount_ = {nodes_[slot].presence_desc, descs_.frees()};
     if (nodes_[slot].presence.state == PresenceState::Exiting) {
       if (!animate) {
         const PoseDesc& e = d.presence.enter;
@@ -64,7 +72,7 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
 
   const std::uint32_t parent = parent_slot(id, d.parent);
   const PoseDesc& e = d.presence.enter;
-  const std::uint32_t desc = descs_.hold(d.presence);
+  const std::uint32_t desc = hold_mount_presence(d);
   const PresencePose pose = descs_.enter_pose(desc);
   bool differs = differs_from_identity(pose, e.clip_edge);
   // A mount asked not to animate never does, whatever its ancestors do, so
