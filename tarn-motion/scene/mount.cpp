@@ -74,12 +74,15 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
   const PoseDesc& e = d.presence.enter;
   const std::uint32_t desc = hold_mount_presence(d);
   const PresencePose pose = descs_.enter_pose(desc);
-  bool differs = differs_from_identity(pose, e.clip_edge);
   // A mount asked not to animate never does, whatever its ancestors do, so
-  // an instant commit's nodes skip the walk up their ancestors.
-  bool animates = animate && (parent == kNone ? differs
-                                              : enter_animates(parent, animate,
-                                                               is_plain_fade(e, delay), differs));
+  // an instant commit's nodes skip their pose's look and the walk up their
+  // ancestors.
+  bool animates = false;
+  if (animate) {
+    const bool differs = differs_from_identity(pose, e.clip_edge);
+    animates = parent == kNone ? differs
+                               : enter_animates(parent, animate, is_plain_fade(e, delay), differs);
+  }
 
   // Built whole, as every new node's is; its presence description is the
   // one `desc` holds, not copied again.
