@@ -73,7 +73,7 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
   const std::uint32_t parent = parent_slot(id, d.parent);
   const PoseDesc& e = d.presence.enter;
   const std::uint32_t desc = hold_mount_presence(d);
-  const PresencePose pose = descs_.enter_pose(desc);
+  const PresencePose& pose = descs_.enter_pose(desc);
   // A mount asked not to animate never does, whatever its ancestors do, so
   // an instant commit's nodes skip their pose's look and the walk up their
   // ancestors.
