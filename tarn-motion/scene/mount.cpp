@@ -43,9 +43,17 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }
 
+std::uint32_t Scene::hold_mount_presence(const MountDesc& d) {
+  if (!(d.same_presence && descs_.hold_again(last_mount_.desc, last_mount_.frees)))
+    last_mount_.desc = descs_.hold(d.presence);
+  last_mount_.frees = descs_.frees();
+  return last_mount_.desc;
+}
+
 std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float delay) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) {
     set_presence_desc(slot, d.presence);
+    last_mount_ = {nodes_[slot].presence_desc, descs_.frees()};
     if (nodes_[slot].presence.state == PresenceState::Exiting) {
       if (!animate) {
         const PoseDesc& e = d.presence.enter;
@@ -64,14 +72,17 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
 
   const std::uint32_t parent = parent_slot(id, d.parent);
   const PoseDesc& e = d.presence.enter;
-  const std::uint32_t desc = descs_.hold(d.presence);
-  const PresencePose pose = descs_.enter_pose(desc);
-  bool differs = differs_from_identity(pose, e.clip_edge);
+  const std::uint32_t desc = hold_mount_presence(d);
+  const PresencePose& pose = descs_.enter_pose(desc);
   // A mount asked not to animate never does, whatever its ancestors do, so
-  // an instant commit's nodes skip the walk up their ancestors.
-  bool animates = animate && (parent == kNone ? differs
-                                              : enter_animates(parent, animate,
-                                                               is_plain_fade(e, delay), differs));
+  // an instant commit's nodes skip their pose's look and the walk up their
+  // ancestors.
+  bool animates = false;
+  if (animate) {
+    const bool differs = differs_from_identity(pose, e.clip_edge);
+    animates = parent == kNone ? differs
+                               : enter_animates(parent, animate, is_plain_fade(e, delay), differs);
+  }
 
   // Built whole, as every new node's is; its presence description is the
   // one `desc` holds, not copied again.

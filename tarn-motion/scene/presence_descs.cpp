@@ -38,9 +38,16 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
   return index;
 }
 
+bool PresenceDescs::hold_again(std::uint32_t index, std::uint64_t frees) {
+  if (index == kNone || frees != frees_ || recent_[0] != index) return false;
+  ++entries_[index].holds;
+  return true;
+}
+
 void PresenceDescs::release(std::uint32_t index) {
   if (index == kNone || --entries_[index].holds != 0) return;
   free_.push_back(index);
+  ++frees_;
   // A freed entry is no longer offered; the recent ones behind it move up.
   auto* end = std::remove(recent_.begin(), recent_.end(), index);
   std::fill(end, recent_.end(), kNone);

@@ -269,6 +269,10 @@ struct MountDesc {
   std::array<float, 4> fill{};
   PresenceDesc presence;
   float opacity = 1;
+  // The presence is the last mount's, byte for byte: a caller that mounts
+  // many nodes alike says so, and the scene holds that mount's description
+  // again rather than compare the two.
+  bool same_presence = false;
 };
 
 struct SceneStep {
@@ -292,8 +296,15 @@ class PresenceDescs {
   // The index of a description equal to `desc` byte for byte, held once
   // more; one that matches none of the recent ones is held afresh.
   std::uint32_t hold(const PresenceDesc& desc);
+  // `hold` of the description at `index` when that is the newest entry
+  // and no entry was freed since `frees()` read `frees`: the comparison
+  // would find it first. Answers whether it held it.
+  bool hold_again(std::uint32_t index, std::uint64_t frees);
   // Lets go of one hold; the last one frees the index. kNone is ignored.
   void release(std::uint32_t index);
+  // How many entries were freed so far: while the count stands, every
+  // index holds the description it held.
+  [[nodiscard]] std::uint64_t frees() const { return frees_; }
   [[nodiscard]] const PresenceDesc& operator[](std::uint32_t index) const {
     return entries_[index].desc;
   }
@@ -312,6 +323,7 @@ class PresenceDescs {
   };
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> free_;
+  std::uint64_t frees_ = 0;
   // The indexes held last, newest first, each tried before a new entry.
   std::array<std::uint32_t, 4> recent_;
 };
@@ -569,6 +581,8 @@ class Scene {
     return slot;
   }
   [[noreturn]] static void missing_parent(NodeId id, NodeId parent);
+  // The description a new node mounts with, held for it.
+  std::uint32_t hold_mount_presence(const MountDesc& d);
   // `insert_node` under the parent at slot `parent`, for a node whose
   // description the scene holds already, at index `desc`.
   std::uint32_t insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
@@ -631,6 +645,13 @@ class Scene {
   MotionStore store_;
   std::vector<SceneNode> nodes_;
   PresenceDescs descs_;
+  // The description the last mount held, and the descriptions' free count
+  // then, for a mount whose presence is the same.
+  struct MountPresence {
+    std::uint32_t desc = kNone;
+    std::uint64_t frees = 0;
+  };
+  MountPresence last_mount_;
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
   base::NodeSlots owners_;

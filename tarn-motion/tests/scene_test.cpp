@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -654,6 +655,76 @@ TEST(ScenePresence, ANodeKeepsItsOwnDescriptionWhenAnotherChanges) {
   s.step();
   EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Absent);
   EXPECT_EQ(s.presence_phase(4).phase, PresencePhase::Exiting);
+}
+
+// A mount that says its presence is the last mount's holds what a mount
+// that says nothing holds, whatever was held, freed or taken again between
+// the two.
+TEST(SceneMount, ASamePresenceMountHoldsWhatAFullOneHolds) {
+  enum class Op { Mount, Remove, Update };
+  struct Step {
+    Op op;
+    NodeId id;
+    int look;  // an index into `looks`
+  };
+  std::array<PresenceDesc, 3> looks;
+  looks[1].enter.offset_y = 12;
+  looks[2].exit_spring.duration = 2;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"alike", {{Op::Mount, 1, 0}, {Op::Mount, 2, 0}, {Op::Mount, 3, 0}}},
+      {"another between", {{Op::Mount, 1, 0}, {Op::Mount, 2, 1}, {Op::Mount, 3, 1}}},
+      {"the last holder removed", {{Op::Mount, 1, 1}, {Op::Remove, 1, 0}, {Op::Mount, 2, 1}}},
+      {"its entry taken again",
+       {{Op::Mount, 3, 0},
+        {Op::Mount, 1, 1},
+        {Op::Remove, 1, 0},
+        {Op::Update, 3, 2},
+        {Op::Mount, 2, 1}}},
+      {"another held by an update",
+       {{Op::Mount, 1, 0}, {Op::Mount, 2, 0}, {Op::Update, 1, 1}, {Op::Mount, 3, 0}}},
+      {"a remount", {{Op::Mount, 1, 2}, {Op::Mount, 1, 1}, {Op::Mount, 2, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene full;
+    Scene hinted;
+    int last_look = -1;
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case Op::Mount: {
+          MountDesc d = plain({0, 0, 10, 10});
+          d.presence = looks[step.look];
+          full.mount(step.id, d, false, 0);
+          d.same_presence = step.look == last_look;
+          hinted.mount(step.id, d, false, 0);
+          last_look = step.look;
+          break;
+        }
+        case Op::Remove:
+          full.remove(step.id);
+          hinted.remove(step.id);
+          break;
+        case Op::Update:
+          full.update_presence(step.id, looks[step.look]);
+          hinted.update_presence(step.id, looks[step.look]);
+          break;
+      }
+    }
+    for (NodeId id : {1, 2, 3}) {
+      ASSERT_EQ(full.slot_of(id), hinted.slot_of(id));
+      if (full.slot_of(id) == kNone) continue;
+      const std::uint32_t slot = full.slot_of(id);
+      EXPECT_EQ(full.node(slot).presence_desc, hinted.node(slot).presence_desc) << id;
+      EXPECT_EQ(
+          std::memcmp(&full.presence_desc(slot), &hinted.presence_desc(slot), sizeof(PresenceDesc)),
+          0)
+          << id;
+    }
+  }
 }
 
 TEST(SceneLayout, InstantJumpsAndUnchangedLayouts) {

@@ -636,8 +636,11 @@ class ApplyPass {
   // equals no base, leaves the write to the full road.
   [[nodiscard]] bool holds_mounted_radii(std::uint64_t id,
                                          const std::array<float, 4>& radii) const {
-    return std::ranges::none_of(radii, [](float r) { return std::isnan(r); }) &&
-           !records_.motion.scene.store().has_track(id, prop::kRadius);
+    // The four asked at once, not in a loop: every node a first commit
+    // mounts comes here.
+    const bool any_nan =
+        std::isnan(radii[0]) | std::isnan(radii[1]) | std::isnan(radii[2]) | std::isnan(radii[3]);
+    return !any_nan && !records_.motion.scene.store().has_track(id, prop::kRadius);
   }
   [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
     return !std::isnan(node.opacity) &&
@@ -749,7 +752,8 @@ class ApplyPass {
     desc.frame = frame;
     desc.radii = radii;
     desc.opacity = node.opacity;
-    if (presence != mount_presence_) {
+    desc.same_presence = presence == mount_presence_;
+    if (!desc.same_presence) {
       desc.presence = *presence;
       mount_presence_ = presence;
     }
