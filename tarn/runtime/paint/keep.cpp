@@ -835,15 +835,15 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
 }
 
 // The decision's tables for `n` nodes, none kept and none with a last
-// entry yet.
+// entry yet; the node decisions write the rest whole.
 void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
   frame.keep.assign(n, 0);
   frame.previous.assign(n, kNoKeepEntry);
   frame.subtree_end.assign(n, n);
-  frame.row_hashes.resize(n);
-  frame.scene_hashes.resize(n);
-  frame.own_fit.resize(n);
-  frame.paint_keys.resize(n);
+  frame.row_hashes.resize_for_overwrite(n);
+  frame.scene_hashes.resize_for_overwrite(n);
+  frame.own_fit.resize_for_overwrite(n);
+  frame.paint_keys.resize_for_overwrite(n);
   frame.open.clear();
 }
 

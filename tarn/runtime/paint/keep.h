@@ -11,6 +11,7 @@
 
 #include "base/fx_hash.h"
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/node_rows.h"
 #include "tarn/runtime/paint/paint_record.h"
 
 namespace tarn {
@@ -165,17 +166,18 @@ struct KeepFrame {
   // hashes are those of its last entry.
   bool hashes_from_last = false;
   // The decision's row and scene hashes by node, which each visited
-  // node's entry starts from.
-  std::vector<std::uint64_t> row_hashes;
-  std::vector<std::uint64_t> scene_hashes;
+  // node's entry starts from. The decision writes these tables and
+  // `own_fit` whole, and `paint_keys` whole when their keys do not hold.
+  NodeRows<std::uint64_t> row_hashes;
+  NodeRows<std::uint64_t> scene_hashes;
   // The builder's key of each node index as the last decision read it,
   // which holds while the keep values do and both that decision and this
   // one are calm.
-  std::vector<std::uint64_t> paint_keys;
+  NodeRows<std::uint64_t> paint_keys;
   // By node, 1 where the decision found the node keepable and nothing of
   // this pass painting it apart, which each visited node's entry takes:
   // nothing that reads changes between the decision and the visit.
-  std::vector<std::uint8_t> own_fit;
+  NodeRows<std::uint8_t> own_fit;
   // Set when every node sits at its last index and the root is painted:
   // this pass's per-node tables start as last pass's, so a kept subtree's
   // rows are where they were, and a visited node's last rows are read

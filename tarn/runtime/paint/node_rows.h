@@ -10,19 +10,19 @@
 
 namespace tarn {
 
-// A display list's per-node table of plain records (its paint records and
-// keep entries). A pass sizes the table for overwrite: its walk writes
-// every node's row, from the visit or from a kept subtree's copy, before
-// anything reads it, so the rows a growing tree adds are written once, by
-// the walk, rather than filled with defaults first. Every other way of
-// sizing the table fills new rows with the default row.
+// A per-node table of plain records or numbers (a display list's paint
+// records and keep entries, the keep decision's hashes). A pass sizes the
+// table for overwrite when it writes every node's row before anything
+// reads it, so the rows a growing tree adds are written once rather than
+// filled with defaults first. Every other way of sizing the table fills
+// new rows with the default row.
 template <class Row>
 class NodeRows {
  public:
-  // Rows are bytes the walk writes whole: a plain aggregate of trivial
-  // parts lives in the bytes allocated for it, with no construction.
+  // Rows are bytes a pass writes whole: a number, or a plain aggregate of
+  // trivial parts, lives in the bytes allocated for it, with no construction.
   static_assert(std::is_trivially_copyable_v<Row> && std::is_trivially_destructible_v<Row> &&
-                std::is_aggregate_v<Row>);
+                (std::is_aggregate_v<Row> || std::is_arithmetic_v<Row>));
   static_assert(alignof(Row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
   NodeRows() = default;

@@ -160,8 +160,10 @@ bool is_identity(std::span<const std::uint32_t> order, std::size_t n) {
 // a root comes first or follows a closed subtree, a child follows its
 // parent or the end of an earlier sibling's subtree. Each node closes the
 // subtrees it climbs out of, so the climbs take a step per node in all.
+// Inlined into the loops over the nodes: the call cost as much as the climb.
 template <class Node>
-bool follows_in_pre_order(std::span<const Node> nodes, std::uint32_t i) {
+[[gnu::always_inline]] inline bool follows_in_pre_order(std::span<const Node> nodes,
+                                                        std::uint32_t i) {
   const std::optional<std::uint32_t>& parent = nodes[i].parent;
   if (i == 0 || !parent) return i != 0 || !parent;
   const std::uint32_t p = *parent;

@@ -307,10 +307,12 @@ bool draws_glyphs_alone(const RetainedNode& n, const TextSpec& spec) {
 }
 
 // Whether the band reaches a line of the node's single layout, placed and
-// widened as the text block places it and its glyphs widen it.
+// widened as the text block places it and its glyphs widen it. The band
+// reads only the placement's height and scale, so the text is not placed
+// across: the test is asked of every far text node.
 bool band_reaches_layout(const PaintCx& px, const RetainedNode& n, const ContentPaintCx& cx) {
-  const TextPlacement place =
-      text_placement(cx, {n.insets[0], n.insets[1]}, px.metrics.scale_factor, false);
+  const TextPlacement place{.y = text_origin(cx, 1, n.insets[1], px.metrics.scale_factor, false),
+                            .scale = text_scale(cx)};
   // The glyphs of a text at no scale (or none that compares) are looked
   // for without a band.
   if (!(place.scale > 0.0001f)) return true;

@@ -49,25 +49,27 @@ std::array<float, 2> subpixel_shift(const ContentPaintCx& cx) {
   return {shift_part(cx.box_min[0]), shift_part(cx.box_min[1])};
 }
 
+float text_scale(const ContentPaintCx& cx) {
+  return cx.frame_scaled ? cx.frame_scale : cx.scale;
+}
+
+float text_origin(const ContentPaintCx& cx, std::size_t axis, float padding, float device_scale,
+                  bool field) {
+  if (cx.frame_scaled) {
+    const float k = cx.frame_scale * device_scale;
+    return cx.box_min[axis] + cx.frame_offset[axis] * device_scale + padding * k;
+  }
+  const float k = cx.scale * device_scale;
+  float v = cx.box_min[axis] + padding * k;
+  if (!field && at_unit_scale(cx)) v += cx.snap_offset[axis];
+  if (cx.moving && cx.raster_mode == RasterMode::FollowScale) v -= shift_part(cx.box_min[axis]);
+  return v;
+}
+
 TextPlacement text_placement(const ContentPaintCx& cx, std::array<float, 2> padding,
                              float device_scale, bool field) {
-  if (cx.frame_scaled) {
-    float k = cx.frame_scale * device_scale;
-    return {cx.box_min[0] + cx.frame_offset[0] * device_scale + padding[0] * k,
-            cx.box_min[1] + cx.frame_offset[1] * device_scale + padding[1] * k, cx.frame_scale};
-  }
-  float k = cx.scale * device_scale;
-  TextPlacement p{cx.box_min[0] + padding[0] * k, cx.box_min[1] + padding[1] * k, cx.scale};
-  if (!field && at_unit_scale(cx)) {
-    p.x += cx.snap_offset[0];
-    p.y += cx.snap_offset[1];
-  }
-  if (cx.moving && cx.raster_mode == RasterMode::FollowScale) {
-    std::array<float, 2> shift = subpixel_shift(cx);
-    p.x -= shift[0];
-    p.y -= shift[1];
-  }
-  return p;
+  return {text_origin(cx, 0, padding[0], device_scale, field),
+          text_origin(cx, 1, padding[1], device_scale, field), text_scale(cx)};
 }
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace tarn {
 
@@ -33,5 +34,13 @@ struct TextPlacement {
 };
 [[nodiscard]] TextPlacement text_placement(const ContentPaintCx& cx, std::array<float, 2> padding,
                                            float device_scale, bool field);
+
+// One axis of that origin (0 across, 1 down), for a test that reads only
+// one; `padding` is the node's padding before it on that axis.
+[[nodiscard]] float text_origin(const ContentPaintCx& cx, std::size_t axis, float padding,
+                                float device_scale, bool field);
+
+// The scale a node's text layout is drawn at, as its placement has it.
+[[nodiscard]] float text_scale(const ContentPaintCx& cx);
 
 }  // namespace tarn
