@@ -1,9 +1,11 @@
 #include "src/process.h"
 
-#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "platform/os/environment.h"
 #include "platform/os/process_list.h"
 #include "platform/os/xdg.h"
 
@@ -87,8 +89,8 @@ std::vector<std::filesystem::path> program_search_roots() {
       roots.push_back(std::move(folder));
     }
   };
-  if (const char* search_path = std::getenv("PATH")) {
-    std::string_view rest(search_path);
+  if (const std::optional<std::string> search_path = os::environment_value("PATH")) {
+    std::string_view rest(*search_path);
     while (!rest.empty()) {
       auto colon = rest.find(':');
       add(std::filesystem::path(rest.substr(0, colon)));

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/environment.h"
+
 namespace os::bus {
 namespace {
 
@@ -371,8 +373,8 @@ Slot::~Slot() {
 base::Result<Connection> Connection::open(BusKind kind, std::chrono::milliseconds timeout) {
   const char* variable =
       kind == BusKind::Session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS";
-  const char* address = std::getenv(variable);
-  if (address && *address) return open_address(address, timeout);
+  const std::optional<std::string> address = environment_value(variable);
+  if (address && !address->empty()) return open_address(*address, timeout);
   if (kind == BusKind::System)
     return open_address("unix:path=/run/dbus/system_bus_socket", timeout);
   return base::err(fmt::format("{} is not set", variable));

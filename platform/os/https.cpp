@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/os/environment.h"
 
 namespace os {
 namespace {
@@ -116,9 +119,8 @@ base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink
                    static_cast<long>(request.limits.low_speed_time.count()));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
-  if (const char* ca_file = std::getenv("SSL_CERT_FILE"); ca_file != nullptr && *ca_file != 0) {
-    curl_easy_setopt(e, CURLOPT_CAINFO, ca_file);
-  }
+  const std::optional<std::string> ca_file = environment_value("SSL_CERT_FILE");
+  if (ca_file && !ca_file->empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file->c_str());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
