@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/placeholder.h"
 #include "tarn/runtime/commit/relayout.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/commit/remount.h"
@@ -436,6 +437,73 @@ TEST(CommitText, AnUnchangedTextKeepsItsLayoutUntilItsTextWidthOrFontsChange) {
     commit();
     EXPECT_EQ(label_layout() != before, c.laid_out_again) << c.change;
     EXPECT_EQ(rt->texts.text->shaped_count() != shaped, c.laid_out_again) << c.change;
+  }
+}
+
+// Runs moved out of the old list left placeholders, which hold no text:
+// passed over, they leave every new node with what it gets when every old
+// node is read, and the texts around them still get their layouts.
+TEST(CommitText, OldNodesOfMovedRunsArePassedOverAsTheyHoldNoText) {
+  auto rt = runtime_with_fonts(400, 300);
+  const std::vector<std::string> keys = {"a", "b", "c", "d", "e"};
+  FnView view([&] {
+    El column;
+    for (const std::string& key : keys)
+      column = std::move(column).child(el::text("text " + key).key(key));
+    return column;
+  });
+  CommitOutput out;
+  rt->build_and_measure(out, view);
+  const std::vector<RetainedNode> laid = out.nodes;
+  const auto at = [&](std::string_view key) -> std::uint64_t {
+    const auto found =
+        std::ranges::find_if(laid, [&](const RetainedNode& n) { return n.key == key; });
+    return static_cast<std::uint64_t>(found - laid.begin());
+  };
+  const auto run = [](std::uint64_t start, std::uint64_t count, RunCarry carry) {
+    return ReuseRecord{.new_start = start, .old_start = start, .count = count, .carry = carry};
+  };
+  struct Case {
+    const char* name;
+    std::vector<ReuseRecord> runs;
+  };
+  const std::vector<Case> cases = {
+      {"one moved run", {run(at("b"), 2, RunCarry::Moved)}},
+      {"two moved runs, the later first",
+       {run(at("d"), 1, RunCarry::Moved), run(at("a"), 1, RunCarry::Moved)}},
+      {"a moved run past the list's end", {run(at("e"), 5, RunCarry::Moved)}},
+      {"a copied run, whose old nodes stay", {run(at("b"), 2, RunCarry::Copied)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> old = laid;
+    std::size_t vacated = 0;
+    for (const ReuseRecord& r : c.runs) {
+      if (r.carry != RunCarry::Moved) continue;
+      for (std::uint64_t i = r.old_start;
+           i < std::min<std::uint64_t>(r.old_start + r.count, old.size()); ++i) {
+        if (old[i].text) ++vacated;
+        RetainedNode placeholder;
+        fill_placeholder(placeholder, old[i]);
+        old[i] = std::move(placeholder);
+      }
+    }
+    std::vector<RetainedNode> read_all = laid;
+    for (RetainedNode& n : read_all) {
+      n.measured_text.reset();
+      n.text_cut.reset();
+      n.text_laid_at.reset();
+    }
+    std::vector<RetainedNode> passed_over = read_all;
+    carry_text_layouts(old, read_all, {}, *rt->texts.text);
+    carry_text_layouts(old, passed_over, c.runs, *rt->texts.text);
+    std::size_t carried = 0;
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+      EXPECT_EQ(passed_over[i].measured_text.has_value(), read_all[i].measured_text.has_value())
+          << c.name << ": " << laid[i].path;
+      EXPECT_EQ(passed_over[i].text_laid_at, read_all[i].text_laid_at) << c.name;
+      if (passed_over[i].measured_text) ++carried;
+    }
+    EXPECT_EQ(carried, keys.size() - vacated) << c.name;
   }
 }
 

@@ -138,7 +138,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   drop_kept(nodes, fcx);
   if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
     cx.old_nodes = *cx.old_list;
-  carry_text_layouts(cx.old_nodes, nodes, text);
+  carry_text_layouts(cx.old_nodes, nodes, fcx.moved_runs, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};

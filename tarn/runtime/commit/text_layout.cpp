@@ -399,10 +399,35 @@ bool edited_in_place(std::string_view before, std::string_view now) {
   return shared < longest && 2 * shared >= longest;
 }
 
+namespace {
+
+// The old list's ranges [first, second) that moved runs left, by their
+// starts.
+std::vector<std::pair<std::size_t, std::size_t>> vacated_ranges(std::span<const ReuseRecord> runs,
+                                                                std::size_t old_count) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Moved || r.old_start >= old_count) continue;
+    out.emplace_back(r.old_start, r.old_start + std::min(r.count, old_count - r.old_start));
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+}  // namespace
+
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                        TextContext& text) {
+                        std::span<const ReuseRecord> runs, TextContext& text) {
   IdCursor cursor;
+  const auto vacated = vacated_ranges(runs, old_nodes.size());
+  auto gap = vacated.begin();
   for (std::size_t i = 0; i < old_nodes.size(); ++i) {
+    while (gap != vacated.end() && gap->second <= i)
+      ++gap;
+    if (gap != vacated.end() && gap->first <= i) {
+      i = gap->second - 1;
+      continue;
+    }
     RetainedNode& old = old_nodes[i];
     if (!old.text) continue;
     // A tree built again as it was keeps each node at its index; the
