@@ -14,6 +14,7 @@
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/content_start.h"
 #include "tarn/runtime/commit/modal_focus.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/commit/unseen_presence.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/commit_records.h"
@@ -411,6 +412,8 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
     commit(*rt, view);
     for (RetainedNode& n : rt->tree.nodes)
       if (n.key == "secret") set_secret(n, c.is_secure, c.was_shown);
+    // The list edited by hand is summarised again, as every change of it is.
+    refresh_tree_summary(SummaryCx{rt->tree, rt->motion, rt->paint, rt->modal});
     CommitOutput out;
     out.nodes = rt->tree.nodes;
     out.store = std::move(rt->layout);

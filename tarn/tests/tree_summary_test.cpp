@@ -37,6 +37,10 @@ El observed(El e) {
   return e;
 }
 
+std::function<bool(const TreeSummary&)> has(NodeFeature feature) {
+  return [feature](const TreeSummary& s) { return s.features.has(feature); };
+}
+
 // Each feature, once an element that has it comes into the tree and again
 // once it left.
 TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
@@ -51,6 +55,28 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
       {"a cache layer", [](El e) { return std::move(e).cache_layer(); },
        [](const TreeSummary& s) { return s.cache_layers; }},
       {"a visibility handler", observed, [](const TreeSummary& s) { return s.layout_observers; }},
+      {"a state track", [](El e) { return std::move(e).state_track(TrackProperty::Scale, 1); },
+       has(NodeFeature::StateTracks)},
+      {"a clock rate",
+       [](El e) {
+         e.semantics_mut().aux_scale = 2.0f;
+         return e;
+       },
+       has(NodeFeature::ClockRate)},
+      {"a modal", [](El e) { return std::move(e).modal(); }, has(NodeFeature::Modal)},
+      {"a growth list", [](El e) { return std::move(e).growth(GrowthSpec{}); },
+       has(NodeFeature::GrowthList)},
+      {"a loop",
+       [](El e) {
+         e.semantics_mut().loop = LoopSpec{};
+         return e;
+       },
+       has(NodeFeature::Loop)},
+      {"a text revealing its words",
+       [](El e) { return std::move(e).child(el::text("words").reveal_words(0.2f)); },
+       has(NodeFeature::TextReveal)},
+      {"a scroll container", [](El e) { return std::move(e).scroll_vertical(); },
+       has(NodeFeature::ScrollContainer)},
   };
   for (const Case& c : cases) {
     test::ViewWindow app;
@@ -99,13 +125,15 @@ std::vector<ReuseRecord> rows_taken_over(std::span<const RetainedNode> last,
 // Runs of nodes a commit took over unchanged stand for their nodes: the
 // summary gathered from them and the nodes between them is the one gathered
 // afresh, also when a byte the last summary set came from a row that changed,
-// and so are the edit fields the focus step finds the same way.
+// and so are the edit fields the focus step finds the same way and the
+// features the apply step looks for before the summary is gathered.
 TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
   struct Row {
     std::string key;
     bool observed = false;
     bool grouped = false;
     bool field = false;
+    bool modal = false;
   };
   struct Case {
     const char* name;
@@ -125,13 +153,19 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
       {"the observed row built without its handler",
        [](std::vector<Row>& rows) { rows[1].observed = false; },
        {"a", "c", "d", "e"}},
+      {"the only modal built without it",
+       [](std::vector<Row>& rows) { rows[4].modal = false; },
+       {"a", "b", "c", "d"}},
+      {"a modal added to a row",
+       [](std::vector<Row>& rows) { rows[0].modal = true; },
+       {"b", "c", "d", "e"}},
   };
   for (const Case& c : cases) {
     std::vector<Row> rows = {{"a"},
                              {"b", true},
                              {"c", false, false, true},
                              {"d", false, true},
-                             {"e", false, false, true}};
+                             {"e", false, false, true, true}};
     test::ViewWindow app;
     app.view = [&] {
       El root = column("root");
@@ -140,6 +174,7 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
         if (r.observed) row = observed(std::move(row));
         if (r.grouped) row = std::move(row).opacity_group();
         if (r.field) row.semantics_mut().edit_field.emplace();
+        if (r.modal) row = std::move(row).modal();
         root = std::move(root).child(std::move(row));
       }
       return root;
@@ -154,6 +189,9 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
     EXPECT_EQ(summarize_tree(app.rt->tree, last, carried), summarize_tree(app.rt->tree)) << c.name;
     EXPECT_EQ(edit_field_nodes(app.rt->tree.nodes, last, last_nodes.size(), carried),
               std::optional(summarize_tree(app.rt->tree).edit_fields))
+        << c.name;
+    EXPECT_EQ(list_features(app.rt->tree.nodes, last, carried),
+              list_features(app.rt->tree.nodes, TreeSummary{}, {}))
         << c.name;
   }
 }

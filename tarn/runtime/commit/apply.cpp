@@ -217,29 +217,43 @@ bool driven(const RetainedNode& node, TrackProperty property) {
 }
 
 const LoopSpec* declared_loop(const RetainedNode& node) {
-  if (!node.semantics || !(*node.semantics)->loop) return nullptr;
+  if (!declares_loop(node)) return nullptr;
   return &*(*node.semantics)->loop;
 }
 
-// The first node of each id, and whether some id came again.
+float reveal_fade(const RetainedNode& node) {
+  if (!node.text || !(*node.text)->extras) return 0.0f;
+  return (*(*node.text)->extras)->reveal_fade;
+}
+
+// The first node of each id, whether some id came again, and whether the
+// old tree's id table puts each node's id at the node's own index.
 struct IdsIndexed {
   IdIndex first;
   bool repeated = false;
+  bool at_old_indexes = false;
 };
 
 // The table is sized once, for every id handed out so far (`id_end` is the
 // next one), rather than grown and copied again each time the walk meets a
-// larger id.
-IdsIndexed index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end) {
+// larger id. The old tree's table, which indexes the old list, answers
+// in the same walk whether the old list has the same ids in the same order
+// without the old nodes being read; repeated ids may leave that unsaid.
+IdsIndexed index_by_id(std::span<const RetainedNode> nodes, std::uint64_t id_end,
+                       const RetainedTree* old) {
   IdsIndexed out;
   if (id_end > 1) out.first.set(id_end - 1, kNone);
+  bool in_place = old != nullptr && old->nodes.size() == nodes.size();
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    if (out.first.find(nodes[i].node_id) == kNone) {
-      out.first.set(nodes[i].node_id, i);
+    const std::uint64_t id = nodes[i].node_id;
+    if (out.first.find(id) == kNone) {
+      out.first.set(id, i);
     } else {
       out.repeated = true;
     }
+    in_place = in_place && old->node_ids.find(id) == i;
   }
+  out.at_old_indexes = in_place;
   return out;
 }
 
@@ -305,6 +319,7 @@ class ApplyPass {
 
   void run() {
     reset_motion_by_path();
+    note_features();
     raise_commit_counter();
     decide_instant();
     follow_content();
@@ -318,8 +333,7 @@ class ApplyPass {
     walk_nodes();
     start_flights();
     keep_scroll_states();
-    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
-                       out_.nodes, new_index_);
+    carry_tracks();
     leave_old_nodes();
     clock_leaving_nodes();
     swap_lists();
@@ -375,6 +389,15 @@ class ApplyPass {
         start < records_.tree.nodes.size() ? std::optional<std::uint32_t>(start) : std::nullopt;
   }
 
+  // The features each list holds, which the passes that look for one skip
+  // without: the old list's from its summary, the new list's from the nodes
+  // the flatten did not carry over from the old list, and from the carried
+  // runs only as far as the old list had them.
+  void note_features() {
+    old_features_ = tree_features(records_.tree);
+    new_features_ = list_features(out_.nodes, records_.tree.summary, out_.reuse_records);
+  }
+
   void drop_motion(std::uint64_t id) {
     records_.motion.scene.remove(id);
     records_.motion.growth_followers.erase(id);
@@ -383,7 +406,8 @@ class ApplyPass {
   void raise_commit_counter() { first_ = records_.commit.count++ == 0; }
 
   void decide_instant() {
-    const bool hides_secret = hides_revealed_secret(records_.tree.nodes, out_.nodes);
+    const bool hides_secret = old_features_.has(NodeFeature::RevealedSecret) &&
+                              hides_revealed_secret(records_.tree.nodes, out_.nodes);
     hides_secret_ = hides_secret;
     instant_ = commit_is_instant(first_, cx_.urgency) || hides_secret;
     const bool urgent = cx_.urgency >= 1 && cx_.urgency <= 3;
@@ -410,10 +434,10 @@ class ApplyPass {
   // A list with the old list's ids in the old order, as a steady rebuild
   // makes it, keeps every old node, and the two lists index alike.
   void survival_check() {
-    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id);
+    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
     new_index_ = std::move(indexed.first);
     new_ids_repeat_ = indexed.repeated;
-    same_ids_ = same_id_order(records_.tree.nodes, out_.nodes);
+    same_ids_ = indexed.at_old_indexes || same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
           return new_index_.find(n.node_id) != kNone;
@@ -424,7 +448,8 @@ class ApplyPass {
   void find_unseen_nodes() {
     // An unchanged id order indexes both lists alike.
     if (!same_ids_) {
-      old_index_ = index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id).first;
+      old_index_ =
+          index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
       old_ids_ = &old_index_;
     }
     unseen_.assign(out_.nodes.size(), 0);
@@ -492,6 +517,7 @@ class ApplyPass {
   }
 
   void grow_lists() {
+    if (!new_features_.has(NodeFeature::GrowthList)) return;
     const std::unordered_set<std::uint64_t, base::FxIdHash> no_live_tracks;
     const GrowthCommit growth{.cx = cx_,
                               .landing = {},
@@ -855,11 +881,21 @@ class ApplyPass {
   // Every scroll container of the new tree has a scroll state; a running
   // one is carried over by id.
   void keep_scroll_states() {
+    if (!new_features_.has(NodeFeature::ScrollContainer)) return;
     for (const RetainedNode& node : out_.nodes) {
-      if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) continue;
+      if (!scrolls(node)) continue;
       ScrollState& state = records_.scroll.states.state(node.node_id);
       state.x_reversed = node.reversed_x;
     }
+  }
+
+  // Tracks go from old nodes to new ones, and restart in new ones.
+  void carry_tracks() {
+    if (!old_features_.has(NodeFeature::StateTracks) &&
+        !new_features_.has(NodeFeature::StateTracks))
+      return;
+    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
+                       out_.nodes, new_index_);
   }
 
   void leave_old_nodes() {
@@ -901,7 +937,8 @@ class ApplyPass {
   // motion, and none did at the last commit, every node keeps the scene's
   // own clock.
   void clock_new_nodes() {
-    clocked_ = records_.motion.any_clock_rate || declares_clock_rate(out_.nodes);
+    clocked_ = records_.motion.any_clock_rate ||
+               (new_features_.has(NodeFeature::ClockRate) && declares_clock_rate(out_.nodes));
     if (clocked_)
       update_clock_rates(records_.motion.scene, records_.paint.loops, out_.nodes, clock_rates_,
                          false);
@@ -922,12 +959,11 @@ class ApplyPass {
     const bool reduced = records_.motion.reduced_motion != 0;
     std::vector<LoopSpec> shortened;
     std::vector<LoopElement> elements;
-    // With no loop kept and none declared the registry only moves its clock
-    // on: the list of every node is made only while a loop is in play.
+    // With no loop kept and none declared (as the summary just gathered
+    // says) the registry only moves its clock on: the list of every node is
+    // made only while a loop is in play.
     if (!records_.paint.loops.loops.empty() ||
-        std::ranges::any_of(records_.tree.nodes, [](const RetainedNode& node) {
-          return declared_loop(node) != nullptr;
-        })) {
+        tree_features(records_.tree).has(NodeFeature::Loop)) {
       if (reduced) shortened.reserve(records_.tree.nodes.size());
       elements.reserve(records_.tree.nodes.size());
       for (const RetainedNode& node : records_.tree.nodes) {
@@ -957,13 +993,14 @@ class ApplyPass {
     std::unordered_set<std::uint64_t> revealing;
     const RevealFlags flags{.restart = false,
                             .show = instant_ || records_.motion.reduced_motion != 0};
-    for (const RetainedNode& node : records_.tree.nodes) {
-      if (!node.text || !(*node.text)->extras) continue;
-      const float fade = (*(*node.text)->extras)->reveal_fade;
-      if (!(fade > 0.0f)) continue;
-      revealing.insert(node.node_id);
-      step_reveal(loops, node.node_id, (*node.text)->text, fade, flags,
-                  records_.motion.scene.store());
+    // The summary just gathered says whether a text reveals its words.
+    if (tree_features(records_.tree).has(NodeFeature::TextReveal)) {
+      for (const RetainedNode& node : records_.tree.nodes) {
+        if (!reveals_words(node)) continue;
+        revealing.insert(node.node_id);
+        step_reveal(loops, node.node_id, (*node.text)->text, reveal_fade(node), flags,
+                    records_.motion.scene.store());
+      }
     }
     if (!loops.reveals.empty()) commit::keep_live_ids(loops.reveals, revealing);
   }
@@ -990,8 +1027,12 @@ class ApplyPass {
 
   void refresh_indexes() {
     if (!indexes_current_) refill_indexes(records_.tree, records_.commit.state.ids);
-    for (const RetainedNode& n : records_.tree.nodes)
-      if (n.detached) records_.motion.presence.set(n.node_id, PresenceState::Exiting);
+    // Only the exits leave nodes in the tree detached: while every node
+    // survives the list is the new one, whose features tell.
+    if (!all_survive_ || new_features_.has(NodeFeature::Detached)) {
+      for (const RetainedNode& n : records_.tree.nodes)
+        if (n.detached) records_.motion.presence.set(n.node_id, PresenceState::Exiting);
+    }
     records_.commit.mounted = true;
     records_.commit.last_scale = records_.metrics.scale_factor;
     records_.commit.last_node_count = records_.tree.nodes.size();
@@ -1012,6 +1053,9 @@ class ApplyPass {
   bool first_ = false;
   bool instant_ = false;
   bool hides_secret_ = false;
+  // What the old and the new list hold.
+  NodeFeatures old_features_;
+  NodeFeatures new_features_;
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;
@@ -1071,11 +1115,23 @@ bool revealed(const RetainedNode& node) {
 
 }  // namespace
 
+bool shows_secret(const RetainedNode& node) {
+  return secure(node) && revealed(node);
+}
+
+bool declares_loop(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->loop;
+}
+
+bool reveals_words(const RetainedNode& node) {
+  return reveal_fade(node) > 0.0f;
+}
+
 bool hides_revealed_secret(std::span<const RetainedNode> old_nodes,
                            std::span<const RetainedNode> new_nodes) {
   std::unordered_set<std::uint64_t> shown;
   for (const RetainedNode& n : old_nodes)
-    if (secure(n) && revealed(n)) shown.insert(n.node_id);
+    if (shows_secret(n)) shown.insert(n.node_id);
   if (shown.empty()) return false;
   return std::ranges::any_of(new_nodes, [&](const RetainedNode& n) {
     return secure(n) && !revealed(n) && shown.contains(n.node_id);

@@ -69,6 +69,13 @@ float checked_half_duration(Spring spring);
 // secret is put away.
 [[nodiscard]] bool hides_revealed_secret(std::span<const RetainedNode> old_nodes,
                                          std::span<const RetainedNode> new_nodes);
+// Whether the node shows a secure text in the clear.
+[[nodiscard]] bool shows_secret(const RetainedNode& node);
+
+// Whether the node declares a loop, and whether its text reveals its
+// words: the loops and reveals apply keeps going.
+[[nodiscard]] bool declares_loop(const RetainedNode& node);
+[[nodiscard]] bool reveals_words(const RetainedNode& node);
 
 // An extent rounded up to whole device pixels (a thousandth of a pixel
 // over is not rounded up), never below 1.

@@ -650,13 +650,15 @@ void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
   GrowthPass(records, list_index, nodes, store, commit).run();
 }
 
+bool declares_growth(const RetainedNode& node) {
+  return node.list && (*node.list)->growth;
+}
+
 void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,
                         const LayoutStore& store, const GrowthCommit& commit,
                         RowStates& row_states) {
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& n = nodes[i];
-    if (n.list && (*n.list)->growth) apply_growth(records, i, nodes, store, commit, row_states);
-  }
+  for (std::uint32_t i = 0; i < nodes.size(); ++i)
+    if (declares_growth(nodes[i])) apply_growth(records, i, nodes, store, commit, row_states);
 }
 
 float fill_hold_back(FillLine line, float content_width, float scale, bool single_line) {

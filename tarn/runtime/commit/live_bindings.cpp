@@ -100,6 +100,10 @@ bool has_live_bindings(const RetainedNode& node) {
   return node.semantics && !(*node.semantics)->live_bindings.empty();
 }
 
+bool shows_picture(const RetainedNode& node) {
+  return node.visual && (*node.visual)->image;
+}
+
 bool play_live_bindings(const RetainedTree& tree, Scene& scene,
                         const std::shared_ptr<WakeTarget>& observer, double now) {
   bool holding = false;

@@ -10,6 +10,8 @@ struct RetainedTree;
 struct WakeTarget;
 
 [[nodiscard]] bool has_live_bindings(const RetainedNode& node);
+// Whether the node shows a picture, whose decode publishes a live value.
+[[nodiscard]] bool shows_picture(const RetainedNode& node);
 
 // Moves what the live bindings drive to their cells' values: opacity, fill
 // and frame, each with its binding's springs and its cell's write mode. Runs

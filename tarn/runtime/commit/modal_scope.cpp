@@ -9,11 +9,6 @@
 namespace tarn {
 namespace {
 
-bool declares_modal(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour &&
-         (*(*node.semantics)->behaviour)->modal != 0;
-}
-
 bool present_chain(const RetainedTree& tree, const MotionState& motion, std::uint32_t index) {
   for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent)
     if (!motion.presence.contains(tree.nodes[*at].node_id)) return false;
@@ -53,6 +48,11 @@ std::optional<std::uint32_t> modal_node(const RetainedTree& tree, const MotionSt
 }
 
 }  // namespace
+
+bool declares_modal(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour &&
+         (*(*node.semantics)->behaviour)->modal != 0;
+}
 
 std::optional<ModalScope> modal_scope(const RetainedTree& tree, const MotionState& motion,
                                       const PaintState& paint) {

@@ -13,6 +13,7 @@ namespace tarn {
 struct MotionState;
 struct ModalRecord;
 struct PaintState;
+struct RetainedNode;
 struct RetainedTree;
 
 struct ModalScope {
@@ -20,6 +21,9 @@ struct ModalScope {
   std::vector<std::uint8_t> mask;
   std::uint32_t root = 0;
 };
+
+// Whether the element declares itself modal.
+[[nodiscard]] bool declares_modal(const RetainedNode& node);
 
 // The scope of the last modal element in tree order that is not leaving
 // and whose whole ancestor chain is present; none without one.

@@ -75,6 +75,10 @@ bool has_state_track(const RetainedNode& node, TrackProperty property) {
                              [&](const StateTrack& t) { return t.property == property; });
 }
 
+bool has_state_tracks(const RetainedNode& node) {
+  return !tracks_of(node).empty();
+}
+
 void carry_state_tracks(const TrackCarry& carry, std::span<const RetainedNode> old_nodes,
                         std::span<RetainedNode> new_nodes, const NodeIdIndex& new_index) {
   const bool restart = carry.urgency == 3;

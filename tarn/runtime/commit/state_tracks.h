@@ -24,6 +24,8 @@ inline constexpr PropId kStateTrackChannel = 95;
 
 // Whether the element leaves `property` to one of its state tracks.
 [[nodiscard]] bool has_state_track(const RetainedNode& node, TrackProperty property);
+// Whether the element has any state track.
+[[nodiscard]] bool has_state_tracks(const RetainedNode& node);
 
 // The new list's index of each element id.
 using NodeIdIndex = base::NodeSlots;

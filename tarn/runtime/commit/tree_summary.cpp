@@ -5,10 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "tarn/runtime/commit/apply.h"
+#include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/modal_scope.h"
+#include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/tree/pointer_styling.h"
@@ -24,21 +28,63 @@ constexpr std::array<NodeList, 7> kNodeLists = {
     &TreeSummary::scroll_containers, &TreeSummary::edit_fields,      &TreeSummary::live_bound,
     &TreeSummary::lazy_texts};
 
-// The bytes set when any node has the feature.
+// The bytes set when any node has the feature, and the commit's features.
 struct AnyFeatures {
   bool opacity_groups = false;
   bool cache_layers = false;
   bool layout_observers = false;
+  NodeFeatures passes;
 };
 
 AnyFeatures any_features(const TreeSummary& summary) {
-  return {summary.opacity_groups, summary.cache_layers, summary.layout_observers};
+  return {summary.opacity_groups, summary.cache_layers, summary.layout_observers, summary.features};
+}
+
+// Whether `found` holds every feature of `wanted`.
+bool covers(const AnyFeatures& found, const AnyFeatures& wanted) {
+  return (found.opacity_groups || !wanted.opacity_groups) &&
+         (found.cache_layers || !wanted.cache_layers) &&
+         (found.layout_observers || !wanted.layout_observers) &&
+         (wanted.passes.bits & ~found.passes.bits) == 0;
 }
 
 bool holds_any_record(const RetainedNode& node) {
-  // Every entry reads one of these records: a node without them, as most
-  // leaves are, is in no list.
-  return node.handlers || node.semantics || node.decor || node.visual || node.measured_text;
+  // Every entry and feature reads one of these records: a node without
+  // them, as most leaves are, is in no list and has no feature.
+  return node.handlers || node.semantics || node.decor || node.visual || node.measured_text ||
+         node.text || node.list || node.detached;
+}
+
+// The features a node's semantics, list record and detached byte show,
+// which `list_features` gathers; the others are its text's and picture's.
+constexpr std::uint16_t kStructureFeatures =
+    static_cast<std::uint16_t>(NodeFeature::StateTracks) |
+    static_cast<std::uint16_t>(NodeFeature::ClockRate) |
+    static_cast<std::uint16_t>(NodeFeature::Modal) | static_cast<std::uint16_t>(NodeFeature::Loop) |
+    static_cast<std::uint16_t>(NodeFeature::ScrollContainer) |
+    static_cast<std::uint16_t>(NodeFeature::GrowthList) |
+    static_cast<std::uint16_t>(NodeFeature::Detached);
+
+void note_structure_features(NodeFeatures& f, const RetainedNode& node) {
+  if (node.semantics) {
+    if (commit::has_state_tracks(node)) f.add(NodeFeature::StateTracks);
+    if (scales_clock(node)) f.add(NodeFeature::ClockRate);
+    if (declares_modal(node)) f.add(NodeFeature::Modal);
+    if (commit::declares_loop(node)) f.add(NodeFeature::Loop);
+    if (scrolls(node)) f.add(NodeFeature::ScrollContainer);
+  }
+  // Each test reads a record most nodes lack: asked only of those with it.
+  if (node.list && commit::declares_growth(node)) f.add(NodeFeature::GrowthList);
+  if (node.detached) f.add(NodeFeature::Detached);
+}
+
+void note_pass_features(NodeFeatures& f, const RetainedNode& node) {
+  note_structure_features(f, node);
+  if (node.text) {
+    if (commit::shows_secret(node)) f.add(NodeFeature::RevealedSecret);
+    if (commit::reveals_words(node)) f.add(NodeFeature::TextReveal);
+  }
+  if (node.visual && shows_picture(node)) f.add(NodeFeature::Image);
 }
 
 void note_features(AnyFeatures& any, const RetainedNode& node) {
@@ -51,6 +97,7 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
     any.layout_observers =
         any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
   }
+  note_pass_features(any.passes, node);
 }
 
 // The lists a node holding one of those records is in, and its features.
@@ -83,6 +130,7 @@ void keep_features(TreeSummary& out, const AnyFeatures& any) {
   out.opacity_groups = any.opacity_groups;
   out.cache_layers = any.cache_layers;
   out.layout_observers = any.layout_observers;
+  out.features = any.passes;
 }
 
 // Whether the runs can stand for their nodes: in list order, apart, inside
@@ -142,13 +190,9 @@ AnyFeatures carried_features(const TreeSummary& last, AnyFeatures found,
                              std::span<const RetainedNode> nodes,
                              std::span<const ReuseRecord> carried) {
   const AnyFeatures wanted = any_features(last);
-  const auto settled = [&] {
-    return (found.opacity_groups || !wanted.opacity_groups) &&
-           (found.cache_layers || !wanted.cache_layers) &&
-           (found.layout_observers || !wanted.layout_observers);
-  };
   for (const ReuseRecord& run : carried) {
-    for (std::uint64_t i = run.new_start; i < run.new_start + run.count && !settled(); ++i)
+    for (std::uint64_t i = run.new_start; i < run.new_start + run.count && !covers(found, wanted);
+         ++i)
       note_features(found, nodes[i]);
   }
   return found;
@@ -182,6 +226,38 @@ TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
   note_nodes(out, any, nodes, at, static_cast<std::uint32_t>(nodes.size()));
   keep_features(out, carried_features(last, any, nodes, runs));
   return out;
+}
+
+NodeFeatures tree_features(const RetainedTree& tree) {
+  return tree.summary.stamp != 0 ? tree.summary.features : NodeFeatures{0xFFFF};
+}
+
+NodeFeatures list_features(std::span<const RetainedNode> nodes, const TreeSummary& last,
+                           std::span<const ReuseRecord> carried) {
+  NodeFeatures found;
+  const auto walk = [&](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t i = from; i < to; ++i)
+      note_structure_features(found, nodes[i]);
+  };
+  if (!runs_carry(last, nodes.size(), carried)) {
+    walk(0, nodes.size());
+    return found;
+  }
+  const std::vector<ReuseRecord> runs = joined_runs(carried);
+  std::uint64_t at = 0;
+  for (const ReuseRecord& run : runs) {
+    walk(at, run.new_start);
+    at = run.new_start + run.count;
+  }
+  walk(at, nodes.size());
+  // A feature the last list had may have been a carried node's.
+  const std::uint16_t wanted = last.features.bits & kStructureFeatures;
+  for (const ReuseRecord& run : runs) {
+    for (std::uint64_t i = run.new_start;
+         i < run.new_start + run.count && (wanted & ~found.bits) != 0; ++i)
+      note_structure_features(found, nodes[i]);
+  }
+  return found;
 }
 
 std::optional<std::vector<std::uint32_t>> edit_field_nodes(std::span<const RetainedNode> nodes,
@@ -218,8 +294,9 @@ void refresh_tree_summary(const SummaryCx& cx) {
     cx.motion.presence.erase_if([&](const auto& entry) { return !live.contains(entry.first); });
   }
   // The scope is one byte per node: removing nodes moves every index after
-  // them.
-  store_modal_scope(cx.modal, modal_scope(cx.tree, cx.motion, cx.paint));
+  // them. A tree that declares no modal has none.
+  const bool modal = tree_features(cx.tree).has(NodeFeature::Modal);
+  store_modal_scope(cx.modal, modal ? modal_scope(cx.tree, cx.motion, cx.paint) : std::nullopt);
 }
 
 }  // namespace tarn

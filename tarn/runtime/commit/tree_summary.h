@@ -31,6 +31,18 @@ struct RetainedTree;
 [[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
                                          std::span<const ReuseRecord> carried);
 
+// The commit's features of the tree's nodes: its summary's once gathered,
+// which is gathered again whenever the list changes, else every feature.
+[[nodiscard]] NodeFeatures tree_features(const RetainedTree& tree);
+
+// The commit's features of `nodes` that their semantics, list records and
+// detached bytes show (all but their texts' and pictures'), looked at as
+// `summarize_tree` does with the runs `carried`: a run's nodes are looked
+// at only for features `last` has.
+[[nodiscard]] NodeFeatures list_features(std::span<const RetainedNode> nodes,
+                                         const TreeSummary& last,
+                                         std::span<const ReuseRecord> carried);
+
 // The nodes of `nodes` that hold an edit field, in tree order, when the
 // runs `carried` from the `last_nodes` nodes `last` was gathered for stand
 // for their nodes as `summarize_tree` takes them: the runs' fields come

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
@@ -29,9 +30,11 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
   for (const std::shared_ptr<LiveDependent>& r : wake.live_registrations)
     r->active.store(0);
   // A picture published by a decode worker paints a frame under an
-  // unchanged view.
-  for (const RetainedNode& node : tree.nodes)
-    if (node.visual && (*node.visual)->image) register_live_value((*node.visual)->image->signal());
+  // unchanged view. The summary says whether the tree shows one.
+  if (tree_features(tree).has(NodeFeature::Image)) {
+    for (const RetainedNode& node : tree.nodes)
+      if (shows_picture(node)) register_live_value((*node.visual)->image->signal());
+  }
   for (const std::uint32_t i : bound) {
     const RetainedNode& node = tree.nodes[i];
     if (motion.scene.slot_of(node.node_id) == kNone) continue;

@@ -42,9 +42,12 @@ void update_clock_rates(Scene& scene, LoopRegistry& loops, std::span<const Retai
   }
 }
 
+bool scales_clock(const RetainedNode& node) {
+  return own_rate(node) != 1.0f;
+}
+
 bool declares_clock_rate(std::span<const RetainedNode> nodes) {
-  return std::any_of(nodes.begin(), nodes.end(),
-                     [](const RetainedNode& node) { return own_rate(node) != 1.0f; });
+  return std::any_of(nodes.begin(), nodes.end(), scales_clock);
 }
 
 }  // namespace tarn

@@ -24,6 +24,8 @@ struct RetainedNode;
 void update_clock_rates(Scene& scene, LoopRegistry& loops, std::span<const RetainedNode> nodes,
                         std::vector<float>& rates, bool scene_only);
 
+// Whether the node scales its looping motion.
+[[nodiscard]] bool scales_clock(const RetainedNode& node);
 // Whether some node of `nodes` scales its looping motion.
 [[nodiscard]] bool declares_clock_rate(std::span<const RetainedNode> nodes);
 

@@ -7,6 +7,31 @@
 
 namespace tarn {
 
+// The features the commit's whole-list passes look for, one bit each: a
+// pass whose feature no node has would find nothing.
+enum class NodeFeature : std::uint16_t {
+  StateTracks = 1 << 0,      // an element leaves a property to a state track
+  RevealedSecret = 1 << 1,   // a secure text shown in the clear
+  ClockRate = 1 << 2,        // an element scales its looping motion's clock
+  Modal = 1 << 3,            // an element declares itself modal
+  GrowthList = 1 << 4,       // a list declares row growth
+  Loop = 1 << 5,             // an element declares a loop
+  TextReveal = 1 << 6,       // a text reveals its words
+  Image = 1 << 7,            // a visual shows a picture
+  Detached = 1 << 8,         // a leaving node kept in the tree
+  ScrollContainer = 1 << 9,  // an element scrolls
+};
+
+struct NodeFeatures {
+  std::uint16_t bits = 0;
+
+  [[nodiscard]] bool has(NodeFeature f) const {
+    return (bits & static_cast<std::uint16_t>(f)) != 0;
+  }
+  void add(NodeFeature f) { bits |= static_cast<std::uint16_t>(f); }
+  friend bool operator==(const NodeFeatures&, const NodeFeatures&) = default;
+};
+
 // What paint and the frame look for in the whole tree every frame,
 // gathered once each time the tree changes: a byte set when any node has
 // the feature, or the nodes that have it.
@@ -18,6 +43,8 @@ struct TreeSummary {
   // The node hears where it was drawn, whether it is seen, or keeps a live
   // rectangle, so layout reads are answered each frame.
   bool layout_observers = false;
+  // The features some node has.
+  NodeFeatures features;
   // The nodes the frame's hover styling looks at, those with a layout
   // handler of either kind or a scroll report handler, the scroll
   // containers, the edit fields, the nodes with live bindings and the texts
