@@ -227,6 +227,9 @@ class HeldCaches {
 }  // namespace
 
 void settle_held_caches(LayoutStore& store, LayoutTreeView& view) {
+  // A first frame's dirty list holds every node, each of which a look at
+  // its mark would read.
+  if (!store.may_hold_caches()) return;
   if (std::ranges::none_of(store.dirty,
                            [&](std::uint32_t slot) { return !store.node(slot).dirty(); })) {
     return;

@@ -162,6 +162,7 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
               !node_cache_empty(n);
   if (held) {
     dirty.push_back(i);
+    may_hold_caches_ = true;
   } else if (changed) {
     clear_node_cache(n);
   }
@@ -231,6 +232,7 @@ void LayoutStore::copy_prev_children(std::uint32_t from, std::uint32_t to) {
 
 void LayoutStore::reset_node(std::uint32_t index) {
   nodes[index] = LayoutNode{};
+  may_hold_caches_ = true;
   note_box_written(index);
   set_slot_key(index, kNoKey);
 }
@@ -274,6 +276,7 @@ void LayoutStore::end_frame(
     nodes[i].children_word &= ~LayoutNode::kDirty;
   }
   dirty.clear();
+  may_hold_caches_ = false;
   ++frame_;
   if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_count_) compact(root_slot, rebind);
 }

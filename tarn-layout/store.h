@@ -24,23 +24,26 @@ struct LayoutNode {
   LayoutNode(PackedStyle&& node_style, std::uint64_t measure_key, std::uint32_t start,
              std::uint32_t word) noexcept
       : style(std::move(node_style)),
-        measure(measure_key),
         children_start(start),
-        children_word(word) {}
+        children_word(word),
+        measure(measure_key) {}
 
+  // What every visit of the layout and of the flatten reads comes first,
+  // side by side: the store is larger than a core's cache, and a pass over
+  // many nodes pays for each line of a node it touches.
   PackedStyle style;
-  CacheInline cache;
-  float baseline = NAN;  // first baseline of the cached final layout
+  std::uint32_t children_start = 0;
+  std::uint32_t children_word = 0;  // bits 0-29 count, 30 dirty, 31 measured leaf
   std::uint32_t cache_flags = 0;
+  float baseline = NAN;       // first baseline of the cached final layout
+  std::uint64_t measure = 0;  // measure key of a measured leaf
+  CacheInline cache;
   std::unique_ptr<CacheExtra> cache_extra;
   float inset[4] = {0, 0, 0, 0};  // padding plus border: left, top, right, bottom
   float location[2] = {0, 0};     // border box, relative to the parent
   float size[2] = {0, 0};
-  std::uint64_t measure = 0;  // measure key of a measured leaf
   // The tracks of a grid container as its last full layout placed them.
   std::unique_ptr<flexgrid::GridDetail> grid_detail;
-  std::uint32_t children_start = 0;
-  std::uint32_t children_word = 0;  // bits 0-29 count, 30 dirty, 31 measured leaf
 
   static constexpr std::uint32_t kCountMask = 0x3FFFFFFF;
   static constexpr std::uint32_t kDirty = 1u << 30;
@@ -141,6 +144,10 @@ class LayoutStore {
     return children[at];
   }
   [[nodiscard]] std::size_t key_count() const { return key_count_; }
+  // Whether the dirty list may hold a slot without the dirty mark, which
+  // only a node changed only below, or a slot reset after it was queued,
+  // leaves there: without one, a layout has no held cache to settle.
+  [[nodiscard]] bool may_hold_caches() const { return may_hold_caches_; }
   // The slot that holds `key`, if one does.
   // Inline: the commit asks it for each node of a run it takes over.
   [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const {
@@ -167,6 +174,7 @@ class LayoutStore {
   // the table is an array read rather than a map entry per node.
   base::NodeSlots key_slots_;
   std::size_t key_count_ = 0;
+  bool may_hold_caches_ = false;
   // The frame each slot's box was last written in, counted by `end_frame`:
   // a frame ends with every box written read back into the committed list.
   std::vector<std::uint64_t> box_written_at_;

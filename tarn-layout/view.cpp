@@ -157,6 +157,7 @@ std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
 
 const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::unpack(std::uint32_t node,
                                                                  const PackedStyle& packed) {
+  if (packed.is_boxed()) return *packed.boxed;
   if (room_ > kOwnSlots) return shared(packed);
   return *std::construct_at(styles_ + node, unpack_box_style(packed));
 }
@@ -192,9 +193,8 @@ void LayoutTreeView::UnpackedStyles::grow_table() {
 }
 
 const flexgrid::BoxStyle& LayoutTreeView::style(NodeId node) const {
-  const PackedStyle& packed = store_.node(node).style;
-  if (packed.is_boxed()) return *packed.boxed;
-  return unpacked_.of(node, packed);
+  if (const flexgrid::BoxStyle* known = unpacked_.known(node)) return *known;
+  return unpacked_.fill(node, store_.node(node).style);
 }
 
 const flexgrid::FullStyle& LayoutTreeView::grid_style(NodeId node) const {

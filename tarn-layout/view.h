@@ -91,11 +91,14 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
     // A view may lay out again after styles or nodes changed: from its
     // second layout on, each layout starts with nothing unpacked.
     void begin_layout(std::size_t count);
-    const flexgrid::BoxStyle& of(std::uint32_t node, const PackedStyle& packed) {
-      if (filled_[node] == 0) {
-        of_node_[node] = &unpack(node, packed);
-        filled_[node] = 1;
-      }
+    // The node's style if this layout has read it: the engine asks again
+    // and again, and the answer then needs no read of the node's record.
+    [[nodiscard]] const flexgrid::BoxStyle* known(std::uint32_t node) const {
+      return node < filled_.size() && filled_[node] != 0 ? of_node_[node] : nullptr;
+    }
+    const flexgrid::BoxStyle& fill(std::uint32_t node, const PackedStyle& packed) {
+      of_node_[node] = &unpack(node, packed);
+      filled_[node] = 1;
       return *of_node_[node];
     }
 
@@ -114,7 +117,8 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
     void grow_table();
 
     // Each node's entry, where its byte in `filled_` is set: a layout
-    // marks a byte a node, not a pointer, before it reads a style.
+    // marks a byte a node, not a pointer, before it reads a style. A boxed
+    // style's entry is its box.
     std::vector<std::uint8_t> filled_;
     std::unique_ptr<const flexgrid::BoxStyle*[]> of_node_;
     // Room for one style a node, the most a layout can unpack; taken at

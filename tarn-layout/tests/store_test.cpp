@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/flexgrid/style.h"
@@ -83,6 +84,64 @@ TEST(LayoutStore, ANodeChangedOnlyBelowIsHeldUntilALayoutSettlesIt) {
   store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
   EXPECT_TRUE(node_cache_empty(store.node(root)));
   EXPECT_TRUE(store.dirty.empty());
+}
+
+// A layout settles held caches only when the store says its dirty list may
+// hold a node without the dirty mark: the store never says no while one is
+// there, and a first frame, all of whose nodes are new, says no.
+TEST(LayoutStore, SaysWhenItsDirtyListMayHoldANodeWithoutTheMark) {
+  struct Case {
+    const char* name;
+    // Claims the second frame's nodes (keys 1 and 2 are the leaf and root).
+    void (*frame)(LayoutStore&, std::uint32_t leaf);
+    bool may_hold;
+  };
+  const Case cases[] = {
+      {"unchanged",
+       [](LayoutStore& s, std::uint32_t leaf) {
+         claim(s, 1, 0, width_style(10));
+         claim(s, 2, 1, PackedStyle(), {leaf});
+       },
+       false},
+      {"the leaf restyled",
+       [](LayoutStore& s, std::uint32_t leaf) {
+         claim(s, 1, 0, width_style(20));
+         claim(s, 2, 1, PackedStyle(), {leaf});
+       },
+       false},
+      {"the root changed only below",
+       [](LayoutStore& s, std::uint32_t leaf) {
+         claim(s, 1, 0, width_style(10));
+         s.push_child(leaf);
+         s.update_node(2, 1, PackedStyle(), false, 0, false, s.child_stack.size() - 1, true);
+       },
+       true},
+      {"the leaf removed",
+       [](LayoutStore& s, std::uint32_t) {
+         claim(s, 2, 0, PackedStyle());
+         s.sweep_unclaimed();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutStore store = LayoutStore::with_capacity(8);
+    store.begin_frame();
+    const std::uint32_t leaf = claim(store, 1, 0, width_style(10)).index;
+    std::uint32_t root = claim(store, 2, 1, PackedStyle(), {leaf}).index;
+    EXPECT_FALSE(store.may_hold_caches());
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    fill_cache(store.node(root));
+
+    store.begin_frame();
+    c.frame(store, leaf);
+    EXPECT_EQ(store.may_hold_caches(), c.may_hold);
+    const bool unmarked = std::ranges::any_of(
+        store.dirty, [&](std::uint32_t slot) { return !store.node(slot).dirty(); });
+    EXPECT_TRUE(store.may_hold_caches() || !unmarked);
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    EXPECT_FALSE(store.may_hold_caches());
+  }
 }
 
 TEST(LayoutStore, TurningATextIntoAContainerMarksItDirty) {

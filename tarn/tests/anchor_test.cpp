@@ -160,7 +160,8 @@ TEST(ApplyLayoutResults, MirrorsChildrenOfRightToLeftParentsUnlessTheyKeepTheirP
                                            {{50, 10}, {300, 40}, {1, 2, 3, 4}},
                                            {{20, 5}, {100, 30}},
                                            {{20, 5}, {100, 30}}});
-  apply_layout_results({&rt->scroll.states, 800, 600}, store, rt->tree.nodes);
+  apply_layout_results({&rt->scroll.states, 800, 600}, store, rt->tree.nodes,
+                       anchored_nodes(rt->tree.nodes));
 
   EXPECT_FLOAT_EQ(rt->tree.nodes[child].local_pos.x, 180);
   EXPECT_EQ(rt->tree.nodes[child].laid_rect, (Corners{230, 15, 330, 45}));
@@ -197,7 +198,8 @@ TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
   const LayoutStore store = store_of(
       rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{0, 0}, {80, 50}}});
-  apply_layout_results({&rt.scroll.states, 400, 300}, store, rt.tree.nodes);
+  apply_layout_results({&rt.scroll.states, 400, 300}, store, rt.tree.nodes,
+                       anchored_nodes(rt.tree.nodes));
   EXPECT_EQ(rt.tree.nodes[tree.popup].laid_rect, (Corners{100, 104, 180, 154}))
       << "below the button where the scrolled list draws it";
   EXPECT_FLOAT_EQ(rt.tree.nodes[tree.popup].local_pos.y, 104);
@@ -207,7 +209,8 @@ TEST(ApplyLayoutResults, PlacesAnchoredElementsBesideTheirTargetAsDrawn) {
   const LayoutStore same = store_of(
       lost_rt,
       {{{0, 0}, {400, 300}}, {{0, 0}, {400, 1000}}, {{100, 200}, {60, 20}}, {{30, 40}, {80, 50}}});
-  apply_layout_results({&lost_rt.scroll.states, 400, 300}, same, lost_rt.tree.nodes);
+  apply_layout_results({&lost_rt.scroll.states, 400, 300}, same, lost_rt.tree.nodes,
+                       anchored_nodes(lost_rt.tree.nodes));
   EXPECT_EQ(lost_rt.tree.nodes[lost.popup].laid_rect, (Corners{})) << "no target: all zeros";
   EXPECT_FLOAT_EQ(lost_rt.tree.nodes[lost.popup].local_pos.x, 0);
 }

@@ -1,5 +1,6 @@
 #include "tarn/runtime/anchor/layout_results.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -66,11 +67,32 @@ Point anchor_offset(std::span<const RetainedNode> nodes, const ScrollTable* scro
 
 namespace {
 
+// The anchored nodes of a read-back, which meets nodes in index order.
+class AnchoredNodes {
+ public:
+  AnchoredNodes(std::span<const std::uint32_t> anchored, std::size_t from)
+      : anchored_(anchored),
+        next_(static_cast<std::size_t>(std::ranges::lower_bound(anchored, from) -
+                                       anchored.begin())) {}
+
+  // Whether the node at `index`, past every node asked before, is anchored.
+  [[nodiscard]] bool at(std::size_t index) {
+    while (next_ < anchored_.size() && anchored_[next_] < index)
+      ++next_;
+    return next_ < anchored_.size() && anchored_[next_] == index;
+  }
+
+ private:
+  std::span<const std::uint32_t> anchored_;
+  std::size_t next_;
+};
+
 // Inlined into both roads of the read-back: a frame that flattened every
 // node afresh reads every box, and a call a node would cost it more. `n` is
 // the node's layout node.
 [[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx, const LayoutNode& n,
-                                                 std::span<RetainedNode> nodes, std::size_t index) {
+                                                 std::span<RetainedNode> nodes, std::size_t index,
+                                                 bool anchored) {
   RetainedNode& node = nodes[index];
   const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
   float x = n.location[0];
@@ -80,7 +102,7 @@ namespace {
   node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
   if (node.rtl) std::swap(node.insets[0], node.insets[2]);
   const Point origin = parent ? Point{parent->laid_rect[0], parent->laid_rect[1]} : Point{};
-  if (const AnchorSpec* anchor = node.anchor(); anchor && index != 0) {
+  if (const AnchorSpec* anchor = anchored ? node.anchor() : nullptr; anchor && index != 0) {
     const std::optional<std::size_t> target = anchor_target(nodes, index);
     if (!target) {
       node.local_pos = {};
@@ -112,12 +134,13 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
 [[gnu::always_inline]] inline bool read_back_unwritten(const ReadBackContext& cx,
                                                        const LayoutStore& store,
                                                        std::span<RetainedNode> nodes,
-                                                       std::size_t index, bool parent_moved) {
+                                                       std::size_t index, bool parent_moved,
+                                                       bool anchored) {
   RetainedNode& node = nodes[index];
-  if (!parent_moved && (index == 0 || node.anchor() == nullptr)) return false;
+  if (!parent_moved && !anchored) return false;
   const Corners rect = node.laid_rect;
   const float width = node.size.x;
-  read_back_one(cx, store.node(node.layout_index), nodes, index);
+  read_back_one(cx, store.node(node.layout_index), nodes, index, anchored);
   return !same_origin_and_width(rect, width, node);
 }
 
@@ -126,20 +149,21 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
 // byte, whose store may alias anything, so tables read through the store
 // would be read again at each node.
 void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
-                    std::span<RetainedNode> nodes, std::size_t from,
-                    std::span<std::uint8_t> moved) {
+                    std::span<RetainedNode> nodes, std::size_t from, std::span<std::uint8_t> moved,
+                    AnchoredNodes anchored) {
   const std::span<const LayoutNode> layout(store.nodes);
   const LayoutStore::WrittenBoxes written = store.written_boxes();
   for (std::size_t i = from; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
+    const bool is_anchored = anchored.at(i);
     if (written.written(node.layout_index)) {
       if (node.layout_index >= layout.size()) base::fatal("layout node index out of range");
-      read_back_one(cx, layout[node.layout_index], nodes, i);
+      read_back_one(cx, layout[node.layout_index], nodes, i, is_anchored);
       moved[i] = 1;
       continue;
     }
     const bool parent_moved = node.parent && (*node.parent >= i || moved[*node.parent] != 0);
-    moved[i] = read_back_unwritten(cx, store, nodes, i, parent_moved) ? 1 : 0;
+    moved[i] = read_back_unwritten(cx, store, nodes, i, parent_moved, is_anchored) ? 1 : 0;
   }
 }
 
@@ -156,10 +180,11 @@ void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
 class TreeReadBack {
  public:
   TreeReadBack(const ReadBackContext& cx, const LayoutStore& store, std::span<RetainedNode> nodes,
-               std::span<const std::uint32_t> to_reach)
+               std::span<const std::uint32_t> anchored, std::span<const std::uint32_t> to_reach)
       : cx_(cx),
         store_(store),
         nodes_(nodes),
+        anchored_(anchored, 0),
         to_reach_(to_reach),
         written_budget_(nodes.size() / 64),
         budget_(nodes.size() / 4) {}
@@ -213,11 +238,12 @@ class TreeReadBack {
     // A written node may hold no boxes at all (it was flattened afresh),
     // so its children are always read again.
     bool moved = true;
+    const bool anchored = anchored_.at(index);
     if (store_.box_written(slot)) {
-      read_back_one(cx_, store_.node(slot), nodes_, index);
+      read_back_one(cx_, store_.node(slot), nodes_, index, anchored);
       ++written_;
     } else {
-      moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved);
+      moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved, anchored);
       if (!moved && !reach_before(end)) return;
     }
     const LayoutNode& n = store_.node(slot);
@@ -244,12 +270,14 @@ class TreeReadBack {
     std::vector<std::uint8_t> moved(nodes_.size(), 0);
     for (const Frame& f : stack_)
       moved[f.index] = f.moved ? 1 : 0;
-    read_back_from(cx_, store_, nodes_, from, moved);
+    read_back_from(cx_, store_, nodes_, from, moved, anchored_);
   }
 
   const ReadBackContext& cx_;
   const LayoutStore& store_;
   std::span<RetainedNode> nodes_;
+  // Entered nodes come in index order, and the whole-list road follows.
+  AnchoredNodes anchored_;
   std::span<const std::uint32_t> to_reach_;
   std::size_t next_ = 0;
   std::size_t entered_ = 0;
@@ -269,14 +297,22 @@ class TreeReadBack {
 // they read of it changed. A written node may hold no boxes at all (it was
 // flattened afresh), so its children are always read again.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes) {
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored) {
   std::vector<std::uint8_t> moved(nodes.size(), 0);
-  read_back_from(cx, store, nodes, 0, moved);
+  read_back_from(cx, store, nodes, 0, moved, AnchoredNodes(anchored, 0));
 }
 
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> to_reach) {
-  TreeReadBack(cx, store, nodes, to_reach).run();
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored,
+                          std::span<const std::uint32_t> to_reach) {
+  TreeReadBack(cx, store, nodes, anchored, to_reach).run();
+}
+
+std::vector<std::uint32_t> anchored_nodes(std::span<const RetainedNode> nodes) {
+  std::vector<std::uint32_t> anchored;
+  for (std::uint32_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].anchor()) anchored.push_back(i);
+  return anchored;
 }
 
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/anchor/placement.h"
@@ -25,14 +26,20 @@ struct ReadBackContext {
   float window_height = 0.0f;
 };
 
+// The nodes with an anchor, the root aside, in index order.
+[[nodiscard]] std::vector<std::uint32_t> anchored_nodes(std::span<const RetainedNode> nodes);
+
 // Brings every node's position, size and insets from its layout node into
 // window points: children of a right-to-left parent are mirrored unless
 // they keep their place, and anchored elements go beside their target as
 // it is drawn (all zeros when no earlier node has the target's key). Only
 // the boxes the store marks written, and the nodes below them or anchored,
 // are read again: every other node holds the boxes it was given before.
+// `anchored` lists the anchored nodes as `anchored_nodes` finds them, so
+// that no other node's anchor is read: a pass over a list larger than a
+// core's cache pays for each line of a node it touches.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes);
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored);
 
 // The same read-back for a commit whose flatten marked written only nodes
 // whose parents it marked too (what it left unwritten it carried whole),
@@ -42,7 +49,8 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
 // moved, so that subtrees nothing touched cost nothing; each node comes out
 // as the read-back above leaves it.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> to_reach);
+                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored,
+                          std::span<const std::uint32_t> to_reach);
 
 // The anchor target of the node at `index`: the first earlier node with the
 // anchor's key. None for the root, a node without an anchor, or no match.

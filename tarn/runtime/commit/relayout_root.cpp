@@ -48,6 +48,7 @@ class Relayout {
   // the list finds them all rather than one pass a step.
   struct Visits {
     std::vector<std::uint32_t> aspect_fitted;
+    // As `anchored_nodes` finds them.
     std::vector<std::uint32_t> anchored;
     std::vector<std::uint32_t> side_limited;
     std::vector<std::uint32_t> texts;
@@ -84,7 +85,7 @@ class Relayout {
   // than one box in eight, it reads the whole list, which then costs less.
   void read_back(const ReadBackContext& cx) {
     if (laid_out_slots_.size() > nodes_.size() / 8) {
-      apply_layout_results(cx, store_, nodes_);
+      apply_layout_results(cx, store_, nodes_, visits_.anchored);
       return;
     }
     std::vector<std::uint32_t> to_reach;
@@ -100,7 +101,7 @@ class Relayout {
     const auto laid_out = to_reach.begin() + static_cast<std::ptrdiff_t>(visits_.anchored.size());
     std::sort(laid_out, to_reach.end());
     std::inplace_merge(to_reach.begin(), laid_out, to_reach.end());
-    apply_layout_results(cx, store_, nodes_, to_reach);
+    apply_layout_results(cx, store_, nodes_, visits_.anchored, to_reach);
   }
 
   // Queues the node dirty and clears its cache and its ancestors' caches,
