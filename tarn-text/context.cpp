@@ -316,6 +316,7 @@ void TextContext::clear_layout_caches() {
   glyph_cache_.clear();
   layout_cache_.clear();
   text_keys_.clear();
+  ++text_key_drops_;
   recent_layouts_.clear();
   invalidated_text_keys_.clear();
   shaped_texts_.clear();

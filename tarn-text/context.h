@@ -29,6 +29,7 @@
 #include "tarn-text/icon_slots.h"
 #include "tarn-text/layout/adjust.h"
 #include "tarn-text/layout/direction.h"
+#include "tarn-text/layout/generational_cache.h"
 #include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/layout/recent_layouts.h"
@@ -74,6 +75,9 @@ struct LayoutCacheEntry {
   uint32_t generation = 0;
   uint32_t cost = 0;
   uint32_t step = 0;
+  // How many times keys had left the text-key map when this text was last
+  // seen mapped to a layout.
+  uint64_t mapped_at_drops = 0;
 };
 
 struct ShapedTextEntry {
@@ -208,7 +212,7 @@ class TextContext {
   uint32_t shaped_count() const { return shaped_count_; }
   uint32_t rebreak_count() const { return rebreak_count_; }
   const std::unordered_map<uint64_t, LayoutCacheEntry>& cached_layouts() const {
-    return layout_cache_;
+    return layout_cache_.entries();
   }
   // The layout key each text was last shaped under.
   const std::unordered_map<uint64_t, uint64_t>& layout_keys_by_text() const { return text_keys_; }
@@ -335,6 +339,9 @@ class TextContext {
                      const ShapeRequest& request, const BreakParameters& breaking);
   void drop_invalidated_texts();
   void drop_unmapped_text_keys();
+  // A hit on `hit` for the text: the text is mapped to it unless mapped
+  // already.
+  void map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key);
   // The layout at `layout_key` stays cached beside the one re-broken from
   // it, which the text is mapped to instead.
   void note_layout_beside(uint64_t text_key, uint64_t layout_key);
@@ -363,14 +370,18 @@ class TextContext {
   std::map<FontStyleKey, std::shared_ptr<const std::vector<VariationSetting>>> variations_by_style_;
   FontAttributeCache font_attributes_;
 
-  std::unordered_map<uint64_t, LayoutCacheEntry> layout_cache_;
+  GenerationalCache<LayoutCacheEntry> layout_cache_;
   std::unordered_map<uint64_t, uint64_t> text_keys_;
+  // The layout cache's erasures at the last drop of unmapped text keys,
+  // and how many times keys left `text_keys_`.
+  uint64_t erasures_at_key_drop_ = 0;
+  uint64_t text_key_drops_ = 0;
   RecentLayouts recent_layouts_;
   uint32_t generation_ = 1;
   uint64_t layout_epoch_ = 0;
   uint32_t shaped_count_ = 0;
   uint32_t rebreak_count_ = 0;
-  std::unordered_map<uint64_t, ShapedTextEntry> shaped_texts_;
+  GenerationalCache<ShapedTextEntry> shaped_texts_;
   std::unordered_set<uint64_t> invalidated_text_keys_;  // their layouts must go
   // What a trim needs to find an edited text's entries without a walk
   // over the caches: each cached layout of a text is the one `text_keys_`
@@ -380,7 +391,7 @@ class TextContext {
   std::unordered_map<uint64_t, std::vector<uint64_t>> layouts_beside_;
   size_t layouts_listed_beside_ = 0;
   std::unordered_set<uint64_t> truncated_texts_;
-  std::unordered_map<uint64_t, TruncationEntry> truncation_cache_;
+  GenerationalCache<TruncationEntry> truncation_cache_;
   LayoutIdTable layout_ids_;
   LayoutMarkTable layout_marks_;
 

@@ -161,7 +161,7 @@ bool any_heavy_weight(const TextStyle& style, std::span<const TextSpan> spans) {
 TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
                                 const ShapeRequest& r, const BreakParameters& breaking) {
   ++rebreak_count_;
-  LayoutCacheEntry& cached = layout_cache_.at(cached_key);
+  const LayoutCacheEntry& cached = layout_cache_.find(cached_key)->second;
   TextLayout layout = cached.layout;
   if (layout.strong_count() == 2 && cached.generation != generation_) {
     // Once the entry is gone this call holds the only reference: re-break
@@ -178,7 +178,8 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   if (cached_key != layout_key && layout_cache_.contains(cached_key))
     note_layout_beside(text_key, cached_key);
   layout_cache_.insert_or_assign(
-      layout_key, LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0});
+      layout_key,
+      LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0, text_key_drops_});
   text_keys_[text_key] = layout_key;
   return layout;
 }
@@ -424,10 +425,9 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   const ShapeKeys keys = shape_keys(r);
   const bool caching = r.cache_mode == 0;
   if (caching) {
-    if (auto it = layout_cache_.find(keys.layout); it != layout_cache_.end()) {
-      it->second.generation = generation_;
-      text_keys_.try_emplace(keys.text, keys.layout);
-      return it->second.layout;
+    if (LayoutCacheEntry* hit = layout_cache_.use(keys.layout, generation_)) {
+      map_text_of_hit(*hit, keys.text, keys.layout);
+      return hit->layout;
     }
   }
   const std::vector<BoxedRange> boxed =
@@ -450,7 +450,8 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {
     layout_cache_.insert_or_assign(
-        keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0});
+        keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0,
+                                      text_key_drops_});
     text_keys_[keys.text] = keys.layout;
     recent_layouts_.remember(shared);
   }

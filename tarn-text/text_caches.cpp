@@ -52,10 +52,7 @@ SharedShapedText TextContext::shaped_text(std::string_view text, uint64_t text_h
   hasher.write(text_hash);
   hasher.write(hash_text_and_style({}, {}, style, scale));
   uint64_t key = hasher.finish();
-  if (auto it = shaped_texts_.find(key); it != shaped_texts_.end()) {
-    it->second.generation = generation_;
-    return it->second.shaped;
-  }
+  if (const ShapedTextEntry* hit = shaped_texts_.use(key, generation_)) return hit->shaped;
   ShapeRequest r;
   r.text = text;
   r.style = style;
@@ -115,8 +112,8 @@ TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle&
     layout_cache_.erase(key);
     if (mapped) {
       text_keys_[key] = *mapped;
-    } else {
-      text_keys_.erase(key);
+    } else if (text_keys_.erase(key) != 0) {
+      ++text_key_drops_;
     }
   }
   return layout;
@@ -125,36 +122,21 @@ TextLayout TextContext::shape_for_motion(std::string_view text, const TextStyle&
 void TextContext::trim_caches() {
   settle_text_tables();
   drop_invalidated_texts();
-  trim_to_budget(
-      layout_cache_, generation_, kTextCacheBudget,
-      [](const LayoutCacheEntry& e) { return e.generation; },
-      [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
+  layout_cache_.trim(generation_, kTextCacheBudget);
   end_paragraph_commit(paragraphs);
   drop_unmapped_text_keys();
-  trim_to_budget(
-      shaped_texts_, generation_, kTextCacheBudget,
-      [](const ShapedTextEntry& e) { return e.generation; },
-      [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
-  trim_to_budget(
-      truncation_cache_, generation_, kTextCacheBudget,
-      [](const TruncationEntry& e) { return e.generation; },
-      [](const TruncationEntry& e) { return uint64_t{e.cost}; });
+  shaped_texts_.trim(generation_, kTextCacheBudget);
+  truncation_cache_.trim(generation_, kTextCacheBudget);
   generation_ += 1;
 }
 
 void TextContext::trim_idle_caches() {
   settle_text_tables();
   const uint32_t g = generation_ - 1;
-  trim_to_budget(
-      layout_cache_, g, 0, [](const LayoutCacheEntry& e) { return e.generation; },
-      [](const LayoutCacheEntry& e) { return uint64_t{e.cost}; });
+  layout_cache_.trim(g, 0);
   drop_unmapped_text_keys();
-  trim_to_budget(
-      shaped_texts_, g, 0, [](const ShapedTextEntry& e) { return e.generation; },
-      [](const ShapedTextEntry& e) { return uint64_t{e.cost}; });
-  trim_to_budget(
-      truncation_cache_, g, 0, [](const TruncationEntry& e) { return e.generation; },
-      [](const TruncationEntry& e) { return uint64_t{e.cost}; });
+  shaped_texts_.trim(g, 0);
+  truncation_cache_.trim(g, 0);
 }
 
 // An edited text's entries are found by its key: its layouts through the
@@ -196,7 +178,7 @@ bool TextContext::drop_text_layout(uint64_t text_key, uint64_t layout_key) {
 void TextContext::drop_truncations_of(uint64_t text_key) {
   if (!truncated_texts_.contains(text_key)) return;
   bool left = false;
-  std::erase_if(truncation_cache_, [&](const auto& kv) {
+  truncation_cache_.erase_if([&](const auto& kv) {
     if (kv.second.layout_key != text_key) return false;
     if (kv.second.generation != generation_) return true;
     left = true;
@@ -236,8 +218,24 @@ void TextContext::settle_text_tables() {
   }
 }
 
+// After a drop every text key maps to a cached layout, and a key mapped
+// since maps to one cached then: only an erased layout can leave a key
+// unmapped.
 void TextContext::drop_unmapped_text_keys() {
-  std::erase_if(text_keys_, [&](const auto& kv) { return !layout_cache_.contains(kv.second); });
+  if (layout_cache_.erasures() == erasures_at_key_drop_) return;
+  erasures_at_key_drop_ = layout_cache_.erasures();
+  if (std::erase_if(text_keys_, [&](const auto& kv) { return !layout_cache_.contains(kv.second); }))
+    ++text_key_drops_;
+}
+
+// A text stays mapped until keys leave `text_keys_`: while none left since
+// its layout last saw it mapped, the look-up would find it and change
+// nothing.
+void TextContext::map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key) {
+  const bool own = hit.text_key == text_key;
+  if (own && hit.mapped_at_drops == text_key_drops_) return;
+  text_keys_.try_emplace(text_key, layout_key);
+  if (own) hit.mapped_at_drops = text_key_drops_;
 }
 
 void TextContext::invalidate_text(uint64_t text_key) {
@@ -245,10 +243,9 @@ void TextContext::invalidate_text(uint64_t text_key) {
 }
 
 std::optional<TruncationEntry> TextContext::find_truncation(uint64_t key) {
-  const auto it = truncation_cache_.find(key);
-  if (it == truncation_cache_.end()) return std::nullopt;
-  it->second.generation = generation_;
-  return it->second;
+  const TruncationEntry* hit = truncation_cache_.use(key, generation_);
+  if (hit == nullptr) return std::nullopt;
+  return *hit;
 }
 
 void TextContext::keep_truncation(uint64_t key, TextLayout layout, uint64_t cut_start,
@@ -274,12 +271,11 @@ size_t TextContext::evict_new_layouts(const std::unordered_set<uint64_t>& before
   if (step_marks == 0) step_marks = 1;
   const uint32_t m = step_marks;
   size_t marked = 0;
-  for (auto& [key, entry] : layout_cache_) {
-    if (!before.contains(key)) {
-      entry.step = m;
-      ++marked;
-    }
-  }
+  layout_cache_.mark_each([&](uint64_t key, LayoutCacheEntry& entry) {
+    if (before.contains(key)) return;
+    entry.step = m;
+    ++marked;
+  });
   struct Candidate {
     uint64_t key;
     uint32_t age;

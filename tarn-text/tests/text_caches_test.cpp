@@ -191,6 +191,28 @@ TEST_F(TextCaches, MotionShapingLeavesTheTextKeyMapAsItWas) {
   EXPECT_EQ(cx_->cached_layouts().size(), cached + 1);
 }
 
+TEST_F(TextCaches, AHitMapsTheTextAgainOnceItsMappedLayoutWent) {
+  ShapeRequest narrow;
+  narrow.text = "mapped again";
+  narrow.max_width = 40;
+  ShapeRequest wide = narrow;
+  wide.max_width = 400;
+  cx_->shape(narrow);
+  cx_->shape(wide);  // the text now maps to the wide layout
+  cx_->trim_caches();
+  for (int frame = 0; frame < 2; ++frame) {
+    cx_->shape(narrow);
+    cx_->trim_caches();
+  }
+  cx_->trim_idle_caches();  // the wide layout went unused for two generations
+  ASSERT_EQ(cx_->cached_layouts().size(), 1u);
+  EXPECT_TRUE(cx_->layout_keys_by_text().empty());
+  cx_->shape(narrow);
+  const auto& keys = cx_->layout_keys_by_text();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(cx_->cached_layouts().contains(keys.begin()->second));
+}
+
 TEST_F(TextCaches, TextNodeDirectionModes) {
   const char* hebrew = "\u05e9\u05dc\u05d5\u05dd";
   struct Case {

@@ -1,0 +1,149 @@
+#pragma once
+
+// A generational text cache: its entries by key, and what they cost by the
+// generation they were last used in, so that a trim which cannot evict
+// anything knows it without walking the entries (each entry walked is a
+// cache miss, every applied frame).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace tarn {
+
+// The total cost of a cache's entries, and the part last used in each of
+// the latest generations. A generation older than the window counts only
+// in the total.
+class GenerationCosts {
+ public:
+  void add(uint32_t generation, uint64_t cost);
+  void remove(uint32_t generation, uint64_t cost);
+  void clear() { *this = {}; }
+  // Whether the entries aged 2 or more at `g` (as `trim_to_budget` ages
+  // them) may cost more than `budget`: exactly when they do, unless `g`
+  // lies behind the window, which answers true.
+  [[nodiscard]] bool may_exceed(uint32_t g, uint64_t budget) const;
+
+ private:
+  static constexpr uint32_t kWindow = 4;
+  [[nodiscard]] bool in_window(uint32_t generation) const {
+    return generation <= newest_ && newest_ - generation < kWindow;
+  }
+  uint64_t total_ = 0;
+  // The latest generation added; `recent_[x % kWindow]` is the cost of the
+  // entries of generation x for x in (newest_ - kWindow, newest_].
+  uint32_t newest_ = 0;
+  std::array<uint64_t, kWindow> recent_{};
+};
+
+// `Entry` has a `generation` (the last one it was used in) and a `cost`.
+// Read-only iteration; every change goes through the members that keep the
+// costs.
+template <class Entry>
+class GenerationalCache {
+ public:
+  using Map = std::unordered_map<uint64_t, Entry>;
+  using const_iterator = typename Map::const_iterator;
+
+  [[nodiscard]] const Map& entries() const { return map_; }
+  [[nodiscard]] const_iterator begin() const { return map_.begin(); }
+  [[nodiscard]] const_iterator end() const { return map_.end(); }
+  [[nodiscard]] size_t size() const { return map_.size(); }
+  [[nodiscard]] bool contains(uint64_t key) const { return map_.contains(key); }
+  [[nodiscard]] const_iterator find(uint64_t key) const { return map_.find(key); }
+  // A hit: the entry counts as used in `generation`. None when absent.
+  Entry* use(uint64_t key, uint32_t generation);
+  void insert_or_assign(uint64_t key, Entry entry);
+  const_iterator erase(const_iterator it);
+  void erase(uint64_t key);
+  template <class Pred>
+  void erase_if(Pred pred);
+  void clear();
+  // Sets what the costs do not count (neither generation nor cost) on every
+  // entry: `mark(key, entry)`.
+  template <class Mark>
+  void mark_each(Mark mark);
+  // `trim_to_budget` at `g`, without a walk when it would evict nothing.
+  void trim(uint32_t g, uint64_t budget);
+  // Raised by every entry erased: what was mapped to a layout can only
+  // have lost it when this moved.
+  [[nodiscard]] uint64_t erasures() const { return erasures_; }
+
+ private:
+  Map map_;
+  GenerationCosts costs_;
+  uint64_t erasures_ = 0;
+};
+
+}  // namespace tarn
+
+#include "tarn-text/layout/cache_upkeep.h"
+
+namespace tarn {
+
+template <class Entry>
+Entry* GenerationalCache<Entry>::use(uint64_t key, uint32_t generation) {
+  const auto it = map_.find(key);
+  if (it == map_.end()) return nullptr;
+  Entry& entry = it->second;
+  if (entry.generation != generation) {
+    costs_.remove(entry.generation, entry.cost);
+    costs_.add(generation, entry.cost);
+    entry.generation = generation;
+  }
+  return &entry;
+}
+
+template <class Entry>
+void GenerationalCache<Entry>::insert_or_assign(uint64_t key, Entry entry) {
+  costs_.add(entry.generation, entry.cost);
+  const auto [it, inserted] = map_.try_emplace(key, std::move(entry));
+  if (inserted) return;
+  costs_.remove(it->second.generation, it->second.cost);
+  it->second = std::move(entry);
+}
+
+template <class Entry>
+typename GenerationalCache<Entry>::const_iterator GenerationalCache<Entry>::erase(
+    const_iterator it) {
+  costs_.remove(it->second.generation, it->second.cost);
+  ++erasures_;
+  return map_.erase(it);
+}
+
+template <class Entry>
+void GenerationalCache<Entry>::erase(uint64_t key) {
+  if (const auto it = map_.find(key); it != map_.end()) erase(it);
+}
+
+template <class Entry>
+template <class Pred>
+void GenerationalCache<Entry>::erase_if(Pred pred) {
+  for (auto it = begin(); it != end();)
+    it = pred(*it) ? erase(it) : std::next(it);
+}
+
+template <class Entry>
+void GenerationalCache<Entry>::clear() {
+  erasures_ += map_.size();
+  map_.clear();
+  costs_.clear();
+}
+
+template <class Entry>
+template <class Mark>
+void GenerationalCache<Entry>::mark_each(Mark mark) {
+  for (auto& [key, entry] : map_)
+    mark(key, entry);
+}
+
+template <class Entry>
+void GenerationalCache<Entry>::trim(uint32_t g, uint64_t budget) {
+  if (!costs_.may_exceed(g, budget)) return;
+  trim_to_budget(
+      *this, g, budget, [](const Entry& e) { return e.generation; },
+      [](const Entry& e) { return uint64_t{e.cost}; });
+}
+
+}  // namespace tarn

@@ -1,0 +1,149 @@
+#include "tarn-text/layout/generational_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tarn-text/layout/cache_upkeep.h"
+
+namespace tarn {
+namespace {
+
+struct Aged {
+  uint32_t generation = 0;
+  uint32_t cost = 0;
+  bool operator==(const Aged&) const = default;
+};
+
+enum class Op : uint8_t { Insert, Use, Erase, NextGeneration, Trim, IdleTrim };
+
+struct Step {
+  Op op = Op::Trim;
+  uint64_t key = 0;
+  uint32_t cost = 0;
+};
+
+// The same steps on the cache and on a plain map trimmed by a full walk;
+// they must hold the same entries after every step.
+void expect_same_as_walk(const std::vector<Step>& steps, uint64_t budget, const std::string& name) {
+  GenerationalCache<Aged> cache;
+  std::unordered_map<uint64_t, Aged> walked;
+  uint32_t generation = 1;
+  const auto walk = [&](uint32_t g, uint64_t b) {
+    trim_to_budget(
+        walked, g, b, [](const Aged& a) { return a.generation; },
+        [](const Aged& a) { return uint64_t{a.cost}; });
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    switch (s.op) {
+      case Op::Insert:
+        cache.insert_or_assign(s.key, {generation, s.cost});
+        walked.insert_or_assign(s.key, Aged{generation, s.cost});
+        break;
+      case Op::Use:
+        cache.use(s.key, generation);
+        if (auto it = walked.find(s.key); it != walked.end()) it->second.generation = generation;
+        break;
+      case Op::Erase:
+        cache.erase(s.key);
+        walked.erase(s.key);
+        break;
+      case Op::NextGeneration:
+        ++generation;
+        break;
+      case Op::Trim:
+        cache.trim(generation, budget);
+        walk(generation, budget);
+        break;
+      case Op::IdleTrim:
+        cache.trim(generation - 1, 0);
+        walk(generation - 1, 0);
+        break;
+    }
+    ASSERT_EQ(cache.entries(), walked) << name << ", step " << i;
+  }
+}
+
+TEST(GenerationalCache, TrimsAsAFullWalkDoes) {
+  constexpr Op I = Op::Insert, U = Op::Use, E = Op::Erase, N = Op::NextGeneration, T = Op::Trim,
+               D = Op::IdleTrim;
+  struct Case {
+    std::string name;
+    uint64_t budget;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"fresh entries stay over any budget",
+       0,
+       {{I, 1, 50}, {I, 2, 50}, {T}, {N}, {T}, {N}, {U, 1}, {T}}},
+      {"stale entries within the budget stay",
+       100,
+       {{I, 1, 50}, {I, 2, 50}, {N}, {N}, {N}, {T}, {N}, {T}}},
+      {"stale entries over the budget go, oldest first",
+       60,
+       {{I, 1, 50}, {N}, {I, 2, 50}, {N}, {I, 3, 5}, {N}, {N}, {T}, {N}, {T}}},
+      {"a use takes an entry out of the stale cost",
+       60,
+       {{I, 1, 50}, {I, 2, 50}, {N}, {N}, {U, 1}, {T}, {N}, {N}, {T}}},
+      {"a replaced entry counts with its new cost",
+       60,
+       {{I, 1, 50}, {I, 2, 50}, {N}, {N}, {I, 2, 5}, {N}, {N}, {T}, {I, 1, 70}, {N}, {N}, {T}}},
+      {"an erased entry leaves the stale cost",
+       60,
+       {{I, 1, 50}, {I, 2, 50}, {N}, {N}, {N}, {E, 2}, {T}, {E, 7}, {T}}},
+      {"idle trims drop what the last two generations did not use",
+       1000,
+       {{I, 1, 5}, {N}, {I, 2, 5}, {N}, {I, 3, 5}, {D}, {N}, {D}, {N}, {D}, {N}, {D}}},
+      {"uses after many generations move entries back into the window",
+       20,
+       {{I, 1, 10},
+        {I, 2, 10},
+        {I, 3, 10},
+        {N},
+        {N},
+        {N},
+        {N},
+        {N},
+        {N},
+        {U, 2},
+        {T},
+        {N},
+        {N},
+        {T}}},
+  };
+  for (const Case& c : cases)
+    expect_same_as_walk(c.steps, c.budget, c.name);
+}
+
+TEST(GenerationalCache, LongScriptTrimsAsAFullWalkDoes) {
+  // A fixed pseudo-random mix of every step over a few dozen keys.
+  std::vector<Step> steps;
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next = [&](uint32_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>((state >> 33) % n);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const uint32_t roll = next(20);
+    const uint64_t key = next(40);
+    if (roll < 6) {
+      steps.push_back({Op::Insert, key, 1 + next(100)});
+    } else if (roll < 12) {
+      steps.push_back({Op::Use, key});
+    } else if (roll < 13) {
+      steps.push_back({Op::Erase, key});
+    } else if (roll < 17) {
+      steps.push_back({Op::NextGeneration});
+    } else if (roll < 19) {
+      steps.push_back({Op::Trim});
+    } else {
+      steps.push_back({Op::IdleTrim});
+    }
+  }
+  expect_same_as_walk(steps, 700, "long script");
+}
+
+}  // namespace
+}  // namespace tarn
