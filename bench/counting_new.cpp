@@ -1,7 +1,8 @@
 // Apart from its callers, so that no caller inlines the replaced operators
 // and pairs an inlined free with a new it cannot see. Every replaceable
-// form is replaced: the library's own nothrow and array forms would
-// otherwise come from the sanitizer's allocator and be freed by ours.
+// form is replaced, the aligned ones too: the library's own nothrow, array
+// and aligned forms would otherwise come from the sanitizer's allocator and
+// be freed by ours, and an over-aligned record's list would go uncounted.
 #include "bench/counting_new.h"
 
 #include <cstdlib>
@@ -22,6 +23,18 @@ void* counted_malloc(std::size_t n) noexcept {
     c.bytes += n;
   }
   return std::malloc(n == 0 ? 1 : n);
+}
+
+// aligned_alloc asks for a size that is a multiple of the alignment.
+void* counted_aligned(std::size_t n, std::align_val_t a) noexcept {
+  bench::AllocationCount& c = bench::counted_allocations;
+  if (c.on) {
+    ++c.allocations;
+    c.bytes += n;
+  }
+  const auto align = static_cast<std::size_t>(a);
+  const std::size_t rounded = (n == 0 ? align : (n + align - 1) / align * align);
+  return std::aligned_alloc(align, rounded);
 }
 
 }  // namespace
@@ -65,5 +78,47 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 }
 
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+void* operator new(std::size_t n, std::align_val_t a) {
+  if (void* p = counted_aligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t n, std::align_val_t a) {
+  if (void* p = counted_aligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_aligned(n, a);
+}
+
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return counted_aligned(n, a);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
   std::free(p);
 }
