@@ -31,53 +31,61 @@ struct TextLaidAt {
 };
 
 // One node of the committed tree, in tree order; index 0 is the root.
-struct RetainedNode {
+struct alignas(64) RetainedNode {
   static constexpr std::uint32_t kUnplaced = 0xFFFFFFFF;
 
   RetainedNode() noexcept;
 
+  // Aligned to cache lines, every node's fields fall into the same lines:
+  // those the commit's passes over all nodes read come first, so that such
+  // a pass pays for a line or two a node rather than one a field. The first
+  // line holds what a carried record leaves behind (`fill_placeholder`) but
+  // its insets; the second the insets and the side records the layout's and
+  // the settle's per-node tests read; the third the rest a carry touches.
   std::optional<std::uint32_t> parent;
-  // The "/"-joined segments from the root; "#n" stands for the position of
-  // an unkeyed child.
-  NodePath path;
-  std::optional<std::string> key;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
   std::uint32_t layout_index = 0;
-  // The node's place among its parent's children, which the last segment
-  // of an unkeyed node's path spells; kUnplaced where no flatten set it.
-  std::uint32_t child_index = kUnplaced;
-  std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
-  Point local_pos;
-  Point size;
-  std::array<float, 4> insets{};  // left, top, right, bottom
   // A container whose horizontal axis runs from the right.
   bool reversed_x = false;
   bool rtl = false;
-  bool no_mirror = false;
-  float scale = 1.0f;
-  bool scale_animated = false;
-  float opacity = 1.0f;
+  std::uint8_t direction_set = 0;
+  // 1: a later commit took the record over and left this one in its place.
+  std::uint8_t taken = 0;
+  std::array<float, 4> laid_rect{};  // x0, y0, x1, y1 in logical window units
+  Point local_pos;
+  Point size;
+  float spring_duration = 0.3f;
+  float spring_bounce = 0.0f;
+
+  std::array<float, 4> insets{};  // left, top, right, bottom
+  std::optional<base::Rc<SemanticRecord>> semantic_record;
+  std::optional<base::Rc<Extras>> extras;
+  std::optional<base::Rc<TextSpec>> text;
+
+  // The "/"-joined segments from the root; "#n" stands for the position of
+  // an unkeyed child.
+  NodePath path;
   std::optional<SharedShapedText> shaped_text;
-  bool lay_out_all = false;
+  // The node's place among its parent's children, which the last segment
+  // of an unkeyed node's path spells; kUnplaced where no flatten set it.
+  std::uint32_t child_index = kUnplaced;
+  std::uint8_t flag_4 = 0;  // the row's measured height is not current
+  std::optional<std::string> key;
+
+  float scale = 1.0f;
+  float opacity = 1.0f;
   std::uint64_t text_generation = 0;
   // The names of the node's rich-text spans, in span order.
   std::vector<std::optional<std::string>> span_names;
-  std::optional<base::Rc<TextSpec>> text;
   std::optional<base::Rc<Handlers>> handlers;
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<Decor>> decor;
   std::optional<base::Rc<ElVisual>> visual;
   // A growth list's settings, or a row's own height spring.
   std::optional<base::Rc<ListSpec>> list;
-  std::optional<base::Rc<Extras>> extras;
-  // Set while the element's group-rest value animates back to 1.
-  bool returning_to_rest = false;
-  // Kept in the tree while it takes no input and no hover.
-  bool detached = false;
 
   // What the commit keeps of the element beyond its side records.
   std::string_view role = "group";
-  std::optional<base::Rc<SemanticRecord>> semantic_record;
   // The text as laid out at the node's final width, and the bytes its "…"
   // stands for when it was elided.
   std::optional<MeasuredText> measured_text;
@@ -88,20 +96,21 @@ struct RetainedNode {
   std::uint64_t layout_aux[2] = {0, 0};
   float radius = 0.0f;
   float aux_factor = 1.0f;
-  float spring_duration = 0.3f;
-  float spring_bounce = 0.0f;
   std::uint32_t revision = 0;
   std::uint16_t el_flags = 0;
   std::uint8_t el_byte = 0;
   std::uint8_t inherited_3 = 0;
   std::uint8_t inherited_9 = 0;
-  std::uint8_t direction_set = 0;
   std::uint8_t mode = 0;
-  std::uint8_t flag_4 = 0;  // the row's measured height is not current
   // 1: the element roots a selection scope.
   std::uint8_t selection_root = 0;
-  // 1: a later commit took the record over and left this one in its place.
-  std::uint8_t taken = 0;
+  bool no_mirror = false;
+  bool scale_animated = false;
+  bool lay_out_all = false;
+  // Set while the element's group-rest value animates back to 1.
+  bool returning_to_rest = false;
+  // Kept in the tree while it takes no input and no hover.
+  bool detached = false;
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
