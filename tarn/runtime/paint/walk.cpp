@@ -258,8 +258,10 @@ class FarNodes {
     for (std::uint32_t s = first_; s < n && nodes[s].parent == root_ && settle_sibling(s);)
       s = end_;
     // The visit of the sibling that stopped the run writes its rows again
-    // in the list; beside the list they are dropped.
+    // in the list, and its entry; its rows beside the list and its keys
+    // are dropped.
     if (!in_list_) pass_.far_rows.resize(end_ - first_);
+    pass_.far_keys.resize(end_ - first_);
     return end_ > first_;
   }
 
@@ -285,8 +287,8 @@ class FarNodes {
       note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
       if (owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
     }
-    keep_record_far_entries(px_, pass_.keep, {first_, end_}, tops_, pass_.draw_items,
-                            pass_.inputs.selection_ranges);
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_keys, tops_,
+                            pass_.draw_items, pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - first_;
     return end_;
@@ -331,6 +333,7 @@ class FarNodes {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
+    pass_.far_keys.clear();
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -395,6 +398,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
+    pass_.far_keys.push_back(keep_node_key(node, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
     // Beside the list, room is made for the whole subtree first: the
