@@ -475,13 +475,8 @@ bool paint_keys_hold(const KeepFrame& frame, const KeepDecisionMark& mark) {
          frame.decided->inputs_stamp == mark.inputs_stamp && frame.paint_keys.size() == mark.nodes;
 }
 
-// A node keeps the answer its last entry holds while it keeps its revision.
-bool node_keepable(const RetainedNode& node, const KeepEntry* prev) {
-  return prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
-}
-
-// The same for node `index` of revision `revision`, whose record is read
-// only when its last entry does not answer.
+// A node keeps the answer its last entry holds while it keeps its revision;
+// its record is read only when the entry does not answer.
 bool keepable_at(const PaintCx& px, std::uint32_t index, std::uint32_t revision,
                  const KeepEntry* prev) {
   return prev && prev->generation == revision ? prev->keepable != 0
@@ -509,7 +504,7 @@ struct NodeAsk {
                                                const NodeAsk& ask) {
   const RetainedNode& node = px.tree.nodes[i];
   KeepCounters& counters = px.paint.pass.keep.counters;
-  const bool keepable = node_keepable(node, prev);
+  const bool keepable = keepable_at(px, i, node.revision, prev);
   // A node whose scale settles is drawn again each pass: its raster mode
   // moves on with time alone.
   const bool settles =
