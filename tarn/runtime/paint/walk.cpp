@@ -281,11 +281,12 @@ class FarNodes {
       write_rows_in_place();
     }
     if (pass_.copies_unvisited) std::fill_n(pass_.record_as_last.get() + first_, end_ - first_, 0);
-    const bool owner_tags = px_.paint.pass.owner_tags;
-    for (std::uint32_t d = first_; d < end_; ++d) {
-      const PaintRecord& record = list_.records[d];
-      note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
-      if (owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
+    // Noted once for the run: a pass over its records here would find them
+    // long out of the cache.
+    if (quantized_) note_content_raster(px_, RasterMode::Quantized);
+    if (px_.paint.pass.owner_tags) {
+      for (std::uint32_t d = first_; d < end_; ++d)
+        list_.spring_ids.resize(list_.instances.size(), list_.records[d].owner);
     }
     keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_keys, tops_,
                             pass_.draw_items, pass_.inputs.selection_ranges);
@@ -344,9 +345,11 @@ class FarNodes {
     if (!ends_subtree(s, end) || keep_may_copy(px_, pass_.keep, s)) return false;
     make_room(end - s);
     const std::size_t tops = tops_.size();
+    const bool quantized = quantized_;
     for (std::uint32_t d = s; d < end; ++d) {
       if (!settle_node(d, d == s ? root_ : s)) {
         tops_.resize(tops);
+        quantized_ = quantized;
         return false;
       }
     }
@@ -429,6 +432,8 @@ class FarNodes {
     // cut by the current clip both keep; the root's visit may have faded
     // its clip since it handed it on, as a scroll container fades its edges.
     if (*node.parent == root_) record.clip.visible = root_handed_;
+    quantized_ =
+        quantized_ || record.raster_mode == static_cast<std::uint8_t>(RasterMode::Quantized);
     return true;
   }
 
@@ -454,6 +459,9 @@ class FarNodes {
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
   std::vector<FarRunTop> tops_;
+  // Whether a node worked out is drawn at a quantised raster scale, which
+  // its visit would note.
+  bool quantized_ = false;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
   // Whether the root paints its children into an opacity group.

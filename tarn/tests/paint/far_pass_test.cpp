@@ -136,6 +136,7 @@ void expect_same_pass(const Runtime& far, const Runtime& visited, const std::str
   }
   EXPECT_EQ(far.paint.regions.pointer_regions.size(), visited.paint.regions.pointer_regions.size())
       << what;
+  EXPECT_EQ(far.paint.content.raster_flag, visited.paint.content.raster_flag) << what;
   // What each entry holds of its node, which the pass over far nodes
   // noted as it passed over them.
   // Revisions are counted across runtimes: each entry holds its own node's.
