@@ -18,13 +18,6 @@ void drain_layer_stack(const PaintCx& px, PaintPass& pass) {
   px.paint.pass.painted = true;
 }
 
-void store_node_ids(const PaintCx& px) {
-  std::vector<std::uint64_t>& ids = px.paint.pass.node_ids;
-  ids.clear();
-  for (const RetainedNode& node : px.tree.nodes)
-    ids.push_back(node.node_id);
-}
-
 // What input and scrolling read of a drawn node: its opacity and its
 // bounds in logical units.
 PaintedRecord drawn_record(const DisplayList& list, std::uint32_t i) {
@@ -40,6 +33,7 @@ void store_painted(const PaintCx& px) {
   for (const std::uint32_t i : list.drawn)
     px.paint.painted[i] = drawn_record(list, i);
   px.paint.scales = list.paint_scales;
+  px.paint.pass.painted_nodes = px.tree.nodes.size();
 }
 
 // Rows kept in place left every node the walk did not visit with last
@@ -65,12 +59,11 @@ void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
   // in the nodes it visited.
   const std::size_t n = px.tree.nodes.size();
   const bool last_stored = px.paint.painted.size() == n && px.paint.scales.size() == n &&
-                           px.paint.pass.node_ids.size() == n;
+                           px.paint.pass.painted_nodes == n;
   if (last_stored && pass.keep.rows_in_place) {
     store_visited_painted(px, pass.keep);
   } else if (!last_stored || !pass.keep.took_whole) {
     store_painted(px);
-    store_node_ids(px);
   }
   px.paint.pass.draw_items = pass.draw_items;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/fatal.h"
 #include "tarn-motion/owner_changes.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn-text/context.h"
@@ -474,9 +475,12 @@ bool paint_keys_hold(const KeepFrame& frame, const KeepDecisionMark& mark) {
          frame.decided->inputs_stamp == mark.inputs_stamp && frame.paint_keys.size() == mark.nodes;
 }
 
-// A node keeps the answer its last entry holds while it keeps its revision.
-bool node_keepable(const RetainedNode& node, const KeepEntry* prev) {
-  return prev && prev->generation == node.revision ? prev->keepable != 0 : is_plain_node(node);
+// A node keeps the answer its last entry holds while it keeps its revision;
+// its record is read only when the entry does not answer.
+bool keepable_at(const PaintCx& px, std::uint32_t index, std::uint32_t revision,
+                 const KeepEntry* prev) {
+  return prev && prev->generation == revision ? prev->keepable != 0
+                                              : is_plain_node(px.tree.nodes[index]);
 }
 
 // What one node's decision reads besides its subtree: the pass's calm and
@@ -500,7 +504,7 @@ struct NodeAsk {
                                                const NodeAsk& ask) {
   const RetainedNode& node = px.tree.nodes[i];
   KeepCounters& counters = px.paint.pass.keep.counters;
-  const bool keepable = node_keepable(node, prev);
+  const bool keepable = keepable_at(px, i, node.revision, prev);
   // A node whose scale settles is drawn again each pass: its raster mode
   // moves on with time alone.
   const bool settles =
@@ -1503,18 +1507,18 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
   e.draw_items = from.draw_items;
 }
 
-// The node's own answers in the entry its visit opens, `prev` its last
-// entry: its id, hashes, fit and place in the tree.
+// The node's own answers in the entry its visit opens, `key` its own and
+// `prev` its last entry: its id, hashes, fit and place in the tree.
 [[gnu::always_inline]] inline void answer_entry(const PaintCx& px, const KeepFrame& frame,
-                                                std::uint32_t index, const KeepEntry* prev,
+                                                std::uint32_t index, const KeepNodeKey& key,
+                                                const KeepEntry* prev,
                                                 std::span<const NodeTextRange> selection,
                                                 KeepEntry& e) {
-  const RetainedNode& node = px.tree.nodes[index];
-  e.node_id = node.node_id;
+  e.node_id = key.node_id;
   e.paint_hash = 0;
   // The decision found the node keepable wherever it found it fit.
-  const bool keepable =
-      (!frame.hashes_from_last && frame.own_fit[index] != 0) || node_keepable(node, prev);
+  const bool keepable = (!frame.hashes_from_last && frame.own_fit[index] != 0) ||
+                        keepable_at(px, index, key.revision, prev);
   e.keepable = keepable ? 1 : 0;
   if (frame.hashes_from_last) {
     e.row_hash = prev->row_hash;
@@ -1525,8 +1529,8 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
     e.scene_hash = frame.scene_hashes[index];
     e.fit = frame.own_fit[index];
   }
-  e.generation = node.revision;
-  e.parent_offset = parent_offset(node, index);
+  e.generation = key.revision;
+  e.parent_offset = key.parent_offset;
   e.subtree_end = 0;
   e.placed_by_edges = 0;
 }
@@ -1548,14 +1552,21 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   KeepEntry& e = px.paint.display_list.keep[index];
   const KeepEntry* prev = last_entry(px, frame, index);
   start_ranges(px, draw_items, e);
-  answer_entry(px, frame, index, prev, selection, e);
+  answer_entry(px, frame, index, keep_node_key(px.tree.nodes[index], index), prev, selection, e);
   frame.open.push_back(index);
 }
 
+KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index) {
+  return {.node_id = node.node_id,
+          .revision = node.revision,
+          .parent_offset = parent_offset(node, index)};
+}
+
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
-                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
-                             std::span<const NodeTextRange> selection) {
+                             std::span<const KeepNodeKey> keys, std::span<const FarRunTop> tops,
+                             std::uint64_t draw_items, std::span<const NodeTextRange> selection) {
   if (!px.paint.pass.keep.recording) return;
+  if (keys.size() != nodes.size()) base::fatal("paint keep: a far run's keys do not match it");
   DisplayList& list = px.paint.display_list;
   NodeRows<KeepEntry>& entries = list.keep;
   // Each node drew one row of the drawn list, in index order, and nothing
@@ -1574,7 +1585,7 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
     // Written field by field: a copy of the whole entry first would write
     // most of them twice.
     take_ranges(at_sizes, e);
-    answer_entry(px, frame, d, prev, selection, e);
+    answer_entry(px, frame, d, keys[d - nodes.start], prev, selection, e);
     const std::uint32_t drawn = first_drawn + (d - nodes.start);
     e.drawn = {drawn, drawn};
     // As the visit does, the hash is taken while the node alone is fit.
@@ -1588,12 +1599,14 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
     if (frame.subtree_end[d] == nodes.end) frame.open.push_back(d);
   }
   // A subtree ending inside closed there, its fit handed to its parent,
-  // children before parents.
+  // children before parents. Every node of a run has a parent, which its
+  // entry names.
   for (std::uint32_t d = nodes.end; d-- > nodes.start;) {
     const std::uint32_t subtree_end = frame.subtree_end[d];
     if (subtree_end == nodes.end) continue;
-    entries[d].drawn.end = first_drawn + (subtree_end - nodes.start);
-    entries[*px.tree.nodes[d].parent].fit &= entries[d].fit;
+    KeepEntry& e = entries[d];
+    e.drawn.end = first_drawn + (subtree_end - nodes.start);
+    entries[d - static_cast<std::uint32_t>(e.parent_offset)].fit &= e.fit;
   }
 }
 

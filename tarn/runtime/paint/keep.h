@@ -228,15 +228,28 @@ struct FarRunTop {
   bool placed_by_edges = false;
 };
 
+// What an entry holds of its node itself. The walk notes it of each node
+// it passes over while the node's record is in the cache: the entries of a
+// long run are written after the whole run, when the first records are
+// long out of it.
+struct KeepNodeKey {
+  std::uint64_t node_id = 0;
+  std::uint32_t revision = 0;
+  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+};
+
+[[nodiscard]] KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index);
+
 // The entries of the `nodes` the walk passed over, whole subtrees, each
 // of which pushed its one row of the drawn list, in index order, and drew
 // nothing else: each as its visit would have opened it and the visits
-// after it closed it, the nodes on the way to the last one left open. The
-// nodes of `tops`, in index order, answer as their visits would; the
-// others as the visit of a node that copies nothing.
+// after it closed it, the nodes on the way to the last one left open.
+// `keys` are the nodes' own, in index order. The nodes of `tops`, in index
+// order, answer as their visits would; the others as the visit of a node
+// that copies nothing.
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
-                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
-                             std::span<const NodeTextRange> selection);
+                             std::span<const KeepNodeKey> keys, std::span<const FarRunTop> tops,
+                             std::uint64_t draw_items, std::span<const NodeTextRange> selection);
 
 // Whether the node's visit may copy its subtree from last frame's lists.
 [[nodiscard]] bool keep_may_copy(const PaintCx& px, const KeepFrame& frame, std::uint32_t index);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,8 +39,9 @@ struct PaintPassState {
   std::vector<LayerScope> layer_stack;
   // Text draw items turned into records by the last pass.
   std::uint64_t draw_items = 0;
-  // The node id of every retained node, in node order, as last painted.
-  std::vector<std::uint64_t> node_ids;
+  // How many nodes the tree had when a pass last stored what was drawn of
+  // each of them.
+  std::size_t painted_nodes = 0;
   // Tags every record with the spring node moving it (`DisplayList::spring_ids`).
   bool owner_tags = false;
   bool painted = false;

@@ -258,8 +258,10 @@ class FarNodes {
     for (std::uint32_t s = first_; s < n && nodes[s].parent == root_ && settle_sibling(s);)
       s = end_;
     // The visit of the sibling that stopped the run writes its rows again
-    // in the list; beside the list they are dropped.
+    // in the list, and its entry; its rows beside the list and its keys
+    // are dropped.
     if (!in_list_) pass_.far_rows.resize(end_ - first_);
+    pass_.far_keys.resize(end_ - first_);
     return end_ > first_;
   }
 
@@ -279,14 +281,15 @@ class FarNodes {
       write_rows_in_place();
     }
     if (pass_.copies_unvisited) std::fill_n(pass_.record_as_last.get() + first_, end_ - first_, 0);
-    const bool owner_tags = px_.paint.pass.owner_tags;
-    for (std::uint32_t d = first_; d < end_; ++d) {
-      const PaintRecord& record = list_.records[d];
-      note_content_raster(px_, static_cast<RasterMode>(record.raster_mode));
-      if (owner_tags) list_.spring_ids.resize(list_.instances.size(), record.owner);
+    // Noted once for the run: a pass over its records here would find them
+    // long out of the cache.
+    if (quantized_) note_content_raster(px_, RasterMode::Quantized);
+    if (px_.paint.pass.owner_tags) {
+      for (std::uint32_t d = first_; d < end_; ++d)
+        list_.spring_ids.resize(list_.instances.size(), list_.records[d].owner);
     }
-    keep_record_far_entries(px_, pass_.keep, {first_, end_}, tops_, pass_.draw_items,
-                            pass_.inputs.selection_ranges);
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_keys, tops_,
+                            pass_.draw_items, pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - first_;
     return end_;
@@ -331,6 +334,7 @@ class FarNodes {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
+    pass_.far_keys.clear();
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -341,9 +345,11 @@ class FarNodes {
     if (!ends_subtree(s, end) || keep_may_copy(px_, pass_.keep, s)) return false;
     make_room(end - s);
     const std::size_t tops = tops_.size();
+    const bool quantized = quantized_;
     for (std::uint32_t d = s; d < end; ++d) {
       if (!settle_node(d, d == s ? root_ : s)) {
         tops_.resize(tops);
+        quantized_ = quantized;
         return false;
       }
     }
@@ -395,6 +401,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
+    pass_.far_keys.push_back(keep_node_key(node, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
     // Beside the list, room is made for the whole subtree first: the
@@ -425,6 +432,8 @@ class FarNodes {
     // cut by the current clip both keep; the root's visit may have faded
     // its clip since it handed it on, as a scroll container fades its edges.
     if (*node.parent == root_) record.clip.visible = root_handed_;
+    quantized_ =
+        quantized_ || record.raster_mode == static_cast<std::uint8_t>(RasterMode::Quantized);
     return true;
   }
 
@@ -450,6 +459,9 @@ class FarNodes {
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
   std::vector<FarRunTop> tops_;
+  // Whether a node worked out is drawn at a quantised raster scale, which
+  // its visit would note.
+  bool quantized_ = false;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
   // Whether the root paints its children into an opacity group.

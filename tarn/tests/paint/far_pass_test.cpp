@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tarn-motion/scene/scene.h"
@@ -135,6 +136,18 @@ void expect_same_pass(const Runtime& far, const Runtime& visited, const std::str
   }
   EXPECT_EQ(far.paint.regions.pointer_regions.size(), visited.paint.regions.pointer_regions.size())
       << what;
+  EXPECT_EQ(far.paint.content.raster_flag, visited.paint.content.raster_flag) << what;
+  // What each entry holds of its node, which the pass over far nodes
+  // noted as it passed over them.
+  // Revisions are counted across runtimes: each entry holds its own node's.
+  ASSERT_EQ(a.keep.size(), b.keep.size()) << what;
+  const auto own = [](const Runtime& rt, std::size_t i) {
+    const KeepEntry& e = rt.paint.display_list.keep[i];
+    return std::tuple(e.node_id, e.generation == rt.tree.nodes[i].revision, e.parent_offset,
+                      int{e.keepable}, int{e.fit});
+  };
+  for (std::size_t i = 0; i < a.keep.size(); ++i)
+    EXPECT_EQ(own(far, i), own(visited, i)) << what << ": entry " << i;
 }
 
 // One pass over the list, scrolled to `scroll`.
