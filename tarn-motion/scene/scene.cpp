@@ -87,20 +87,20 @@ constexpr std::array<TrackHandle, sizeof...(I)> no_handles(std::index_sequence<I
 
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
-    : handles(no_handles(std::make_index_sequence<prop::kChannels>{})),
-      base_frame(init.frame),
-      base_radii(init.radii),
+    : base_radii(init.radii),
       base_fill(init.fill),
       owner(id),
       pivot(init.pivot),
       clip_softness(init.clip_softness),
       base_opacity(init.opacity),
+      base_frame(init.frame),
       presence(presence_record),
       presence_desc(desc),
       parent(parent_slot),
       presence_epoch(epoch),
       clip_edge(init.clip_edge),
-      live(true) {}
+      live(true),
+      handles(no_handles(std::make_index_sequence<prop::kChannels>{})) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
