@@ -336,9 +336,9 @@ class PresenceDescs {
 // gaps: a first commit writes one for every node. Past the frame record,
 // the fields a record pass reads come first and the track handles last,
 // and the travel flag, base frame and presence state share one 64-byte
-// line (the record is 16-aligned and a multiple of 64 long): a settled
+// line (the record starts a line and is a multiple of 64 long): a settled
 // test reads those three of every node paint keeps.
-struct SceneNode {
+struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
 
