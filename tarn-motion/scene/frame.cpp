@@ -172,13 +172,17 @@ constexpr std::size_t kDirtyShare = 8;
 
 void Scene::record_pass() {
   if (!any_dirty_) return;
+  reaching_.resize(nodes_.size(), 0);
   if (dirty_slots_.size() * kDirtyShare > order_.size()) {
     record_whole_order();
   } else {
     record_dirty_nodes();
   }
-  // A dirty node outside the order stays dirty for a later pass.
-  std::erase_if(dirty_slots_, [&](std::uint32_t slot) { return !nodes_[slot].dirty; });
+  // A dirty node outside the order stays dirty for a later pass. Either
+  // pass leaves every node of the order clean, so only the others are read.
+  std::erase_if(dirty_slots_, [&](std::uint32_t slot) {
+    return (slot < order_place_.size() && order_place_[slot] != kNone) || !nodes_[slot].dirty;
+  });
   any_dirty_ = false;
 }
 
@@ -382,29 +386,25 @@ template <bool kHoldsTracks>
           .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
 }
 
-// One node as the pass over the order reaches it: dirty once its parent's
-// record moved its inputs, recorded when dirty. Answers whether its own
-// record moved its children's inputs. Inline: both passes take it for
-// every node they reach.
+// One node as the pass over the order reaches it: recorded when dirty or
+// once its parent's record moved its inputs, and clean from then on.
+// Answers whether its own record moved its children's inputs. Inline: both
+// passes take it for every node they reach.
 [[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
-  bool parent_changed = false;
-  if (n.parent != kNone && nodes_[n.parent].reaches_children) {
-    // A node already dirty is marked already; the pass clears the scene's
-    // own flag when it ends.
-    if (!n.dirty) mark_dirty(n);
-    parent_changed = true;
-  }
-  if (!n.dirty) return false;
+  const bool parent_changed = n.parent != kNone && reaching_[n.parent] != 0;
+  if (!n.dirty && !parent_changed) return false;
+  n.dirty = false;
   if (n.held == 0) {
     record_node<false>(slot, parent_changed);
   } else {
     record_node<true>(slot, parent_changed);
   }
   ChildInputs inputs = child_inputs(slot);
-  n.reaches_children = !(inputs == n.child_inputs);
+  const bool reaches = !(inputs == n.child_inputs);
+  reaching_[slot] = reaches ? 1 : 0;
   n.child_inputs = inputs;
-  return n.reaches_children;
+  return reaches;
 }
 
 void Scene::record_whole_order() {
@@ -413,10 +413,7 @@ void Scene::record_whole_order() {
   if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
   for (std::uint32_t slot : order_)
     record_in_order(slot);
-  for (std::uint32_t slot : order_) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
+  std::ranges::fill(reaching_, 0);
 }
 
 // The nodes of the whole order's pass that have anything to record: the
@@ -445,10 +442,8 @@ void Scene::record_dirty_nodes() {
       std::ranges::push_heap(due, std::greater<>{});
     }
   }
-  for (std::uint32_t slot : visited) {
-    nodes_[slot].dirty = false;
-    nodes_[slot].reaches_children = false;
-  }
+  for (std::uint32_t slot : visited)
+    reaching_[slot] = 0;
 }
 
 std::size_t Scene::take_frame_records() {

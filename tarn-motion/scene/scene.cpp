@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -87,20 +88,20 @@ constexpr std::array<TrackHandle, sizeof...(I)> no_handles(std::index_sequence<I
 
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
-    : handles(no_handles(std::make_index_sequence<prop::kChannels>{})),
-      base_frame(init.frame),
-      base_radii(init.radii),
+    : base_radii(init.radii),
       base_fill(init.fill),
       owner(id),
       pivot(init.pivot),
       clip_softness(init.clip_softness),
       base_opacity(init.opacity),
+      base_frame(init.frame),
       presence(presence_record),
       presence_desc(desc),
       parent(parent_slot),
       presence_epoch(epoch),
       clip_edge(init.clip_edge),
-      live(true) {}
+      live(true),
+      handles(no_handles(std::make_index_sequence<prop::kChannels>{})) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
@@ -117,12 +118,15 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
                                  const PresenceRecord& presence, std::uint32_t epoch,
                                  std::uint32_t desc) {
   // Built in its place with its values, each field written once: a first
-  // commit inserts every node of its tree.
+  // commit inserts every node of its tree. A reused slot is built over
+  // too, since a temporary of the line-aligned record would realign the
+  // stack at every insert.
   std::uint32_t slot;
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
     free_slots_.pop_back();
-    nodes_[slot] = SceneNode(id, parent, init, presence, epoch, desc);
+    std::destroy_at(&nodes_[slot]);
+    std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());

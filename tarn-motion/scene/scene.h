@@ -66,8 +66,8 @@ struct RestingRecord {
 
 // What a node's record hands its children: a child is recorded again only
 // when one of these moved, so a change of fill or opacity alone stays in
-// the node that made it. The rectangles lead, here and in the travel
-// record: they align to 16 bytes, and a small field before one pads.
+// the node that made it. The rectangles lead: they align to 16 bytes, and
+// a small field before one pads.
 struct ChildInputs {
   Rect last_frame;
   Rect base_frame;  // a trailing child reads the width its base leaves
@@ -78,12 +78,15 @@ struct ChildInputs {
   friend bool operator==(const ChildInputs&, const ChildInputs&) = default;
 };
 
+// The flag comes before the target, in the padding the target's alignment
+// leaves: a node places the flag in the line that holds its base frame and
+// presence state, which a settled test reads together.
 struct TravelRecord {
-  Rect target;  // relative to the parent's frame origin
   Vec2 from_origin;
   Vec2 from_size;
   Vec2 parent_origin;
   bool active = false;
+  Rect target;  // relative to the parent's frame origin
 };
 
 // How a node looks when absent or present; the record pass blends the two.
@@ -330,8 +333,12 @@ class PresenceDescs {
 
 // A node's record, its fields ordered so that the rectangles and the
 // other 16-byte fields lead and the small ones close the record without
-// gaps: a first commit writes one for every node.
-struct SceneNode {
+// gaps: a first commit writes one for every node. Past the frame record,
+// the fields a record pass reads come first and the track handles last,
+// and the travel flag, base frame and presence state share one 64-byte
+// line (the record starts a line and is a multiple of 64 long): a settled
+// test reads those three of every node paint keeps.
+struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
 
@@ -343,35 +350,37 @@ struct SceneNode {
   }
 
   std::optional<FrameRecord> record;
-  std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
-  Rect base_frame;
   Rect last_frame;
   std::array<float, 4> base_radii{};
+  ChildInputs child_inputs;
   std::array<float, 4> base_fill{};
   NodeId owner = 0;
   Vec2 pivot{0.5f, 0.5f};
   Vec2 visual_origin;
   float clip_softness = 0;
   float base_opacity = 1;
-  ChildInputs child_inputs;
   TravelRecord travel;
+  Rect base_frame;
   PresenceRecord presence;
   std::uint32_t presence_desc = kNone;  // the index in the scene's descriptions
   std::uint32_t parent = kNone;
-  std::uint32_t first_child = kNone;
-  std::uint32_t last_child = kNone;
-  std::uint32_t next_sibling = kNone;
-  std::uint32_t prev_sibling = kNone;
   std::uint32_t presence_epoch = 0;
   ClipEdge clip_edge = ClipEdge::None;
   bool live = false;
   bool trailing = false;
   bool dirty = false;
-  bool reaches_children = false;  // this pass's record moved its child inputs
   // Bit p is set while `handles[p]` holds a track: a record asks which
   // channels a node holds, and most nodes hold none.
   std::uint16_t held = 0;
+  std::uint32_t first_child = kNone;
+  std::uint32_t last_child = kNone;
+  std::uint32_t next_sibling = kNone;
+  std::uint32_t prev_sibling = kNone;
+  std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
 };
+static_assert(offsetof(SceneNode, travel.active) / 64 == offsetof(SceneNode, base_frame) / 64 &&
+              offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
+              sizeof(SceneNode) % 64 == 0);
 
 // The animated elements of one window: a node per element with its base
 // values, presence and travel, arranged as the element tree; animated values
@@ -664,6 +673,11 @@ class Scene {
   // The slots marked dirty since the last record pass, each once while it
   // stays dirty; a slot freed since reads clean.
   std::vector<std::uint32_t> dirty_slots_;
+  // By slot, during a record pass: 1 once the node's record moved its
+  // children's inputs, 0 otherwise and between passes. Apart from the
+  // nodes, so that a pass ends by clearing a few kilobytes rather than
+  // walking every node again.
+  std::vector<std::uint8_t> reaching_;
   // Whether some node is dirty: the record pass has nothing to do without.
   bool any_dirty_ = false;
   // The live nodes whose presence is exiting.

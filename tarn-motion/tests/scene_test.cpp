@@ -118,6 +118,39 @@ TEST(SceneNodes, AStepRecordsTheChangedNodesAndTheChildrenTheirRecordsMoved) {
   EXPECT_EQ(record_owners(s.step()), (std::vector<NodeId>{21}));
 }
 
+// Both passes, the one over the whole order (more than one node in eight
+// dirty) and the one over the dirty nodes, leave every node they reach
+// clean: the next step records nothing.
+TEST(SceneNodes, EitherRecordPassLeavesEveryNodeClean) {
+  struct Case {
+    std::vector<NodeId> moved;
+    std::vector<NodeId> recorded;
+  };
+  const std::vector<NodeId> all = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                   12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 100};
+  const Case cases[] = {
+      {{2}, {2, 100}},
+      {{5, 2}, {2, 5, 100}},
+      {{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 100}},
+      {{1}, all},
+  };
+  for (const Case& c : cases) {
+    // A root with twenty leaves, the first of which holds a child.
+    Scene s;
+    insert(s, 1, std::nullopt, {0, 0, 100, 100});
+    for (NodeId id = 2; id <= 21; ++id)
+      insert(s, id, 1, {0, static_cast<float>(id), 10, 10});
+    insert(s, 100, 2, {1, 1, 5, 5});
+    s.step();
+    for (NodeId id : c.moved)
+      s.layout_pass(id, {3, static_cast<float>(id) + 1, 10, 10}, LayoutMotion::instant());
+    EXPECT_EQ(record_owners(s.step()), c.recorded);
+    for (NodeId id : all)
+      EXPECT_FALSE(s.node(s.slot_of(id)).dirty) << id;
+    EXPECT_TRUE(s.step().records.empty());
+  }
+}
+
 TEST(SceneProps, SkipRulesAndChangeRecords) {
   Scene s;
   s.attach_trace(std::make_unique<MotionTrace>(nullptr, 60.0, 1.0f));
