@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tarn-layout/store.h"
 #include "tarn/runtime/anchor/chain.h"
@@ -13,6 +16,14 @@
 
 namespace tarn {
 namespace {
+
+// The read-back's list of anchored nodes, as the relayout finds them.
+std::vector<std::uint32_t> anchored_nodes(std::span<const RetainedNode> nodes) {
+  std::vector<std::uint32_t> anchored;
+  for (std::uint32_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].anchor()) anchored.push_back(i);
+  return anchored;
+}
 
 using test::add_node;
 using test::make_runtime;

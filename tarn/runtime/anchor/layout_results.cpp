@@ -308,13 +308,6 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
   TreeReadBack(cx, store, nodes, anchored, to_reach).run();
 }
 
-std::vector<std::uint32_t> anchored_nodes(std::span<const RetainedNode> nodes) {
-  std::vector<std::uint32_t> anchored;
-  for (std::uint32_t i = 1; i < nodes.size(); ++i)
-    if (nodes[i].anchor()) anchored.push_back(i);
-  return anchored;
-}
-
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {
   if (index == 0 || index >= nodes.size()) return std::nullopt;
   const AnchorSpec* anchor = nodes[index].anchor();

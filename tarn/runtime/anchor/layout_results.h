@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/anchor/placement.h"
@@ -26,18 +25,15 @@ struct ReadBackContext {
   float window_height = 0.0f;
 };
 
-// The nodes with an anchor, the root aside, in index order.
-[[nodiscard]] std::vector<std::uint32_t> anchored_nodes(std::span<const RetainedNode> nodes);
-
 // Brings every node's position, size and insets from its layout node into
 // window points: children of a right-to-left parent are mirrored unless
 // they keep their place, and anchored elements go beside their target as
 // it is drawn (all zeros when no earlier node has the target's key). Only
 // the boxes the store marks written, and the nodes below them or anchored,
 // are read again: every other node holds the boxes it was given before.
-// `anchored` lists the anchored nodes as `anchored_nodes` finds them, so
-// that no other node's anchor is read: a pass over a list larger than a
-// core's cache pays for each line of a node it touches.
+// `anchored` lists the nodes with an anchor, the root aside, in index
+// order, so that no other node's anchor is read: a pass over a list larger
+// than a core's cache pays for each line of a node it touches.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored);
 

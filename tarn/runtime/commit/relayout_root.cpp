@@ -48,7 +48,7 @@ class Relayout {
   // the list finds them all rather than one pass a step.
   struct Visits {
     std::vector<std::uint32_t> aspect_fitted;
-    // As `anchored_nodes` finds them.
+    // The read-back's list: the nodes with an anchor, the root aside.
     std::vector<std::uint32_t> anchored;
     std::vector<std::uint32_t> side_limited;
     std::vector<std::uint32_t> texts;
