@@ -81,7 +81,8 @@ function(morvex_tests target)
   endif()
   add_executable(${target}_tests ${sources})
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main
+                        test_watchdog)
   # Every test file reads GoogleTest's headers, which cost a test object
   # about two seconds of its compile when parsed anew. Only in the sanitized
   # build, where the tests' time goes: through the precompiled header GCC 12
