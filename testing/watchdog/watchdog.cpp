@@ -34,7 +34,7 @@ constexpr unsigned kLimitSeconds = 150;
 constexpr int kStackPrintSeconds = 30;
 
 // Written before each test, read by the handler: no allocation there.
-char running_test[512] = "(no test)";
+char running_test[512] = "The run before its first test";
 bool leads_group = false;
 unsigned limit_seconds = kLimitSeconds;
 
@@ -93,12 +93,18 @@ void on_alarm(int) {
   end_group();
 }
 
+// Each stage of the run has the limit: a test, and what runs after it
+// until the next one or the process's end (tear-downs, exit handlers).
 class Watchdog final : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo& info) override {
     std::snprintf(running_test, sizeof running_test, "%s.%s", info.test_suite_name(), info.name());
     alarm(limit_seconds);
   }
-  void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    std::snprintf(running_test, sizeof running_test, "The run after %s.%s", info.test_suite_name(),
+                  info.name());
+    alarm(limit_seconds);
+  }
 };
 
 bool install() {
@@ -119,6 +125,7 @@ bool install() {
   __sanitizer_set_death_callback(end_group);
 #endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
+  alarm(limit_seconds);
   return true;
 }
 
