@@ -5,8 +5,8 @@
 // behind, would stall the whole run with no word of where. Each test
 // process therefore leads a process group of its own, which the servers
 // and programs it starts join. A test that runs past its limit prints every
-// thread's stack and ends with its whole group; a sanitizer's report ends
-// the group too.
+// thread's stack and ends with its group; a test that aborts or fails a
+// sanitizer's check ends its group before it ends itself.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +35,8 @@ constexpr int kStackPrintSeconds = 30;
 
 // Written before each test, read by the handler: no allocation there.
 char running_test[512] = "The run before its first test";
-bool leads_group = false;
+// The group the process was started in, while it leads one of its own.
+pid_t started_in_group = 0;
 unsigned limit_seconds = kLimitSeconds;
 
 void write_text(const char* text) {
@@ -79,10 +80,13 @@ void print_stacks() {
   waitpid(child, nullptr, 0);
 }
 
-// A death test's forked child is not its group's leader and ends alone.
-void end_group() {
-  if (leads_group && getpgrp() == getpid()) kill(-getpid(), SIGKILL);
-  _exit(124);
+// Ends every process of the test's group but the test itself, which goes
+// back to the group it was started in first. A death test's forked child
+// leads no group and ends alone.
+void end_started_processes() {
+  const pid_t own = getpid();
+  if (started_in_group == 0 || getpgrp() != own) return;
+  if (setpgid(0, started_in_group) == 0) kill(-own, SIGKILL);
 }
 
 void on_alarm(int) {
@@ -90,7 +94,13 @@ void on_alarm(int) {
   write_text(running_test);
   write_text(" ran past its time limit; the stacks of its threads follow, then it ends\n");
   print_stacks();
-  end_group();
+  end_started_processes();
+  _exit(124);
+}
+
+// abort() ends the process once the handler returns.
+void on_abort(int) {
+  end_started_processes();
 }
 
 // Each stage of the run has the limit: a test, and what runs after it
@@ -115,14 +125,19 @@ bool install() {
     if (none >= 0) dup2(none, STDIN_FILENO);
     if (none > STDIN_FILENO) close(none);
   }
-  leads_group = getpgrp() == getpid() || (setpgid(0, 0) == 0 && getpgrp() == getpid());
+  // Started as a group's leader (by a shell), the group is the test's own
+  // already, and the shell ends it.
+  const pid_t group = getpgrp();
+  if (group != getpid() && setpgid(0, 0) == 0) started_in_group = group;
   if (const char* limit = std::getenv("MORVEX_TEST_TIME_LIMIT"))
     limit_seconds = static_cast<unsigned>(std::strtoul(limit, nullptr, 10));
   struct sigaction action {};
   action.sa_handler = on_alarm;
   sigaction(SIGALRM, &action, nullptr);
+  action.sa_handler = on_abort;
+  sigaction(SIGABRT, &action, nullptr);
 #if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_set_death_callback(end_group);
+  __sanitizer_set_death_callback(end_started_processes);
 #endif
   ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
   alarm(limit_seconds);
