@@ -426,6 +426,36 @@ TEST(MemoReuse, AFlattenOverTheSpareListEndsAsOneIntoAnEmptyListDoes) {
   }
 }
 
+TEST(MemoReuse, TheSpareCountStoppedEarlyAgreesWithCountingEveryNode) {
+  // Whether node i of n is a placeholder, for lists shorter than a block
+  // and lists of several, decided early or only by their last nodes.
+  struct Pattern {
+    const char* what;
+    std::function<bool(std::size_t i, std::size_t n)> placeholder;
+  };
+  const Pattern patterns[] = {
+      {"all", [](std::size_t, std::size_t) { return true; }},
+      {"none", [](std::size_t, std::size_t) { return false; }},
+      {"the first half", [](std::size_t i, std::size_t n) { return 2 * i < n; }},
+      {"the second half", [](std::size_t i, std::size_t n) { return 2 * i >= n; }},
+      {"one short of half, at the end", [](std::size_t i, std::size_t n) { return i > n / 2; }},
+      {"every other", [](std::size_t i, std::size_t) { return i % 2 == 0; }},
+      {"all but the first ninety", [](std::size_t i, std::size_t) { return i >= 90; }},
+  };
+  const std::size_t lengths[] = {0, 1, 2, 3, 63, 64, 65, 129, 200, 1001};
+  for (const std::size_t n : lengths) {
+    for (const Pattern& p : patterns) {
+      std::vector<RetainedNode> nodes(n);
+      std::size_t placeholders = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        nodes[i].taken = p.placeholder(i, n) ? 1 : 0;
+        placeholders += nodes[i].taken;
+      }
+      EXPECT_EQ(mostly_placeholders(nodes), 2 * placeholders >= n) << p.what << ", " << n;
+    }
+  }
+}
+
 TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
   Frames f;
   f.commit(tree(memoised(7, "m")));

@@ -24,6 +24,25 @@ inline void make_fresh(RetainedNode& n) {
   std::construct_at(&n);
 }
 
+// Whether at least half the nodes are placeholders, counted a block at a
+// time until the nodes read decide it, as they do a little past the middle
+// of a list mostly of one kind: each node read is a cache line, and those
+// read are still cached when the spare pass walks them next.
+inline bool mostly_placeholders(std::span<const RetainedNode> nodes) {
+  constexpr std::size_t kBlock = 64;
+  const std::size_t n = nodes.size();
+  std::size_t found = 0;
+  for (std::size_t read = 0; read < n;) {
+    const std::span<const RetainedNode> block = nodes.subspan(read, std::min(kBlock, n - read));
+    found += static_cast<std::size_t>(
+        std::ranges::count_if(block, [](const RetainedNode& node) { return node.taken != 0; }));
+    read += block.size();
+    if (2 * found >= n) return true;
+    if (2 * (found + (n - read)) < n) return false;
+  }
+  return true;
+}
+
 // Makes a list the commit is done with the spare list. Where most of its
 // nodes are placeholders, every other node is made a fresh one; a
 // placeholder has nothing to release, all but the fields
@@ -31,9 +50,7 @@ inline void make_fresh(RetainedNode& n) {
 // most of its nodes fresh in place costs more than the flatten's making
 // them at the list's end.
 inline void make_spare(std::vector<RetainedNode>& nodes) {
-  const auto placeholders = static_cast<std::size_t>(std::count_if(
-      nodes.begin(), nodes.end(), [](const RetainedNode& n) { return n.taken != 0; }));
-  if (2 * placeholders < nodes.size()) {
+  if (!mostly_placeholders(nodes)) {
     nodes.clear();
     return;
   }

@@ -90,6 +90,11 @@ struct alignas(64) RetainedNode {
   // stands for when it was elided.
   std::optional<MeasuredText> measured_text;
   std::optional<ByteRange> text_cut;
+  // Kept in the tree while it takes no input and no hover. Beside the list
+  // and text records, in the padding before the next 8-byte field: the
+  // summary's tests of which records a node holds then read no further
+  // line.
+  bool detached = false;
   // Set while `measured_text` is one layout that holds for the node's text
   // as declared; none for fields, secure texts and paragraphs.
   std::optional<TextLaidAt> text_laid_at;
@@ -109,8 +114,6 @@ struct alignas(64) RetainedNode {
   bool lay_out_all = false;
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
-  // Kept in the tree while it takes no input and no hover.
-  bool detached = false;
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
