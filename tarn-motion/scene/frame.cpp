@@ -347,7 +347,7 @@ template <bool kHoldsTracks>
     Vec2 ro;
     Vec2 rs;
     auto goals = [&](PropId p, std::span<float> out) {
-      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(handles_[slot][p], out);
+      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(handle(slot, p), out);
     };
     if (n.travelling) {
       float g[2] = {1, 1};

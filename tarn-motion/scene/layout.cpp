@@ -35,7 +35,7 @@ void Scene::shift_trailing_children(std::uint32_t slot, float dx) {
     child.base_frame.x += dx;
     if (child.travelling) travels_[c].target.x += dx;
     mark_dirty(child);
-    if (handles_[c][prop::kFrame].track != kNone) {
+    if (handle(c, prop::kFrame).track != kNone) {
       if (std::uint32_t track = store_.find(child.owner, prop::kFrame); track != kNone) {
         const float deltas[] = {dx, 0, dx, 0};
         store_.offset_track(track, deltas);
@@ -49,7 +49,7 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
   if (slot == kNone) return;
   SceneNode& n = nodes_[slot];
   Rect old = n.base_frame;
-  bool has_frame = handles_[slot][prop::kFrame].track != kNone;
+  bool has_frame = handle(slot, prop::kFrame).track != kNone;
   if (rect_equal(old, r) && !n.travelling && !has_frame) return;
   if (r.width != old.width) shift_trailing_children(slot, r.width - old.width);
 
@@ -102,11 +102,11 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
                                 v.vx1 - po.vx - trail_rate, v.vy1 - po.vy};
     cancel_travel(slot);
     set_frame_now(slot, start);
-    std::uint32_t track = handles_[slot][prop::kFrame].track;
+    std::uint32_t track = handle(slot, prop::kFrame).track;
     const float corners[] = {start.x, start.y, start.x + start.width, start.y + start.height};
     store_.animate(track, corners, MotionRequest::spring(0.5f, 0.0f), velocities);
     adopt(slot, prop::kFrame, {track, store_.epoch(track), true});
-  } else if (handles_[slot][prop::kFrame].track == kNone) {
+  } else if (handle(slot, prop::kFrame).track == kNone) {
     seed_frame(slot, old);
   }
 

@@ -38,7 +38,7 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   }
   if (a == kNone) return default_rule;
   if (nodes_[a].presence.state == PresenceState::Exiting) return false;
-  if (handles_[a][prop::kPresence].track == kNone) return default_rule;
+  if (handle(a, prop::kPresence).track == kNone) return default_rule;
   auto q = track_lanes(a, prop::kPresence);
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }

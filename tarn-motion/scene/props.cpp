@@ -31,11 +31,22 @@ MotionValue displayable(std::span<const float> lanes) {
 }  // namespace
 
 bool Scene::valid_handle(std::uint32_t slot, PropId p) const {
-  return p < prop::kChannels && store_.is_valid(handles_[slot][p]);
+  return p < prop::kChannels && store_.is_valid(handle(slot, p));
 }
 
 bool Scene::handle_moving(std::uint32_t slot, PropId p) const {
-  return valid_handle(slot, p) && store_.is_active(handles_[slot][p].track);
+  return valid_handle(slot, p) && store_.is_active(handle(slot, p).track);
+}
+
+void Scene::hold_handle(std::uint32_t slot, PropId p, TrackHandle h) {
+  const auto bit = static_cast<std::uint16_t>(1u << p);
+  std::uint16_t& held = nodes_[slot].held;
+  held = static_cast<std::uint16_t>(h.track != kNone ? held | bit : held & ~bit);
+  if (slot >= handles_.size()) {
+    if (h.track == kNone) return;
+    handles_.resize(slot + 1);
+  }
+  handles_[slot][p] = h;
 }
 
 void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
@@ -85,13 +96,13 @@ std::optional<Rect> Scene::base_rect(std::uint32_t slot, PropId p) const {
 }
 
 bool Scene::has_track(std::uint32_t slot, PropId p) const {
-  if (p < prop::kChannels && handles_[slot][p].track != kNone) return true;
+  if (p < prop::kChannels && handle(slot, p).track != kNone) return true;
   return store_.has_track(nodes_[slot].owner, p);
 }
 
 std::optional<std::span<const float>> Scene::track_lanes(std::uint32_t slot, PropId p) const {
   if (p >= prop::kChannels) return std::nullopt;
-  TrackHandle h = handles_[slot][p];
+  TrackHandle h = handle(slot, p);
   if (h.track == kNone || h.track >= store_.track_count() || !store_.is_valid(h)) {
     return std::nullopt;
   }

@@ -74,20 +74,6 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-namespace {
-
-// Every handle of a new node named in one list, which is written in a few
-// wide stores: an array left to its default is filled by a loop, a handle
-// a turn, and a first commit builds a node for every element.
-template <std::size_t... I>
-constexpr std::array<TrackHandle, sizeof...(I)> no_handles_of(std::index_sequence<I...>) {
-  return {((void)I, TrackHandle{})...};
-}
-
-constexpr NodeHandles kNoHandles = no_handles_of(std::make_index_sequence<prop::kChannels>{});
-
-}  // namespace
-
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
     : base_radii(init.radii),
@@ -129,13 +115,12 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     std::destroy_at(&nodes_[slot]);
     std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
-    handles_[slot] = kNoHandles;
+    if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back(id, parent, init, presence, epoch, desc);
     resting_.emplace_back();
     links_.emplace_back();
-    handles_.push_back(kNoHandles);
   }
   SceneNode& n = nodes_[slot];
   count_exit(false, presence.state == PresenceState::Exiting);
@@ -199,7 +184,6 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   nodes_.reserve(count);
   resting_.reserve(count);
   links_.reserve(count);
-  handles_.reserve(count);
   order_.reserve(count);
   if (keeps_step_records()) records_.reserve(count);
   dirty_slots_.reserve(count);

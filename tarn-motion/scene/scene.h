@@ -596,11 +596,10 @@ class Scene {
                             std::uint32_t desc);
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   // Writes the node's handle of `p` and keeps its `held` bit beside it.
-  void hold_handle(std::uint32_t slot, PropId p, TrackHandle h) {
-    handles_[slot][p] = h;
-    const auto bit = static_cast<std::uint16_t>(1u << p);
-    std::uint16_t& held = nodes_[slot].held;
-    held = static_cast<std::uint16_t>(h.track != kNone ? held | bit : held & ~bit);
+  void hold_handle(std::uint32_t slot, PropId p, TrackHandle h);
+  // The node's handle of channel `p`: a slot past the rows has none.
+  [[nodiscard]] TrackHandle handle(std::uint32_t slot, PropId p) const {
+    return slot < handles_.size() ? handles_[slot][p] : TrackHandle{};
   }
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
   // A colour as its track's lanes; see `encoded_`.
@@ -659,6 +658,9 @@ class Scene {
   std::vector<SceneNode> nodes_;
   // Beside the nodes, by slot; see SceneNode.
   std::vector<SceneLinks> links_;
+  // Grown to a slot when it first holds a track, so that a first commit
+  // mounts its nodes without writing them; a handle without a track reads
+  // as the one it would have stored.
   std::vector<NodeHandles> handles_;
   // Read only while the node is travelling, and grown when a node starts a
   // travel: a tree where none travels never writes it.

@@ -31,7 +31,7 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
     travel_list_.push_back(slot);
   }
   adopt(slot, prop::kTravel, store_.set_vec2(n.owner, prop::kTravel, ValueKind::Scale, 0, 0));
-  std::uint32_t track = handles_[slot][prop::kTravel].track;
+  std::uint32_t track = handle(slot, prop::kTravel).track;
   // Given start velocities retarget every lane they cover, so the vertical
   // request goes first over both lanes and the horizontal one then takes
   // lane 0 alone: x progress follows the horizontal request, y the vertical.
@@ -42,7 +42,7 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   const float vx[] = {px};
   store_.animate(track, along_x, motion.horizontal, vx);
   adopt(slot, prop::kTravel, {track, store_.epoch(track), true});
-  if (handles_[slot][prop::kFrame].track != kNone) set_frame_now(slot, nodes_[slot].base_frame);
+  if (handle(slot, prop::kFrame).track != kNone) set_frame_now(slot, nodes_[slot].base_frame);
   mark_dirty(nodes_[slot]);
 }
 
@@ -126,7 +126,7 @@ VisualRect Scene::visual_rect(std::uint32_t slot) const {
     Vec2 p{1, 1};
     Vec2 q{0, 0};
     if (valid_handle(slot, prop::kTravel)) {
-      std::uint32_t track = handles_[slot][prop::kTravel].track;
+      std::uint32_t track = handle(slot, prop::kTravel).track;
       auto values = store_.lane_values(track);
       auto velocities = store_.lane_velocities(track);
       p = {values[0], values[1]};
@@ -201,7 +201,7 @@ VisualOrigin Scene::visual_origin(std::uint32_t slot) const {
   float c = 1;
   float d = 0;
   if (valid_handle(slot, prop::kPresence)) {
-    std::uint32_t track = handles_[slot][prop::kPresence].track;
+    std::uint32_t track = handle(slot, prop::kPresence).track;
     c = store_.lane_values(track)[0];
     d = store_.lane_velocities(track)[0];
   }
