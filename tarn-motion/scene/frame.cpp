@@ -79,6 +79,27 @@ Rect travel_rect(const TravelRecord& t, Vec2 sigma, Vec2 p) {
   return {ox, oy, ex - ox, ey - oy};
 }
 
+// What a node's record writes that its children read: only the record
+// writes these, so the values before a record are those the children last
+// read.
+struct RecordOutputs {
+  Rect last_frame;
+  Vec2 visual_origin;
+  Vec2 resting_origin;
+  std::uint32_t carried_flags = 0;
+  friend bool operator==(const RecordOutputs&, const RecordOutputs&) = default;
+};
+
+// Inline: a record pass takes it twice for every node it records.
+[[gnu::always_inline]] inline RecordOutputs record_outputs(const SceneNode& n,
+                                                           const RestingRecord& rest) {
+  const std::uint32_t pf = n.record ? n.record->flags : 0u;
+  return {.last_frame = n.last_frame,
+          .visual_origin = n.visual_origin,
+          .resting_origin = rest.origin,
+          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+}
+
 }  // namespace
 
 Vec2 Scene::ancestor_origin(std::uint32_t slot) const {
@@ -107,11 +128,11 @@ void Scene::end_travels() {
   while (i < travel_list_.size()) {
     std::uint32_t slot = travel_list_[i];
     if (handle_moving(slot, prop::kTravel) || ancestor_moving(slot)) {
-      nodes_[slot].travel.parent_origin = ancestor_origin(slot);
+      travels_[slot].parent_origin = ancestor_origin(slot);
       ++i;
       continue;
     }
-    Rect target = nodes_[slot].travel.target;
+    Rect target = travels_[slot].target;
     cancel_travel(slot);
     set_frame_now(slot, target);
   }
@@ -145,7 +166,7 @@ const SceneStep& Scene::step() {
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone) continue;
     mark_dirty(nodes_[slot]);
-    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) nodes_[slot].hold_handle(p, h);
+    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) hold_handle(slot, p, h);
   }
   end_travels();
   rebuild_order();
@@ -207,10 +228,10 @@ template <bool kHoldsTracks>
   // Frame and origin.
   Vec2 origin;
   Vec2 size;
-  if (n.travel.active) {
+  if (n.travelling) {
     auto t = lanes_of(prop::kTravel);
     Vec2 progress = t ? Vec2{(*t)[0], (*t)[1]} : Vec2{1, 1};
-    Rect r = travel_rect(n.travel, ancestor_origin(slot), progress);
+    Rect r = travel_rect(travels_[slot], ancestor_origin(slot), progress);
     origin = {r.x, r.y};
     size = {r.width, r.height};
   } else {
@@ -288,7 +309,7 @@ template <bool kHoldsTracks>
 
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
-  std::uint32_t own = n.travel.active ? 3u : 0u;
+  std::uint32_t own = n.travelling ? 3u : 0u;
   std::uint32_t held = kHoldsTracks ? n.held : 0u;
   std::uint32_t moving = 0;
   for (; held != 0; held &= held - 1) {
@@ -326,12 +347,12 @@ template <bool kHoldsTracks>
     Vec2 ro;
     Vec2 rs;
     auto goals = [&](PropId p, std::span<float> out) {
-      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(n.handles[p], out);
+      return kHoldsTracks && valid_handle(slot, p) && store_.track_goals(handle(slot, p), out);
     };
-    if (n.travel.active) {
+    if (n.travelling) {
       float g[2] = {1, 1};
       goals(prop::kTravel, g);
-      Rect tr = travel_rect(n.travel, ancestor_origin(slot), {g[0], g[1]});
+      Rect tr = travel_rect(travels_[slot], ancestor_origin(slot), {g[0], g[1]});
       ro = {tr.x, tr.y};
       rs = {tr.width, tr.height};
     } else {
@@ -374,16 +395,10 @@ template <bool kHoldsTracks>
 // Inline: the pass over the order asks it of every node it records.
 [[gnu::always_inline]] inline ChildInputs Scene::child_inputs(std::uint32_t slot) const {
   const SceneNode& n = nodes_[slot];
-  std::uint32_t pf = n.record ? n.record->flags : 0u;
   Vec2 sum = n.parent == kNone ? Vec2{} : nodes_[n.parent].child_inputs.base_sum;
   sum.x += n.base_frame.x;
   sum.y += n.base_frame.y;
-  return {.last_frame = n.last_frame,
-          .base_frame = n.base_frame,
-          .visual_origin = n.visual_origin,
-          .base_sum = sum,
-          .resting_origin = resting_[slot].origin,
-          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+  return {.base_frame = n.base_frame, .base_sum = sum};
 }
 
 // One node as the pass over the order reaches it: recorded when dirty or
@@ -395,13 +410,15 @@ template <bool kHoldsTracks>
   const bool parent_changed = n.parent != kNone && reaching_[n.parent] != 0;
   if (!n.dirty && !parent_changed) return false;
   n.dirty = false;
+  const RecordOutputs before = record_outputs(n, resting_[slot]);
   if (n.held == 0) {
     record_node<false>(slot, parent_changed);
   } else {
     record_node<true>(slot, parent_changed);
   }
   ChildInputs inputs = child_inputs(slot);
-  const bool reaches = !(inputs == n.child_inputs);
+  const bool reaches =
+      !(inputs == n.child_inputs) || !(record_outputs(n, resting_[slot]) == before);
   reaching_[slot] = reaches ? 1 : 0;
   n.child_inputs = inputs;
   return reaches;
@@ -437,7 +454,7 @@ void Scene::record_dirty_nodes() {
     const std::uint32_t slot = order_[place];
     visited.push_back(slot);
     if (!record_in_order(slot)) continue;
-    for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
+    for (std::uint32_t c = links_[slot].first_child; c != kNone; c = links_[c].next_sibling) {
       due.push_back(order_place_[c]);
       std::ranges::push_heap(due, std::greater<>{});
     }

@@ -29,13 +29,13 @@ void Scene::seed_frame(std::uint32_t slot, Rect r) {
 }
 
 void Scene::shift_trailing_children(std::uint32_t slot, float dx) {
-  for (std::uint32_t c = nodes_[slot].first_child; c != kNone; c = nodes_[c].next_sibling) {
+  for (std::uint32_t c = links_[slot].first_child; c != kNone; c = links_[c].next_sibling) {
     SceneNode& child = nodes_[c];
     if (!child.trailing) continue;
     child.base_frame.x += dx;
-    if (child.travel.active) child.travel.target.x += dx;
+    if (child.travelling) travels_[c].target.x += dx;
     mark_dirty(child);
-    if (child.handles[prop::kFrame].track != kNone) {
+    if (handle(c, prop::kFrame).track != kNone) {
       if (std::uint32_t track = store_.find(child.owner, prop::kFrame); track != kNone) {
         const float deltas[] = {dx, 0, dx, 0};
         store_.offset_track(track, deltas);
@@ -49,11 +49,11 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
   if (slot == kNone) return;
   SceneNode& n = nodes_[slot];
   Rect old = n.base_frame;
-  bool has_frame = n.handles[prop::kFrame].track != kNone;
-  if (rect_equal(old, r) && !n.travel.active && !has_frame) return;
+  bool has_frame = handle(slot, prop::kFrame).track != kNone;
+  if (rect_equal(old, r) && !n.travelling && !has_frame) return;
   if (r.width != old.width) shift_trailing_children(slot, r.width - old.width);
 
-  bool travelling = n.travel.active;
+  bool travelling = n.travelling;
   bool instant = motion.is_instant();
   bool frame_moving = store_.is_moving(id, prop::kFrame);
   if (instant && !travelling && skip_unchanged_ && frame_moving) {
@@ -102,11 +102,11 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
                                 v.vx1 - po.vx - trail_rate, v.vy1 - po.vy};
     cancel_travel(slot);
     set_frame_now(slot, start);
-    std::uint32_t track = nodes_[slot].handles[prop::kFrame].track;
+    std::uint32_t track = handle(slot, prop::kFrame).track;
     const float corners[] = {start.x, start.y, start.x + start.width, start.y + start.height};
     store_.animate(track, corners, MotionRequest::spring(0.5f, 0.0f), velocities);
     adopt(slot, prop::kFrame, {track, store_.epoch(track), true});
-  } else if (nodes_[slot].handles[prop::kFrame].track == kNone) {
+  } else if (handle(slot, prop::kFrame).track == kNone) {
     seed_frame(slot, old);
   }
 
@@ -141,7 +141,7 @@ void Scene::place_frame(NodeId id, Rect r) {
   if (slot == kNone) return;
   SceneNode& n = nodes_[slot];
   Rect old = n.base_frame;
-  if (rect_equal(old, r) && !n.travel.active && !store_.is_moving(id, prop::kFrame)) return;
+  if (rect_equal(old, r) && !n.travelling && !store_.is_moving(id, prop::kFrame)) return;
   if (r.width != old.width) shift_trailing_children(slot, r.width - old.width);
   cancel_travel(slot);
   nodes_[slot].base_frame = r;

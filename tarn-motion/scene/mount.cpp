@@ -38,7 +38,7 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   }
   if (a == kNone) return default_rule;
   if (nodes_[a].presence.state == PresenceState::Exiting) return false;
-  if (nodes_[a].handles[prop::kPresence].track == kNone) return default_rule;
+  if (handle(a, prop::kPresence).track == kNone) return default_rule;
   auto q = track_lanes(a, prop::kPresence);
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }
@@ -65,7 +65,7 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
       }
       enter(slot);
     }
-    if (rect_equal(nodes_[slot].base_frame, d.frame) || nodes_[slot].travel.active) return slot;
+    if (rect_equal(nodes_[slot].base_frame, d.frame) || nodes_[slot].travelling) return slot;
     layout_pass(id, d.frame, LayoutMotion::remount());
     return slot;
   }

@@ -197,8 +197,7 @@ void Scene::run_presence(std::uint32_t slot, const PresenceEvent& event) {
 void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& actions) {
   NodeId id = nodes_[slot].owner;
   auto untouched = [&] {
-    return nodes_[slot].handles[prop::kPresence].track == kNone &&
-           !store_.has_track(id, prop::kPresence);
+    return handle(slot, prop::kPresence).track == kNone && !store_.has_track(id, prop::kPresence);
   };
   auto set_presence = [&](float v) {
     adopt(slot, prop::kPresence, store_.set_scalar(id, prop::kPresence, ValueKind::Presence, v));

@@ -31,17 +31,27 @@ MotionValue displayable(std::span<const float> lanes) {
 }  // namespace
 
 bool Scene::valid_handle(std::uint32_t slot, PropId p) const {
-  return p < prop::kChannels && store_.is_valid(nodes_[slot].handles[p]);
+  return p < prop::kChannels && store_.is_valid(handle(slot, p));
 }
 
 bool Scene::handle_moving(std::uint32_t slot, PropId p) const {
-  return valid_handle(slot, p) && store_.is_active(nodes_[slot].handles[p].track);
+  return valid_handle(slot, p) && store_.is_active(handle(slot, p).track);
+}
+
+void Scene::hold_handle(std::uint32_t slot, PropId p, TrackHandle h) {
+  const auto bit = static_cast<std::uint16_t>(1u << p);
+  std::uint16_t& held = nodes_[slot].held;
+  held = static_cast<std::uint16_t>(h.track != kNone ? held | bit : held & ~bit);
+  if (slot >= handles_.size()) {
+    if (h.track == kNone) return;
+    handles_.resize(slot + 1);
+  }
+  handles_[slot][p] = h;
 }
 
 void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
-  SceneNode& n = nodes_[slot];
-  if (p < prop::kChannels) n.hold_handle(p, write.handle());
-  if (write.changed) mark_dirty(n);
+  if (p < prop::kChannels) hold_handle(slot, p, write.handle());
+  if (write.changed) mark_dirty(nodes_[slot]);
 }
 
 std::optional<MotionValue> Scene::base_lanes(std::uint32_t slot, PropId p) const {
@@ -86,13 +96,13 @@ std::optional<Rect> Scene::base_rect(std::uint32_t slot, PropId p) const {
 }
 
 bool Scene::has_track(std::uint32_t slot, PropId p) const {
-  if (p < prop::kChannels && nodes_[slot].handles[p].track != kNone) return true;
+  if (p < prop::kChannels && handle(slot, p).track != kNone) return true;
   return store_.has_track(nodes_[slot].owner, p);
 }
 
 std::optional<std::span<const float>> Scene::track_lanes(std::uint32_t slot, PropId p) const {
   if (p >= prop::kChannels) return std::nullopt;
-  TrackHandle h = nodes_[slot].handles[p];
+  TrackHandle h = handle(slot, p);
   if (h.track == kNone || h.track >= store_.track_count() || !store_.is_valid(h)) {
     return std::nullopt;
   }

@@ -74,34 +74,21 @@ const char* prop_name(PropId p) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-namespace {
-
-// Every handle of a new node named in one list, which is written in a few
-// wide stores: an array left to its default is filled by a loop, a handle
-// a turn, and a first commit builds a node for every element.
-template <std::size_t... I>
-constexpr std::array<TrackHandle, sizeof...(I)> no_handles(std::index_sequence<I...>) {
-  return {((void)I, TrackHandle{})...};
-}
-
-}  // namespace
-
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
                      const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
     : base_radii(init.radii),
       base_fill(init.fill),
       owner(id),
       pivot(init.pivot),
-      clip_softness(init.clip_softness),
-      base_opacity(init.opacity),
       base_frame(init.frame),
-      presence(presence_record),
-      presence_desc(desc),
-      parent(parent_slot),
-      presence_epoch(epoch),
       clip_edge(init.clip_edge),
       live(true),
-      handles(no_handles(std::make_index_sequence<prop::kChannels>{})) {}
+      presence(presence_record),
+      clip_softness(init.clip_softness),
+      base_opacity(init.opacity),
+      presence_desc(desc),
+      parent(parent_slot),
+      presence_epoch(epoch) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
@@ -128,22 +115,24 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     std::destroy_at(&nodes_[slot]);
     std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
+    if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back(id, parent, init, presence, epoch, desc);
     resting_.emplace_back();
+    links_.emplace_back();
   }
   SceneNode& n = nodes_[slot];
   count_exit(false, presence.state == PresenceState::Exiting);
   mark_dirty(n);
 
-  std::uint32_t& last = parent == kNone ? last_root_ : nodes_[parent].last_child;
-  std::uint32_t& first = parent == kNone ? first_root_ : nodes_[parent].first_child;
-  n.prev_sibling = last;
+  std::uint32_t& last = parent == kNone ? last_root_ : links_[parent].last_child;
+  std::uint32_t& first = parent == kNone ? first_root_ : links_[parent].first_child;
+  links_[slot].prev_sibling = last;
   if (last == kNone) {
     first = slot;
   } else {
-    nodes_[last].next_sibling = slot;
+    links_[last].next_sibling = slot;
   }
   last = slot;
   owners_.set(id, slot);
@@ -153,20 +142,21 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
 }
 
 void Scene::remove_node(std::uint32_t slot) {
-  while (nodes_[slot].first_child != kNone)
-    remove_node(nodes_[slot].first_child);
+  while (links_[slot].first_child != kNone)
+    remove_node(links_[slot].first_child);
   SceneNode& n = nodes_[slot];
-  std::uint32_t& first = n.parent == kNone ? first_root_ : nodes_[n.parent].first_child;
-  std::uint32_t& last = n.parent == kNone ? last_root_ : nodes_[n.parent].last_child;
-  if (n.prev_sibling == kNone) {
-    first = n.next_sibling;
+  SceneLinks& l = links_[slot];
+  std::uint32_t& first = n.parent == kNone ? first_root_ : links_[n.parent].first_child;
+  std::uint32_t& last = n.parent == kNone ? last_root_ : links_[n.parent].last_child;
+  if (l.prev_sibling == kNone) {
+    first = l.next_sibling;
   } else {
-    nodes_[n.prev_sibling].next_sibling = n.next_sibling;
+    links_[l.prev_sibling].next_sibling = l.next_sibling;
   }
-  if (n.next_sibling == kNone) {
-    last = n.prev_sibling;
+  if (l.next_sibling == kNone) {
+    last = l.prev_sibling;
   } else {
-    nodes_[n.next_sibling].prev_sibling = n.prev_sibling;
+    links_[l.next_sibling].prev_sibling = l.prev_sibling;
   }
   std::erase(travel_list_, slot);
   NodeId id = n.owner;
@@ -176,7 +166,7 @@ void Scene::remove_node(std::uint32_t slot) {
   n.live = false;
   n.trailing = false;
   n.dirty = false;
-  n.first_child = n.last_child = n.next_sibling = n.prev_sibling = kNone;
+  l = SceneLinks{};
   n.record.reset();
   descs_.release(n.presence_desc);
   n.presence_desc = kNone;
@@ -193,6 +183,7 @@ void Scene::remove(NodeId id) {
 void Scene::reserve(std::size_t count, NodeId id_end) {
   nodes_.reserve(count);
   resting_.reserve(count);
+  links_.reserve(count);
   order_.reserve(count);
   if (keeps_step_records()) records_.reserve(count);
   dirty_slots_.reserve(count);
@@ -212,10 +203,10 @@ void Scene::set_presence_desc(std::uint32_t slot, const PresenceDesc& desc) {
 void Scene::rebuild_order() {
   if (!order_stale_) return;
   order_.clear();
-  for (std::uint32_t s = first_root_; s != kNone; s = nodes_[s].next_sibling)
+  for (std::uint32_t s = first_root_; s != kNone; s = links_[s].next_sibling)
     order_.push_back(s);
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    for (std::uint32_t c = nodes_[order_[i]].first_child; c != kNone; c = nodes_[c].next_sibling) {
+    for (std::uint32_t c = links_[order_[i]].first_child; c != kNone; c = links_[c].next_sibling) {
       order_.push_back(c);
     }
   }

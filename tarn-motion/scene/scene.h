@@ -64,28 +64,23 @@ struct RestingRecord {
   bool in_motion = false;
 };
 
-// What a node's record hands its children: a child is recorded again only
-// when one of these moved, so a change of fill or opacity alone stays in
-// the node that made it. The rectangles lead: they align to 16 bytes, and
-// a small field before one pads.
+// What a node's record hands its children besides its own outputs, as the
+// last record left them: a child is recorded again only when one of these
+// or an output moved, so a change of fill or opacity alone stays in the
+// node that made it. The outputs (its frame, visual origin, resting origin
+// and carried flags) are read in place before the record replaces them.
 struct ChildInputs {
-  Rect last_frame;
   Rect base_frame;  // a trailing child reads the width its base leaves
-  Vec2 visual_origin;
-  Vec2 base_sum;  // travel places a descendant by its ancestors' bases
-  Vec2 resting_origin;
-  std::uint32_t carried_flags = 0;
+  Vec2 base_sum;    // travel places a descendant by its ancestors' bases
   friend bool operator==(const ChildInputs&, const ChildInputs&) = default;
 };
 
-// The flag comes before the target, in the padding the target's alignment
-// leaves: a node places the flag in the line that holds its base frame and
-// presence state, which a settled test reads together.
+// A travel in flight; the node's own `travelling` flag says whether its
+// record holds one.
 struct TravelRecord {
   Vec2 from_origin;
   Vec2 from_size;
   Vec2 parent_origin;
-  bool active = false;
   Rect target;  // relative to the parent's frame origin
 };
 
@@ -331,56 +326,57 @@ class PresenceDescs {
   std::array<std::uint32_t, 4> recent_;
 };
 
-// A node's record, its fields ordered so that the rectangles and the
+// A node's record: the fields a record pass or a settled test reads, in
+// six 64-byte lines (the record starts a line). The rectangles and the
 // other 16-byte fields lead and the small ones close the record without
-// gaps: a first commit writes one for every node. Past the frame record,
-// the fields a record pass reads come first and the track handles last,
-// and the travel flag, base frame and presence state share one 64-byte
-// line (the record starts a line and is a multiple of 64 long): a settled
-// test reads those three of every node paint keeps.
+// gaps. The base frame, the flags and the presence state share one line,
+// which a settled test reads alone. What those passes do not read, the
+// tree links, track handles and travel, the scene keeps beside the nodes:
+// a first commit writes a record for every node, and each pass over them
+// costs a cache miss a line.
 struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
 
-  // Written through `hold_handle`, which keeps `held` beside them.
-  void hold_handle(PropId p, TrackHandle h) {
-    handles[p] = h;
-    const auto bit = static_cast<std::uint16_t>(1u << p);
-    held = static_cast<std::uint16_t>(h.track != kNone ? held | bit : held & ~bit);
-  }
-
   std::optional<FrameRecord> record;
   Rect last_frame;
   std::array<float, 4> base_radii{};
-  ChildInputs child_inputs;
   std::array<float, 4> base_fill{};
+  ChildInputs child_inputs;
   NodeId owner = 0;
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 visual_origin;
-  float clip_softness = 0;
-  float base_opacity = 1;
-  TravelRecord travel;
   Rect base_frame;
-  PresenceRecord presence;
-  std::uint32_t presence_desc = kNone;  // the index in the scene's descriptions
-  std::uint32_t parent = kNone;
-  std::uint32_t presence_epoch = 0;
+  Vec2 visual_origin;
   ClipEdge clip_edge = ClipEdge::None;
   bool live = false;
   bool trailing = false;
   bool dirty = false;
-  // Bit p is set while `handles[p]` holds a track: a record asks which
-  // channels a node holds, and most nodes hold none.
+  bool travelling = false;
+  // Bit p is set while the scene's handle of channel p holds a track: a
+  // record asks which channels a node holds, and most nodes hold none.
   std::uint16_t held = 0;
+  PresenceRecord presence;
+  float clip_softness = 0;
+  float base_opacity = 1;
+  std::uint32_t presence_desc = kNone;  // the index in the scene's descriptions
+  std::uint32_t parent = kNone;
+  std::uint32_t presence_epoch = 0;
+};
+static_assert(offsetof(SceneNode, travelling) / 64 == offsetof(SceneNode, base_frame) / 64 &&
+              offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
+              offsetof(SceneNode, dirty) / 64 == offsetof(SceneNode, base_frame) / 64 &&
+              sizeof(SceneNode) == 6 * 64);
+
+// A node's place in the element tree, by slot.
+struct SceneLinks {
   std::uint32_t first_child = kNone;
   std::uint32_t last_child = kNone;
   std::uint32_t next_sibling = kNone;
   std::uint32_t prev_sibling = kNone;
-  std::array<TrackHandle, prop::kChannels> handles;  // track kNone: absent
 };
-static_assert(offsetof(SceneNode, travel.active) / 64 == offsetof(SceneNode, base_frame) / 64 &&
-              offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
-              sizeof(SceneNode) % 64 == 0);
+
+// A node's handles of its tracks by channel; track kNone: absent.
+using NodeHandles = std::array<TrackHandle, prop::kChannels>;
 
 // The animated elements of one window: a node per element with its base
 // values, presence and travel, arranged as the element tree; animated values
@@ -429,6 +425,7 @@ class Scene {
   void set_step_records(bool on) { step_records_ = on; }
   [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
+  [[nodiscard]] const SceneLinks& links(std::uint32_t slot) const { return links_[slot]; }
   [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
     return descs_[nodes_[slot].presence_desc];
   }
@@ -497,7 +494,7 @@ class Scene {
     const std::uint32_t slot = slot_of(id);
     if (slot == kNone) return false;
     const SceneNode& n = nodes_[slot];
-    if (n.presence.state != PresenceState::Present || n.travel.active) return false;
+    if (n.presence.state != PresenceState::Present || n.travelling) return false;
     // The slot is known: the node is not looked up again, and a frame
     // without a track is read from the node in place, by way of its corners
     // as the base value gives it.
@@ -598,6 +595,12 @@ class Scene {
                             const PresenceRecord& presence, std::uint32_t epoch,
                             std::uint32_t desc);
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
+  // Writes the node's handle of `p` and keeps its `held` bit beside it.
+  void hold_handle(std::uint32_t slot, PropId p, TrackHandle h);
+  // The node's handle of channel `p`: a slot past the rows has none.
+  [[nodiscard]] TrackHandle handle(std::uint32_t slot, PropId p) const {
+    return slot < handles_.size() ? handles_[slot][p] : TrackHandle{};
+  }
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
   // A colour as its track's lanes; see `encoded_`.
   [[nodiscard]] MotionValue encoded(Color c);
@@ -653,6 +656,15 @@ class Scene {
 
   MotionStore store_;
   std::vector<SceneNode> nodes_;
+  // Beside the nodes, by slot; see SceneNode.
+  std::vector<SceneLinks> links_;
+  // Grown to a slot when it first holds a track, so that a first commit
+  // mounts its nodes without writing them; a handle without a track reads
+  // as the one it would have stored.
+  std::vector<NodeHandles> handles_;
+  // Read only while the node is travelling, and grown when a node starts a
+  // travel: a tree where none travels never writes it.
+  std::vector<TravelRecord> travels_;
   PresenceDescs descs_;
   // The description the last mount held, and the descriptions' free count
   // then, for a mount whose presence is the same.

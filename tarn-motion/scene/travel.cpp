@@ -21,16 +21,17 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   float px = progress_velocity(nx0 - o[0], nx1 - o[2], v[0], v[2]);
   float py = progress_velocity(ny0 - o[1], ny1 - o[3], v[1], v[3]);
 
-  n.travel.active = true;
-  n.travel.from_origin = {o[0], o[1]};
-  n.travel.from_size = {o[2] - o[0], o[3] - o[1]};
-  n.travel.target = n.base_frame;
-  n.travel.parent_origin = a;
+  n.travelling = true;
+  if (travels_.size() <= slot) travels_.resize(nodes_.size());
+  travels_[slot] = {.from_origin = {o[0], o[1]},
+                    .from_size = {o[2] - o[0], o[3] - o[1]},
+                    .parent_origin = a,
+                    .target = n.base_frame};
   if (std::find(travel_list_.begin(), travel_list_.end(), slot) == travel_list_.end()) {
     travel_list_.push_back(slot);
   }
   adopt(slot, prop::kTravel, store_.set_vec2(n.owner, prop::kTravel, ValueKind::Scale, 0, 0));
-  std::uint32_t track = nodes_[slot].handles[prop::kTravel].track;
+  std::uint32_t track = handle(slot, prop::kTravel).track;
   // Given start velocities retarget every lane they cover, so the vertical
   // request goes first over both lanes and the horizontal one then takes
   // lane 0 alone: x progress follows the horizontal request, y the vertical.
@@ -41,26 +42,25 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   const float vx[] = {px};
   store_.animate(track, along_x, motion.horizontal, vx);
   adopt(slot, prop::kTravel, {track, store_.epoch(track), true});
-  if (nodes_[slot].handles[prop::kFrame].track != kNone)
-    set_frame_now(slot, nodes_[slot].base_frame);
+  if (handle(slot, prop::kFrame).track != kNone) set_frame_now(slot, nodes_[slot].base_frame);
   mark_dirty(nodes_[slot]);
 }
 
 void Scene::cancel_travel(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
-  n.travel.active = false;
+  n.travelling = false;
   std::erase(travel_list_, slot);
   if (std::uint32_t track = store_.find(n.owner, prop::kTravel); track != kNone) {
     store_.unlink_owner(n.owner, track);
     store_.release_lanes(track);
   }
-  n.hold_handle(prop::kTravel, TrackHandle{});
+  hold_handle(slot, prop::kTravel, TrackHandle{});
 }
 
 void Scene::finish_travel(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || !nodes_[slot].travel.active) return;
-  Rect target = nodes_[slot].travel.target;
+  if (slot == kNone || !nodes_[slot].travelling) return;
+  Rect target = travels_[slot].target;
   cancel_travel(slot);
   set_frame_now(slot, target);
   mark_dirty(nodes_[slot]);
@@ -107,7 +107,7 @@ void Scene::fly(NodeId source, NodeId destination, float sx, float sy, const Lay
 
 std::optional<VisualOrigin> Scene::travel_offset(NodeId id) const {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || !nodes_[slot].travel.active) return std::nullopt;
+  if (slot == kNone || !nodes_[slot].travelling) return std::nullopt;
   VisualRect t = visual_rect(slot);
   VisualRect f = frame_visual_rect(slot);
   float tolerance = 1.0f / (64.0f * store_.scale_factor());
@@ -121,12 +121,12 @@ std::optional<VisualOrigin> Scene::travel_offset(NodeId id) const {
 VisualRect Scene::visual_rect(std::uint32_t slot) const {
   const SceneNode& n = nodes_[slot];
   VisualRect r;
-  if (n.travel.active) {
-    const TravelRecord& tr = n.travel;
+  if (n.travelling) {
+    const TravelRecord& tr = travels_[slot];
     Vec2 p{1, 1};
     Vec2 q{0, 0};
     if (valid_handle(slot, prop::kTravel)) {
-      std::uint32_t track = n.handles[prop::kTravel].track;
+      std::uint32_t track = handle(slot, prop::kTravel).track;
       auto values = store_.lane_values(track);
       auto velocities = store_.lane_velocities(track);
       p = {values[0], values[1]};
@@ -201,7 +201,7 @@ VisualOrigin Scene::visual_origin(std::uint32_t slot) const {
   float c = 1;
   float d = 0;
   if (valid_handle(slot, prop::kPresence)) {
-    std::uint32_t track = n.handles[prop::kPresence].track;
+    std::uint32_t track = handle(slot, prop::kPresence).track;
     c = store_.lane_values(track)[0];
     d = store_.lane_velocities(track)[0];
   }

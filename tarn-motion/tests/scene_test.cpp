@@ -58,17 +58,17 @@ TEST(SceneNodes, RemovalOrderSlotsAndLinks) {
   EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Absent);
   insert(s, 9, std::nullopt);
   EXPECT_EQ(s.slot_of(9), n_slot);
-  EXPECT_EQ(s.node(n_slot).prev_sibling, kNone);
+  EXPECT_EQ(s.links(n_slot).prev_sibling, kNone);
   EXPECT_EQ(s.frame_record(9), nullptr);
 
   insert(s, 10, 9);
   insert(s, 11, 9);
   insert(s, 12, 9);
   s.remove(11);
-  EXPECT_EQ(s.node(s.slot_of(10)).next_sibling, s.slot_of(12));
-  EXPECT_EQ(s.node(s.slot_of(12)).prev_sibling, s.slot_of(10));
+  EXPECT_EQ(s.links(s.slot_of(10)).next_sibling, s.slot_of(12));
+  EXPECT_EQ(s.links(s.slot_of(12)).prev_sibling, s.slot_of(10));
   s.remove(12);
-  EXPECT_EQ(s.node(n_slot).last_child, s.slot_of(10));
+  EXPECT_EQ(s.links(n_slot).last_child, s.slot_of(10));
   s.rebuild_order();
   EXPECT_EQ(std::vector<std::uint32_t>(s.order().begin(), s.order().end()),
             (std::vector<std::uint32_t>{n_slot, s.slot_of(10)}));
@@ -846,7 +846,7 @@ TEST(SceneTravel, ProgressVelocityAndEnd) {
   EXPECT_EQ((*s.store().live_velocity_vec2(2, prop::kTravel))[0], 0.0f);
 
   run(s, 3.0);
-  EXPECT_FALSE(s.node(slot).travel.active);
+  EXPECT_FALSE(s.node(slot).travelling);
   EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{200, 0, 100, 100}));
   EXPECT_EQ(s.frame_record(1)->x, 200.0f);
   EXPECT_FALSE(s.travel_offset(1).has_value());
@@ -858,11 +858,11 @@ TEST(SceneTravel, LayoutWithTravelAndHandOver) {
   LayoutMotion travel = LayoutMotion::remount();
   travel.travel = true;
   s.layout_pass(1, {100, 0, 50, 50}, travel);
-  EXPECT_TRUE(s.node(s.slot_of(1)).travel.active);
+  EXPECT_TRUE(s.node(s.slot_of(1)).travelling);
   run(s, 0.1);
   VisualRect seen = s.visual_rect(s.slot_of(1));
   s.layout_pass(1, {0, 100, 50, 50}, LayoutMotion::remount());
-  EXPECT_FALSE(s.node(s.slot_of(1)).travel.active);
+  EXPECT_FALSE(s.node(s.slot_of(1)).travelling);
   float values[4], velocities[4];
   std::uint32_t frame = s.store().find(1, prop::kFrame);
   ASSERT_TRUE(s.store().sample_track(s.store().handle(frame), values, velocities));
@@ -874,7 +874,7 @@ TEST(SceneTravel, LayoutWithTravelAndHandOver) {
   r.store().set_reduce_motion(true);
   insert(r, 1, std::nullopt, {0, 0, 50, 50});
   r.layout_pass(1, {100, 0, 50, 50}, travel);
-  EXPECT_FALSE(r.node(r.slot_of(1)).travel.active);
+  EXPECT_FALSE(r.node(r.slot_of(1)).travelling);
 }
 
 TEST(SceneTravel, FlightHandsOverTheLook) {

@@ -141,7 +141,7 @@ void end_arrived_flights(MotionState& motion) {
     const auto* flight = std::get_if<Flight>(&e);
     if (flight == nullptr) return false;
     const std::uint32_t slot = motion.scene.slot_of(flight->owner);
-    return slot == kNone || !motion.scene.node(slot).travel.active;
+    return slot == kNone || !motion.scene.node(slot).travelling;
   });
 }
 
