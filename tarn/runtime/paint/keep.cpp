@@ -383,6 +383,11 @@ std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
   return node.parent ? static_cast<std::int32_t>(index - *node.parent) : 0;
 }
 
+std::uint8_t declared_bits(const RetainedNode& node) {
+  return static_cast<std::uint8_t>((node.text ? kKeepText : 0) |
+                                   (node.anchor() != nullptr ? kKeepAnchored : 0));
+}
+
 bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange> selection) {
   const bool selected =
       std::ranges::any_of(selection, [i](const NodeTextRange& r) { return r.node == i; });
@@ -606,17 +611,22 @@ class NodeChecker {
   // A node's answers stand while neither its revision nor its scene
   // record changed since the last decision and its entry holds the hashes
   // that decision found; apart from a text's, its fit follows from its
-  // revision and the keep values, which both stand.
+  // revision and the keep values, which both stand. A node keeping its
+  // revision declares what its entry noted, which it is not read for.
   [[gnu::always_inline]] NodeCheck check(std::uint32_t i, const RetainedNode& node,
                                          const KeepEntry& prev, bool& anchored) const {
     if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
       return NodeCheck::Moved;
-    anchored |= node.anchor() != nullptr;
-    if (prev.generation != node.revision || scene_changed_[i] != 0 ||
-        prev.row_hash != row_hashes_[i] || prev.scene_hash != scene_hashes_[i]) {
+    if (prev.generation != node.revision) {
+      anchored |= node.anchor() != nullptr;
       return NodeCheck::Changed;
     }
-    return node.text ? NodeCheck::Text : NodeCheck::Same;
+    anchored |= (prev.declared & kKeepAnchored) != 0;
+    if (scene_changed_[i] != 0 || prev.row_hash != row_hashes_[i] ||
+        prev.scene_hash != scene_hashes_[i]) {
+      return NodeCheck::Changed;
+    }
+    return (prev.declared & kKeepText) != 0 ? NodeCheck::Text : NodeCheck::Same;
   }
 
  private:
@@ -1530,6 +1540,7 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
     e.fit = frame.own_fit[index];
   }
   e.generation = key.revision;
+  e.declared = key.declared;
   e.parent_offset = key.parent_offset;
   e.subtree_end = 0;
   e.placed_by_edges = 0;
@@ -1559,7 +1570,8 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
 KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index) {
   return {.node_id = node.node_id,
           .revision = node.revision,
-          .parent_offset = parent_offset(node, index)};
+          .parent_offset = parent_offset(node, index),
+          .declared = declared_bits(node)};
 }
 
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,

@@ -62,7 +62,14 @@ struct KeepEntry {
   // nor hidden. It speaks of the paint record stored beside the entry, and
   // moves with it.
   std::uint8_t placed_by_edges = 0;
+  // The node's kKeepText and kKeepAnchored bits, which its revision holds.
+  std::uint8_t declared = 0;
 };
+
+// Bits of a node's declaration its entry keeps: it holds a text, it is
+// anchored.
+inline constexpr std::uint8_t kKeepText = 1;
+inline constexpr std::uint8_t kKeepAnchored = 2;
 
 // Why nodes were painted again, for the keep log.
 struct KeepCounters {
@@ -236,6 +243,7 @@ struct KeepNodeKey {
   std::uint64_t node_id = 0;
   std::uint32_t revision = 0;
   std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+  std::uint8_t declared = 0;
 };
 
 [[nodiscard]] KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index);
