@@ -654,9 +654,9 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
 // elsewhere than at its last index under its last parent. The pass over
 // every node makes no call, so that what it reads of the tables stays in
 // registers: it writes the nodes it finds changed, and the texts, to room
-// made for every node, and the texts are asked after it. Kept out of the
-// decision's body, whose other steps would take the registers the pass
-// needs.
+// made for every node. A text is asked of its layout as it is found, while
+// its entry is in the cache. Kept out of the decision's body, whose other
+// steps would take the registers the pass needs.
 [[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
     const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
@@ -679,16 +679,15 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
         break;
       case NodeCheck::Text:
         texts[text_count++] = i;
+        if (!text_as_decided(px, decided, i, *node, *prev)) changed[changed_count++] = i;
         break;
       case NodeCheck::Same:
         break;
     }
   }
-  NodesSinceDecided out{.changed = std::vector(changed, changed + changed_count),
-                        .texts = std::vector(texts, texts + text_count),
-                        .anchored = anchored};
-  ask_text_layouts(px, decided, entries, out);
-  return out;
+  return NodesSinceDecided{.changed = std::vector(changed, changed + changed_count),
+                           .texts = std::vector(texts, texts + text_count),
+                           .anchored = anchored};
 }
 
 // Whether the runs lie in index order inside a tree of `n` nodes, none
