@@ -383,11 +383,6 @@ std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
   return node.parent ? static_cast<std::int32_t>(index - *node.parent) : 0;
 }
 
-std::uint8_t declared_bits(const RetainedNode& node) {
-  return static_cast<std::uint8_t>((node.text ? kKeepText : 0) |
-                                   (node.anchor() != nullptr ? kKeepAnchored : 0));
-}
-
 bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange> selection) {
   const bool selected =
       std::ranges::any_of(selection, [i](const NodeTextRange& r) { return r.node == i; });
@@ -1562,7 +1557,10 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   KeepEntry& e = px.paint.display_list.keep[index];
   const KeepEntry* prev = last_entry(px, frame, index);
   start_ranges(px, draw_items, e);
-  answer_entry(px, frame, index, keep_node_key(px.tree.nodes[index], index), prev, selection, e);
+  const RetainedNode& node = px.tree.nodes[index];
+  KeepNodeKey key = keep_node_key(node, index);
+  if (node.anchor() != nullptr) key.declared |= kKeepAnchored;
+  answer_entry(px, frame, index, key, prev, selection, e);
   frame.open.push_back(index);
 }
 
@@ -1570,7 +1568,7 @@ KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index) {
   return {.node_id = node.node_id,
           .revision = node.revision,
           .parent_offset = parent_offset(node, index),
-          .declared = declared_bits(node)};
+          .declared = node.text ? kKeepText : std::uint8_t{0}};
 }
 
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,

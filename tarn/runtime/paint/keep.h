@@ -238,7 +238,9 @@ struct FarRunTop {
 // What an entry holds of its node itself. The walk notes it of each node
 // it passes over while the node's record is in the cache: the entries of a
 // long run are written after the whole run, when the first records are
-// long out of it.
+// long out of it. Its declared bits are the text's alone: the walk passes
+// over no anchored node, whose placement looks its anchor up, and a
+// visited node's entry adds its anchor.
 struct KeepNodeKey {
   std::uint64_t node_id = 0;
   std::uint32_t revision = 0;
