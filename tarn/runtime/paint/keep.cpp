@@ -562,9 +562,11 @@ struct DecidedTables {
 
 // Whether the last decision's answers stand for the text at `i`, whose
 // revision, scene record and last entry stand as that decision found
-// them: its fit and row hash also follow from its layout.
-bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
-                     const RetainedNode& node, const KeepEntry& prev) {
+// them: its fit and row hash also follow from its layout. Inlined into
+// the checks' loops, which ask it of every text.
+[[gnu::always_inline]] inline bool text_as_decided(const PaintCx& px, const DecidedTables& decided,
+                                                   std::uint32_t i, const RetainedNode& node,
+                                                   const KeepEntry& prev) {
   const bool own_fit = prev.keepable != 0 && paint_stands(px, i, px.paint.keep.values[2]);
   return own_fit == (decided.own_fit[i] != 0) &&
          join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
