@@ -562,9 +562,11 @@ struct DecidedTables {
 
 // Whether the last decision's answers stand for the text at `i`, whose
 // revision, scene record and last entry stand as that decision found
-// them: its fit and row hash also follow from its layout.
-bool text_as_decided(const PaintCx& px, const DecidedTables& decided, std::uint32_t i,
-                     const RetainedNode& node, const KeepEntry& prev) {
+// them: its fit and row hash also follow from its layout. Inlined into
+// the checks' loops, which ask it of every text.
+[[gnu::always_inline]] inline bool text_as_decided(const PaintCx& px, const DecidedTables& decided,
+                                                   std::uint32_t i, const RetainedNode& node,
+                                                   const KeepEntry& prev) {
   const bool own_fit = prev.keepable != 0 && paint_stands(px, i, px.paint.keep.values[2]);
   return own_fit == (decided.own_fit[i] != 0) &&
          join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
@@ -606,17 +608,22 @@ class NodeChecker {
   // A node's answers stand while neither its revision nor its scene
   // record changed since the last decision and its entry holds the hashes
   // that decision found; apart from a text's, its fit follows from its
-  // revision and the keep values, which both stand.
+  // revision and the keep values, which both stand. A node keeping its
+  // revision declares what its entry noted, which it is not read for.
   [[gnu::always_inline]] NodeCheck check(std::uint32_t i, const RetainedNode& node,
                                          const KeepEntry& prev, bool& anchored) const {
     if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
       return NodeCheck::Moved;
-    anchored |= node.anchor() != nullptr;
-    if (prev.generation != node.revision || scene_changed_[i] != 0 ||
-        prev.row_hash != row_hashes_[i] || prev.scene_hash != scene_hashes_[i]) {
+    if (prev.generation != node.revision) {
+      anchored |= node.anchor() != nullptr;
       return NodeCheck::Changed;
     }
-    return node.text ? NodeCheck::Text : NodeCheck::Same;
+    anchored |= (prev.declared & kKeepAnchored) != 0;
+    if (scene_changed_[i] != 0 || prev.row_hash != row_hashes_[i] ||
+        prev.scene_hash != scene_hashes_[i]) {
+      return NodeCheck::Changed;
+    }
+    return (prev.declared & kKeepText) != 0 ? NodeCheck::Text : NodeCheck::Same;
   }
 
  private:
@@ -644,9 +651,9 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
 // elsewhere than at its last index under its last parent. The pass over
 // every node makes no call, so that what it reads of the tables stays in
 // registers: it writes the nodes it finds changed, and the texts, to room
-// made for every node, and the texts are asked after it. Kept out of the
-// decision's body, whose other steps would take the registers the pass
-// needs.
+// made for every node. A text is asked of its layout as it is found, while
+// its entry is in the cache. Kept out of the decision's body, whose other
+// steps would take the registers the pass needs.
 [[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
     const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
@@ -669,16 +676,15 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
         break;
       case NodeCheck::Text:
         texts[text_count++] = i;
+        if (!text_as_decided(px, decided, i, *node, *prev)) changed[changed_count++] = i;
         break;
       case NodeCheck::Same:
         break;
     }
   }
-  NodesSinceDecided out{.changed = std::vector(changed, changed + changed_count),
-                        .texts = std::vector(texts, texts + text_count),
-                        .anchored = anchored};
-  ask_text_layouts(px, decided, entries, out);
-  return out;
+  return NodesSinceDecided{.changed = std::vector(changed, changed + changed_count),
+                           .texts = std::vector(texts, texts + text_count),
+                           .anchored = anchored};
 }
 
 // Whether the runs lie in index order inside a tree of `n` nodes, none
@@ -1530,6 +1536,7 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
     e.fit = frame.own_fit[index];
   }
   e.generation = key.revision;
+  e.declared = key.declared;
   e.parent_offset = key.parent_offset;
   e.subtree_end = 0;
   e.placed_by_edges = 0;
@@ -1552,14 +1559,18 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   KeepEntry& e = px.paint.display_list.keep[index];
   const KeepEntry* prev = last_entry(px, frame, index);
   start_ranges(px, draw_items, e);
-  answer_entry(px, frame, index, keep_node_key(px.tree.nodes[index], index), prev, selection, e);
+  const RetainedNode& node = px.tree.nodes[index];
+  KeepNodeKey key = keep_node_key(node, index);
+  if (node.anchor() != nullptr) key.declared |= kKeepAnchored;
+  answer_entry(px, frame, index, key, prev, selection, e);
   frame.open.push_back(index);
 }
 
 KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index) {
   return {.node_id = node.node_id,
           .revision = node.revision,
-          .parent_offset = parent_offset(node, index)};
+          .parent_offset = parent_offset(node, index),
+          .declared = node.text ? kKeepText : std::uint8_t{0}};
 }
 
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,

@@ -62,7 +62,14 @@ struct KeepEntry {
   // nor hidden. It speaks of the paint record stored beside the entry, and
   // moves with it.
   std::uint8_t placed_by_edges = 0;
+  // The node's kKeepText and kKeepAnchored bits, which its revision holds.
+  std::uint8_t declared = 0;
 };
+
+// Bits of a node's declaration its entry keeps: it holds a text, it is
+// anchored.
+inline constexpr std::uint8_t kKeepText = 1;
+inline constexpr std::uint8_t kKeepAnchored = 2;
 
 // Why nodes were painted again, for the keep log.
 struct KeepCounters {
@@ -231,11 +238,14 @@ struct FarRunTop {
 // What an entry holds of its node itself. The walk notes it of each node
 // it passes over while the node's record is in the cache: the entries of a
 // long run are written after the whole run, when the first records are
-// long out of it.
+// long out of it. Its declared bits are the text's alone: the walk passes
+// over no anchored node, whose placement looks its anchor up, and a
+// visited node's entry adds its anchor.
 struct KeepNodeKey {
   std::uint64_t node_id = 0;
   std::uint32_t revision = 0;
   std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+  std::uint8_t declared = 0;
 };
 
 [[nodiscard]] KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index);

@@ -55,6 +55,8 @@ struct PaintPassState {
   // The commit whose tree the last order pass found plain: no order
   // feature, nothing sticky, stored in pre-order.
   std::optional<std::uint64_t> plain_order_at;
+  // By node index, what the last order pass read of each node it read.
+  std::vector<paint::OrderNote> order_notes;
   TextInputArea text_input;
   CacheLayerTable cache_layers;
   // Shared with the renderer, which fills it as it keeps layer targets.

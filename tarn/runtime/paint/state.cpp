@@ -218,26 +218,48 @@ struct OrderFeatures {
   [[nodiscard]] bool plain() const { return !reorders(flags) && !sticky && pre_order; }
 };
 
+// The bits of a node's side records the order reads.
+constexpr std::uint8_t kLayeringBit = 1;
+constexpr std::uint8_t kZOrderBit = 2;
+constexpr std::uint8_t kStickyBit = 4;
+
+std::uint8_t declared_order_bits(const RetainedNode& n) {
+  const bool attached = n.extras && (*n.extras)->anchor;
+  // A node without handlers has the empty set's, which dismisses nothing.
+  const bool dismissable = n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty;
+  const bool sticks = is_sticky(n);
+  const bool z = n.visual && (*n.visual)->z != 0;
+  return static_cast<std::uint8_t>((attached || dismissable || sticks ? kLayeringBit : 0) |
+                                   (z ? kZOrderBit : 0) | (sticks ? kStickyBit : 0));
+}
+
 // The features gathered bit by bit, so that a node costs its reads rather
 // than a branch a flag.
 struct OrderBits {
+  // One note a node index, which the pass reads and refreshes.
+  std::span<OrderNote> notes;
   unsigned layering = 0;
   unsigned on_top = 0;
   unsigned z_order = 0;
   unsigned sticky = 0;
   bool pre_order = true;
 
+  // A commit hands a node an old revision only when it declares the same
+  // records, closures apart: a node keeping the revision its note holds
+  // has the bits noted, and only a node of a new revision is read again.
+  [[nodiscard]] std::uint8_t declared(const RetainedNode& n, OrderNote& note) const {
+    if (n.revision == 0 || note.revision != n.revision)
+      note = {.revision = n.revision, .bits = declared_order_bits(n)};
+    return note.bits;
+  }
+
   void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
     const RetainedNode& n = nodes[i];
-    const unsigned attached = n.extras && (*n.extras)->anchor ? 1u : 0u;
-    // A node without handlers has the empty set's, which dismisses nothing.
-    const unsigned dismissable =
-        n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty ? 1u : 0u;
-    const unsigned sticks = is_sticky(n) ? 1u : 0u;
-    layering |= attached | dismissable | sticks;
+    const unsigned bits = declared(n, notes[i]);
+    layering |= bits & kLayeringBit;
     on_top |= n.el_flags & El::kOnTop;
-    z_order |= n.visual && (*n.visual)->z != 0 ? 1u : 0u;
-    sticky |= sticks;
+    z_order |= bits & kZOrderBit;
+    sticky |= bits & kStickyBit;
     if (pre_order) pre_order = follows_in_pre_order(nodes, i);
   }
 
@@ -255,8 +277,8 @@ struct OrderBits {
 
 // One pass over the nodes finds both, each node read once while it is in
 // the cache.
-OrderFeatures order_features(std::span<const RetainedNode> nodes) {
-  OrderBits bits;
+OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<OrderNote> notes) {
+  OrderBits bits{.notes = notes};
   bits.note_range(nodes, 0, static_cast<std::uint32_t>(nodes.size()));
   return bits.features();
 }
@@ -266,14 +288,14 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes) {
 // nodes inside a run follow its root as they did, so only the nodes
 // between the runs and each run's root are read. Runs out of order are
 // read whole.
-OrderFeatures order_features(std::span<const RetainedNode> nodes,
+OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<OrderNote> notes,
                              std::span<const ReuseRecord> carried) {
-  OrderBits bits;
+  OrderBits bits{.notes = notes};
   std::uint64_t at = 0;
   for (const ReuseRecord& run : carried) {
     if (run.count == 0) continue;
     if (run.new_start < at || run.count > nodes.size() - run.new_start)
-      return order_features(nodes);
+      return order_features(nodes, notes);
     bits.note_range(nodes, static_cast<std::uint32_t>(at),
                     static_cast<std::uint32_t>(run.new_start));
     if (bits.pre_order)
@@ -312,9 +334,11 @@ void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried) {
   const std::span<const RetainedNode> tree_nodes = px.tree.nodes;
   std::optional<std::uint64_t>& plain_at = px.paint.pass.plain_order_at;
   const bool last_plain = plain_at && *plain_at + 1 == px.commit.count;
+  std::vector<OrderNote>& notes = px.paint.pass.order_notes;
+  notes.resize(tree_nodes.size());
   const OrderFeatures features = !carried.empty() && last_plain
-                                     ? order_features(tree_nodes, carried)
-                                     : order_features(tree_nodes);
+                                     ? order_features(tree_nodes, notes, carried)
+                                     : order_features(tree_nodes, notes);
   plain_at = features.plain() ? std::optional(px.commit.count) : std::nullopt;
   px.paint.pass.tree_flags = features.flags;
   px.scroll.sticky.on = features.sticky || !px.scroll.sticky.overrides.empty();

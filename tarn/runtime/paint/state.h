@@ -40,6 +40,13 @@ struct TreeFlags {
   bool z_order = false;
 };
 
+// The order bits of a node's side records as the order pass last read
+// them, under the revision it read them at (0: none).
+struct OrderNote {
+  std::uint32_t revision = 0;
+  std::uint8_t bits = 0;
+};
+
 // The walk's paint order (a permutation of the node indices) and the nodes
 // raised because they attach to a raised node, ascending; both empty when
 // the order is the array order.

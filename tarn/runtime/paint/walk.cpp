@@ -236,6 +236,7 @@ class FarNodes {
     if (end <= first_ || !ends_subtree(root_, end)) return false;
     start();
     if (!in_list_) pass_.far_rows.reserve(end - first_);
+    pass_.far_keys.reserve(end - first_);
     for (std::uint32_t d = first_; d < end; ++d) {
       if (!settle_node(d, root_)) return false;
     }

@@ -144,7 +144,7 @@ void expect_same_pass(const Runtime& far, const Runtime& visited, const std::str
   const auto own = [](const Runtime& rt, std::size_t i) {
     const KeepEntry& e = rt.paint.display_list.keep[i];
     return std::tuple(e.node_id, e.generation == rt.tree.nodes[i].revision, e.parent_offset,
-                      int{e.keepable}, int{e.fit});
+                      int{e.keepable}, int{e.fit}, int{e.declared});
   };
   for (std::size_t i = 0; i < a.keep.size(); ++i)
     EXPECT_EQ(own(far, i), own(visited, i)) << what << ": entry " << i;

@@ -210,5 +210,47 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
   }
 }
 
+// A commit keeps the revision of each node it finds unchanged, and the
+// order pass takes that node's order bits as it last read them: a node
+// gaining or losing a feature, beside nodes that keep theirs, orders the
+// tree as a runtime that never saw it otherwise.
+TEST(SyncState, OrderFollowsAFeatureAcrossCommits) {
+  struct Case {
+    const char* what;
+    std::function<El(El)> feature;
+  } cases[] = {
+      {"on top", [](El e) { return std::move(e).on_top(); }},
+      {"z", [](El e) { return std::move(e).z_index(-1); }},
+      {"anchored", [](El e) { return std::move(e).anchor_to(AnchorSpec{.key = "a"}); }},
+      {"dismissable",
+       [](El e) { return std::move(e).on_dismiss(DismissMode::EscapeOnly, [](HandlerCx&) {}); }},
+      {"sticky", [](El e) { return std::move(e).sticky(StickySpec{}); }},
+  };
+  for (const Case& c : cases) {
+    bool on = false;
+    const auto view = [&] {
+      El b = keyed("b");
+      return keyed("root").child(keyed("a")).child(on ? c.feature(std::move(b)) : std::move(b));
+    };
+    auto rt = test::make_runtime();
+    test::FnView live(view);
+    for (const bool step : {false, true, true, false, true}) {
+      on = step;
+      test::commit(*rt, live);
+      auto fresh = test::make_runtime();
+      test::FnView once(view);
+      test::commit(*fresh, once);
+      const TreeFlags& got = rt->paint.pass.tree_flags;
+      const TreeFlags& want = fresh->paint.pass.tree_flags;
+      EXPECT_EQ(got.layering, want.layering) << c.what << " " << step;
+      EXPECT_EQ(got.on_top, want.on_top) << c.what << " " << step;
+      EXPECT_EQ(got.z_order, want.z_order) << c.what << " " << step;
+      EXPECT_EQ(rt->scroll.sticky.on, fresh->scroll.sticky.on) << c.what << " " << step;
+      EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), keys_of(*fresh, fresh->tree.paint_order))
+          << c.what << " " << step;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn::paint
