@@ -202,7 +202,7 @@ void Scene::record_pass() {
   // A dirty node outside the order stays dirty for a later pass. Either
   // pass leaves every node of the order clean, so only the others are read.
   std::erase_if(dirty_slots_, [&](std::uint32_t slot) {
-    return (slot < order_place_.size() && order_place_[slot] != kNone) || !nodes_[slot].dirty;
+    return (slot < order_place_.size() && order_place_[slot] != kNone) || dirty_[slot] == 0;
   });
   any_dirty_ = false;
 }
@@ -408,8 +408,8 @@ template <bool kHoldsTracks>
 [[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
   SceneNode& n = nodes_[slot];
   const bool parent_changed = n.parent != kNone && reaching_[n.parent] != 0;
-  if (!n.dirty && !parent_changed) return false;
-  n.dirty = false;
+  if (dirty_[slot] == 0 && !parent_changed) return false;
+  dirty_[slot] = 0;
   const RecordOutputs before = record_outputs(n, resting_[slot]);
   if (n.held == 0) {
     record_node<false>(slot, parent_changed);
@@ -440,7 +440,7 @@ void Scene::record_dirty_nodes() {
   std::vector<std::uint32_t> due;
   for (std::uint32_t slot : dirty_slots_) {
     const std::uint32_t place = slot < order_place_.size() ? order_place_[slot] : kNone;
-    if (nodes_[slot].dirty && place != kNone) due.push_back(place);
+    if (dirty_[slot] != 0 && place != kNone) due.push_back(place);
   }
   std::ranges::make_heap(due, std::greater<>{});
   std::vector<std::uint32_t> visited;

@@ -115,12 +115,14 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     std::destroy_at(&nodes_[slot]);
     std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
+    dirty_[slot] = 0;
     if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back(id, parent, init, presence, epoch, desc);
     resting_.emplace_back();
     links_.emplace_back();
+    dirty_.push_back(0);
   }
   SceneNode& n = nodes_[slot];
   count_exit(false, presence.state == PresenceState::Exiting);
@@ -165,7 +167,7 @@ void Scene::remove_node(std::uint32_t slot) {
   count_exit(n.presence.state == PresenceState::Exiting, false);
   n.live = false;
   n.trailing = false;
-  n.dirty = false;
+  dirty_[slot] = 0;
   l = SceneLinks{};
   n.record.reset();
   descs_.release(n.presence_desc);
@@ -187,6 +189,7 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   order_.reserve(count);
   if (keeps_step_records()) records_.reserve(count);
   dirty_slots_.reserve(count);
+  dirty_.reserve(count);
   owners_.reserve(id_end);
   store_.reserve_owners(id_end);
 }

@@ -350,7 +350,6 @@ struct alignas(64) SceneNode {
   ClipEdge clip_edge = ClipEdge::None;
   bool live = false;
   bool trailing = false;
-  bool dirty = false;
   bool travelling = false;
   // Bit p is set while the scene's handle of channel p holds a track: a
   // record asks which channels a node holds, and most nodes hold none.
@@ -364,7 +363,6 @@ struct alignas(64) SceneNode {
 };
 static_assert(offsetof(SceneNode, travelling) / 64 == offsetof(SceneNode, base_frame) / 64 &&
               offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
-              offsetof(SceneNode, dirty) / 64 == offsetof(SceneNode, base_frame) / 64 &&
               sizeof(SceneNode) == 6 * 64);
 
 // A node's place in the element tree, by slot.
@@ -425,6 +423,8 @@ class Scene {
   void set_step_records(bool on) { step_records_ = on; }
   [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
+  // Whether a write since the node's last record waits on it.
+  [[nodiscard]] bool dirty(std::uint32_t slot) const { return dirty_[slot] != 0; }
   [[nodiscard]] const SceneLinks& links(std::uint32_t slot) const { return links_[slot]; }
   [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
     return descs_[nodes_[slot].presence_desc];
@@ -635,8 +635,9 @@ class Scene {
   void count_exit(bool was, bool is) { exiting_ = exiting_ + (is ? 1u : 0u) - (was ? 1u : 0u); }
   // Inline: a first commit marks every node it inserts.
   [[gnu::always_inline]] void mark_dirty(SceneNode& n) {
-    if (!n.dirty) dirty_slots_.push_back(static_cast<std::uint32_t>(&n - nodes_.data()));
-    n.dirty = true;
+    const auto slot = static_cast<std::uint32_t>(&n - nodes_.data());
+    if (dirty_[slot] == 0) dirty_slots_.push_back(slot);
+    dirty_[slot] = 1;
     any_dirty_ = true;
   }
   void record_pass();
@@ -685,6 +686,10 @@ class Scene {
   // The slots marked dirty since the last record pass, each once while it
   // stays dirty; a slot freed since reads clean.
   std::vector<std::uint32_t> dirty_slots_;
+  // By slot, 1 while a write since the node's last record waits on it.
+  // Apart from the nodes, so that a commit asking whether thousands of
+  // nodes are clean reads a byte of each rather than a line.
+  std::vector<std::uint8_t> dirty_;
   // By slot, during a record pass: 1 once the node's record moved its
   // children's inputs, 0 otherwise and between passes. Apart from the
   // nodes, so that a pass ends by clearing a few kilobytes rather than

@@ -146,7 +146,7 @@ TEST(SceneNodes, EitherRecordPassLeavesEveryNodeClean) {
       s.layout_pass(id, {3, static_cast<float>(id) + 1, 10, 10}, LayoutMotion::instant());
     EXPECT_EQ(record_owners(s.step()), c.recorded);
     for (NodeId id : all)
-      EXPECT_FALSE(s.node(s.slot_of(id)).dirty) << id;
+      EXPECT_FALSE(s.dirty(s.slot_of(id))) << id;
     EXPECT_TRUE(s.step().records.empty());
   }
 }

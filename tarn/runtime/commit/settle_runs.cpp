@@ -87,7 +87,7 @@ class RecordTest {
   // on it, kNone otherwise.
   [[nodiscard, gnu::always_inline]] std::uint32_t clean_slot(std::uint64_t id) const {
     const std::uint32_t slot = scene_.slot_of(id);
-    return slot == kNone || scene_.node(slot).dirty ? kNone : slot;
+    return slot == kNone || scene_.dirty(slot) ? kNone : slot;
   }
 
   [[nodiscard, gnu::always_inline]] bool text_stands(const RetainedNode& n) const {
