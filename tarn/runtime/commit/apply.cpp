@@ -123,11 +123,15 @@ bool same_node_at(const RetainedNode& before, const RetainedNode& now) {
 // not have (an exit that ended since the commit leaves the path table as it
 // was) differs in size from the list. A placeholder left by a run moved in
 // place kept no key, but its node, now at the same index, keeps the one it
-// had.
+// had. `ids_in_place`: the tree's id table puts each new node's id at the
+// node's own index, which means the same ids in the same order; as a key
+// is spelled in the last segment of its node's path, the same ids then
+// have the same keys too, and no node need be read again.
 bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> nodes,
-                      std::span<const ReuseRecord> runs) {
+                      std::span<const ReuseRecord> runs, bool ids_in_place) {
   const std::size_t n = tree.nodes.size();
   if (nodes.size() != n || tree.node_ids.size() != n || tree.path_ids.size() != n) return false;
+  if (ids_in_place) return true;
   // A rebuild that took no run over meets no placeholder: its pass stays
   // the plain comparison.
   std::size_t i = 0;
@@ -437,6 +441,7 @@ class ApplyPass {
     IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
     new_index_ = std::move(indexed.first);
     new_ids_repeat_ = indexed.repeated;
+    ids_at_old_indexes_ = indexed.at_old_indexes;
     same_ids_ = indexed.at_old_indexes || same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
@@ -899,8 +904,8 @@ class ApplyPass {
   }
 
   void leave_old_nodes() {
-    indexes_current_ =
-        all_survive_ && indexes_hold_for(records_.tree, out_.nodes, out_.reuse_records);
+    indexes_current_ = all_survive_ && indexes_hold_for(records_.tree, out_.nodes,
+                                                        out_.reuse_records, ids_at_old_indexes_);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
       // What the commit moved over belongs to the new list now; what is
@@ -1059,6 +1064,8 @@ class ApplyPass {
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;
+  // The old tree's id table puts each new node's id at its own index.
+  bool ids_at_old_indexes_ = false;
   // Some id stands twice in the new list.
   bool new_ids_repeat_ = false;
   // The tree's id, path and key tables already index the new list.
