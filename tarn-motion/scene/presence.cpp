@@ -80,13 +80,14 @@ PresencePose clamp_pose(const PoseDesc& d) {
 
 bool blends_to_identity(const PresenceRecord& record) {
   const PresencePose& a = record.absent;
-  const bool finite = std::isfinite(a.opacity) && std::isfinite(a.scale) &&
-                      std::isfinite(a.offset_x) && std::isfinite(a.offset_y) &&
-                      std::isfinite(a.fraction_x) && std::isfinite(a.fraction_y) &&
-                      std::isfinite(a.blur) && std::isfinite(a.clip) && std::isfinite(a.level);
+  // What the blend at g = 1 adds of the absent pose: a zero for each
+  // value, unless one is infinite or NaN.
+  const float dropped = 0.0f * a.opacity + 0.0f * a.scale + 0.0f * a.offset_x + 0.0f * a.offset_y +
+                        0.0f * a.fraction_x + 0.0f * a.fraction_y + 0.0f * a.blur + 0.0f * a.clip +
+                        0.0f * a.level;
   // Bit for bit, so that a negative zero takes the blend's own road.
   static constexpr PresencePose kIdentity{};
-  return finite && std::memcmp(&record.present, &kIdentity, sizeof(PresencePose)) == 0;
+  return dropped == 0.0f && std::memcmp(&record.present, &kIdentity, sizeof(PresencePose)) == 0;
 }
 
 PresenceActions presence_step(PresenceRecord& rec, std::uint32_t& epoch,
