@@ -460,25 +460,39 @@ class ApplyPass {
   }
 
   // A list with the old list's ids in the old order, as a steady rebuild
-  // makes it, keeps every old node, and the two lists index alike.
+  // makes it, keeps every old node, and the two lists index alike. An
+  // empty old list, as a first commit's, has no node to lose: the new
+  // list's index then serves only the state tracks, and is made when they
+  // carry.
   void survival_check() {
-    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
-    new_index_ = std::move(indexed.first);
-    new_ids_repeat_ = indexed.repeated;
-    ids_at_old_indexes_ = indexed.at_old_indexes;
-    same_ids_ = indexed.at_old_indexes || same_id_order(records_.tree.nodes, out_.nodes);
+    if (records_.tree.nodes.empty()) {
+      same_ids_ = out_.nodes.empty();
+      all_survive_ = true;
+      return;
+    }
+    index_new_list();
+    same_ids_ = ids_at_old_indexes_ || same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
           return new_index_.find(n.node_id) != kNone;
         });
   }
 
+  void index_new_list() {
+    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
+    new_index_ = std::move(indexed.first);
+    new_ids_repeat_ = indexed.repeated;
+    ids_at_old_indexes_ = indexed.at_old_indexes;
+  }
+
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
     // An unchanged id order indexes both lists alike.
     if (!same_ids_) {
-      old_index_ =
-          index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
+      // An empty index finds no id, as the index of an empty list would.
+      if (!records_.tree.nodes.empty())
+        old_index_ =
+            index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
       old_ids_ = &old_index_;
     }
     unseen_.assign(out_.nodes.size(), 0);
@@ -934,6 +948,7 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
+    if (records_.tree.nodes.empty()) index_new_list();
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
                        out_.nodes, new_index_);
   }
