@@ -96,7 +96,7 @@ struct RecordOutputs {
   const std::uint32_t pf = n.record ? n.record->flags : 0u;
   return {.last_frame = n.last_frame,
           .visual_origin = n.visual_origin,
-          .resting_origin = rest.origin,
+          .resting_origin = rest.origin(),
           .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
 }
 
@@ -246,7 +246,10 @@ template <bool kHoldsTracks>
     if (n.trailing && parent) origin.x += parent->last_frame.width - parent->base_frame.width;
   }
 
-  PoseBlend pose = blend_pose(n.presence, lane0(prop::kPresence, 1.0f), reduced);
+  // At g = 1 a presence that blends to the identity gives the identity
+  // pose, read without the poses' line.
+  const float g = lane0(prop::kPresence, 1.0f);
+  PoseBlend pose = g == 1.0f && n.identity_pose ? PoseBlend{} : blend_pose(n.presence, g, reduced);
 
   // Built in the node's own place: a paint reads it there.
   FrameRecord& r = n.record.emplace();
@@ -340,8 +343,9 @@ template <bool kHoldsTracks>
   // Where the node comes to rest, for paint's resting reads.
   RestingRecord& rest = resting_[slot];
   Rect current{pos.x, pos.y, size.x, size.y};
-  bool parent_resting_moved = parent && (resting_[n.parent].origin.x != parent->visual_origin.x ||
-                                         resting_[n.parent].origin.y != parent->visual_origin.y);
+  const Vec2 parent_rest = parent ? resting_[n.parent].origin() : Vec2{};
+  bool parent_resting_moved = parent && (parent_rest.x != parent->visual_origin.x ||
+                                         parent_rest.y != parent->visual_origin.y);
   if (n.trailing || parent_resting_moved || moves(prop::kTravel) || moves(prop::kFrame) ||
       moves(prop::kPresence) || moves(prop::kOffset)) {
     Vec2 ro;
@@ -356,7 +360,7 @@ template <bool kHoldsTracks>
       ro = {tr.x, tr.y};
       rs = {tr.width, tr.height};
     } else {
-      Vec2 base = parent ? resting_[n.parent].origin : Vec2{};
+      Vec2 base = parent_rest;
       float f[4];
       if (goals(prop::kFrame, f)) {
         ro = {base.x + f[0], base.y + f[1]};
@@ -385,7 +389,6 @@ template <bool kHoldsTracks>
   } else {
     rest.rect = current;
   }
-  rest.origin = {rest.rect.x, rest.rect.y};
   rest.in_motion = !(rest.rect == current);
 
   if (keeps_step_records()) records_.push_back(r);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tarn-motion/scene/scene.h"
 
@@ -75,6 +76,18 @@ PresencePose clamp_pose(const PoseDesc& d) {
   p.blur = still ? std::clamp(d.blur, 0.0f, 4.0f) : 0.0f;
   p.clip = d.clip_edge != ClipEdge::None ? 1.0f : 0.0f;
   return p;
+}
+
+bool blends_to_identity(const PresenceRecord& record) {
+  const PresencePose& a = record.absent;
+  // What the blend at g = 1 adds of the absent pose: a zero for each
+  // value, unless one is infinite or NaN.
+  const float dropped = 0.0f * a.opacity + 0.0f * a.scale + 0.0f * a.offset_x + 0.0f * a.offset_y +
+                        0.0f * a.fraction_x + 0.0f * a.fraction_y + 0.0f * a.blur + 0.0f * a.clip +
+                        0.0f * a.level;
+  // Bit for bit, so that a negative zero takes the blend's own road.
+  static constexpr PresencePose kIdentity{};
+  return dropped == 0.0f && std::memcmp(&record.present, &kIdentity, sizeof(PresencePose)) == 0;
 }
 
 PresenceActions presence_step(PresenceRecord& rec, std::uint32_t& epoch,
@@ -190,6 +203,7 @@ void Scene::run_presence(std::uint32_t slot, const PresenceEvent& event) {
   SceneNode& n = nodes_[slot];
   const bool was_exiting = n.presence.state == PresenceState::Exiting;
   const PresenceActions actions = presence_step(n.presence, n.presence_epoch, event);
+  n.identity_pose = blends_to_identity(n.presence);
   count_exit(was_exiting, n.presence.state == PresenceState::Exiting);
   apply_presence_actions(slot, actions);
 }

@@ -83,12 +83,13 @@ SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
       base_frame(init.frame),
       clip_edge(init.clip_edge),
       live(true),
-      presence(presence_record),
-      clip_softness(init.clip_softness),
-      base_opacity(init.opacity),
+      identity_pose(blends_to_identity(presence_record)),
       presence_desc(desc),
       parent(parent_slot),
-      presence_epoch(epoch) {}
+      presence_epoch(epoch),
+      clip_softness(init.clip_softness),
+      base_opacity(init.opacity),
+      presence(presence_record) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
@@ -182,6 +183,10 @@ void Scene::remove(NodeId id) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) remove_node(slot);
 }
 
+// A first commit opens a track for many of the nodes it mounts, most of
+// them a colour's four lanes.
+constexpr std::size_t kLanesATrack = 4;
+
 void Scene::reserve(std::size_t count, NodeId id_end) {
   nodes_.reserve(count);
   resting_.reserve(count);
@@ -192,6 +197,7 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   dirty_.reserve(count);
   owners_.reserve(id_end);
   store_.reserve_owners(id_end);
+  store_.reserve_tracks(count, count * kLanesATrack);
 }
 
 void Scene::set_presence_desc(std::uint32_t slot, const PresenceDesc& desc) {

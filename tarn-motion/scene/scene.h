@@ -58,10 +58,12 @@ struct PhaseAnswer {
   std::uint32_t epoch = 0;
 };
 
+// Where a node comes to rest; its origin is the rectangle's corner. Kept
+// for every node, so no larger than it needs to be.
 struct RestingRecord {
   Rect rect;
-  Vec2 origin;
   bool in_motion = false;
+  [[nodiscard]] Vec2 origin() const { return {rect.x, rect.y}; }
 };
 
 // What a node's record hands its children besides its own outputs, as the
@@ -326,14 +328,21 @@ class PresenceDescs {
   std::array<std::uint32_t, 4> recent_;
 };
 
+// Whether a presence record blends, with no presence track, to exactly
+// the identity pose: its present pose is the identity bit for bit and its
+// absent pose, which the blend multiplies by zero, is finite.
+[[nodiscard]] bool blends_to_identity(const PresenceRecord& record);
+
 // A node's record: the fields a record pass or a settled test reads, in
 // six 64-byte lines (the record starts a line). The rectangles and the
-// other 16-byte fields lead and the small ones close the record without
-// gaps. The base frame, the flags and the presence state share one line,
-// which a settled test reads alone. What those passes do not read, the
-// tree links, track handles and travel, the scene keeps beside the nodes:
-// a first commit writes a record for every node, and each pass over them
-// costs a cache miss a line.
+// other 16-byte fields lead and the small ones follow without gaps; the
+// presence poses close the record, in a line of their own but for their
+// first bytes, which a record pass reads only for a node whose presence
+// blends to anything but the identity. The base frame, the flags and the
+// presence state share one line, which a settled test reads alone. What
+// those passes do not read, the tree links, track handles and travel, the
+// scene keeps beside the nodes: a first commit writes a record for every
+// node, and each pass over them costs a cache miss a line.
 struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
@@ -351,19 +360,22 @@ struct alignas(64) SceneNode {
   bool live = false;
   bool trailing = false;
   bool travelling = false;
+  // `blends_to_identity(presence)`, kept whenever the presence changes.
+  bool identity_pose = false;
   // Bit p is set while the scene's handle of channel p holds a track: a
   // record asks which channels a node holds, and most nodes hold none.
   std::uint16_t held = 0;
-  PresenceRecord presence;
-  float clip_softness = 0;
-  float base_opacity = 1;
   std::uint32_t presence_desc = kNone;  // the index in the scene's descriptions
   std::uint32_t parent = kNone;
   std::uint32_t presence_epoch = 0;
+  float clip_softness = 0;
+  float base_opacity = 1;
+  PresenceRecord presence;
 };
 static_assert(offsetof(SceneNode, travelling) / 64 == offsetof(SceneNode, base_frame) / 64 &&
               offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
-              sizeof(SceneNode) == 6 * 64);
+              offsetof(SceneNode, identity_pose) / 64 == offsetof(SceneNode, base_frame) / 64 &&
+              offsetof(SceneNode, presence.present) / 64 == 5 && sizeof(SceneNode) == 6 * 64);
 
 // A node's place in the element tree, by slot.
 struct SceneLinks {
@@ -398,7 +410,8 @@ class Scene {
   // first commit mounts its whole tree, which would otherwise move every
   // node each time the lists grow.
   // `id_end` bounds the ids the runtime handed out so far, so that the
-  // tables keyed by id take their room at once too.
+  // tables keyed by id take their room at once too, and the store takes
+  // room for a track a node.
   void reserve(std::size_t count, NodeId id_end);
   void rebuild_order();
   void set_trailing(NodeId id, bool trailing);

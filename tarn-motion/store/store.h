@@ -133,6 +133,10 @@ class MotionStore {
   // Room in the tables keyed by owner for the ids below `end`, taken at
   // once rather than doubled step by step as a first commit's owners come.
   void reserve_owners(NodeId end);
+  // Room for `tracks` tracks of `lanes` lanes in all, taken at once: a
+  // first commit opens its tracks one by one, and every array of them
+  // would otherwise be copied each time it doubles.
+  void reserve_tracks(std::size_t tracks, std::size_t lanes);
   void set_lanes(std::uint32_t track, std::span<const float> values);
   [[nodiscard]] bool is_resting_at(std::uint32_t track, std::span<const float> values) const;
   void release_lanes(std::uint32_t track);

@@ -95,6 +95,21 @@ void MotionStore::reserve_owners(NodeId end) {
   owner_active_.reserve(end);
 }
 
+void MotionStore::reserve_tracks(std::size_t tracks, std::size_t lanes) {
+  ids_.reserve(tracks);
+  first_lane_.reserve(tracks);
+  lane_count_.reserve(tracks);
+  end_time_.reserve(tracks);
+  next_due_.reserve(tracks);
+  active_pos_.reserve(tracks);
+  clock_.reserve(tracks);
+  quiet_.reserve(tracks);
+  goal_.reserve(lanes);
+  value_.reserve(lanes);
+  velocity_.reserve(lanes);
+  lane_motion_.reserve(lanes);
+}
+
 std::uint32_t MotionStore::open_track(NodeId owner, PropId prop, ValueKind kind,
                                       std::span<const float> values) {
   if (std::uint32_t existing = find(owner, prop); existing != kNone) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,50 @@ TEST(SceneStepRecords, FlagsBlurClipAndScale) {
   EXPECT_NE(blurred->flags & frame_flag::kBlurred, 0u);
   s.set_scalar(2, prop::kScale, ValueKind::Scale, -0.2f);
   EXPECT_EQ(find_record(s.step(), 2)->scale_x, 0.0f);
+}
+
+// A node mounted at rest shows its present pose, the identity, and its
+// record reads as the blend of its poses gives it: a finite absent pose
+// drops out, an infinite offset makes the place unknown.
+TEST(SceneStepRecords, ANodeAtRestRecordsTheBlendOfItsPoses) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    PoseDesc enter;
+    bool identity;
+    bool place_known;
+  };
+  const std::array cases{
+      Case{"fade", PoseDesc{.opacity = 0}, true, true},
+      Case{"offset and scale", PoseDesc{.scale = 0.95f, .offset_y = 12}, true, true},
+      Case{"clip", PoseDesc{.clip_softness = 4, .clip_edge = ClipEdge::Top}, true, true},
+      Case{"infinite offset", PoseDesc{.offset_x = kInf}, false, false},
+      Case{"unknown fraction", PoseDesc{.fraction_y = std::nanf("")}, false, false},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    MountDesc d = plain({4, 8, 40, 20});
+    d.presence.enter = c.enter;
+    s.mount(1, d, false, 0);
+    s.step();
+    EXPECT_EQ(blends_to_identity(s.node(s.slot_of(1)).presence), c.identity) << c.name;
+    const FrameRecord* r = s.frame_record(1);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(!std::isnan(r->x) && !std::isnan(r->y), c.place_known) << c.name;
+    if (c.place_known) {
+      EXPECT_EQ(r->x, 4.0f) << c.name;
+      EXPECT_EQ(r->y, 8.0f) << c.name;
+      EXPECT_EQ(r->width, 40.0f) << c.name;
+    }
+    EXPECT_EQ(r->opacity, 1.0f) << c.name;
+    EXPECT_EQ(r->scale_x, 1.0f) << c.name;
+    EXPECT_EQ(r->flags & frame_flag::kMasked, 0u) << c.name;
+  }
+  // A present pose other than the identity, bit for bit, takes the blend.
+  PresenceRecord negative_zero;
+  negative_zero.present.offset_x = -0.0f;
+  EXPECT_FALSE(blends_to_identity(negative_zero));
+  EXPECT_TRUE(blends_to_identity(PresenceRecord{}));
 }
 
 // A change of fill stays in the node that made it; a move reaches the

@@ -145,9 +145,9 @@ TEST(EqualNodes, APressReachesTheClosureOfTheLatestBuild) {
   }
 }
 
-// Every node is filed under its id, path and key after each commit:
-// whether the rebuild kept every node in its place, added one, took one
-// away or came after that one's exit ended.
+// Every node is filed under its id, path and key after each commit: the
+// first, and whether a rebuild kept every node in its place, added one,
+// took one away or came after that one's exit ended.
 void expect_indexes_follow(const RetainedTree& tree, std::string_view step) {
   ASSERT_EQ(tree.node_ids.size(), tree.nodes.size()) << step;
   ASSERT_EQ(tree.path_ids.size(), tree.nodes.size()) << step;
@@ -170,6 +170,7 @@ TEST(EqualNodes, TheIndexesFollowTheTreeWhetherOrNotItsPlacesStay) {
     return std::move(root).child(card("d", kGrey));
   };
   w.show();
+  expect_indexes_follow(w.rt->tree, "first");
   w.rebuild();
   expect_indexes_follow(w.rt->tree, "kept");
   extra = true;

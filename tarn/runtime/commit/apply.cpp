@@ -123,11 +123,15 @@ bool same_node_at(const RetainedNode& before, const RetainedNode& now) {
 // not have (an exit that ended since the commit leaves the path table as it
 // was) differs in size from the list. A placeholder left by a run moved in
 // place kept no key, but its node, now at the same index, keeps the one it
-// had.
+// had. `ids_in_place`: the tree's id table puts each new node's id at the
+// node's own index, which means the same ids in the same order; as a key
+// is spelled in the last segment of its node's path, the same ids then
+// have the same keys too, and no node need be read again.
 bool indexes_hold_for(const RetainedTree& tree, std::span<const RetainedNode> nodes,
-                      std::span<const ReuseRecord> runs) {
+                      std::span<const ReuseRecord> runs, bool ids_in_place) {
   const std::size_t n = tree.nodes.size();
   if (nodes.size() != n || tree.node_ids.size() != n || tree.path_ids.size() != n) return false;
+  if (ids_in_place) return true;
   // A rebuild that took no run over meets no placeholder: its pass stays
   // the plain comparison.
   std::size_t i = 0;
@@ -172,37 +176,61 @@ void refill_path_ids(RetainedTree& tree) {
     tree.path_ids.try_emplace_shared(n.path, n.node_id);
 }
 
-// Fills the tree's id, path and key tables from its list; the first node
-// of a key stays. A first commit's path table holds exactly its list's
-// paths, so the tree's table is a copy of it rather than every path hashed
-// and placed again.
-void refill_indexes(RetainedTree& tree, const PathIds& ids) {
+// Fills the tree's id, path and key tables from the list that is or
+// becomes its own, a node at a time; the first node of a key stays. A
+// first commit's path table holds exactly its list's paths, so the tree's
+// table is a copy of it rather than every path hashed and placed again.
+class IndexFill {
+ public:
   // Room for the whole list at once: a first commit would otherwise
   // rehash each table as it grows past every power of two.
-  tree.node_ids.clear();
-  tree.node_ids.reserve(tree.nodes.size(), ids.next_id);
-  const bool may_match = path_table_may_match(ids, tree.nodes.size());
-  bool matches = may_match;
-  if (!may_match) {
-    tree.path_ids.clear();
-    tree.path_ids.reserve(tree.nodes.size());
-  }
-  MapRefill key_index(tree.key_index);
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    const RetainedNode& n = tree.nodes[i];
-    const bool first = tree.node_ids.try_set(n.node_id, i);
-    if (may_match) {
-      matches = matches && first && n.node_id != 0 && n.node_id < ids.next_id;
-    } else {
-      tree.path_ids.try_emplace_shared(n.path, n.node_id);
+  IndexFill(RetainedTree& tree, const PathIds& ids, std::size_t count)
+      : tree_(tree),
+        ids_(ids),
+        may_match_(path_table_may_match(ids, count)),
+        matches_(may_match_),
+        keys_(tree.key_index) {
+    tree.node_ids.clear();
+    tree.node_ids.reserve(count, ids.next_id);
+    if (!may_match_) {
+      tree.path_ids.clear();
+      tree.path_ids.reserve(count);
     }
-    if (n.key) key_index.emplace(*n.key, n.node_id);
   }
-  if (matches) {
-    tree.path_ids = ids.id_by_path;
-  } else if (may_match) {
-    refill_path_ids(tree);
+
+  // Inline: a first commit's walk adds each node it mounts.
+  void add(const RetainedNode& n, std::uint32_t i) {
+    const bool first = tree_.node_ids.try_set(n.node_id, i);
+    if (may_match_) {
+      matches_ = matches_ && first && n.node_id != 0 && n.node_id < ids_.next_id;
+    } else {
+      tree_.path_ids.try_emplace_shared(n.path, n.node_id);
+    }
+    if (n.key) keys_.emplace(*n.key, n.node_id);
   }
+
+  // Once every node was added and the list is the tree's.
+  void finish() {
+    if (matches_) {
+      tree_.path_ids = ids_.id_by_path;
+    } else if (may_match_) {
+      refill_path_ids(tree_);
+    }
+  }
+
+ private:
+  RetainedTree& tree_;
+  const PathIds& ids_;
+  bool may_match_ = false;
+  bool matches_ = false;
+  MapRefill<std::unordered_map<std::string, std::uint64_t>> keys_;
+};
+
+void refill_indexes(RetainedTree& tree, const PathIds& ids) {
+  IndexFill fill(tree, ids, tree.nodes.size());
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
+    fill.add(tree.nodes[i], i);
+  fill.finish();
 }
 
 // A property that a state track or a live binding drives is left to it.
@@ -432,24 +460,39 @@ class ApplyPass {
   }
 
   // A list with the old list's ids in the old order, as a steady rebuild
-  // makes it, keeps every old node, and the two lists index alike.
+  // makes it, keeps every old node, and the two lists index alike. An
+  // empty old list, as a first commit's, has no node to lose: the new
+  // list's index then serves only the state tracks, and is made when they
+  // carry.
   void survival_check() {
-    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
-    new_index_ = std::move(indexed.first);
-    new_ids_repeat_ = indexed.repeated;
-    same_ids_ = indexed.at_old_indexes || same_id_order(records_.tree.nodes, out_.nodes);
+    if (records_.tree.nodes.empty()) {
+      same_ids_ = out_.nodes.empty();
+      all_survive_ = true;
+      return;
+    }
+    index_new_list();
+    same_ids_ = ids_at_old_indexes_ || same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
           return new_index_.find(n.node_id) != kNone;
         });
   }
 
+  void index_new_list() {
+    IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
+    new_index_ = std::move(indexed.first);
+    new_ids_repeat_ = indexed.repeated;
+    ids_at_old_indexes_ = indexed.at_old_indexes;
+  }
+
   // Nodes nobody can see enter, and take their places, without motion.
   void find_unseen_nodes() {
     // An unchanged id order indexes both lists alike.
     if (!same_ids_) {
-      old_index_ =
-          index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
+      // An empty index finds no id, as the index of an empty list would.
+      if (!records_.tree.nodes.empty())
+        old_index_ =
+            index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
       old_ids_ = &old_index_;
     }
     unseen_.assign(out_.nodes.size(), 0);
@@ -549,6 +592,7 @@ class ApplyPass {
   }
 
   void walk_nodes() {
+    index_in_walk();
     had_scene_node_.assign(out_.nodes.size(), 0);
     records_.motion.scene.reserve(out_.nodes.size(), records_.commit.state.ids.next_id);
     records_.motion.presence.reserve(out_.nodes.size(), records_.commit.state.ids.next_id);
@@ -587,6 +631,15 @@ class ApplyPass {
     records_.commit.kept_paint_tracks = kept_tracks;
   }
 
+  // A first commit's walk reaches every node of the new list, which
+  // becomes the tree's as it stands, and the old tree holds nothing: the
+  // walk fills the tree's tables as it passes each node, whose lines it
+  // reads anyway, rather than a pass of their own reading them again.
+  void index_in_walk() {
+    if (!first_ || !records_.tree.nodes.empty()) return;
+    walk_index_.emplace(records_.tree, records_.commit.state.ids, out_.nodes.size());
+  }
+
   // A node unchanged since the last commit, declaring no motion and at
   // rest where the scene shows it, has nothing to start or retarget. The
   // test is off whenever the commit re-evaluates every node anyway.
@@ -608,6 +661,7 @@ class ApplyPass {
   [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
+    if (walk_index_) walk_index_->add(node, i);
     const Spring spring{node.spring_duration, node.spring_bounce};
     const float half = half_duration_of(spring);
     const std::uint64_t id = node.node_id;
@@ -894,13 +948,14 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
+    if (records_.tree.nodes.empty()) index_new_list();
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
                        out_.nodes, new_index_);
   }
 
   void leave_old_nodes() {
-    indexes_current_ =
-        all_survive_ && indexes_hold_for(records_.tree, out_.nodes, out_.reuse_records);
+    indexes_current_ = all_survive_ && indexes_hold_for(records_.tree, out_.nodes,
+                                                        out_.reuse_records, ids_at_old_indexes_);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
     if (all_survive_) {
       // What the commit moved over belongs to the new list now; what is
@@ -1026,7 +1081,11 @@ class ApplyPass {
   }
 
   void refresh_indexes() {
-    if (!indexes_current_) refill_indexes(records_.tree, records_.commit.state.ids);
+    if (walk_index_) {
+      walk_index_->finish();
+    } else if (!indexes_current_) {
+      refill_indexes(records_.tree, records_.commit.state.ids);
+    }
     // Only the exits leave nodes in the tree detached: while every node
     // survives the list is the new one, whose features tell.
     if (!all_survive_ || new_features_.has(NodeFeature::Detached)) {
@@ -1059,10 +1118,14 @@ class ApplyPass {
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;
+  // The old tree's id table puts each new node's id at its own index.
+  bool ids_at_old_indexes_ = false;
   // Some id stands twice in the new list.
   bool new_ids_repeat_ = false;
   // The tree's id, path and key tables already index the new list.
   bool indexes_current_ = false;
+  // Set while the walk fills the tree's tables.
+  std::optional<IndexFill> walk_index_;
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;
