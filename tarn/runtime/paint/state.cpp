@@ -222,6 +222,7 @@ struct OrderFeatures {
 constexpr std::uint8_t kLayeringBit = 1;
 constexpr std::uint8_t kZOrderBit = 2;
 constexpr std::uint8_t kStickyBit = 4;
+constexpr std::uint8_t kOnTopBit = 8;
 
 std::uint8_t declared_order_bits(const RetainedNode& n) {
   const bool attached = n.extras && (*n.extras)->anchor;
@@ -229,8 +230,10 @@ std::uint8_t declared_order_bits(const RetainedNode& n) {
   const bool dismissable = n.handlers && (*n.handlers)->dismiss_mode != DismissMode::Empty;
   const bool sticks = is_sticky(n);
   const bool z = n.visual && (*n.visual)->z != 0;
+  const bool on_top = (n.el_flags & El::kOnTop) != 0;
   return static_cast<std::uint8_t>((attached || dismissable || sticks ? kLayeringBit : 0) |
-                                   (z ? kZOrderBit : 0) | (sticks ? kStickyBit : 0));
+                                   (z ? kZOrderBit : 0) | (sticks ? kStickyBit : 0) |
+                                   (on_top ? kOnTopBit : 0));
 }
 
 // The features gathered bit by bit, so that a node costs its reads rather
@@ -245,8 +248,9 @@ struct OrderBits {
   bool pre_order = true;
 
   // A commit hands a node an old revision only when it declares the same
-  // records, closures apart: a node keeping the revision its note holds
-  // has the bits noted, and only a node of a new revision is read again.
+  // records and flags, closures apart: a node keeping the revision its note
+  // holds has the bits noted, and only a node of a new revision is read
+  // again.
   [[nodiscard]] std::uint8_t declared(const RetainedNode& n, OrderNote& note) const {
     if (n.revision == 0 || note.revision != n.revision)
       note = {.revision = n.revision, .bits = declared_order_bits(n)};
@@ -257,7 +261,7 @@ struct OrderBits {
     const RetainedNode& n = nodes[i];
     const unsigned bits = declared(n, notes[i]);
     layering |= bits & kLayeringBit;
-    on_top |= n.el_flags & El::kOnTop;
+    on_top |= bits & kOnTopBit;
     z_order |= bits & kZOrderBit;
     sticky |= bits & kStickyBit;
     if (pre_order) pre_order = follows_in_pre_order(nodes, i);

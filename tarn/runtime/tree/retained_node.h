@@ -42,6 +42,7 @@ struct alignas(64) RetainedNode {
   // line holds what a carried record leaves behind (`fill_placeholder`) but
   // its insets; the second the insets and the side records the layout's and
   // the settle's per-node tests read; the third the rest a carry touches.
+  // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
   std::uint32_t layout_index = 0;
@@ -70,50 +71,59 @@ struct alignas(64) RetainedNode {
   // of an unkeyed node's path spells; kUnplaced where no flatten set it.
   std::uint32_t child_index = kUnplaced;
   std::uint8_t flag_4 = 0;  // the row's measured height is not current
-  std::optional<std::string> key;
-
-  float scale = 1.0f;
-  float opacity = 1.0f;
-  std::uint64_t text_generation = 0;
+  // 1: the element roots a selection scope.
+  std::uint8_t selection_root = 0;
+  bool no_mirror = false;
+  bool scale_animated = false;
   // The names of the node's rich-text spans, in span order.
   std::vector<std::optional<std::string>> span_names;
-  std::optional<base::Rc<Handlers>> handlers;
+
+  // The fourth line holds the key whole, which the passes matching nodes
+  // of two lists read beside their ids.
+  std::optional<std::string> key;
+  // What the commit keeps of the element beyond its side records.
+  std::string_view role = "group";
+  bool lay_out_all = false;
+  // Set while the element's group-rest value animates back to 1.
+  bool returning_to_rest = false;
+
+  // The fifth line holds what paint's passes over every node read: the
+  // records and values a kept paint track compares, and the revision the
+  // keep decision and the paint order test.
   std::optional<base::Rc<Semantics>> semantics;
   std::optional<base::Rc<Decor>> decor;
   std::optional<base::Rc<ElVisual>> visual;
+  float scale = 1.0f;
+  float opacity = 1.0f;
+  float radius = 0.0f;
+  std::uint32_t revision = 0;
+
+  // The sixth line holds the other records the summary's tests of which
+  // records a node holds read, so that those tests read no further line.
+  std::optional<base::Rc<Handlers>> handlers;
   // A growth list's settings, or a row's own height spring.
   std::optional<base::Rc<ListSpec>> list;
-
-  // What the commit keeps of the element beyond its side records.
-  std::string_view role = "group";
-  // The text as laid out at the node's final width, and the bytes its "…"
-  // stands for when it was elided.
+  // The text as laid out at the node's final width.
   std::optional<MeasuredText> measured_text;
-  std::optional<ByteRange> text_cut;
-  // Kept in the tree while it takes no input and no hover. Beside the list
-  // and text records, in the padding before the next 8-byte field: the
-  // summary's tests of which records a node holds then read no further
-  // line.
+  // Kept in the tree while it takes no input and no hover.
   bool detached = false;
-  // Set while `measured_text` is one layout that holds for the node's text
-  // as declared; none for fields, secure texts and paragraphs.
-  std::optional<TextLaidAt> text_laid_at;
-  std::uint64_t layout_aux[2] = {0, 0};
-  float radius = 0.0f;
-  float aux_factor = 1.0f;
-  std::uint32_t revision = 0;
   std::uint16_t el_flags = 0;
   std::uint8_t el_byte = 0;
   std::uint8_t inherited_3 = 0;
   std::uint8_t inherited_9 = 0;
   std::uint8_t mode = 0;
-  // 1: the element roots a selection scope.
-  std::uint8_t selection_root = 0;
-  bool no_mirror = false;
-  bool scale_animated = false;
-  bool lay_out_all = false;
-  // Set while the element's group-rest value animates back to 1.
-  bool returning_to_rest = false;
+
+  // The last line holds what a text's layout is known by beside the layout
+  // itself, which the carry of layouts to the next list and the keep's row
+  // hash read together, and the element's values no pass over every node
+  // reads. Set while `measured_text` is one layout that holds for the
+  // node's text as declared; none for fields, secure texts and paragraphs.
+  std::optional<TextLaidAt> text_laid_at;
+  std::uint64_t text_generation = 0;
+  // The bytes the measured text's "…" stands for when it was elided.
+  std::optional<ByteRange> text_cut;
+  float aux_factor = 1.0f;
+  std::uint64_t layout_aux[2] = {0, 0};
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
