@@ -445,8 +445,10 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
       now.measured_text = taken;
     const bool key_changed = after.key_valid == 0 || after.key_scale != before.key_scale ||
                              after.layout_key != before.layout_key;
-    // A node that kept its revision declares the text its old node did.
-    if (old.text_laid_at && !now.measured_text && now.revision == old.revision && !key_changed) {
+    // A node that kept its revision declares the text its old node did. The
+    // key is tested first: a rebuilt text has none yet, and the revision
+    // sits on a line the carry reads for nothing else.
+    if (!key_changed && old.text_laid_at && !now.measured_text && now.revision == old.revision) {
       now.measured_text = taken;
       now.text_cut = old.text_cut;
       now.text_laid_at = old.text_laid_at;
