@@ -165,7 +165,7 @@ const SceneStep& Scene::step() {
     if (!store_.is_valid(h)) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone) continue;
-    mark_dirty(nodes_[slot]);
+    mark_dirty(slot);
     if (PropId p = store_.prop_of(h.track); p < prop::kChannels) hold_handle(slot, p, h);
   }
   end_travels();

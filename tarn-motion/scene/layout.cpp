@@ -34,7 +34,7 @@ void Scene::shift_trailing_children(std::uint32_t slot, float dx) {
     if (!child.trailing) continue;
     child.base_frame.x += dx;
     if (child.travelling) travels_[c].target.x += dx;
-    mark_dirty(child);
+    mark_dirty(c);
     if (handle(c, prop::kFrame).track != kNone) {
       if (std::uint32_t track = store_.find(child.owner, prop::kFrame); track != kNone) {
         const float deltas[] = {dx, 0, dx, 0};
@@ -68,7 +68,7 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
     cancel_travel(slot);
     nodes_[slot].base_frame = r;
     set_frame_now(slot, r);
-    mark_dirty(nodes_[slot]);
+    mark_dirty(slot);
     return;
   }
   if (rect_equal(old, r) && !travelling) return;
@@ -133,7 +133,7 @@ void Scene::layout_pass(NodeId id, Rect r, const LayoutMotion& motion, LayoutShi
     toward(t[0], t[1], t[2], cur[3], down ? motion.trailing : lead);
     toward(t[0], t[1], t[2], t[3], down ? lead : motion.trailing);
   }
-  mark_dirty(nodes_[slot]);
+  mark_dirty(slot);
 }
 
 void Scene::place_frame(NodeId id, Rect r) {
@@ -146,7 +146,7 @@ void Scene::place_frame(NodeId id, Rect r) {
   cancel_travel(slot);
   nodes_[slot].base_frame = r;
   set_frame_now(slot, r);
-  mark_dirty(nodes_[slot]);
+  mark_dirty(slot);
 }
 
 }  // namespace tarn

@@ -232,7 +232,7 @@ void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& ac
         retarget_scalar(slot, prop::kPresence, ValueKind::Presence, a.a, a.request);
         break;
       case Kind::MarkDirty:
-        mark_dirty(n);
+        mark_dirty(slot);
         break;
       case Kind::SetPivot:
         n.pivot = {a.a, a.b};

@@ -51,7 +51,7 @@ void Scene::hold_handle(std::uint32_t slot, PropId p, TrackHandle h) {
 
 void Scene::adopt(std::uint32_t slot, PropId p, TypedWrite write) {
   if (p < prop::kChannels) hold_handle(slot, p, write.handle());
-  if (write.changed) mark_dirty(nodes_[slot]);
+  if (write.changed) mark_dirty(slot);
 }
 
 std::optional<MotionValue> Scene::base_lanes(std::uint32_t slot, PropId p) const {

@@ -125,9 +125,8 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     links_.emplace_back();
     dirty_.push_back(0);
   }
-  SceneNode& n = nodes_[slot];
   count_exit(false, presence.state == PresenceState::Exiting);
-  mark_dirty(n);
+  mark_dirty(slot);
 
   std::uint32_t& last = parent == kNone ? last_root_ : links_[parent].last_child;
   std::uint32_t& first = parent == kNone ? first_root_ : links_[parent].first_child;
@@ -229,7 +228,7 @@ void Scene::set_trailing(NodeId id, bool trailing) {
   std::uint32_t slot = slot_of(id);
   if (slot == kNone || nodes_[slot].trailing == trailing) return;
   nodes_[slot].trailing = trailing;
-  mark_dirty(nodes_[slot]);
+  mark_dirty(slot);
 }
 
 PhaseAnswer Scene::presence_phase(NodeId id) const {
@@ -278,14 +277,14 @@ void Scene::set_trace_name(NodeId id, std::optional<std::string> name) {
     changed = it != trace_->names.end();
     if (changed) trace_->names.erase(it);
   }
-  if (changed && slot != kNone) mark_dirty(nodes_[slot]);
+  if (changed && slot != kNone) mark_dirty(slot);
 }
 
 void Scene::set_trace_label(NodeId id, std::optional<std::pair<std::string, std::string>> label) {
   if (!trace_) return;
   bool changed = trace_->set_label(id, std::move(label));
   std::uint32_t slot = slot_of(id);
-  if (changed && slot != kNone) mark_dirty(nodes_[slot]);
+  if (changed && slot != kNone) mark_dirty(slot);
 }
 
 void Scene::record_change(NodeId id, std::uint32_t bits, float duration) {

@@ -647,8 +647,7 @@ class Scene {
   void add_candidate(std::uint32_t slot);
   void count_exit(bool was, bool is) { exiting_ = exiting_ + (is ? 1u : 0u) - (was ? 1u : 0u); }
   // Inline: a first commit marks every node it inserts.
-  [[gnu::always_inline]] void mark_dirty(SceneNode& n) {
-    const auto slot = static_cast<std::uint32_t>(&n - nodes_.data());
+  [[gnu::always_inline]] void mark_dirty(std::uint32_t slot) {
     if (dirty_[slot] == 0) dirty_slots_.push_back(slot);
     dirty_[slot] = 1;
     any_dirty_ = true;

@@ -43,7 +43,7 @@ void Scene::start_travel(std::uint32_t slot, std::array<float, 4> o, std::array<
   store_.animate(track, along_x, motion.horizontal, vx);
   adopt(slot, prop::kTravel, {track, store_.epoch(track), true});
   if (handle(slot, prop::kFrame).track != kNone) set_frame_now(slot, nodes_[slot].base_frame);
-  mark_dirty(nodes_[slot]);
+  mark_dirty(slot);
 }
 
 void Scene::cancel_travel(std::uint32_t slot) {
@@ -63,7 +63,7 @@ void Scene::finish_travel(NodeId id) {
   Rect target = travels_[slot].target;
   cancel_travel(slot);
   set_frame_now(slot, target);
-  mark_dirty(nodes_[slot]);
+  mark_dirty(slot);
 }
 
 void Scene::travel_from(NodeId id, Rect r, const LayoutMotion& motion) {
