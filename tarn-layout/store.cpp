@@ -71,7 +71,7 @@ void LayoutStore::begin_frame() {
 LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t owner,
                                              PackedStyle&& style, bool measured,
                                              std::uint64_t measure, bool measure_changed,
-                                             std::uint64_t mark, bool force) {
+                                             std::uint64_t mark, bool force, KeptBoxes boxes) {
   // 1. This node's children are the stack entries above the mark.
   if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
   auto start = static_cast<std::uint32_t>(children.size());
@@ -124,8 +124,8 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   bool was_unclaimed = slot_owner[i] == kUnclaimed;
   if (was_unclaimed) ++seen;
   slot_owner[i] = owner;
-  // The owner is a node flattened afresh, which holds no boxes yet.
-  note_box_written(i);
+  // An owner flattened afresh holds no boxes, unless it took them over.
+  if (boxes == KeptBoxes::Unknown) note_box_written(i);
 
   const std::vector<std::uint32_t>& old_array = was_unclaimed ? prev_children : children;
   bool children_changed = n.child_count() != count;

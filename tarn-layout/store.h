@@ -83,12 +83,13 @@ class LayoutStore {
     // The key's node was there before, with this very style.
     bool same_style = false;
   };
-  Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle&& style, bool measured,
-                     std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force);
   // Whether the owner taking a kept node over holds the boxes the last
   // frame's read-back gave the node's owner: then only a layout that
   // moves the node's box makes it read back again.
   enum class KeptBoxes : std::uint8_t { Unknown, Held };
+  Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle&& style, bool measured,
+                     std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force,
+                     KeptBoxes boxes = KeptBoxes::Unknown);
   void keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes = KeptBoxes::Unknown) {
     keep_run(std::span(&index, 1), owner, boxes);
   }

@@ -177,6 +177,8 @@ class Flattener {
     std::optional<PackedStyle> copied;
     PackedStyle& style = owned != nullptr ? owned->style : copied.emplace(e.style);
     const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
+    const std::optional<std::uint32_t> held_slot =
+        take_boxes(node, resolved.taken_from, parent.taken_from);
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -187,9 +189,10 @@ class Flattener {
     // Found again: the list may have grown under the children.
     RetainedNode& built = list_[index];
     const bool secure = built.text && (*built.text)->secure != 0;
-    const LayoutStore::Update update =
-        store_.update_node(built.node_id, index, std::move(style), measure.has_value(),
-                           measure.value_or(0), secure, mark, changed);
+    const LayoutStore::Update update = store_.update_node(
+        built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
+        mark, changed, held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
+    if (held_slot && *held_slot != update.index) store_.note_box_written(update.index);
     built.layout_index = update.index;
     keep_revision(built, update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_end(list_, cx_) - index, *inputs});
@@ -279,6 +282,27 @@ class Flattener {
     if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
     return measure;
+  }
+
+  // A node that took over a record hanging from the one its parent took
+  // over, in the same direction and not anchored, stands where that record
+  // stood until a layout moves its box: it takes the record's boxes, and
+  // the read-back passes it by. The result is the layout slot whose boxes
+  // the record held.
+  std::optional<std::uint32_t> take_boxes(RetainedNode& node, std::optional<std::size_t> taken_from,
+                                          std::optional<std::size_t> parent_taken_from) const {
+    if (!taken_from || *taken_from >= cx_.old_nodes.size()) return std::nullopt;
+    const RetainedNode& old = cx_.old_nodes[*taken_from];
+    const bool same_parent =
+        old.parent ? parent_taken_from == std::size_t{*old.parent} : !parent_taken_from;
+    if (old.taken != 0 || !same_parent || old.rtl != node.rtl || old.no_mirror != node.no_mirror ||
+        old.anchor() != nullptr)
+      return std::nullopt;
+    node.laid_rect = old.laid_rect;
+    node.local_pos = old.local_pos;
+    node.size = old.size;
+    node.insets = old.insets;
+    return old.layout_index;
   }
 
   // The text record the node's taken-over record showed, if any.
