@@ -145,6 +145,82 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
   rt.layout = std::move(out.store);
 }
 
+// A tree built again takes its old records' boxes where no layout moves
+// them: whatever changed, the second commit's boxes are the ones a first
+// commit of the changed tree lays out.
+TEST(CommitMeasure, ATreeBuiltAgainHasTheBoxesOfAFirstCommit) {
+  const auto box = [](float w) {
+    return El{}.width(Dimension::points(w)).height(Dimension::points(10)).padding(2);
+  };
+  const auto right_to_left = [](El e) {
+    e.flags = static_cast<std::uint16_t>(
+        e.flags | (static_cast<unsigned>(ElDirection::RightToLeft) << El::kDirectionShift));
+    return e;
+  };
+  struct Case {
+    const char* name;
+    std::function<El(bool changed)> view;
+  };
+  const std::vector<Case> cases = {
+      {"the same tree",
+       [&](bool) { return El{}.child(box(40).child(box(20))).child(el::text("label")); }},
+      {"a wider first child moves its sibling",
+       [&](bool changed) {
+         return El{}.row().child(box(changed ? 80 : 40).child(box(20))).child(box(30));
+       }},
+      {"the tree turns right to left",
+       [&](bool changed) {
+         El root = El{}.child(box(40).child(box(20))).child(box(30));
+         return changed ? right_to_left(std::move(root)) : root;
+       }},
+      {"an anchored child loses its anchor",
+       [&](bool changed) {
+         // The style the anchor sets, so that only the anchor goes.
+         const Dimension free = Dimension::automatic();
+         El menu = box(30).key("menu").inset(free, free, free, free);
+         if (!changed)
+           menu = std::move(menu).anchor_to(
+               AnchorSpec{.key = "target", .side = AnchorSide::Bottom, .gap = 4});
+         return El{}.child(box(40).key("target")).child(std::move(menu));
+       }},
+      {"a keyed child moves under its sibling",
+       [&](bool changed) {
+         El a = box(100).key("a");
+         El b = box(100).key("b");
+         El& parent = changed ? b : a;
+         parent = std::move(parent).child(box(20).key("moving"));
+         return El{}.row().child(std::move(a)).child(std::move(b));
+       }},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 300);
+    bool changed = false;
+    FnView view([&] { return c.view(changed); });
+    CommitOutput first;
+    rt->build_and_measure(first, view);
+    apply_memo_and_layout(*rt, first);
+    changed = true;
+    CommitOutput again;
+    rt->build_and_measure(again, view);
+
+    auto fresh = runtime_with_fonts(400, 300);
+    CommitOutput want;
+    fresh->build_and_measure(want, view);
+    ASSERT_EQ(again.nodes.size(), want.nodes.size()) << c.name;
+    for (std::size_t i = 0; i < want.nodes.size(); ++i) {
+      const RetainedNode& got = again.nodes[i];
+      const RetainedNode& w = want.nodes[i];
+      EXPECT_EQ(got.path, w.path) << c.name;
+      EXPECT_EQ(got.laid_rect, w.laid_rect) << c.name << " at " << w.path;
+      EXPECT_EQ(got.local_pos.x, w.local_pos.x) << c.name << " at " << w.path;
+      EXPECT_EQ(got.local_pos.y, w.local_pos.y) << c.name << " at " << w.path;
+      EXPECT_EQ(got.size.x, w.size.x) << c.name << " at " << w.path;
+      EXPECT_EQ(got.size.y, w.size.y) << c.name << " at " << w.path;
+      EXPECT_EQ(got.insets, w.insets) << c.name << " at " << w.path;
+    }
+  }
+}
+
 TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarded) {
   auto rt = runtime_with_fonts(400, 300);
   MemoCardView view;

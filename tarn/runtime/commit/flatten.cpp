@@ -184,19 +184,24 @@ class Flattener {
     const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
                               style.flex_bits != kPlainColumn};
     const ParentFrame below{index, list_[index].path, inherited, resolved.taken_from};
-    const bool changed = flatten_children(e, owned, below);
+    const Below children = flatten_children(e, owned, below);
 
     // Found again: the list may have grown under the children.
     RetainedNode& built = list_[index];
     const bool secure = built.text && (*built.text)->secure != 0;
-    const LayoutStore::Update update = store_.update_node(
-        built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
-        mark, changed, held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
-    if (held_slot && *held_slot != update.index) store_.note_box_written(update.index);
+    // The read-back enters a subtree only below a node whose box was
+    // written: one held above a written node would hide it.
+    const bool held = held_slot && children.boxes_held;
+    const LayoutStore::Update update =
+        store_.update_node(built.node_id, index, std::move(style), measure.has_value(),
+                           measure.value_or(0), secure, mark, children.changed,
+                           held ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
+    const bool boxes_held = held && *held_slot == update.index;
+    if (held && !boxes_held) store_.note_box_written(update.index);
     built.layout_index = update.index;
     keep_revision(built, update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_end(list_, cx_) - index, *inputs});
-    return {update.index, update.changed};
+    return {update.index, update.changed, boxes_held};
   }
 
  private:
@@ -286,9 +291,9 @@ class Flattener {
 
   // A node that took over a record hanging from the one its parent took
   // over, in the same direction and not anchored, stands where that record
-  // stood until a layout moves its box: it takes the record's boxes, and
-  // the read-back passes it by. The result is the layout slot whose boxes
-  // the record held.
+  // stood until a layout moves its box: it takes the record's boxes, which
+  // the read-back may then pass by. The result is the layout slot whose
+  // boxes the record held.
   std::optional<std::uint32_t> take_boxes(RetainedNode& node, std::optional<std::size_t> taken_from,
                                           std::optional<std::size_t> parent_taken_from) const {
     if (!taken_from || *taken_from >= cx_.old_nodes.size()) return std::nullopt;
@@ -312,16 +317,23 @@ class Flattener {
     return text ? &**text : nullptr;
   }
 
+  // What a node's children tell it, all of them together.
+  struct Below {
+    bool changed = false;  // a child's layout changed
+    bool boxes_held = true;
+  };
+
   // The memo slot's children first, then the element's own, numbered on
-  // across both lists; the result is whether any child's layout changed.
-  bool flatten_children(const El& e, El* owned, const ParentFrame& below) {
-    bool changed = false;
+  // across both lists.
+  Below flatten_children(const El& e, El* owned, const ParentFrame& below) {
+    Below all;
     std::size_t child_index = 0;
     // Inlined: a call once a node, for a push and a count, cost more than
     // its body.
     const auto take = [&](FlattenResult r) __attribute__((always_inline)) {
       store_.push_child(r.slot);
-      changed = changed || r.changed;
+      all.changed = all.changed || r.changed;
+      all.boxes_held = all.boxes_held && r.boxes_held;
       ++child_index;
     };
     for (const El& c : e.memo_children())
@@ -336,7 +348,7 @@ class Flattener {
       for (const El& c : e.children_list)
         take(run(c, nullptr, below, child_index));
     }
-    return changed;
+    return all;
   }
 
   // A node that declares what the record it took over declared keeps that

@@ -33,6 +33,9 @@ struct Inherited {
 struct FlattenResult {
   std::uint32_t slot = 0;  // the element's layout slot
   bool changed = false;
+  // Every node of the subtree holds the boxes its old record held, so the
+  // read-back may pass the whole subtree by.
+  bool boxes_held = false;
 };
 
 // One algorithm, two entry points: `flatten_into` consumes the element (its
