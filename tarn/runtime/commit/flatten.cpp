@@ -177,8 +177,6 @@ class Flattener {
     std::optional<PackedStyle> copied;
     PackedStyle& style = owned != nullptr ? owned->style : copied.emplace(e.style);
     const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
-    const std::optional<std::uint32_t> held_slot =
-        take_boxes(node, resolved.taken_from, parent.taken_from);
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -191,13 +189,15 @@ class Flattener {
     const bool secure = built.text && (*built.text)->secure != 0;
     // The read-back enters a subtree only below a node whose box was
     // written: one held above a written node would hide it.
-    const bool held = held_slot && children.boxes_held;
-    const LayoutStore::Update update =
-        store_.update_node(built.node_id, index, std::move(style), measure.has_value(),
-                           measure.value_or(0), secure, mark, children.changed,
-                           held ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
-    const bool boxes_held = held && *held_slot == update.index;
-    if (held && !boxes_held) store_.note_box_written(update.index);
+    const std::optional<std::uint32_t> held_slot =
+        children.boxes_held ? take_boxes(built, resolved.taken_from, parent.taken_from)
+                            : std::nullopt;
+    const LayoutStore::Update update = store_.update_node(
+        built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
+        mark, children.changed,
+        held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
+    const bool boxes_held = held_slot && *held_slot == update.index;
+    if (held_slot && !boxes_held) store_.note_box_written(update.index);
     built.layout_index = update.index;
     keep_revision(built, update.same_style, resolved.taken_from);
     if (hit) cx_.memo_runs.push_back({*hit, index, list_end(list_, cx_) - index, *inputs});
