@@ -38,6 +38,127 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
        -Wno-maybe-uninitialized)
 endif()
 
+# Unity batches: the ci build compiles the sources of one folder a few at a
+# time in one translation unit, since every test and runtime file reads most
+# of the same headers and the sanitized build pays for each parse anew.
+# Batching by folder keeps an edit recompiling only its neighbours. The batch
+# files are written here rather than by CMake's own unity build, which names
+# its sources by absolute path and so misses the compiler cache of another
+# clone; ours include each source by its path from the repository root.
+option(MORVEX_UNITY "Compile the sources of a folder in batches (on in the ci preset)" OFF)
+set(MORVEX_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+# Sources that keep a translation unit of their own: a name they define at
+# file scope collides with a neighbour's, in a folder whose files stay as
+# they are for now.
+set(MORVEX_UNITY_ALONE
+  # kGoalSlack and rect_equal, also in props.cpp and mount.cpp.
+  "^tarn-motion/scene/layout\\.cpp$"
+  # kInf, also in clock.cpp.
+  "^tarn-motion/store/(lanes|tracks)\\.cpp$"
+  # sized, also in cache_test.cpp, with other parameters.
+  "^tarn-layout/tests/view_test\\.cpp$"
+  # display_code, also in packed_style.cpp.
+  "^tarn-layout/view\\.cpp$"
+  # IdIndex, also in apply.cpp; row_follower_settled and declares_growth,
+  # also in tarn/runtime/motion/apply_growth_state.h.
+  "^tarn/runtime/commit/apply_(exits|growth)\\.cpp$"
+  # corner_reach and kContinuousCornerReach, also in bands.cpp; presence,
+  # also in node_decoration.cpp; takes_input, also in region_lookup.cpp.
+  "^tarn/runtime/paint/(clip|placement|slide)\\.cpp$"
+  # scaled, also in decorations.cpp.
+  "^tarn/runtime/paint/build/primitives/gradients\\.cpp$"
+  # encodes_colors and kInf, also in content.cpp; color_of, also in
+  # selection.cpp.
+  "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$")
+
+# morvex_reads_checkout_paths(<out var> <source>)
+# Whether <source> includes the checkout's paths header, itself or through a
+# project header it includes. Those sources batch apart: the header differs
+# between two clones, so only their own batches miss the other's cache.
+function(morvex_reads_checkout_paths out source)
+  file(STRINGS ${source} includes REGEX "^#include \"")
+  foreach(line ${includes})
+    if(line MATCHES "^#include \"morvex_paths\\.h\"")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(line MATCHES "^#include \"([^\"]+\\.h)\"" AND EXISTS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1} inner REGEX "^#include \"morvex_paths\\.h\"")
+      if(inner)
+        set(${out} ON PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+# morvex_unity_sources(<out var> <name> <sources...>)
+# Sets <out var> to <sources> with each folder's C++ files replaced by batch
+# files of at most MORVEX_UNITY_BATCH sources. Generated sources, C files,
+# those MORVEX_UNITY_ALONE matches and folders of one file stay as they are.
+function(morvex_unity_sources out name)
+  if(NOT MORVEX_UNITY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept)
+  set(folders)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+    set(alone OFF)
+    foreach(regex ${MORVEX_UNITY_ALONE})
+      if(path MATCHES "${regex}")
+        set(alone ON)
+      endif()
+    endforeach()
+    string(FIND "${source}" "${PROJECT_BINARY_DIR}/" generated)
+    if(alone OR NOT path MATCHES "\\.cpp$" OR path MATCHES "^\\.\\." OR generated EQUAL 0)
+      list(APPEND kept ${source})
+    else()
+      get_filename_component(folder ${path} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      morvex_reads_checkout_paths(reads ${source})
+      if(reads)
+        string(APPEND key "_paths")
+      endif()
+      list(APPEND folders ${key})
+      list(APPEND folder_${key} ${path})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key ${folders})
+    set(paths ${folder_${key}})
+    list(SORT paths)
+    list(LENGTH paths count)
+    if(count EQUAL 1)
+      list(APPEND kept ${PROJECT_SOURCE_DIR}/${paths})
+      continue()
+    endif()
+    # Batches of even size, so that a folder of nine files does not leave
+    # one file alone.
+    math(EXPR batches "(${count} + ${MORVEX_UNITY_BATCH} - 1) / ${MORVEX_UNITY_BATCH}")
+    math(EXPR last "${batches} - 1")
+    foreach(batch RANGE ${last})
+      math(EXPR first "${batch} * ${count} / ${batches}")
+      math(EXPR end "(${batch} + 1) * ${count} / ${batches}")
+      math(EXPR length "${end} - ${first}")
+      list(SUBLIST paths ${first} ${length} members)
+      list(TRANSFORM members PREPEND "#include \"")
+      list(TRANSFORM members APPEND "\"")
+      string(JOIN "\n" text ${members})
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}/${key}_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${text}\n")
+      # A class of a source with a field of an anonymous-namespace type is
+      # what GCC reports in a header, which the included sources look like
+      # to it; each source is still included once.
+      set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      list(APPEND kept ${unit})
+    endforeach()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # morvex_library(<target> [DEPS <targets...>] [PRIVATE_DEPS <targets...>]
 #                [SOURCES_EXCLUDE <regex>])
 # Builds <target> from the *.cpp files of the current folder and its
@@ -55,6 +176,7 @@ function(morvex_library target)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   else()
+    morvex_unity_sources(sources ${target} ${sources})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${MORVEX_WARNINGS})
@@ -79,17 +201,16 @@ function(morvex_tests target)
   if(NOT sources)
     return()
   endif()
+  morvex_unity_sources(sources ${target}_tests ${sources})
   add_executable(${target}_tests ${sources})
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main
                         test_watchdog)
-  # Every test file reads GoogleTest's headers, which cost a test object
-  # about two seconds of its compile when parsed anew. Only in the sanitized
-  # build, where the tests' time goes: through the precompiled header GCC 12
-  # at -O2 reports out-of-bounds copies in std::string's inlined code
-  # (-Warray-bounds) that it does not report with the headers included.
+  # The sanitized tests compile at -Og, about 30 % faster than -O1 with
+  # the same line tables; the libraries they call keep -O1, where the tests'
+  # run time goes.
   if(MORVEX_SANITIZE)
-    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_compile_options(${target}_tests PRIVATE -Og)
   endif()
   target_link_libraries(${target}_tests PRIVATE morvex_paths)
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60

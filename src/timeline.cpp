@@ -11,7 +11,7 @@ constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTooLong = "trailing input";
 constexpr std::string_view kOutOfRange = "input is out of range";
 
-bool is_space(char c) {
+bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -46,7 +46,7 @@ struct Scanner {
     return false;
   }
   void skip_space() {
-    while (!at_end() && is_space(s[i]))
+    while (!at_end() && is_blank(s[i]))
       ++i;
   }
   // Exactly n digits.

@@ -61,7 +61,7 @@ bool plain_blocks_only(const std::vector<BlockStyle>& blocks) {
                      [](const BlockStyle& b) { return b.kind == BlockKind::PlainBlock; });
 }
 
-bool starts_paragraph(std::string_view text, std::uint64_t at) {
+bool opens_paragraph(std::string_view text, std::uint64_t at) {
   return at == 0 || text[at - 1] == '\n';
 }
 
@@ -243,7 +243,7 @@ void EditBuffer::splice(std::uint64_t s, std::uint64_t e, std::string_view t,
   const bool soft_l0 = std::binary_search(soft_breaks.begin(), soft_breaks.end(), l0);
   BlockStyle surviving = block_or_plain(blocks, l0);
   bool joined = soft_l0;
-  if (l1 > l0 && p0_start == p0_end && starts_paragraph(text, e)) {
+  if (l1 > l0 && p0_start == p0_end && opens_paragraph(text, e)) {
     surviving = block_or_plain(blocks, l1);
     joined = std::binary_search(soft_breaks.begin(), soft_breaks.end(), l1) && l0 != 0;
   }

@@ -16,24 +16,24 @@ constexpr float kPopupMinWidth = 160.0f;
 constexpr float kPopupMaxWidth = 368.0f;
 constexpr float kPopupGap = 2.0f;
 
-Dimension pt(float v) {
+Dimension points(float v) {
   return Dimension::points(v);
 }
 
-El text_of(std::string text, const el::TextStyle& style, Color color) {
+El option_text(std::string text, const el::TextStyle& style, Color color) {
   return el::text_owned(std::move(text)).text_style(style).color(color).clear_text_options();
 }
 
-El icon_of(const KitIcon& icon, float size, Color color) {
+El option_icon(const KitIcon& icon, float size, Color color) {
   const float side = icon::icon_size_with_override(icon, size);
-  return El{}.role("icon").icon(icon).width(pt(side)).height(pt(side)).color(color);
+  return El{}.role("icon").icon(icon).width(points(side)).height(points(side)).color(color);
 }
 
 El centred_box(std::string key, float side, El child) {
   return El{}
       .key(std::move(key))
-      .width(pt(side))
-      .height(pt(side))
+      .width(points(side))
+      .height(points(side))
       .align_items(CrossAlign::Center)
       .justify_content(MainAlign::Center)
       .child(std::move(child));
@@ -65,8 +65,8 @@ El field_trigger(El trigger, const SelectSpec& s, const KitTheme& t, const Trigg
   const KitColors& c = t.colors;
   const bool subtle = s.open || s.variant == SelectVariant::soft;
   trigger = std::move(trigger)
-                .width(pt(s.width))
-                .height(pt(28))
+                .width(points(s.width))
+                .height(points(28))
                 .padding_right(6)
                 .gap(8, 8)
                 .radius(t.radii[2])
@@ -86,7 +86,7 @@ El field_trigger(El trigger, const SelectSpec& s, const KitTheme& t, const Trigg
 El compact_trigger(El trigger, const SelectSpec& s, const KitTheme& t) {
   const KitColors& c = t.colors;
   trigger = std::move(trigger)
-                .height(pt(24))
+                .height(points(24))
                 .padding_left(8)
                 .padding_right(4)
                 .padding_top(4)
@@ -119,13 +119,13 @@ El build_trigger(const SelectSpec& s, const KitTheme& t, const TriggerLook& look
   }
   trigger = s.field_style ? field_trigger(std::move(trigger), s, t, look)
                           : compact_trigger(std::move(trigger), s, t);
-  El value = text_of(look.text, style, look.ink)
+  El value = option_text(look.text, style, look.ink)
                  .key("value")
                  .grow(1)
                  .flex_shrink(1)
-                 .min_width(pt(0))
+                 .min_width(points(0))
                  .decorative();
-  El chevron = icon_of(*look.chevron, 16, t.colors[39]).key("chevron").decorative();
+  El chevron = option_icon(*look.chevron, 16, t.colors[39]).key("chevron").decorative();
   if (s.field_style) chevron = centred_box("chevron", 20, std::move(chevron).key("icon"));
   trigger = std::move(trigger).child(std::move(value)).child(std::move(chevron));
   if (look.disabled) trigger = std::move(trigger).opacity(trigger.aux_factor * 0.5f);
@@ -135,11 +135,11 @@ El build_trigger(const SelectSpec& s, const KitTheme& t, const TriggerLook& look
 El heading_row(const KitTheme& t, std::size_t i, const std::string& group) {
   return El{}
       .key("group" + std::to_string(i))
-      .height(pt(28))
+      .height(points(28))
       .padding_left(12)
       .padding_right(12)
       .align_items(CrossAlign::Center)
-      .child(text_of(group, t.text_styles[4], t.colors[34]));
+      .child(option_text(group, t.text_styles[4], t.colors[34]));
 }
 
 El option_row(SelectSpec& s, const KitTheme& t, std::size_t i, bool after_option) {
@@ -148,7 +148,7 @@ El option_row(SelectSpec& s, const KitTheme& t, std::size_t i, bool after_option
   El row = El{}.key("option" + std::to_string(i))
                .role("option")
                .align_items(CrossAlign::Center)
-               .height(pt(28))
+               .height(points(28))
                .padding_left(12)
                .padding_right(6)
                .gap(8, 8)
@@ -167,13 +167,13 @@ El option_row(SelectSpec& s, const KitTheme& t, std::size_t i, bool after_option
   } else {
     row = std::move(row).hover_fill(t.colors[48]);
   }
-  El indicator = icon_of(*t.icons[1], 16, t.colors[38]).opacity(selected ? 1.0f : 0.0f);
+  El indicator = option_icon(*t.icons[1], 16, t.colors[38]).opacity(selected ? 1.0f : 0.0f);
   row = std::move(row)
-            .child(text_of(label, t.text_styles[2], t.colors[32])
+            .child(option_text(label, t.text_styles[2], t.colors[32])
                        .key("label")
                        .grow(1)
                        .flex_shrink(1)
-                       .min_width(pt(0))
+                       .min_width(points(0))
                        .decorative())
             .child(centred_box("indicator", 16, std::move(indicator)));
   if (s.select_decorator) row = s.select_decorator(label)(std::move(row));
@@ -242,17 +242,17 @@ El kit_select(SelectSpec spec, const KitTheme& theme, std::vector<El>& overlays)
                 .column()
                 .label(look.name)
                 .focus_group()
-                .max_height(pt(kListMaxHeight))
-                .min_height(pt(0))
-                .min_width(pt(0))
+                .max_height(points(kListMaxHeight))
+                .min_height(points(0))
+                .min_width(points(0))
                 .flex_shrink(1)
                 .child(scroll_area(theme, spec.id, option_rows(spec, theme)));
   El popup = El{}.key(spec.id + "-content")
                  .column()
                  .label(look.name)
                  .owner(trigger_id)
-                 .min_width(pt(kPopupMinWidth))
-                 .max_width(pt(kPopupMaxWidth))
+                 .min_width(points(kPopupMinWidth))
+                 .max_width(points(kPopupMaxWidth))
                  .background(theme.colors[19])
                  .radius(6)
                  .child(std::move(list));

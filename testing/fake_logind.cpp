@@ -8,22 +8,21 @@ namespace testing {
 
 using os::bus::CallAnswer;
 using os::bus::CallError;
-using os::bus::Message;
 
 FakeLogind::FakeLogind(const PrivateBus& bus)
     : peer_(bus.address(), [this](os::bus::Connection& c) { return setup(c); }) {}
 
 base::Result<std::vector<os::bus::Slot>> FakeLogind::setup(os::bus::Connection& bus) {
   std::vector<os::bus::Slot> slots;
-  slots.push_back(TRY(
-      bus.add_object("/org/freedesktop/login1", [this](Message& m) -> std::optional<CallAnswer> {
+  slots.push_back(TRY(bus.add_object(
+      "/org/freedesktop/login1", [this](os::bus::Message& m) -> std::optional<CallAnswer> {
         if (!m.is_method_call("org.freedesktop.login1.Manager", "Inhibit")) return std::nullopt;
         std::string text;
         for (int i = 0; i < 4; ++i)
           text += (i ? " " : "") + m.read_string().value_or("?");
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(CallError{"test.Bad", "pipe"});
-        auto reply = Message::method_return(m);
+        auto reply = os::bus::Message::method_return(m);
         if (!reply) return std::unexpected(CallError{"test.Bad", reply.error()});
         reply->unix_fd(ends[1]);
         ::close(ends[1]);

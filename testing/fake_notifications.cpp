@@ -4,11 +4,10 @@ namespace testing {
 
 using os::bus::CallAnswer;
 using os::bus::CallError;
-using os::bus::Message;
 
 namespace {
 
-base::Result<std::map<std::string, std::string>> read_hints(Message& m) {
+base::Result<std::map<std::string, std::string>> read_hints(os::bus::Message& m) {
   std::map<std::string, std::string> hints;
   if (!TRY(m.enter('a', "{sv}"))) return base::err("hints missing");
   while (TRY(m.peek())) {
@@ -32,7 +31,7 @@ base::Result<std::map<std::string, std::string>> read_hints(Message& m) {
   return hints;
 }
 
-base::Result<NotifyCall> read_notify(Message& m) {
+base::Result<NotifyCall> read_notify(os::bus::Message& m) {
   NotifyCall call;
   call.app_name = TRY(m.read_string());
   call.replaces_id = TRY(m.read_u32());
@@ -53,11 +52,11 @@ FakeNotifications::FakeNotifications(const PrivateBus& bus)
 base::Result<std::vector<os::bus::Slot>> FakeNotifications::setup(os::bus::Connection& bus) {
   std::vector<os::bus::Slot> slots;
   slots.push_back(TRY(bus.add_object(
-      "/org/freedesktop/Notifications", [this](Message& m) -> std::optional<CallAnswer> {
+      "/org/freedesktop/Notifications", [this](os::bus::Message& m) -> std::optional<CallAnswer> {
         if (!m.is_method_call("org.freedesktop.Notifications", "Notify")) return std::nullopt;
         auto call = read_notify(m);
         if (!call) return std::unexpected(CallError{"test.Bad", call.error()});
-        auto reply = Message::method_return(m);
+        auto reply = os::bus::Message::method_return(m);
         if (!reply) return std::unexpected(CallError{"test.Bad", reply.error()});
         std::lock_guard lock(mutex_);
         call->id = call->replaces_id != 0 ? call->replaces_id : next_id_++;

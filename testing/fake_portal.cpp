@@ -6,11 +6,10 @@ namespace testing {
 
 using os::bus::CallAnswer;
 using os::bus::CallError;
-using os::bus::Message;
 
 namespace {
 
-base::Result<std::string> read_filters(Message& m) {
+base::Result<std::string> read_filters(os::bus::Message& m) {
   std::string text;
   TRY(m.enter('a', "(sa(us))"));
   while (TRY(m.peek())) {
@@ -33,7 +32,7 @@ base::Result<std::string> read_filters(Message& m) {
   return text;
 }
 
-base::Result<void> read_options(Message& m, FileChooserCall& call) {
+base::Result<void> read_options(os::bus::Message& m, FileChooserCall& call) {
   TRY(m.enter('a', "{sv}"));
   while (TRY(m.peek())) {
     TRY(m.enter('e', "sv"));
@@ -71,8 +70,8 @@ FakePortal::FakePortal(const PrivateBus& bus, std::uint32_t version)
 base::Result<std::vector<os::bus::Slot>> FakePortal::setup(os::bus::Connection& bus) {
   std::vector<os::bus::Slot> slots;
   slots.push_back(TRY(bus.add_object(
-      "/org/freedesktop/portal/desktop", [this](Message& m) -> std::optional<CallAnswer> {
-        auto reply = Message::method_return(m);
+      "/org/freedesktop/portal/desktop", [this](os::bus::Message& m) -> std::optional<CallAnswer> {
+        auto reply = os::bus::Message::method_return(m);
         if (!reply) return std::unexpected(CallError{"test.Bad", reply.error()});
         if (m.is_method_call("org.freedesktop.DBus.Properties", "Get")) {
           reply->variant_u32(version_);
@@ -98,17 +97,20 @@ base::Result<std::vector<os::bus::Slot>> FakePortal::setup(os::bus::Connection& 
         calls_.push_back(call);
         return std::move(*reply);
       })));
-  slots.push_back(TRY(bus.add_subtree(
-      "/org/freedesktop/portal/desktop/request", [this](Message& m) -> std::optional<CallAnswer> {
-        if (!m.is_method_call("org.freedesktop.portal.Request", "Close")) return std::nullopt;
-        {
-          std::lock_guard lock(mutex_);
-          closed_.emplace_back(m.path());
-        }
-        auto reply = Message::method_return(m);
-        if (!reply) return std::unexpected(CallError{"test.Bad", reply.error()});
-        return std::move(*reply);
-      })));
+  slots.push_back(
+      TRY(bus.add_subtree("/org/freedesktop/portal/desktop/request",
+                          [this](os::bus::Message& m) -> std::optional<CallAnswer> {
+                            if (!m.is_method_call("org.freedesktop.portal.Request", "Close"))
+                              return std::nullopt;
+                            {
+                              std::lock_guard lock(mutex_);
+                              closed_.emplace_back(m.path());
+                            }
+                            auto reply = os::bus::Message::method_return(m);
+                            if (!reply)
+                              return std::unexpected(CallError{"test.Bad", reply.error()});
+                            return std::move(*reply);
+                          })));
   TRY(bus.request_name("org.freedesktop.portal.Desktop"));
   return slots;
 }

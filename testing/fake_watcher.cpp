@@ -5,15 +5,14 @@
 namespace testing {
 
 using os::bus::CallAnswer;
-using os::bus::Message;
 
 FakeWatcher::FakeWatcher(const PrivateBus& bus)
     : peer_(bus.address(), [this](os::bus::Connection& c) { return setup(c); }) {}
 
 base::Result<std::vector<os::bus::Slot>> FakeWatcher::setup(os::bus::Connection& bus) {
   std::vector<os::bus::Slot> slots;
-  slots.push_back(TRY(
-      bus.add_object("/StatusNotifierWatcher", [this](Message& call) -> std::optional<CallAnswer> {
+  slots.push_back(TRY(bus.add_object(
+      "/StatusNotifierWatcher", [this](os::bus::Message& call) -> std::optional<CallAnswer> {
         if (!call.is_method_call("org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem"))
           return std::nullopt;
         auto service = call.read_string();
@@ -23,11 +22,11 @@ base::Result<std::vector<os::bus::Slot>> FakeWatcher::setup(os::bus::Connection&
           registrations_.push_back(*service);
           last_sender_ = std::string(call.sender());
         }
-        auto reply = Message::method_return(call);
+        auto reply = os::bus::Message::method_return(call);
         if (!reply) return std::unexpected(os::bus::CallError{"test.Bad", reply.error()});
         return std::move(*reply);
       })));
-  auto heard = [this](Message& signal) {
+  auto heard = [this](os::bus::Message& signal) {
     std::string text(signal.member());
     if (signal.member() == "LayoutUpdated")
       text += fmt::format(" {}", signal.read_u32().value_or(0));

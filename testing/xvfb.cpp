@@ -24,7 +24,7 @@ namespace testing {
 
 namespace {
 
-constexpr auto kStartLimit = std::chrono::seconds(15);
+constexpr auto kServerStartLimit = std::chrono::seconds(15);
 constexpr auto kStopLimit = std::chrono::seconds(5);
 
 // Errors about windows that went away while the test looked at them.
@@ -47,7 +47,7 @@ void stop_process(pid_t pid) {
 // Reads the display number Xvfb writes once it accepts connections.
 base::Result<std::string> read_display_number(int fd) {
   std::string text;
-  const auto until = std::chrono::steady_clock::now() + kStartLimit;
+  const auto until = std::chrono::steady_clock::now() + kServerStartLimit;
   while (text.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());

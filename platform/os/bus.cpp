@@ -46,7 +46,7 @@ std::string_view view(const char* text) {
   return text ? std::string_view(text) : std::string_view();
 }
 
-std::string error_text(const sd_bus_error& error, std::string_view step, int r) {
+std::string bus_error_text(const sd_bus_error& error, std::string_view step, int r) {
   if (error.name) return fmt::format("{}: {}", error.name, error.message ? error.message : "");
   return errno_text(step, r);
 }
@@ -471,7 +471,7 @@ base::Result<Message> Connection::call(Message& call, std::chrono::milliseconds 
   ErrorGuard error;
   sd_bus_message* reply = nullptr;
   int r = sd_bus_call(bus_, call.raw(), usec(timeout), &error.error, &reply);
-  if (r < 0) return base::err(error_text(error.error, call.member(), r));
+  if (r < 0) return base::err(bus_error_text(error.error, call.member(), r));
   return Message(reply);
 }
 

@@ -39,7 +39,7 @@ tarn::Color with_opacity(tarn::Color c, float opacity) {
   return {c.r, c.g, c.b, c.a * opacity};
 }
 
-void close_row_menus(AppState& state) {
+void drop_row_menus(AppState& state) {
   state.history_menu.reset();
   state.clips_menu.reset();
 }
@@ -69,21 +69,21 @@ El action_group(const AppState& state, const AppPalette& palette) {
   if (state.status.is_recording && state.screen != Screen::Recording) {
     actions = std::move(actions).child(
         button(palette, "open-recording", "Recording", false, [](AppState& s) {
-          close_row_menus(s);
+          drop_row_menus(s);
           s.go_to_screen(Screen::Recording);
         }));
   }
   if (state.screen != Screen::Clips && state.screen != Screen::Clip) {
     actions =
         std::move(actions).child(button(palette, "open-clips", "Clips", false, [](AppState& s) {
-          close_row_menus(s);
+          drop_row_menus(s);
           s.go_to_screen(Screen::Clips);
         }));
   }
   return std::move(actions)
       .child(button(palette, "refresh", "Refresh", false, refresh))
       .child(button(palette, "open-settings", "Settings", false, [](AppState& s) {
-        close_row_menus(s);
+        drop_row_menus(s);
         s.go_to_screen(Screen::Settings);
       }));
 }

@@ -45,7 +45,7 @@ const LivePlayer* local_player(const LiveGameData* game) {
   return &game->players[*game->local_player];
 }
 
-std::string kda(const LivePlayer& p) {
+std::string kda_text(const LivePlayer& p) {
   return fmt::format("{}/{}/{}", p.kills, p.deaths, p.assists);
 }
 
@@ -123,7 +123,7 @@ El scores(const AppState& state, const AppPalette& palette, const LivePlayer* lo
                .align_items(CrossAlign::Center);
   if (!local) return std::move(row).child(waiting_block(state, palette));
   return std::move(row)
-      .child(live_stat(palette, kda(*local), "K / D / A"))
+      .child(live_stat(palette, kda_text(*local), "K / D / A"))
       .child(live_stat(palette, fmt::format("{}", local->creep_score), "CS"))
       .child(live_stat(palette, format_count(game->current_gold), "Gold"))
       .child(live_stat(palette, fmt::format("{:.0f}", std::round(local->ward_score)), "Vision"))
@@ -144,7 +144,7 @@ El player_row(const AppState& state, const AppPalette& palette, const LivePlayer
   El score = El{}.key("score")
                  .gap(8.0f, 8.0f)
                  .align_items(CrossAlign::Center)
-                 .child(owned_text(kda(p), 11.5f, 500.0f, palette[Swatch::text]).key("kda"));
+                 .child(owned_text(kda_text(p), 11.5f, 500.0f, palette[Swatch::text]).key("kda"));
   if (p.dead) {
     score = std::move(score).child(
         owned_text(respawn_text(p.respawn_timer), 11.5f, 500.0f, palette[Swatch::danger])

@@ -31,7 +31,7 @@ using tarn::MainAlign;
 constexpr std::string_view kNone = "—";
 
 // A text that gives way before its neighbours when the row is narrow.
-El shrinking(El e) {
+El giving_way(El e) {
   return std::move(e).flex_shrink(1.0f).min_width(Dimension::points(0.0f)).clear_text_options();
 }
 
@@ -201,7 +201,7 @@ El recording_details(const AppPalette& palette, std::string_view id, std::string
       .justify_content(MainAlign::SpaceBetween)
       .label(name)
       .child(text(label, 11.5f, 400.0f, palette[Swatch::text_muted]).key("label").decorative())
-      .child(shrinking(owned_text(std::move(value), 11.5f, 500.0f, palette[Swatch::text]))
+      .child(giving_way(owned_text(std::move(value), 11.5f, 500.0f, palette[Swatch::text]))
                  .key("value")
                  .decorative());
 }

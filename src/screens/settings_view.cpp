@@ -330,7 +330,7 @@ tarn::Color save_state_color(SaveState state, const AppPalette& palette) {
   return palette[Swatch::text_muted];
 }
 
-El header(const AppState& state, const AppPalette& palette) {
+El settings_header(const AppState& state, const AppPalette& palette) {
   SaveState saved = save_state(state.settings_form, state.connected);
   El save_state_element =
       El{}.key("save-state")
@@ -430,7 +430,7 @@ El settings_view(const AppState& state, const AppPalette& palette, std::vector<E
       .height(Dimension::percent(1.0f))
       .padding(24.0f)
       .gap(16.0f, 16.0f)
-      .child(header(state, palette))
+      .child(settings_header(state, palette))
       .child(tab_row(state, palette))
       .child(scroller(state.scroll_bars[0], "scroller", std::move(scrolling)))
       .child(std::move(footer));

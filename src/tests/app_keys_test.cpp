@@ -11,7 +11,7 @@
 namespace morvex::app_testing {
 namespace {
 
-tarn::KeyEvent text_key(std::string text) {
+tarn::KeyEvent typed_key(std::string text) {
   return tarn::KeyEvent{tarn::Key::text_key(std::move(text))};
 }
 
@@ -106,13 +106,13 @@ TEST(AppKeys, ScreenKeysPassThroughTheRouting) {
   AppDriver driver({"--snap=demo"});
   driver.scene("history");
   driver.show();
-  driver.type(text_key("2"), tarn::PhysicalKey::Digit2);
+  driver.type(typed_key("2"), tarn::PhysicalKey::Digit2);
   EXPECT_EQ(driver.state().screen, Screen::Settings);
   driver.tab();
   ASSERT_TRUE(driver.focused_path());
-  driver.type(text_key("3"), tarn::PhysicalKey::Digit3);
+  driver.type(typed_key("3"), tarn::PhysicalKey::Digit3);
   EXPECT_EQ(driver.state().screen, Screen::Clips);
-  driver.type(text_key("1"), tarn::PhysicalKey::Digit1);
+  driver.type(typed_key("1"), tarn::PhysicalKey::Digit1);
   EXPECT_EQ(driver.state().screen, Screen::History);
 }
 

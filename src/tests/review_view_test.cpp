@@ -14,7 +14,7 @@ using tarn::El;
 using tarn::PlayerCommand;
 using tarn::testing::ScriptedPlayer;
 
-std::string text_of(const El& root, std::string_view key) {
+std::string text_under(const El& root, std::string_view key) {
   const El* e = find_key(root, key);
   if (e == nullptr || !e->text) return "<no " + std::string(key) + ">";
   return (*e->text)->text;
@@ -71,7 +71,7 @@ TEST_F(ReviewViewTest, DefaultClipRanges) {
   }
   review.duration = 0.4;
   review_toggle_clip_panel(state);
-  EXPECT_EQ(text_of(view(), "clip-range"), "Clip 0:00 to 0:01 · 0:01");
+  EXPECT_EQ(text_under(view(), "clip-range"), "Clip 0:00 to 0:01 · 0:01");
   review_toggle_clip_panel(state);
   EXPECT_FALSE(review.clip_range);
   EXPECT_EQ(find_key(view(), "clip-actions"), nullptr);
@@ -155,22 +155,22 @@ TEST_F(ReviewViewTest, EventRowsAndTheirSeeks) {
   const El* rows = find_key(v, "event-rows");
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(child_keys(*rows), (std::vector<std::string>{"event-0", "event-1", "event-2"}));
-  EXPECT_EQ(text_of(*find_key(v, "event-0"), "time"), "1:05");
-  EXPECT_EQ(text_of(*find_key(v, "event-0"), "detail"), "Kill");
-  EXPECT_EQ(text_of(*find_key(v, "event-1"), "detail"), "Killed by Zed");
-  EXPECT_EQ(text_of(*find_key(v, "event-2"), "detail"), "Game start");
+  EXPECT_EQ(text_under(*find_key(v, "event-0"), "time"), "1:05");
+  EXPECT_EQ(text_under(*find_key(v, "event-0"), "detail"), "Kill");
+  EXPECT_EQ(text_under(*find_key(v, "event-1"), "detail"), "Killed by Zed");
+  EXPECT_EQ(text_under(*find_key(v, "event-2"), "detail"), "Game start");
   press(*find_key(v, "event-0"), state);
   EXPECT_DOUBLE_EQ(all[0]->commands.back().position, 65.9);
   EXPECT_DOUBLE_EQ(review.position, 65.9);
-  EXPECT_EQ(text_of(v, "no-highlights"), "No kills or deaths in this recording.");
+  EXPECT_EQ(text_under(v, "no-highlights"), "No kills or deaths in this recording.");
 
   review.timeline->events.clear();
   v = view();
-  EXPECT_EQ(text_of(v, "no-events"), "No timeline events.");
-  EXPECT_EQ(text_of(v, "no-highlights"), "No timeline was saved for this recording.");
+  EXPECT_EQ(text_under(v, "no-events"), "No timeline events.");
+  EXPECT_EQ(text_under(v, "no-highlights"), "No timeline was saved for this recording.");
   review.details_open = false;
   EXPECT_EQ(find_key(view(), "highlight-scroller"), nullptr);
-  EXPECT_EQ(text_of(*find_key(view(), "toggle-details"), "label"), "Highlights · 0");
+  EXPECT_EQ(text_under(*find_key(view(), "toggle-details"), "label"), "Highlights · 0");
 }
 
 TEST_F(ReviewViewTest, HighlightRows) {
@@ -178,7 +178,7 @@ TEST_F(ReviewViewTest, HighlightRows) {
   review.details_open = true;
   auto all = players_with(2);
   El v = view();
-  EXPECT_EQ(text_of(*find_key(v, "highlight-0"), "range"), "0:00 to 0:59");
+  EXPECT_EQ(text_under(*find_key(v, "highlight-0"), "range"), "0:00 to 0:59");
   // No video on disk: Play stays, Export is not offered.
   EXPECT_NE(find_key(v, "play-0"), nullptr);
   EXPECT_EQ(find_key(v, "export-0"), nullptr);
@@ -262,7 +262,7 @@ TEST_F(ReviewViewTest, VolumeAndMute) {
   }
   review.volume = 0.0f;
   review.muted = false;
-  EXPECT_EQ(text_of(*find_key(view(), "mute"), "label"), "Unmute");
+  EXPECT_EQ(text_under(*find_key(view(), "mute"), "label"), "Unmute");
 }
 
 TEST_F(ReviewViewTest, TrackSwitches) {
@@ -309,11 +309,11 @@ TEST_F(ReviewViewTest, AttachingSkipsUnnamedTracks) {
 
 TEST_F(ReviewViewTest, TheStage) {
   review.error = "No video file found for this recording (game.mp4).";
-  EXPECT_EQ(text_of(view(), "stage-message"), review.error);
+  EXPECT_EQ(text_under(view(), "stage-message"), review.error);
   auto all = players_with(0);
   // A player's failure shows in its place; otherwise the video box.
   all[0]->failure = "video playback is not available in this build";
-  EXPECT_EQ(text_of(view(), "stage-message"), "video playback is not available in this build");
+  EXPECT_EQ(text_under(view(), "stage-message"), "video playback is not available in this build");
   all[0]->failure.reset();
   EXPECT_EQ(find_key(view(), "stage-message"), nullptr);
   EXPECT_NE(find_key(view(), "video"), nullptr);
@@ -327,7 +327,7 @@ TEST_F(ReviewViewTest, TheStage) {
   review.error.clear();
   review.timeline.reset();
   full = fullscreen_player_view(state, AppPalette::make(1));
-  EXPECT_EQ(text_of(full, "stage-message"), "Loading the clip…");
+  EXPECT_EQ(text_under(full, "stage-message"), "Loading the clip…");
   EXPECT_EQ(find_key(full, "scrubber"), nullptr);
   EXPECT_NE(find_key(full, "playback"), nullptr);
 }

@@ -32,7 +32,7 @@ base::Result<base::Result<Settings>> through_value(std::string_view line) {
 // reads_through_value: read, but not straight.
 enum class Outcome { reads, reads_through_value, settings_fail, reply_fails };
 
-struct Case {
+struct SettingsReplyCase {
   std::string line;
   Outcome outcome;
 };
@@ -42,7 +42,7 @@ TEST_F(SettingsReplyTest, ReadsStraightAsThroughAValue) {
   // With the reply, its data and the settings, 128 levels in all.
   for (int i = 0; i < 124; ++i)
     nested = "[" + nested + "]";
-  const Case cases[] = {
+  const SettingsReplyCase cases[] = {
       {reply_with_settings(R"({"video":{}})"), Outcome::reads},
       {reply_with_data(R"({"video":{}})"), Outcome::reads_through_value},
       {reply_with_settings(R"({"video":{"frame_rate":30,"frame_rate":50}})"), Outcome::reads},
@@ -110,7 +110,7 @@ TEST_F(SettingsReplyTest, ReadsStraightAsThroughAValue) {
       {reply_with_settings("{\"video\":{},\"output\":{\"path\":\"\xc3\xa9t\xc3\xa9\"}}"),
        Outcome::reads},
   };
-  for (const Case& c : cases) {
+  for (const SettingsReplyCase& c : cases) {
     EXPECT_EQ(read_settings_straight(c.line).has_value(), c.outcome == Outcome::reads) << c.line;
     auto straight = read_settings_reply(c.line);
     auto value = through_value(c.line);

@@ -14,7 +14,7 @@ constexpr uint16_t kOrientationTag = 0x0112;
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
-uint32_t le32(const uint8_t* p) {
+uint32_t read_le32(const uint8_t* p) {
   return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
 }
 
@@ -29,7 +29,7 @@ struct TiffReader {
   }
   [[nodiscard]] std::optional<uint32_t> u32(uint64_t at) const {
     if (at + 4 > bytes.size()) return std::nullopt;
-    return little ? le32(bytes.data() + at) : be32(bytes.data() + at);
+    return little ? read_le32(bytes.data() + at) : be32(bytes.data() + at);
   }
 };
 
@@ -102,7 +102,7 @@ Orientation webp_orientation(std::span<const uint8_t> webp) {
     return 0;
   uint64_t at = 12;
   while (at + 8 <= webp.size()) {
-    const uint64_t length = le32(webp.data() + at + 4);
+    const uint64_t length = read_le32(webp.data() + at + 4);
     if (at + 8 + length > webp.size()) return 0;
     if (starts_with(webp.subspan(at, 4), "EXIF")) {
       auto body = webp.subspan(at + 8, length);
@@ -125,14 +125,34 @@ RgbaImage apply_orientation(RgbaImage image, Orientation orientation) {
     for (uint32_t x = 0; x < w; ++x) {
       uint32_t ox = x, oy = y;
       switch (orientation) {
-        case 2: ox = w - 1 - x; break;
-        case 3: ox = w - 1 - x; oy = h - 1 - y; break;
-        case 4: oy = h - 1 - y; break;
-        case 5: ox = y; oy = x; break;
-        case 6: ox = h - 1 - y; oy = x; break;
-        case 7: ox = h - 1 - y; oy = w - 1 - x; break;
-        case 8: ox = y; oy = w - 1 - x; break;
-        default: break;
+        case 2:
+          ox = w - 1 - x;
+          break;
+        case 3:
+          ox = w - 1 - x;
+          oy = h - 1 - y;
+          break;
+        case 4:
+          oy = h - 1 - y;
+          break;
+        case 5:
+          ox = y;
+          oy = x;
+          break;
+        case 6:
+          ox = h - 1 - y;
+          oy = x;
+          break;
+        case 7:
+          ox = h - 1 - y;
+          oy = w - 1 - x;
+          break;
+        case 8:
+          ox = y;
+          oy = w - 1 - x;
+          break;
+        default:
+          break;
       }
       std::memcpy(&out.pixels[(std::size_t{oy} * out.width + ox) * 4],
                   &image.pixels[(std::size_t{y} * w + x) * 4], 4);

@@ -17,7 +17,7 @@
 namespace tarn {
 namespace {
 
-std::vector<uint8_t> corpus_file(const std::string& name) {
+std::vector<uint8_t> read_corpus(const std::string& name) {
   std::ifstream file(std::string(MORVEX_SOURCE_DIR) + "/fuzz/corpus/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
@@ -38,27 +38,27 @@ uint32_t crc(const std::vector<uint8_t>& data) {
   return ~c;
 }
 
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+void append_be32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8)
     out.push_back(static_cast<uint8_t>(v >> s));
 }
 
-void put_chunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& type_and_data) {
-  put_be32(out, static_cast<uint32_t>(type_and_data.size() - 4));
+void append_chunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& type_and_data) {
+  append_be32(out, static_cast<uint32_t>(type_and_data.size() - 4));
   out.insert(out.end(), type_and_data.begin(), type_and_data.end());
-  put_be32(out, crc(type_and_data));
+  append_be32(out, crc(type_and_data));
 }
 
 // A PNG whose header claims the size, with an empty IDAT and no pixels.
 std::vector<uint8_t> png_header(uint32_t width, uint32_t height, uint8_t depth, uint8_t color) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<uint8_t> header = {'I', 'H', 'D', 'R'};
-  put_be32(header, width);
-  put_be32(header, height);
+  append_be32(header, width);
+  append_be32(header, height);
   header.insert(header.end(), {depth, color, 0, 0, 0});
-  put_chunk(out, header);
-  put_chunk(out, {'I', 'D', 'A', 'T'});
-  put_chunk(out, {'I', 'E', 'N', 'D'});
+  append_chunk(out, header);
+  append_chunk(out, {'I', 'D', 'A', 'T'});
+  append_chunk(out, {'I', 'E', 'N', 'D'});
   return out;
 }
 
@@ -143,7 +143,7 @@ TEST(DecodeEncodedBytes, ContentDecidesAndSpecialContainersHaveTheirTexts) {
                 .error(),
             "AVIF images need tarn's `avif` feature");
   std::vector<uint8_t> icns = bytes("icns");
-  put_be32(icns, 9);
+  append_be32(icns, 9);
   icns.push_back(0);
   EXPECT_EQ(decode_encoded_bytes(icns).error(),
             "invalid ICNS container or no supported PNG representation");
@@ -179,7 +179,7 @@ TEST(DecodePngBytes, AnySizeWithinItsBudgetAndGreyComesBackAsRgba) {
       *write_png(RgbaImage{10000, 100, false, std::vector<uint8_t>(4'000'000, 200)}));
   ASSERT_TRUE(wide) << wide.error();
   EXPECT_EQ(wide->width, 10000u);
-  const auto grey = decode_png_bytes(corpus_file("image_png/gray_3x1.png"));
+  const auto grey = decode_png_bytes(read_corpus("image_png/gray_3x1.png"));
   ASSERT_TRUE(grey) << grey.error();
   for (std::size_t i = 0; i < grey->pixels.size(); i += 4) {
     EXPECT_EQ(grey->pixels[i], grey->pixels[i + 1]);
@@ -228,7 +228,7 @@ TEST(DecodeImageSource, FilesReadWholeWithTheirPathInEveryFailure) {
 TEST(DecodeOwnReaders, BmpAndIcoFromTheCorpus) {
   for (const char* name :
        {"image_bmp_ico/rgb_6x4.bmp", "image_bmp_ico/pal_8x8.bmp", "image_bmp_ico/icon_16.ico"}) {
-    const auto decoded = decode_still(corpus_file(name));
+    const auto decoded = decode_still(read_corpus(name));
     ASSERT_TRUE(decoded) << name << ": " << decoded.error();
     EXPECT_GT(decoded->width, 0u);
   }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kPageBytes = size_t{kAtlasPageSize} * kAtlasPageSize;
 
-uint32_t saturating_add(uint32_t a, uint64_t b) {
+uint32_t saturating_add32(uint32_t a, uint64_t b) {
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + b, UINT32_MAX));
 }
 
@@ -27,7 +27,7 @@ void merge_dirty(AtlasPage& page, uint32_t first, uint32_t end) {
 }
 
 void mark_used(AtlasPage& page, uint64_t area) {
-  page.frame_area = saturating_add(page.frame_area, area);
+  page.frame_area = saturating_add32(page.frame_area, area);
   page.use = 2;
 }
 

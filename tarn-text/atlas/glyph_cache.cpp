@@ -26,7 +26,7 @@ constexpr size_t kEntriesAfterTrim = 3072;
 // within kSweepFrames frames.
 constexpr size_t kWholeSweepEntries = 256;
 constexpr size_t kSweepFrames = 8;
-constexpr float kInvisibleFontSize = 0.002f;
+constexpr float kInvisibleSize = 0.002f;
 // A line of up to this many clusters is prepared whole: searching it for
 // the band costs about what preparing it does.
 constexpr uint32_t kWholeLineClusters = 16;
@@ -46,7 +46,7 @@ void reset_entry(GlyphCacheEntry& entry, size_t line_count) {
 }
 
 bool drawable(const textlayout::Run& run) {
-  return run.font != textlayout::kNoFont && run.font_size > kInvisibleFontSize;
+  return run.font != textlayout::kNoFont && run.font_size > kInvisibleSize;
 }
 
 // The clusters of a line's runs in visual order: position 0 is the first

@@ -27,7 +27,7 @@ bool outline_mode(uint8_t mode) {
 }
 
 // Entry 0 for an index beyond the table, 0 for an empty table.
-uint8_t table_entry(std::span<const uint8_t> table, uint16_t index) {
+uint8_t tuning_entry(std::span<const uint8_t> table, uint16_t index) {
   if (table.empty()) return 0;
   return index < table.size() ? table[index] : table[0];
 }
@@ -240,8 +240,9 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     if (outline.status != OutlineStatus::Unavailable) return {};
   }
   const double darkening =
-      config.darkening ? darkening_amount(size, table_entry(cx.darkening_levels, color_index), mode)
-                       : 0.0;
+      config.darkening
+          ? darkening_amount(size, tuning_entry(cx.darkening_levels, color_index), mode)
+          : 0.0;
   const GlyphMaskKey key{
       .font_id = font.font_id,
       .face_index = font.face_index,

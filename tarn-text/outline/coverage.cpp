@@ -35,20 +35,20 @@ float crossing(float a2, float a1, float c0, float c3, float target, float s) {
   return starts_past ? 0 : (never_reaches ? 1 : t);
 }
 
-struct Piece {
+struct CoveragePiece {
   OutlinePoint p0, p1, p2;
   uint32_t code = 0;
   float right = 0;
 };
 
-Piece read_piece(std::span<const OutlineTexel> texels, uint32_t index) {
+CoveragePiece read_piece(std::span<const OutlineTexel> texels, uint32_t index) {
   const OutlineTexel a = outline_texel(texels, index);
   const OutlineTexel b = outline_texel(texels, index + 1);
-  return Piece{{as_float(a.words[0]), as_float(a.words[1])},
-               {as_float(a.words[2]), as_float(a.words[3])},
-               {as_float(b.words[0]), as_float(b.words[1])},
-               b.words[2],
-               as_float(b.words[3])};
+  return CoveragePiece{{as_float(a.words[0]), as_float(a.words[1])},
+                       {as_float(a.words[2]), as_float(a.words[3])},
+                       {as_float(b.words[0]), as_float(b.words[1])},
+                       b.words[2],
+                       as_float(b.words[3])};
 }
 
 OutlinePoint sub(OutlinePoint a, OutlinePoint b) {
@@ -160,7 +160,7 @@ float outline_coverage(std::span<const OutlineTexel> texels, uint32_t record, ui
     const uint32_t count = outline::walkable(entry.words[1], texels);
     const bool sorted = entry.words[1] > 4;
     for (uint32_t k = 0; k < count; ++k) {
-      const Piece piece = read_piece(texels, first_piece + 2 * k);
+      const CoveragePiece piece = read_piece(texels, first_piece + 2 * k);
       if (piece.right * scale + r - local.x <= -hx) {
         if (sorted) break;
         continue;

@@ -11,9 +11,9 @@
 namespace tarn {
 namespace {
 
-using Point = PathPoint;
+using MaskPoint = PathPoint;
 
-Point to_f32(Point p) {
+MaskPoint to_f32(MaskPoint p) {
   return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
@@ -32,14 +32,14 @@ size_t point_count(PathVerb verb) {
   return 0;
 }
 
-PathElement element(PathVerb verb, Point a = {}, Point b = {}, Point c = {}) {
+PathElement element(PathVerb verb, MaskPoint a = {}, MaskPoint b = {}, MaskPoint c = {}) {
   return PathElement{verb, {a, b, c}};
 }
 
 // The unscaled, unhinted outline of a glyph in font units.
 struct OutlineCollector {
   std::vector<PathElement> path;
-  static Point at(const FT_Vector* v) {
+  static MaskPoint at(const FT_Vector* v) {
     return {static_cast<double>(v->x), static_cast<double>(v->y)};
   }
   static int move(const FT_Vector* to, void* user) {
@@ -93,7 +93,7 @@ std::optional<std::vector<PathElement>> scaled_glyph_outline(const GlyphRasterRe
   collected.path.push_back(element(PathVerb::Close));
   const double scale = static_cast<double>(r.size) / face->units_per_EM;
   for (PathElement& e : collected.path) {
-    for (Point& p : e.points)
+    for (MaskPoint& p : e.points)
       p = p * scale;
   }
   return std::move(collected.path);
@@ -110,7 +110,7 @@ void map_points(std::vector<PathElement>& path, F f) {
 // Twice the signed area, curves exactly: a quadratic raised to a cubic,
 // a cubic's x·y' − y·x' integrated by three-point Gauss–Legendre, exact for
 // its degree-5 polynomial.
-double cubic_area(Point p0, Point p1, Point p2, Point p3) {
+double cubic_area(MaskPoint p0, MaskPoint p1, MaskPoint p2, MaskPoint p3) {
   static constexpr std::array<std::pair<double, double>, 3> kNodes{{
       {0.5 - 0.3872983346207417, 5.0 / 18.0},
       {0.5, 8.0 / 18.0},
@@ -119,21 +119,21 @@ double cubic_area(Point p0, Point p1, Point p2, Point p3) {
   double sum = 0;
   for (const auto& [t, w] : kNodes) {
     const double u = 1 - t;
-    const Point b =
+    const MaskPoint b =
         p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
-    const Point d = (p1 - p0) * (3 * u * u) + (p2 - p1) * (6 * u * t) + (p3 - p2) * (3 * t * t);
+    const MaskPoint d = (p1 - p0) * (3 * u * u) + (p2 - p1) * (6 * u * t) + (p3 - p2) * (3 * t * t);
     sum += w * (b.x * d.y - b.y * d.x);
   }
   return sum;
 }
 
-std::pair<Point, Point> raise_quad(Point p0, Point q, Point p) {
+std::pair<MaskPoint, MaskPoint> raise_quad(MaskPoint p0, MaskPoint q, MaskPoint p) {
   return {p0 + (q - p0) * (2.0 / 3.0), p + (q - p) * (2.0 / 3.0)};
 }
 
 double path_area(std::span<const PathElement> path) {
   double area = 0;
-  Point current, start;
+  MaskPoint current, start;
   for (const PathElement& e : path) {
     const auto& pt = e.points;
     switch (e.kind) {
@@ -176,7 +176,7 @@ std::vector<PathElement> reverse_contours(std::span<const PathElement> path) {
     while (end < path.size() && path[end].kind != PathVerb::MoveTo)
       ++end;
     // The segments' start points: the move's point, then each end point.
-    std::vector<Point> starts{path[i].points[0]};
+    std::vector<MaskPoint> starts{path[i].points[0]};
     for (size_t k = i + 1; k < end; ++k) {
       if (path[k].kind != PathVerb::Close)
         starts.push_back(path[k].points[point_count(path[k].kind) - 1]);
@@ -186,7 +186,7 @@ std::vector<PathElement> reverse_contours(std::span<const PathElement> path) {
     for (size_t k = end; k-- > i + 1;) {
       const PathElement& e = path[k];
       if (e.kind == PathVerb::Close) continue;
-      const Point to = starts[--segment];
+      const MaskPoint to = starts[--segment];
       if (e.kind == PathVerb::LineTo) out.push_back(element(PathVerb::LineTo, to));
       if (e.kind == PathVerb::QuadTo) out.push_back(element(PathVerb::QuadTo, e.points[0], to));
       if (e.kind == PathVerb::CubicTo)
@@ -217,18 +217,18 @@ void turning_points(double p0, double p1, double p2, double p3, std::vector<doub
   if (q != 0) keep(c / q);
 }
 
-using Cubic = std::array<Point, 4>;
+using Cubic = std::array<MaskPoint, 4>;
 
 std::pair<Cubic, Cubic> split_cubic(const Cubic& c, double t) {
-  const Point ab = lerp(c[0], c[1], t), bc = lerp(c[1], c[2], t), cd = lerp(c[2], c[3], t);
-  const Point abc = lerp(ab, bc, t), bcd = lerp(bc, cd, t);
-  const Point mid = lerp(abc, bcd, t);
+  const MaskPoint ab = lerp(c[0], c[1], t), bc = lerp(c[1], c[2], t), cd = lerp(c[2], c[3], t);
+  const MaskPoint abc = lerp(ab, bc, t), bcd = lerp(bc, cd, t);
+  const MaskPoint mid = lerp(abc, bcd, t);
   return {{c[0], ab, abc, mid}, {mid, bcd, cd, c[3]}};
 }
 
 // The cubic cut where dx/dt = 0 (axis 0) or dy/dt = 0 (axis 1).
 std::vector<Cubic> split_cubic_monotone(const Cubic& c, int axis) {
-  auto coord = [axis](Point p) { return axis == 0 ? p.x : p.y; };
+  auto coord = [axis](MaskPoint p) { return axis == 0 ? p.x : p.y; };
   std::vector<double> roots;
   turning_points(coord(c[0]), coord(c[1]), coord(c[2]), coord(c[3]), roots);
   std::sort(roots.begin(), roots.end());
@@ -263,9 +263,9 @@ class DarkenPathBuilder {
         line_to(pt[0]);
         break;
       case PathVerb::QuadTo: {
-        const Point p0 = current_;
-        const Point c1 = to_f32(p0 + (pt[0] - p0) * (2.0 / 3.0));
-        const Point c2 = to_f32(pt[1] + (pt[0] - pt[1]) * (2.0 / 3.0));
+        const MaskPoint p0 = current_;
+        const MaskPoint c1 = to_f32(p0 + (pt[0] - p0) * (2.0 / 3.0));
+        const MaskPoint c2 = to_f32(pt[1] + (pt[0] - pt[1]) * (2.0 / 3.0));
         cubic_to(c1, c2, pt[1]);
         break;
       }
@@ -284,27 +284,27 @@ class DarkenPathBuilder {
   }
 
  private:
-  Point offset(Point d) const {
+  MaskPoint offset(MaskPoint d) const {
     constexpr float kTiny = std::numeric_limits<float>::denorm_min();
     const float dx = static_cast<float>(d.x), dy = static_cast<float>(d.y);
     const float sx = dx > kTiny ? -1.0f : (dx < -kTiny ? 1.0f : 0.0f);
     const float sy = dy > kTiny ? 1.0f : (dy < -kTiny ? -1.0f : 0.0f);
     return {sy * b_, b_ + sx * b_};
   }
-  void begin(Point p) {
+  void begin(MaskPoint p) {
     out_.push_back(element(open_ ? PathVerb::LineTo : PathVerb::MoveTo, p));
     open_ = true;
   }
-  void line_to(Point p) {
-    const Point o = offset(p - current_);
+  void line_to(MaskPoint p) {
+    const MaskPoint o = offset(p - current_);
     begin(current_ + o);
     out_.push_back(element(PathVerb::LineTo, p + o));
     current_ = to_f32(p);
   }
-  void cubic_to(Point c1, Point c2, Point p) {
+  void cubic_to(MaskPoint c1, MaskPoint c2, MaskPoint p) {
     for (const Cubic& x_piece : split_cubic_monotone({current_, c1, c2, p}, 0)) {
       for (const Cubic& piece : split_cubic_monotone(x_piece, 1)) {
-        const Point o = offset(piece[3] - current_);
+        const MaskPoint o = offset(piece[3] - current_);
         begin(piece[0] + o);
         out_.push_back(element(PathVerb::CubicTo, piece[1] + o, piece[2] + o, piece[3] + o));
         current_ = to_f32(piece[3]);
@@ -319,24 +319,25 @@ class DarkenPathBuilder {
   }
 
   float b_;
-  Point current_, start_;
+  MaskPoint current_, start_;
   bool open_ = false;
   std::vector<PathElement> out_;
 };
 
 constexpr int kFlattenLevels = 22;
 
-bool flat_enough(Point second_difference, double bound) {
+bool flat_enough(MaskPoint second_difference, double bound) {
   return second_difference.x * second_difference.x <= bound &&
          second_difference.y * second_difference.y <= bound;
 }
 
-void flatten_quad(Point p0, Point p1, Point p2, int level, std::vector<PathElement>& out) {
+void flatten_quad(MaskPoint p0, MaskPoint p1, MaskPoint p2, int level,
+                  std::vector<PathElement>& out) {
   if (level >= kFlattenLevels || flat_enough(p0 + p2 - p1 * 2, 0.64)) {
     out.push_back(element(PathVerb::LineTo, p2));
     return;
   }
-  const Point a = lerp(p0, p1, 0.5), b = lerp(p1, p2, 0.5), m = lerp(a, b, 0.5);
+  const MaskPoint a = lerp(p0, p1, 0.5), b = lerp(p1, p2, 0.5), m = lerp(a, b, 0.5);
   flatten_quad(p0, a, m, level + 1, out);
   flatten_quad(m, b, p2, level + 1, out);
 }
@@ -434,9 +435,9 @@ std::vector<PathElement> darken_path(std::vector<PathElement> path, float b) {
 
 std::vector<PathElement> flatten_path(std::span<const PathElement> path) {
   std::vector<PathElement> out;
-  Point current;
+  MaskPoint current;
   for (PathElement e : path) {
-    for (Point& p : e.points)
+    for (MaskPoint& p : e.points)
       p = to_f32(p);
     const auto& pt = e.points;
     switch (e.kind) {
@@ -463,11 +464,11 @@ std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
   std::vector<PathElement> path = std::move(*outline);
   if (r.oblique != 0) {
     const double slant = std::tan(r.oblique * 0.017453292519943295);
-    map_points(path, [&](Point p) { return Point{p.x + p.y * slant, p.y}; });
+    map_points(path, [&](MaskPoint p) { return MaskPoint{p.x + p.y * slant, p.y}; });
   }
   path = translate_path(path, r.x_offset, 0);
   if (config.darkening) path = darken_path(std::move(path), static_cast<float>(r.darkening));
-  if (hint) map_points(path, [&](Point p) { return Point{p.x, hint->apply(p.y)}; });
+  if (hint) map_points(path, [&](MaskPoint p) { return MaskPoint{p.x, hint->apply(p.y)}; });
   if (config.flatten_curves) path = flatten_path(path);
   if (r.y_offset != 0) path = translate_path(path, 0, -r.y_offset);
   return path;

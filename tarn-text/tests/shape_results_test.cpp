@@ -120,7 +120,7 @@ uint64_t digest(const textlayout::Layout& layout, const textlayout::FontCollecti
   return d.value();
 }
 
-struct Case {
+struct ShapeCase {
   const char* name;
   const char* text;
   TextDirection direction;
@@ -129,7 +129,7 @@ struct Case {
   uint64_t digest;
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const ShapeCase& c, std::ostream* out) {
   *out << c.name;
 }
 
@@ -151,8 +151,8 @@ TextSpan monospace(uint32_t start, uint32_t end) {
 
 constexpr TextDirection kAuto = TextDirection::Unspecified;
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<ShapeCase>& cases() {
+  static const std::vector<ShapeCase> table = {
       {"latin",
        "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs.",
        kAuto,
@@ -250,7 +250,7 @@ const std::vector<Case>& cases() {
   return table;
 }
 
-class ShapeResults : public ::testing::TestWithParam<Case> {};
+class ShapeResults : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapeResults, MatchThePinnedLayout) {
   testing::use_private_font_folder();
@@ -260,7 +260,7 @@ TEST_P(ShapeResults, MatchThePinnedLayout) {
   run_icu_warmup();
   // A context of its own, so that no other case's fallback fonts are loaded.
   std::unique_ptr<TextContext> cx = TextContext::create({}, "Inter", "ui-monospace");
-  const Case& c = GetParam();
+  const ShapeCase& c = GetParam();
   ShapeRequest request;
   request.text = c.text;
   request.spans = c.spans;

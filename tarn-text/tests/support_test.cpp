@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-TextSpan bold(uint32_t start, uint32_t end) {
+TextSpan bold_span(uint32_t start, uint32_t end) {
   TextSpan s;
   s.start = start;
   s.end = end;
@@ -24,12 +24,12 @@ TEST(SplitRangesAtSpans, Cases) {
   using Pieces = std::vector<SpanPiece>;
   std::vector<std::pair<uint64_t, uint64_t>> range{{0, 10}};
   EXPECT_EQ(split_ranges_at_spans(range, {}), (Pieces{{0, 10, 0x8000}}));
-  std::vector<TextSpan> whole{bold(0, 10)};
+  std::vector<TextSpan> whole{bold_span(0, 10)};
   EXPECT_EQ(split_ranges_at_spans(range, whole), (Pieces{{0, 10, 0x8001}}));
   TextSpan inert;
   inert.start = 2;
   inert.end = 4;
-  std::vector<TextSpan> overlap{inert, bold(2, 6), bold(6, 6), bold(4, 8)};
+  std::vector<TextSpan> overlap{inert, bold_span(2, 6), bold_span(6, 6), bold_span(4, 8)};
   EXPECT_EQ(
       split_ranges_at_spans(range, overlap),
       (Pieces{{0, 2, 0x8000}, {2, 4, 0x8001}, {4, 6, 0x8002}, {6, 8, 0x8002}, {8, 10, 0x8000}}));

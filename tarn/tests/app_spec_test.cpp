@@ -20,7 +20,7 @@ void remember(WindowHandle handle) {
   remembered().push_back(handle);
 }
 
-AppSpec<Counter> spec() {
+AppSpec<Counter> counter_spec() {
   AppSpec<Counter> s;
   s.title = "Counter";
   s.init = [] { return Counter{}; };
@@ -32,7 +32,7 @@ AppSpec<Counter> spec() {
 TEST(AppBuilder, WindowCreatedRemembersAndHidesWhenAsked) {
   for (bool hidden : {false, true}) {
     remembered().clear();
-    AppBuilder<Counter> builder(spec());
+    AppBuilder<Counter> builder(counter_spec());
     builder.start_hidden(hidden, remember);
     WindowHandle window;
     builder.window_created()(window);
@@ -50,7 +50,7 @@ TEST(AppBuilder, TheRunRefusesAgentToolingFromTheBuildersArguments) {
       {"app", "--scene", "history", "--list-scenes"},
   };
   for (const std::vector<std::string>& args : cases) {
-    AppBuilder<Counter> builder(spec());
+    AppBuilder<Counter> builder(counter_spec());
     builder.with_args(args);
     EXPECT_EQ(app_spec_run(std::move(builder)), base::err(std::string(kNoAgentTooling)));
   }

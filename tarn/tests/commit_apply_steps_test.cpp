@@ -32,18 +32,18 @@ using test::commit;
 using test::FnView;
 using test::make_runtime;
 
-El box(std::string key, float w, float h) {
+El step_box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
 
-const RetainedNode* node_with_key(const Runtime& rt, std::string_view key) {
+const RetainedNode* keyed_node(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return &n;
   return nullptr;
 }
 
 PresencePhase phase_of(const Runtime& rt, std::string_view key) {
-  const RetainedNode* node = node_with_key(rt, key);
+  const RetainedNode* node = keyed_node(rt, key);
   EXPECT_NE(node, nullptr) << key;
   return node ? rt.motion.scene.presence_phase(node->node_id).phase : PresencePhase::Present;
 }
@@ -258,11 +258,12 @@ TEST(CommitApplySteps, ARowAddedOutOfViewEntersWithoutPresence) {
   auto rt = make_runtime(400, 300);
   std::vector<float> rows = {0};
   FnView view([&] {
-    El list = box("list", 400, 100);
+    El list = step_box("list", 400, 100);
     list.semantics_mut().scroll = ScrollSetting::Scrolls;
     for (std::size_t i = 0; i < rows.size(); ++i)
-      list = std::move(list).child(box("row" + std::to_string(i), 400, 40).absolute_at(0, rows[i]));
-    return std::move(list).child(box("tail", 10, 10).absolute_at(0, 500));
+      list = std::move(list).child(
+          step_box("row" + std::to_string(i), 400, 40).absolute_at(0, rows[i]));
+    return std::move(list).child(step_box("tail", 10, 10).absolute_at(0, 500));
   });
   commit(*rt, view);
   rows = {0, 50, 300};
@@ -290,11 +291,11 @@ TEST(CommitApplySteps, AMovingNodeNobodySeesTakesItsChangeAtOnce) {
   for (const Case& c : cases) {
     auto rt = make_runtime(400, 300);
     FnView view([] {
-      El list = box("list", 400, 100);
+      El list = step_box("list", 400, 100);
       list.semantics_mut().scroll = ScrollSetting::Scrolls;
       for (int i = 0; i < 10; ++i)
-        list =
-            std::move(list).child(box("row" + std::to_string(i), 400, 40).absolute_at(0, 40 * i));
+        list = std::move(list).child(
+            step_box("row" + std::to_string(i), 400, 40).absolute_at(0, 40 * i));
       return list;
     });
     commit(*rt, view);
@@ -306,13 +307,13 @@ TEST(CommitApplySteps, AMovingNodeNobodySeesTakesItsChangeAtOnce) {
       out.store = std::move(rt->layout);
       if (c.twice &&
           std::ranges::count(out.nodes, std::optional<std::string>(c.key), &RetainedNode::key) == 1)
-        out.nodes.push_back(*node_with_key(*rt, c.key));
+        out.nodes.push_back(*keyed_node(*rt, c.key));
       for (RetainedNode& n : out.nodes)
         if (n.key == c.key) n.opacity = opacity;
       apply(apply_records(*rt), view, std::move(out), HandlerCx{});
     };
     apply_opacity(0.5f);
-    const std::uint64_t id = node_with_key(*rt, c.key)->node_id;
+    const std::uint64_t id = keyed_node(*rt, c.key)->node_id;
     ASSERT_TRUE(rt->motion.scene.store().is_moving(id, prop::kOpacity)) << c.name;
     apply_opacity(1.0f);
     EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moves) << c.name;
@@ -323,20 +324,19 @@ TEST(CommitApplySteps, AMovingNodeNobodySeesTakesItsChangeAtOnce) {
 TEST(CommitApplySteps, AMotionResetStartsTheElementAndItsContentOver) {
   auto rt = make_runtime(400, 300);
   FnView view([] {
-    return box("root", 400, 300)
-        .child(box("panel", 100, 50).child(box("inner", 10, 10)))
-        .child(box("other", 100, 50));
+    return step_box("root", 400, 300)
+        .child(step_box("panel", 100, 50).child(step_box("inner", 10, 10)))
+        .child(step_box("other", 100, 50));
   });
   commit(*rt, view);
   // A running value of the element's own that a fresh scene node lacks.
   constexpr PropId kMarker = 200;
   for (const char* key : {"panel", "inner", "other"})
-    rt->motion.scene.set_scalar(node_with_key(*rt, key)->node_id, kMarker, ValueKind::Fraction,
-                                0.25f);
+    rt->motion.scene.set_scalar(keyed_node(*rt, key)->node_id, kMarker, ValueKind::Fraction, 0.25f);
   const auto marked = [&](const char* key) {
-    return rt->motion.scene.has_channel(node_with_key(*rt, key)->node_id, kMarker);
+    return rt->motion.scene.has_channel(keyed_node(*rt, key)->node_id, kMarker);
   };
-  rt->motion.resets.emplace(node_with_key(*rt, "panel")->path);
+  rt->motion.resets.emplace(keyed_node(*rt, "panel")->path);
   commit(*rt, view);
   EXPECT_FALSE(marked("panel"));
   EXPECT_FALSE(marked("inner")) << "inside the element in the old tree";
@@ -361,9 +361,9 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
   for (const Case& c : cases) {
     auto rt = make_runtime(400, 300);
     FnView view([&] {
-      El panel = box("panel", 100, 50);
+      El panel = step_box("panel", 100, 50);
       if (c.transition) panel = std::move(panel).transition(*c.transition);
-      return box("root", 400, 300).child(std::move(panel));
+      return step_box("root", 400, 300).child(std::move(panel));
     });
     commit(*rt, view);
     CommitOutput out;
@@ -372,7 +372,7 @@ TEST(CommitApplySteps, AnElementsTransitionMovesItsOpacity) {
     for (RetainedNode& n : out.nodes)
       if (n.key == "panel") n.opacity = 0.5f;
     apply(apply_records(*rt), view, std::move(out), HandlerCx{});
-    const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+    const std::uint64_t id = keyed_node(*rt, "panel")->node_id;
     advance(*rt, 0.1);
     EXPECT_EQ(rt->motion.scene.store().goal_scalar(id, prop::kOpacity), 0.5f) << c.name;
     EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
@@ -405,8 +405,8 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
   for (const Case& c : cases) {
     auto rt = std::make_unique<Runtime>(400, 300, 1, 0, test::inter_text_context());
     FnView view([] {
-      return box("root", 400, 300)
-          .child(box("panel", 100, 50))
+      return step_box("root", 400, 300)
+          .child(step_box("panel", 100, 50))
           .child(el::text("pass").key("secret"));
     });
     commit(*rt, view);
@@ -422,14 +422,14 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
       if (n.key == "secret") set_secret(n, c.is_secure, c.shown);
     }
     apply(apply_records(*rt), view, std::move(out), HandlerCx{});
-    const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
+    const std::uint64_t id = keyed_node(*rt, "panel")->node_id;
     EXPECT_EQ(rt->motion.scene.store().is_moving(id, prop::kOpacity), c.moving) << c.name;
   }
 }
 
 TEST(CommitApplySteps, ATimedCommitFillsTheViewAndLayoutPhases) {
   auto rt = make_runtime(400, 300);
-  FnView view([] { return box("root", 400, 300).child(box("panel", 100, 50)); });
+  FnView view([] { return step_box("root", 400, 300).child(step_box("panel", 100, 50)); });
   rt->commit.budget_ms = 1e9;
   BuildScratch& scratch = tls_build_scratch();
   commit(*rt, view);
@@ -452,11 +452,11 @@ TEST(CommitApplySteps, ModalsWhoseRootsLeftArePopped) {
   };
   for (const Case& c : cases) {
     auto rt = make_runtime(400, 300);
-    FnView view([] { return box("root", 400, 300).child(box("dialog", 100, 50)); });
+    FnView view([] { return step_box("root", 400, 300).child(step_box("dialog", 100, 50)); });
     commit(*rt, view);
     for (const std::string& path : c.stack)
       rt->modal.stack.push_back(ModalEntry{
-          path.empty() ? std::string(node_with_key(*rt, "dialog")->path) : path, std::nullopt, 0});
+          path.empty() ? std::string(keyed_node(*rt, "dialog")->path) : path, std::nullopt, 0});
     commit(*rt, view);
     EXPECT_EQ(rt->modal.stack.size(), c.left) << c.name;
   }
@@ -485,16 +485,16 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
     bool open = false;
     bool opener = true;
     FnView view([&] {
-      El root = box("root", 400, 300);
-      if (opener) root = std::move(root).child(box("opener", 50, 20).focusable(true));
+      El root = step_box("root", 400, 300);
+      if (opener) root = std::move(root).child(step_box("opener", 50, 20).focusable(true));
       if (!open) return root;
-      El dialog = box("dialog", 200, 100).modal();
+      El dialog = step_box("dialog", 200, 100).modal();
       if (c.field) {
-        El field = box("field", 100, 20).focusable(true);
+        El field = step_box("field", 100, 20).focusable(true);
         field.semantics_mut().edit_field.emplace();
         dialog = std::move(dialog).child(std::move(field));
       }
-      El ok = box("ok", 40, 20).focusable(true);
+      El ok = step_box("ok", 40, 20).focusable(true);
       if (c.autofocus) ok = std::move(ok).autofocus();
       return std::move(root).child(std::move(dialog).child(std::move(ok)));
     });
@@ -504,7 +504,7 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
       return at ? *rt->tree.nodes[*at].key : std::string("-");
     };
     commit(*rt, view);
-    focus_set(input_records(*rt), std::string(node_with_key(*rt, "opener")->path), 1);
+    focus_set(input_records(*rt), std::string(keyed_node(*rt, "opener")->path), 1);
     open = true;
     commit(*rt, view);
     EXPECT_EQ(focused(), c.inside) << c.name;
@@ -534,15 +534,15 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
   for (const Case& c : cases) {
     auto rt = make_runtime(400, 300);
     FnView view([&] {
-      El group = box("group", 300, 200).focusable(true);
+      El group = step_box("group", 300, 200).focusable(true);
       behaviour(group).delegates_focus = c.delegates ? 1 : 0;
-      El plain = box("plain", 10, 10).focusable(true);
-      El first = box("first", 10, 10).focusable(true);
+      El plain = step_box("plain", 10, 10).focusable(true);
+      El first = step_box("first", 10, 10).focusable(true);
       behaviour(first).focus_target = 1;
-      El nested = box("nested", 50, 50).focusable(true);
-      El inner = box("inner", 10, 10).focusable(true);
+      El nested = step_box("nested", 50, 50).focusable(true);
+      El inner = step_box("inner", 10, 10).focusable(true);
       behaviour(inner).focus_target = 1;
-      El second = box("second", 10, 10).focusable(true);
+      El second = step_box("second", 10, 10).focusable(true);
       behaviour(second).focus_target = 1;
       // "first" sits after "second" in tree order; "inner" answers to its own container.
       group = std::move(group)
@@ -550,13 +550,13 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
                   .child(std::move(nested).child(std::move(inner)))
                   .child(std::move(second))
                   .child(std::move(first));
-      return box("root", 400, 300).child(std::move(group));
+      return step_box("root", 400, 300).child(std::move(group));
     });
     commit(*rt, view);
-    focus_set(input_records(*rt), std::string(node_with_key(*rt, c.focused)->path), 1);
+    focus_set(input_records(*rt), std::string(keyed_node(*rt, c.focused)->path), 1);
     commit(*rt, view);
     ASSERT_TRUE(rt->focus_state.focus.focused_key) << c.name;
-    EXPECT_EQ(*rt->focus_state.focus.focused_key, node_with_key(*rt, c.want)->path) << c.name;
+    EXPECT_EQ(*rt->focus_state.focus.focused_key, keyed_node(*rt, c.want)->path) << c.name;
   }
 }
 

@@ -14,12 +14,12 @@
 namespace tarn {
 namespace {
 
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kTrackRed{1, 0, 0, 1};
+constexpr Color kTrackBlue{0, 0, 1, 1};
 constexpr NodeId kOwner = 7;
 constexpr PropId kProp = kGradientFirstColor;
 
-bool near(std::optional<Color> got, Color want) {
+bool near_color(std::optional<Color> got, Color want) {
   return got && std::fabs(got->r - want.r) < 1e-4f && std::fabs(got->g - want.g) < 1e-4f &&
          std::fabs(got->b - want.b) < 1e-4f && std::fabs(got->a - want.a) < 1e-4f;
 }
@@ -35,30 +35,31 @@ TEST(DecorationTracks, AColourStartsATrackOnlyFromAnOldValue) {
   };
   const std::vector<Case> cases = {
       {"new, nothing to start from", false, std::nullopt, false, Want::NoTrack},
-      {"new, instant", false, kRed, true, Want::NoTrack},
-      {"unchanged, no track", false, kBlue, false, Want::NoTrack},
-      {"changed", false, kRed, false, Want::MovesToNew},
-      {"tracked, changed", true, kRed, false, Want::MovesToNew},
-      {"tracked, instant", true, kRed, true, Want::SetToNew},
-      {"tracked, unchanged but instant", true, kBlue, true, Want::SetToNew},
+      {"new, instant", false, kTrackRed, true, Want::NoTrack},
+      {"unchanged, no track", false, kTrackBlue, false, Want::NoTrack},
+      {"changed", false, kTrackRed, false, Want::MovesToNew},
+      {"tracked, changed", true, kTrackRed, false, Want::MovesToNew},
+      {"tracked, instant", true, kTrackRed, true, Want::SetToNew},
+      {"tracked, unchanged but instant", true, kTrackBlue, true, Want::SetToNew},
   };
   for (const Case& c : cases) {
     Scene scene;
     scene.mount(kOwner, MountDesc{}, false, 0.0f);
-    if (c.tracked) scene.set_color(kOwner, kProp, ValueKind::Color, kRed);
-    animate_paint_color(scene, kOwner, kProp, c.old, kBlue, 0.3f, 0.0f, c.instant);
+    if (c.tracked) scene.set_color(kOwner, kProp, ValueKind::Color, kTrackRed);
+    animate_paint_color(scene, kOwner, kProp, c.old, kTrackBlue, 0.3f, 0.0f, c.instant);
     const bool moving = scene.store().is_moving(kOwner, kProp);
     switch (c.want) {
       case Want::NoTrack:
         EXPECT_FALSE(scene.store().has_track(kOwner, kProp)) << c.name;
         break;
       case Want::SetToNew:
-        EXPECT_TRUE(near(scene.color(kOwner, kProp), kBlue)) << c.name;
+        EXPECT_TRUE(near_color(scene.color(kOwner, kProp), kTrackBlue)) << c.name;
         EXPECT_FALSE(moving) << c.name;
         break;
       case Want::MovesToNew:
         EXPECT_TRUE(moving) << c.name;
-        EXPECT_TRUE(near(scene.color(kOwner, kProp), kRed)) << c.name << ": starts at the old one";
+        EXPECT_TRUE(near_color(scene.color(kOwner, kProp), kTrackRed))
+            << c.name << ": starts at the old one";
         break;
     }
   }
@@ -66,13 +67,13 @@ TEST(DecorationTracks, AColourStartsATrackOnlyFromAnOldValue) {
 
 TEST(DecorationTracks, AGradientChangeSpringsFromTheOldColours) {
   auto rt = test::make_runtime(400, 300);
-  Color top = kRed;
+  Color top = kTrackRed;
   test::FnView view([&] {
     return El{}
         .key("panel")
         .width(Dimension::points(100))
         .height(Dimension::points(50))
-        .vertical_gradient(top, kBlue);
+        .vertical_gradient(top, kTrackBlue);
   });
   HandlerCx cx;
   rt->build_and_commit(view, cx, {});
@@ -81,7 +82,7 @@ TEST(DecorationTracks, AGradientChangeSpringsFromTheOldColours) {
     if (n.key == "panel") id = n.node_id;
   EXPECT_FALSE(rt->motion.scene.store().has_track(id, kGradientFirstColor)) << "drawn as it is";
 
-  top = kBlue;
+  top = kTrackBlue;
   rt->build_and_commit(view, cx, {});
   EXPECT_TRUE(rt->motion.scene.store().is_moving(id, kGradientFirstColor));
   EXPECT_FALSE(rt->motion.scene.store().has_track(id, kGradientSecondColor)) << "unchanged";

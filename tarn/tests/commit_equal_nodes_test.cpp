@@ -19,7 +19,7 @@ namespace tarn {
 namespace {
 
 constexpr Color kGrey{0.5f, 0.5f, 0.5f, 1.0f};
-constexpr Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kEqualRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 struct PressLog {
   // The build whose closure took the last press.
@@ -64,7 +64,7 @@ TEST(EqualNodes, ANodeDeclaringWhatItsOldNodeDeclaredKeepsItsRevision) {
       {"nothing", [](El e) { return e; }, true},
       {"a new closure in a filled slot",
        [](El e) { return std::move(e).on_press([](PressLog&) {}); }, true},
-      {"its fill", [](El e) { return std::move(e).background(kRed); }, false},
+      {"its fill", [](El e) { return std::move(e).background(kEqualRed); }, false},
       {"its size", [](El e) { return std::move(e).height(Dimension::points(41)); }, false},
       {"a handler slot filled", [](El e) { return std::move(e).on_double_press([](PressLog&) {}); },
        false},
@@ -166,7 +166,7 @@ TEST(EqualNodes, TheIndexesFollowTheTreeWhetherOrNotItsPlacesStay) {
   bool extra = false;
   w.view = [&] {
     El root = El{}.key("root").child(card("a", kGrey)).child(card("b", kGrey));
-    if (extra) root = std::move(root).child(card("c", kRed));
+    if (extra) root = std::move(root).child(card("c", kEqualRed));
     return std::move(root).child(card("d", kGrey));
   };
   w.show();
@@ -220,7 +220,7 @@ TEST(EqualNodes, TheIndexesFollowMemoisedRowsTakenOver) {
   w.show();
   step("kept in place");
   EXPECT_FALSE(w.rt->commit.kept_runs.empty()) << "the rows were taken over whole";
-  rows[1] = memo_card("b", kRed, next_memo++);
+  rows[1] = memo_card("b", kEqualRed, next_memo++);
   step("one recorded anew");
   std::swap(rows[0], rows[2]);
   step("changed places");

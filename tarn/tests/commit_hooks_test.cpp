@@ -27,7 +27,7 @@ using test::commit;
 using test::FnView;
 using test::make_runtime;
 
-El box(std::string key, float w, float h) {
+El hook_box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
 
@@ -82,12 +82,12 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
   int users = 2;
   bool with_own = true;
   FnView view([&] {
-    El root = box("root", 400, 300);
+    El root = hook_box("root", 400, 300);
     for (int i = 0; i < users; ++i)
       root = std::move(root).child(
-          box("user" + std::to_string(i), 10, 10).upsert_channel_entry(binding(shared)));
+          hook_box("user" + std::to_string(i), 10, 10).upsert_channel_entry(binding(shared)));
     if (with_own)
-      root = std::move(root).child(box("own", 10, 10).upsert_channel_entry(binding(own)));
+      root = std::move(root).child(hook_box("own", 10, 10).upsert_channel_entry(binding(own)));
     return root;
   });
   commit(*rt, view);
@@ -109,7 +109,7 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
 TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {
   auto rt = make_runtime(400, 300);
   const LiveRect cell = LiveRect::make(0, 0, 10, 10);
-  FnView view([&] { return box("root", 400, 300).upsert_channel_entry(binding(cell)); });
+  FnView view([&] { return hook_box("root", 400, 300).upsert_channel_entry(binding(cell)); });
   commit(*rt, view);
   ASSERT_EQ(rt->wake.live_registrations.size(), 1u);
   const std::shared_ptr<LiveDependent> before = rt->wake.live_registrations.front();
@@ -166,7 +166,8 @@ TEST(HostHook, AWakeWaitingWhileInactiveIsServedOnActivation) {
 
 TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   auto rt = make_runtime(400, 300);
-  FnView view([] { return box("root", 100, 50).child(box("child", 10, 10).focusable(true)); });
+  FnView view(
+      [] { return hook_box("root", 100, 50).child(hook_box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
   focus_set(input_records(*rt), std::string(rt->tree.nodes.back().path), 1);
   const std::size_t count = rt->tree.nodes.size();
@@ -203,7 +204,7 @@ TEST(MeasureViewExtent, IsTheContentHeightInWholeDevicePixels) {
     rt->metrics.follow_size = 1;
     rt->window.content_zoom = c.zoom;
     rt->window.host_scale = c.scale;
-    FnView view([&] { return box("content", 100, c.content); });
+    FnView view([&] { return hook_box("content", 100, c.content); });
     commit(*rt, view);
     const std::size_t count = rt->tree.nodes.size();
     EXPECT_FLOAT_EQ(rt->measure_view_extent(view), c.want) << c.name;

@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using wsys::PixelBox;
 
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kWindowRed{1, 0, 0, 1};
+constexpr Color kWindowBlue{0, 0, 1, 1};
 
 // A CPU-first window of 200 × 100 on the headless loop, with a 1920 × 1080
 // monitor: a box at (5, 5) in `box_color` on the clear colour.
@@ -50,7 +50,7 @@ struct CpuWindow {
                                          .height(Dimension::points(16))
                                          .absolute_at(150, 60)
                                          .icon(test_icons::kTopBar)
-                                         .color(kBlue)
+                                         .color(kWindowBlue)
                                          .loop(LoopSpec{Spin{}, 1.0}));
       }
       return root;
@@ -103,7 +103,7 @@ struct CpuWindow {
 
   struct App {
   } app;
-  Color box_color = kRed;
+  Color box_color = kWindowRed;
   bool spinning = false;
   wsys::HeadlessLoop loop;
   testing::ScriptedHooks* hooks = nullptr;
@@ -141,7 +141,7 @@ TEST(CpuWindow, MetricsFollowTheMonitorsScaleAndTransparencyFallsBackToOpaque) {
 
 TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) {
   CpuWindow w;
-  w.change_box(kBlue);
+  w.change_box(kWindowBlue);
   w.settle();
   const std::vector<PixelBox> changed = w.copies_since(1);
   ASSERT_FALSE(changed.empty());
@@ -170,7 +170,7 @@ TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) 
 TEST(CpuWindow, AFailedCopyMakesTheNextFrameCopyWhole) {
   CpuWindow w;
   w.loop.fail_copies(true);
-  w.change_box(kBlue);
+  w.change_box(kWindowBlue);
   w.redraw();
   EXPECT_EQ(w.host->cpu_frame()->copy_state, CopyState::WaitsWhole);
   w.loop.fail_copies(false);
@@ -196,7 +196,7 @@ TEST(CpuWindow, AWindowHiddenAtCreationIsMappedAndCopiedWholeWhenShown) {
 TEST(CpuWindow, AMinimisedWindowSkipsItsFrames) {
   CpuWindow w;
   w.loop.set_minimized(w.id(), true);
-  w.change_box(kBlue);
+  w.change_box(kWindowBlue);
   w.redraw();
   EXPECT_EQ(w.copies().size(), 1u);
   EXPECT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "not painted";
@@ -380,7 +380,7 @@ TEST(CpuWindow, TheGateSkipsMinimisedAndPacedFramesAndRepaintsAnExposureAlone) {
     if (c.exposed) w.loop.expose(w.id());
     if (!c.exposed) w.runtime().commit.dirty = 1;
     if (c.paced) {
-      w.change_box(kBlue);
+      w.change_box(kWindowBlue);
       w.redraw();
       ASSERT_TRUE(w.host->pacing()->retry.deadline) << c.name << ": the colour moves";
     }

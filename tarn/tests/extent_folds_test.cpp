@@ -10,8 +10,8 @@ namespace {
 
 // A container at (0, 100)-(200, 400) and the children a test adds; every
 // node has a scene node unless a test removes it.
-struct Tree {
-  Tree() { container = add(std::nullopt, {0, 100, 200, 400}); }
+struct FoldTree {
+  FoldTree() { container = add(std::nullopt, {0, 100, 200, 400}); }
 
   std::uint32_t add(std::optional<std::uint32_t> parent, std::array<float, 4> rect) {
     const std::uint32_t i = test::add_node(*rt, parent, std::nullopt,
@@ -33,7 +33,7 @@ struct Tree {
 };
 
 TEST(ExtentFolds, LeavingChildrenAndGrandchildrenDoNotCount) {
-  Tree t;
+  FoldTree t;
   const std::uint32_t first = t.add(t.container, {0, 100, 200, 150});
   const std::uint32_t leaving = t.add(t.container, {0, 150, 200, 900});
   t.add(first, {0, 100, 200, 1200});
@@ -46,7 +46,7 @@ TEST(ExtentFolds, LeavingChildrenAndGrandchildrenDoNotCount) {
 }
 
 TEST(ExtentFolds, SubtreeEndsAtTheFirstNodeOutsideIt) {
-  Tree t;
+  FoldTree t;
   const std::uint32_t child = t.add(t.container, {0, 100, 200, 150});
   t.add(std::nullopt, {0, 0, 10, 5000});
   t.add(child, {0, 100, 10, 9000});
@@ -54,7 +54,7 @@ TEST(ExtentFolds, SubtreeEndsAtTheFirstNodeOutsideIt) {
 }
 
 TEST(ExtentFolds, GrowthListContentHeight) {
-  Tree t;
+  FoldTree t;
   const std::uint32_t list = t.add(t.container, {0, 110, 200, 130});
   GrowthExtent g{true, 8, 8, 4, {40, 60}};
   t.growth[t.rt->tree.nodes[list].node_id] = g;
@@ -67,7 +67,7 @@ TEST(ExtentFolds, GrowthListContentHeight) {
 }
 
 TEST(ExtentFolds, RightExtentFollowsTheAxis) {
-  Tree t;
+  FoldTree t;
   const std::uint32_t child = t.add(t.container, {170, 100, 190, 120});
   EXPECT_EQ(content_right_fold(t.view(), t.container, child, 0.0), 190.0);
   t.rt->tree.nodes[t.container].reversed_x = true;
@@ -75,7 +75,7 @@ TEST(ExtentFolds, RightExtentFollowsTheAxis) {
 }
 
 TEST(ExtentFolds, SettledBottomTakesOffTheTrailBeyondThePadding) {
-  Tree t;
+  FoldTree t;
   const std::uint32_t list = t.add(t.container, {0, 100, 200, 300});
   t.rt->tree.nodes[list].insets[3] = 10;
   EXPECT_EQ(settled_bottom_fold(t.view(), t.container, list, 0.0f), 300.0f);

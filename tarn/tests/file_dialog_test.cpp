@@ -46,7 +46,7 @@ struct FolderDialog : ::testing::Test {
     auto take = [&] { return std::exchange(pending, std::nullopt); };
     file_dialog_open(slot, take, 0x3a00007u, answers.deliver());
     answer();
-    testing::wait_until([&] {
+    ::testing::wait_until([&] {
       file_dialog_poll(slot, answers.deliver());
       return answers.count() > 0;
     });
@@ -56,16 +56,16 @@ struct FolderDialog : ::testing::Test {
     return answers.seen.front().second;
   }
 
-  testing::PrivateBus bus;
+  ::testing::PrivateBus bus;
   Answers answers;
 };
 
 struct PortalCase : FolderDialog {
-  testing::FakePortal portal{bus, 4};
+  ::testing::FakePortal portal{bus, 4};
   FileDialogSlot slot{[this] { ++answers.wakes; }};
 
   void respond_when_asked(std::uint32_t code, std::vector<std::string> uris) {
-    ASSERT_TRUE(testing::wait_until([&] { return !portal.calls().empty(); }));
+    ASSERT_TRUE(::testing::wait_until([&] { return !portal.calls().empty(); }));
     ASSERT_TRUE(portal.respond(code, uris));
   }
 };
@@ -104,7 +104,7 @@ TEST_F(PortalCase, AnswersOtherThanAFileAreCancelledOrFailed) {
     answers.seen.clear();
     const std::size_t asked = portal.calls().size();
     FileDialogResult result = ask(slot, [&] {
-      ASSERT_TRUE(testing::wait_until([&] { return portal.calls().size() > asked; }));
+      ASSERT_TRUE(::testing::wait_until([&] { return portal.calls().size() > asked; }));
       ASSERT_TRUE(portal.respond(c.code, c.uris));
     });
     if (!c.failure) {
@@ -123,9 +123,9 @@ TEST_F(PortalCase, AReleasedSlotClosesItsRequestAndDeliversNothing) {
     FileDialogSlot released([] {});
     file_dialog_open(
         released, [&] { return std::exchange(pending, std::nullopt); }, 1u, answers.deliver());
-    ASSERT_TRUE(testing::wait_until([&] { return !portal.calls().empty(); }));
+    ASSERT_TRUE(::testing::wait_until([&] { return !portal.calls().empty(); }));
   }
-  ASSERT_TRUE(testing::wait_until([&] { return !portal.closed().empty(); }));
+  ASSERT_TRUE(::testing::wait_until([&] { return !portal.closed().empty(); }));
   EXPECT_EQ(portal.closed()[0], portal.calls()[0].handle);
   EXPECT_EQ(answers.count(), 0u);
 }
@@ -138,7 +138,7 @@ TEST_F(FolderDialog, NoPortalOrAnOldOneFails) {
   EXPECT_TRUE(failed->reason.starts_with("org.freedesktop.DBus.Error.ServiceUnknown: "))
       << failed->reason;
 
-  testing::FakePortal old(bus, 2);
+  ::testing::FakePortal old(bus, 2);
   answers.seen.clear();
   FileDialogResult refused = ask(slot, [] {});
   failed = std::get_if<FileDialogFailed>(&refused);

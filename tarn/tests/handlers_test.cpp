@@ -7,7 +7,7 @@
 namespace tarn {
 namespace {
 
-struct App {
+struct HandlerApp {
   int presses = 0;
   std::vector<std::int32_t> steps;
   std::vector<float> scratch_seen;
@@ -21,19 +21,19 @@ struct Tracker {
   int* live;
 };
 
-void press(const El& e, App& app) {
+void press(const El& e, HandlerApp& app) {
   HandlerCx cx;
   (**(*e.handlers)->on_press)(StatesView::of(app), cx);
 }
 
 TEST(Bindings, PressCreatesHandlersAndMakesAButton) {
-  El e = El{}.on_press([](App& a, HandlerCx&) { ++a.presses; });
+  El e = El{}.on_press([](HandlerApp& a, HandlerCx&) { ++a.presses; });
   ASSERT_TRUE(e.handlers);
   EXPECT_EQ(e.role_byte, kRoleButton);
   const Handlers& h = **e.handlers;
   EXPECT_FALSE(h.on_double_press || h.dismiss || h.on_drag || h.on_layout_tx);
   EXPECT_EQ(h.dismiss_mode, DismissMode::Empty);
-  App app;
+  HandlerApp app;
   press(e, app);
   EXPECT_EQ(app.presses, 1);
 }
@@ -44,35 +44,36 @@ TEST(Bindings, PressAndStepKeepAnExplicitRole) {
     bool step;
     std::uint8_t want;
   };
-  auto noop = [](App&) {};
+  auto noop = [](HandlerApp&) {};
   for (Case c : {Case{"group", false, kRoleButton}, Case{"link", false, kRoleLink},
                  Case{"text", false, kRoleText}, Case{"slider", false, kRoleSlider},
                  Case{"group", true, kRoleSlider}, Case{"link", true, kRoleLink}}) {
     El e = El{}.role(c.role);
-    e = c.step ? std::move(e).on_step([](App&, std::int32_t) {}) : std::move(e).on_press(noop);
+    e = c.step ? std::move(e).on_step([](HandlerApp&, std::int32_t) {})
+               : std::move(e).on_press(noop);
     EXPECT_EQ(e.role_byte, c.want) << c.role;
   }
 }
 
 TEST(Bindings, RebindingReleasesTheEarlierCallable) {
   int live = 0;
-  El e = El{}.on_press([t = Tracker(&live)](App&) { (void)t; });
+  El e = El{}.on_press([t = Tracker(&live)](HandlerApp&) { (void)t; });
   EXPECT_EQ(live, 1);
   El copy = e;
-  e = std::move(e).on_press([](App& a) { a.presses += 10; });
+  e = std::move(e).on_press([](HandlerApp& a) { a.presses += 10; });
   // The copy still holds the first callable; the rebound element does not.
   EXPECT_EQ(live, 1);
   copy = El{};
   EXPECT_EQ(live, 0);
-  App app;
+  HandlerApp app;
   press(e, app);
   EXPECT_EQ(app.presses, 10);
 }
 
 TEST(Bindings, BindingACopyLeavesTheOriginalSlots) {
-  El original = El{}.on_press([](App&) {});
+  El original = El{}.on_press([](HandlerApp&) {});
   El copy = original;
-  copy = std::move(copy).on_dismiss(DismissMode::EscapeOrPressOutside, [](App&) {});
+  copy = std::move(copy).on_dismiss(DismissMode::EscapeOrPressOutside, [](HandlerApp&) {});
   EXPECT_FALSE((*original.handlers)->dismiss);
   EXPECT_EQ((*original.handlers)->dismiss_mode, DismissMode::Empty);
   EXPECT_EQ((*copy.handlers)->dismiss_mode, DismissMode::EscapeOrPressOutside);
@@ -80,7 +81,7 @@ TEST(Bindings, BindingACopyLeavesTheOriginalSlots) {
 }
 
 TEST(Bindings, DismissLeavesRoleAndFocus) {
-  El e = El{}.on_dismiss(DismissMode::EscapeOrPressOutside, [](App&) {});
+  El e = El{}.on_dismiss(DismissMode::EscapeOrPressOutside, [](HandlerApp&) {});
   EXPECT_EQ(e.role_byte, kRoleGroup);
   EXPECT_FALSE(e.semantics);
 }
@@ -99,7 +100,7 @@ TEST(Dismissal, ModesDecideWhatCloses) {
   };
   for (const Case& c : cases) {
     El e;
-    if (c.bound) e = std::move(e).on_dismiss(c.mode, [](App&) {});
+    if (c.bound) e = std::move(e).on_dismiss(c.mode, [](HandlerApp&) {});
     const Handlers& h = e.handlers ? **e.handlers : empty_handlers();
     EXPECT_EQ(dismisses(h, DismissTrigger::Escape), c.escape);
     EXPECT_EQ(dismisses(h, DismissTrigger::PressOutside), c.press_outside);
@@ -107,28 +108,28 @@ TEST(Dismissal, ModesDecideWhatCloses) {
 }
 
 TEST(Bindings, StepMakesFocusableAndKeepsNotFocusable) {
-  El e = El{}.focusable(false).on_step([](App& a, std::int32_t n) { a.steps.push_back(n); });
+  El e = El{}.focusable(false).on_step([](HandlerApp& a, std::int32_t n) { a.steps.push_back(n); });
   const Behaviour& b = **(*e.semantics)->behaviour;
   EXPECT_EQ(b.focusable, 1);
   EXPECT_EQ(b.not_focusable, 1);
-  App app;
+  HandlerApp app;
   (**b.on_step)(StatesView::of(app), -2);
   EXPECT_EQ(app.steps, (std::vector<std::int32_t>{-2}));
 
-  El plain = El{}.on_step([](App&, std::int32_t) {});
+  El plain = El{}.on_step([](HandlerApp&, std::int32_t) {});
   EXPECT_EQ(plain.role_byte, kRoleSlider);
   EXPECT_EQ((*(*plain.semantics)->behaviour)->focusable, 1);
 }
 
 TEST(Bindings, DragScratchCarriesAcrossSteps) {
-  El e = El{}.on_drag([](App& a, DragRecord& d, HandlerCx&) {
+  El e = El{}.on_drag([](HandlerApp& a, DragRecord& d, HandlerCx&) {
     a.scratch_seen.push_back(d.scratch);
     if (d.phase == DragRecord::kStart) d.scratch = 7.5f;
   });
   EXPECT_EQ(e.role_byte, kRoleGroup);
   const Handlers& h = **e.handlers;
   EXPECT_FALSE(h.on_press);
-  App app;
+  HandlerApp app;
   HandlerCx cx;
   DragRecord drag;
   (**h.on_drag)(StatesView::of(app), drag, cx);
@@ -141,33 +142,36 @@ TEST(Bindings, DragScratchCarriesAcrossSteps) {
 
 TEST(Bindings, FieldCallablesNeedATextInput) {
   int live = 0;
-  El plain = El{}.on_field_change([t = Tracker(&live)](App&) { (void)t; });
+  El plain = El{}.on_field_change([t = Tracker(&live)](HandlerApp&) { (void)t; });
   EXPECT_FALSE(plain.semantics);
   EXPECT_EQ(live, 0);
 
-  El labelled = El{}.label("x").on_submit([t = Tracker(&live)](App&) { (void)t; });
+  El labelled = El{}.label("x").on_submit([t = Tracker(&live)](HandlerApp&) { (void)t; });
   EXPECT_EQ(live, 0);
 
   El field;
   field.semantics_mut().edit_field.emplace();
-  field = std::move(field).on_submit([](App& a) { ++a.presses; }).on_field_change([](App&) {});
+  field = std::move(field)
+              .on_submit([](HandlerApp& a) { ++a.presses; })
+              .on_field_change([](HandlerApp&) {});
   const EditField& f = *(*field.semantics)->edit_field;
   ASSERT_TRUE(f.on_submit);
   EXPECT_TRUE(f.on_change);
   EXPECT_FALSE(f.buffer);
-  App app;
+  HandlerApp app;
   (**f.on_submit)(StatesView::of(app));
   EXPECT_EQ(app.presses, 1);
 }
 
 TEST(Bindings, LayoutAndScrollMetricsSlots) {
   Rect seen;
-  El e = El{}.on_layout_tx(
-                 [](App& a, const Rect& r, HandlerCx&) { a.presses = static_cast<int>(r.width); })
+  El e = El{}.on_layout_tx([](HandlerApp& a, const Rect& r, HandlerCx&) {
+               a.presses = static_cast<int>(r.width);
+             })
              .on_scroll_metrics([&seen](const ScrollMetrics&) { seen.x = 1; });
   const Handlers& h = **e.handlers;
   ASSERT_TRUE(h.on_layout_tx && h.on_scroll_metrics);
-  App app;
+  HandlerApp app;
   HandlerCx cx;
   (**h.on_layout_tx)(StatesView::of(app), Rect{0, 0, 42, 1}, cx);
   EXPECT_EQ(app.presses, 42);

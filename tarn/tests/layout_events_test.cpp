@@ -22,17 +22,18 @@ using test::handlers_of;
 using test::make_runtime;
 using test::paint;
 
-struct App {};
+struct LayoutApp {};
 
 // Handlers that only need to be bound.
 SharedStateFn<void(const Rect&, HandlerCx&)> rect_slot() {
-  return shared_typed_handler<void(const Rect&, HandlerCx&)>([](App&, const Rect&, HandlerCx&) {});
+  return shared_typed_handler<void(const Rect&, HandlerCx&)>(
+      [](LayoutApp&, const Rect&, HandlerCx&) {});
 }
 SharedStateFn<void(const Rect&)> screen_slot() {
-  return shared_typed_handler<void(const Rect&)>([](App&, const Rect&) {});
+  return shared_typed_handler<void(const Rect&)>([](LayoutApp&, const Rect&) {});
 }
 SharedStateFn<void(bool, HandlerCx&)> visible_slot() {
-  return shared_typed_handler<void(bool, HandlerCx&)>([](App&, bool, HandlerCx&) {});
+  return shared_typed_handler<void(bool, HandlerCx&)>([](LayoutApp&, bool, HandlerCx&) {});
 }
 
 void lay(Runtime& rt, std::uint32_t index, Rect r) {

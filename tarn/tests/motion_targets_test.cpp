@@ -9,16 +9,16 @@
 namespace tarn {
 namespace {
 
-constexpr NodeId kOwner = 7;
+constexpr NodeId kTargetOwner = 7;
 constexpr SpringDesc kSlow{2.0f, 0.0f};
 constexpr SpringDesc kQuick{0.05f, 0.0f};
 constexpr SpringDesc kJump{1e-6f, 0.0f};
 
-struct SceneFixture {
-  SceneFixture() {
+struct TargetScene {
+  TargetScene() {
     NodeInit init;
     init.frame = Rect{0, 0, 10, 10};
-    scene.insert_node(kOwner, std::nullopt, init, PresenceRecord{}, 0);
+    scene.insert_node(kTargetOwner, std::nullopt, init, PresenceRecord{}, 0);
   }
   void run_for(double seconds) {
     for (double t = 0; t < seconds; t += 1.0 / 60.0) {
@@ -27,9 +27,11 @@ struct SceneFixture {
       scene.step();
     }
   }
-  [[nodiscard]] float value(PropId channel) const { return (*scene.value(kOwner, channel))[0]; }
+  [[nodiscard]] float value(PropId channel) const {
+    return (*scene.value(kTargetOwner, channel))[0];
+  }
   [[nodiscard]] float goal(PropId channel) const {
-    return scene.store().goal_scalar(kOwner, channel).value_or(-1.0f);
+    return scene.store().goal_scalar(kTargetOwner, channel).value_or(-1.0f);
   }
   Scene scene;
   double now = 0;
@@ -61,11 +63,11 @@ TEST(ChannelTargets, TweenSpecs) {
 
 TEST(ChannelTargets, OpacityFallsWithTheAlternativeSpringAndRisesWithTheElements) {
   const ChannelSprings springs{kSlow, kQuick};
-  SceneFixture f;
-  apply_opacity_target(f.scene, kOwner, prop::kOpacity, springs, FollowTarget<float>{0.3f});
+  TargetScene f;
+  apply_opacity_target(f.scene, kTargetOwner, prop::kOpacity, springs, FollowTarget<float>{0.3f});
   f.run_for(0.5);
   EXPECT_NEAR(f.value(prop::kOpacity), 0.3f, 1e-3f) << "from 1 to 0.3: the quick spring";
-  apply_opacity_target(f.scene, kOwner, prop::kOpacity, springs, FollowTarget<float>{1.0f});
+  apply_opacity_target(f.scene, kTargetOwner, prop::kOpacity, springs, FollowTarget<float>{1.0f});
   f.run_for(0.5);
   EXPECT_LT(f.value(prop::kOpacity), 0.9f) << "from 0.3 to 1: the slow spring";
   EXPECT_EQ(f.goal(prop::kOpacity), 1.0f);
@@ -92,11 +94,12 @@ TEST(ChannelTargets, ScalarWritersClampAndSetWithoutASpring) {
        2.0f},
   };
   for (const Case& c : cases) {
-    SceneFixture f;
+    TargetScene f;
     if (c.opacity) {
-      apply_opacity_target(f.scene, kOwner, prop::kOpacity, c.springs, c.target);
+      apply_opacity_target(f.scene, kTargetOwner, prop::kOpacity, c.springs, c.target);
     } else {
-      apply_scalar_target(f.scene, kOwner, prop::kScale, ValueKind::Scale, c.springs, c.target);
+      apply_scalar_target(f.scene, kTargetOwner, prop::kScale, ValueKind::Scale, c.springs,
+                          c.target);
     }
     const PropId channel = c.opacity ? prop::kOpacity : prop::kScale;
     if (c.springs.spring) {
@@ -108,44 +111,45 @@ TEST(ChannelTargets, ScalarWritersClampAndSetWithoutASpring) {
 }
 
 TEST(ChannelTargets, TweensRunWithTheirSpecFromTheStart) {
-  SceneFixture f;
-  apply_scalar_target(f.scene, kOwner, prop::kBlur, ValueKind::Blur, {kSlow, std::nullopt},
+  TargetScene f;
+  apply_scalar_target(f.scene, kTargetOwner, prop::kBlur, ValueKind::Blur, {kSlow, std::nullopt},
                       TweenTarget<float>{0.25, 4.0f, 8.0f});
   EXPECT_EQ(f.goal(prop::kBlur), 8.0f);
   f.run_for(0.6);
   EXPECT_NEAR(f.value(prop::kBlur), 8.0f, 0.05f) << "the tween's duration, not the slow spring's";
 
-  SceneFixture jump;
-  apply_scalar_target(jump.scene, kOwner, prop::kBlur, ValueKind::Blur, {kSlow, kJump},
+  TargetScene jump;
+  apply_scalar_target(jump.scene, kTargetOwner, prop::kBlur, ValueKind::Blur, {kSlow, kJump},
                       TweenTarget<float>{0.25, 4.0f, 8.0f});
   jump.run_for(1.0 / 60.0);
   EXPECT_EQ(jump.value(prop::kBlur), 8.0f) << "a jump lands at once";
 }
 
 TEST(ChannelTargets, PairAndColourWriters) {
-  SceneFixture f;
-  apply_pair_target(f.scene, kOwner, prop::kOffset, ValueKind::Geometry, {},
+  TargetScene f;
+  apply_pair_target(f.scene, kTargetOwner, prop::kOffset, ValueKind::Geometry, {},
                     SetTarget<PairValue>{{3.0f, -4.0f}});
-  EXPECT_EQ(*f.scene.value(kOwner, prop::kOffset), (std::array<float, 2>{3.0f, -4.0f}))
+  EXPECT_EQ(*f.scene.value(kTargetOwner, prop::kOffset), (std::array<float, 2>{3.0f, -4.0f}))
       << "no clamp on pairs";
-  apply_pair_target(f.scene, kOwner, prop::kOffset, ValueKind::Geometry, {kQuick, std::nullopt},
-                    FollowTarget<PairValue>{{10.0f, 20.0f}});
+  apply_pair_target(f.scene, kTargetOwner, prop::kOffset, ValueKind::Geometry,
+                    {kQuick, std::nullopt}, FollowTarget<PairValue>{{10.0f, 20.0f}});
   f.run_for(0.5);
-  const std::array<float, 2> pair = *f.scene.value(kOwner, prop::kOffset);
+  const std::array<float, 2> pair = *f.scene.value(kTargetOwner, prop::kOffset);
   EXPECT_NEAR(pair[0], 10.0f, 1e-2f);
   EXPECT_NEAR(pair[1], 20.0f, 1e-2f);
 
   const Color red{1.0f, 0.0f, 0.0f, 1.0f};
   const Color blue{0.0f, 0.0f, 1.0f, 1.0f};
-  apply_color_target(f.scene, kOwner, prop::kFill, {}, SetTarget<Color>{red});
-  EXPECT_NEAR(f.scene.color(kOwner, prop::kFill)->r, 1.0f, 1e-4f);
-  EXPECT_NEAR(f.scene.color(kOwner, prop::kFill)->b, 0.0f, 1e-4f);
-  apply_color_target(f.scene, kOwner, prop::kFill, {kSlow, std::nullopt},
+  apply_color_target(f.scene, kTargetOwner, prop::kFill, {}, SetTarget<Color>{red});
+  EXPECT_NEAR(f.scene.color(kTargetOwner, prop::kFill)->r, 1.0f, 1e-4f);
+  EXPECT_NEAR(f.scene.color(kTargetOwner, prop::kFill)->b, 0.0f, 1e-4f);
+  apply_color_target(f.scene, kTargetOwner, prop::kFill, {kSlow, std::nullopt},
                      FollowTarget<Color>{blue});
   f.run_for(0.1);
-  EXPECT_GT(f.scene.color(kOwner, prop::kFill)->r, 0.05f) << "still on its way";
-  apply_color_target(f.scene, kOwner, prop::kFill, {}, TweenTarget<Color>{0.2, red, blue});
-  EXPECT_NEAR(f.scene.color(kOwner, prop::kFill)->b, 1.0f, 1e-4f) << "no spring: the end at once";
+  EXPECT_GT(f.scene.color(kTargetOwner, prop::kFill)->r, 0.05f) << "still on its way";
+  apply_color_target(f.scene, kTargetOwner, prop::kFill, {}, TweenTarget<Color>{0.2, red, blue});
+  EXPECT_NEAR(f.scene.color(kTargetOwner, prop::kFill)->b, 1.0f, 1e-4f)
+      << "no spring: the end at once";
 }
 
 GrowthRows new_rows(const std::vector<float>& targets) {

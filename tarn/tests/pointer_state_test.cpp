@@ -12,10 +12,10 @@ using test::add_node;
 using test::handlers_of;
 using test::make_runtime;
 
-struct App {};
+struct PointerApp {};
 
 SharedStateFn<void(bool, HandlerCx&)> hover_handler() {
-  return shared_typed_handler<void(bool, HandlerCx&)>([](App&, bool, HandlerCx&) {});
+  return shared_typed_handler<void(bool, HandlerCx&)>([](PointerApp&, bool, HandlerCx&) {});
 }
 
 PressTrackerInput press(double time, float x, float y, double interval = 0.5) {
@@ -207,8 +207,8 @@ TEST(PressCapture, AContainerTakesPressesOfElementsThatDoNotDrag) {
   const auto list = add_node(*rt, root, "list");
   const auto row = add_node(*rt, list, "row");
   const auto slider = add_node(*rt, list, "slider");
-  handlers_of(*rt, slider).on_drag =
-      shared_typed_handler<void(DragRecord&, HandlerCx&)>([](App&, DragRecord&, HandlerCx&) {});
+  handlers_of(*rt, slider).on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(
+      [](PointerApp&, DragRecord&, HandlerCx&) {});
   const std::uint64_t list_id = rt->tree.nodes[list].node_id;
 
   const auto yielded = [&](std::uint32_t pressed, std::uint64_t capturing) {

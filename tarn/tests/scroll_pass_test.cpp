@@ -30,7 +30,7 @@
 namespace tarn {
 namespace {
 
-struct NoState {};
+struct Stateless {};
 
 constexpr float kListTop = 100.0f;
 
@@ -61,8 +61,8 @@ El window_with_list(float view, std::vector<El> children,
 
 // A window driven frame by frame; requests reach the frame as a handler's
 // would, through the runtime's pending context.
-struct Frames {
-  explicit Frames(std::function<El()> v, float height = 800.0f)
+struct PassFrames {
+  explicit PassFrames(std::function<El()> v, float height = 800.0f)
       : view(std::move(v)), hooks(testing::ScriptedHooks::of(state)) {
     hooks.on_view = [this] { return view(); };
     run.emplace(hooks, testing::SceneSize{.width = 400, .height = height});
@@ -87,7 +87,7 @@ struct Frames {
     run->frame(0.0);
   }
 
-  NoState state;
+  Stateless state;
   std::function<El()> view;
   testing::ScriptedHooks hooks;
   std::optional<testing::SceneRun> run;
@@ -114,7 +114,7 @@ TEST(ScrollPassReveal, NearestEdgeCentreAndMargins) {
       {"already in view with its margins", 16.0f, false, 200.0, 200.0},
   };
   for (const Case& c : cases) {
-    Frames f([&] {
+    PassFrames f([&] {
       std::vector<El> rows;
       rows.push_back(box("pad", 300));
       rows.push_back(box("target", 40));
@@ -129,7 +129,7 @@ TEST(ScrollPassReveal, NearestEdgeCentreAndMargins) {
 }
 
 TEST(ScrollPassReveal, AnElementTallerThanTheViewThatSpansItStays) {
-  Frames f([] {
+  PassFrames f([] {
     std::vector<El> rows;
     rows.push_back(box("tall", 600));
     rows.push_back(box("tail", 600));
@@ -141,7 +141,7 @@ TEST(ScrollPassReveal, AnElementTallerThanTheViewThatSpansItStays) {
 }
 
 TEST(ScrollPassReveal, NamesThatResolveToNothingAreDropped) {
-  Frames f([] { return window_with_list(200, {box("pad", 300), box("target", 40)}); });
+  PassFrames f([] { return window_with_list(200, {box("pad", 300), box("target", 40)}); });
   f.serve([](HandlerCx& cx) {
     cx.push_reveal("nobody");
     cx.push_reveal("band");  // outside any scroll container
@@ -183,7 +183,7 @@ TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
       {"item-3", 0, 150, false, 150},  // in view: stays
   };
   for (const Case& c : cases) {
-    Frames f([&] { return window_with_strip(c.margin); });
+    PassFrames f([&] { return window_with_strip(c.margin); });
     ScrollState& strip = *f.rt().scroll.states.find(f.rt().tree.nodes[f.index_of("strip")].node_id);
     strip.x = c.before;
     f.serve(
@@ -197,7 +197,7 @@ TEST(ScrollPassReveal, SidewaysAtOnceIntoTheHorizontalContainer) {
 // sideways, at once without a spring and springing with one; its maximum
 // holds the jump.
 TEST(ScrollPassScrollTo, SidewaysOffsetsMoveTheHorizontalContainer) {
-  Frames f([] { return window_with_strip(0); });
+  PassFrames f([] { return window_with_strip(0); });
   ScrollState& strip = *f.rt().scroll.states.find(f.rt().tree.nodes[f.index_of("strip")].node_id);
   f.serve([](HandlerCx& cx) {
     cx.scroll_to_requests.push_back(
@@ -241,7 +241,7 @@ std::string pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
 }
 
 TEST(ScrollPassReveal, ARowAboveTheViewLandsBelowTheStuckHeader) {
-  Frames f(list_with_header, 320.0f);
+  PassFrames f(list_with_header, 320.0f);
   f.scroll_to(300.0);
   ASSERT_EQ(f.painted_top("header"), kListTop) << "the header is stuck at the top";
   f.serve([](HandlerCx& cx) { cx.push_reveal("row-5"); });
@@ -269,7 +269,7 @@ TEST(StickyShade, AChildShadesInAsItsHeaderSticks) {
       {"stuck far down", 300.0, 1.0f},
   };
   for (const Case& c : cases) {
-    Frames f([] {
+    PassFrames f([] {
       std::vector<El> rows;
       rows.push_back(box("header", 24)
                          .sticky(StickySpec{})
@@ -287,7 +287,7 @@ TEST(StickyShade, AChildShadesInAsItsHeaderSticks) {
 }
 
 TEST(ScrollPassReveal, AStuckHeaderInViewIsNotRevealed) {
-  Frames f(list_with_header, 320.0f);
+  PassFrames f(list_with_header, 320.0f);
   f.scroll_to(300.0);
   f.serve([](HandlerCx& cx) { cx.push_reveal("header"); });
   EXPECT_EQ(f.list().y, 300.0);
@@ -298,7 +298,7 @@ TEST(ScrollPassReveal, AnimatedRevealSpringsFromTwoViewsAwayUnlessUrgent) {
     return window_with_list(500, {box("pad", 3000), box("target", 40), box("tail", 500)});
   };
   {
-    Frames f(tree);
+    PassFrames f(tree);
     f.serve([](HandlerCx& cx) { cx.reveal_requests.push_back(reveal_of("target", false, true)); });
     // Nearest edge: 3000 + 40 - 500 = 2540, started 1000 points before it.
     EXPECT_EQ(f.list().y, 1540.0);
@@ -308,14 +308,14 @@ TEST(ScrollPassReveal, AnimatedRevealSpringsFromTwoViewsAwayUnlessUrgent) {
     f.run->settle();
     EXPECT_NEAR(f.list().y, 2540.0, 0.5) << "the spring arrives";
   }
-  Frames f(tree);
+  PassFrames f(tree);
   f.serve([](HandlerCx& cx) { cx.reveal_requests.push_back(reveal_of("target", false, true)); }, 3);
   EXPECT_EQ(f.list().y, 2540.0);
   EXPECT_TRUE(f.list().phase.is<ScrollPhase::Idle>());
 }
 
 TEST(ScrollPassReveal, FocusMovedByTabBringsTheCardIn) {
-  Frames f([] {
+  PassFrames f([] {
     const auto card = [](std::string key) { return box(std::move(key), 100).focusable(true); };
     return window_with_list(200,
                             {card("card-0"), box("pad", 500), card("card-1"), box("tail", 400)},
@@ -352,7 +352,7 @@ TEST(ScrollPassPages, PagesMoveNineTenthsOfTheViewAndStopAtTheStart) {
   const Case cases[] = {
       {1000.0, -2, 280.0}, {500.0, -2, 0.0}, {0.0, 1, 360.0}, {2500.0, 3, 2600.0}};
   for (const Case& c : cases) {
-    Frames f([] { return long_list(400); });
+    PassFrames f([] { return long_list(400); });
     f.scroll_to(c.before);
     f.serve([&](HandlerCx& cx) { cx.push_pages("list", c.pages); });
     EXPECT_EQ(f.list().y, c.after) << c.before << " by " << c.pages;
@@ -376,7 +376,7 @@ TEST(ScrollPassToEnd, SpringsTheLastTwoViewsOrJumpsWhenUrgent) {
       {"not animated", ScrollSetting::Scrolls, false, 0, 2500.0, "idle"},
   };
   for (const Case& c : cases) {
-    Frames f([&] { return long_list(500, c.mode); });
+    PassFrames f([&] { return long_list(500, c.mode); });
     f.serve([&](HandlerCx& cx) { cx.push_scroll_to_end("content", c.animate); }, c.urgency);
     EXPECT_EQ(f.list().y, c.after) << c.name;
     const ScrollPhase& p = f.list().phase;
@@ -386,7 +386,7 @@ TEST(ScrollPassToEnd, SpringsTheLastTwoViewsOrJumpsWhenUrgent) {
                                                              : "other";
     EXPECT_EQ(motion, c.motion) << c.name;
   }
-  Frames f([] { return long_list(500); });
+  PassFrames f([] { return long_list(500); });
   f.serve([](HandlerCx& cx) { cx.push_scroll_to_end("list", true); });
   f.run->settle();
   EXPECT_NEAR(f.list().y, 2500.0, 0.5) << "the spring reaches the end";
@@ -428,7 +428,7 @@ TEST(ScrollPassScrollTo, RulesPlaceTheElementOrTheOffsets) {
        static_cast<double>(0.3f)},
   };
   for (const Case& c : cases) {
-    Frames f([] {
+    PassFrames f([] {
       return window_with_list(200, {box("pad", 400), box("target", 40), box("tail", 1000)});
     });
     f.serve([&](HandlerCx& cx) { cx.scroll_to_requests.push_back(c.request); });
@@ -438,7 +438,7 @@ TEST(ScrollPassScrollTo, RulesPlaceTheElementOrTheOffsets) {
 }
 
 TEST(ScrollPassScrollTo, ASpringRequestAnimatesUnlessUrgent) {
-  Frames f([] { return long_list(400); });
+  PassFrames f([] { return long_list(400); });
   f.serve([](HandlerCx& cx) { cx.push_keyed_request("list", 0.0f, 2000.0f); });
   EXPECT_EQ(f.list().y, 1200.0) << "two views before the target";
   const auto* spring = std::get_if<ScrollPhase::Spring>(&f.list().phase.motion);
@@ -467,7 +467,7 @@ TEST(ScrollTargets, KeyPathMatchSkipsPositionalSegments) {
 }
 
 TEST(ScrollTargets, StickyCoverIsTheLowestStuckHeader) {
-  Frames f([] {
+  PassFrames f([] {
     std::vector<El> rows;
     rows.push_back(box("first", 30).sticky(StickySpec{}));
     rows.push_back(box("second", 20).sticky(StickySpec{.inset = 30.0f}));
@@ -499,7 +499,7 @@ El virtual_rows_list(float view) {
   return window_with_list(view, {std::move(rows)});
 }
 
-bool built(Frames& f, std::string_view key) {
+bool built(PassFrames& f, std::string_view key) {
   return std::ranges::any_of(f.rt().tree.nodes,
                              [&](const RetainedNode& n) { return n.key == key; });
 }
@@ -508,7 +508,7 @@ bool built(Frames& f, std::string_view key) {
 // heights, moves the list, and the frame builds and paints the row there;
 // the rows the window left go at once, neither folding nor fading out.
 TEST(ScrollPassReveal, AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
-  Frames f([] { return virtual_rows_list(240); });
+  PassFrames f([] { return virtual_rows_list(240); });
   ASSERT_FALSE(built(f, "row-900"));
   f.serve([](HandlerCx& cx) { cx.push_reveal("row-900"); });
   ASSERT_TRUE(built(f, "row-900"));
@@ -523,7 +523,7 @@ TEST(ScrollPassReveal, AnUnbuiltRowOfAVirtualListIsBuiltWhereTheRevealPutsIt) {
 // before the window of row 900, rows 0 to its first are 24 points each,
 // not the estimate a list starts with.
 TEST(ScrollPassReveal, RowsNeverBuiltTakeTheHeightOfTheBuiltOnes) {
-  Frames f([] { return virtual_rows_list(240); });
+  PassFrames f([] { return virtual_rows_list(240); });
   f.serve([](HandlerCx& cx) { cx.push_reveal("row-900"); });
   const VirtualList* list = nullptr;
   for (const auto& [path, entry] : f.rt().lists.entries())
@@ -534,7 +534,7 @@ TEST(ScrollPassReveal, RowsNeverBuiltTakeTheHeightOfTheBuiltOnes) {
   EXPECT_EQ(list->heights[999], 24.0f) << "and so are those after it";
 }
 
-ListEntry& rows_entry(Frames& f) {
+ListEntry& rows_entry(PassFrames& f) {
   ListEntry* entry = nullptr;
   for (auto& [path, e] : f.rt().lists.entries())
     entry = &e;
@@ -546,7 +546,7 @@ ListEntry& rows_entry(Frames& f) {
 // in once built, by the list's named path and the row's key; a reveal
 // whose row it built leaves nothing behind.
 TEST(ScrollPassReveal, AListsPendingRowIsRevealedOnceBuilt) {
-  Frames f([] { return virtual_rows_list(240); });
+  PassFrames f([] { return virtual_rows_list(240); });
   ASSERT_FALSE(built(f, "row-700"));
   rows_entry(f).pending_reveal = "row-700";
   f.run->frame(0.0);
@@ -563,7 +563,7 @@ TEST(ScrollPassReveal, AListsPendingRowIsRevealedOnceBuilt) {
 // A frame that dispatched a hover gives the pending row up without
 // revealing it: the list stays where the pointer found it.
 TEST(ScrollPassReveal, AFrameThatMovedTheHoverDropsTheListsPendingRow) {
-  Frames f([] { return virtual_rows_list(240); });
+  PassFrames f([] { return virtual_rows_list(240); });
   ASSERT_FALSE(built(f, "row-700"));
   rows_entry(f).pending_reveal = "row-700";
   queue_input_event(f.rt().input.input_queue, input::Hover{"list"});

@@ -86,8 +86,8 @@ TEST(ScrollMotion, NegativeMaximumIsStoredAsZero) {
 }
 
 // A runtime with one scroll container "list" whose state starts at `y`.
-struct Scroller {
-  explicit Scroller(ScrollSetting setting) : rt(make_runtime()) {
+struct SettingScroller {
+  explicit SettingScroller(ScrollSetting setting) : rt(make_runtime()) {
     node = add_node(*rt, std::nullopt, "list");
     rt->tree.nodes[node].semantics = base::Rc<Semantics>::make();
     rt->tree.nodes[node].semantics->make_mut().scroll = setting;
@@ -122,7 +122,7 @@ TEST(OffsetRequests, AttachDetachAndChanges) {
       {ScrollSetting::FollowsEnd, true, 10.0, After::Gliding, 10.0},
   };
   for (const Case& c : cases) {
-    Scroller s(c.setting);
+    SettingScroller s(c.setting);
     if (c.gliding) s.state().phase.motion = GlidePlan{.to = 200.0, .duration = 0.2};
     s.request(false, c.target, 2.0);
     EXPECT_EQ(s.state().y, c.y) << c.target;
@@ -136,7 +136,7 @@ TEST(OffsetRequests, AttachDetachAndChanges) {
     EXPECT_TRUE(s.state().changed);
     EXPECT_EQ(s.state().changed_until, 2.0 + 1.0 / 30.0);
   }
-  Scroller s(ScrollSetting::Scrolls);
+  SettingScroller s(ScrollSetting::Scrolls);
   s.state().y = 100.0;
   s.request(false, 100.0005);
   EXPECT_EQ(s.state().change_count, 0u) << "a move of 0.001 or less is no change";
@@ -205,14 +205,14 @@ TEST(ScrollTable, AnchorAllowedByPhase) {
       {"spring", ScrollPhase::Spring{}, false},
   };
   for (const Case& c : cases) {
-    Scroller s(ScrollSetting::Scrolls);
+    SettingScroller s(ScrollSetting::Scrolls);
     s.state().y = 40.0;
     s.state().phase.motion = c.motion;
     EXPECT_EQ(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node),
               c.allowed)
         << c.name;
   }
-  Scroller s(ScrollSetting::Scrolls);
+  SettingScroller s(ScrollSetting::Scrolls);
   s.state().y = 0.5;
   EXPECT_FALSE(s.rt->scroll.states.anchor_allowed(s.rt->scroll.requests, s.rt->tree.nodes, s.node));
   s.state().y = 40.0;

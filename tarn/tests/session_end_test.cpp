@@ -50,7 +50,7 @@ pid_t session_child(int report, bool hook, bool finish_quit) {
 
 std::string read_until(int fd, const std::string& end) {
   std::string text;
-  testing::wait_until([&] {
+  ::testing::wait_until([&] {
     char buffer[64];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
@@ -100,23 +100,23 @@ TEST(SessionEndTest, WithoutAHookTheSignalEndsTheProcess) {
 }
 
 TEST(SessionEndTest, ShutdownRunsTheHookUnderAnInhibitorHeldUntilTheQuitHooksRan) {
-  testing::PrivateBus system;
+  ::testing::PrivateBus system;
   system.export_as(os::bus::BusKind::System);
-  testing::FakeLogind logind(system);
+  ::testing::FakeLogind logind(system);
   for (bool finish_quit : {true, false}) {
     Pipe report;
     const std::size_t before = logind.inhibits().size();
     pid_t child = session_child(report.ends[1], true, finish_quit);
     ASSERT_GT(child, 0);
     read_until(report.ends[0], "ready\n");
-    ASSERT_TRUE(testing::wait_until([&] { return logind.inhibits().size() > before; }));
+    ASSERT_TRUE(::testing::wait_until([&] { return logind.inhibits().size() > before; }));
     EXPECT_EQ(logind.inhibits().back(), "shutdown Morvex Runs its quit hooks delay");
     EXPECT_FALSE(logind.inhibitors_closed());
     ASSERT_TRUE(logind.prepare_for_shutdown(true));
     EXPECT_EQ(read_until(report.ends[0], "ends\n"), "ends\n");
     // Held for 3 s at most when the quit hooks never finish.
-    EXPECT_TRUE(testing::wait_until([&] { return logind.inhibitors_closed(); },
-                                    std::chrono::milliseconds(4500)))
+    EXPECT_TRUE(::testing::wait_until([&] { return logind.inhibitors_closed(); },
+                                      std::chrono::milliseconds(4500)))
         << finish_quit;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -15,7 +15,7 @@
 namespace tarn {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 // The size a request may ask for: the window's minimum, else the current
 // override, else 420 × 400, never above the maximum.
@@ -35,7 +35,7 @@ TEST(SizeRequestGeometry, RequestedSizesStayWithinTheWindowsLimits) {
        {640, 900}},
       {"the override without one", {}, LogicalPair{500, 0}, {}, {100, 100}, {500, 100}},
       {"a maximum lowers the minimum", {}, {}, LogicalPair{300, 1000}, {2000, 2000}, {300, 1000}},
-      {"NaN takes the bound", {}, {}, {}, {kNaN, 700}, {420, 700}},
+      {"NaN takes the bound", {}, {}, {}, {kNaNf, 700}, {420, 700}},
   };
   for (const Case& c : cases) {
     const LogicalPair got =
@@ -154,7 +154,7 @@ TEST(PlacementGeometry, EachAnchorSizesAndPlacesTheWindowOnItsMonitor) {
        {.display = {},
         .point = {},
         .anchor = SizedAt,
-        .a = kNaN,
+        .a = kNaNf,
         .b = 5,
         .width = 10,
         .height = 10},

@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-TextSpec spec_of(std::string text) {
+TextSpec text_spec_of(std::string text) {
   TextSpec s;
   s.text = std::move(text);
   return s;
@@ -35,7 +35,7 @@ TEST(MaskSecureText, TwelveBulletsWhateverTheLength) {
     std::string shown;
   } cases[] = {{"abc", "••••••••••••"}, {"", ""}, {std::string(40, 'x'), "••••••••••••"}};
   for (const Case& c : cases) {
-    TextSpec s = spec_of(c.text);
+    TextSpec s = text_spec_of(c.text);
     s.secure = 1;
     s.runs = {run(0, 1)};
     extras_mut(s).links.push_back({"https://x", {}, {}, 0, 1, {}, {}, {}});
@@ -55,7 +55,7 @@ TEST(MaskSecureText, TwelveBulletsWhateverTheLength) {
 
 TEST(WrapIsolates, InsertsControlsAndRemapsRanges) {
   // "ab cd ef": the spans "cd" and "ef".
-  TextSpec s = spec_of("ab cd ef");
+  TextSpec s = text_spec_of("ab cd ef");
   extras_mut(s).inline_spans = {inline_span(3, 5), inline_span(6, 8)};
   extras_mut(s).links.push_back({"https://x", {}, {}, 3, 5, {}, {}, {}});
   s.runs = {run(0, 8)};
@@ -71,18 +71,18 @@ TEST(WrapIsolates, InsertsControlsAndRemapsRanges) {
 }
 
 TEST(WrapIsolates, SkipsWrappedAndOverlappingSpans) {
-  TextSpec wrapped = spec_of("a\u2068bc\u2069");
+  TextSpec wrapped = text_spec_of("a\u2068bc\u2069");
   extras_mut(wrapped).inline_spans = {inline_span(4, 6)};
   wrap_isolates(wrapped);
   EXPECT_EQ(wrapped.text, "a\u2068bc\u2069");
 
-  TextSpec overlapping = spec_of("abcdef");
+  TextSpec overlapping = text_spec_of("abcdef");
   extras_mut(overlapping).inline_spans = {inline_span(0, 3), inline_span(2, 4), inline_span(3, 5)};
   wrap_isolates(overlapping);
   EXPECT_EQ(overlapping.text, "\u2068abc\u2069\u2068de\u2069f")
       << "the second overlaps the first; the third only touches it";
 
-  TextSpec requested = spec_of("abc");
+  TextSpec requested = text_spec_of("abc");
   extras_mut(requested).isolate_requests = {{1, 2, IsolateKind::RightToLeft}};
   wrap_isolates(requested);
   EXPECT_EQ(requested.text, "a\u2067b\u2069c");
@@ -97,7 +97,7 @@ TEST(RemapForIsolates, RangesInsideStayInsideTheControls) {
 }
 
 TEST(PrepareTextRuns, LowerCasingDottedCapitalIKeepsTheSource) {
-  TextSpec s = spec_of("\u0130x");  // İx
+  TextSpec s = text_spec_of("\u0130x");  // İx
   s.case_transform = CaseTransform::Lower;
   s.runs = {run(0, 3)};
   prepare_text_runs(s);
@@ -108,7 +108,7 @@ TEST(PrepareTextRuns, LowerCasingDottedCapitalIKeepsTheSource) {
 }
 
 TEST(PrepareTextRuns, UpperCasedTextCopiesItsSource) {
-  TextSpec s = spec_of("straße");
+  TextSpec s = text_spec_of("straße");
   s.case_transform = CaseTransform::Upper;
   prepare_text_runs(s);
   EXPECT_EQ(s.text, "STRASSE");
@@ -117,7 +117,7 @@ TEST(PrepareTextRuns, UpperCasedTextCopiesItsSource) {
 }
 
 TEST(PrepareTextRuns, StyleSpanEdgesSplitRuns) {
-  TextSpec s = spec_of("abcdefgh");
+  TextSpec s = text_spec_of("abcdefgh");
   s.runs = {run(0, 8)};
   extras_mut(s).style_spans = {{Color{}, 2, 5}, {Color{}, 5, 12}, {Color{}, 0, 3}};
   prepare_text_runs(s);
@@ -130,7 +130,7 @@ TEST(PrepareTextRuns, StyleSpanEdgesSplitRuns) {
 
 TEST(ComputeLayoutKey, AutomaticDirectionSaltsByTheFirstStrongCharacter) {
   auto key = [](std::string text, DirectionSource mode, std::uint8_t rtl) {
-    TextSpec s = spec_of(std::move(text));
+    TextSpec s = text_spec_of(std::move(text));
     s.direction = mode;
     s.rtl = rtl;
     compute_layout_key(s, 2.0f);

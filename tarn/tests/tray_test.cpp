@@ -83,8 +83,8 @@ struct TrayOnBus : ::testing::Test {
                      [&](Message& m) { m.string("org.kde.StatusNotifierItem").string(name); });
   }
 
-  testing::PrivateBus bus;
-  testing::FakeWatcher watcher{bus};
+  ::testing::PrivateBus bus;
+  ::testing::FakeWatcher watcher{bus};
   Events events;
 };
 
@@ -148,7 +148,7 @@ TEST_F(TrayOnBus, ActivateClicksAndOnlyAClickedEnabledItemIsChosen) {
       m.i32(c.id).string(c.event).variant_string("").u32(0);
     }));
   }
-  EXPECT_TRUE(testing::wait_until([&] { return events.taken().size() >= 3; }));
+  EXPECT_TRUE(::testing::wait_until([&] { return events.taken().size() >= 3; }));
   EXPECT_EQ(events.taken(), (std::vector<std::string>{"click", "menu record", "menu show"}));
 }
 
@@ -202,7 +202,7 @@ TEST_F(TrayOnBus, ANewMenuUpdatesTheLayoutAndANewIconIsAnnounced) {
   tray->set_menu({item("quit", "Quit")});
   tray->set_icon(TrayIconImage{{1, 2, 3}, 1, 1});
   tray->set_icon(TrayIconImage{{1, 2, 3, 4}, 1, 1});
-  ASSERT_TRUE(testing::wait_until([&] { return watcher.signals_heard().size() >= 2; }));
+  ASSERT_TRUE(::testing::wait_until([&] { return watcher.signals_heard().size() >= 2; }));
   EXPECT_EQ(watcher.signals_heard(), (std::vector<std::string>{"LayoutUpdated 2", "NewIcon"}));
   auto pixmap = get_item_property("IconPixmap");
   ASSERT_TRUE(pixmap);
@@ -220,7 +220,7 @@ TEST_F(TrayOnBus, ARestartedWatcherGetsASecondRegistration) {
   ASSERT_TRUE(tray) << tray_error_text(tray.error());
   watcher.peer().restart();
   ASSERT_TRUE(watcher.peer().up());
-  EXPECT_TRUE(testing::wait_until([&] { return watcher.registrations().size() == 2; }));
+  EXPECT_TRUE(::testing::wait_until([&] { return watcher.registrations().size() == 2; }));
   EXPECT_EQ(watcher.registrations()[0], watcher.registrations()[1]);
 }
 
@@ -258,14 +258,14 @@ TEST_F(TrayOnBus, AnIconIsRunningFromItsSpawnToItsRelease) {
 }
 
 TEST(TraySpawn, FailsWithoutAWatcherAndWithAStalledOneInThreeSeconds) {
-  testing::PrivateBus bus;
+  ::testing::PrivateBus bus;
   bus.export_as(os::bus::BusKind::Session);
   auto none = tray_spawn(TrayIcon("a", "A", TrayIconImage{}), [](TrayEvent) {});
   ASSERT_FALSE(none);
   EXPECT_EQ(tray_error_text(none.error()), "no system tray on this platform");
   EXPECT_FALSE(tray_running());
 
-  testing::FakeWatcher watcher(bus);
+  ::testing::FakeWatcher watcher(bus);
   watcher.peer().stall();
   const auto start = std::chrono::steady_clock::now();
   auto stalled = tray_spawn(TrayIcon("a", "A", TrayIconImage{}), [](TrayEvent) {});

@@ -12,13 +12,13 @@
 namespace tarn {
 namespace {
 
-constexpr float kRow = 20.0f;
+constexpr float kStackRow = 20.0f;
 constexpr float kGap = 4.0f;
-constexpr float kViewport = 400.0f;
+constexpr float kStackViewport = 400.0f;
 
 // A flex column of `count` built rows; the first `inserted` keys are new
 // rows above "row-0".
-El column_of(std::uint64_t count, std::uint64_t inserted = 0) {
+El stack_of(std::uint64_t count, std::uint64_t inserted = 0) {
   El e = El{}.gap(0, kGap).virtualize().growth(GrowthSpec{});
   e.style.flex_bits = 1;  // column
   return std::move(e).virtual_rows(
@@ -31,12 +31,12 @@ El column_of(std::uint64_t count, std::uint64_t inserted = 0) {
 
 struct Stack {
   VirtualListTable table;
-  ScrollContext scroll{.viewport_path = "scroll", .extent = kViewport};
+  ScrollContext scroll{.viewport_path = "scroll", .extent = kStackViewport};
 
   VirtualStackRows measure(const El& e, VirtualStackFlags flags = {}) {
     flags.generation = 1;
     VirtualList& list = table.list_for("scroll/list", scroll.viewport_path);
-    return measure_virtual_stack({e, "scroll/list", kRow, &scroll, flags}, list,
+    return measure_virtual_stack({e, "scroll/list", kStackRow, &scroll, flags}, list,
                                  table.pinned_rows_outside());
   }
   VirtualList& list() { return *table.find("scroll/list"); }
@@ -44,7 +44,7 @@ struct Stack {
 
 TEST(MeasureVirtualStack, TenThousandRowsBuildOnlyTheWindow) {
   Stack s;
-  VirtualStackRows rows = s.measure(column_of(10000));
+  VirtualStackRows rows = s.measure(stack_of(10000));
   // Rows are 24 apart: three viewports below the top reach 50 rows.
   ASSERT_EQ(rows.rows.size(), 50u);
   EXPECT_EQ(rows.rows.front().key, "row-0");
@@ -54,7 +54,7 @@ TEST(MeasureVirtualStack, TenThousandRowsBuildOnlyTheWindow) {
   EXPECT_TRUE(s.list().rows_changed);
 
   s.scroll.offset = 24.0f * 200;
-  rows = s.measure(column_of(10000));
+  rows = s.measure(stack_of(10000));
   EXPECT_EQ(rows.rows.front().index, 200u - 34u);  // two viewports above
   EXPECT_EQ(rows.rows.back().index, 200u + 49u);
   EXPECT_EQ(rows.space_before, 24.0f * 166);
@@ -65,8 +65,8 @@ TEST(MeasureVirtualStack, TenThousandRowsBuildOnlyTheWindow) {
 TEST(MeasureVirtualStack, RowsInsertedAboveTheAnchorMoveTheOffset) {
   Stack s;
   s.scroll.offset = 24.0f * 200;
-  s.measure(column_of(10000));
-  VirtualStackRows rows = s.measure(column_of(10000, 5));
+  s.measure(stack_of(10000));
+  VirtualStackRows rows = s.measure(stack_of(10000, 5));
   EXPECT_EQ(s.scroll.offset, 24.0f * 205) << "five rows and their gaps";
   EXPECT_EQ(rows.rows.front().index, 205u - 34u);
   EXPECT_TRUE(s.list().survivors);
@@ -76,23 +76,23 @@ TEST(MeasureVirtualStack, FollowingTheEndKeepsTheOffset) {
   Stack s;
   s.scroll.follows_end = true;
   s.scroll.offset = 123.0f;
-  VirtualStackRows rows = s.measure(column_of(100));
+  VirtualStackRows rows = s.measure(stack_of(100));
   EXPECT_EQ(rows.rows.back().index, 99u);
   EXPECT_GE(rows.rows.size(), 32u);
-  s.measure(column_of(100, 7));
+  s.measure(stack_of(100, 7));
   EXPECT_EQ(s.scroll.offset, 123.0f);
   EXPECT_EQ(s.list().anchor, std::nullopt);
 }
 
 TEST(MeasureVirtualStack, KeptWindowStaysWhileItCovers) {
   Stack s;
-  s.measure(column_of(1000));
+  s.measure(stack_of(1000));
   s.list().rows_changed = false;
   s.scroll.offset = 24.0f;
-  VirtualStackRows rows = s.measure(column_of(1000), {.keep_window = true});
+  VirtualStackRows rows = s.measure(stack_of(1000), {.keep_window = true});
   EXPECT_EQ(rows.rows.front().index, 0u);
   EXPECT_EQ(rows.rows.size(), 50u);
-  rows = s.measure(column_of(1000), {.build_every_row = true});
+  rows = s.measure(stack_of(1000), {.build_every_row = true});
   EXPECT_EQ(rows.rows.size(), 1000u);
   EXPECT_EQ(rows.space_after, 0.0f);
 }
@@ -113,9 +113,9 @@ TEST(MeasureVirtualStack, RepeatedKeysAreRenamedAndReported) {
 
 TEST(MeasureVirtualStack, PinnedRowsOutsideTheWindowAreNoted) {
   Stack s;
-  s.measure(column_of(1000));
+  s.measure(stack_of(1000));
   s.list().pinned = {"row-900", "row-3", "gone"};
-  s.measure(column_of(1000));
+  s.measure(stack_of(1000));
   EXPECT_EQ(s.table.pinned_rows_outside(), KeySet({"scroll/list/row-900"}));
 }
 
@@ -147,13 +147,13 @@ TEST(MeasureVirtualStackDeathTest, DeclarationStops) {
         VirtualList list;
         KeySet pinned;
         El e = El{}.virtualize().growth(GrowthSpec{});
-        measure_virtual_stack({e, "x", kRow, nullptr, {}}, list, pinned);
+        measure_virtual_stack({e, "x", kStackRow, nullptr, {}}, list, pinned);
       },
       "virtual stack must be inside a scroll viewport");
-  El percent = column_of(3);
+  El percent = stack_of(3);
   percent.style.units |= 1u << 14;
   EXPECT_DEATH(s.measure(percent), "virtual stack padding must be in points");
-  El both = column_of(3).child(El{});
+  El both = stack_of(3).child(El{});
   EXPECT_DEATH(s.measure(both),
                "`.virtual_rows\\(..\\)` at scroll/list builds its own rows; it takes no children");
   VirtualList repeated;

@@ -149,11 +149,11 @@ TEST(ScrollGlide, SnapsToDevicePixelsAndToTheEnd) {
     EXPECT_EQ(snap_offset(c.x, c.maximum, c.scale), c.snapped) << c.x << " at " << c.scale;
 }
 
-struct NoState {};
+struct NoWheelState {};
 
-constexpr float kRow = 20.0f;
+constexpr float kWheelRow = 20.0f;
 
-El box(std::string key, float w, float h) {
+El sized_box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
 
@@ -162,12 +162,13 @@ El scroller(std::string key, int rows, float height, ScrollSetting mode = Scroll
   El column = El{}.key(std::move(key)).column().height(Dimension::points(height)).scroll_vertical();
   column.semantics_mut().scroll = mode;
   for (int i = 0; i < rows; ++i)
-    column = std::move(column).child(box("row-" + std::to_string(i), 200, kRow).flex_shrink(0.0f));
+    column = std::move(column).child(
+        sized_box("row-" + std::to_string(i), 200, kWheelRow).flex_shrink(0.0f));
   return column;
 }
 
 // A window whose view the test gives, driven frame by frame.
-struct WheelApp : test::ClockedWindow<NoState> {
+struct WheelApp : test::ClockedWindow<NoWheelState> {
   std::function<El()> view;
 
   explicit WheelApp(std::function<El()> v) : view(std::move(v)) {
@@ -193,7 +194,7 @@ struct WheelApp : test::ClockedWindow<NoState> {
 TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
   WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
   ScrollState& s = app.scroll("list");
-  EXPECT_EQ(s.y_max, 100 * kRow - 400) << "the frame measured the content";
+  EXPECT_EQ(s.y_max, 100 * kWheelRow - 400) << "the frame measured the content";
   const int views = app.hooks.view_calls;
   for (int i = 0; i < 3; ++i)
     app.notches(-1.0f);
@@ -233,7 +234,7 @@ El strip(std::string key, int items, float width) {
                .flex_shrink(0.0f)
                .scroll_horizontal();
   for (int i = 0; i < items; ++i)
-    row = std::move(row).child(box("item-" + std::to_string(i), 60, 50).flex_shrink(0.0f));
+    row = std::move(row).child(sized_box("item-" + std::to_string(i), 60, 50).flex_shrink(0.0f));
   return row;
 }
 
@@ -402,7 +403,8 @@ El nested() {
   El outer = El{}.key("outer").column().height(Dimension::points(400)).scroll_vertical();
   outer = std::move(outer).child(scroller("inner", 20, 200).flex_shrink(0.0f));
   for (int i = 0; i < 30; ++i)
-    outer = std::move(outer).child(box("below-" + std::to_string(i), 200, kRow).flex_shrink(0.0f));
+    outer = std::move(outer).child(
+        sized_box("below-" + std::to_string(i), 200, kWheelRow).flex_shrink(0.0f));
   return El{}.child(std::move(outer));
 }
 
@@ -452,13 +454,14 @@ TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
   };
   for (const Case& c : cases) {
     WheelApp app([] {
-      El take = box("take", 100, 100).absolute_at(0, 0);
+      El take = sized_box("take", 100, 100).absolute_at(0, 0);
       take.handlers_mut().on_secondary_press =
-          shared_typed_handler<void(const Point&, HandlerCx&)>([](NoState&) {});
-      take.handlers_mut().on_middle_press = shared_typed_handler<void(HandlerCx&)>([](NoState&) {});
-      El off = box("off", 100, 100).absolute_at(0, 200).disabled(true);
+          shared_typed_handler<void(const Point&, HandlerCx&)>([](NoWheelState&) {});
+      take.handlers_mut().on_middle_press =
+          shared_typed_handler<void(HandlerCx&)>([](NoWheelState&) {});
+      El off = sized_box("off", 100, 100).absolute_at(0, 200).disabled(true);
       off.handlers_mut().on_middle_press = take.handlers_mut().on_middle_press;
-      return box("root", 400, 600).child(std::move(take)).child(std::move(off));
+      return sized_box("root", 400, 600).child(std::move(take)).child(std::move(off));
     });
     const Point press = c.release.y > 200 ? c.release : Point{20, 20};
     host_button_press(*app.rt, press, c.button, 0, app.script.now);
@@ -481,16 +484,17 @@ struct WheelTakers {
 };
 
 El wheel_takers(WheelTakers& t) {
-  El list = box("list", 200, 100)
+  El list = sized_box("list", 200, 100)
                 .flex_shrink(0.0f)
-                .on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
+                .on_wheel([&t](NoWheelState&, const WheelRecord&, HandlerCx&) {
                   ++t.list_calls;
                   return t.list_takes;
                 });
-  El column = scroller("box", 30, 400).on_wheel([&t](NoState&, const WheelRecord&, HandlerCx&) {
-    ++t.box_calls;
-    return true;
-  });
+  El column =
+      scroller("box", 30, 400).on_wheel([&t](NoWheelState&, const WheelRecord&, HandlerCx&) {
+        ++t.box_calls;
+        return true;
+      });
   return El{}.child(std::move(column).child(std::move(list)));
 }
 
@@ -542,9 +546,9 @@ TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
   for (const Case& c : cases) {
     WheelTakers t;
     WheelApp app([&t] {
-      El zoom = box("zoom", 200, 100)
+      El zoom = sized_box("zoom", 200, 100)
                     .absolute_at(0, 100)
-                    .on_magnify([&t](NoState&, const GestureRecord& g, HandlerCx&) {
+                    .on_magnify([&t](NoWheelState&, const GestureRecord& g, HandlerCx&) {
                       t.magnified.push_back(g.amount);
                     });
       return El{}.child(scroller("list", 30, 400)).child(std::move(zoom));
@@ -570,8 +574,10 @@ TEST(HostButtons, ExtraButtonsReachTheElementsWhoseMaskNamesThem) {
   };
   for (const Case& c : cases) {
     WheelApp app([] {
-      El inner = box("inner", 100, 100).extra_buttons(kExtraBack).on_press([](NoState&) {});
-      El outer = box("outer", 300, 300).extra_buttons(kExtraForward).on_press([](NoState&) {});
+      El inner =
+          sized_box("inner", 100, 100).extra_buttons(kExtraBack).on_press([](NoWheelState&) {});
+      El outer =
+          sized_box("outer", 300, 300).extra_buttons(kExtraForward).on_press([](NoWheelState&) {});
       return El{}.child(std::move(outer).child(std::move(inner)));
     });
     host_button_press(*app.rt, {20, 20}, c.button, 7, app.script.now);
@@ -595,14 +601,14 @@ struct KeyUps {
 
 El key_up_fields(KeyUps& k) {
   const auto taker = [&k](std::string name) {
-    return [&k, name](NoState&, const KeyEvent& e, HandlerCx&) {
+    return [&k, name](NoWheelState&, const KeyEvent& e, HandlerCx&) {
       k.seen.push_back(name + " " + key_debug_text(e.key));
       return true;
     };
   };
-  El first = box("first", 100, 40).focusable(true).on_key_up(taker("first"));
-  El plain = box("plain", 100, 40).focusable(true);
-  El secret = box("secret", 100, 40).focusable(true).on_key_up(taker("secret"));
+  El first = sized_box("first", 100, 40).focusable(true).on_key_up(taker("first"));
+  El plain = sized_box("plain", 100, 40).focusable(true);
+  El secret = sized_box("secret", 100, 40).focusable(true).on_key_up(taker("secret"));
   secret.text_mut().secure = 1;
   return El{}.child(std::move(first)).child(std::move(plain)).child(std::move(secret));
 }

@@ -10,7 +10,7 @@ using os::bus::CallAnswer;
 using os::bus::CallError;
 using os::bus::Message;
 
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kItemProperties = "org.freedesktop.DBus.Properties";
 constexpr std::array<std::string_view, 9> kPropertyNames = {
     "Category", "Id", "Title", "Status", "IconName", "IconPixmap", "ToolTip", "ItemIsMenu", "Menu"};
 
@@ -21,7 +21,7 @@ struct ItemSnapshot {
   TrayIconImage icon;
 };
 
-ItemSnapshot snapshot(TrayShared& shared) {
+ItemSnapshot item_snapshot(TrayShared& shared) {
   std::lock_guard lock(shared.mutex);
   return ItemSnapshot{shared.id, shared.title, shared.tooltip, shared.icon};
 }
@@ -71,7 +71,7 @@ bool known_property(std::string_view name) {
   return false;
 }
 
-CallAnswer invalid_args(std::string text) {
+CallAnswer invalid_item_args(std::string text) {
   return std::unexpected(CallError{"org.freedesktop.DBus.Error.InvalidArgs", std::move(text)});
 }
 
@@ -83,22 +83,22 @@ CallAnswer reply_or_error(base::Result<Message> reply) {
 CallAnswer answer_get(Message& call, TrayShared& shared) {
   auto interface = call.read_string();
   auto name = call.read_string();
-  if (!interface || !name) return invalid_args("Get takes an interface and a name");
+  if (!interface || !name) return invalid_item_args("Get takes an interface and a name");
   if (*interface != kItemInterface || !known_property(*name))
-    return invalid_args("no such property");
+    return invalid_item_args("no such property");
   auto reply = Message::method_return(call);
-  if (reply) write_property(*reply, *name, snapshot(shared));
+  if (reply) write_property(*reply, *name, item_snapshot(shared));
   return reply_or_error(std::move(reply));
 }
 
 CallAnswer answer_get_all(Message& call, TrayShared& shared) {
   auto interface = call.read_string();
-  if (!interface) return invalid_args("GetAll takes an interface");
+  if (!interface) return invalid_item_args("GetAll takes an interface");
   auto reply = Message::method_return(call);
   if (!reply) return reply_or_error(std::move(reply));
   reply->open('a', "{sv}");
   if (*interface == kItemInterface) {
-    ItemSnapshot item = snapshot(shared);
+    ItemSnapshot item = item_snapshot(shared);
     for (std::string_view name : kPropertyNames) {
       reply->open('e', "sv").string(name);
       write_property(*reply, name, item);
@@ -121,8 +121,8 @@ std::vector<std::uint8_t> argb32_network_order(std::span<const std::uint8_t> rgb
 
 std::optional<CallAnswer> answer_item_call(Message& call, TrayShared& shared,
                                            const TrayEventSink& emit) {
-  if (call.is_method_call(kProperties, "Get")) return answer_get(call, shared);
-  if (call.is_method_call(kProperties, "GetAll")) return answer_get_all(call, shared);
+  if (call.is_method_call(kItemProperties, "Get")) return answer_get(call, shared);
+  if (call.is_method_call(kItemProperties, "GetAll")) return answer_get_all(call, shared);
   if (call.is_method_call(kItemInterface, "Activate")) {
     emit(TrayEvent{TrayEvent::Click{}});
     return reply_or_error(Message::method_return(call));

@@ -37,13 +37,13 @@ constexpr auto kReportEvery = std::chrono::seconds(3);
 constexpr auto kStuckAfter = std::chrono::seconds(10);
 constexpr int kStuckStatus = 3;
 
-struct Sequence {
+struct QuitRun {
   std::mutex mutex;
   QuitRecord record;
 };
 
-Sequence& sequence() {
-  static Sequence s;
+QuitRun& sequence() {
+  static QuitRun s;
   return s;
 }
 
@@ -140,7 +140,7 @@ QuitTransition quit_transition(QuitRecord record, QuitEvent event) {
 std::vector<QuitStep> quit_sequence_advance(QuitEvent event) {
   QuitTransition transition;
   {
-    Sequence& s = sequence();
+    QuitRun& s = sequence();
     const std::lock_guard lock(s.mutex);
     transition = quit_transition(s.record, event);
     s.record = transition.next;
@@ -153,12 +153,14 @@ std::vector<QuitStep> quit_sequence_advance(QuitEvent event) {
 }
 
 QuitPhase quit_phase() {
-  Sequence& s = sequence();
+  QuitRun& s = sequence();
   const std::lock_guard lock(s.mutex);
   return s.record.phase;
 }
 
-bool quit_phase_is_running() { return quit_phase().kind == QuitPhaseKind::Running; }
+bool quit_phase_is_running() {
+  return quit_phase().kind == QuitPhaseKind::Running;
+}
 
 std::string thread_report() {
   std::vector<std::pair<std::string, int>> seen;

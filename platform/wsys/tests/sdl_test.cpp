@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Wake : wsys::UserEvent {};
+struct SdlWake : wsys::UserEvent {};
 
 // Runs `act` on every event; the loop ends when it asks or after a time
 // limit, so a missing event fails the test instead of hanging it.
@@ -116,7 +116,7 @@ TEST(SdlLoop, AWindowGetsItsInputAndAClose) {
       attributes.inner_size = {200.0, 100.0, false};
       attributes.position = wsys::PhysicalPosition{10, 10};
       id = *l.create_window(attributes);
-      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<SdlWake>()); });
       l.request_redraw(id);
       return;
     }
@@ -308,7 +308,7 @@ TEST(SdlLoop, ANewXftDpiRescalesTheWindows) {
       attributes.title = "wsys dpi";
       attributes.inner_size = {64.0, 32.0, true};
       (void)l.create_window(attributes);
-      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<SdlWake>()); });
       return;
     }
     // The same resources again change nothing; the new value does.
@@ -346,7 +346,7 @@ std::vector<bool> follow_themes(wsys::EventLoop& loop, const std::function<void(
       attributes.title = "wsys theme";
       attributes.inner_size = {64.0, 32.0, true};
       (void)l.create_window(attributes);
-      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<Wake>()); });
+      worker = std::thread([proxy = l.proxy()] { proxy.send(std::make_unique<SdlWake>()); });
       return;
     }
     if (std::holds_alternative<wsys::loop_event::User>(event)) {

@@ -1,14 +1,11 @@
 #include <cmath>
 
+#include "tarn-text/icon/anim/clamp.h"
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/attrs.h"
 
 namespace tarn::icon {
 namespace {
-
-float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
-}
 
 struct AttrName {
   std::string_view name;

@@ -3,16 +3,13 @@
 #include <cmath>
 
 #include "base/fatal.h"
+#include "tarn-text/icon/anim/clamp.h"
 #include "tarn-text/icon/draw.h"
 
 namespace tarn::icon {
 namespace {
 
 constexpr float kQuarterWeight = 0.70710677f;
-
-float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
-}
 
 bool acceptable(const Matrix& m) {
   return m.within(4096, 65536);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "tarn-text/icon/anim/clamp.h"
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/attrs.h"
 
@@ -18,10 +19,6 @@ constexpr size_t kMaxAttrText = 16384;
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
-float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
-}
-
 constexpr std::string_view kSkipped[] = {
     "defs",     "mask",     "desc",          "title",          "style",
     "symbol",   "marker",   "filter",        "script",         "pattern",

@@ -3,13 +3,10 @@
 #include <cmath>
 
 #include "base/fatal.h"
+#include "tarn-text/icon/anim/clamp.h"
 
 namespace tarn::icon {
 namespace {
-
-float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
-}
 
 AnimSample steady(const AnimValue& v, double end, double t, double now) {
   const double remaining = end - t;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "tarn-text/icon/anim/clamp.h"
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/attrs.h"
 
@@ -8,10 +9,6 @@ namespace {
 
 bool is_list_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-float clampf(float v, float lo, float hi) {
-  return std::fmin(std::fmax(v, lo), hi);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace tarn::icon::convex::hair {
 namespace {
 
-Point apply(const Matrix& m, Point p) {
+Point apply_to_point(const Matrix& m, Point p) {
   return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};
 }
 
@@ -133,24 +133,25 @@ Pieces collect_pieces(const std::vector<PathSegment>& segments, const Matrix& m)
         cur = start = {v[0], v[1]};
         break;
       case Tag::LineTo:
-        out.lines.push_back({apply(m, cur), apply(m, {v[0], v[1]})});
+        out.lines.push_back({apply_to_point(m, cur), apply_to_point(m, {v[0], v[1]})});
         cur = {v[0], v[1]};
         break;
       case Tag::QuadTo: {
         const Point p1{v[0], v[1]}, p2{v[2], v[3]};
         if (auto t = max_curvature_t(cur, p1, p2)) {
           const Point a = lerp(cur, p1, *t), b = lerp(p1, p2, *t), mid = lerp(a, b, *t);
-          add_quad(out, apply(m, cur), apply(m, a), apply(m, mid));
-          add_quad(out, apply(m, mid), apply(m, b), apply(m, p2));
+          add_quad(out, apply_to_point(m, cur), apply_to_point(m, a), apply_to_point(m, mid));
+          add_quad(out, apply_to_point(m, mid), apply_to_point(m, b), apply_to_point(m, p2));
         } else {
-          add_quad(out, apply(m, cur), apply(m, p1), apply(m, p2));
+          add_quad(out, apply_to_point(m, cur), apply_to_point(m, p1), apply_to_point(m, p2));
         }
         cur = p2;
         break;
       }
       case Tag::CubicTo: {
-        const std::array<Point, 4> P{apply(m, cur), apply(m, {v[0], v[1]}), apply(m, {v[2], v[3]}),
-                                     apply(m, {v[4], v[5]})};
+        const std::array<Point, 4> P{apply_to_point(m, cur), apply_to_point(m, {v[0], v[1]}),
+                                     apply_to_point(m, {v[2], v[3]}),
+                                     apply_to_point(m, {v[4], v[5]})};
         for (const auto& piece : split_cubic_at_inflections(P)) {
           std::vector<std::array<Point, 3>> quads;
           cubic_to_hairline_quads(piece, quads, 0, true, true);
@@ -164,7 +165,8 @@ Pieces collect_pieces(const std::vector<PathSegment>& segments, const Matrix& m)
         const Conic c{cur, {v[1], v[2]}, {v[3], v[4]}, v[0]};
         for (const Conic& half : split_conic_at_max_curvature(c)) {
           for (const Conic& piece : split_conic_at_max_curvature(half)) {
-            const Point p0 = apply(m, piece.p0), p1 = apply(m, piece.p1), p2 = apply(m, piece.p2);
+            const Point p0 = apply_to_point(m, piece.p0), p1 = apply_to_point(m, piece.p1),
+                        p2 = apply_to_point(m, piece.p2);
             if (is_flat(p0, p1, p2)) {
               out.lines.push_back({p0, p1});
               out.lines.push_back({p1, p2});
@@ -177,7 +179,8 @@ Pieces collect_pieces(const std::vector<PathSegment>& segments, const Matrix& m)
         break;
       }
       case Tag::Close:
-        if (!(cur == start)) out.lines.push_back({apply(m, cur), apply(m, start)});
+        if (!(cur == start))
+          out.lines.push_back({apply_to_point(m, cur), apply_to_point(m, start)});
         cur = start;
         break;
     }

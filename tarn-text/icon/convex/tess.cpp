@@ -20,7 +20,7 @@ bool near(Point a, Point b) {
   return len2(sub(a, b)) < kNear;
 }
 
-Point normalise(Point v) {
+Point unit_of(Point v) {
   const double l = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y);
   const Point n{static_cast<float>(v.x / l), static_cast<float>(v.y / l)};
   if (!std::isfinite(n.x) || !std::isfinite(n.y) || l == 0) return {0, 0};
@@ -35,13 +35,13 @@ Point turn(Point v, int side) {
 }
 
 Point edge_normal(Point d, int side) {
-  return normalise(side > 0 ? Point{-d.y, d.x} : Point{d.y, -d.x});
+  return unit_of(side > 0 ? Point{-d.y, d.x} : Point{d.y, -d.x});
 }
 
 Point corner_bisector(Point n_prev, Point n_this, int side) {
-  const Point s = normalise(add(n_prev, n_this));
+  const Point s = unit_of(add(n_prev, n_this));
   if (!is_zero(s)) return mul(s, -1);
-  return normalise(add(turn(n_this, -side), turn(n_prev, side)));
+  return unit_of(add(turn(n_this, -side), turn(n_prev, side)));
 }
 
 struct RingPoint {
@@ -64,7 +64,7 @@ Ring pair_indexed_points(std::span<const Point> normals, std::span<const Point> 
   return ring;
 }
 
-float segment_distance2(Point p, Point a, Point b) {
+float distance2_to_segment(Point p, Point a, Point b) {
   const Point ab = sub(b, a);
   const float l2 = len2(ab);
   const float t = l2 > 0 ? dot(sub(p, a), ab) / l2 : 0;
@@ -80,7 +80,7 @@ Point half(Point a, Point b) {
 }
 
 void flatten_quad(Point p0, Point p1, Point p2, int budget, std::vector<Point>& out) {
-  if (budget < 2 || segment_distance2(p1, p0, p2) < 0.04f) {
+  if (budget < 2 || distance2_to_segment(p1, p0, p2) < 0.04f) {
     out.push_back(p2);
     return;
   }
@@ -91,7 +91,7 @@ void flatten_quad(Point p0, Point p1, Point p2, int budget, std::vector<Point>& 
 
 void flatten_cubic(Point p0, Point p1, Point p2, Point p3, int budget, std::vector<Point>& out) {
   if (budget < 2 ||
-      (segment_distance2(p1, p0, p3) < 0.04f && segment_distance2(p2, p0, p3) < 0.04f)) {
+      (distance2_to_segment(p1, p0, p3) < 0.04f && distance2_to_segment(p2, p0, p3) < 0.04f)) {
     out.push_back(p3);
     return;
   }
@@ -145,7 +145,7 @@ struct Tessellator {
   // accumulates the error when it does.
   bool straight_between(Point f, Point mid, Point p) {
     const Point fp = sub(p, f);
-    const Point n = normalise({-fp.y, fp.x});
+    const Point n = unit_of({-fp.y, fp.x});
     const float dist = is_zero(n) ? 0.0f : std::fabs(dot(sub(mid, f), n));
     if (dist + error < kStraight && dot(sub(mid, f), fp) > 0 && dot(sub(p, mid), fp) > 0) {
       error += dist;
@@ -388,7 +388,7 @@ struct Tessellator {
   }
 };
 
-Point apply(const Matrix& m, float x, float y) {
+Point apply_matrix(const Matrix& m, float x, float y) {
   return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
@@ -407,33 +407,34 @@ std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, con
     switch (s.tag) {
       case Tag::MoveTo: {
         if (open && !(cur == start)) t.line_to(start, kSharp);
-        start = cur = apply(m, v[0], v[1]);
+        start = cur = apply_matrix(m, v[0], v[1]);
         open = false;
         break;
       }
       case Tag::LineTo: {
-        const Point p = apply(m, v[0], v[1]);
+        const Point p = apply_matrix(m, v[0], v[1]);
         if (!(p == cur)) t.line_to(p, kSharp);
         cur = p;
         open = true;
         break;
       }
       case Tag::QuadTo: {
-        const Point p1 = apply(m, v[0], v[1]), p2 = apply(m, v[2], v[3]);
+        const Point p1 = apply_matrix(m, v[0], v[1]), p2 = apply_matrix(m, v[2], v[3]);
         if (!(p1 == cur && p2 == cur)) t.quad_to(cur, p1, p2);
         cur = p2;
         open = true;
         break;
       }
       case Tag::CubicTo: {
-        const Point p1 = apply(m, v[0], v[1]), p2 = apply(m, v[2], v[3]), p3 = apply(m, v[4], v[5]);
+        const Point p1 = apply_matrix(m, v[0], v[1]), p2 = apply_matrix(m, v[2], v[3]),
+                    p3 = apply_matrix(m, v[4], v[5]);
         if (!(p1 == cur && p2 == cur && p3 == cur)) t.cubic_to(cur, p1, p2, p3);
         cur = p3;
         open = true;
         break;
       }
       case Tag::ConicTo: {
-        const Point p1 = apply(m, v[1], v[2]), p2 = apply(m, v[3], v[4]);
+        const Point p1 = apply_matrix(m, v[1], v[2]), p2 = apply_matrix(m, v[3], v[4]);
         if (!(p1 == cur && p2 == cur)) {
           const std::vector<Point> q = conic_to_quad_points(cur, p1, p2, v[0]);
           Point from = cur;
@@ -480,7 +481,7 @@ std::optional<StrokeMesh> stroke_mesh(std::span<const PathSegment> commands, con
   if (count == 2) {
     t.side = -1;
     const Point d = sub(t.pts[1], t.pts[0]);
-    const Point h = normalise({d.y, -d.x});
+    const Point h = unit_of({d.y, -d.x});
     t.normals = {h, mul(h, -1)};
     t.bisectors = {{0, 0}, {0, 0}};
   } else {

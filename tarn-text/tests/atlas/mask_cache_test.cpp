@@ -14,8 +14,8 @@
 namespace tarn {
 namespace {
 
-constexpr float kAll = std::numeric_limits<float>::infinity();
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kAllTime = std::numeric_limits<float>::infinity();
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class Masks : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ class Masks : public ::testing::Test {
   }
   std::vector<GlyphQuad> emit(const TextLayout& layout) {
     std::vector<GlyphQuad> quads;
-    emit_glyph_run(*cx_, *layout, 3.25f, 20, 1, false, -kAll, kAll, quads);
+    emit_glyph_run(*cx_, *layout, 3.25f, 20, 1, false, -kAllTime, kAllTime, quads);
     return quads;
   }
   std::unique_ptr<TextContext> cx_;
@@ -92,7 +92,7 @@ class FetchOne : public ::testing::Test {
   void SetUp() override {
     cx_ = TextContext::empty();
     cx_->set_text_render_mode(0);
-    auto data = textlayout::FontData::read_file(kDejaVu);
+    auto data = textlayout::FontData::read_file(kDejaVuSans);
     ASSERT_TRUE(data);
     font_.data = *data;
     font_.font_id = (*data)->id();

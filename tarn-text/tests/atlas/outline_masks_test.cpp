@@ -13,11 +13,11 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A context holding DejaVu Sans, and the run font of its face.
 struct DejaVu {
-  std::shared_ptr<const textlayout::FontData> data = *textlayout::FontData::read_file(kDejaVu);
+  std::shared_ptr<const textlayout::FontData> data = *textlayout::FontData::read_file(kDejaVuFont);
   std::unique_ptr<TextContext> cx;
   GlyphRunFont font;
   explicit DejaVu(uint8_t mode, float size = 16) {

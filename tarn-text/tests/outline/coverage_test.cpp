@@ -10,16 +10,16 @@
 namespace tarn {
 namespace {
 
-PathElement move(double x, double y) {
+PathElement move_to(double x, double y) {
   return {PathVerb::MoveTo, {{{x, y}}}};
 }
-PathElement line(double x, double y) {
+PathElement line_to(double x, double y) {
   return {PathVerb::LineTo, {{{x, y}}}};
 }
-PathElement quad(double cx, double cy, double x, double y) {
+PathElement quad_to(double cx, double cy, double x, double y) {
   return {PathVerb::QuadTo, {{{cx, cy}, {x, y}}}};
 }
-PathElement close() {
+PathElement close_path() {
   return {PathVerb::Close, {}};
 }
 
@@ -36,9 +36,11 @@ std::vector<OutlineTexel> stored(const std::vector<PathElement>& path) {
   return texels;
 }
 
-std::vector<PathElement> rectangle(double x0, double y0, double x1, double y1, bool clockwise) {
-  if (clockwise) return {move(x0, y0), line(x0, y1), line(x1, y1), line(x1, y0), close()};
-  return {move(x0, y0), line(x1, y0), line(x1, y1), line(x0, y1), close()};
+std::vector<PathElement> rectangle_path(double x0, double y0, double x1, double y1,
+                                        bool clockwise) {
+  if (clockwise)
+    return {move_to(x0, y0), line_to(x0, y1), line_to(x1, y1), line_to(x1, y0), close_path()};
+  return {move_to(x0, y0), line_to(x1, y0), line_to(x1, y1), line_to(x0, y1), close_path()};
 }
 
 float box(const std::vector<OutlineTexel>& t, float x, float y, float hw = 0.5f, float r = 0,
@@ -63,7 +65,7 @@ TEST(OutlineCoverage, BoxesAgainstARectangle) {
       {9.75f, 5, 0.5f, 0.75f}, {5, 5, 8, 100.0f / 256},  // a large box around the whole square
   };
   for (const bool clockwise : {false, true}) {
-    const auto t = stored(rectangle(0, 0, 10, 10, clockwise));
+    const auto t = stored(rectangle_path(0, 0, 10, 10, clockwise));
     for (const Case& c : cases)
       EXPECT_NEAR(box(t, c.x, c.y, c.hw), c.coverage, 1e-6) << c.x << "," << c.y;
   }
@@ -71,7 +73,7 @@ TEST(OutlineCoverage, BoxesAgainstARectangle) {
 
 // Scale and dilation: r grows the square by r left and right and 2r up.
 TEST(OutlineCoverage, ScaleAndDilation) {
-  const auto t = stored(rectangle(0, 0, 10, 10, false));
+  const auto t = stored(rectangle_path(0, 0, 10, 10, false));
   EXPECT_NEAR(box(t, 19, 19, 0.5f, 0, 2), 1, 1e-6);
   EXPECT_NEAR(box(t, 20, 20, 0.5f, 0, 2), 0.25f, 1e-6);
   EXPECT_NEAR(box(t, 20.5f, 5, 0.5f, 0, 2), 0, 1e-6);
@@ -91,7 +93,7 @@ TEST(OutlineCoverage, CurvedEdgesMatchSampledArea) {
   };
   const std::vector<Shape> shapes = {
       // x = 10(1 − s), y = 32s(1 − s) over a flat base.
-      {{move(0, 0), line(10, 0), quad(5, 16, 0, 0), close()},
+      {{move_to(0, 0), line_to(10, 0), quad_to(5, 16, 0, 0), close_path()},
        [](double x, double y) {
          const double s = 1 - x / 10;
          return x >= 0 && x <= 10 && y >= 0 && y <= 32 * s * (1 - s);
@@ -99,7 +101,7 @@ TEST(OutlineCoverage, CurvedEdgesMatchSampledArea) {
        0.5f,
        9},
       // x = 10s, y = −32s(1 − s) under a flat top.
-      {{move(10, 0), line(0, 0), quad(5, -16, 10, 0), close()},
+      {{move_to(10, 0), line_to(0, 0), quad_to(5, -16, 10, 0), close_path()},
        [](double x, double y) {
          const double s = x / 10;
          return x >= 0 && x <= 10 && y <= 0 && y >= -32 * s * (1 - s);
@@ -110,7 +112,7 @@ TEST(OutlineCoverage, CurvedEdgesMatchSampledArea) {
   for (Shape shape : shapes) {
     // Far-away teeth make enough pieces for several bands.
     for (int i = 0; i < 6; ++i) {
-      const auto r = rectangle(30 + 3 * i, -9, 31 + 3 * i, 9, false);
+      const auto r = rectangle_path(30 + 3 * i, -9, 31 + 3 * i, 9, false);
       shape.path.insert(shape.path.end(), r.begin(), r.end());
     }
     const auto t = stored(shape.path);
@@ -133,7 +135,7 @@ TEST(OutlineCoverage, CurvedEdgesMatchSampledArea) {
 TEST(OutlineCoverage, BandsJoinWithoutSeams) {
   std::vector<PathElement> many;
   for (int i = 0; i < 8; ++i) {
-    const auto r = rectangle(i * 3, 0, i * 3 + 2, 40 + i, false);
+    const auto r = rectangle_path(i * 3, 0, i * 3 + 2, 40 + i, false);
     many.insert(many.end(), r.begin(), r.end());
   }
   const auto t = stored(many);
@@ -146,7 +148,7 @@ TEST(OutlineCoverage, BandsJoinWithoutSeams) {
 }
 
 TEST(OutlineCoverage, DamagedRecordsReadAsEmpty) {
-  const auto t = stored(rectangle(0, 0, 10, 10, false));
+  const auto t = stored(rectangle_path(0, 0, 10, 10, false));
   EXPECT_EQ(outline_coverage(t, 5000, 0, {5, 5}, 1, 0, 0.5f), 0);
   EXPECT_EQ(outline_coverage({}, 1, 0, {5, 5}, 1, 0, 0.5f), 0);
   std::vector<OutlineTexel> cut(t.begin(), t.begin() + 3);
@@ -172,7 +174,7 @@ TEST(HintTransform, PiecewiseMap) {
 // A hint moves pieces vertically: with the top mapped from 10 to 11, a box
 // at 10.5 is inside.
 TEST(OutlineCoverage, HintMovesPieces) {
-  auto t = stored(rectangle(0, 0, 10, 10, false));
+  auto t = stored(rectangle_path(0, 0, 10, 10, false));
   const uint32_t hint = static_cast<uint32_t>(t.size());
   auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
   // lo 0, x 5 → 5, middle 5 → 5, cap 10 → 11 (shift 1), above: slope 1.

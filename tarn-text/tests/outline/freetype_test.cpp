@@ -9,12 +9,12 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The thread's face is shared by calls with the same font, face, size and
 // coordinates, and keeps the font's bytes alive after the caller let go.
 TEST(ThreadFace, ReusedPerFontSizeAndCoordinatesAndKeepsTheBytes) {
-  std::optional<textlayout::FontDataRef> read = textlayout::FontData::read_file(kDejaVu);
+  std::optional<textlayout::FontDataRef> read = textlayout::FontData::read_file(kDejaVuPath);
   ASSERT_TRUE(read);
   std::weak_ptr<const textlayout::FontData> watched = *read;
   FT_Face first = freetype::thread_face(*read, 0, {}, 16);
@@ -39,7 +39,7 @@ TEST(ThreadFace, ReusedPerFontSizeAndCoordinatesAndKeepsTheBytes) {
 TEST(ThreadFace, RefusedFacesGiveNothing) {
   auto junk = textlayout::FontData::from_vector(std::vector<uint8_t>(64, 0x5a));
   EXPECT_EQ(freetype::thread_face(junk, 0, {}, 16), nullptr);
-  std::optional<textlayout::FontDataRef> read = textlayout::FontData::read_file(kDejaVu);
+  std::optional<textlayout::FontDataRef> read = textlayout::FontData::read_file(kDejaVuPath);
   ASSERT_TRUE(read);
   EXPECT_EQ(freetype::thread_face(*read, 3, {}, 16), nullptr);
   EXPECT_EQ(freetype::thread_face(nullptr, 0, {}, 16), nullptr);

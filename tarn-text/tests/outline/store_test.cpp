@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 std::vector<OutlineTexel> zeros(size_t n) {
@@ -91,7 +91,7 @@ struct Fixture {
 
 // DejaVu's glyph 68 is "a", glyph 3 the space.
 TEST(OutlineForGlyph, UnhintedRecordsServeEverySize) {
-  Fixture f(kDejaVu);
+  Fixture f(kDejaVuSans);
   f.cx->set_text_render_mode(5);
   const OutlineResult at12 = f.lookup(68, 12);
   ASSERT_EQ(at12.status, OutlineStatus::Ready);
@@ -111,7 +111,7 @@ TEST(OutlineForGlyph, UnhintedRecordsServeEverySize) {
 }
 
 TEST(OutlineForGlyph, NoOutlineIsRemembered) {
-  Fixture f(kDejaVu);
+  Fixture f(kDejaVuSans);
   EXPECT_EQ(f.lookup(3, 16).status, OutlineStatus::NoOutline);
   const uint64_t used = f.cx->atlas.outlines.used();
   EXPECT_EQ(f.lookup(3, 16).status, OutlineStatus::NoOutline);
@@ -126,7 +126,7 @@ TEST(OutlineForGlyph, RefusesWhatIsNoOutlineFont) {
   for (int i = 0; i < 3; ++i)
     ttcf.insert(ttcf.end(), {0, 0, 0, 24});
   ttcf.insert(ttcf.end(), {0, 1, 0, 0, 0, 0});
-  Fixture bytes(kDejaVu);
+  Fixture bytes(kDejaVuSans);
   bytes.data = textlayout::FontData::from_vector(ttcf);
   bytes.font.data = bytes.data;
   bytes.font.face_index = 3;

@@ -10,8 +10,8 @@
 namespace tarn {
 namespace {
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kInter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+constexpr const char* kDejaVuFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kInterPath = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 
 const FaceVerticalMetrics kMetrics{2048, 1100, 1480, 1900, 0};
 
@@ -74,8 +74,8 @@ TEST(SpecialOfPostscriptName, Table) {
 
 TEST(FaceVerticalMetrics, FromTheFaceAndItsHintReference) {
   textlayout::FontCollection fonts;
-  fonts.register_file(kDejaVu);
-  fonts.register_file(kInter);
+  fonts.register_file(kDejaVuFont);
+  fonts.register_file(kInterPath);
   ASSERT_EQ(fonts.faces().size(), 2u);
   const textlayout::Face& dejavu = fonts.face(0);
   const std::optional<FaceVerticalMetrics> m =

@@ -25,12 +25,12 @@ std::vector<uint32_t> numbers(const RichBlocks& r) {
   return out;
 }
 
-constexpr BlockStyle kBullet0{BlockKind::BulletItem, 0};
-constexpr BlockStyle kNumber0{BlockKind::NumberedItem, 0};
+constexpr BlockStyle kBulletStyle{BlockKind::BulletItem, 0};
+constexpr BlockStyle kNumberStyle{BlockKind::NumberedItem, 0};
 constexpr BlockStyle kNumber1{BlockKind::NumberedItem, 1};
-constexpr BlockStyle kPlain{BlockKind::PlainBlock, 0};
-constexpr BlockStyle kQuote{BlockKind::Quote, 0};
-constexpr BlockStyle kCode{BlockKind::CodeBlock, 0};
+constexpr BlockStyle kPlainStyle{BlockKind::PlainBlock, 0};
+constexpr BlockStyle kQuoteStyle{BlockKind::Quote, 0};
+constexpr BlockStyle kCodeStyle{BlockKind::CodeBlock, 0};
 
 RichBlocks walk(std::vector<BlockStyle> blocks, std::vector<int> lines,
                 std::vector<uint32_t> continuations = {}) {
@@ -39,18 +39,20 @@ RichBlocks walk(std::vector<BlockStyle> blocks, std::vector<int> lines,
 }
 
 TEST(RichBlocks, Numbering) {
-  EXPECT_EQ(numbers(walk({kNumber0, kNumber0, kNumber0}, {1, 1, 1})),
+  EXPECT_EQ(numbers(walk({kNumberStyle, kNumberStyle, kNumberStyle}, {1, 1, 1})),
             (std::vector<uint32_t>{1, 2, 3}));
   // A bullet between numbered items resets the count; so does a plain
   // paragraph, but not a continuation.
-  EXPECT_EQ(numbers(walk({kNumber0, kBullet0, kNumber0}, {1, 1, 1})),
+  EXPECT_EQ(numbers(walk({kNumberStyle, kBulletStyle, kNumberStyle}, {1, 1, 1})),
             (std::vector<uint32_t>{1, 0, 1}));
-  EXPECT_EQ(numbers(walk({kNumber0, kPlain, kNumber0}, {1, 1, 1})), (std::vector<uint32_t>{1, 1}));
-  EXPECT_EQ(numbers(walk({kNumber0, kPlain, kNumber0}, {1, 1, 1}, {1})),
+  EXPECT_EQ(numbers(walk({kNumberStyle, kPlainStyle, kNumberStyle}, {1, 1, 1})),
+            (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(numbers(walk({kNumberStyle, kPlainStyle, kNumberStyle}, {1, 1, 1}, {1})),
             (std::vector<uint32_t>{1, 2}));
   // The inner list counts on its own and restarts at the next inner list.
-  EXPECT_EQ(numbers(walk({kNumber0, kNumber1, kNumber1, kNumber0, kNumber1}, {1, 1, 1, 1, 1})),
-            (std::vector<uint32_t>{1, 1, 2, 2, 1}));
+  EXPECT_EQ(
+      numbers(walk({kNumberStyle, kNumber1, kNumber1, kNumberStyle, kNumber1}, {1, 1, 1, 1, 1})),
+      (std::vector<uint32_t>{1, 1, 2, 2, 1}));
   // Levels 4 and above draw like level 3.
   RichBlocks deep = walk({BlockStyle{BlockKind::BulletItem, 7}}, {1});
   EXPECT_EQ(deep.markers[0].level, 3);
@@ -59,7 +61,7 @@ TEST(RichBlocks, Numbering) {
 }
 
 TEST(RichBlocks, OneMarkerPerItemOnItsFirstLine) {
-  RichBlocks r = walk({kBullet0, kBullet0}, {3, 1});
+  RichBlocks r = walk({kBulletStyle, kBulletStyle}, {3, 1});
   ASSERT_EQ(r.markers.size(), 2u);
   EXPECT_FLOAT_EQ(r.markers[0].baseline, 15);
   EXPECT_FLOAT_EQ(r.markers[1].baseline, 75);
@@ -67,11 +69,11 @@ TEST(RichBlocks, OneMarkerPerItemOnItsFirstLine) {
 }
 
 TEST(RichBlocks, QuotationsMergeAndCodeEndsThem) {
-  RichBlocks r = walk({kQuote, kQuote, kCode, kPlain}, {1, 2, 1, 1});
+  RichBlocks r = walk({kQuoteStyle, kQuoteStyle, kCodeStyle, kPlainStyle}, {1, 2, 1, 1});
   EXPECT_EQ(r.ranges,
             (std::vector<BlockRange>{{BlockKind::Quote, 0, 60}, {BlockKind::CodeBlock, 60, 80}}));
   RichBlocks none =
-      walk_rich_text_blocks({{}, std::vector<BlockStyle>{kQuote}, {}, 16, 0, 10, 2, 1});
+      walk_rich_text_blocks({{}, std::vector<BlockStyle>{kQuoteStyle}, {}, 16, 0, 10, 2, 1});
   EXPECT_EQ(none.ranges, (std::vector<BlockRange>{{BlockKind::Quote, 10, 50}}));
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kBox = static_cast<float>(InstanceKind::Box);
 constexpr float kShadow = static_cast<float>(InstanceKind::Shadow);
-constexpr float kGlyph = static_cast<float>(InstanceKind::Glyph);
+constexpr float kGlyphKind = static_cast<float>(InstanceKind::Glyph);
 constexpr std::array<float, 4> kAnchor{100, 100, 200, 120};
 
 class TooltipPaint : public ::testing::Test {
@@ -133,8 +133,9 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
                      .anchor = kAnchor,
                      .opacity = 0.5f,
                      .side = 1});
-  EXPECT_EQ(kinds(), (std::vector<float>{kShadow, kBox, kGlyph, kGlyph, kGlyph, kGlyph, kBox,
-                                         kGlyph, kGlyph, kGlyph, kGlyph, kBox, kGlyph}));
+  EXPECT_EQ(kinds(),
+            (std::vector<float>{kShadow, kBox, kGlyphKind, kGlyphKind, kGlyphKind, kGlyphKind, kBox,
+                                kGlyphKind, kGlyphKind, kGlyphKind, kGlyphKind, kBox, kGlyphKind}));
   ASSERT_EQ(shadows_.size(), 1u);
   const BoxShadow& shadow = shadows_[0];
   EXPECT_EQ(shadow.rect, list_[1].rect);
@@ -170,7 +171,7 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
 
 TEST_F(TooltipPaint, EmptyCapIsSixteenPointsWide) {
   PointRect placed = paint_tooltip(runtime(), {.text = "A\x1f", .anchor = kAnchor});
-  EXPECT_EQ(kinds(), (std::vector<float>{kBox, kGlyph, kBox}));
+  EXPECT_EQ(kinds(), (std::vector<float>{kBox, kGlyphKind, kBox}));
   TooltipLayout m = measure("A\x1f");
   const Instance& cap = list_[2];
   EXPECT_EQ(cap.rect, (Vec4{std::round(list_[0].rect.x + 7 + m.rows[0].label_width + 6),
@@ -197,7 +198,7 @@ TEST_F(TooltipPaint, FadingAndShrinkingAboutThePivot) {
     const Instance &a = rest[i], &b = list_[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(b.params.y, a.params.y);
-    if (a.params.y == kGlyph) {
+    if (a.params.y == kGlyphKind) {
       // Glyphs are drawn anew at 0.9 times the size, their pens moved about
       // the pivot (to a quarter pixel) and their baselines on whole pixels.
       const auto was = fakes::atlas_mask_of(*cx_, a), is = fakes::atlas_mask_of(*cx_, b);
@@ -226,7 +227,8 @@ TEST_F(TooltipPaint, RightToLeftLayoutMirrorsTheRow) {
   paint_tooltip(rt, {.text = "Copy\x1f"
                              "C",
                      .anchor = kAnchor});
-  EXPECT_EQ(kinds(), (std::vector<float>{kBox, kGlyph, kGlyph, kGlyph, kGlyph, kBox, kGlyph}));
+  EXPECT_EQ(kinds(), (std::vector<float>{kBox, kGlyphKind, kGlyphKind, kGlyphKind, kGlyphKind, kBox,
+                                         kGlyphKind}));
   TooltipLayout m = measure(
       "Copy\x1f"
       "C");

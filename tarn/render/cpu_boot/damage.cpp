@@ -11,7 +11,7 @@ int64_t area(const PixelBounds& r) {
   return int64_t{r.x1 - r.x0} * (r.y1 - r.y0);
 }
 
-PixelBounds unite(const PixelBounds& a, const PixelBounds& b) {
+PixelBounds unite_bounds(const PixelBounds& a, const PixelBounds& b) {
   return PixelBounds{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
                      std::max(a.y1, b.y1)};
 }
@@ -60,8 +60,8 @@ void merge_damage_rects(std::vector<PixelBounds>& rects) {
     int64_t best = INT64_MAX;
     for (size_t i = 0; i < rects.size(); ++i) {
       for (size_t j = i + 1; j < rects.size(); ++j) {
-        const int64_t cost =
-            std::max<int64_t>(area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]), 0);
+        const int64_t cost = std::max<int64_t>(
+            area(unite_bounds(rects[i], rects[j])) - area(rects[i]) - area(rects[j]), 0);
         if (cost < best) {
           best = cost;
           best_i = i;
@@ -69,7 +69,7 @@ void merge_damage_rects(std::vector<PixelBounds>& rects) {
         }
       }
     }
-    rects[best_i] = unite(rects[best_i], rects[best_j]);
+    rects[best_i] = unite_bounds(rects[best_i], rects[best_j]);
     rects[best_j] = rects.back();
     rects.pop_back();
   }

@@ -12,7 +12,7 @@ namespace tarn {
 namespace {
 
 constexpr float kContinuousReach = 1.52866483f;
-constexpr float kShadowInside = 0.99863125f;
+constexpr float kShadeInside = 0.99863125f;
 
 float length(Point p) {
   return std::sqrt(p.x * p.x + p.y * p.y);
@@ -432,7 +432,7 @@ Vec4 shade_vector(const Instance& r, InstanceKind kind, Point p) {
 
 float shadow_coverage(Point p, Point half, float sigma, float corner) {
   if (std::fabs(p.x) <= half.x - 6.0f * sigma && std::fabs(p.y) <= half.y - corner - 6.0f * sigma)
-    return kShadowInside;
+    return kShadeInside;
   const float lo = p.y - half.y;
   const float hi = p.y + half.y;
   const float start = std::clamp(-3.0f * sigma, lo, hi);

@@ -12,7 +12,7 @@
 namespace tarn {
 namespace {
 
-constexpr float kShadowInside = 0.99863125f;
+constexpr float kMaskInside = 0.99863125f;
 // Larger masks are not kept, nor more texels in all (8 bytes each): their
 // shadows are shaded as they are drawn.
 constexpr uint64_t kMaxMaskTexels = uint64_t{1} << 20;
@@ -109,7 +109,7 @@ void fill_mask(ShadowMask& mask, const Instance& r) {
     for (uint32_t i = 0; i < mask.width; ++i) {
       const float px = float(left + i) + 0.5f;
       const float dx = px - centre_x;
-      float v = row.inside(dx) ? kShadowInside : row.at(dx);
+      float v = row.inside(dx) ? kMaskInside : row.at(dx);
       if (hole) {
         const Point q{px - hole_centre.x, cy - hole_centre.y};
         v *= std::clamp(sd_rounded(q, hole_half, hole_radii) + 0.5f, 0.0f, 1.0f);

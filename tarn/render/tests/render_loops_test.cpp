@@ -74,7 +74,7 @@ TEST(FillSpanBuffer, HoldsTheValueAcrossTheSpan) {
   }
 }
 
-Instance of_kind(InstanceKind kind) {
+Instance instance_of(InstanceKind kind) {
   Instance i;
   i.params = {1.5f, static_cast<float>(kind), 3.0f, 1.0f};
   i.uv = {4, 5, 6, 7};
@@ -94,7 +94,7 @@ TEST(WarmUpInstances, KindsTheStartingGpuCannotDrawYet) {
   };
   std::vector<Instance> in;
   for (const Case& c : cases)
-    in.push_back(of_kind(c.kind));
+    in.push_back(instance_of(c.kind));
   std::vector<Instance> out{Instance{}};
   warm_up_instances(in, out);
   ASSERT_EQ(out.size(), in.size() + 1);

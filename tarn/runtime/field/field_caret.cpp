@@ -19,7 +19,7 @@ namespace {
 // The input method's stroke at a caret, logical pixels at zoom 1.
 constexpr float kImeStroke = 2.0f;
 // A line without height is this many font sizes high.
-constexpr float kFallbackLine = 1.25f;
+constexpr float kFallbackLineHeight = 1.25f;
 
 // The part of the composition the input method converts now, in offsets
 // of its text: the first selected clause, else its highlighted cursor.
@@ -37,8 +37,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ime_target(const Composit
 float line_height(const CaretRect& caret, const TextSpec& spec, float zoom, float scale) {
   const auto laid = static_cast<float>(caret.y1 - caret.y0);
   if (laid > 0.0f) return laid * zoom;
-  const float points =
-      spec.style.line_height > 0.0f ? spec.style.line_height : kFallbackLine * spec.style.size;
+  const float points = spec.style.line_height > 0.0f ? spec.style.line_height
+                                                     : kFallbackLineHeight * spec.style.size;
   return points * scale * zoom;
 }
 

@@ -17,7 +17,7 @@ std::int64_t total_order_key(double value) {
   return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
-bool total_less(double a, double b) {
+bool total_order_less(double a, double b) {
   return total_order_key(a) < total_order_key(b);
 }
 
@@ -34,7 +34,7 @@ void Runtime::schedule_timers(std::vector<double>& deadlines, double base,
                               std::vector<std::chrono::nanoseconds> delays) {
   for (std::chrono::nanoseconds delay : delays) {
     const double deadline = delay_seconds(delay) + base;
-    const auto at = std::ranges::lower_bound(deadlines, deadline, total_less);
+    const auto at = std::ranges::lower_bound(deadlines, deadline, total_order_less);
     if (at != deadlines.end() && total_order_key(*at) == total_order_key(deadline)) continue;
     deadlines.insert(at, deadline);
   }

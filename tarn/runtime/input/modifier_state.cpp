@@ -35,7 +35,7 @@ bool group_down(const ModifierFlags& flags, Group group) {
   return false;
 }
 
-std::optional<unsigned> modifier_bit(PhysicalKey key) {
+std::optional<unsigned> physical_modifier_bit(PhysicalKey key) {
   switch (key) {
     case PhysicalKey::ShiftLeft:
       return 0;
@@ -61,7 +61,7 @@ std::optional<unsigned> modifier_bit(PhysicalKey key) {
 }
 
 ModifierChanges key_changes(const ModifierState& state, const keyboard::KeyInput& key) {
-  const std::optional<unsigned> bit = modifier_bit(key.key);
+  const std::optional<unsigned> bit = physical_modifier_bit(key.key);
   if (!bit || key.repeat) return {};
   const auto flag = static_cast<std::uint16_t>(1u << *bit);
   if (((state.mask & flag) != 0) == key.pressed) return {};

@@ -39,7 +39,7 @@ double to_end(double, double maximum, double) {
   return maximum;
 }
 
-bool is_exiting(const InputCx& in, std::uint32_t index) {
+bool is_leaving(const InputCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   const auto found = in.motion.presence.find(node.node_id);
   return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
@@ -99,7 +99,7 @@ void trace_key(const InputCx& in, std::string_view what, const Key& key) {
 bool node_scrollable(const InputCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
-  if ((*node.semantics)->disabled != 0 || is_exiting(in, index)) return false;
+  if ((*node.semantics)->disabled != 0 || is_leaving(in, index)) return false;
   const ModalMask& modal = in.modal.mask;
   if (modal && (index >= modal->size() || (*modal)[index] == 0)) return false;
   const ScrollState* state = in.scroll.states.find(node.node_id);

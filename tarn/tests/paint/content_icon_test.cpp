@@ -16,7 +16,7 @@ namespace {
 using test_icons::kSpinner;
 using test_icons::kSquare;
 
-const Color kInk{0.2f, 0.4f, 0.6f, 1.0f};
+const Color kIconInk{0.2f, 0.4f, 0.6f, 1.0f};
 
 // One node at device scale 1 whose visual record holds a 24-point icon in
 // a 24 × 24 box.
@@ -59,7 +59,7 @@ class ContentIcon : public ::testing::Test {
 // rank table is asked for, its slot is listed.
 TEST_F(ContentIcon, PlacementOnAndOffThePixelGrid) {
   visual().icon = &kSquare;
-  visual().tint = kInk;
+  visual().tint = kIconInk;
   struct Case {
     const char* what;
     float x;
@@ -103,7 +103,7 @@ TEST_F(ContentIcon, DrawsInTheContentColourInPlaceOfTheText) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].fill, (Vec4{1, 0, 0, 1})) << "the text's colour";
 
-  visual().tint = kInk;
+  visual().tint = kIconInk;
   ContentPaintCx half = cx_at(10);
   half.opacity = 0.5f;
   out = paint(half);
@@ -115,7 +115,7 @@ TEST_F(ContentIcon, DrawsInTheContentColourInPlaceOfTheText) {
 // Reduced motion shows an animated icon as its still mask.
 TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
   visual().icon = &kSpinner;
-  visual().tint = kInk;
+  visual().tint = kIconInk;
   for (const std::uint8_t reduced : {0, 1}) {
     rt_->motion.reduced_motion = reduced;
     rt_->paint.icons = {};
@@ -125,7 +125,7 @@ TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
 }
 
 TEST_F(ContentIcon, WithoutAnIconTheNodeDrawsNothingOfIt) {
-  visual().tint = kInk;
+  visual().tint = kIconInk;
   EXPECT_TRUE(paint(cx_at(10)).empty());
 }
 

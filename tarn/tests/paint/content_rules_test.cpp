@@ -54,7 +54,7 @@ TEST(ContentSnap, StaticAndMotionPartsRoundApart) {
   EXPECT_EQ(subpixel_shift(cx), (std::array<float, 2>{0.25f, 0.0f}));
 }
 
-const Color kInk{0.1f, 0.1f, 0.1f, 1};
+const Color kRuleInk{0.1f, 0.1f, 0.1f, 1};
 const Color kRunRed{1, 0, 0, 1};
 const Color kSelected{0, 0, 1, 1};
 const Color kOverride{0, 1, 0, 1};
@@ -70,8 +70,8 @@ TEST(GlyphItemColor, EachRuleReplacesTheOnesBefore) {
   std::vector<LinkPaint> links(3);
   links[0].start = 0, links[0].end = 40;  // no text colour: never decides
   links[1].start = 13, links[1].end = 16, links[1].text_color = kLink;
-  links[2].start = 13, links[2].end = 20, links[2].text_color = kInk;
-  GlyphColorRules rules{.content = kInk,
+  links[2].start = 13, links[2].end = 20, links[2].text_color = kRuleInk;
+  GlyphColorRules rules{.content = kRuleInk,
                         .selected = SelectedText{5, 15, kSelected},
                         .span_colors = spans,
                         .links = links,
@@ -83,16 +83,16 @@ TEST(GlyphItemColor, EachRuleReplacesTheOnesBefore) {
     std::uint64_t offset;
     Color expected;
   } cases[] = {
-      {"(a) no run: the content colour", 0, 2, kInk},
-      {"(a) a run that sets none", 2, 35, kInk},
-      {"(a) a run number past the list is ignored", 9, 2, kInk},
+      {"(a) no run: the content colour", 0, 2, kRuleInk},
+      {"(a) a run that sets none", 2, 35, kRuleInk},
+      {"(a) a run number past the list is ignored", 9, 2, kRuleInk},
       {"(b) the run's colour", 1, 2, kRunRed},
       {"(c) the selection over the run", 1, 6, kSelected},
       {"(d) a span colour over the selection", 1, 11, kOverride},
       {"(d) the last span that covers wins", 1, 12, kLater},
       {"(e) the first link that sets a colour wins", 1, 13, kLink},
       {"(e) links come last", 1, 15, kLink},
-      {"(e) past the first link the second", 1, 17, kInk},
+      {"(e) past the first link the second", 1, 17, kRuleInk},
       {"end of the selection is outside", 1, 30, kRunRed},
   };
   for (const Case& c : cases)
@@ -156,7 +156,7 @@ TEST(LinkPaintRecords, StylePrecedenceAndTheFocusUnderline) {
        {{}, {}, 0},
        {},
        {},
-       kInk,
+       kRuleInk,
        true},
       {"focused: the hover style stands in for the focus style",
        link(0, 3, hover, {}, {}),
@@ -168,7 +168,7 @@ TEST(LinkPaintRecords, StylePrecedenceAndTheFocusUnderline) {
   };
   for (const Case& c : cases) {
     std::vector<TextLink> links{c.link};
-    std::vector<LinkPaint> out = link_paint_records(links, c.state, runs, kInk, std::nullopt);
+    std::vector<LinkPaint> out = link_paint_records(links, c.state, runs, kRuleInk, std::nullopt);
     ASSERT_EQ(out.size(), c.record ? 1u : 0u) << c.what;
     if (!c.record) continue;
     EXPECT_EQ(out[0].text_color, c.text) << c.what;
@@ -198,7 +198,7 @@ TEST(ElidedOffset, LinksAroundTheEllipsis) {
                                  .underline = std::nullopt,
                                  .border_width = 0};
   std::vector<TextLink> links{inside};
-  std::vector<LinkPaint> out = link_paint_records(links, {0, {}, {}}, {}, kInk, cut);
+  std::vector<LinkPaint> out = link_paint_records(links, {0, {}, {}}, {}, kRuleInk, cut);
   ASSERT_EQ(out.size(), 1u);
   // Wholly hidden: it starts after the ellipsis and its end is raised to it.
   EXPECT_EQ(out[0].start, 5u);

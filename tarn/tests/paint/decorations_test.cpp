@@ -10,7 +10,7 @@ namespace tarn {
 namespace {
 
 const Color kWhite{1, 1, 1, 1};
-const Color kInk{0.2f, 0.4f, 0.6f, 1};
+const Color kDecorationInk{0.2f, 0.4f, 0.6f, 1};
 const Vec4 kClip{0, 0, 800, 600};
 
 NodeDecoration card(const Vec4& rect, float radius) {
@@ -47,13 +47,13 @@ std::vector<int> kinds(const DisplayList& list) {
 
 TEST(PaintDecorations, DrawInTheirOrderWithTheFillTuckedUnderTheBorder) {
   NodeDecoration n = card({10, 10, 60, 40}, 8);
-  n.border = border(2, kInk);
+  n.border = border(2, kDecorationInk);
   const Shadow shadows[] = {{0, 2, 4, 0, {0, 0, 0, 0.3f}, false},
                             {1, 1, 2, 0, {0, 0, 0, 0.5f}, true},
                             {0, 0, 0, 0, {0, 0, 0, 0}, true}};  // invisible: skipped
   n.shadows = shadows;
   n.effect = effect(1, 1, 9);
-  n.ring = RingStyle{kInk, 1, 1};
+  n.ring = RingStyle{kDecorationInk, 1, 1};
   DisplayList list;
   PaintCycleState cycle;
   paint_decorations(list, cycle, n);
@@ -104,13 +104,13 @@ TEST(PaintDecorations, ABottomColourMakesAGradientRingUnlessALiveTrackMatchesThe
     int kind;
   };
   const Case cases[] = {
-      {"set", kInk, true, 4},
+      {"set", kDecorationInk, true, 4},
       {"live, other colour", kWhite, false, 4},
-      {"live, the same colour", kInk, false, 0},
+      {"live, the same colour", kDecorationInk, false, 0},
   };
   for (const Case& c : cases) {
     NodeDecoration n = card({0, 0, 20, 20}, 0);
-    n.border = border(1, kInk, c.bottom, c.set);
+    n.border = border(1, kDecorationInk, c.bottom, c.set);
     DisplayList list;
     PaintCycleState cycle;
     paint_decorations(list, cycle, n);
@@ -123,7 +123,7 @@ TEST(PaintDecorations, AVerticalGradientCarriesAnOpaqueBackgroundAtPartOpacity) 
   for (const float a : {1.0f, 0.5f}) {
     NodeDecoration n = card({0, 0, 20, 20}, 0);
     n.vertical_gradient = std::array<Color, 2>{Color{1, 0, 0, 0.5f}, Color{0, 0, 1, 0.5f}};
-    n.border = border(1, kInk);
+    n.border = border(1, kDecorationInk);
     n.colors.opacity = a;
     DisplayList list;
     PaintCycleState cycle;
@@ -180,7 +180,7 @@ TEST(PaintDecorations, APulsingPlainBoxLeavesOneCycleRecord) {
   };
   const Case cases[] = {
       {"plain", [](NodeDecoration&) {}, 1},
-      {"a border", [](NodeDecoration& n) { n.border = border(1, kInk); }, 0},
+      {"a border", [](NodeDecoration& n) { n.border = border(1, kDecorationInk); }, 0},
       {"an effect", [](NodeDecoration& n) { n.effect = Effect{}; }, 0},
       {"a keyframe too faint", [](NodeDecoration& n) { n.cycle->keyframes[0].value = 0.0005f; }, 0},
       {"a keyframe above 1", [](NodeDecoration& n) { n.cycle->keyframes[1].value = 1.5f; }, 0},

@@ -21,7 +21,7 @@ namespace tarn {
 namespace {
 
 constexpr float kBox = static_cast<float>(InstanceKind::Box);
-constexpr float kGlyph = static_cast<float>(InstanceKind::Glyph);
+constexpr float kGlyphKind = static_cast<float>(InstanceKind::Glyph);
 constexpr Color kHint{0.5f, 0.5f, 0.5f, 0.4f};
 constexpr Color kAccent{0.1f, 0.3f, 0.9f, 1};
 constexpr Vec4 kCaret{30, 33, 2, 13};
@@ -171,7 +171,7 @@ TEST_F(FieldPaintTest, WhatEachStateDraws) {
     // Every character drawn is a letter: one glyph each.
     const std::size_t glyphs =
         c.hint ? std::string("Search").size() : c.b.display_text().text.size();
-    EXPECT_EQ(count_kind(out, kGlyph), glyphs) << c.what;
+    EXPECT_EQ(count_kind(out, kGlyphKind), glyphs) << c.what;
     EXPECT_EQ(count_kind(out, kBox), c.boxes) << c.what;
     ASSERT_FALSE(out.empty()) << c.what;
     EXPECT_EQ(out.back().rect == kCaret, c.caret) << c.what;
@@ -179,7 +179,7 @@ TEST_F(FieldPaintTest, WhatEachStateDraws) {
       EXPECT_EQ(out.back().fill, (Vec4{kAccent.r, kAccent.g, kAccent.b, 1})) << c.what;
     }
     if (c.hint) {
-      const Instance glyph = of_kind(out, kGlyph).front();
+      const Instance glyph = of_kind(out, kGlyphKind).front();
       EXPECT_FLOAT_EQ(glyph.fill.w, kHint.a) << c.what;
       EXPECT_FLOAT_EQ(glyph.fill.x, kHint.r * kHint.a) << c.what;
     }
@@ -212,7 +212,7 @@ TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
   spec.extras = base::Rc<TextExtras>::make();
   spec.extras->make_mut().color_override = own;
   rt_->tree.nodes[0].text = base::Rc<TextSpec>::make(spec);
-  const std::vector<Instance> glyphs = of_kind(paint(), kGlyph);
+  const std::vector<Instance> glyphs = of_kind(paint(), kGlyphKind);
   ASSERT_EQ(glyphs.size(), 6u);
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     EXPECT_EQ(glyphs[i].fill.z == 0, i < 3) << "glyph " << i;
@@ -226,13 +226,13 @@ TEST_F(FieldPaintTest, SelectedGlyphsTakeTheFieldsSelectedTextColour) {
 TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   const std::string text = "The quick brown fox jumps over the lazy dog again";
   set_field(buffer(text, 0, 0), LineMode::SingleLine);
-  const std::vector<Instance> at_start = of_kind(paint(), kGlyph);
+  const std::vector<Instance> at_start = of_kind(paint(), kGlyphKind);
   ASSERT_FALSE(at_start.empty());
-  EXPECT_FLOAT_EQ(at_start.front().rect.x, of_kind(paint(), kGlyph).front().rect.x);
+  EXPECT_FLOAT_EQ(at_start.front().rect.x, of_kind(paint(), kGlyphKind).front().rect.x);
 
   const auto end = static_cast<std::uint32_t>(text.size());
   set_field(buffer(text, end, end), LineMode::SingleLine);
-  const std::vector<Instance> at_end = of_kind(paint(), kGlyph);
+  const std::vector<Instance> at_end = of_kind(paint(), kGlyphKind);
   ASSERT_FALSE(at_end.empty());
   EXPECT_TRUE(rt_->paint.content.field_scroll.holds("#0/field"));
   for (const Instance& g : at_end) {
@@ -244,7 +244,7 @@ TEST_F(FieldPaintTest, SingleLineFieldScrollsToItsCaret) {
   EditBuffer left = buffer(text, end, end);
   left.focused = false;
   set_field(left, LineMode::SingleLine);
-  EXPECT_FLOAT_EQ(of_kind(paint(), kGlyph).front().rect.x, at_start.front().rect.x);
+  EXPECT_FLOAT_EQ(of_kind(paint(), kGlyphKind).front().rect.x, at_start.front().rect.x);
   EXPECT_FALSE(rt_->paint.content.field_scroll.holds("#0/field"));
 }
 
@@ -339,14 +339,14 @@ TEST(SingleLineScroll, KeepsTheCaretInView) {
 
 float leftmost_glyph(const std::vector<Instance>& out) {
   float x = 1e9f;
-  for (const Instance& g : of_kind(out, kGlyph))
+  for (const Instance& g : of_kind(out, kGlyphKind))
     x = std::min(x, g.rect.x);
   return x;
 }
 
 std::size_t glyph_rows(const std::vector<Instance>& out) {
   std::vector<float> tops;
-  for (const Instance& g : of_kind(out, kGlyph))
+  for (const Instance& g : of_kind(out, kGlyphKind))
     tops.push_back(g.rect.y + g.rect.w);
   std::sort(tops.begin(), tops.end());
   std::size_t rows = 0;

@@ -47,14 +47,14 @@ ShadowContext card(const Vec4& rect, float radius, float opacity, bool encode) {
                        .bands = false};
 }
 
-const Color kInk{0.2f, 0.4f, 0.6f, 0.8f};
+const Color kPrimitiveInk{0.2f, 0.4f, 0.6f, 0.8f};
 const Color kShade{0, 0, 0, 0.25f};
 
 TEST(PaintPrimitivesDump, BorderedBoxWithMixedRadii) {
   expect_dump("bordered_box", both_frames([](DisplayList& list, bool encode) {
                 const PaintColors colors{0.9f, encode};
                 BoxPaint paint{.fill = srgb_encode_color({1, 1, 1, 1}, colors.opacity, encode),
-                               .border = srgb_encode_color(kInk, colors.opacity, encode),
+                               .border = srgb_encode_color(kPrimitiveInk, colors.opacity, encode),
                                .width = snap_border_width(1.5f, 2, 1),
                                .side_widths = {},
                                .bottom = std::nullopt,
@@ -70,8 +70,9 @@ TEST(PaintPrimitivesDump, OuterAndInsetShadows) {
                 ShadowContext cx = card({40, 30, 120, 60}, 8, 0.9f, encode);
                 cx.hole = true;
                 push_shadow(list.instances, Shadow{0, 2, 6, 1, kShade}, std::nullopt, cx);
-                push_shadow(list.instances, Shadow{0, 0, 0, 2, kShade}, kInk, cx);
-                push_inset_shadow(list.instances, Shadow{1, 1, 3, 0, kInk, true}, cx, {2, 2, 2, 2});
+                push_shadow(list.instances, Shadow{0, 0, 0, 2, kShade}, kPrimitiveInk, cx);
+                push_inset_shadow(list.instances, Shadow{1, 1, 3, 0, kPrimitiveInk, true}, cx,
+                                  {2, 2, 2, 2});
               }));
 }
 
@@ -84,21 +85,22 @@ TEST(PaintPrimitivesDump, BandedLargeShadow) {
 }
 
 TEST(PaintPrimitivesDump, LinearAndRadialGradients) {
-  const ColorStop stops[] = {{0, {1, 0, 0, 1}}, {0.4f, kInk}, {1, {0, 0, 1, 0.5f}}};
-  expect_dump("gradients", both_frames([&](DisplayList& list, bool encode) {
-                const PaintColors colors{1, encode};
-                const PaintBox box = paint_box({20, 20, 200, 100}, {10, 10, 10, 10});
-                push_vertical_gradient(list, box, kInk, {1, 1, 1, 1}, std::nullopt, colors);
-                push_stop_gradient(list, box, StopGradient{.linear = true, .angle = 0.7f}, stops, 1,
-                                   colors);
-                push_stop_gradient(list, box,
-                                   StopGradient{.linear = false,
-                                                .center_x = 0.25f,
-                                                .center_y = 0.5f,
-                                                .radius_x = 60,
-                                                .radius_y = 30},
-                                   stops, 2, colors);
-              }));
+  const ColorStop stops[] = {{0, {1, 0, 0, 1}}, {0.4f, kPrimitiveInk}, {1, {0, 0, 1, 0.5f}}};
+  expect_dump(
+      "gradients", both_frames([&](DisplayList& list, bool encode) {
+        const PaintColors colors{1, encode};
+        const PaintBox box = paint_box({20, 20, 200, 100}, {10, 10, 10, 10});
+        push_vertical_gradient(list, box, kPrimitiveInk, {1, 1, 1, 1}, std::nullopt, colors);
+        push_stop_gradient(list, box, StopGradient{.linear = true, .angle = 0.7f}, stops, 1,
+                           colors);
+        push_stop_gradient(list, box,
+                           StopGradient{.linear = false,
+                                        .center_x = 0.25f,
+                                        .center_y = 0.5f,
+                                        .radius_x = 60,
+                                        .radius_y = 30},
+                           stops, 2, colors);
+      }));
 }
 
 TEST(PaintPrimitivesDump, DashedBorder) {
@@ -106,7 +108,7 @@ TEST(PaintPrimitivesDump, DashedBorder) {
                 const PaintColors colors{1, encode};
                 list.instances.push_back(dashed_border_record(
                     paint_box({10, 10, 100, 60}, {4, 4, 4, 4}), snap_border_width(1, 2, 1),
-                    DashPattern{4, 2, 1}, kInk, Color{0, 0, 0, 1}, 2, colors));
+                    DashPattern{4, 2, 1}, kPrimitiveInk, Color{0, 0, 0, 1}, 2, colors));
               }));
 }
 
@@ -273,7 +275,7 @@ TEST(PushBackdropBlur, RoundedClipInsideThePlainClipTravelsInTheRecord) {
 }
 
 TEST(StopGradient, SegmentsShareOpenBoundariesAndLinearGeometryNeverDividesByZero) {
-  const ColorStop stops[] = {{0, kInk}, {0.3f, kInk}, {1, kInk}};
+  const ColorStop stops[] = {{0, kPrimitiveInk}, {0.3f, kPrimitiveInk}, {1, kPrimitiveInk}};
   DisplayList list;
   push_stop_gradient(list, paint_box({0, 0, 200, 100}, {}), StopGradient{}, stops, 1, {});
   ASSERT_EQ(list.instances.size(), 2u);
@@ -286,7 +288,7 @@ TEST(StopGradient, SegmentsShareOpenBoundariesAndLinearGeometryNeverDividesByZer
   push_stop_gradient(list, paint_box({0, 0, 0, 0}, {}), StopGradient{}, stops, 1, {});
   for (const Instance& r : list.instances)
     EXPECT_TRUE(std::isfinite(r.uv.y));
-  const ColorStop one[] = {{0, kInk}};
+  const ColorStop one[] = {{0, kPrimitiveInk}};
   list.instances.clear();
   push_stop_gradient(list, paint_box({0, 0, 10, 10}, {}), StopGradient{}, one, 1, {});
   EXPECT_TRUE(list.instances.empty());
@@ -323,7 +325,7 @@ TEST(PaintPrimitivesDump, FocusRing) {
   expect_dump("focus_ring", both_frames([](DisplayList& list, bool encode) {
                 const PaintColors colors{0.8f, encode};
                 const PaintBox button = paint_box({30, 40, 90, 32}, {6, 0, -6, 6});
-                push_ring(list, button, RingStyle{kInk, 2, 2}, 1, 1, colors);
+                push_ring(list, button, RingStyle{kPrimitiveInk, 2, 2}, 1, 1, colors);
                 push_ring(list, button, RingStyle{{0.1f, 0.5f, 0.9f, 1}, 3, 0}, 1.5f, 1, colors);
               }));
 }
@@ -331,15 +333,16 @@ TEST(PaintPrimitivesDump, FocusRing) {
 TEST(PushRing, GrowsTheBoxByWidthAndOffsetAndDrawsNothingInvisible) {
   const PaintBox box = paint_box({10, 10, 50, 20}, {6, 0, -6, 6});
   DisplayList list;
-  push_ring(list, box, RingStyle{kInk, 2, 2}, 1, 1, {});
+  push_ring(list, box, RingStyle{kPrimitiveInk, 2, 2}, 1, 1, {});
   ASSERT_EQ(list.instances.size(), 1u);
   EXPECT_EQ(list.instances[0].rect, (Vec4{6, 6, 58, 28}));
   EXPECT_EQ(list.instances[0].radii, (Vec4{10, 0, -10, 10}));
   EXPECT_EQ(list.instances[0].params, (Vec4{2, 0, 0, 1}));
   EXPECT_EQ(list.instances[0].fill, Vec4{});
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const RingStyle& nothing : {RingStyle{{0, 0, 0, 0}, 3, 0}, RingStyle{kInk, 0, 2},
-                                   RingStyle{kInk, -1, 0}, RingStyle{kInk, nan, 0}}) {
+  for (const RingStyle& nothing :
+       {RingStyle{{0, 0, 0, 0}, 3, 0}, RingStyle{kPrimitiveInk, 0, 2},
+        RingStyle{kPrimitiveInk, -1, 0}, RingStyle{kPrimitiveInk, nan, 0}}) {
     push_ring(list, box, nothing, 1, 1, {});
   }
   EXPECT_EQ(list.instances.size(), 1u);

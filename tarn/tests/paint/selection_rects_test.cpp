@@ -13,7 +13,7 @@ namespace {
 class SelectionRects : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_private_font_folder();
+    ::testing::use_private_font_folder();
     cx_ = TextContext::create({}, "Inter", "Inter");
   }
 

@@ -26,7 +26,7 @@ constexpr Color kTrack{0.2f, 0.2f, 0.25f, 1};
 constexpr Color kShine{1.0f, 1.0f, 1.0f, 0.6f};
 constexpr double kPeriod = 2.0;
 
-El box(std::string key, float w, float h) {
+El slide_box(std::string key, float w, float h) {
   return El{}.key(std::move(key)).width(Dimension::points(w)).height(Dimension::points(h));
 }
 
@@ -41,23 +41,23 @@ LoopSpec drift(float dx, float dy = 0.0f) {
 El shimmer(
     std::function<El(El)> track = [](El e) { return e; },
     std::function<El(El)> shine = [](El e) { return e; }) {
-  El bar = box("bar", 200, 20).loop(drift(-0.5f));
+  El bar = slide_box("bar", 200, 20).loop(drift(-0.5f));
   bar = std::move(bar)
-            .child(shine(box("shine", 60, 20).background(kShine)))
-            .child(box("stripe", 20, 20).background(kTrack));
-  El window = box("track", 200, 20).clip().soft_clip({0, 0, 0, 0}, {12, 0, 12, 0});
+            .child(shine(slide_box("shine", 60, 20).background(kShine)))
+            .child(slide_box("stripe", 20, 20).background(kTrack));
+  El window = slide_box("track", 200, 20).clip().soft_clip({0, 0, 0, 0}, {12, 0, 12, 0});
   return track(std::move(window).loop(drift(0.5f))).child(std::move(bar));
 }
 
 El at(El content, float y) {
-  return box("root", 320, 200).child(std::move(content).absolute_at(20, y));
+  return slide_box("root", 320, 200).child(std::move(content).absolute_at(20, y));
 }
 
 El in_root(El content) {
   return at(std::move(content), 40);
 }
 
-std::uint64_t id_of(const Runtime& rt, std::string_view key) {
+std::uint64_t node_id_of(const Runtime& rt, std::string_view key) {
   for (const RetainedNode& n : rt.tree.nodes)
     if (n.key == key) return n.node_id;
   ADD_FAILURE() << "no node " << key;
@@ -158,18 +158,19 @@ TEST(Slide, RefusalsNameTheirReason) {
        "a slide that doesn't clip",
        0},
       {"two children",
-       track([](El e) { return std::move(e).child(box("more", 10, 10)); }),
+       track([](El e) { return std::move(e).child(slide_box("more", 10, 10)); }),
        {},
        "a slide whose child doesn't slide back",
        0},
       {"a still child",
        [] {
-         return in_root(box("track", 200, 20)
-                            .clip()
-                            .loop(drift(0.5f))
-                            .child(box("bar", 200, 20).loop(drift(-0.5f)).child(box("x", 2, 2))));
+         return in_root(
+             slide_box("track", 200, 20)
+                 .clip()
+                 .loop(drift(0.5f))
+                 .child(slide_box("bar", 200, 20).loop(drift(-0.5f)).child(slide_box("x", 2, 2))));
        },
-       [](Runtime& rt) { rt.paint.loops.loops.erase(id_of(rt, "bar")); },
+       [](Runtime& rt) { rt.paint.loops.loops.erase(node_id_of(rt, "bar")); },
        "a slide whose child doesn't slide back", 0},
       {"moving down",
        track([](El e) { return std::move(e).loop(drift(0.5f, 0.2f)); }),
@@ -188,12 +189,14 @@ TEST(Slide, RefusalsNameTheirReason) {
        0},
       {"a turn inside", shine([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.motion.scene.set_scalar(id_of(rt, "shine"), prop::kRotation, ValueKind::Turn, 0.1f);
+         rt.motion.scene.set_scalar(node_id_of(rt, "shine"), prop::kRotation, ValueKind::Turn,
+                                    0.1f);
        },
        "a slide over clips or motion", 0},
       {"in a turned panel", track([](El e) { return e; }),
        [](Runtime& rt) {
-         rt.motion.scene.set_scalar(id_of(rt, "root"), prop::kRotation, ValueKind::Turn, 0.01f);
+         rt.motion.scene.set_scalar(node_id_of(rt, "root"), prop::kRotation, ValueKind::Turn,
+                                    0.01f);
        },
        "a slide in a layer", 0},
       {"while something flies", track([](El e) { return e; }),
@@ -231,7 +234,7 @@ TEST(Slide, RefusalsNameTheirReason) {
 // wider difference is kept, on the 1/64 grid.
 TEST(Slide, AWindowNearItsSnappedWidthKeepsIt) {
   SlideWindowFixture f([] { return in_root(shimmer()); });
-  const std::uint32_t track = *node_index_of(f.rt->tree, id_of(*f.rt, "track"));
+  const std::uint32_t track = *node_index_of(f.rt->tree, node_id_of(*f.rt, "track"));
   struct Case {
     float extra;  // points beyond the 200-point layout width
     float width;  // device pixels at 1.25
@@ -292,11 +295,11 @@ TEST(Slide, TheUpdateRefusesWhatItCannotDraw) {
   } cases[] = {
       {"the bar drifts from the track",
        [](Runtime& rt) {
-         rt.paint.loops.find(id_of(rt, "bar"))->shape = Drift{{0.0f, 0.0f}, {-0.4f, 0.0f}};
+         rt.paint.loops.find(node_id_of(rt, "bar"))->shape = Drift{{0.0f, 0.0f}, {-0.4f, 0.0f}};
        },
        "a slide's content moves"},
       {"the bar's loop moves its scale instead",
-       [](Runtime& rt) { rt.paint.loops.find(id_of(rt, "bar"))->shape = Pulse{}; },
+       [](Runtime& rt) { rt.paint.loops.find(node_id_of(rt, "bar"))->shape = Pulse{}; },
        "a slide stopped"},
       {"a record moved", [](Runtime& rt) { rt.paint.display_list.instances.back().clip.x += 1.0f; },
        "a slide drew otherwise"},

@@ -139,7 +139,7 @@ TEST(SyncState, AFlyingNodeOfTheRuntimeIsPaintedLast) {
   EXPECT_TRUE(rt->tree.attached_nodes.empty());
 }
 
-El keyed(std::string key) {
+El keyed_box(std::string key) {
   return El{}.key(std::move(key)).width(Dimension::points(10)).height(Dimension::points(10));
 }
 
@@ -166,31 +166,35 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
     TreeFlags flags;
   } cases[] = {
       {"plain elements keep the array order",
-       [] { return keyed("root").child(keyed("a")).child(keyed("b")); },
+       [] { return keyed_box("root").child(keyed_box("a")).child(keyed_box("b")); },
        {},
        {},
        {}},
       {"an element on top is drawn after its later siblings",
-       [] { return keyed("root").child(keyed("a").on_top().child(keyed("a1"))).child(keyed("b")); },
+       [] {
+         return keyed_box("root")
+             .child(keyed_box("a").on_top().child(keyed_box("a1")))
+             .child(keyed_box("b"));
+       },
        {"root", "b", "a", "a1"},
        {},
        {.on_top = true}},
       {"z sorts siblings",
        [] {
-         return keyed("root")
-             .child(keyed("a").z_index(2))
-             .child(keyed("b"))
-             .child(keyed("c").z_index(-1));
+         return keyed_box("root")
+             .child(keyed_box("a").z_index(2))
+             .child(keyed_box("b"))
+             .child(keyed_box("c").z_index(-1));
        },
        {"root", "c", "b", "a"},
        {},
        {.z_order = true}},
       {"an element attached to one inside a raised subtree rises with it",
        [] {
-         return keyed("root")
-             .child(keyed("menu").on_top().child(keyed("item")))
-             .child(keyed("tip").anchor_to(AnchorSpec{.key = "item"}))
-             .child(keyed("other"));
+         return keyed_box("root")
+             .child(keyed_box("menu").on_top().child(keyed_box("item")))
+             .child(keyed_box("tip").anchor_to(AnchorSpec{.key = "item"}))
+             .child(keyed_box("other"));
        },
        {"root", "other", "menu", "item", "tip"},
        {"tip"},
@@ -229,8 +233,10 @@ TEST(SyncState, OrderFollowsAFeatureAcrossCommits) {
   for (const Case& c : cases) {
     bool on = false;
     const auto view = [&] {
-      El b = keyed("b");
-      return keyed("root").child(keyed("a")).child(on ? c.feature(std::move(b)) : std::move(b));
+      El b = keyed_box("b");
+      return keyed_box("root")
+          .child(keyed_box("a"))
+          .child(on ? c.feature(std::move(b)) : std::move(b));
     };
     auto rt = test::make_runtime();
     test::FnView live(view);

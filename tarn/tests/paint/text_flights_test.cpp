@@ -85,7 +85,7 @@ TEST(TextFlightPages, ThePagesOldGlyphsSample) {
 class FlightTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_private_font_folder();
+    ::testing::use_private_font_folder();
     rt_ = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::create({}, "Inter", "Inter"));
     add("#0", std::nullopt, std::nullopt);
     title_ = add("#0/title", "title", 0);

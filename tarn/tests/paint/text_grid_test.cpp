@@ -43,7 +43,7 @@ base::Rc<GridRow> row(std::string head, std::vector<GridRun> runs = {},
 class TextGridPaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_private_font_folder();
+    ::testing::use_private_font_folder();
     rt_ = std::make_unique<Runtime>(400, 200, 1, 0, TextContext::create({}, "Inter", "Inter"));
     RetainedNode node;
     node.path = "#0";
