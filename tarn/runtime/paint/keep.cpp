@@ -1620,7 +1620,12 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
       frame.open.push_back(d);
     } else {
       e.drawn = {drawn, first_drawn + (subtree_end - nodes.start)};
-      open.push_back(d);
+      // Most nodes are leaves, whose own fit is their subtree's.
+      if (subtree_end == d + 1) {
+        entries[d - static_cast<std::uint32_t>(e.parent_offset)].fit &= e.fit;
+      } else {
+        open.push_back(d);
+      }
     }
     // As the visit does, the hash is taken while the node alone is fit.
     if (top != tops_end && top->index == d) {
