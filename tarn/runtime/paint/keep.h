@@ -34,30 +34,14 @@ struct KeepRange {
 inline constexpr std::uint64_t kNoKeepNode = ~std::uint64_t{0};
 
 // What a node's subtree produced in one pass and from which inputs; the
-// next pass copies the subtree's output when nothing of it changed. The
-// fields the check of every node against its entry reads lead, in the
-// entry's first 34 bytes, so that the check reads one or two lines of an
-// entry rather than two or three.
+// next pass copies the subtree's output when nothing of it changed.
 struct KeepEntry {
   std::uint64_t node_id = kNoKeepNode;
   std::uint64_t row_hash = 0;
   // The part of the row hash read from the motion scene, which the next
   // pass takes as it is while the scene reports the node unchanged.
   std::uint64_t scene_hash = 0;
-  std::uint32_t generation = 0;
-  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
-  std::uint8_t keepable = 0;
-  // The node's kKeepText and kKeepAnchored bits, which its revision holds.
-  std::uint8_t declared = 0;
-  std::uint8_t fit = 0;
-  // Set when the node's last visit placed it from its edges alone: in its
-  // subtree's place, unanchored, unscaled and unturned in its scene record
-  // and in the paint record it stored, in no snap blend, neither skipped
-  // nor hidden. It speaks of the paint record stored beside the entry, and
-  // moves with it.
-  std::uint8_t placed_by_edges = 0;
-  std::uint32_t subtree_end = 0;  // the first node after the subtree
-  std::uint64_t paint_hash = 0;   // 0 until the node's paint record is final
+  std::uint64_t paint_hash = 0;  // 0 until the node's paint record is final
   KeepRange instances;
   KeepRange pointer_regions;
   KeepRange wheel_regions;
@@ -67,6 +51,19 @@ struct KeepEntry {
   KeepRange drawn;
   KeepRange glyph_pages;
   KeepRange draw_items;
+  std::uint32_t generation = 0;
+  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+  std::uint32_t subtree_end = 0;   // the first node after the subtree
+  std::uint8_t keepable = 0;
+  std::uint8_t fit = 0;
+  // Set when the node's last visit placed it from its edges alone: in its
+  // subtree's place, unanchored, unscaled and unturned in its scene record
+  // and in the paint record it stored, in no snap blend, neither skipped
+  // nor hidden. It speaks of the paint record stored beside the entry, and
+  // moves with it.
+  std::uint8_t placed_by_edges = 0;
+  // The node's kKeepText and kKeepAnchored bits, which its revision holds.
+  std::uint8_t declared = 0;
 };
 
 // Bits of a node's declaration its entry keeps: it holds a text, it is
