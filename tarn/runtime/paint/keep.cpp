@@ -1062,7 +1062,10 @@ void set_subtree_ends(const PaintCx& px, KeepFrame& frame) {
       entries[i].subtree_end = frame.subtree_end[i];
     return;
   }
-  if (frame.subtree_end.size() != entries.size()) find_subtree_ends(px, frame);
+  // A pass that copied nothing wrote every entry with its end in place.
+  const bool sized = frame.subtree_end.size() == entries.size();
+  if (sized && px.paint.pass.keep.kept_nodes == 0) return;
+  if (!sized) find_subtree_ends(px, frame);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i].subtree_end = frame.subtree_end[i];
 }
@@ -1538,7 +1541,7 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
   e.generation = key.revision;
   e.declared = key.declared;
   e.parent_offset = key.parent_offset;
-  e.subtree_end = 0;
+  e.subtree_end = index < frame.subtree_end.size() ? frame.subtree_end[index] : 0;
   e.placed_by_edges = 0;
 }
 
@@ -1580,15 +1583,24 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
   if (keys.size() != nodes.size()) base::fatal("paint keep: a far run's keys do not match it");
   DisplayList& list = px.paint.display_list;
   NodeRows<KeepEntry>& entries = list.keep;
-  // Each node drew one row of the drawn list, in index order, and nothing
-  // else: its subtree's part of the list is its own rows and its
-  // descendants'.
   KeepEntry at_sizes;
   start_ranges(px, draw_items, at_sizes);
   const std::uint32_t first_drawn = at_sizes.drawn.start - nodes.size();
   const FarRunTop* top = tops.data();
   const FarRunTop* const tops_end = top + tops.size();
+  // The run's nodes whose subtree is open, innermost last: a subtree that
+  // ends inside the run closes as the walk reaches its end, its fit handed
+  // to its parent while both entries are still in the cache.
+  std::vector<std::uint32_t> open;
+  const auto close_before = [&](std::uint32_t end) {
+    while (!open.empty() && frame.subtree_end[open.back()] <= end) {
+      const KeepEntry& e = entries[open.back()];
+      entries[open.back() - static_cast<std::uint32_t>(e.parent_offset)].fit &= e.fit;
+      open.pop_back();
+    }
+  };
   for (std::uint32_t d = nodes.start; d < nodes.end; ++d) {
+    close_before(d);
     KeepEntry& e = entries[d];
     // Rows in place: the entry holds last pass's, kept as a visit keeps it.
     if (frame.rows_in_place) frame.visited.entry = e;
@@ -1597,28 +1609,33 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
     // most of them twice.
     take_ranges(at_sizes, e);
     answer_entry(px, frame, d, keys[d - nodes.start], prev, selection, e);
+    // Each node drew one row of the drawn list, in index order, and nothing
+    // else: its subtree's part of the list is its own rows and its
+    // descendants'. One whose subtree reaches the run's end stays open, as
+    // do the nodes on the way to it, outermost first, for the walk to close.
     const std::uint32_t drawn = first_drawn + (d - nodes.start);
-    e.drawn = {drawn, drawn};
+    const std::uint32_t subtree_end = frame.subtree_end[d];
+    if (subtree_end == nodes.end) {
+      e.drawn = {drawn, drawn};
+      frame.open.push_back(d);
+    } else {
+      e.drawn = {drawn, first_drawn + (subtree_end - nodes.start)};
+      // Most nodes are leaves, whose own fit is their subtree's.
+      if (subtree_end == d + 1) {
+        entries[d - static_cast<std::uint32_t>(e.parent_offset)].fit &= e.fit;
+      } else {
+        open.push_back(d);
+      }
+    }
     // As the visit does, the hash is taken while the node alone is fit.
     if (top != tops_end && top->index == d) {
       if (e.fit != 0) e.paint_hash = top->paint_hash;
       e.placed_by_edges = top->placed_by_edges ? 1 : 0;
       ++top;
     }
-    // The nodes on the way to the last one stay open, outermost first, for
-    // the walk to close.
-    if (frame.subtree_end[d] == nodes.end) frame.open.push_back(d);
   }
-  // A subtree ending inside closed there, its fit handed to its parent,
-  // children before parents. Every node of a run has a parent, which its
-  // entry names.
-  for (std::uint32_t d = nodes.end; d-- > nodes.start;) {
-    const std::uint32_t subtree_end = frame.subtree_end[d];
-    if (subtree_end == nodes.end) continue;
-    KeepEntry& e = entries[d];
-    e.drawn.end = first_drawn + (subtree_end - nodes.start);
-    entries[d - static_cast<std::uint32_t>(e.parent_offset)].fit &= e.fit;
-  }
+  // Every node of a run has a parent, which its entry names.
+  close_before(~std::uint32_t{0});
 }
 
 bool keep_may_copy(const PaintCx& px, const KeepFrame& frame, std::uint32_t index) {
