@@ -961,7 +961,7 @@ class ApplyPass {
       // What the commit moved over belongs to the new list now; what is
       // left is released, all but the placeholders the next flatten may
       // fill again.
-      make_spare(old);
+      make_spare_around(old, out_.reuse_records);
       records_.tree.spare_nodes = std::move(old);
       return;
     }
