@@ -586,7 +586,8 @@ class ApplyPass {
         .second_ids = {},
         .text_unchanged =
             [&](std::uint64_t id) { return fill_text_unchanged(records_.paint.loops.reveals, id); },
-        .check_colors = false};
+        .check_colors = false,
+        .visits = out_.visits ? &*out_.visits : nullptr};
     kept = settle_reused_runs(SettleRecords{records_.motion, records_.tree, records_.scroll.states},
                               records_.tree.nodes, out_.nodes, out_.reuse_records, &request);
   }

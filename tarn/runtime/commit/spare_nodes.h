@@ -69,7 +69,9 @@ inline void make_spare_around(std::vector<RetainedNode>& nodes, std::span<const 
   moved.reserve(runs.size());
   for (const ReuseRecord& r : runs)
     if (r.carry == RunCarry::Moved && r.count != 0) moved.push_back(r);
-  std::ranges::sort(moved, {}, &ReuseRecord::old_start);
+  // A flatten's runs come in index order but where elements moved.
+  if (!std::ranges::is_sorted(moved, {}, &ReuseRecord::old_start))
+    std::ranges::sort(moved, {}, &ReuseRecord::old_start);
   std::uint64_t end = 0;
   std::uint64_t placeholders = 0;
   for (const ReuseRecord& r : moved) {
