@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -305,14 +306,18 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
        {}},
   };
   const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
-  for (const Case& c : cases) {
-    std::vector<RetainedNode> nodes = second.nodes;
-    SettleRequest request{none, none, texts_stand, false};
-    c.change(nodes, request);
-    EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, second.reuse_records, &request),
-              c.want)
-        << c.what;
-  }
+  // Read from the records, and looked up in what the relayout found.
+  ASSERT_TRUE(second.visits.has_value());
+  const std::array<const RelayoutVisits*, 2> visit_lists = {nullptr, &*second.visits};
+  for (const RelayoutVisits* visits : visit_lists)
+    for (const Case& c : cases) {
+      std::vector<RetainedNode> nodes = second.nodes;
+      SettleRequest request{none, none, texts_stand, false, visits};
+      c.change(nodes, request);
+      EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, second.reuse_records, &request),
+                c.want)
+          << c.what << (visits ? " (visits)" : "");
+    }
   EXPECT_TRUE(
       settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, nullptr)
           .empty());

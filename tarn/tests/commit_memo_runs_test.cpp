@@ -172,7 +172,7 @@ struct Frames {
       list[owner].layout_index = slot;
     });
     if (keeps_spare) {
-      make_spare(nodes);
+      make_spare_around(nodes, moved);
       spare = std::move(nodes);
     }
     nodes = std::move(list);

@@ -586,7 +586,8 @@ class ApplyPass {
         .second_ids = {},
         .text_unchanged =
             [&](std::uint64_t id) { return fill_text_unchanged(records_.paint.loops.reveals, id); },
-        .check_colors = false};
+        .check_colors = false,
+        .visits = out_.visits ? &*out_.visits : nullptr};
     kept = settle_reused_runs(SettleRecords{records_.motion, records_.tree, records_.scroll.states},
                               records_.tree.nodes, out_.nodes, out_.reuse_records, &request);
   }
@@ -961,7 +962,7 @@ class ApplyPass {
       // What the commit moved over belongs to the new list now; what is
       // left is released, all but the placeholders the next flatten may
       // fill again.
-      make_spare(old);
+      make_spare_around(old, out_.reuse_records);
       records_.tree.spare_nodes = std::move(old);
       return;
     }

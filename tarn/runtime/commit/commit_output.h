@@ -8,6 +8,7 @@
 #include "tarn-layout/store.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/field/field_states.h"
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -37,6 +38,9 @@ struct CommitOutput {
   // The states of the active fields the build made but did not mount; none
   // when it built nothing (a relayout), which keeps the runtime's.
   std::optional<FieldStateTable> field_states;
+  // What the relayout found of `nodes`; none where the build did not say,
+  // and a pass that needs it reads the nodes.
+  std::optional<RelayoutVisits> visits;
 };
 
 }  // namespace tarn

@@ -113,6 +113,7 @@ struct PassResult {
   std::vector<ReusePair> reuse_pairs;
   std::vector<ReuseRecord> moved_runs;
   std::vector<MemoRun> memo_runs;
+  RelayoutVisits visits;
 };
 
 PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
@@ -142,9 +143,10 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};
-  relayout_root(metrics, text, cx.store, flat.slot, nodes);
-  return {std::move(nodes), flat.slot, std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
-          std::move(fcx.memo_runs)};
+  RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes);
+  return {std::move(nodes),           flat.slot,
+          std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
+          std::move(fcx.memo_runs),   std::move(visits)};
 }
 
 // Expands the lists of the root with the pass's mode; the rows' builders
@@ -234,6 +236,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     view.reuse_pairs = std::move(pass.reuse_pairs);
     view.reuse_records = std::move(pass.moved_runs);
     view.memo_runs = std::move(pass.memo_runs);
+    view.visits = std::move(pass.visits);
     view.memo = std::move(cx.memo);
     view.warnings = std::move(cx.warnings);
     view.passes = n - start_pass;

@@ -20,6 +20,7 @@
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/list_measure.h"
+#include "tarn/runtime/commit/relayout_root.h"
 
 namespace tarn {
 
@@ -83,6 +84,8 @@ struct MeasuredView {
   std::vector<std::string> read_keys;
   // The states of the active fields built but not mounted, by path.
   FieldStateTable field_states;
+  // What the relayout found of the nodes, by index.
+  RelayoutVisits visits;
 };
 
 // The phase of pass `n` (from 1).

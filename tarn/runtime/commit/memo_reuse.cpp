@@ -111,10 +111,10 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
   const auto found = cx.memo_map.entries.find(record.memo_id);
   if (found == cx.memo_map.entries.end()) return std::nullopt;
   const std::optional<std::span<RetainedNode>> run = recorded_run(found->second, cx);
-  if (!run || found->second.inputs != inputs) return std::nullopt;
+  if (!run || found->second.inputs != inputs || !found->second.aspects_current) return std::nullopt;
   if (element.key_text != run->front().key) return std::nullopt;
   if (!memo_reuse_compare(element, record, true)) return std::nullopt;
-  if (!run_slots_free(*run, store) || !run_aspects_current(*run)) return std::nullopt;
+  if (!run_slots_free(*run, store)) return std::nullopt;
   return run;
 }
 
@@ -250,7 +250,8 @@ std::optional<std::uint32_t> memo_reuse_element(
                                  list, cx)) {
     return std::nullopt;
   }
-  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs});
+  // Carried only while its entry found no aspect hint in it.
+  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs, true});
   cx.moved_runs.push_back(
       {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, carry});
   return list[n0].layout_index;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -46,13 +47,16 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
     if (!files(run, nodes)) continue;
     const std::uint64_t first_id = nodes[run.first].node_id;
     const std::uint64_t last_id = nodes[run.first + run.count - 1].node_id;
+    const bool aspects_current = run.aspects_current
+                                     ? *run.aspects_current
+                                     : run_aspects_current(nodes.subspan(run.first, run.count));
     // A memo filed again, as every run carried over is, keeps its entry:
     // one lookup, and no region made and dropped a run.
     const auto found = map.entries.find(run.memo_id);
     if (found == map.entries.end()) {
       map.entries.emplace(run.memo_id, MemoEntry{ReuseRange{run.first, run.count, first_id, last_id,
                                                             SharedPath::make()},
-                                                 run.inputs, true});
+                                                 run.inputs, true, aspects_current});
       continue;
     }
     ReuseRange& range = found->second.range;
@@ -62,6 +66,7 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
     range.last_id = last_id;
     found->second.inputs = run.inputs;
     found->second.filed = true;
+    found->second.aspects_current = aspects_current;
   }
 }
 

@@ -47,12 +47,19 @@ struct MemoRun {
   std::uint64_t first = 0;  // the index of the memoised element's record
   std::uint64_t count = 0;  // the records of the element and its descendants
   MemoInputs inputs;
+  // Whether no record of the run is laid out to an aspect hint: known for
+  // a run carried over, whose records are the entry's unchanged; none for
+  // one flattened anew, whose records the filing reads.
+  std::optional<bool> aspects_current = std::nullopt;
 };
 
 // The run a memo produced, under its memo id.
 struct MemoEntry {
   ReuseRange range;
   MemoInputs inputs;
+  // Whether no record of the run is laid out to an aspect hint, which a
+  // run must hold to be carried over (`run_aspects_current`).
+  bool aspects_current = true;
   // Set while `record_memo_runs` files the entry, so that its pass over
   // the entries leaves the entries filed afresh out of the moves.
   bool filed = false;

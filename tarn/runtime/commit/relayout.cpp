@@ -240,9 +240,10 @@ RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out) {
   const std::uint32_t root = nodes.front().layout_index;
   size_root(store, root, cx);
   invalidate_secure_texts(store, nodes);
-  relayout_root({cx.metrics.logical_width, cx.metrics.logical_height, cx.metrics.scale_factor,
-                 cx.metrics.follow_size != 0, &cx.scroll},
-                *cx.text, store, root, nodes);
+  RelayoutVisits visits =
+      relayout_root({cx.metrics.logical_width, cx.metrics.logical_height, cx.metrics.scale_factor,
+                     cx.metrics.follow_size != 0, &cx.scroll},
+                    *cx.text, store, root, nodes);
   if (lists_need_rows(cx, nodes)) {
     put_back_taken(cx.tree.nodes, nodes, runs);
     cx.layout = std::move(store);
@@ -252,6 +253,7 @@ RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out) {
   out.store = std::move(store);
   out.root_slot = root;
   out.reuse_records = std::move(runs);
+  out.visits = std::move(visits);
   out.passes = 0;
   return RelayoutAnswer::Relaid;
 }

@@ -28,7 +28,7 @@ class Relayout {
            std::vector<RetainedNode>& nodes)
       : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {}
 
-  void run() {
+  RelayoutVisits run() {
     find_visits();
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
@@ -40,6 +40,7 @@ class Relayout {
       read_back(cx);
     }
     lay_out_texts(leaves);
+    return {std::move(visits_.placed_after_layout), std::move(visits_.texts)};
   }
 
  private:
@@ -52,6 +53,8 @@ class Relayout {
     std::vector<std::uint32_t> anchored;
     std::vector<std::uint32_t> side_limited;
     std::vector<std::uint32_t> texts;
+    // The aspect-fitted and anchored nodes, the root with them.
+    std::vector<std::uint32_t> placed_after_layout;
   };
 
   // Over a span, whose start and size the appends cannot change, rather
@@ -60,12 +63,14 @@ class Relayout {
     const std::span<const RetainedNode> nodes(nodes_);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
       const RetainedNode& node = nodes[i];
-      if (node.semantic_record && (*node.semantic_record)->alternate)
-        visits_.aspect_fitted.push_back(i);
-      if (const AnchorSpec* anchor = node.anchor(); i > 0 && anchor) {
+      const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
+      if (fitted) visits_.aspect_fitted.push_back(i);
+      const AnchorSpec* anchor = node.anchor();
+      if (i > 0 && anchor) {
         visits_.anchored.push_back(i);
         if (anchor->setting == 1) visits_.side_limited.push_back(i);
       }
+      if (fitted || anchor) visits_.placed_after_layout.push_back(i);
       if (node.text) visits_.texts.push_back(i);
     }
   }
@@ -200,9 +205,9 @@ class Relayout {
 
 }  // namespace
 
-void relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
-                   std::uint32_t root, std::vector<RetainedNode>& nodes) {
-  Relayout(metrics, text, store, root, nodes).run();
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes) {
+  return Relayout(metrics, text, store, root, nodes).run();
 }
 
 }  // namespace tarn

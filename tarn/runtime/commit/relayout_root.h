@@ -26,7 +26,16 @@ struct RelayoutMetrics {
   const ScrollTable* scrolls = nullptr;
 };
 
-void relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
-                   std::uint32_t root, std::vector<RetainedNode>& nodes);
+// The indexes, ascending, of the laid-out list's nodes that a later pass
+// over carried runs must look at one by one, found in the relayout's own
+// pass over the list.
+struct RelayoutVisits {
+  // Anchored or aspect-fitted: placed after layout, not where it put them.
+  std::vector<std::uint32_t> placed_after_layout;
+  std::vector<std::uint32_t> texts;
+};
+
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes);
 
 }  // namespace tarn

@@ -396,7 +396,7 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};
   const std::uint32_t root_slot = nodes.front().layout_index;
-  relayout_root(metrics, *text, store, root_slot, nodes);
+  RelayoutVisits visits = relayout_root(metrics, *text, store, root_slot, nodes);
   const std::vector<ExpandedList> expanded = expanded_of(plans);
   if (check_windows(cx.scroll_states, *cx.virtual_lists, expanded, nodes, cx.generation)) {
     give_back_runs(cx.old_nodes, nodes, runs);
@@ -409,6 +409,7 @@ RemountAnswer remount(CommitCx cx, std::unique_ptr<TextContext>& text, MeasuredV
   out.memo = std::move(cx.memo);
   out.warnings = std::move(cx.warnings);
   out.reuse_records = std::move(runs);
+  out.visits = std::move(visits);
   out.pass_keys = std::move(pass_keys);
   out.field_states = std::move(cx.field_states);
   return RemountAnswer::Committed;

@@ -7,8 +7,10 @@
 #include <xmmintrin.h>
 #endif
 
+#include "base/fatal.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/joined_runs.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -24,40 +26,73 @@ bool plain_semantics(const RetainedNode& n) {
   return n.anchor() == nullptr && (!n.semantic_record || !(*n.semantic_record)->alternate);
 }
 
+// Sorted indexes looked up by ranges that mostly come in ascending order,
+// as the runs of a flatten do: each lookup walks on from where the last
+// one started, so that the lookups of all runs walk the list about once.
+class IndexCursor {
+ public:
+  explicit IndexCursor(std::span<const std::uint32_t> sorted) : all_(sorted), rest_(sorted) {}
+
+  // The indexes in [from, to).
+  [[nodiscard]] std::span<const std::uint32_t> in(std::uint64_t from, std::uint64_t to) {
+    if (from < last_from_) rest_ = all_;
+    last_from_ = from;
+    while (!rest_.empty() && rest_.front() < from)
+      rest_ = rest_.subspan(1);
+    std::size_t n = 0;
+    while (n < rest_.size() && rest_[n] < to)
+      ++n;
+    return rest_.first(n);
+  }
+
+ private:
+  std::span<const std::uint32_t> all_;
+  std::span<const std::uint32_t> rest_;
+  std::uint64_t last_from_ = 0;
+};
+
 // The test each record of a run must pass. A run is thousands of records
 // and a request is one: what the request says is read once here, and the
 // request's lists and colours, which the apply step leaves empty and off,
 // are looked at only when it has them, so that a record costs only the
-// reads that can tell it apart.
+// reads that can tell it apart. With the relayout's visits, which records
+// are texts or placed after layout is looked up by index, and a record's
+// first line is all of it the test reads.
 class RecordTest {
  public:
-  RecordTest(const Scene& scene, const SettleRequest& request)
+  RecordTest(const Scene& scene, const SettleRequest& request, std::span<const RetainedNode> nodes)
       : scene_(scene),
         request_(request),
+        nodes_(nodes),
+        placed_(request.visits ? request.visits->placed_after_layout
+                               : std::span<const std::uint32_t>{}),
+        texts_(request.visits ? request.visits->texts : std::span<const std::uint32_t>{}),
         asks_more_(!request.first_ids.empty() || !request.second_ids.empty() ||
                    request.check_colors) {}
 
-  // The record's scene slot when it settles, kNone otherwise.
-  [[nodiscard]] std::uint32_t settled_slot(const RetainedNode& now,
-                                           const RetainedNode& before) const {
-    if (!same_place(now, before)) return kNone;
+  // The scene slot of the record at `index` when it settles, kNone
+  // otherwise.
+  [[nodiscard]] std::uint32_t settled_slot(std::uint64_t index, const RetainedNode& before) {
+    const RetainedNode& now = nodes_[index];
+    if (!same_place(now, before) || !all_plain(index, index + 1)) return kNone;
     const std::uint32_t slot = clean_slot(now.node_id);
-    if (slot == kNone || !text_stands(now)) return kNone;
+    if (slot == kNone || !texts_stand(index, index + 1)) return kNone;
     if (asks_more_ && !passes_request(now.node_id, slot)) return kNone;
     return slot;
   }
 
-  // Whether each record settles against its counterpart; `before` is as
-  // long as `now`. The records are most of the commit's: the tests that
-  // read only the records and the scene share one loop, which reads each
+  // Whether each record from `from` on settles against its counterpart in
+  // `before`. The records are most of the commit's: the tests that read
+  // only the records and the scene share one loop, which reads each
   // record's id once, and the text test, which calls out, has a loop of
   // its own over what the scene test let through.
-  [[nodiscard]] bool all_settle(std::span<const RetainedNode> now,
-                                std::span<const RetainedNode> before) const {
+  [[nodiscard]] bool all_settle(std::uint64_t from, std::span<const RetainedNode> before) {
+    const std::uint64_t to = from + before.size();
+    const std::span<const RetainedNode> now = nodes_.subspan(from, before.size());
+    if (!all_plain(from, to)) return false;
     for (std::size_t i = 0; i < now.size(); ++i)
       if (!same_place(now[i], before[i]) || clean_slot(now[i].node_id) == kNone) return false;
-    for (const RetainedNode& n : now)
-      if (!text_stands(n)) return false;
+    if (!texts_stand(from, to)) return false;
     if (asks_more_)
       for (const RetainedNode& n : now)
         if (!passes_request(n.node_id, scene_.slot_of(n.node_id))) return false;
@@ -76,11 +111,30 @@ class RecordTest {
   }
 
   // What the retained records tell alone: the same node, laid out in the
-  // same place, placed where its layout says.
+  // same place.
   [[nodiscard, gnu::always_inline]] static bool same_place(const RetainedNode& now,
                                                            const RetainedNode& before) {
-    return now.node_id == before.node_id && same_rect(now.laid_rect, before.laid_rect) &&
-           plain_semantics(now);
+    return now.node_id == before.node_id && same_rect(now.laid_rect, before.laid_rect);
+  }
+
+  // Whether every record of [from, to) is placed where its layout says.
+  [[nodiscard]] bool all_plain(std::uint64_t from, std::uint64_t to) {
+    if (request_.visits) return placed_.in(from, to).empty();
+    return std::all_of(nodes_.begin() + static_cast<std::ptrdiff_t>(from),
+                       nodes_.begin() + static_cast<std::ptrdiff_t>(to), plain_semantics);
+  }
+
+  // Whether every text of [from, to) still lays out as the scene shows it.
+  [[nodiscard]] bool texts_stand(std::uint64_t from, std::uint64_t to) {
+    if (request_.visits == nullptr)
+      return std::all_of(nodes_.begin() + static_cast<std::ptrdiff_t>(from),
+                         nodes_.begin() + static_cast<std::ptrdiff_t>(to),
+                         [this](const RetainedNode& n) { return !n.text || text_unchanged(n); });
+    for (const std::uint32_t i : texts_.in(from, to)) {
+      if (i >= nodes_.size()) base::fatal("settle: a text visit beyond the node list");
+      if (!text_unchanged(nodes_[i])) return false;
+    }
+    return true;
   }
 
   // The node's scene slot while no write since the scene's last pass waits
@@ -90,8 +144,8 @@ class RecordTest {
     return slot == kNone || scene_.dirty(slot) ? kNone : slot;
   }
 
-  [[nodiscard, gnu::always_inline]] bool text_stands(const RetainedNode& n) const {
-    return !n.text || (request_.text_unchanged && request_.text_unchanged(n.node_id));
+  [[nodiscard]] bool text_unchanged(const RetainedNode& n) const {
+    return request_.text_unchanged && request_.text_unchanged(n.node_id);
   }
 
   [[nodiscard]] bool passes_request(std::uint64_t id, std::uint32_t slot) const {
@@ -104,16 +158,19 @@ class RecordTest {
 
   const Scene& scene_;
   const SettleRequest& request_;
+  std::span<const RetainedNode> nodes_;
+  IndexCursor placed_;
+  IndexCursor texts_;
   bool asks_more_;
 };
 
 // The scene's frame of the run's first node is its layout place in its
 // parent, less the parent's scroll offset, and no reorder motion shifts it.
-bool root_settles(const SettleRecords& records, const RecordTest& test,
+bool root_settles(const SettleRecords& records, RecordTest& test,
                   std::span<const RetainedNode> new_nodes, std::uint64_t index,
                   const RetainedNode& before) {
   const RetainedNode& now = new_nodes[index];
-  const std::uint32_t slot = test.settled_slot(now, before);
+  const std::uint32_t slot = test.settled_slot(index, before);
   if (slot == kNone) return false;
   const Scene& scene = records.motion.scene;
   const Rect frame =
@@ -147,7 +204,7 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                            const SettleRequest* request) {
   std::vector<SettledRun> out;
   if (request == nullptr) return out;
-  const RecordTest test(records.motion.scene, *request);
+  RecordTest test(records.motion.scene, *request, new_nodes);
   for (const ReuseRecord& r : runs) {
     if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
         !inside(r.new_start, r.count, new_nodes.size()))
@@ -157,8 +214,8 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
     const bool root = root_settles(records, test, new_nodes, r.new_start, old_nodes[r.old_start]);
     if (!root && !request->first_ids.empty()) continue;
     const std::uint64_t from = root ? 0 : 1;
-    if (from < r.count && test.all_settle(new_nodes.subspan(r.new_start + 1, r.count - 1),
-                                          old_nodes.subspan(r.old_start + 1, r.count - 1)))
+    if (from < r.count &&
+        test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1)))
       append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
   }
   return out;

@@ -12,6 +12,7 @@
 namespace tarn {
 
 class ScrollTable;
+struct RelayoutVisits;
 struct MotionState;
 struct RetainedNode;
 struct RetainedTree;
@@ -46,6 +47,10 @@ struct SettleRequest {
   std::function<bool(std::uint64_t id)> text_unchanged;
   // A record whose colour has a base value in the motion store is not settled.
   bool check_colors = false;
+  // What the relayout found of the new list, which then answers for the
+  // records which of them are texts or placed after layout; none: the
+  // records are read.
+  const RelayoutVisits* visits = nullptr;
 };
 
 // The ranges of the runs taken over in place (`runs` with the paths kept)

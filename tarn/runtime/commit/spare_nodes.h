@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -56,6 +57,47 @@ inline void make_spare(std::vector<RetainedNode>& nodes) {
   }
   for (RetainedNode& n : nodes)
     if (n.taken == 0) make_fresh(n);
+}
+
+// Makes the list the commit moved `runs` out of the spare list, as
+// `make_spare` does, reading only the nodes outside the moved runs: a run
+// moved out leaves a placeholder at each of its indexes, so its nodes need
+// not be read to be counted or kept. Runs that do not lie inside the list
+// apart from one another leave the whole list to be read.
+inline void make_spare_around(std::vector<RetainedNode>& nodes, std::span<const ReuseRecord> runs) {
+  std::vector<ReuseRecord> moved;
+  moved.reserve(runs.size());
+  for (const ReuseRecord& r : runs)
+    if (r.carry == RunCarry::Moved && r.count != 0) moved.push_back(r);
+  // A flatten's runs come in index order but where elements moved.
+  if (!std::ranges::is_sorted(moved, {}, &ReuseRecord::old_start))
+    std::ranges::sort(moved, {}, &ReuseRecord::old_start);
+  std::uint64_t end = 0;
+  std::uint64_t placeholders = 0;
+  for (const ReuseRecord& r : moved) {
+    if (r.old_start < end || r.old_start > nodes.size() || r.count > nodes.size() - r.old_start) {
+      make_spare(nodes);
+      return;
+    }
+    end = r.old_start + r.count;
+    placeholders += r.count;
+  }
+  // Fewer placeholders in the runs than half leaves the count to the
+  // nodes themselves.
+  if (2 * placeholders < nodes.size()) {
+    make_spare(nodes);
+    return;
+  }
+  const auto make_fresh_from = [&nodes](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t i = from; i < to; ++i)
+      if (nodes[i].taken == 0) make_fresh(nodes[i]);
+  };
+  std::uint64_t at = 0;
+  for (const ReuseRecord& r : moved) {
+    make_fresh_from(at, r.old_start);
+    at = r.old_start + r.count;
+  }
+  make_fresh_from(at, nodes.size());
 }
 
 // The index the flatten's next node takes.

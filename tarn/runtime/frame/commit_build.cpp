@@ -57,6 +57,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   out.reuse_pairs = std::move(measured.reuse_pairs);
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
+  out.visits = std::move(measured.visits);
   out.passes = measured.passes;
   out.field_states = std::move(measured.field_states);
   out.read_requests.clear();
@@ -89,6 +90,7 @@ commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
   out.root_slot = measured.root_slot;
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
+  out.visits = std::move(measured.visits);
   out.pass_keys = std::move(measured.pass_keys);
   out.field_states = std::move(measured.field_states);
   out.passes = 0;
