@@ -72,18 +72,18 @@ set(MORVEX_UNITY_ALONE
   "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$")
 
 # morvex_reads_checkout_paths(<out var> <source>)
-# Whether <source> includes the checkout's paths header, itself or through a
+# Whether <source> includes the checkout's paths or programs header, itself or through a
 # project header it includes. Those sources batch apart: the header differs
 # between two clones, so only their own batches miss the other's cache.
 function(morvex_reads_checkout_paths out source)
   file(STRINGS ${source} includes REGEX "^#include \"")
   foreach(line ${includes})
-    if(line MATCHES "^#include \"morvex_paths\\.h\"")
+    if(line MATCHES "^#include \"morvex_(paths|programs)\\.h\"")
       set(${out} ON PARENT_SCOPE)
       return()
     endif()
     if(line MATCHES "^#include \"([^\"]+\\.h)\"" AND EXISTS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
-      file(STRINGS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1} inner REGEX "^#include \"morvex_paths\\.h\"")
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1} inner REGEX "^#include \"morvex_(paths|programs)\\.h\"")
       if(inner)
         set(${out} ON PARENT_SCOPE)
         return()
@@ -190,6 +190,10 @@ endfunction()
 # the tree hits the compiler cache for every other object.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_paths.h CONTENT
   "#pragma once\n#define MORVEX_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n#define MORVEX_BINARY_DIR \"${PROJECT_BINARY_DIR}\"\n")
+# The programs the app tests and the whole-process benchmarks start, beside
+# it for the same reason.
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_programs.h CONTENT
+  "#pragma once\n#define MORVEX_EXE \"$<TARGET_FILE:morvex>\"\n#define RECORD_DAEMON_EXE \"$<TARGET_FILE:record_daemon>\"\n")
 add_library(morvex_paths INTERFACE)
 target_include_directories(morvex_paths INTERFACE ${PROJECT_BINARY_DIR}/generated)
 

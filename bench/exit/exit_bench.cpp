@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "morvex_programs.h"
 #include "testing/temp_folder.h"
 
 extern char** environ;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "morvex_programs.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
@@ -99,8 +100,7 @@ void BM_MorvexReady(benchmark::State& state) {
     }
     total += ms;
   }
-  state.counters["ready_ms"] =
-      benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  state.counters["ready_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

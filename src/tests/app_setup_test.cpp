@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "morvex_programs.h"
 #include "src/tests/app_driver.h"
 #include "tarn/tooling/dev_options.h"
 #include "testing/command_run.h"

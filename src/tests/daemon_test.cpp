@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "morvex_programs.h"
 #include "platform/os/read_file.h"
 #include "testing/fake_recorder.h"
 #include "testing/scoped_env.h"
@@ -158,7 +159,6 @@ TEST_F(DaemonTest, ASocketThatIsThereButFailsNamesTheCause) {
   }
 }
 
-#ifdef RECORD_DAEMON_EXE
 TEST_F(DaemonTest, StartedRecorderIsWaitedForUntilItAnswers) {
   std::filesystem::create_directories(dir_ / "app");
   std::filesystem::create_symlink(RECORD_DAEMON_EXE, dir_ / "app/record-daemon");
@@ -170,7 +170,6 @@ TEST_F(DaemonTest, StartedRecorderIsWaitedForUntilItAnswers) {
   ASSERT_NE(logs, std::filesystem::directory_iterator());
   EXPECT_TRUE(logs->path().filename().native().starts_with("daemon.2")) << logs->path();
 }
-#endif
 
 }  // namespace
 }  // namespace morvex

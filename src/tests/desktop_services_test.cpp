@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "morvex_programs.h"
 #include "src/os.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/single_instance.h"

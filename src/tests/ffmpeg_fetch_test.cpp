@@ -1,4 +1,5 @@
 #include "src/ffmpeg_fetch.h"
+#include "morvex_programs.h"
 #include "platform/os/read_file.h"
 
 #include <fcntl.h>

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "morvex_programs.h"
 #include "platform/json/reader.h"
 #include "testing/command_run.h"
 #include "testing/hostile_folder.h"

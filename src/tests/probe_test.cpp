@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "morvex_programs.h"
 #include "platform/json/reader.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
@@ -59,7 +60,6 @@ TEST(ProbeMode, WithoutARecorderPrintsOneLine) {
             "daemon: record-daemon was not found next to the app or in record-daemon/target\n");
 }
 
-#ifdef RECORD_DAEMON_EXE
 TEST(ProbeMode, AgainstARunningRecorderPrintsSixLines) {
   testing::TempFolder dir;
   ASSERT_EQ(run_command(env(dir) + RECORD_DAEMON_EXE).code, 0) << "it detaches itself";
@@ -81,7 +81,6 @@ TEST(ProbeMode, StartsTheRecorderBesideTheApp) {
   EXPECT_TRUE(ipc_request(config, CommandName::shutdown, std::nullopt));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "home/data/logs"));
 }
-#endif
 
 TEST(ProbeMode, ModesAreChosenByWholeArgumentsInScanOrder) {
   testing::TempFolder dir;

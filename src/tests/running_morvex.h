@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "morvex_programs.h"
 #include "testing/scoped_env.h"
 #include "testing/xvfb.h"
 
