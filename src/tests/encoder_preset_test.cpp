@@ -7,13 +7,13 @@
 namespace morvex {
 namespace {
 
-struct Case {
+struct ReadingCase {
   const char* text;
   const char* error;  // nullptr: reads
 };
 
 TEST(EncoderPreset, ReadingErrors) {
-  const Case cases[] = {
+  const ReadingCase cases[] = {
       {R"({"type": "NVENC"})", "unknown variant `NVENC`, expected one of `nvenc`, `amf`, `x264`"},
       {R"({"type": 1})", "invalid type: integer `1`, expected variant identifier"},
       {R"({"bitrate": 1})", "missing field `type`"},
