@@ -580,8 +580,25 @@ struct NodesSinceDecided {
   // The texts that matched their entries, left to ask of their layout, in
   // index order.
   std::vector<std::uint32_t> texts;
+  // Beside each of those texts, the layout it holds; empty after the check
+  // of every node, which notes none.
+  std::vector<TextLayoutKey> text_layouts;
   bool anchored = false;
 };
+
+// The layout the text of `node` holds, as add_text_layout and
+// text_paint_stands read it.
+TextLayoutKey text_layout_key(const RetainedNode& node) {
+  TextLayoutKey key{.cut = node.text_cut, .generation = node.text_generation};
+  if (!node.measured_text) return key;
+  if (const TextLayout* layout = std::get_if<TextLayout>(&*node.measured_text)) {
+    key.measured = TextLayoutKey::Measured::Layout;
+    key.layout = reinterpret_cast<std::uintptr_t>(layout->get());
+  } else {
+    key.measured = TextLayoutKey::Measured::Paragraphs;
+  }
+  return key;
+}
 
 // What the check of one node against its last entry found.
 enum class NodeCheck : std::uint8_t {
@@ -632,12 +649,14 @@ class NodeChecker {
   const std::uint64_t* scene_hashes_;
 };
 
-// The texts whose layout leaves the last decision's answers standing go;
-// the others join the changed nodes in index order.
+// Of the texts `asked`, in index order, those whose layout leaves the
+// last decision's answers standing go; the others join the changed nodes
+// in index order.
 void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
-                      std::span<const KeepEntry> entries, NodesSinceDecided& out) {
+                      std::span<const KeepEntry> entries, std::span<const std::uint32_t> asked,
+                      NodesSinceDecided& out) {
   std::vector<std::uint32_t> changed_texts;
-  for (const std::uint32_t i : out.texts) {
+  for (const std::uint32_t i : asked) {
     if (!text_as_decided(px, decided, i, px.tree.nodes[i], entries[i])) changed_texts.push_back(i);
   }
   if (changed_texts.empty()) return;
@@ -684,6 +703,7 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
   }
   return NodesSinceDecided{.changed = std::vector(changed, changed + changed_count),
                            .texts = std::vector(texts, texts + text_count),
+                           .text_layouts = {},
                            .anchored = anchored};
 }
 
@@ -700,10 +720,14 @@ bool runs_in_order(std::span<const KeepRange> runs, std::size_t n) {
 
 // The same check, after a commit that carried `runs` over whole from the
 // tree the last decision checked, whose pass kept rows in place: a node
-// inside a run after its first holds what it held, so its answers stand
-// unless the last decision decided it again or the scene changed it since;
-// of those nodes only the texts are asked of their layout, which a commit
-// lays out again without a new revision. Every other node is checked.
+// inside a run holds what it held, so its answers stand unless the last
+// decision decided it again or the scene changed it since; a run's first
+// node is read only for its parent, which is new. Of the nodes standing
+// only the texts are asked of their layout, which a commit lays out again
+// without a new revision; a text holding the layout the last decision
+// found it holding is read no further: its entry, its tables and the keep
+// values it was asked against stand as that decision left them. Every
+// other node is checked.
 std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
                                                      const DecidedTables& decided,
                                                      std::span<const KeepEntry> entries,
@@ -717,8 +741,19 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   std::ranges::set_union(last.redecided, scene_changed, std::back_inserter(doubt));
   NodesSinceDecided out;
   out.texts.reserve(last.texts.size());
+  out.text_layouts.reserve(last.texts.size());
+  // The texts whose layout is asked in full: those checked, and those
+  // carried that hold another layout than the last decision noted.
+  std::vector<std::uint32_t> asked;
+  const bool layouts_noted =
+      last.text_layouts.size() == last.texts.size() && px.paint.loops.reveals.empty();
   bool anchored = false;
   const NodeChecker checker(decided);
+  const auto note_text = [&](std::uint32_t i, const TextLayoutKey* noted) {
+    out.texts.push_back(i);
+    out.text_layouts.push_back(text_layout_key(nodes[i]));
+    if (noted == nullptr || *noted != out.text_layouts.back()) asked.push_back(i);
+  };
   const auto check = [&](std::uint32_t i) {
     switch (checker.check(i, nodes[i], entries[i], anchored)) {
       case NodeCheck::Moved:
@@ -727,25 +762,32 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         out.changed.push_back(i);
         break;
       case NodeCheck::Text:
-        out.texts.push_back(i);
+        note_text(i, nullptr);
         break;
       case NodeCheck::Same:
         break;
     }
     return true;
   };
+  // A run's first node keeps its id, revision and entry; under another
+  // parent it stands elsewhere than the entry says.
+  const auto first_stands = [&](std::uint32_t i) {
+    const KeepEntry& prev = entries[i];
+    anchored |= (prev.declared & kKeepAnchored) != 0;
+    return prev.parent_offset == parent_offset(nodes[i], i);
+  };
   auto d = doubt.begin();
   auto t = last.texts.begin();
   std::uint32_t at = 0;
   for (const KeepRange& run : runs) {
-    // The nodes before the run and its first node, whose parent is new.
-    for (; at <= run.start; ++at) {
+    for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
     }
     while (d != doubt.end() && *d < at)
       ++d;
     while (t != last.texts.end() && *t < at)
       ++t;
+    if ((d == doubt.end() || *d != at) && !first_stands(at)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
       const std::uint32_t next_text = t != last.texts.end() && *t < run.end ? *t : run.end;
@@ -755,7 +797,8 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         ++d;
         if (next_text == next_doubt) ++t;
       } else {
-        out.texts.push_back(next_text);
+        const auto k = static_cast<std::size_t>(t - last.texts.begin());
+        note_text(next_text, layouts_noted ? &last.text_layouts[k] : nullptr);
         ++t;
       }
     }
@@ -765,7 +808,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     if (!check(at)) return std::nullopt;
   }
   out.anchored = anchored;
-  ask_text_layouts(px, decided, entries, out);
+  ask_text_layouts(px, decided, entries, asked, out);
   return out;
 }
 
@@ -840,7 +883,8 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
   frame.checked = CheckedDecision{.commit = px.commit.count,
                                   .redecided = std::move(since->changed),
-                                  .texts = std::move(since->texts)};
+                                  .texts = std::move(since->texts),
+                                  .text_layouts = std::move(since->text_layouts)};
   return true;
 }
 
