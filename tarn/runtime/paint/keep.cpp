@@ -118,15 +118,20 @@ namespace {
   return reveal == reveals.end() || !reveal->second.words;
 }
 
+// Whether the builder left node `index` unmarked in `marked`, its third
+// keep value by node.
+[[gnu::always_inline]] inline bool unmarked(std::uint32_t index, std::span<const float> marked) {
+  return index < marked.size() && marked[index] < 0.0f;
+}
+
 // What of a node's eligibility its own paint answers, the rest being
-// asked of tables most frames hold nothing in; `marked` is the builder's
-// third keep value by node. Inlined into the loops over the tree, which
-// ask it once a node.
+// asked of tables most frames hold nothing in. Inlined into the loops over
+// the tree, which ask it once a node.
 [[gnu::always_inline]] inline bool paint_stands(const PaintCx& px, std::uint32_t index,
                                                 std::span<const float> marked) {
   const RetainedNode& node = px.tree.nodes[index];
   if (node.text && !text_paint_stands(px, node)) return false;
-  return index < marked.size() && marked[index] < 0.0f;
+  return unmarked(index, marked);
 }
 
 }  // namespace
@@ -255,16 +260,21 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   return h;
 }
 
-// The layout a text is drawn from and the bytes its ellipsis stands for.
-[[gnu::always_inline]] inline std::uint64_t add_text_layout(std::uint64_t h,
-                                                            const RetainedNode& node) {
-  if (!node.text) return h;
+// The layout the text of `node` is drawn from and the bytes its ellipsis
+// stands for.
+[[gnu::always_inline]] inline std::uint64_t add_layout_of_text(std::uint64_t h,
+                                                               const RetainedNode& node) {
   const TextLayout* layout =
       node.measured_text ? std::get_if<TextLayout>(&*node.measured_text) : nullptr;
   h = base::fx_hash(h, layout ? reinterpret_cast<std::uintptr_t>(layout->get()) : 0,
                     node.text_generation, node.text_cut ? 1 : 0);
   if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
   return h;
+}
+
+[[gnu::always_inline]] inline std::uint64_t add_text_layout(std::uint64_t h,
+                                                            const RetainedNode& node) {
+  return node.text ? add_layout_of_text(h, node) : h;
 }
 
 std::uint64_t join_row_hash(std::uint64_t own, std::uint64_t scene) {
@@ -562,14 +572,16 @@ struct DecidedTables {
 
 // Whether the last decision's answers stand for the text at `i`, whose
 // revision, scene record and last entry stand as that decision found
-// them: its fit and row hash also follow from its layout. Inlined into
-// the checks' loops, which ask it of every text.
+// them: its fit and row hash also follow from its layout. The revision
+// declares the text, which the node is not read for. Inlined into the
+// checks' loops, which ask it of every text.
 [[gnu::always_inline]] inline bool text_as_decided(const PaintCx& px, const DecidedTables& decided,
                                                    std::uint32_t i, const RetainedNode& node,
                                                    const KeepEntry& prev) {
-  const bool own_fit = prev.keepable != 0 && paint_stands(px, i, px.paint.keep.values[2]);
+  const bool own_fit =
+      prev.keepable != 0 && text_paint_stands(px, node) && unmarked(i, px.paint.keep.values[2]);
   return own_fit == (decided.own_fit[i] != 0) &&
-         join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
+         join_row_hash(add_layout_of_text(decided.paint_keys[i], node), prev.scene_hash) ==
              decided.row_hashes[i];
 }
 
