@@ -118,15 +118,20 @@ namespace {
   return reveal == reveals.end() || !reveal->second.words;
 }
 
+// Whether the builder left node `index` unmarked in `marked`, its third
+// keep value by node.
+[[gnu::always_inline]] inline bool unmarked(std::uint32_t index, std::span<const float> marked) {
+  return index < marked.size() && marked[index] < 0.0f;
+}
+
 // What of a node's eligibility its own paint answers, the rest being
-// asked of tables most frames hold nothing in; `marked` is the builder's
-// third keep value by node. Inlined into the loops over the tree, which
-// ask it once a node.
+// asked of tables most frames hold nothing in. Inlined into the loops over
+// the tree, which ask it once a node.
 [[gnu::always_inline]] inline bool paint_stands(const PaintCx& px, std::uint32_t index,
                                                 std::span<const float> marked) {
   const RetainedNode& node = px.tree.nodes[index];
   if (node.text && !text_paint_stands(px, node)) return false;
-  return index < marked.size() && marked[index] < 0.0f;
+  return unmarked(index, marked);
 }
 
 }  // namespace
@@ -255,16 +260,21 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   return h;
 }
 
-// The layout a text is drawn from and the bytes its ellipsis stands for.
-[[gnu::always_inline]] inline std::uint64_t add_text_layout(std::uint64_t h,
-                                                            const RetainedNode& node) {
-  if (!node.text) return h;
+// The layout the text of `node` is drawn from and the bytes its ellipsis
+// stands for.
+[[gnu::always_inline]] inline std::uint64_t add_layout_of_text(std::uint64_t h,
+                                                               const RetainedNode& node) {
   const TextLayout* layout =
       node.measured_text ? std::get_if<TextLayout>(&*node.measured_text) : nullptr;
   h = base::fx_hash(h, layout ? reinterpret_cast<std::uintptr_t>(layout->get()) : 0,
                     node.text_generation, node.text_cut ? 1 : 0);
   if (node.text_cut) h = base::fx_hash(h, node.text_cut->start, node.text_cut->end);
   return h;
+}
+
+[[gnu::always_inline]] inline std::uint64_t add_text_layout(std::uint64_t h,
+                                                            const RetainedNode& node) {
+  return node.text ? add_layout_of_text(h, node) : h;
 }
 
 std::uint64_t join_row_hash(std::uint64_t own, std::uint64_t scene) {
@@ -562,14 +572,16 @@ struct DecidedTables {
 
 // Whether the last decision's answers stand for the text at `i`, whose
 // revision, scene record and last entry stand as that decision found
-// them: its fit and row hash also follow from its layout. Inlined into
-// the checks' loops, which ask it of every text.
+// them: its fit and row hash also follow from its layout. The revision
+// declares the text, which the node is not read for. Inlined into the
+// checks' loops, which ask it of every text.
 [[gnu::always_inline]] inline bool text_as_decided(const PaintCx& px, const DecidedTables& decided,
                                                    std::uint32_t i, const RetainedNode& node,
                                                    const KeepEntry& prev) {
-  const bool own_fit = prev.keepable != 0 && paint_stands(px, i, px.paint.keep.values[2]);
+  const bool own_fit =
+      prev.keepable != 0 && text_paint_stands(px, node) && unmarked(i, px.paint.keep.values[2]);
   return own_fit == (decided.own_fit[i] != 0) &&
-         join_row_hash(add_text_layout(decided.paint_keys[i], node), prev.scene_hash) ==
+         join_row_hash(add_layout_of_text(decided.paint_keys[i], node), prev.scene_hash) ==
              decided.row_hashes[i];
 }
 
@@ -580,8 +592,25 @@ struct NodesSinceDecided {
   // The texts that matched their entries, left to ask of their layout, in
   // index order.
   std::vector<std::uint32_t> texts;
+  // Beside each of those texts, the layout it holds; empty after the check
+  // of every node, which notes none.
+  std::vector<TextLayoutKey> text_layouts;
   bool anchored = false;
 };
+
+// The layout the text of `node` holds, as add_text_layout and
+// text_paint_stands read it.
+TextLayoutKey text_layout_key(const RetainedNode& node) {
+  TextLayoutKey key{.cut = node.text_cut, .generation = node.text_generation};
+  if (!node.measured_text) return key;
+  if (const TextLayout* layout = std::get_if<TextLayout>(&*node.measured_text)) {
+    key.measured = TextLayoutKey::Measured::Layout;
+    key.layout = reinterpret_cast<std::uintptr_t>(layout->get());
+  } else {
+    key.measured = TextLayoutKey::Measured::Paragraphs;
+  }
+  return key;
+}
 
 // What the check of one node against its last entry found.
 enum class NodeCheck : std::uint8_t {
@@ -632,12 +661,14 @@ class NodeChecker {
   const std::uint64_t* scene_hashes_;
 };
 
-// The texts whose layout leaves the last decision's answers standing go;
-// the others join the changed nodes in index order.
+// Of the texts `asked`, in index order, those whose layout leaves the
+// last decision's answers standing go; the others join the changed nodes
+// in index order.
 void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
-                      std::span<const KeepEntry> entries, NodesSinceDecided& out) {
+                      std::span<const KeepEntry> entries, std::span<const std::uint32_t> asked,
+                      NodesSinceDecided& out) {
   std::vector<std::uint32_t> changed_texts;
-  for (const std::uint32_t i : out.texts) {
+  for (const std::uint32_t i : asked) {
     if (!text_as_decided(px, decided, i, px.tree.nodes[i], entries[i])) changed_texts.push_back(i);
   }
   if (changed_texts.empty()) return;
@@ -684,6 +715,7 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
   }
   return NodesSinceDecided{.changed = std::vector(changed, changed + changed_count),
                            .texts = std::vector(texts, texts + text_count),
+                           .text_layouts = {},
                            .anchored = anchored};
 }
 
@@ -700,10 +732,14 @@ bool runs_in_order(std::span<const KeepRange> runs, std::size_t n) {
 
 // The same check, after a commit that carried `runs` over whole from the
 // tree the last decision checked, whose pass kept rows in place: a node
-// inside a run after its first holds what it held, so its answers stand
-// unless the last decision decided it again or the scene changed it since;
-// of those nodes only the texts are asked of their layout, which a commit
-// lays out again without a new revision. Every other node is checked.
+// inside a run holds what it held, so its answers stand unless the last
+// decision decided it again or the scene changed it since; a run's first
+// node is read only for its parent, which is new. Of the nodes standing
+// only the texts are asked of their layout, which a commit lays out again
+// without a new revision; a text holding the layout the last decision
+// found it holding is read no further: its entry, its tables and the keep
+// values it was asked against stand as that decision left them. Every
+// other node is checked.
 std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
                                                      const DecidedTables& decided,
                                                      std::span<const KeepEntry> entries,
@@ -717,8 +753,19 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   std::ranges::set_union(last.redecided, scene_changed, std::back_inserter(doubt));
   NodesSinceDecided out;
   out.texts.reserve(last.texts.size());
+  out.text_layouts.reserve(last.texts.size());
+  // The texts whose layout is asked in full: those checked, and those
+  // carried that hold another layout than the last decision noted.
+  std::vector<std::uint32_t> asked;
+  const bool layouts_noted =
+      last.text_layouts.size() == last.texts.size() && px.paint.loops.reveals.empty();
   bool anchored = false;
   const NodeChecker checker(decided);
+  const auto note_text = [&](std::uint32_t i, const TextLayoutKey* noted) {
+    out.texts.push_back(i);
+    out.text_layouts.push_back(text_layout_key(nodes[i]));
+    if (noted == nullptr || *noted != out.text_layouts.back()) asked.push_back(i);
+  };
   const auto check = [&](std::uint32_t i) {
     switch (checker.check(i, nodes[i], entries[i], anchored)) {
       case NodeCheck::Moved:
@@ -727,25 +774,32 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         out.changed.push_back(i);
         break;
       case NodeCheck::Text:
-        out.texts.push_back(i);
+        note_text(i, nullptr);
         break;
       case NodeCheck::Same:
         break;
     }
     return true;
   };
+  // A run's first node keeps its id, revision and entry; under another
+  // parent it stands elsewhere than the entry says.
+  const auto first_stands = [&](std::uint32_t i) {
+    const KeepEntry& prev = entries[i];
+    anchored |= (prev.declared & kKeepAnchored) != 0;
+    return prev.parent_offset == parent_offset(nodes[i], i);
+  };
   auto d = doubt.begin();
   auto t = last.texts.begin();
   std::uint32_t at = 0;
   for (const KeepRange& run : runs) {
-    // The nodes before the run and its first node, whose parent is new.
-    for (; at <= run.start; ++at) {
+    for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
     }
     while (d != doubt.end() && *d < at)
       ++d;
     while (t != last.texts.end() && *t < at)
       ++t;
+    if ((d == doubt.end() || *d != at) && !first_stands(at)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
       const std::uint32_t next_text = t != last.texts.end() && *t < run.end ? *t : run.end;
@@ -755,7 +809,8 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         ++d;
         if (next_text == next_doubt) ++t;
       } else {
-        out.texts.push_back(next_text);
+        const auto k = static_cast<std::size_t>(t - last.texts.begin());
+        note_text(next_text, layouts_noted ? &last.text_layouts[k] : nullptr);
         ++t;
       }
     }
@@ -765,7 +820,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     if (!check(at)) return std::nullopt;
   }
   out.anchored = anchored;
-  ask_text_layouts(px, decided, entries, out);
+  ask_text_layouts(px, decided, entries, asked, out);
   return out;
 }
 
@@ -840,7 +895,8 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
   frame.checked = CheckedDecision{.commit = px.commit.count,
                                   .redecided = std::move(since->changed),
-                                  .texts = std::move(since->texts)};
+                                  .texts = std::move(since->texts),
+                                  .text_layouts = std::move(since->text_layouts)};
   return true;
 }
 

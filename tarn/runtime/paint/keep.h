@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fx_hash.h"
+#include "tarn/el/byte_range.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/node_rows.h"
 #include "tarn/runtime/paint/paint_record.h"
@@ -132,6 +133,19 @@ struct CarriedRuns {
   std::vector<KeepRange> runs;
 };
 
+// What of a text's layout its keep answers read: which measured text it
+// holds, and what a single layout is known by. While a text holds the
+// same, the row hash and fit a decision found for it stand.
+struct TextLayoutKey {
+  enum class Measured : std::uint8_t { None, Layout, Paragraphs };
+  Measured measured = Measured::None;
+  std::optional<ByteRange> cut;
+  std::uintptr_t layout = 0;
+  std::uint64_t generation = 0;
+
+  friend bool operator==(const TextLayoutKey&, const TextLayoutKey&) = default;
+};
+
 // What a decision that checked the nodes against their last entries
 // leaves the next one, once its pass kept rows in place: the walk writes
 // each entry it writes from the decision's tables and the node it visits,
@@ -143,6 +157,8 @@ struct CheckedDecision {
   std::vector<std::uint32_t> redecided;
   // The texts that matched their entries, left to ask of their layout.
   std::vector<std::uint32_t> texts;
+  // Beside each of those texts, the layout the decision found it holding.
+  std::vector<TextLayoutKey> text_layouts;
 };
 
 // The keep tables of a pass, by node index; the runtime keeps them from
