@@ -143,7 +143,9 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};
-  RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes);
+  // The memo runs came over whole, as their old nodes stood.
+  RelayoutVisits visits =
+      relayout_root(metrics, text, cx.store, flat.slot, nodes, RunsCarried::AsOld);
   return {std::move(nodes),           flat.slot,
           std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
           std::move(fcx.memo_runs),   std::move(visits)};

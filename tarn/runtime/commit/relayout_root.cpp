@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -26,9 +27,11 @@ class Relayout {
  public:
   Relayout(const RelayoutMetrics& m, TextContext& text, LayoutStore& store, std::uint32_t root,
            std::vector<RetainedNode>& nodes)
-      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {}
+      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {
+    reach_.rest_from = static_cast<std::uint32_t>(nodes.size());
+  }
 
-  RelayoutVisits run() {
+  RelayoutVisits run(RunsCarried carried) {
     find_visits();
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
@@ -40,7 +43,10 @@ class Relayout {
       read_back(cx);
     }
     lay_out_texts(leaves);
-    return {std::move(visits_.placed_after_layout), std::move(visits_.texts)};
+    RelayoutVisits out{std::move(visits_.placed_after_layout), std::move(visits_.texts),
+                       std::nullopt};
+    if (carried == RunsCarried::AsOld) out.read_again = std::move(reach_);
+    return out;
   }
 
  private:
@@ -91,6 +97,7 @@ class Relayout {
   void read_back(const ReadBackContext& cx) {
     if (laid_out_slots_.size() > nodes_.size() / 8) {
       apply_layout_results(cx, store_, nodes_, visits_.anchored);
+      reach_.rest_from = 0;
       return;
     }
     std::vector<std::uint32_t> to_reach;
@@ -106,7 +113,20 @@ class Relayout {
     const auto laid_out = to_reach.begin() + static_cast<std::ptrdiff_t>(visits_.anchored.size());
     std::sort(laid_out, to_reach.end());
     std::inplace_merge(to_reach.begin(), laid_out, to_reach.end());
-    apply_layout_results(cx, store_, nodes_, visits_.anchored, to_reach);
+    join_reach(apply_layout_results(cx, store_, nodes_, visits_.anchored, to_reach));
+  }
+
+  // What a further read-back reached joins what the earlier ones did.
+  void join_reach(ReadBackReach reach) {
+    reach_.rest_from = std::min(reach_.rest_from, reach.rest_from);
+    if (reach_.entered.empty()) {
+      reach_.entered = std::move(reach.entered);
+      return;
+    }
+    std::vector<std::uint32_t> joined;
+    joined.reserve(reach_.entered.size() + reach.entered.size());
+    std::ranges::set_union(reach_.entered, reach.entered, std::back_inserter(joined));
+    reach_.entered = std::move(joined);
   }
 
   // Queues the node dirty and clears its cache and its ancestors' caches,
@@ -201,13 +221,16 @@ class Relayout {
   Visits visits_;
   // The slots whose boxes this relayout's layouts wrote.
   std::vector<std::uint32_t> laid_out_slots_;
+  // What the read-backs so far reached.
+  ReadBackReach reach_;
 };
 
 }  // namespace
 
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
-                             std::uint32_t root, std::vector<RetainedNode>& nodes) {
-  return Relayout(metrics, text, store, root, nodes).run();
+                             std::uint32_t root, std::vector<RetainedNode>& nodes,
+                             RunsCarried carried) {
+  return Relayout(metrics, text, store, root, nodes).run(carried);
 }
 
 }  // namespace tarn

@@ -7,7 +7,10 @@
 // text is laid out at its final width.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "tarn/runtime/anchor/layout_results.h"
 
 namespace tarn {
 
@@ -33,9 +36,18 @@ struct RelayoutVisits {
   // Anchored or aspect-fitted: placed after layout, not where it put them.
   std::vector<std::uint32_t> placed_after_layout;
   std::vector<std::uint32_t> texts;
+  // With the runs carried as their old nodes stood: the nodes the
+  // read-backs may have given new boxes. Every other node of a carried run
+  // still holds its old node's id and boxes.
+  std::optional<ReadBackReach> read_again;
 };
 
+// How the list's carried runs came in: as their old nodes stood, or
+// changed in ways the relayout cannot tell.
+enum class RunsCarried : std::uint8_t { Changed, AsOld };
+
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
-                             std::uint32_t root, std::vector<RetainedNode>& nodes);
+                             std::uint32_t root, std::vector<RetainedNode>& nodes,
+                             RunsCarried carried = RunsCarried::Changed);
 
 }  // namespace tarn
