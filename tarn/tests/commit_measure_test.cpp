@@ -683,8 +683,9 @@ TEST(CommitText, OldNodesOfMovedRunsArePassedOverAsTheyHoldNoText) {
       n.text_laid_at.reset();
     }
     std::vector<RetainedNode> passed_over = read_all;
-    carry_text_layouts(old, read_all, {}, *rt->texts.text);
-    carry_text_layouts(old, passed_over, c.runs, *rt->texts.text);
+    const std::vector<std::uint32_t> texts = find_list_visits(laid).texts;
+    carry_text_layouts(old, read_all, texts, {}, *rt->texts.text);
+    carry_text_layouts(old, passed_over, texts, c.runs, *rt->texts.text);
     std::size_t carried = 0;
     for (std::size_t i = 0; i < laid.size(); ++i) {
       EXPECT_EQ(passed_over[i].measured_text.has_value(), read_all[i].measured_text.has_value())

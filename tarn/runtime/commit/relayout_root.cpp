@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -26,13 +27,12 @@ using flexgrid::Length;
 class Relayout {
  public:
   Relayout(const RelayoutMetrics& m, TextContext& text, LayoutStore& store, std::uint32_t root,
-           std::vector<RetainedNode>& nodes)
-      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {
+           std::vector<RetainedNode>& nodes, ListVisits visits)
+      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes), visits_(std::move(visits)) {
     reach_.rest_from = static_cast<std::uint32_t>(nodes.size());
   }
 
   RelayoutVisits run(RunsCarried carried) {
-    find_visits();
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
     if (fit_aspects()) lay_out(leaves);
@@ -50,37 +50,6 @@ class Relayout {
   }
 
  private:
-  // The nodes the steps after a layout look at: few nodes have an aspect
-  // hint or an anchor, and only texts are laid out again, so one pass over
-  // the list finds them all rather than one pass a step.
-  struct Visits {
-    std::vector<std::uint32_t> aspect_fitted;
-    // The read-back's list: the nodes with an anchor, the root aside.
-    std::vector<std::uint32_t> anchored;
-    std::vector<std::uint32_t> side_limited;
-    std::vector<std::uint32_t> texts;
-    // The aspect-fitted and anchored nodes, the root with them.
-    std::vector<std::uint32_t> placed_after_layout;
-  };
-
-  // Over a span, whose start and size the appends cannot change, rather
-  // than the vector, which the loop would read again after each append.
-  void find_visits() {
-    const std::span<const RetainedNode> nodes(nodes_);
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-      const RetainedNode& node = nodes[i];
-      const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
-      if (fitted) visits_.aspect_fitted.push_back(i);
-      const AnchorSpec* anchor = node.anchor();
-      if (i > 0 && anchor) {
-        visits_.anchored.push_back(i);
-        if (anchor->setting == 1) visits_.side_limited.push_back(i);
-      }
-      if (fitted || anchor) visits_.placed_after_layout.push_back(i);
-      if (node.text) visits_.texts.push_back(i);
-    }
-  }
-
   void lay_out(commit::MeasuredLeaves& leaves) {
     commit::CommitLeafMeasure measure(nodes_, text_, m_.scale, &leaves);
     LayoutTreeView view(store_, &measure, &laid_out_slots_);
@@ -218,7 +187,7 @@ class Relayout {
   LayoutStore& store_;
   std::uint32_t root_;
   std::vector<RetainedNode>& nodes_;
-  Visits visits_;
+  ListVisits visits_;
   // The slots whose boxes this relayout's layouts wrote.
   std::vector<std::uint32_t> laid_out_slots_;
   // What the read-backs so far reached.
@@ -227,10 +196,35 @@ class Relayout {
 
 }  // namespace
 
+// Over a span, whose start and size the appends cannot change, rather
+// than the vector, which the loop would read again after each append.
+ListVisits find_list_visits(std::span<const RetainedNode> nodes) {
+  ListVisits visits;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
+    if (fitted) visits.aspect_fitted.push_back(i);
+    const AnchorSpec* anchor = node.anchor();
+    if (i > 0 && anchor) {
+      visits.anchored.push_back(i);
+      if (anchor->setting == 1) visits.side_limited.push_back(i);
+    }
+    if (fitted || anchor) visits.placed_after_layout.push_back(i);
+    if (node.text) visits.texts.push_back(i);
+  }
+  return visits;
+}
+
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes) {
+  ListVisits visits = find_list_visits(nodes);
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(RunsCarried::Changed);
+}
+
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried) {
-  return Relayout(metrics, text, store, root, nodes).run(carried);
+                             RunsCarried carried, ListVisits visits) {
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried);
 }
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tarn/runtime/anchor/layout_results.h"
@@ -42,12 +43,32 @@ struct RelayoutVisits {
   std::optional<ReadBackReach> read_again;
 };
 
+// The nodes the steps after a layout look at: few nodes have an aspect
+// hint or an anchor, and only texts are laid out again, so one pass over
+// the list finds them all rather than one pass a step.
+struct ListVisits {
+  std::vector<std::uint32_t> aspect_fitted;
+  // The read-back's list: the nodes with an anchor, the root aside.
+  std::vector<std::uint32_t> anchored;
+  std::vector<std::uint32_t> side_limited;
+  std::vector<std::uint32_t> texts;
+  // The aspect-fitted and anchored nodes, the root with them.
+  std::vector<std::uint32_t> placed_after_layout;
+};
+
+[[nodiscard]] ListVisits find_list_visits(std::span<const RetainedNode> nodes);
+
 // How the list's carried runs came in: as their old nodes stood, or
 // changed in ways the relayout cannot tell.
 enum class RunsCarried : std::uint8_t { Changed, AsOld };
 
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes);
+
+// The relayout of a list whose visits were found already, as
+// `find_list_visits` finds them.
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried = RunsCarried::Changed);
+                             RunsCarried carried, ListVisits visits);
 
 }  // namespace tarn
