@@ -419,6 +419,8 @@ std::vector<std::pair<std::size_t, std::size_t>> moved_in_ranges(std::span<const
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
                         std::span<const std::uint32_t> texts, std::span<const ReuseRecord> runs,
                         TextContext& text) {
+  // A first commit has nothing to hand on, and its texts are not read.
+  if (old_nodes.empty()) return;
   IdCursor cursor;
   const auto moved_in = moved_in_ranges(runs, new_nodes.size());
   auto gap = moved_in.begin();
