@@ -306,21 +306,129 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
        {}},
   };
   const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
-  // Read from the records, and looked up in what the relayout found.
+  // Read from the records, looked up in what the relayout found, and with
+  // the records no read-back reached left unread: a read-back reached the
+  // records each case moved.
   ASSERT_TRUE(second.visits.has_value());
-  const std::array<const RelayoutVisits*, 2> visit_lists = {nullptr, &*second.visits};
-  for (const RelayoutVisits* visits : visit_lists)
+  RelayoutVisits unreached = *second.visits;
+  unreached.read_again.reset();
+  const std::array<const char*, 3> roads = {"", " (visits)", " (visits, read-backs)"};
+  for (std::size_t road = 0; road < roads.size(); ++road)
     for (const Case& c : cases) {
       std::vector<RetainedNode> nodes = second.nodes;
-      SettleRequest request{none, none, texts_stand, false, visits};
+      RelayoutVisits visits = unreached;
+      SettleRequest request{none, none, texts_stand, false, road == 0 ? nullptr : &visits};
       c.change(nodes, request);
+      if (road == 2) {
+        visits.read_again = ReadBackReach{{}, static_cast<std::uint32_t>(nodes.size())};
+        for (std::uint32_t i = 0; i < nodes.size(); ++i)
+          if (nodes[i].laid_rect != second.nodes[i].laid_rect)
+            visits.read_again->entered.push_back(i);
+      }
       EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, second.reuse_records, &request),
                 c.want)
-          << c.what << (visits ? " (visits)" : "");
+          << c.what << roads[road];
     }
   EXPECT_TRUE(
       settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, nullptr)
           .empty());
+}
+
+// A line of memoised rows, each three boxes holding a text; row `changed`
+// comes out of a new memo, `width` wide and with `label`. A
+// read-back that reaches more than a few nodes in a hundred reads the
+// whole list, so the rows are many and a change lies near their end.
+struct MemoRowsView final : AppView {
+  static constexpr std::size_t kRows = 200;
+
+  El view() override {
+    El line = El{}.key("rows");
+    for (std::size_t i = 0; i < kRows; ++i) {
+      const bool is_changed = changed && *changed == i;
+      El row = El{}.key("row" + std::to_string(i))
+                   .width(Dimension::points(is_changed ? width : 20.0f))
+                   .child(El{}.child(el::text(is_changed ? label : "row")))
+                   .child(El{}.child(el::text("a")))
+                   .child(El{}.child(el::text("b")));
+      El element = row;
+      element.children_list.clear();
+      const std::uint64_t id = is_changed ? 1000 + i : 1 + i;
+      element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(row), id, id, 1});
+      line = std::move(line).child(std::move(element));
+    }
+    return line;
+  }
+
+  std::optional<std::size_t> changed;
+  float width = 20.0f;
+  std::string label = "row";
+};
+
+// The relayout of a commit that carried its memo runs tells which nodes
+// its read-backs reached; every carried node outside that still holds its
+// old record's id and boxes, so the settle, which then does not read the
+// old records, answers as it does reading them.
+TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
+  struct Case {
+    const char* what;
+    std::size_t row;
+    float width;
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {"a row widens: the rows after it move", MemoRowsView::kRows - 6, 44.0f, "row"},
+      {"a row's label changes within its width", MemoRowsView::kRows / 2, 20.0f, "a longer label"},
+      {"the last row shrinks", MemoRowsView::kRows - 1, 8.0f, "row"},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 2000);
+    MemoRowsView view;
+    CommitOutput first;
+    rt->build_and_measure(first, view);
+    apply_memo_and_layout(*rt, first);
+    view.changed = c.row;
+    view.width = c.width;
+    view.label = c.label;
+    CommitOutput second;
+    rt->build_and_measure(second, view);
+    ASSERT_TRUE(second.visits && second.visits->read_again) << c.what;
+    const ReadBackReach& reach = *second.visits->read_again;
+    const auto reached = [&](std::uint64_t i) {
+      return i >= reach.rest_from || std::ranges::binary_search(reach.entered, i);
+    };
+    std::size_t unreached = 0;
+    for (const ReuseRecord& r : second.reuse_records)
+      for (std::uint64_t k = 0; k < r.count; ++k) {
+        const RetainedNode& now = second.nodes[r.new_start + k];
+        const RetainedNode& before = rt->tree.nodes[r.old_start + k];
+        if (reached(r.new_start + k)) continue;
+        ++unreached;
+        EXPECT_EQ(now.node_id, before.node_id) << c.what << ": " << now.path;
+        EXPECT_EQ(now.laid_rect, before.laid_rect) << c.what << ": " << now.path;
+      }
+    EXPECT_GT(unreached, 0u) << c.what << ": every carried node was reached";
+
+    for (const RetainedNode& n : second.nodes) {
+      NodeInit init;
+      init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+      rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+    }
+    (void)rt->motion.scene.step();
+    RelayoutVisits unread = *second.visits;
+    unread.read_again.reset();
+    const std::vector<std::uint64_t> none;
+    const auto texts_stand = [](std::uint64_t) { return true; };
+    const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
+    const SettleRequest reading{none, none, texts_stand, false, &unread};
+    const SettleRequest trusting{none, none, texts_stand, false, &*second.visits};
+    const std::vector<SettledRun> read =
+        settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, &reading);
+    EXPECT_FALSE(read.empty()) << c.what;
+    EXPECT_EQ(
+        settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, &trusting),
+        read)
+        << c.what;
+  }
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {
@@ -575,8 +683,9 @@ TEST(CommitText, OldNodesOfMovedRunsArePassedOverAsTheyHoldNoText) {
       n.text_laid_at.reset();
     }
     std::vector<RetainedNode> passed_over = read_all;
-    carry_text_layouts(old, read_all, {}, *rt->texts.text);
-    carry_text_layouts(old, passed_over, c.runs, *rt->texts.text);
+    const std::vector<std::uint32_t> texts = find_list_visits(laid).texts;
+    carry_text_layouts(old, read_all, texts, {}, *rt->texts.text);
+    carry_text_layouts(old, passed_over, texts, c.runs, *rt->texts.text);
     std::size_t carried = 0;
     for (std::size_t i = 0; i < laid.size(); ++i) {
       EXPECT_EQ(passed_over[i].measured_text.has_value(), read_all[i].measured_text.has_value())

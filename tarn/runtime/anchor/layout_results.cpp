@@ -189,8 +189,9 @@ class TreeReadBack {
         written_budget_(nodes.size() / 64),
         budget_(nodes.size() / 4) {}
 
-  void run() {
-    if (nodes_.empty()) return;
+  ReadBackReach run() {
+    reach_.rest_from = static_cast<std::uint32_t>(nodes_.size());
+    if (nodes_.empty()) return std::move(reach_);
     enter(0, static_cast<std::uint32_t>(nodes_.size()), false);
     while (!stack_.empty()) {
       Frame& f = stack_.back();
@@ -205,11 +206,12 @@ class TreeReadBack {
       if (!f.moved && !reach_before(f.next_owner)) continue;
       if (written_ >= written_budget_ || entered_ >= budget_) {
         read_back_rest(child);
-        return;
+        return std::move(reach_);
       }
       enter(child, f.next_owner, f.moved);
     }
     if (next_ != to_reach_.size()) base::fatal("layout read-back: a node outside the layout tree");
+    return std::move(reach_);
   }
 
  private:
@@ -234,6 +236,7 @@ class TreeReadBack {
     while (next_ < to_reach_.size() && to_reach_[next_] == index)
       ++next_;
     ++entered_;
+    reach_.entered.push_back(index);
     const std::uint32_t slot = nodes_[index].layout_index;
     // A written node may hold no boxes at all (it was flattened afresh),
     // so its children are always read again.
@@ -267,6 +270,7 @@ class TreeReadBack {
   }
 
   void read_back_rest(std::uint32_t from) {
+    reach_.rest_from = from;
     std::vector<std::uint8_t> moved(nodes_.size(), 0);
     for (const Frame& f : stack_)
       moved[f.index] = f.moved ? 1 : 0;
@@ -285,6 +289,7 @@ class TreeReadBack {
   std::size_t written_budget_;
   std::size_t budget_;
   std::vector<Frame> stack_;
+  ReadBackReach reach_;
 };
 
 }  // namespace
@@ -302,10 +307,11 @@ void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
   read_back_from(cx, store, nodes, 0, moved, AnchoredNodes(anchored, 0));
 }
 
-void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored,
-                          std::span<const std::uint32_t> to_reach) {
-  TreeReadBack(cx, store, nodes, anchored, to_reach).run();
+ReadBackReach apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                                   std::span<RetainedNode> nodes,
+                                   std::span<const std::uint32_t> anchored,
+                                   std::span<const std::uint32_t> to_reach) {
+  return TreeReadBack(cx, store, nodes, anchored, to_reach).run();
 }
 
 std::optional<std::size_t> anchor_target(std::span<const RetainedNode> nodes, std::size_t index) {

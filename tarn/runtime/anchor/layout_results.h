@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "tarn-core/rect.h"
 #include "tarn/runtime/anchor/placement.h"
@@ -37,16 +38,25 @@ struct ReadBackContext {
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored);
 
+// The nodes a read-back may have given new boxes: those it entered, in
+// index order, and every node from `rest_from` on. Any other node holds
+// the boxes it held before.
+struct ReadBackReach {
+  std::vector<std::uint32_t> entered;
+  std::uint32_t rest_from = 0;
+};
+
 // The same read-back for a commit whose flatten marked written only nodes
 // whose parents it marked too (what it left unwritten it carried whole),
 // given the nodes it must reach besides: each anchored node and each node
 // whose box the layout wrote, in index order (more do no harm). It walks
 // down the layout tree only towards those nodes and below the nodes that
 // moved, so that subtrees nothing touched cost nothing; each node comes out
-// as the read-back above leaves it.
-void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
-                          std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored,
-                          std::span<const std::uint32_t> to_reach);
+// as the read-back above leaves it. Answers which nodes it reached.
+ReadBackReach apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
+                                   std::span<RetainedNode> nodes,
+                                   std::span<const std::uint32_t> anchored,
+                                   std::span<const std::uint32_t> to_reach);
 
 // The anchor target of the node at `index`: the first earlier node with the
 // anchor's key. None for the root, a node without an anchor, or no match.

@@ -139,11 +139,15 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   drop_kept(nodes, fcx);
   if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
     cx.old_nodes = *cx.old_list;
-  carry_text_layouts(cx.old_nodes, nodes, fcx.moved_runs, text);
+  // The relayout's visits list the texts the carry looks at.
+  ListVisits found = find_list_visits(nodes);
+  carry_text_layouts(cx.old_nodes, nodes, found.texts, fcx.moved_runs, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};
-  RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes);
+  // The memo runs came over whole, as their old nodes stood.
+  RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes,
+                                        RunsCarried::AsOld, std::move(found));
   return {std::move(nodes),           flat.slot,
           std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
           std::move(fcx.memo_runs),   std::move(visits)};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -25,11 +27,12 @@ using flexgrid::Length;
 class Relayout {
  public:
   Relayout(const RelayoutMetrics& m, TextContext& text, LayoutStore& store, std::uint32_t root,
-           std::vector<RetainedNode>& nodes)
-      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes) {}
+           std::vector<RetainedNode>& nodes, ListVisits visits)
+      : m_(m), text_(text), store_(store), root_(root), nodes_(nodes), visits_(std::move(visits)) {
+    reach_.rest_from = static_cast<std::uint32_t>(nodes.size());
+  }
 
-  RelayoutVisits run() {
-    find_visits();
+  RelayoutVisits run(RunsCarried carried) {
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
     if (fit_aspects()) lay_out(leaves);
@@ -40,41 +43,13 @@ class Relayout {
       read_back(cx);
     }
     lay_out_texts(leaves);
-    return {std::move(visits_.placed_after_layout), std::move(visits_.texts)};
+    RelayoutVisits out{std::move(visits_.placed_after_layout), std::move(visits_.texts),
+                       std::nullopt};
+    if (carried == RunsCarried::AsOld) out.read_again = std::move(reach_);
+    return out;
   }
 
  private:
-  // The nodes the steps after a layout look at: few nodes have an aspect
-  // hint or an anchor, and only texts are laid out again, so one pass over
-  // the list finds them all rather than one pass a step.
-  struct Visits {
-    std::vector<std::uint32_t> aspect_fitted;
-    // The read-back's list: the nodes with an anchor, the root aside.
-    std::vector<std::uint32_t> anchored;
-    std::vector<std::uint32_t> side_limited;
-    std::vector<std::uint32_t> texts;
-    // The aspect-fitted and anchored nodes, the root with them.
-    std::vector<std::uint32_t> placed_after_layout;
-  };
-
-  // Over a span, whose start and size the appends cannot change, rather
-  // than the vector, which the loop would read again after each append.
-  void find_visits() {
-    const std::span<const RetainedNode> nodes(nodes_);
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-      const RetainedNode& node = nodes[i];
-      const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
-      if (fitted) visits_.aspect_fitted.push_back(i);
-      const AnchorSpec* anchor = node.anchor();
-      if (i > 0 && anchor) {
-        visits_.anchored.push_back(i);
-        if (anchor->setting == 1) visits_.side_limited.push_back(i);
-      }
-      if (fitted || anchor) visits_.placed_after_layout.push_back(i);
-      if (node.text) visits_.texts.push_back(i);
-    }
-  }
-
   void lay_out(commit::MeasuredLeaves& leaves) {
     commit::CommitLeafMeasure measure(nodes_, text_, m_.scale, &leaves);
     LayoutTreeView view(store_, &measure, &laid_out_slots_);
@@ -91,6 +66,7 @@ class Relayout {
   void read_back(const ReadBackContext& cx) {
     if (laid_out_slots_.size() > nodes_.size() / 8) {
       apply_layout_results(cx, store_, nodes_, visits_.anchored);
+      reach_.rest_from = 0;
       return;
     }
     std::vector<std::uint32_t> to_reach;
@@ -106,7 +82,20 @@ class Relayout {
     const auto laid_out = to_reach.begin() + static_cast<std::ptrdiff_t>(visits_.anchored.size());
     std::sort(laid_out, to_reach.end());
     std::inplace_merge(to_reach.begin(), laid_out, to_reach.end());
-    apply_layout_results(cx, store_, nodes_, visits_.anchored, to_reach);
+    join_reach(apply_layout_results(cx, store_, nodes_, visits_.anchored, to_reach));
+  }
+
+  // What a further read-back reached joins what the earlier ones did.
+  void join_reach(ReadBackReach reach) {
+    reach_.rest_from = std::min(reach_.rest_from, reach.rest_from);
+    if (reach_.entered.empty()) {
+      reach_.entered = std::move(reach.entered);
+      return;
+    }
+    std::vector<std::uint32_t> joined;
+    joined.reserve(reach_.entered.size() + reach.entered.size());
+    std::ranges::set_union(reach_.entered, reach.entered, std::back_inserter(joined));
+    reach_.entered = std::move(joined);
   }
 
   // Queues the node dirty and clears its cache and its ancestors' caches,
@@ -198,16 +187,44 @@ class Relayout {
   LayoutStore& store_;
   std::uint32_t root_;
   std::vector<RetainedNode>& nodes_;
-  Visits visits_;
+  ListVisits visits_;
   // The slots whose boxes this relayout's layouts wrote.
   std::vector<std::uint32_t> laid_out_slots_;
+  // What the read-backs so far reached.
+  ReadBackReach reach_;
 };
 
 }  // namespace
 
+// Over a span, whose start and size the appends cannot change, rather
+// than the vector, which the loop would read again after each append.
+ListVisits find_list_visits(std::span<const RetainedNode> nodes) {
+  ListVisits visits;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    const RetainedNode& node = nodes[i];
+    const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
+    if (fitted) visits.aspect_fitted.push_back(i);
+    const AnchorSpec* anchor = node.anchor();
+    if (i > 0 && anchor) {
+      visits.anchored.push_back(i);
+      if (anchor->setting == 1) visits.side_limited.push_back(i);
+    }
+    if (fitted || anchor) visits.placed_after_layout.push_back(i);
+    if (node.text) visits.texts.push_back(i);
+  }
+  return visits;
+}
+
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes) {
-  return Relayout(metrics, text, store, root, nodes).run();
+  ListVisits visits = find_list_visits(nodes);
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(RunsCarried::Changed);
+}
+
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes,
+                             RunsCarried carried, ListVisits visits) {
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried);
 }
 
 }  // namespace tarn

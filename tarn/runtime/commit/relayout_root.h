@@ -7,7 +7,11 @@
 // text is laid out at its final width.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include "tarn/runtime/anchor/layout_results.h"
 
 namespace tarn {
 
@@ -33,9 +37,38 @@ struct RelayoutVisits {
   // Anchored or aspect-fitted: placed after layout, not where it put them.
   std::vector<std::uint32_t> placed_after_layout;
   std::vector<std::uint32_t> texts;
+  // With the runs carried as their old nodes stood: the nodes the
+  // read-backs may have given new boxes. Every other node of a carried run
+  // still holds its old node's id and boxes.
+  std::optional<ReadBackReach> read_again;
 };
+
+// The nodes the steps after a layout look at: few nodes have an aspect
+// hint or an anchor, and only texts are laid out again, so one pass over
+// the list finds them all rather than one pass a step.
+struct ListVisits {
+  std::vector<std::uint32_t> aspect_fitted;
+  // The read-back's list: the nodes with an anchor, the root aside.
+  std::vector<std::uint32_t> anchored;
+  std::vector<std::uint32_t> side_limited;
+  std::vector<std::uint32_t> texts;
+  // The aspect-fitted and anchored nodes, the root with them.
+  std::vector<std::uint32_t> placed_after_layout;
+};
+
+[[nodiscard]] ListVisits find_list_visits(std::span<const RetainedNode> nodes);
+
+// How the list's carried runs came in: as their old nodes stood, or
+// changed in ways the relayout cannot tell.
+enum class RunsCarried : std::uint8_t { Changed, AsOld };
 
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes);
+
+// The relayout of a list whose visits were found already, as
+// `find_list_visits` finds them.
+RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
+                             std::uint32_t root, std::vector<RetainedNode>& nodes,
+                             RunsCarried carried, ListVisits visits);
 
 }  // namespace tarn

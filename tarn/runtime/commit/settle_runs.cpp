@@ -67,6 +67,10 @@ class RecordTest {
         placed_(request.visits ? request.visits->placed_after_layout
                                : std::span<const std::uint32_t>{}),
         texts_(request.visits ? request.visits->texts : std::span<const std::uint32_t>{}),
+        reach_(request.visits && request.visits->read_again ? &*request.visits->read_again
+                                                            : nullptr),
+        read_again_(reach_ ? std::span<const std::uint32_t>(reach_->entered)
+                           : std::span<const std::uint32_t>{}),
         asks_more_(!request.first_ids.empty() || !request.second_ids.empty() ||
                    request.check_colors) {}
 
@@ -85,13 +89,20 @@ class RecordTest {
   // `before`. The records are most of the commit's: the tests that read
   // only the records and the scene share one loop, which reads each
   // record's id once, and the text test, which calls out, has a loop of
-  // its own over what the scene test let through.
+  // its own over what the scene test let through. Records no read-back
+  // reached since they were carried stand as their counterparts do, which
+  // are then not read.
   [[nodiscard]] bool all_settle(std::uint64_t from, std::span<const RetainedNode> before) {
     const std::uint64_t to = from + before.size();
     const std::span<const RetainedNode> now = nodes_.subspan(from, before.size());
     if (!all_plain(from, to)) return false;
-    for (std::size_t i = 0; i < now.size(); ++i)
-      if (!same_place(now[i], before[i]) || clean_slot(now[i].node_id) == kNone) return false;
+    if (as_carried(from, to)) {
+      for (const RetainedNode& n : now)
+        if (clean_slot(n.node_id) == kNone) return false;
+    } else {
+      for (std::size_t i = 0; i < now.size(); ++i)
+        if (!same_place(now[i], before[i]) || clean_slot(now[i].node_id) == kNone) return false;
+    }
     if (!texts_stand(from, to)) return false;
     if (asks_more_)
       for (const RetainedNode& n : now)
@@ -115,6 +126,13 @@ class RecordTest {
   [[nodiscard, gnu::always_inline]] static bool same_place(const RetainedNode& now,
                                                            const RetainedNode& before) {
     return now.node_id == before.node_id && same_rect(now.laid_rect, before.laid_rect);
+  }
+
+  // Whether every record of [from, to) holds its old record's id and
+  // boxes as it was carried: the relayout vouches for the carried runs,
+  // and no read-back reached the records.
+  [[nodiscard]] bool as_carried(std::uint64_t from, std::uint64_t to) {
+    return reach_ != nullptr && to <= reach_->rest_from && read_again_.in(from, to).empty();
   }
 
   // Whether every record of [from, to) is placed where its layout says.
@@ -161,6 +179,8 @@ class RecordTest {
   std::span<const RetainedNode> nodes_;
   IndexCursor placed_;
   IndexCursor texts_;
+  const ReadBackReach* reach_;
+  IndexCursor read_again_;
   bool asks_more_;
 };
 

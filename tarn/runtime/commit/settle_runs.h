@@ -48,8 +48,8 @@ struct SettleRequest {
   // A record whose colour has a base value in the motion store is not settled.
   bool check_colors = false;
   // What the relayout found of the new list, which then answers for the
-  // records which of them are texts or placed after layout; none: the
-  // records are read.
+  // records which of them are texts or placed after layout, and which the
+  // read-backs left as carried; none: the records are read.
   const RelayoutVisits* visits = nullptr;
 };
 

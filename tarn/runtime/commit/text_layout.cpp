@@ -401,14 +401,14 @@ bool edited_in_place(std::string_view before, std::string_view now) {
 
 namespace {
 
-// The old list's ranges [first, second) that moved runs left, by their
+// The new list's ranges [first, second) that moved runs fill, by their
 // starts.
-std::vector<std::pair<std::size_t, std::size_t>> vacated_ranges(std::span<const ReuseRecord> runs,
-                                                                std::size_t old_count) {
+std::vector<std::pair<std::size_t, std::size_t>> moved_in_ranges(std::span<const ReuseRecord> runs,
+                                                                 std::size_t new_count) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   for (const ReuseRecord& r : runs) {
-    if (r.carry != RunCarry::Moved || r.old_start >= old_count) continue;
-    out.emplace_back(r.old_start, r.old_start + std::min(r.count, old_count - r.old_start));
+    if (r.carry != RunCarry::Moved || r.new_start >= new_count) continue;
+    out.emplace_back(r.new_start, r.new_start + std::min(r.count, new_count - r.new_start));
   }
   std::ranges::sort(out);
   return out;
@@ -417,26 +417,26 @@ std::vector<std::pair<std::size_t, std::size_t>> vacated_ranges(std::span<const 
 }  // namespace
 
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                        std::span<const ReuseRecord> runs, TextContext& text) {
+                        std::span<const std::uint32_t> texts, std::span<const ReuseRecord> runs,
+                        TextContext& text) {
+  // A first commit has nothing to hand on, and its texts are not read.
+  if (old_nodes.empty()) return;
   IdCursor cursor;
-  const auto vacated = vacated_ranges(runs, old_nodes.size());
-  auto gap = vacated.begin();
-  for (std::size_t i = 0; i < old_nodes.size(); ++i) {
-    while (gap != vacated.end() && gap->second <= i)
+  const auto moved_in = moved_in_ranges(runs, new_nodes.size());
+  auto gap = moved_in.begin();
+  for (const std::uint32_t i : texts) {
+    if (i >= new_nodes.size()) base::fatal("text carry: a text beyond the node list");
+    while (gap != moved_in.end() && gap->second <= i)
       ++gap;
-    if (gap != vacated.end() && gap->first <= i) {
-      i = gap->second - 1;
-      continue;
-    }
-    RetainedNode& old = old_nodes[i];
-    if (!old.text) continue;
+    if (gap != moved_in.end() && gap->first <= i) continue;
+    RetainedNode& now = new_nodes[i];
     // A tree built again as it was keeps each node at its index; the
     // cursor finds the others.
-    const bool in_place = i < new_nodes.size() && new_nodes[i].node_id == old.node_id;
-    const std::optional<std::size_t> at = in_place ? i : cursor.find(new_nodes, old.node_id);
+    const bool in_place = i < old_nodes.size() && old_nodes[i].node_id == now.node_id;
+    const std::optional<std::size_t> at = in_place ? i : cursor.find(old_nodes, now.node_id);
     if (!at) continue;
-    RetainedNode& now = new_nodes[*at];
-    if (!now.text) continue;
+    RetainedNode& old = old_nodes[*at];
+    if (!old.text || !now.text) continue;
     const std::optional<MeasuredText>& taken = old.measured_text;
     const TextSpec& before = **old.text;
     const TextSpec& after = **now.text;

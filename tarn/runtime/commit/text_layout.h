@@ -125,11 +125,13 @@ struct ElidedText {
 // nodes that continue them (editable or paragraph-laid texts) and its laid
 // out texts to the nodes that kept their revision, and reports texts edited
 // in place to the text context, whose trim then drops their stale layouts.
-// The runs the flatten moved out of the old list (`runs`, the moved ones
-// among them) left placeholders there, which hold no text: their old
-// nodes are passed over unread.
+// `texts` lists the new list's texts in index order, so that no other node
+// of either list is read. The runs the flatten moved out of the old list
+// (`runs`, the moved ones among them) left placeholders there, which hold
+// no text: the texts they brought are passed over unread.
 void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                        std::span<const ReuseRecord> runs, TextContext& text);
+                        std::span<const std::uint32_t> texts, std::span<const ReuseRecord> runs,
+                        TextContext& text);
 
 // Whether a text changed to `now` was edited in place rather than replaced:
 // the common prefix and suffix cover at least half of the longer text.
