@@ -524,6 +524,7 @@ class ApplyPass {
   void index_new_list() {
     if (ids_stand_at_old_indexes(out_.nodes, records_.tree, out_.reuse_records)) {
       ids_at_old_indexes_ = true;
+      old_ids_ = nullptr;
       return;
     }
     index_new_list_whole();
@@ -546,10 +547,11 @@ class ApplyPass {
     return records_.tree.node_ids.find(id).value_or(kNone);
   }
 
-  // The old list's first node of the id, `kNone` for none: the new list's
-  // while the ids did not move.
+  // The old list's first node of the id, `kNone` for none.
   [[nodiscard]] std::uint32_t old_index_of(std::uint64_t id) const {
-    return same_ids_ ? new_index_of(id) : old_index_.find(id);
+    if (old_ids_ != nullptr) [[likely]]
+      return old_ids_->find(id);
+    return records_.tree.node_ids.find(id).value_or(kNone);
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
@@ -560,6 +562,7 @@ class ApplyPass {
       if (!records_.tree.nodes.empty())
         old_index_ =
             index_by_id(records_.tree.nodes, records_.commit.state.ids.next_id, nullptr).first;
+      old_ids_ = &old_index_;
     }
     unseen_.assign(out_.nodes.size(), 0);
     // An instant commit sets every node at once, seen or not, so what the
@@ -1207,6 +1210,9 @@ class ApplyPass {
   bool new_list_indexed_ = false;
   // Filled only when the id order changed.
   IdIndex old_index_;
+  // The old list's first node of each id: the new list's index while the
+  // ids did not move, none while the old tree's table serves.
+  const IdIndex* old_ids_ = &new_index_;
   std::vector<std::uint8_t> had_scene_node_;
   // The last spring a node declared, and its checked half duration.
   Spring checked_spring_ = kJumpSpring;
