@@ -199,8 +199,9 @@ El memo_card(const std::string& key, Color fill, std::uint64_t memo_id) {
 
 // Memoised rows are taken over from the last list rather than built again,
 // and the tables still file every node: while the rows stay in their places,
-// when one of them is recorded anew, when they change places, and while and
-// after one of them leaves.
+// when one of them is recorded anew, when another row of as many nodes
+// takes one's place between rows that stay, when they change places, and
+// while and after one of them leaves.
 TEST(EqualNodes, TheIndexesFollowMemoisedRowsTakenOver) {
   Window w;
   std::uint64_t next_memo = 1;
@@ -222,6 +223,8 @@ TEST(EqualNodes, TheIndexesFollowMemoisedRowsTakenOver) {
   EXPECT_FALSE(w.rt->commit.kept_runs.empty()) << "the rows were taken over whole";
   rows[1] = memo_card("b", kEqualRed, next_memo++);
   step("one recorded anew");
+  rows[1] = memo_card("e", kGrey, next_memo++);
+  step("one replaced by another of its size");
   std::swap(rows[0], rows[2]);
   step("changed places");
   rows.erase(rows.begin());

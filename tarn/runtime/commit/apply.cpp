@@ -262,6 +262,46 @@ struct IdsIndexed {
   bool at_old_indexes = false;
 };
 
+// Whether the old tree's id table puts the id of each of `nodes` at the
+// node's own index, told without indexing the list: only where runs moved
+// in place hold half the list or more, and the table holds an id for each
+// node of an old list as long as `nodes`, so that each id stands once in
+// the old list, at its node's index. A run moved in place left, at each of
+// its indexes, a placeholder with its node's id, which the table then puts
+// at that index: only the nodes outside such runs are read. Elsewhere the
+// answer is no and the list's own index tells (`index_by_id`): the ids of
+// a list read mostly are looked up there more cheaply than in the table.
+bool ids_stand_at_old_indexes(std::span<const RetainedNode> nodes, const RetainedTree& old,
+                              std::span<const ReuseRecord> runs) {
+  const std::size_t n = nodes.size();
+  if (old.nodes.size() != n || old.node_ids.size() != n) return false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> in_place;
+  in_place.reserve(runs.size());
+  std::uint64_t held = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.carry != RunCarry::Moved || r.new_start != r.old_start || r.new_start > n ||
+        r.count > n - r.new_start)
+      continue;
+    in_place.emplace_back(r.new_start, r.new_start + r.count);
+    held += r.count;
+  }
+  if (2 * held < n) return false;
+  // A flatten's runs come in index order but where elements moved.
+  if (!std::ranges::is_sorted(in_place)) std::ranges::sort(in_place);
+  const auto own_index = [&](std::size_t i) {
+    return old.node_ids.find(nodes[i].node_id) == static_cast<std::uint32_t>(i);
+  };
+  std::size_t i = 0;
+  for (const auto& [start, end] : in_place) {
+    for (; i < start; ++i)
+      if (!own_index(i)) return false;
+    i = std::max<std::size_t>(i, end);
+  }
+  for (; i < n; ++i)
+    if (!own_index(i)) return false;
+  return true;
+}
+
 // The table is sized once, for every id handed out so far (`id_end` is the
 // next one), rather than grown and copied again each time the walk meets a
 // larger id. The old tree's table, which indexes the old list, answers
@@ -474,15 +514,44 @@ class ApplyPass {
     same_ids_ = ids_at_old_indexes_ || same_id_order(records_.tree.nodes, out_.nodes);
     all_survive_ =
         same_ids_ || std::ranges::all_of(records_.tree.nodes, [&](const RetainedNode& n) {
-          return new_index_.find(n.node_id) != kNone;
+          return new_index_of(n.node_id) != kNone;
         });
   }
 
+  // A list whose ids stand at their old indexes, each once, as after a
+  // carry of most of it, is indexed by the old tree's table as it stands:
+  // the new list is indexed only when a pass needs the index itself.
   void index_new_list() {
+    if (ids_stand_at_old_indexes(out_.nodes, records_.tree, out_.reuse_records)) {
+      ids_at_old_indexes_ = true;
+      old_ids_ = nullptr;
+      return;
+    }
+    index_new_list_whole();
+  }
+
+  void index_new_list_whole() {
     IdsIndexed indexed = index_by_id(out_.nodes, records_.commit.state.ids.next_id, &records_.tree);
     new_index_ = std::move(indexed.first);
+    new_list_indexed_ = true;
     new_ids_repeat_ = indexed.repeated;
     ids_at_old_indexes_ = indexed.at_old_indexes;
+  }
+
+  // The new list's first node of the id, `kNone` for none. Before the
+  // list is indexed, the old tree's table answers where it serves, and an
+  // index not yet made holds no id.
+  [[nodiscard]] std::uint32_t new_index_of(std::uint64_t id) const {
+    if (new_list_indexed_) return new_index_.find(id);
+    if (!ids_at_old_indexes_) return kNone;
+    return records_.tree.node_ids.find(id).value_or(kNone);
+  }
+
+  // The old list's first node of the id, `kNone` for none.
+  [[nodiscard]] std::uint32_t old_index_of(std::uint64_t id) const {
+    if (old_ids_ != nullptr) [[likely]]
+      return old_ids_->find(id);
+    return records_.tree.node_ids.find(id).value_or(kNone);
   }
 
   // Nodes nobody can see enter, and take their places, without motion.
@@ -510,7 +579,7 @@ class ApplyPass {
     }
     std::vector<std::optional<std::uint32_t>> old_of(out_.nodes.size());
     for (std::uint32_t i = 0; i < out_.nodes.size(); ++i) {
-      const std::uint32_t found = old_ids_->find(out_.nodes[i].node_id);
+      const std::uint32_t found = old_index_of(out_.nodes[i].node_id);
       if (found != kNone) old_of[i] = found;
     }
     std::vector<std::uint8_t> moving(records_.tree.nodes.size(), 0);
@@ -537,7 +606,7 @@ class ApplyPass {
     std::vector<std::uint32_t> out;
     out.reserve(store.active_count());
     for (const std::uint32_t track : store.active_tracks()) {
-      const std::uint32_t at = new_index_.find(store.owner_of(track));
+      const std::uint32_t at = new_index_of(store.owner_of(track));
       if (at != kNone) out.push_back(at);
     }
     std::ranges::sort(out);
@@ -650,7 +719,7 @@ class ApplyPass {
   }
 
   [[nodiscard]] bool keeps_paint_track(const PaintTrackRecord& record, std::uint32_t i) const {
-    const std::uint32_t found = old_ids_->find(out_.nodes[i].node_id);
+    const std::uint32_t found = old_index_of(out_.nodes[i].node_id);
     const std::optional<std::size_t> old =
         found == kNone ? std::nullopt : std::optional<std::size_t>(found);
     return paint_track_keep(record, records_.motion.scene, out_.nodes, i, old,
@@ -778,7 +847,7 @@ class ApplyPass {
   }
 
   [[nodiscard]] const RetainedNode* old_node(std::uint64_t id) const {
-    const std::uint32_t found = old_ids_->find(id);
+    const std::uint32_t found = old_index_of(id);
     return found == kNone ? nullptr : &records_.tree.nodes[found];
   }
 
@@ -949,7 +1018,12 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
-    if (records_.tree.nodes.empty()) index_new_list();
+    if (records_.tree.nodes.empty()) {
+      index_new_list_whole();
+    } else if (!new_list_indexed_) {
+      new_index_ = index_by_id(out_.nodes, records_.commit.state.ids.next_id, nullptr).first;
+      new_list_indexed_ = true;
+    }
     carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
                        out_.nodes, new_index_);
   }
@@ -1130,10 +1204,14 @@ class ApplyPass {
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;
+  // Filled only once a pass needs it where the old tree's id table
+  // serves (`index_new_list`).
   IdIndex new_index_;
+  bool new_list_indexed_ = false;
   // Filled only when the id order changed.
   IdIndex old_index_;
-  // The old list's first node of each id.
+  // The old list's first node of each id: the new list's index while the
+  // ids did not move, none while the old tree's table serves.
   const IdIndex* old_ids_ = &new_index_;
   std::vector<std::uint8_t> had_scene_node_;
   // The last spring a node declared, and its checked half duration.

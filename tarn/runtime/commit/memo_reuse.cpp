@@ -63,13 +63,6 @@ using commit::MemoEntry;
   return parent - start < i;
 }
 
-// What a node carried over must not keep from last frame: its shaped text
-// is made again for paint. Its boxes stay: the read-back takes again only
-// those the layout moved.
-void reset_carried(RetainedNode& n) {
-  n.shaped_text.reset();
-}
-
 // Hangs the run's first node under the current parent and the others under
 // their moved parents; the first node takes the element's stale-row bit.
 // Inlined: it runs once a carried node, and its call cost about as much as
@@ -85,7 +78,6 @@ void reset_carried(RetainedNode& n) {
     if (!parent_in_run(*n.parent, old_start, i)) base::fatal("memo run: a parent outside the run");
     n.parent = static_cast<std::uint32_t>(new_start + (*n.parent - old_start));
   }
-  reset_carried(n);
   n.flag_4 = i == 0 && (element.flags & El::kStaleRow) != 0 ? 1 : 0;
 }
 
@@ -135,7 +127,6 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
     commit::fill_placeholder(placeholders[i], node);
     if (i > 0 && node.parent && !parent_in_run(*node.parent, start, i))
       base::fatal("memo run: a parent outside the run");
-    reset_carried(node);
     node.flag_4 = 0;
     node.taken = 1;
   }
@@ -329,7 +320,6 @@ void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<Retained
       node.local_pos = placeholder.local_pos;
       node.size = placeholder.size;
       node.insets = placeholder.insets;
-      node.shaped_text.reset();
       std::swap(placeholder, node);
     }
   }

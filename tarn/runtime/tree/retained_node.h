@@ -40,8 +40,10 @@ struct alignas(64) RetainedNode {
   // those the commit's passes over all nodes read come first, so that such
   // a pass pays for a line or two a node rather than one a field. The first
   // line holds what a carried record leaves behind (`fill_placeholder`) but
-  // its insets; the second the insets and the side records the layout's and
-  // the settle's per-node tests read; the third the rest a carry touches.
+  // its insets; the second the side records the layout's and the settle's
+  // per-node tests read; the third the insets beside the rest a carry
+  // touches, so that a carry reads and fills two lines a node, not three.
+  // The shaped text, which no pass over every node reads, fills the second.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -58,7 +60,7 @@ struct alignas(64) RetainedNode {
   float spring_duration = 0.3f;
   float spring_bounce = 0.0f;
 
-  std::array<float, 4> insets{};  // left, top, right, bottom
+  std::optional<SharedShapedText> shaped_text;
   std::optional<base::Rc<SemanticRecord>> semantic_record;
   std::optional<base::Rc<Extras>> extras;
   std::optional<base::Rc<TextSpec>> text;
@@ -66,7 +68,7 @@ struct alignas(64) RetainedNode {
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
   NodePath path;
-  std::optional<SharedShapedText> shaped_text;
+  std::array<float, 4> insets{};  // left, top, right, bottom
   // The node's place among its parent's children, which the last segment
   // of an unkeyed node's path spells; kUnplaced where no flatten set it.
   std::uint32_t child_index = kUnplaced;
