@@ -1894,11 +1894,11 @@ bool same_optional_bits(const std::optional<T>& a, const std::optional<T>& b) {
 // Aggregates of floats alone, which have no padding to compare.
 static_assert(sizeof(SoftClip) == 12 * sizeof(float));
 static_assert(sizeof(RoundedClip) == 8 * sizeof(float));
-static_assert(sizeof(SnapHint) == 12 * sizeof(float));
+static_assert(sizeof(SnapHint) == 8 * sizeof(float));
 static_assert(sizeof(Color) == 4 * sizeof(float));
 // The comparison below names every field; a record that grows must be
 // named there too, or a kept row would be copied past a change.
-static_assert(sizeof(PaintRecord) == 312, "paint_records_equal names every PaintRecord field");
+static_assert(sizeof(PaintRecord) == 292, "paint_records_equal names every PaintRecord field");
 
 bool same_clip(const WalkClip& a, const WalkClip& b) {
   return same_bits(a.current, b.current) && same_optional_bits(a.rounded, b.rounded) &&

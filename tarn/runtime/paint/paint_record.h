@@ -62,8 +62,8 @@ struct PaintRecord {
   float flight_undo_x = 0.0f;
   float flight_undo_y = 0.0f;
 
-  // A colour washed over the subtree, and the hover factor.
-  bool wash_set = false;
+  // A colour washed over the subtree (when `wash_set`), and the hover
+  // factor.
   Color wash;
   float wash_amount = 0.0f;
   float hover = 0.0f;
@@ -84,6 +84,8 @@ struct PaintRecord {
   uint32_t snap_blend = 0;
   uint8_t unsnapped = 0;
   uint8_t no_layout_frame = 0;
+  // Kept with the other bytes: among the floats it would pad the record.
+  bool wash_set = false;
   // The snap a parent that draws a box of its own hands its children.
   std::optional<SnapHint> snap_hint;
 };

@@ -136,12 +136,10 @@ struct SymmetricSnap {
                                                 float far);
 
 // A node's own snap, which its children may snap against: the quantised
-// and the snapped edges (x0, y0, x1, y1), with the values of a snap blend
-// in progress (all 0 without one).
+// and the snapped edges (x0, y0, x1, y1).
 struct SnapHint {
   SnapEdges quantised{};
   SnapEdges snapped{};
-  std::array<float, 4> blend{};
 };
 
 struct PixelSnap {

@@ -475,7 +475,7 @@ void snap_with_snapper(const PaintCx& px, const SnapInputs& in, std::array<float
   // Only a snap at rest is whole; content drawn in a blend stays exact.
   p.snapped = r.valid != 0;
   if (r.valid != 0 && own_box) {
-    record.snap_hint = SnapHint{r.quantised, r.snapped, {}};
+    record.snap_hint = SnapHint{r.quantised, r.snapped};
   } else {
     record.snap_hint.reset();
   }
