@@ -7,54 +7,55 @@
 namespace tarn {
 
 std::optional<std::uint64_t> PathIdTable::find(std::string_view path) const {
-  if (count_ == 0) return std::nullopt;
-  const Entry& e = entries_[slot_of(path, hash_of(path))];
-  if (e.hash == 0) return std::nullopt;
-  return e.id;
+  if (entries_.empty()) return std::nullopt;
+  const Slot& s = slots_[slot_of(path, tag_of(path))];
+  if (s.tag == 0) return std::nullopt;
+  return entries_[s.entry].id;
 }
 
 PathIdTable::Placed PathIdTable::try_emplace(std::string_view path, std::uint64_t id) {
-  const std::uint64_t hash = hash_of(path);
-  Entry& e = entry_for(path, hash);
-  if (e.hash != 0) return {e.id, false, e.path};
-  e = Entry{hash, id, texts_.add(path)};
-  ++count_;
-  return {id, true, e.path};
+  const std::uint32_t tag = tag_of(path);
+  Slot& s = slot_for(path, tag);
+  if (s.tag != 0) {
+    const Entry& e = entries_[s.entry];
+    return {e.id, false, e.path};
+  }
+  return place(s, tag, texts_.add(path), id);
 }
 
 PathIdTable::Placed PathIdTable::try_emplace_shared(const NodePath& path, std::uint64_t id) {
-  const std::uint64_t hash = hash_of(path);
-  Entry& e = entry_for(path, hash);
-  if (e.hash != 0) return {e.id, false, e.path};
-  e = Entry{hash, id, path};
-  ++count_;
-  return {id, true, e.path};
+  const std::uint32_t tag = tag_of(path);
+  Slot& s = slot_for(path, tag);
+  if (s.tag != 0) {
+    const Entry& e = entries_[s.entry];
+    return {e.id, false, e.path};
+  }
+  return place(s, tag, path, id);
 }
 
 void PathIdTable::reserve(std::size_t count) {
   const std::size_t length = std::bit_ceil(std::max(kFirstLength, (4 * count + 2) / 3));
-  if (length > entries_.size()) rehash(length);
+  if (length > slots_.size()) rehash(length);
+  entries_.reserve(count);
 }
 
 // Each held path lets go of its text.
 void PathIdTable::clear() {
-  for (Entry& e : entries_) {
-    if (e.hash != 0) e = Entry{};
-  }
-  count_ = 0;
+  entries_.clear();
+  std::ranges::fill(slots_, Slot{});
 }
 
-// Every entry moves to a table `length` long; the paths' text stays where
-// it is.
+// Every slot moves to a table `length` long; the entries and the paths'
+// text stay where they are.
 void PathIdTable::rehash(std::size_t length) {
-  std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(length));
-  const std::size_t mask = entries_.size() - 1;
-  for (Entry& e : old) {
-    if (e.hash == 0) continue;
-    std::size_t at = static_cast<std::size_t>(e.hash) & mask;
-    while (entries_[at].hash != 0)
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(length));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.tag == 0) continue;
+    std::size_t at = s.tag & mask;
+    while (slots_[at].tag != 0)
       at = (at + 1) & mask;
-    entries_[at] = std::move(e);
+    slots_[at] = s;
   }
 }
 

@@ -16,7 +16,11 @@ namespace tarn {
 // holds its path as a `NodePath`, so a first frame's thousands of new paths
 // cost no entry or key allocation each, the nodes given those paths share
 // the table's text, and a table filled again from a node list keeps its
-// storage and shares the nodes' text.
+// storage and shares the nodes' text. A slot holds a part of the path's
+// hash and the index of its entry, eight to a cache line, and the entries
+// follow one another in the order they came: a first frame's probes, one
+// for each of its paths at places all over the table, then read a quarter
+// of the lines that slots holding whole entries would.
 class PathIdTable {
  public:
   // What a path has in the table after `try_emplace`: its id, whether the
@@ -41,51 +45,60 @@ class PathIdTable {
   void reserve(std::size_t count);
   // No paths, the storage kept for the next fill.
   void clear();
-  [[nodiscard]] std::size_t size() const { return count_; }
-  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] bool empty() const { return entries_.empty(); }
 
  private:
-  // Set in the hash an entry keeps, so that no held path reads as open.
-  static constexpr std::uint64_t kHeld = std::uint64_t{1} << 63;
+  // Set in the tag a slot keeps, so that no held path reads as open.
+  static constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
   static constexpr std::size_t kFirstLength = 16;
 
+  // The tag is the high half of the path's hash and places the slot too,
+  // so that the table grows without reading an entry or a text again.
+  struct Slot {
+    std::uint32_t tag = 0;  // 0: an open slot
+    std::uint32_t entry = 0;
+  };
   struct Entry {
-    std::uint64_t hash = 0;  // 0: an open slot
     std::uint64_t id = 0;
     NodePath path;
   };
 
-  // The hash an entry holds for the path.
-  [[nodiscard]] static std::uint64_t hash_of(std::string_view path);
-  [[nodiscard]] std::size_t slot_of(std::string_view path, std::uint64_t hash) const;
-  // The entry of `path`, open when the table does not hold it.
-  Entry& entry_for(std::string_view path, std::uint64_t hash);
+  // The tag a slot holds for the path.
+  [[nodiscard]] static std::uint32_t tag_of(std::string_view path);
+  // The slot of `path`, open when the table does not hold it.
+  [[nodiscard]] std::size_t slot_of(std::string_view path, std::uint32_t tag) const;
+  // The same, with room made first for one more path.
+  Slot& slot_for(std::string_view path, std::uint32_t tag);
+  // A new path's entry, in the open slot `slot`.
+  Placed place(Slot& slot, std::uint32_t tag, NodePath path, std::uint64_t id);
   void rehash(std::size_t length);
 
-  std::vector<Entry> entries_;  // a power of two long, at most three quarters full
+  std::vector<Slot> slots_;     // a power of two long, at most three quarters full
+  std::vector<Entry> entries_;  // in the order the paths came
   PathTexts texts_;             // where paths given as text are written
-  std::size_t count_ = 0;
 };
 
 // Only the table's own slots depend on the hash, and the text is compared
 // on a match: one folded multiply over the bytes spreads paths well enough,
 // without the rounds a key that outlives the table gets on top.
-inline std::uint64_t PathIdTable::hash_of(std::string_view path) {
-  return base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()}) |
-         kHeld;
+inline std::uint32_t PathIdTable::tag_of(std::string_view path) {
+  const std::uint64_t hash =
+      base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(path.data()), path.size()});
+  return static_cast<std::uint32_t>(hash >> 32) | kHeld;
 }
 
-// Inlined into each probe, as `entry_for` is: a first frame places every
+// Inlined into each probe, as `slot_for` is: a first frame places every
 // path of its tree, the refill after it every path again, and the call
 // cost about as much as the probe it made.
 [[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(std::string_view path,
-                                                               std::uint64_t hash) const {
-  const std::size_t mask = entries_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(hash) & mask;
+                                                               std::uint32_t tag) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = tag & mask;
   while (true) {
-    const Entry& e = entries_[at];
-    if (e.hash == 0) return at;
-    if (e.hash == hash && e.path == path) return at;
+    const Slot& s = slots_[at];
+    if (s.tag == 0) return at;
+    if (s.tag == tag && entries_[s.entry].path == path) return at;
     at = (at + 1) & mask;
   }
 }
@@ -93,10 +106,18 @@ inline std::uint64_t PathIdTable::hash_of(std::string_view path) {
 // At most three quarters full: a first frame's table, zeroed once and
 // copied once, mostly takes half the cache lines it would at half full,
 // for a few more probes a new path.
-[[gnu::always_inline]] inline PathIdTable::Entry& PathIdTable::entry_for(std::string_view path,
-                                                                         std::uint64_t hash) {
-  if (4 * (count_ + 1) > 3 * entries_.size()) rehash(std::max(kFirstLength, 2 * entries_.size()));
-  return entries_[slot_of(path, hash)];
+[[gnu::always_inline]] inline PathIdTable::Slot& PathIdTable::slot_for(std::string_view path,
+                                                                       std::uint32_t tag) {
+  if (4 * (entries_.size() + 1) > 3 * slots_.size())
+    rehash(std::max(kFirstLength, 2 * slots_.size()));
+  return slots_[slot_of(path, tag)];
+}
+
+inline PathIdTable::Placed PathIdTable::place(Slot& slot, std::uint32_t tag, NodePath path,
+                                              std::uint64_t id) {
+  slot = {tag, static_cast<std::uint32_t>(entries_.size())};
+  const Entry& e = entries_.emplace_back(Entry{id, std::move(path)});
+  return {id, true, e.path};
 }
 
 // Inline: a first frame places each of its paths here, and the call and
@@ -104,14 +125,13 @@ inline std::uint64_t PathIdTable::hash_of(std::string_view path) {
 [[gnu::always_inline]] inline PathIdTable::Placed PathIdTable::try_emplace_parts(
     std::string_view head, std::string_view tail, std::uint64_t id) {
   const std::string_view path = texts_.write(head, tail);
-  const std::uint64_t hash = hash_of(path);
-  Entry& e = entry_for(path, hash);
-  if (e.hash != 0) return {e.id, false, e.path};
-  e.hash = hash;
-  e.id = id;
-  e.path = texts_.keep_written(static_cast<std::uint32_t>(path.size()));
-  ++count_;
-  return {id, true, e.path};
+  const std::uint32_t tag = tag_of(path);
+  Slot& s = slot_for(path, tag);
+  if (s.tag != 0) {
+    const Entry& e = entries_[s.entry];
+    return {e.id, false, e.path};
+  }
+  return place(s, tag, texts_.keep_written(static_cast<std::uint32_t>(path.size())), id);
 }
 
 }  // namespace tarn
