@@ -364,8 +364,7 @@ std::vector<std::string> node_fields(const std::vector<RetainedNode>& list) {
     out[i] += " child " + std::to_string(n.child_index) + " rect " +
               std::to_string(n.laid_rect[2]) + " spring " + std::to_string(n.spring_duration) +
               " rtl " + std::to_string(n.rtl ? 1 : 0) + " direction " +
-              std::to_string(n.direction_set) + " stale " + std::to_string(n.flag_4) + " text " +
-              (n.shaped_text ? "1" : "0");
+              std::to_string(n.direction_set) + " stale " + std::to_string(n.flag_4);
   }
   return out;
 }

@@ -27,7 +27,6 @@ void make_inert(RetainedNode& node) {
   }
   if (node.text && (*node.text)->secure != 0) {
     mask_secure_text(node.text->make_mut());
-    node.shaped_text.reset();
     node.measured_text.reset();
   }
 }

@@ -182,7 +182,6 @@ void reset_moved(RetainedNode& n) {
   n.local_pos = {};
   n.size = {};
   n.insets = {};
-  n.shaped_text.reset();
 }
 
 std::optional<std::uint32_t> mapped_parent(std::optional<std::uint32_t> parent,

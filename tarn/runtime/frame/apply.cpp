@@ -194,8 +194,6 @@ bool Runtime::refresh_fonts() {
   const bool settings = std::exchange(texts.font_settings_changed, false);
   const bool system = texts.text->follow_font_config();
   if (!settings && !system) return false;
-  for (RetainedNode& node : tree.nodes)
-    node.shaped_text.reset();
   texts.text_caches[0].clear();
   texts.text_caches[1].clear();
   texts.text_cache_counter = 0;

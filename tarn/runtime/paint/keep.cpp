@@ -190,8 +190,7 @@ bool is_plain_node(const RetainedNode& node) {
   if (node.aux_factor != 1.0f) return false;
   if (node.visual && !plain_visual(**node.visual)) return false;
   if (node.decor && (*node.decor)->border_width > 0.0f) return false;
-  if (node.text && !plain_text(**node.text)) return false;
-  return !node.shaped_text;
+  return !node.text || plain_text(**node.text);
 }
 
 }  // namespace tarn

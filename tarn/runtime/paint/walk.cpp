@@ -937,7 +937,7 @@ class NodeVisit {
     if (visual_ != nullptr && visual_->gradient) ++n;
     if (visual_ != nullptr && visual_->shape) ++n;
     if (visual_ != nullptr && !visual_->shadows.empty()) ++n;
-    if (node_.text || node_.shaped_text) ++n;
+    if (node_.text) ++n;
     return n;
   }
 

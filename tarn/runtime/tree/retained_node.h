@@ -9,7 +9,6 @@
 
 #include "base/rc.h"
 #include "tarn-core/shape.h"
-#include "tarn-text/layout/shaped_text.h"
 #include "tarn-text/measure.h"
 #include "tarn/el/byte_range.h"
 #include "tarn/el/el.h"
@@ -43,7 +42,8 @@ struct alignas(64) RetainedNode {
   // its insets; the second the side records the layout's and the settle's
   // per-node tests read; the third the insets beside the rest a carry
   // touches, so that a carry reads and fills two lines a node, not three.
-  // The shaped text, which no pass over every node reads, fills the second.
+  // The layout's two extra words, which only the rebuild's comparison
+  // reads, fill the second.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -60,10 +60,10 @@ struct alignas(64) RetainedNode {
   float spring_duration = 0.3f;
   float spring_bounce = 0.0f;
 
-  std::optional<SharedShapedText> shaped_text;
   std::optional<base::Rc<SemanticRecord>> semantic_record;
   std::optional<base::Rc<Extras>> extras;
   std::optional<base::Rc<TextSpec>> text;
+  std::uint64_t layout_aux[2] = {0, 0};
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -125,7 +125,6 @@ struct alignas(64) RetainedNode {
   // The bytes the measured text's "…" stands for when it was elided.
   std::optional<ByteRange> text_cut;
   float aux_factor = 1.0f;
-  std::uint64_t layout_aux[2] = {0, 0};
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
