@@ -215,8 +215,14 @@ bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
       !same_radius(now.radius, before.radius))
     return false;
   if (now.opacity != before.opacity) return false;
-  if (!same_record(now.text, before.text)) return false;
-  if (now.text && record.reveals && !fill_text_unchanged(*record.reveals, now.node_id))
+  // A node that kept its old node's revision was found to declare that
+  // node's text and was handed its text record: the records, on a line of
+  // each node the test reads nothing else from, are left unread.
+  const bool kept_revision = now.revision != 0 && now.revision == before.revision;
+  if (!kept_revision && !same_record(now.text, before.text)) return false;
+  // Most frames reveal no words: the node's text is then not asked for.
+  if (record.reveals && !record.reveals->empty() && now.text &&
+      !fill_text_unchanged(*record.reveals, now.node_id))
     return false;
   if (!scene.is_settled_at(now.node_id, frame)) return false;
   return !record.row_shift || record.row_shift(new_index) == 0.0;

@@ -77,6 +77,21 @@ TEST(PaintTrackKeep, RefusalsAndTheUnchangedNode) {
       {"decor", [](auto& now, auto&) { now[1].decor = base::Rc<Decor>::make(); }, false},
       {"text", [](auto& now, auto&) { now[1].text = base::Rc<TextSpec>::make(); }, false},
       {"opacity", [](auto& now, auto&) { now[1].opacity = 0.5f; }, false},
+      // The flatten hands a node keeping its revision the old text record:
+      // the revision answers for it.
+      {"text under a kept revision",
+       [](auto& now, auto& old) {
+         now[1].revision = old[1].revision = 7;
+         now[1].text = base::Rc<TextSpec>::make();
+       },
+       true},
+      {"text under a new revision",
+       [](auto& now, auto& old) {
+         now[1].revision = 8;
+         old[1].revision = 7;
+         now[1].text = base::Rc<TextSpec>::make();
+       },
+       false},
       {"a transition now",
        [](auto& now, auto&) {
          Semantics s;
