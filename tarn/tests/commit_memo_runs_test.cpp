@@ -332,6 +332,13 @@ TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
   cases.push_back({"one record more", with_after(1), true});
   cases.push_back({"one record fewer", El{}.child(keyed("before")).child(memoised(7, "m")), true});
   cases.push_back({"more records outside the run than in it", with_after(5), false});
+  // A later element at a path of the run finds the record by its id, and
+  // the same memo again finds the run: neither takes a record that stayed.
+  cases.push_back({"the run's path again after it",
+                   El{}.child(keyed("before")).child(memoised(7, "m")).child(keyed("m")), true});
+  cases.push_back({"the same memo twice",
+                   El{}.child(keyed("before")).child(memoised(7, "m")).child(memoised(7, "m")),
+                   false});
   for (const Case& c : cases) {
     Frames moving;
     Frames staying;

@@ -427,6 +427,7 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       reuse_enabled(state.reuse_enabled) {
   memo_runs.clear();
   moved_runs.clear();
+  stayed.reserve(state.memo.entries.size());
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());

@@ -13,6 +13,7 @@
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/stayed_runs.h"
 #include "tarn/runtime/tree/path_id_table.h"
 
 namespace tarn {
@@ -82,6 +83,8 @@ struct FlattenCx {
   // (`settle_stayed_runs`): a run carried to its own index may then stay
   // where it stands in the previous list.
   bool runs_may_stay = false;
+  // The old records of the runs that stayed so far.
+  StayedRuns stayed;
   // The nodes past the list's end that the flatten builds over, the spare
   // list's (`spare_nodes.h`); none where the list ends at the vector's end.
   std::size_t kept = 0;

@@ -81,8 +81,9 @@ using commit::MemoEntry;
   n.flag_4 = i == 0 && (element.flags & El::kStaleRow) != 0 ? 1 : 0;
 }
 
-// The entry's run, when it lies inside the previous list and still starts
-// and ends at the nodes it was recorded with.
+// The entry's run, when it lies inside the previous list, still starts
+// and ends at the nodes it was recorded with and holds no record of a run
+// that stayed.
 std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, const FlattenCx& cx) {
   const ReuseRange& r = entry.range;
   const std::size_t limit = std::min(cx.old_nodes.size(), cx.old_limit);
@@ -90,7 +91,7 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
   std::span<RetainedNode> run = cx.old_nodes.subspan(r.first, r.count);
   const RetainedNode& first = run.front();
   if (first.taken != 0 || first.path.empty() || first.node_id != r.first_id) return std::nullopt;
-  if (run.back().node_id != r.last_id) return std::nullopt;
+  if (run.back().node_id != r.last_id || cx.stayed.overlaps(r.first, r.count)) return std::nullopt;
   return run;
 }
 
@@ -115,7 +116,8 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 // all the same. The run's placeholders are the spare list's nodes at its
 // indexes, last frame's placeholders where it stayed then too, and the
 // list grows once for those past them; the slots are gathered in the same
-// pass.
+// pass. The run's records are not marked taken: the pass's stayed runs
+// tell the take-over tests of them.
 void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
                    std::vector<RetainedNode>& list, FlattenCx& cx) {
@@ -128,8 +130,8 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
     if (i > 0 && node.parent && !parent_in_run(*node.parent, start, i))
       base::fatal("memo run: a parent outside the run");
     node.flag_4 = 0;
-    node.taken = 1;
   }
+  cx.stayed.add(start, run.size());
   RetainedNode& first = run.front();
   first.parent = parent;
   first.child_index = static_cast<std::uint32_t>(child_index);
@@ -140,9 +142,8 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
 // previous list, else copied; each node keeps its layout slot. A run that
 // lands at its own index, in a pass that lets runs stay, stays where it
 // stands: the new list holds its placeholders until the pass settles it
-// (`settle_stayed_runs`), and each node is marked taken meanwhile, as
-// its placeholder would be, so that no later element of the pass takes
-// its record over.
+// (`settle_stayed_runs`), and meanwhile no later element of the pass
+// takes its records over, as none would take a placeholder.
 RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                         std::optional<std::uint32_t> parent, const El& element,
                         std::size_t child_index, LayoutStore& store,
@@ -364,10 +365,8 @@ void move_stayed_runs(std::span<RetainedNode> old_nodes, std::span<RetainedNode>
                       std::span<const ReuseRecord> runs) {
   for (const ReuseRecord& r : runs) {
     if (r.carry != RunCarry::Stayed) continue;
-    for (std::uint64_t i = r.new_start; i < r.new_start + r.count; ++i) {
+    for (std::uint64_t i = r.new_start; i < r.new_start + r.count; ++i)
       std::swap(old_nodes[i], new_nodes[i]);
-      new_nodes[i].taken = 0;
-    }
   }
 }
 
@@ -382,8 +381,6 @@ void trade_storage(std::vector<RetainedNode>& old_list, std::vector<RetainedNode
     if (r.carry != RunCarry::Stayed) continue;
     swap_range(old_list, new_list, done, r.new_start);
     done = r.new_start + r.count;
-    for (RetainedNode& n : std::span(old_list).subspan(r.new_start, r.count))
-      n.taken = 0;
   }
   swap_range(old_list, new_list, done, shared);
   if (new_list.size() > shared) {

@@ -61,11 +61,13 @@ void append_segment(std::string& path, const std::optional<std::string>& key,
   path += PlaceSegment(child_index).view();
 }
 
-// Whether the record holds the path `head` and `tail` spell and may be
-// taken over.
-bool reusable(const RetainedNode& node, std::string_view head, std::string_view tail,
+// Whether the old record at `index` holds the path `head` and `tail` spell
+// and may be taken over.
+bool reusable(std::size_t index, const FlattenCx& cx, std::string_view head, std::string_view tail,
               const PathStep& step) {
-  if (!takes_over_in_order(node) || node.path.size() != head.size() + tail.size()) return false;
+  const RetainedNode& node = cx.old_nodes[index];
+  if (!takes_over_in_order(index, cx) || node.path.size() != head.size() + tail.size())
+    return false;
   return continues_parent(node, step) || (node.path.starts_with(head) && node.path.ends_with(tail));
 }
 
@@ -124,7 +126,7 @@ ResolvedId resolve_by_path(std::string_view parent_path, const PathStep& step,
   const bool in_order = cx.reuse_enabled && cx.cursor < n;
   const PathTail tail(parent_path, step, cx.spelled_segment);
   if (in_order && parent_path.size() + tail.view().size() != 0 &&
-      reusable(cx.old_nodes[cx.cursor], parent_path, tail.view(), step))
+      reusable(cx.cursor, cx, parent_path, tail.view(), step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);
   // One probe both finds a known path and gives a new one the next id, as
   // every path of a first frame is; the path is spelled once, into the
@@ -139,7 +141,7 @@ ResolvedId resolve_by_path(std::string_view parent_path, const PathStep& step,
     const std::uint64_t id = placed.id;
     const std::optional<std::size_t> d = cx.old_index_of(id);
     if (d && *d < n && cx.old_nodes[*d].node_id == id &&
-        reusable(cx.old_nodes[*d], parent_path, tail.view(), step))
+        reusable(*d, cx, parent_path, tail.view(), step))
       return take_over(cx.old_nodes[*d], *d, new_index, cx);
   }
   return {std::move(placed.path), placed.id, std::nullopt};

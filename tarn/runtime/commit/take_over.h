@@ -26,10 +26,11 @@ namespace tarn::commit {
   return step.key ? old.key == step.key : !old.key && old.child_index == step.child_index;
 }
 
-// A record whose editor or leading behaviour keeps it from being taken
-// over in order.
-[[nodiscard]] inline bool takes_over_in_order(const RetainedNode& node) {
-  if (node.taken != 0) return false;
+// Whether the old record at `index` may be taken over in order: neither
+// carried by a run nor kept from it by its editor or leading behaviour.
+[[nodiscard]] inline bool takes_over_in_order(std::size_t index, const FlattenCx& cx) {
+  const RetainedNode& node = cx.old_nodes[index];
+  if (node.taken != 0 || cx.stayed.holds(index)) return false;
   if (!node.semantics) return true;
   const Semantics& s = **node.semantics;
   if (s.edit_field) return false;
@@ -47,7 +48,7 @@ namespace tarn::commit {
 [[gnu::always_inline]] inline bool next_continues(const PathStep& step, const FlattenCx& cx) {
   if (!cx.reuse_enabled || cx.cursor >= takeable_count(cx)) return false;
   const RetainedNode& next = cx.old_nodes[cx.cursor];
-  return !next.path.empty() && continues_parent(next, step) && takes_over_in_order(next);
+  return !next.path.empty() && continues_parent(next, step) && takes_over_in_order(cx.cursor, cx);
 }
 
 [[gnu::always_inline]] inline ResolvedId take_over(RetainedNode& old, std::size_t old_index,
