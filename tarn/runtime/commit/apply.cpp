@@ -1018,14 +1018,19 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
-    if (records_.tree.nodes.empty()) {
-      index_new_list_whole();
-    } else if (!new_list_indexed_) {
+    if (records_.tree.nodes.empty()) index_new_list_whole();
+    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
+                       out_.nodes, new_list_index());
+  }
+
+  // The new list's own index, made the first time a pass needs it where
+  // the old tree's table answered the lookups; the table's answers stand.
+  const IdIndex& new_list_index() {
+    if (!new_list_indexed_) {
       new_index_ = index_by_id(out_.nodes, records_.commit.state.ids.next_id, nullptr).first;
       new_list_indexed_ = true;
     }
-    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
-                       out_.nodes, new_index_);
+    return new_index_;
   }
 
   void leave_old_nodes() {
