@@ -23,10 +23,10 @@ namespace {
 
 using NodeList = std::vector<std::uint32_t> TreeSummary::*;
 
-constexpr std::array<NodeList, 7> kNodeLists = {
-    &TreeSummary::pointer_styled,    &TreeSummary::layout_reporters, &TreeSummary::scroll_reporters,
-    &TreeSummary::scroll_containers, &TreeSummary::edit_fields,      &TreeSummary::live_bound,
-    &TreeSummary::lazy_texts};
+constexpr std::array<NodeList, 8> kNodeLists = {
+    &TreeSummary::pointer_styled,   &TreeSummary::layout_reporters,  &TreeSummary::screen_reporters,
+    &TreeSummary::scroll_reporters, &TreeSummary::scroll_containers, &TreeSummary::edit_fields,
+    &TreeSummary::live_bound,       &TreeSummary::lazy_texts};
 
 // The bytes set when any node has the feature, and the commit's features.
 struct AnyFeatures {
@@ -109,6 +109,7 @@ void note_node(TreeSummary& out, AnyFeatures& any, const RetainedNode& node, std
     out.pointer_styled.push_back(i);
   if (node.handlers) {
     if (reports_layout(node)) out.layout_reporters.push_back(i);
+    if (reports_screen_layout(node)) out.screen_reporters.push_back(i);
     if (reports_scroll(node)) out.scroll_reporters.push_back(i);
   }
   if (node.semantics) {

@@ -6,9 +6,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "base/fx_hash.h"
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/layout_read/layout_read.h"
@@ -162,6 +164,34 @@ class ReporterRects {
   Point shift_;
 };
 
+// The last pass's reports, looked up by node: each lookup tries first the
+// report after the one found last, so that a pass over a tree that kept
+// its shape reads them straight through; an index of them is made when a
+// node is found out of that order.
+class LastReports {
+ public:
+  explicit LastReports(std::span<const ReportedRect> reports) : reports_(reports) {}
+
+  [[nodiscard]] const ReportedRect* find(std::uint64_t id) {
+    if (next_ < reports_.size() && reports_[next_].node_id == id) return &reports_[next_++];
+    if (!index_) {
+      index_.emplace();
+      index_->reserve(reports_.size());
+      for (std::size_t at = 0; at < reports_.size(); ++at)
+        index_->emplace(reports_[at].node_id, at);
+    }
+    const auto found = index_->find(id);
+    if (found == index_->end()) return nullptr;
+    next_ = found->second + 1;
+    return &reports_[found->second];
+  }
+
+ private:
+  std::span<const ReportedRect> reports_;
+  std::size_t next_ = 0;
+  std::optional<std::unordered_map<std::uint64_t, std::size_t, base::FxIdHash>> index_;
+};
+
 }  // namespace
 
 bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
@@ -177,49 +207,46 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
   last_inputs = std::move(inputs);
   // Most frames have no node leaving, and then no reporter asks.
   const bool nobody_leaves = none_leaving(cx);
-  const auto reports = [&](std::uint32_t i) {
-    const Handlers& slots = tree.nodes[i].handler_slots();
-    return (screen ? bool(slots.on_screen_layout_tx) : bool(slots.on_layout_tx)) &&
-           (nobody_leaves || !node_in_exit(tree, cx.motion, cx.paint, i));
-  };
-  // Each reporting node's entry is updated where it lies: a frame at rest
-  // looks every entry up once and moves none. Only nodes with a layout
-  // handler can report; the tree's summary lists them.
+  // Only nodes with a layout handler of the pass's kind can report; the
+  // tree's summary lists them.
   std::vector<std::uint32_t> walked;
   const std::span<const std::uint32_t> reporters =
-      summary_nodes(tree.summary, tree.summary.layout_reporters,
-                    std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
-  std::size_t reporting = 0;
+      screen
+          ? summary_nodes(tree.summary, tree.summary.screen_reporters,
+                          std::span<const RetainedNode>(tree.nodes), reports_screen_layout, walked)
+          : summary_nodes(tree.summary, tree.summary.layout_reporters,
+                          std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
   bool queued = false;
   const std::size_t waiting = cx.queue.size();
   ReporterRects rects(cx);
+  LastReports last(memory);
+  std::vector<ReportedRect> now;
+  now.reserve(reporters.size());
   for (const std::uint32_t i : reporters) {
-    if (!reports(i)) continue;
-    ++reporting;
+    if (!nobody_leaves && node_in_exit(tree, cx.motion, cx.paint, i)) continue;
     const RetainedNode& node = tree.nodes[i];
     const Rect r = rects.of(i);
     const Rect reported{origin.x + s * r.x, origin.y + s * r.y, s * r.width, s * r.height};
-    const auto [entry, fresh] = memory.try_emplace(node.node_id, reported);
+    const ReportedRect* was = last.find(node.node_id);
+    Rect held = reported;
     if (!quiet) {
       // Small drifts add up until they pass half a point from the last report.
-      if (!fresh && within_half(entry->second, reported)) continue;
-      if (screen) {
-        queue_input_event(cx.queue, input::ScreenLayout{node.path, reported});
+      if (was != nullptr && within_half(was->rect, reported)) {
+        held = was->rect;
       } else {
-        queue_input_event(cx.queue, input::LayoutTransform{node.path, reported});
+        if (screen) {
+          queue_input_event(cx.queue, input::ScreenLayout{node.path, reported});
+        } else {
+          queue_input_event(cx.queue, input::LayoutTransform{node.path, reported});
+        }
+        queued = true;
       }
-      queued = true;
     }
-    entry->second = reported;
+    now.push_back({node.node_id, held});
   }
   if (screen) drop_replaced<input::ScreenLayout>(cx.queue, waiting);
   // Nodes that left or stopped reporting since the last pass forget theirs.
-  if (memory.size() > reporting) {
-    std::erase_if(memory, [&](const auto& e) {
-      const std::optional<std::uint32_t> i = node_index_of(tree, e.first);
-      return !i || !reports(*i);
-    });
-  }
+  memory = std::move(now);
   return queued;
 }
 

@@ -38,11 +38,19 @@ struct LayoutReportInputs {
   friend bool operator==(const LayoutReportInputs&, const LayoutReportInputs&) = default;
 };
 
+// What a pass of the layout reports holds as a node's last report.
+struct ReportedRect {
+  std::uint64_t node_id = 0;
+  Rect rect;
+};
+
 // Each memory holds exactly the nodes its last pass examined, so a node
-// that leaves and comes back reports again as new.
+// that leaves and comes back reports again as new. A report pass's memory
+// is in the order it examined the nodes, the order the next pass takes
+// them in while the tree keeps its shape.
 struct LayoutEventMemory {
-  std::unordered_map<std::uint64_t, Rect, base::FxIdHash> layout;
-  std::unordered_map<std::uint64_t, Rect, base::FxIdHash> screen;
+  std::vector<ReportedRect> layout;
+  std::vector<ReportedRect> screen;
   // What the last pass of each kind read; none when it cannot be told.
   std::optional<LayoutReportInputs> layout_inputs;
   std::optional<LayoutReportInputs> screen_inputs;

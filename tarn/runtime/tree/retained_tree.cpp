@@ -31,8 +31,11 @@ std::uint32_t subtree_end(std::span<const RetainedNode> nodes, std::uint32_t sta
 }
 
 bool reports_layout(const RetainedNode& node) {
-  const Handlers& slots = node.handler_slots();
-  return slots.on_layout_tx || slots.on_screen_layout_tx;
+  return bool(node.handler_slots().on_layout_tx);
+}
+
+bool reports_screen_layout(const RetainedNode& node) {
+  return bool(node.handler_slots().on_screen_layout_tx);
 }
 
 bool reports_scroll(const RetainedNode& node) {

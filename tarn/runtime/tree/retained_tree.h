@@ -40,9 +40,10 @@ struct RetainedTree {
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
 
-// Whether the node hears where layout placed it, in the window or on the
+// Whether the node hears where layout placed it in the window, and on the
 // screen.
 [[nodiscard]] bool reports_layout(const RetainedNode& node);
+[[nodiscard]] bool reports_screen_layout(const RetainedNode& node);
 // Whether the node hears its scroll metrics, reaching its end or nearing it.
 [[nodiscard]] bool reports_scroll(const RetainedNode& node);
 // Whether the node scrolls its content.

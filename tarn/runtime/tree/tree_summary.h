@@ -50,7 +50,10 @@ struct TreeSummary {
   // containers, the edit fields, the nodes with live bindings and the texts
   // with paragraphs left to shape, in tree order.
   std::vector<std::uint32_t> pointer_styled;
+  // The nodes with a layout handler, one list a kind, so that each pass
+  // of the layout reports reads only the nodes that hear it.
   std::vector<std::uint32_t> layout_reporters;
+  std::vector<std::uint32_t> screen_reporters;
   std::vector<std::uint32_t> scroll_reporters;
   std::vector<std::uint32_t> scroll_containers;
   std::vector<std::uint32_t> edit_fields;
