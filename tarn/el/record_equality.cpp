@@ -145,37 +145,44 @@ bool cursors_equal(const std::optional<CursorRequest>& a, const std::optional<Cu
   return same_cursor(*a, *b);
 }
 
+// Whether each closure slot of one record agrees with the other's under
+// `same`, in the record's order.
+template <class Same>
+bool handler_slots_agree(const Handlers& a, const Handlers& b, Same same) {
+  return same(a.on_window_focus, b.on_window_focus) && same(a.dismiss, b.dismiss) &&
+         same(a.on_press, b.on_press) && same(a.on_double_press, b.on_double_press) &&
+         same(a.on_secondary_press, b.on_secondary_press) &&
+         same(a.on_middle_press, b.on_middle_press) && same(a.on_hover, b.on_hover) &&
+         same(a.on_hover_change, b.on_hover_change) &&
+         same(a.on_pointer_move_local, b.on_pointer_move_local) && same(a.on_drag, b.on_drag) &&
+         same(a.on_drag_start, b.on_drag_start) && same(a.on_drag_end, b.on_drag_end) &&
+         same(a.drag_out_source, b.drag_out_source) && same(a.on_layout_tx, b.on_layout_tx) &&
+         same(a.on_screen_layout_tx, b.on_screen_layout_tx) &&
+         same(a.on_drawn_layout_tx, b.on_drawn_layout_tx) && same(a.on_visible, b.on_visible) &&
+         same(a.on_selection_change, b.on_selection_change) && same(a.on_key, b.on_key) &&
+         same(a.on_scroll_end, b.on_scroll_end) && same(a.on_visible_range, b.on_visible_range) &&
+         same(a.on_scroll_metrics, b.on_scroll_metrics);
+}
+
+// The slots under `m`: a test made once for the record, not once a slot.
+bool handler_slots_equal(const Handlers& a, const Handlers& b, RecordMatch m) {
+  if (m == RecordMatch::Content)
+    return handler_slots_agree(
+        a, b, [](const auto& x, const auto& y) { return x.has_value() == y.has_value(); });
+  return handler_slots_agree(a, b, [](const auto& x, const auto& y) { return same_record(x, y); });
+}
+
 // The dismiss slot, whose empty mode is tag 2, must be empty in both: a
-// record with a dismiss handler equals only itself.
+// record with a dismiss handler equals only itself. In the record's order,
+// so a compare reads its lines once, front to back.
 bool handlers_equal(const Handlers& a, const Handlers& b, RecordMatch m) {
   return a.dismiss_mode == DismissMode::Empty && b.dismiss_mode == DismissMode::Empty &&
-         slots_equal(a.dismiss, b.dismiss, m) &&
-         slots_equal(a.on_window_focus, b.on_window_focus, m) &&
-         slots_equal(a.on_press, b.on_press, m) &&
-         slots_equal(a.on_double_press, b.on_double_press, m) &&
-         slots_equal(a.on_secondary_press, b.on_secondary_press, m) &&
-         slots_equal(a.on_middle_press, b.on_middle_press, m) &&
-         slots_equal(a.on_hover, b.on_hover, m) &&
-         slots_equal(a.on_hover_change, b.on_hover_change, m) &&
-         slots_equal(a.on_pointer_move_local, b.on_pointer_move_local, m) &&
-         pointer_extras_equal(a.pointer_extras, b.pointer_extras, m) &&
-         slots_equal(a.on_drag, b.on_drag, m) && slots_equal(a.on_drag_start, b.on_drag_start, m) &&
-         slots_equal(a.on_drag_end, b.on_drag_end, m) &&
-         slots_equal(a.drag_out_source, b.drag_out_source, m) &&
-         slots_equal(a.on_layout_tx, b.on_layout_tx, m) &&
-         slots_equal(a.on_screen_layout_tx, b.on_screen_layout_tx, m) &&
-         slots_equal(a.on_drawn_layout_tx, b.on_drawn_layout_tx, m) &&
-         slots_equal(a.on_visible, b.on_visible, m) &&
-         slots_equal(a.on_selection_change, b.on_selection_change, m) &&
-         slots_equal(a.on_key, b.on_key, m) && slots_equal(a.on_scroll_end, b.on_scroll_end, m) &&
-         near_end_equal(a.near_end, b.near_end, m) &&
-         slots_equal(a.on_visible_range, b.on_visible_range, m) &&
-         live_rects_equal(a.live_rect, b.live_rect) &&
-         slots_equal(a.on_scroll_metrics, b.on_scroll_metrics, m) &&
-         a.hover_delays[0] == b.hover_delays[0] && a.hover_delays[1] == b.hover_delays[1] &&
          a.touch_drag == b.touch_drag && a.press_on_down == b.press_on_down &&
+         a.hover_delays[0] == b.hover_delays[0] && a.hover_delays[1] == b.hover_delays[1] &&
          a.drag_out_threshold == b.drag_out_threshold && a.press_value == b.press_value &&
-         cursors_equal(a.cursor, b.cursor);
+         handler_slots_equal(a, b, m) && cursors_equal(a.cursor, b.cursor) &&
+         pointer_extras_equal(a.pointer_extras, b.pointer_extras, m) &&
+         near_end_equal(a.near_end, b.near_end, m) && live_rects_equal(a.live_rect, b.live_rect);
 }
 
 bool behaviours_equal(const Behaviour& a, const Behaviour& b, RecordMatch m) {

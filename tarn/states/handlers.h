@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/rc.h"
 #include "tarn-core/live.h"
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
@@ -84,7 +86,7 @@ enum ExtraButton : std::uint8_t {
 // step alone, which then counts as no state change.
 struct PointerExtras {
   template <class Sig>
-  using Slot = std::optional<SharedStateFn<Sig>>;
+  using Slot = base::OptRc<StateFn<Sig>>;
 
   Slot<bool(const WheelRecord&, HandlerCx&)> on_wheel;
   Slot<void(const GestureRecord&, HandlerCx&)> on_magnify;
@@ -98,13 +100,25 @@ enum class DismissMode : std::uint8_t { EscapeOnly = 0, EscapeOrPressOutside = 1
 
 // The event handlers of one element, a slot per kind of event. Every slot
 // but the last few receives the states first and the handler context last.
+// A slot is one pointer and the plain fields come first: a record is built,
+// compared and dropped for each element that binds a handler, every build.
 struct Handlers {
   template <class Sig>
-  using Slot = std::optional<SharedStateFn<Sig>>;
+  using Slot = base::OptRc<StateFn<Sig>>;
 
+  DismissMode dismiss_mode = DismissMode::Empty;
+  // A touch drag reaches on_drag only when set.
+  std::uint8_t touch_drag = 0;
+  // 1: the press is delivered when the button goes down, not on release.
+  std::uint8_t press_on_down = 0;
+  // While both are 0, hover changes are delivered in the frame they happen.
+  float hover_delays[2] = {0.0f, 0.0f};
+  // How far a press travels before drag_out_source is asked; 4 when unset.
+  std::optional<float> drag_out_threshold;
+  // What the pressed element's press channel moves to (a scale, say).
+  std::optional<float> press_value;
   Slot<void(bool focused, HandlerCx&)> on_window_focus;
   Slot<void(HandlerCx&)> dismiss;
-  DismissMode dismiss_mode = DismissMode::Empty;
   Slot<void(HandlerCx&)> on_press;
   Slot<void(HandlerCx&)> on_double_press;
   Slot<void(const Point&, HandlerCx&)> on_secondary_press;
@@ -112,7 +126,6 @@ struct Handlers {
   Slot<void(HandlerCx&)> on_hover;
   Slot<void(bool hovered, HandlerCx&)> on_hover_change;
   Slot<void(const Point&, HandlerCx&)> on_pointer_move_local;
-  std::optional<PointerExtras> pointer_extras;
   Slot<void(DragRecord&, HandlerCx&)> on_drag;
   Slot<void(HandlerCx&)> on_drag_start;
   Slot<void(std::uint8_t outcome, HandlerCx&)> on_drag_end;
@@ -131,24 +144,14 @@ struct Handlers {
   // The slots below run without a context; their answer tells dispatch
   // whether the event finished without a state change.
   Slot<bool(bool at_end)> on_scroll_end;
-  std::optional<NearEndGroup> near_end;
   Slot<bool(std::uint64_t first, std::uint64_t end)> on_visible_range;
-  // Receives the painted rectangle every painted frame.
-  std::optional<LiveRect> live_rect;
-  std::optional<base::Rc<std::move_only_function<void(const ScrollMetrics&) const>>>
-      on_scroll_metrics;
-  // While both are 0, hover changes are delivered in the frame they happen.
-  float hover_delays[2] = {0.0f, 0.0f};
-  // A touch drag reaches on_drag only when set.
-  std::uint8_t touch_drag = 0;
-  // 1: the press is delivered when the button goes down, not on release.
-  std::uint8_t press_on_down = 0;
-  // How far a press travels before drag_out_source is asked; 4 when unset.
-  std::optional<float> drag_out_threshold;
-  // What the pressed element's press channel moves to (a scale, say).
-  std::optional<float> press_value;
+  base::OptRc<std::move_only_function<void(const ScrollMetrics&) const>> on_scroll_metrics;
   // The cursor over the element; unset leaves the choice to its ancestors.
   std::optional<CursorRequest> cursor;
+  std::optional<PointerExtras> pointer_extras;
+  std::optional<NearEndGroup> near_end;
+  // Receives the painted rectangle every painted frame.
+  std::optional<LiveRect> live_rect;
 };
 
 // The element without a record reads this one, so the two never differ.

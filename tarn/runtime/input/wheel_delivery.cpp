@@ -15,7 +15,7 @@
 namespace tarn {
 namespace {
 
-using GestureSlot = std::optional<SharedStateFn<void(const GestureRecord&, HandlerCx&)>>;
+using GestureSlot = PointerExtras::Slot<void(const GestureRecord&, HandlerCx&)>;
 
 const GestureSlot* gesture_slot(const RetainedNode& node, GestureKind kind) {
   const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
