@@ -334,22 +334,25 @@ class PresenceDescs {
 [[nodiscard]] bool blends_to_identity(const PresenceRecord& record);
 
 // A node's record: the fields a record pass or a settled test reads, in
-// six 64-byte lines (the record starts a line). The rectangles and the
-// other 16-byte fields lead and the small ones follow without gaps; the
-// presence poses close the record, in a line of their own but for their
-// first bytes, which a record pass reads only for a node whose presence
-// blends to anything but the identity. The base frame, the flags and the
-// presence state share one line, which a settled test reads alone. What
-// those passes do not read, the tree links, track handles and travel, the
-// scene keeps beside the nodes: a first commit writes a record for every
-// node, and each pass over them costs a cache miss a line.
+// six 64-byte lines (the node starts a line). Two rectangles lead, so that
+// the frame record's paint fields and its engaged flag fill the third line:
+// that line is all of the record that paint's passes over every node
+// read. The other 16-byte fields follow the record, and the small ones
+// follow them without gaps; the presence poses close the node, in a line
+// of their own but for their first bytes, which a record pass reads only
+// for a node whose presence blends to anything but the identity. The base
+// frame, the flags and the presence state share one line, which a settled
+// test reads alone. What those passes do not read, the tree links, track
+// handles and travel, the scene keeps beside the nodes: a first commit
+// writes a record for every node, and each pass over them costs a cache
+// miss a line.
 struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
 
-  std::optional<FrameRecord> record;
   Rect last_frame;
   std::array<float, 4> base_radii{};
+  std::optional<FrameRecord> record;
   std::array<float, 4> base_fill{};
   ChildInputs child_inputs;
   NodeId owner = 0;
@@ -376,6 +379,10 @@ static_assert(offsetof(SceneNode, travelling) / 64 == offsetof(SceneNode, base_f
               offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
               offsetof(SceneNode, identity_pose) / 64 == offsetof(SceneNode, base_frame) / 64 &&
               offsetof(SceneNode, presence.present) / 64 == 5 && sizeof(SceneNode) == 6 * 64);
+// A paint pass over the nodes reads the line that holds the record's paint
+// fields and the record's engaged flag right after them.
+static_assert((offsetof(SceneNode, record) + kFrameRecordPaintFields) % 64 == 0 &&
+              sizeof(std::optional<FrameRecord>) - kFrameRecordPaintFields <= 64);
 
 // A node's place in the element tree, by slot.
 struct SceneLinks {
