@@ -113,7 +113,7 @@ TEST(EqualNodes, ATextKeepsItsRevisionWhileItsContentIsTheSame) {
   label = "Defeat in 32 min";
   w.rebuild();
   EXPECT_NE(w.revision("label"), before);
-  EXPECT_EQ(w.node("label")->text.value()->text, "Defeat in 32 min");
+  EXPECT_EQ((*w.node("label")->text)->text, "Defeat in 32 min");
 }
 
 // The kept node carries the latest build's closures: a press after a

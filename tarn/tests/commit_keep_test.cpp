@@ -91,16 +91,16 @@ TEST(ApplyKeep, ATextBuiltAgainWithTheSameWordsKeepsItsRecordAndItsPaintTrack) {
   };
   app.show();
   app.rebuild();
-  const base::Rc<TextSpec> shown = app.node("label")->text.value();
+  const base::Rc<TextSpec> shown = *app.node("label")->text;
   app.rebuild();
   const std::size_t all = app.rt->tree.nodes.size();
-  EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(app.node("label")->text.value(), shown));
+  EXPECT_TRUE(base::Rc<TextSpec>::ptr_eq(*app.node("label")->text, shown));
   EXPECT_EQ(app.rt->commit.kept_paint_tracks, all) << "the label is kept with the card";
 
   words = "Defeat in 32 min";
   app.rebuild();
-  EXPECT_EQ(app.node("label")->text.value()->text, "Defeat in 32 min");
-  EXPECT_FALSE(base::Rc<TextSpec>::ptr_eq(app.node("label")->text.value(), shown));
+  EXPECT_EQ((*app.node("label")->text)->text, "Defeat in 32 min");
+  EXPECT_FALSE(base::Rc<TextSpec>::ptr_eq(*app.node("label")->text, shown));
   EXPECT_LT(app.rt->commit.kept_paint_tracks, all) << "new words move the label";
 }
 

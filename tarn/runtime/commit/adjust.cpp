@@ -81,7 +81,7 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
   return {text->layout_key, false};
 }
 
-void apply_tint(std::optional<base::Rc<TextSpec>>& text, std::optional<base::Rc<ElVisual>>& visual,
+void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual,
                 Color tint) {
   if (text && (*text)->color_set == 0 && (*text)->color != tint) text->make_mut().color = tint;
   if (visual && (*visual)->tint && (*visual)->tint_set == 0 && *(*visual)->tint != tint)
@@ -95,8 +95,8 @@ float snap_border_width(float width, float scale) {
   return std::copysign(snapped, v) / scale;
 }
 
-void snap_borders(PackedStyle& style, const std::optional<base::Rc<Decor>>& decor,
-                  const std::optional<base::Rc<ElVisual>>& visual, float scale) {
+void snap_borders(PackedStyle& style, const base::OptRc<Decor>& decor,
+                  const base::OptRc<ElVisual>& visual, float scale) {
   if (!visual || (*visual)->border_snap != 1) return;
   const EdgeRecord& edges = (*visual)->edge_widths;
   std::array<float, 4> w{};

@@ -39,7 +39,7 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
 
 // The frame's tint replaces the text colour and the icon tint, unless the
 // element chose them.
-void apply_tint(std::optional<base::Rc<TextSpec>>& text, std::optional<base::Rc<ElVisual>>& visual,
+void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual,
                 Color tint);
 
 // A border width as whole device pixels, at least one: 0 and values that
@@ -48,8 +48,8 @@ void apply_tint(std::optional<base::Rc<TextSpec>>& text, std::optional<base::Rc<
 
 // With the visual record's snap byte set, writes the snapped border widths
 // into the style (unless all four are 0 and no full style is boxed).
-void snap_borders(PackedStyle& style, const std::optional<base::Rc<Decor>>& decor,
-                  const std::optional<base::Rc<ElVisual>>& visual, float scale);
+void snap_borders(PackedStyle& style, const base::OptRc<Decor>& decor,
+                  const base::OptRc<ElVisual>& visual, float scale);
 
 }  // namespace commit
 }  // namespace tarn

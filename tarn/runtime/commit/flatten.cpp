@@ -98,16 +98,16 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
 }
 
 // A side record passed from an element to the node just made for it, whose
-// slots, in the optional form, start empty: straight into the slot, not
-// through a temporary. `take_record` leaves the element's slot empty.
+// slots start empty: an empty record leaves the slot unwritten.
+// `take_record` leaves the element's slot empty.
 template <class T>
-void take_record(std::optional<base::Rc<T>>& slot, base::OptRc<T>& from) {
-  if (from) slot = std::move(*from);
+void take_record(base::OptRc<T>& slot, base::OptRc<T>& from) {
+  if (from) slot = std::move(from);
 }
 
 template <class T>
-void share_record(std::optional<base::Rc<T>>& slot, const base::OptRc<T>& from) {
-  if (from) slot = *from;
+void share_record(base::OptRc<T>& slot, const base::OptRc<T>& from) {
+  if (from) slot = from;
 }
 
 // The slot takes `with` in place of its own record, which is released
@@ -115,7 +115,7 @@ void share_record(std::optional<base::Rc<T>>& slot, const base::OptRc<T>& from) 
 // step of every node longer than this call makes the step of a node that
 // has such a record.
 template <class T>
-[[gnu::noinline]] void replace_record(std::optional<base::Rc<T>>& slot, const base::Rc<T>& with) {
+[[gnu::noinline]] void replace_record(base::OptRc<T>& slot, const base::Rc<T>& with) {
   slot = with;
 }
 
@@ -313,7 +313,7 @@ class Flattener {
   // The text record the node's taken-over record showed, if any.
   const TextSpec* text_before(std::optional<std::size_t> taken_from) const {
     if (!taken_from || *taken_from >= cx_.old_nodes.size()) return nullptr;
-    const std::optional<base::Rc<TextSpec>>& text = cx_.old_nodes[*taken_from].text;
+    const base::OptRc<TextSpec>& text = cx_.old_nodes[*taken_from].text;
     return text ? &**text : nullptr;
   }
 

@@ -19,7 +19,7 @@ namespace {
 // takes the map.
 constexpr std::size_t kCursorScan = 8;
 
-bool decor_equal(const std::optional<base::Rc<Decor>>& a, const std::optional<base::Rc<Decor>>& b) {
+bool decor_equal(const base::OptRc<Decor>& a, const base::OptRc<Decor>& b) {
   if (!a || !b) return !a && !b;
   if (base::Rc<Decor>::ptr_eq(*a, *b)) return true;
   const Decor& x = **a;
@@ -30,7 +30,7 @@ bool decor_equal(const std::optional<base::Rc<Decor>>& a, const std::optional<ba
 }
 
 template <class T>
-bool same_record(const std::optional<base::Rc<T>>& a, const std::optional<base::Rc<T>>& b) {
+bool same_record(const base::OptRc<T>& a, const base::OptRc<T>& b) {
   if (!a || !b) return !a && !b;
   return base::Rc<T>::ptr_eq(*a, *b);
 }
@@ -57,7 +57,7 @@ void sync_scale(const El& fresh, RetainedNode& node) {
   node.visual->make_mut().scale = source;
 }
 
-bool has_icon(const std::optional<base::Rc<ElVisual>>& visual) {
+bool has_icon(const base::OptRc<ElVisual>& visual) {
   return visual && (*visual)->icon != nullptr;
 }
 

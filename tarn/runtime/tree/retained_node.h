@@ -39,11 +39,11 @@ struct alignas(64) RetainedNode {
   // those the commit's passes over all nodes read come first, so that such
   // a pass pays for a line or two a node rather than one a field. The first
   // line holds what a carried record leaves behind (`fill_placeholder`) but
-  // its insets; the second the side records the layout's and the settle's
-  // per-node tests read; the third the insets beside the rest a carry
-  // touches, so that a carry reads and fills two lines a node, not three.
-  // The layout's two extra words, which only the rebuild's comparison
-  // reads, fill the second.
+  // its insets; the second the side records the layout's, the settle's and
+  // the summary's per-node tests read, each one pointer; the third the
+  // insets beside the rest a carry touches, so that a carry reads and fills
+  // two lines a node, not three. The layout's two extra words, which only
+  // the rebuild's comparison reads, fill the second.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -60,10 +60,14 @@ struct alignas(64) RetainedNode {
   float spring_duration = 0.3f;
   float spring_bounce = 0.0f;
 
-  std::optional<base::Rc<SemanticRecord>> semantic_record;
-  std::optional<base::Rc<Extras>> extras;
-  std::optional<base::Rc<TextSpec>> text;
+  base::OptRc<SemanticRecord> semantic_record;
+  base::OptRc<Extras> extras;
+  base::OptRc<TextSpec> text;
+  base::OptRc<Handlers> handlers;
+  // A growth list's settings, or a row's own height spring.
+  base::OptRc<ListSpec> list;
   std::uint64_t layout_aux[2] = {0, 0};
+  float aux_factor = 1.0f;
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -76,7 +80,6 @@ struct alignas(64) RetainedNode {
   // 1: the element roots a selection scope.
   std::uint8_t selection_root = 0;
   bool no_mirror = false;
-  bool scale_animated = false;
   // The names of the node's rich-text spans, in span order.
   std::vector<std::optional<std::string>> span_names;
 
@@ -90,41 +93,34 @@ struct alignas(64) RetainedNode {
   bool returning_to_rest = false;
 
   // The fifth line holds what paint's passes over every node read: the
-  // records and values a kept paint track compares, and the revision the
-  // keep decision and the paint order test.
-  std::optional<base::Rc<Semantics>> semantics;
-  std::optional<base::Rc<Decor>> decor;
-  std::optional<base::Rc<ElVisual>> visual;
+  // records and values a kept paint track compares, the revision the keep
+  // decision and the paint order test, and the element's flags.
+  base::OptRc<Semantics> semantics;
+  base::OptRc<Decor> decor;
+  base::OptRc<ElVisual> visual;
   float scale = 1.0f;
   float opacity = 1.0f;
   float radius = 0.0f;
   std::uint32_t revision = 0;
-
-  // The sixth line holds the other records the summary's tests of which
-  // records a node holds read, so that those tests read no further line.
-  std::optional<base::Rc<Handlers>> handlers;
-  // A growth list's settings, or a row's own height spring.
-  std::optional<base::Rc<ListSpec>> list;
-  // The text as laid out at the node's final width.
-  std::optional<MeasuredText> measured_text;
   // Kept in the tree while it takes no input and no hover.
   bool detached = false;
+  bool scale_animated = false;
   std::uint16_t el_flags = 0;
   std::uint8_t el_byte = 0;
   std::uint8_t inherited_3 = 0;
   std::uint8_t inherited_9 = 0;
   std::uint8_t mode = 0;
-
-  // The last line holds what a text's layout is known by beside the layout
-  // itself, which the carry of layouts to the next list and the keep's row
-  // hash read together, and the element's values no pass over every node
-  // reads. Set while `measured_text` is one layout that holds for the
-  // node's text as declared; none for fields, secure texts and paragraphs.
-  std::optional<TextLaidAt> text_laid_at;
-  std::uint64_t text_generation = 0;
   // The bytes the measured text's "…" stands for when it was elided.
   std::optional<ByteRange> text_cut;
-  float aux_factor = 1.0f;
+
+  // The last line holds the text as laid out at the node's final width and
+  // what that layout is known by, which the carry of layouts to the next
+  // list and the keep's row hash read together. `text_laid_at` is set while
+  // `measured_text` is one layout that holds for the node's text as
+  // declared; none for fields, secure texts and paragraphs.
+  std::optional<MeasuredText> measured_text;
+  std::optional<TextLaidAt> text_laid_at;
+  std::uint64_t text_generation = 0;
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
@@ -138,5 +134,9 @@ struct alignas(64) RetainedNode {
 // Defaulted apart from its declaration, so that the node the flatten makes
 // in place is built from the initialisers without first zeroing it whole.
 inline RetainedNode::RetainedNode() noexcept = default;
+
+// Six lines: the passes over every node, and the flatten writing them all,
+// pay by the line.
+static_assert(sizeof(RetainedNode) == 6 * 64);
 
 }  // namespace tarn
