@@ -26,6 +26,9 @@ struct ReuseRecord {
   // The run's nodes keep their paths, so what was recorded of them still holds.
   std::uint8_t path_unchanged = 0;
   RunCarry carry = RunCarry::Copied;
+  // Whether the id of new_nodes[new_start + k] is that of new_nodes[new_start]
+  // plus k, as the run's memo entry knew; false where nothing told.
+  bool ids_follow = false;
 };
 
 }  // namespace tarn

@@ -350,6 +350,7 @@ struct MemoRowsView final : AppView {
                    .child(El{}.child(el::text(is_changed ? label : "row")))
                    .child(El{}.child(el::text("a")))
                    .child(El{}.child(el::text("b")));
+      if (is_changed && grown) row = std::move(row).child(El{});
       El element = row;
       element.children_list.clear();
       const std::uint64_t id = is_changed ? 1000 + i : 1 + i;
@@ -362,6 +363,8 @@ struct MemoRowsView final : AppView {
   std::optional<std::size_t> changed;
   float width = 20.0f;
   std::string label = "row";
+  // The changed row has a box more, after its others.
+  bool grown = false;
 };
 
 // The relayout of a commit that carried its memo runs tells which nodes
@@ -429,6 +432,70 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
         read)
         << c.what;
   }
+}
+
+// A commit that carries its memo runs takes what their entries kept of
+// them rather than read their records: the relayout's pass finds the lists
+// that reading finds, and the settle, told which runs' ids follow one
+// another, answers as it does reading the ids.
+TEST(CommitMeasure, CarriedRunsAreTakenAsTheirRecordsTellThem) {
+  auto rt = runtime_with_fonts(400, 2000);
+  MemoRowsView view;
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  apply_memo_and_layout(*rt, first);
+  // Flattened anew, the row's new box takes an id after every other.
+  view.changed = MemoRowsView::kRows / 2;
+  view.grown = true;
+  CommitOutput second;
+  rt->build_and_measure(second, view);
+  apply_memo_and_layout(*rt, second);
+  CommitOutput third;
+  rt->build_and_measure(third, view);
+  ASSERT_EQ(third.reuse_records.size(), MemoRowsView::kRows);
+
+  std::size_t apart = 0;
+  for (const ReuseRecord& r : third.reuse_records) {
+    bool follow = true;
+    for (std::uint64_t k = 0; k < r.count; ++k)
+      follow =
+          follow && third.nodes[r.new_start + k].node_id == third.nodes[r.new_start].node_id + k;
+    EXPECT_EQ(r.ids_follow, follow) << third.nodes[r.new_start].path;
+    apart += follow ? 0 : 1;
+  }
+  EXPECT_EQ(apart, 1u);
+  ASSERT_TRUE(third.visits.has_value());
+  const ListVisits read = find_list_visits(third.nodes);
+  EXPECT_EQ(third.visits->texts, read.texts);
+  EXPECT_EQ(third.visits->placed_after_layout, read.placed_after_layout);
+
+  // The scene lacks the second record of one run and the last of another.
+  const ReuseRecord& short_at_start = third.reuse_records[3];
+  const ReuseRecord& short_at_end = third.reuse_records[7];
+  const std::array<std::uint64_t, 2> missing = {short_at_start.new_start + 1,
+                                                short_at_end.new_start + short_at_end.count - 1};
+  for (std::uint64_t i = 0; i < third.nodes.size(); ++i) {
+    if (std::ranges::find(missing, i) != missing.end()) continue;
+    const RetainedNode& n = third.nodes[i];
+    NodeInit init;
+    init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+    rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+  }
+  (void)rt->motion.scene.step();
+  std::vector<ReuseRecord> unknown = third.reuse_records;
+  for (ReuseRecord& r : unknown)
+    r.ids_follow = false;
+  const std::vector<std::uint64_t> none;
+  const auto texts_stand = [](std::uint64_t) { return true; };
+  const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
+  const SettleRequest request{none, none, texts_stand, false, &*third.visits};
+  const std::vector<SettledRun> settled =
+      settle_reused_runs(records, rt->tree.nodes, third.nodes, third.reuse_records, &request);
+  EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, third.nodes, unknown, &request), settled);
+  EXPECT_FALSE(settled.empty());
+  for (const SettledRun& run : settled)
+    for (const std::uint64_t i : missing)
+      EXPECT_FALSE(i >= run.new_start && i < run.new_start + run.count) << i;
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {

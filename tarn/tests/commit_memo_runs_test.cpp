@@ -129,6 +129,91 @@ TEST(MemoRuns, RemapKeepsWholeRunsAndCountsTheSurvivors) {
   EXPECT_EQ(map.entries.at(1).range.first, 4u);
 }
 
+// A run's entry is read once, when the run is flattened: a run carried over
+// keeps its entry's shape unread, unless new paths gave it new ids, and an
+// entry followed through a move that changed ids has their order read again.
+TEST(MemoRuns, AnEntryKeepsItsRunsShapeWhileTheRunIsCarriedUnderItsIds) {
+  // Ids 100 + index; record 3 is laid out to an aspect hint.
+  std::vector<RetainedNode> nodes = nodes_with_ids(100, 8);
+  SemanticRecord hinted;
+  hinted.alternate = AlternateStyle{PackedStyle{}, 1.5f};
+  nodes[3].semantic_record = base::Rc<SemanticRecord>::make(std::move(hinted));
+  const MemoRun flattened{.memo_id = 1, .first = 2, .count = 4, .inputs = {}};
+  MemoRun carried = flattened;
+  carried.aspects_current = true;
+  const auto with_shape = [](MemoEntry entry, std::vector<std::uint32_t> visited, bool follow) {
+    entry.shape = RunShape{std::move(visited), follow};
+    return entry;
+  };
+  struct Case {
+    const char* what;
+    std::optional<MemoEntry> entry;
+    std::vector<MemoRun> runs;
+    std::vector<ReuseRecord> moves;
+    std::vector<std::uint64_t> renumbered;  // index, id: ids the commit changed
+    std::vector<std::uint32_t> visited;
+    bool ids_follow;
+  } cases[] = {
+      {"flattened into a new entry", std::nullopt, {flattened}, {}, {}, {1}, true},
+      {"flattened with ids out of order", std::nullopt, {flattened}, {}, {4, 900}, {1}, false},
+      {"flattened over an entry",
+       with_shape(entry_at(2, 4, 102, 105), {0}, true),
+       {flattened},
+       {},
+       {},
+       {1},
+       true},
+      {"carried under its ids: kept unread",
+       with_shape(entry_at(2, 4, 102, 105), {0}, true),
+       {carried},
+       {},
+       {},
+       {0},
+       true},
+      {"carried to new paths: read",
+       with_shape(entry_at(2, 4, 1, 4), {0}, true),
+       {carried},
+       {},
+       {4, 900},
+       {1},
+       false},
+      {"carried with no shape yet: read", entry_at(2, 4, 102, 105), {carried}, {}, {}, {1}, true},
+      {"moved under new ids",
+       with_shape(entry_at(0, 4, 1, 4), {1}, true),
+       {},
+       {{.new_start = 2, .old_start = 0, .count = 4, .path_unchanged = 0}},
+       {3, 900},
+       {1},
+       false},
+      {"moved under its ids",
+       with_shape(entry_at(0, 4, 102, 105), {1}, true),
+       {},
+       {{.new_start = 2, .old_start = 0, .count = 4, .path_unchanged = 1}},
+       {},
+       {1},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> list = nodes;
+    for (std::size_t i = 0; i + 1 < c.renumbered.size(); i += 2)
+      list[c.renumbered[i]].node_id = c.renumbered[i + 1];
+    MemoMap map;
+    if (c.entry) map.entries.emplace(1, *c.entry);
+    std::vector<MemoRun> runs = c.runs;
+    std::vector<ReuseRecord> moves = c.moves;
+    record_memo_runs(map, list, &runs, moves);
+    ASSERT_TRUE(map.entries.contains(1)) << c.what;
+    const MemoEntry& entry = map.entries.at(1);
+    ASSERT_TRUE(entry.shape) << c.what;
+    EXPECT_EQ(entry.shape->visited, c.visited) << c.what;
+    EXPECT_EQ(entry.shape->ids_follow, c.ids_follow) << c.what;
+    // The hint is found, and a new entry is not followed through the moves.
+    if (!c.runs.empty() && !c.runs[0].aspects_current) {
+      EXPECT_FALSE(entry.aspects_current) << c.what;
+    }
+  }
+}
+
 // Committed frames as the runtime keeps them: the apply step files the memo
 // runs and ends the layout frame.
 struct Frames {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tarn/runtime/commit/memo_reuse.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -28,45 +29,73 @@ bool files(const MemoRun& run, std::span<const RetainedNode> nodes) {
   return run.count != 0 && run.first <= nodes.size() && run.count <= nodes.size() - run.first;
 }
 
+// Whether the ids of the range's records follow one another.
+bool ids_follow(std::span<const std::uint64_t> ids, const ReuseRange& range) {
+  if (range.first > ids.size() || range.count > ids.size() - range.first) return false;
+  const std::span<const std::uint64_t> run = ids.subspan(range.first, range.count);
+  for (std::size_t k = 1; k < run.size(); ++k)
+    if (run[k] != run.front() + k) return false;
+  return true;
+}
+
 // An entry this commit filed is new or written over whole, so it is not
 // followed through the moves: a carried run's entry costs one test of its
-// mark rather than a search of the moves.
+// mark rather than a search of the moves. An entry whose ids may have been
+// read again has its shape's word on them read again too.
 void rebase_entries(MemoMap& map, std::span<const RetainedNode> nodes,
                     std::span<const ReuseRecord> moves) {
   const std::vector<std::uint64_t> ids = ids_if_needed(nodes, moves);
   const MoveLookup lookup(moves);
   for (auto it = map.entries.begin(); it != map.entries.end();) {
-    const bool stays =
-        std::exchange(it->second.filed, false) || reuse_range_move(it->second.range, lookup, ids);
-    it = stays ? std::next(it) : map.entries.erase(it);
+    MemoEntry& entry = it->second;
+    const bool moved = !std::exchange(entry.filed, false);
+    if (moved && !reuse_range_move(entry.range, lookup, ids)) {
+      it = map.entries.erase(it);
+      continue;
+    }
+    if (moved && !ids.empty() && entry.shape)
+      entry.shape->ids_follow = ids_follow(ids, entry.range);
+    ++it;
   }
+}
+
+// Whether the entry's shape holds for the run filed under it: a run
+// carried over holds its entry's records, unless it was carried to new
+// paths, which gave it new ids; its first id, as the id of a path, tells.
+bool shape_stands(const MemoEntry& entry, const MemoRun& run, std::uint64_t first_id) {
+  return entry.shape && run.aspects_current && entry.range.first_id == first_id;
 }
 
 void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<const MemoRun> runs) {
   for (const MemoRun& run : runs) {
     if (!files(run, nodes)) continue;
-    const std::uint64_t first_id = nodes[run.first].node_id;
-    const std::uint64_t last_id = nodes[run.first + run.count - 1].node_id;
-    const bool aspects_current = run.aspects_current
-                                     ? *run.aspects_current
-                                     : run_aspects_current(nodes.subspan(run.first, run.count));
+    const std::span<const RetainedNode> records = nodes.subspan(run.first, run.count);
+    const std::uint64_t first_id = records.front().node_id;
+    const std::uint64_t last_id = records.back().node_id;
+    const bool aspects_current =
+        run.aspects_current ? *run.aspects_current : run_aspects_current(records);
     // A memo filed again, as every run carried over is, keeps its entry:
     // one lookup, and no region made and dropped a run.
     const auto found = map.entries.find(run.memo_id);
     if (found == map.entries.end()) {
-      map.entries.emplace(run.memo_id, MemoEntry{ReuseRange{run.first, run.count, first_id, last_id,
-                                                            SharedPath::make()},
-                                                 run.inputs, true, aspects_current});
+      map.entries.emplace(run.memo_id, MemoEntry{.range = ReuseRange{run.first, run.count, first_id,
+                                                                     last_id, SharedPath::make()},
+                                                 .inputs = run.inputs,
+                                                 .aspects_current = aspects_current,
+                                                 .filed = true,
+                                                 .shape = run_shape(records)});
       continue;
     }
-    ReuseRange& range = found->second.range;
+    MemoEntry& entry = found->second;
+    if (!shape_stands(entry, run, first_id)) entry.shape = run_shape(records);
+    ReuseRange& range = entry.range;
     range.first = run.first;
     range.count = run.count;
     range.first_id = first_id;
     range.last_id = last_id;
-    found->second.inputs = run.inputs;
-    found->second.filed = true;
-    found->second.aspects_current = aspects_current;
+    entry.inputs = run.inputs;
+    entry.filed = true;
+    entry.aspects_current = aspects_current;
   }
 }
 

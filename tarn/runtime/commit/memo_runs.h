@@ -15,6 +15,7 @@
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_ranges.h"
 #include "tarn/memo/reuse_record.h"
+#include "tarn/runtime/commit/run_shape.h"
 
 namespace tarn {
 
@@ -63,6 +64,8 @@ struct MemoEntry {
   // Set while `record_memo_runs` files the entry, so that its pass over
   // the entries leaves the entries filed afresh out of the moves.
   bool filed = false;
+  // None where the run was not read since the entry was made.
+  std::optional<RunShape> shape = std::nullopt;
 };
 
 // What the runtime keeps of memoised runs between commits. The two lists

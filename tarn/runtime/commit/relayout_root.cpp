@@ -194,24 +194,67 @@ class Relayout {
   ReadBackReach reach_;
 };
 
-}  // namespace
+bool aspect_fitted(const RetainedNode& node) {
+  return node.semantic_record && (*node.semantic_record)->alternate;
+}
 
 // Over a span, whose start and size the appends cannot change, rather
 // than the vector, which the loop would read again after each append.
-ListVisits find_list_visits(std::span<const RetainedNode> nodes) {
-  ListVisits visits;
-  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& node = nodes[i];
-    const bool fitted = node.semantic_record && (*node.semantic_record)->alternate;
-    if (fitted) visits.aspect_fitted.push_back(i);
-    const AnchorSpec* anchor = node.anchor();
-    if (i > 0 && anchor) {
-      visits.anchored.push_back(i);
-      if (anchor->setting == 1) visits.side_limited.push_back(i);
-    }
-    if (fitted || anchor) visits.placed_after_layout.push_back(i);
-    if (node.text) visits.texts.push_back(i);
+// Inline: a list is thousands of nodes, and a call each costs more than
+// the test.
+[[gnu::always_inline]] inline void visit(ListVisits& visits, std::span<const RetainedNode> nodes,
+                                         std::uint32_t i) {
+  const RetainedNode& node = nodes[i];
+  const bool fitted = aspect_fitted(node);
+  if (fitted) visits.aspect_fitted.push_back(i);
+  const AnchorSpec* anchor = node.anchor();
+  if (i > 0 && anchor) {
+    visits.anchored.push_back(i);
+    if (anchor->setting == 1) visits.side_limited.push_back(i);
   }
+  if (fitted || anchor) visits.placed_after_layout.push_back(i);
+  if (node.text) visits.texts.push_back(i);
+}
+
+void visit_all(ListVisits& visits, std::span<const RetainedNode> nodes, std::uint32_t from,
+               std::uint32_t to) {
+  for (std::uint32_t i = from; i < to; ++i)
+    visit(visits, nodes, i);
+}
+
+}  // namespace
+
+bool relayout_visits(const RetainedNode& node) {
+  return aspect_fitted(node) || node.anchor() != nullptr || node.text;
+}
+
+commit::RunShape run_shape(std::span<const RetainedNode> run) {
+  commit::RunShape shape;
+  shape.ids_follow = true;
+  for (std::uint32_t k = 0; k < run.size(); ++k) {
+    if (relayout_visits(run[k])) shape.visited.push_back(k);
+    shape.ids_follow = shape.ids_follow && run[k].node_id == run.front().node_id + k;
+  }
+  return shape;
+}
+
+// The nodes between the runs are walked as a list without runs is, and a
+// run that does not fit where the walk stands is walked with them.
+ListVisits find_list_visits(std::span<const RetainedNode> nodes,
+                            std::span<const CarriedRun> shaped) {
+  ListVisits visits;
+  std::uint32_t i = 0;
+  for (const CarriedRun& run : shaped) {
+    if (run.start < i || run.start > nodes.size() || run.count > nodes.size() - run.start) continue;
+    visit_all(visits, nodes, i, static_cast<std::uint32_t>(run.start));
+    i = static_cast<std::uint32_t>(run.start);
+    for (const std::uint32_t k : run.shape->visited) {
+      if (k >= run.count) base::fatal("relayout: a run's visit beyond the run");
+      visit(visits, nodes, i + k);
+    }
+    i += static_cast<std::uint32_t>(run.count);
+  }
+  visit_all(visits, nodes, i, static_cast<std::uint32_t>(nodes.size()));
   return visits;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/commit/run_shape.h"
 
 namespace tarn {
 
@@ -56,7 +57,25 @@ struct ListVisits {
   std::vector<std::uint32_t> placed_after_layout;
 };
 
-[[nodiscard]] ListVisits find_list_visits(std::span<const RetainedNode> nodes);
+// Whether the relayout's pass over the list looks at the node: a text, or
+// a node placed after layout.
+[[nodiscard]] bool relayout_visits(const RetainedNode& node);
+
+// The shape of a run as its records stand.
+[[nodiscard]] commit::RunShape run_shape(std::span<const RetainedNode> run);
+
+// A run the flatten carried over whole to `start` of the new list, with the
+// shape its memo entry keeps of it.
+struct CarriedRun {
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+  const commit::RunShape* shape = nullptr;
+};
+
+// The visits of the list; of the runs in `shaped`, ascending by start, only
+// the records their shapes name are read.
+[[nodiscard]] ListVisits find_list_visits(std::span<const RetainedNode> nodes,
+                                          std::span<const CarriedRun> shaped = {});
 
 // How the list's carried runs came in: as their old nodes stood, or
 // changed in ways the relayout cannot tell.

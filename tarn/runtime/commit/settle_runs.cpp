@@ -91,12 +91,19 @@ class RecordTest {
   // record's id once, and the text test, which calls out, has a loop of
   // its own over what the scene test let through. Records no read-back
   // reached since they were carried stand as their counterparts do, which
-  // are then not read.
-  [[nodiscard]] bool all_settle(std::uint64_t from, std::span<const RetainedNode> before) {
+  // are then not read; nor are they for their ids when those follow on
+  // from the id of the record before `from`, the run's root.
+  [[nodiscard]] bool all_settle(std::uint64_t from, std::span<const RetainedNode> before,
+                                bool ids_follow) {
     const std::uint64_t to = from + before.size();
     const std::span<const RetainedNode> now = nodes_.subspan(from, before.size());
     if (!all_plain(from, to)) return false;
-    if (as_carried(from, to)) {
+    const bool carried = as_carried(from, to);
+    if (carried && ids_follow && from > 0) {
+      const std::uint64_t root_id = nodes_[from - 1].node_id;
+      for (std::uint64_t k = 1; k <= now.size(); ++k)
+        if (clean_slot(root_id + k) == kNone) return false;
+    } else if (carried) {
       for (const RetainedNode& n : now)
         if (clean_slot(n.node_id) == kNone) return false;
     } else {
@@ -235,7 +242,8 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
     if (!root && !request->first_ids.empty()) continue;
     const std::uint64_t from = root ? 0 : 1;
     if (from < r.count &&
-        test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1)))
+        test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
+                        r.ids_follow))
       append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
   }
   return out;
