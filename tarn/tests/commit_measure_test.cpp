@@ -26,6 +26,7 @@
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scrolled_list.h"
 #include "testing/font_folder.h"
@@ -496,6 +497,89 @@ TEST(CommitMeasure, CarriedRunsAreTakenAsTheirRecordsTellThem) {
   for (const SettledRun& run : settled)
     for (const std::uint64_t i : missing)
       EXPECT_FALSE(i >= run.new_start && i < run.new_start + run.count) << i;
+}
+
+// Whether the placeholder holds what a carry would leave of `record`.
+bool fills_as(const RetainedNode& placeholder, const RetainedNode& record) {
+  RetainedNode fresh;
+  fill_placeholder(fresh, record);
+  const RetainedNode& p = placeholder;
+  return p.taken == fresh.taken && p.parent == fresh.parent && p.node_id == fresh.node_id &&
+         p.layout_index == fresh.layout_index && p.laid_rect == fresh.laid_rect &&
+         p.local_pos == fresh.local_pos && p.size == fresh.size && p.insets == fresh.insets &&
+         p.reversed_x == fresh.reversed_x && p.spring_duration == fresh.spring_duration &&
+         p.spring_bounce == fresh.spring_bounce && p.rtl == fresh.rtl &&
+         p.direction_set == fresh.direction_set;
+}
+
+// Runs that stay where they stood frame after frame leave their
+// placeholders in the spare list, where the next stay need not write them
+// again; whatever moved the records meanwhile, each placeholder a commit
+// leaves holds what a carry of the record at its index at the frame's
+// start would have left.
+TEST(CommitMeasure, PlaceholdersAStayDoesNotWriteHoldWhatAFillWould) {
+  struct Case {
+    const char* what;
+    std::function<void(float& head, std::size_t& first_row)> change;
+  };
+  const Case cases[] = {
+      {"nothing moves", [](float&, std::size_t&) {}},
+      {"the heading grows: every row moves", [](float& head, std::size_t&) { head = 44.0f; }},
+      {"a row comes in at the top: every run moves down",
+       [](float&, std::size_t& first_row) { first_row = 0; }},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 2000);
+    struct App {
+    } app;
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+    // Rows of seven nodes: a read-back that enters more than one node in
+    // four reads the whole list.
+    const auto box = [](float height) {
+      return El{}.width(Dimension::points(30.0f)).height(Dimension::points(height));
+    };
+    std::vector<El> rows;
+    for (std::uint64_t i = 0; i < 40; ++i) {
+      El row = El{}.key("row" + std::to_string(i))
+                   .child(box(12.0f))
+                   .child(box(4.0f))
+                   .child(box(6.0f))
+                   .child(box(2.0f))
+                   .child(El{}.child(box(8.0f + static_cast<float>(i % 3))));
+      El element = row;
+      element.children_list.clear();
+      element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(row), i + 1, i + 1, 1});
+      rows.push_back(std::move(element));
+    }
+    float head = 20.0f;
+    std::size_t first_row = 1;
+    hooks.on_view = [&] {
+      El root = El{}.child(El{}.width(Dimension::points(head)).height(Dimension::points(head)));
+      for (std::size_t i = first_row; i < rows.size(); ++i)
+        root = std::move(root).child(El(rows[i]));
+      return root;
+    };
+    const auto frame = [&](const char* step) {
+      const std::vector<RetainedNode> before = rt->tree.nodes;
+      rt->commit.dirty = 1;
+      rt->run_frame(hooks, 0.0, 1.0 / 60.0);
+      std::size_t placeholders = 0;
+      const std::vector<RetainedNode>& spare = rt->tree.spare_nodes;
+      for (std::size_t i = 0; i < std::min(spare.size(), before.size()); ++i) {
+        if (spare[i].taken == 0) continue;
+        ++placeholders;
+        EXPECT_TRUE(fills_as(spare[i], before[i])) << c.what << ", " << step << ": " << i;
+      }
+      return placeholders;
+    };
+    frame("the first frame");
+    for (const char* step : {"the second frame", "the third frame"})
+      EXPECT_GT(frame(step), 0u) << c.what << ", " << step << ": no run was carried";
+    EXPECT_FALSE(rt->commit.state.placeholders.held.empty()) << c.what << ": no run stayed unmoved";
+    c.change(head, first_row);
+    for (const char* step : {"the changed frame", "the frame after it", "a steady frame"})
+      EXPECT_GT(frame(step), 0u) << c.what << ", " << step << ": no run was carried";
+  }
 }
 
 TEST(CommitRelayout, ANewWindowSizeLaysTheRetainedTreeOutWithoutTheView) {

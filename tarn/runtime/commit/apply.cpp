@@ -1043,8 +1043,10 @@ class ApplyPass {
       // fill again.
       make_spare_around(old, out_.reuse_records);
       records_.tree.spare_nodes = std::move(old);
+      records_.commit.state.placeholders.hand_over();
       return;
     }
+    records_.commit.state.placeholders.drop();
     std::vector<RetainedNode> removed;
     const ExitPass pass{records_.motion.scene, cx_.urgency, instant_, out_.nodes.size(),
                         &records_.lists};
@@ -1181,6 +1183,8 @@ class ApplyPass {
     std::vector<RetainedNode>& nodes = records_.tree.nodes;
     out_.store.end_frame(out_.root_slot, [&](std::uint32_t owner, std::uint32_t slot) {
       if (owner < nodes.size()) nodes[owner].layout_index = slot;
+      // The spare list's placeholders hold the slots as they were.
+      records_.commit.state.placeholders.drop();
     });
     records_.layout = std::move(out_.store);
   }

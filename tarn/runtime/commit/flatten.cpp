@@ -424,7 +424,10 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       ids(state.ids),
       old_limit(old.size()),
       tint(state.tint),
-      reuse_enabled(state.reuse_enabled) {
+      reuse_enabled(state.reuse_enabled),
+      held(std::exchange(state.placeholders.held, {})) {
+  // A pass leaves pending only what it stayed over itself.
+  state.placeholders.pending.clear();
   memo_runs.clear();
   moved_runs.clear();
   stayed.reserve(state.memo.entries.size());

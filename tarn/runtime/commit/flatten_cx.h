@@ -36,6 +36,7 @@ struct CommitState {
   bool reuse_enabled = true;
   // Replaces text, selection and icon colours of the whole tree.
   std::optional<Color> tint;
+  PlaceholderHold placeholders;
 };
 
 // Node id to index in the previous node list: a direct-mapped cache of
@@ -75,6 +76,9 @@ struct FlattenCx {
   PathIds& ids;
   std::size_t old_limit = 0;
   std::size_t cursor = 0;  // the next old record expected in order
+  // One past the last old record taken over so far, which gave its path
+  // away: every old record from here on that is not taken holds its path.
+  std::size_t taken_past = 0;
   std::optional<Color> tint;
   // When false, old records are never taken over (ids still come from
   // their paths) and reused runs are copied.
@@ -85,6 +89,9 @@ struct FlattenCx {
   bool runs_may_stay = false;
   // The old records of the runs that stayed so far.
   StayedRuns stayed;
+  // The spare list's placeholders a run staying over them need not fill,
+  // taken from the commit state by the first flatten after a hand-over.
+  HeldPlaceholders held;
   // The nodes past the list's end that the flatten builds over, the spare
   // list's (`spare_nodes.h`); none where the list ends at the vector's end.
   std::size_t kept = 0;

@@ -175,6 +175,11 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   // The memo runs came over whole, as their old nodes stood.
   RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes,
                                         RunsCarried::AsOld, std::move(found));
+  // The runs no read-back reached leave the next flatten placeholders it
+  // need not write again, once this pass's commit makes the spare list.
+  if (visits.read_again)
+    cx.state.placeholders.pending =
+        fcx.stayed.unreached(visits.read_again->entered, visits.read_again->rest_from);
   return {std::move(nodes),           flat.slot,
           std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
           std::move(fcx.memo_runs),   std::move(visits)};

@@ -107,7 +107,10 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
   if (!run || found->second.inputs != inputs || !found->second.aspects_current) return std::nullopt;
   if (element.key_text != run->front().key) return std::nullopt;
   if (!memo_reuse_compare(element, record, true)) return std::nullopt;
-  if (!run_slots_free(*run, store)) return std::nullopt;
+  // A record gives its path away only when it is taken over; those of a
+  // committed list, and of one a thrown-away pass gave back, all hold one.
+  const bool paths_held = found->second.range.first >= cx.taken_past;
+  if (!run_slots_free(*run, store, paths_held)) return std::nullopt;
   return run;
 }
 
@@ -116,20 +119,30 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
 // all the same. The run's placeholders are the spare list's nodes at its
 // indexes, last frame's placeholders where it stayed then too, and the
 // list grows once for those past them; the slots are gathered in the same
-// pass. The run's records are not marked taken: the pass's stayed runs
-// tell the take-over tests of them.
+// pass. The first node's placeholder is filled each time, as its parent
+// link and boxes follow the parent; those after it that the spare list
+// holds as a fill would leave them (`PlaceholderHold`) are not written
+// again, so that a run staying frame after frame reads its records alone.
+// Nor are those nodes' stale-row marks: the stay that filled their
+// placeholders cleared them, and only a relayout or a remount of rows
+// sets one again, which drops the hold.
+// The run's records are not marked taken: the pass's stayed runs tell the
+// take-over tests of them.
 void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
                    std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
+  const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = run[i];
     slots[i] = node.layout_index;
-    commit::fill_placeholder(placeholders[i], node);
+    if (i == 0 || !held) {
+      commit::fill_placeholder(placeholders[i], node);
+      node.flag_4 = 0;
+    }
     if (i > 0 && node.parent && !parent_in_run(*node.parent, start, i))
       base::fatal("memo run: a parent outside the run");
-    node.flag_4 = 0;
   }
   cx.stayed.add(start, run.size());
   RetainedNode& first = run.front();
@@ -267,7 +280,7 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
   return ec == std::errc{} && end == rest.data() + rest.size() && value == child_index;
 }
 
-bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store) {
+bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
   // Spans and one bound, so that the test of each node reads the tables'
   // starts and sizes once a run rather than once a node. A slot's key is
   // the one the store's table gives that slot, so the node's id in its
@@ -278,7 +291,7 @@ bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store)
   const std::size_t slots = std::min({nodes.size(), owners.size(), keys.size()});
   return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
     const std::uint32_t slot = n.layout_index;
-    if (n.taken != 0 || n.path.empty() || slot >= slots) return false;
+    if (n.taken != 0 || (!paths_held && n.path.empty()) || slot >= slots) return false;
     if (n.node_id == LayoutStore::kNoKey || keys[slot] != n.node_id) return false;
     return owners[slot] == LayoutStore::kUnclaimed && !nodes[slot].dirty();
   });

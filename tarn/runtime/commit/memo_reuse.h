@@ -49,8 +49,11 @@ struct ReusePair;
                                       std::size_t child_index);
 
 // The run checks: every node is live, and its layout slot is its own, inside
-// the store, not yet claimed by this commit and not dirty.
-[[nodiscard]] bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store);
+// the store, not yet claimed by this commit and not dirty. A node is live
+// while it is not taken and holds its path; with `paths_held`, known for
+// every node, the paths are not read.
+[[nodiscard]] bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store,
+                                  bool paths_held = false);
 // Every node whose style carries an aspect hint still shows an image of
 // exactly that aspect.
 [[nodiscard]] bool run_aspects_current(std::span<const RetainedNode> run);

@@ -55,6 +55,7 @@ namespace tarn::commit {
                                                    std::uint32_t new_index, FlattenCx& cx) {
   cx.reuse_pairs.push_back({static_cast<std::uint32_t>(old_index), new_index});
   cx.cursor = old_index + 1;
+  cx.taken_past = std::max(cx.taken_past, cx.cursor);
   // Moved out, the old record's path is left empty.
   return {std::move(old.path), old.node_id, old_index};
 }

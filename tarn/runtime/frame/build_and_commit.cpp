@@ -88,6 +88,9 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
   out.zoom = window.content_zoom;
   switch (commit::choose_commit_path(reuse, ask)) {
     case commit::CommitPath::Relayout:
+      // Its read-back gives the records new boxes, even where it is not
+      // kept.
+      commit.state.placeholders.drop();
       if (commit::relayout(relayout_records(*this), out) == commit::RelayoutAnswer::Relaid) return;
       break;
     case commit::CommitPath::Remount:

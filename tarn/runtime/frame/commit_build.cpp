@@ -66,6 +66,8 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
 }
 
 void Runtime::discard_commit_outcome(CommitOutput output) {
+  // What the outcome's flatten left pending stands in its own lists.
+  commit.state.placeholders.drop();
   memo_reuse_children(tree.nodes, output.nodes, output.reuse_records, output.reuse_pairs);
   layout = std::move(output.store);
   commit::MemoMap& memo_map = commit.state.memo;
@@ -78,6 +80,8 @@ void Runtime::discard_commit_outcome(CommitOutput output) {
 }
 
 commit::RemountAnswer Runtime::remount_lists(CommitOutput& out, AppView& view) {
+  // A remount moves and lays out records the spare list knows nothing of.
+  commit.state.placeholders.drop();
   commit::MeasuredView measured;
   const commit::RemountAnswer answer = commit::remount(begin_commit(view), texts.text, measured);
   memo = std::move(measured.memo);

@@ -206,6 +206,8 @@ class LayoutAndPaint {
       kept.push_back(std::move(node));
     }
     rt_.tree.nodes = std::move(kept);
+    // The spare list's placeholders stand at the records' old indexes.
+    rt_.commit.state.placeholders.drop();
     rt_.tree.node_ids.clear();
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size(); ++i)
       rt_.tree.node_ids.set(rt_.tree.nodes[i].node_id, i);
