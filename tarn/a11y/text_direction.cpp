@@ -12,8 +12,7 @@ StrongDirection text_base_direction(const El& element) {
   return first_strong_direction((*element.text)->text, true);
 }
 
-void mirror_for_rtl(float corner_radius, base::OptRc<Decor>& decor,
-                    base::OptRc<ElVisual>& visual) {
+void mirror_for_rtl(float corner_radius, base::OptRc<Decor>& decor, base::OptRc<ElVisual>& visual) {
   // Corner radii run top-left, top-right, bottom-right, bottom-left.
   if (std::isnan(corner_radius) && decor) {
     const std::array<float, 4>& r = (*decor)->corner_radii;

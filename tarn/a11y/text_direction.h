@@ -19,7 +19,6 @@ struct ElVisual;
 // and per-edge widths swap left and right. A side record is made private
 // only when something changes.
 // `corner_radius` is the element's: NaN when the radii in `decor` apply.
-void mirror_for_rtl(float corner_radius, base::OptRc<Decor>& decor,
-                    base::OptRc<ElVisual>& visual);
+void mirror_for_rtl(float corner_radius, base::OptRc<Decor>& decor, base::OptRc<ElVisual>& visual);
 
 }  // namespace tarn

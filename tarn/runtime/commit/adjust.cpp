@@ -81,8 +81,7 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
   return {text->layout_key, false};
 }
 
-void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual,
-                Color tint) {
+void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual, Color tint) {
   if (text && (*text)->color_set == 0 && (*text)->color != tint) text->make_mut().color = tint;
   if (visual && (*visual)->tint && (*visual)->tint_set == 0 && *(*visual)->tint != tint)
     visual->make_mut().tint = tint;

@@ -39,8 +39,7 @@ PreparedText prepare_text(base::Rc<TextSpec>& text, HandedDirection direction, f
 
 // The frame's tint replaces the text colour and the icon tint, unless the
 // element chose them.
-void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual,
-                Color tint);
+void apply_tint(base::OptRc<TextSpec>& text, base::OptRc<ElVisual>& visual, Color tint);
 
 // A border width as whole device pixels, at least one: 0 and values that
 // are not finite stay.
