@@ -13,6 +13,7 @@
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/run_shape.h"
 #include "tarn/runtime/commit/stayed_runs.h"
 #include "tarn/runtime/tree/path_id_table.h"
 
@@ -69,6 +70,10 @@ struct FlattenCx {
   // The memoised runs of this pass, and the runs it took over as blocks.
   std::vector<MemoRun> memo_runs;
   std::vector<ReuseRecord> moved_runs;
+  // The carried runs whose memo entries keep their shapes, ascending, for
+  // the relayout's pass over the list. The shapes are the memo map's,
+  // which stands until the commit files its runs.
+  std::vector<CarriedRun> shaped_runs;
   // The layout slots of the run being carried, kept in one call.
   std::vector<std::uint32_t> carried_slots;
   const MemoMap& memo_map;

@@ -117,31 +117,6 @@ struct PassResult {
   RelayoutVisits visits;
 };
 
-// The runs the flatten carried over whose memo entries keep their shapes,
-// ascending, for the relayout's pass over the list; each tells its moved
-// run whether its ids follow. A carried memo run and its moved run are
-// made together, so the moved runs are walked alongside.
-std::vector<CarriedRun> carried_runs(const MemoMap& map, std::span<const MemoRun> runs,
-                                     std::span<ReuseRecord> moved) {
-  std::vector<CarriedRun> out;
-  auto move = moved.begin();
-  for (const MemoRun& run : runs) {
-    // Only a run carried over knows its aspects before it is filed.
-    if (!run.aspects_current) continue;
-    while (move != moved.end() && move->new_start < run.first)
-      ++move;
-    if (move == moved.end() || move->new_start != run.first || move->count != run.count) continue;
-    const auto found = map.entries.find(run.memo_id);
-    if (found == map.entries.end() || !found->second.shape ||
-        found->second.range.count != run.count)
-      continue;
-    const RunShape& shape = *found->second.shape;
-    out.push_back({run.first, run.count, &shape});
-    move->ids_follow = move->path_unchanged != 0 && shape.ids_follow;
-  }
-  return out;
-}
-
 PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
   PhaseTimer timer(CommitPhase::Layout);
   cx.store.begin_frame();
@@ -166,8 +141,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
     cx.old_nodes = *cx.old_list;
   // The relayout's visits list the texts the carry looks at.
-  ListVisits found =
-      find_list_visits(nodes, carried_runs(fcx.memo_map, fcx.memo_runs, fcx.moved_runs));
+  ListVisits found = find_list_visits(nodes, fcx.shaped_runs);
   carry_text_layouts(cx.old_nodes, nodes, found.texts, fcx.moved_runs, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,

@@ -95,9 +95,14 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
   return run;
 }
 
-std::optional<std::span<RetainedNode>> reusable_run(const El& element,
-                                                    const commit::MemoInputs& inputs,
-                                                    const LayoutStore& store, const FlattenCx& cx) {
+// A run that may be carried over, and the memo entry that recorded it.
+struct ReusableRun {
+  std::span<RetainedNode> nodes;
+  const MemoEntry* entry = nullptr;
+};
+
+std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
+                                        const LayoutStore& store, const FlattenCx& cx) {
   if ((element.flags & El::kMemoAtChildren) != 0 || !element.memo) return std::nullopt;
   const MemoRecord& record = **element.memo;
   if (record.valid == 0 || cx.memo_map.entries.empty()) return std::nullopt;
@@ -111,7 +116,7 @@ std::optional<std::span<RetainedNode>> reusable_run(const El& element,
   // committed list, and of one a thrown-away pass gave back, all hold one.
   const bool paths_held = found->second.range.first >= cx.taken_past;
   if (!run_slots_free(*run, store, paths_held)) return std::nullopt;
-  return run;
+  return ReusableRun{*run, &found->second};
 }
 
 // A run that stays keeps its parents' indexes, so of the fix-up only its
@@ -241,24 +246,33 @@ std::optional<std::uint32_t> memo_reuse_element(
     const El& element, std::optional<std::uint32_t> parent, std::string_view parent_path,
     std::size_t child_index, const commit::MemoInputs& inputs, LayoutStore& store,
     std::vector<RetainedNode>& list, FlattenCx& cx) {
-  const std::optional<std::span<RetainedNode>> run = reusable_run(element, inputs, store, cx);
-  if (!run) return std::nullopt;
-  const auto old_start = static_cast<std::uint64_t>(run->data() - cx.old_nodes.data());
+  const std::optional<ReusableRun> reusable = reusable_run(element, inputs, store, cx);
+  if (!reusable) return std::nullopt;
+  const std::span<RetainedNode> run = reusable->nodes;
+  const auto old_start = static_cast<std::uint64_t>(run.data() - cx.old_nodes.data());
   const std::size_t n0 = commit::list_end(list, cx);
   const bool same_path =
-      old_path_continues(run->front().path, parent_path, element.key_text, child_index);
+      old_path_continues(run.front().path, parent_path, element.key_text, child_index);
   RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    carry = carry_in_place(*run, old_start, parent, element, child_index, store, list, cx);
-    cx.cursor = old_start + run->size();
-  } else if (!carry_to_new_paths(*run, old_start, parent, parent_path, element, child_index, store,
+    carry = carry_in_place(run, old_start, parent, element, child_index, store, list, cx);
+    cx.cursor = old_start + run.size();
+  } else if (!carry_to_new_paths(run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {
     return std::nullopt;
   }
   // Carried only while its entry found no aspect hint in it.
-  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run->size(), inputs, true});
-  cx.moved_runs.push_back(
-      {n0, old_start, run->size(), same_path ? std::uint8_t{1} : std::uint8_t{0}, carry});
+  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run.size(), inputs, true});
+  // The entry's shape holds for the run's records wherever they went; its
+  // word on the ids only while they kept their paths, and so their ids.
+  const commit::RunShape* shape = reusable->entry->shape ? &*reusable->entry->shape : nullptr;
+  if (shape != nullptr) cx.shaped_runs.push_back({n0, run.size(), shape});
+  cx.moved_runs.push_back({.new_start = n0,
+                           .old_start = old_start,
+                           .count = run.size(),
+                           .path_unchanged = same_path ? std::uint8_t{1} : std::uint8_t{0},
+                           .carry = carry,
+                           .ids_follow = same_path && shape != nullptr && shape->ids_follow});
   return list[n0].layout_index;
 }
 

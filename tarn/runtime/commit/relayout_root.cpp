@@ -241,10 +241,10 @@ commit::RunShape run_shape(std::span<const RetainedNode> run) {
 // The nodes between the runs are walked as a list without runs is, and a
 // run that does not fit where the walk stands is walked with them.
 ListVisits find_list_visits(std::span<const RetainedNode> nodes,
-                            std::span<const CarriedRun> shaped) {
+                            std::span<const commit::CarriedRun> shaped) {
   ListVisits visits;
   std::uint32_t i = 0;
-  for (const CarriedRun& run : shaped) {
+  for (const commit::CarriedRun& run : shaped) {
     if (run.start < i || run.start > nodes.size() || run.count > nodes.size() - run.start) continue;
     visit_all(visits, nodes, i, static_cast<std::uint32_t>(run.start));
     i = static_cast<std::uint32_t>(run.start);

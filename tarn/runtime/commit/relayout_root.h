@@ -64,18 +64,10 @@ struct ListVisits {
 // The shape of a run as its records stand.
 [[nodiscard]] commit::RunShape run_shape(std::span<const RetainedNode> run);
 
-// A run the flatten carried over whole to `start` of the new list, with the
-// shape its memo entry keeps of it.
-struct CarriedRun {
-  std::uint64_t start = 0;
-  std::uint64_t count = 0;
-  const commit::RunShape* shape = nullptr;
-};
-
 // The visits of the list; of the runs in `shaped`, ascending by start, only
 // the records their shapes name are read.
 [[nodiscard]] ListVisits find_list_visits(std::span<const RetainedNode> nodes,
-                                          std::span<const CarriedRun> shaped = {});
+                                          std::span<const commit::CarriedRun> shaped = {});
 
 // How the list's carried runs came in: as their old nodes stood, or
 // changed in ways the relayout cannot tell.

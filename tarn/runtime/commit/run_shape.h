@@ -18,4 +18,12 @@ struct RunShape {
   bool ids_follow = false;
 };
 
+// A run the flatten carried over whole to `start` of the new list, with the
+// shape its memo entry keeps of it.
+struct CarriedRun {
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+  const RunShape* shape = nullptr;
+};
+
 }  // namespace tarn::commit
