@@ -116,6 +116,9 @@ void unroll(std::vector<El>& list) {
 ElChildren::ElChildren(std::vector<El>&& list) noexcept : std::vector<El>(std::move(list)) {}
 
 ElChildren::ElChildren(const ElChildren& other) : std::vector<El>() {
+  // Most elements copied are leaves: their empty list needs no worklist,
+  // whose block would be taken from the heap and given back per element.
+  if (other.empty()) return;
   if (active_copy) {
     // Filled by the copy already running; this list's address holds, as
     // every list above it was reserved before its elements were copied.
