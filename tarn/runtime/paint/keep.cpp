@@ -24,6 +24,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/content/content_color.h"
@@ -40,9 +41,14 @@
 
 namespace tarn {
 
-void PaintKeepInputs::take(std::span<const float> shift, std::span<const float> extent,
-                           std::span<const float> fade) {
-  const std::span<const float> taken[3] = {shift, extent, fade};
+void PaintKeepInputs::take(const GrowthPaint& growth) {
+  const std::span<const float> taken[3] = {growth.row_shift, growth.row_extent, growth.row_fade};
+  // Defaults of one size hold the same bits: the rows are not read.
+  const bool defaults_held =
+      at_defaults && growth.at_defaults && values[0].size() == taken[0].size() &&
+      values[1].size() == taken[1].size() && values[2].size() == taken[2].size();
+  at_defaults = growth.at_defaults;
+  if (defaults_held) return;
   // Compared as bytes: the keys read the values' bits, so 0 and -0 differ.
   const auto same = [](const std::vector<float>& held, std::span<const float> now) {
     return held.size() == now.size() &&
