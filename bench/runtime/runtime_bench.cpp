@@ -107,7 +107,7 @@ struct TreeRuntime {
     // them when no row grows.
     tarn::GrowthPaint growth;
     growth.reset(rt.tree.nodes.size());
-    rt.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
+    rt.paint.keep.take(growth);
   }
   tarn::Runtime rt;
 };

@@ -27,7 +27,17 @@ using test::make_runtime;
 void default_keep_values(Runtime& rt) {
   GrowthPaint growth;
   growth.reset(1);
-  rt.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
+  rt.paint.keep.take(growth);
+}
+
+// The same but for the node's value `value`, which a growing row set.
+void keep_value_set(Runtime& rt, int value, float set) {
+  GrowthPaint growth;
+  growth.reset(1);
+  growth.at_defaults = false;
+  std::vector<float>* const rows[3] = {&growth.row_shift, &growth.row_extent, &growth.row_fade};
+  (*rows[value])[0] = set;
+  rt.paint.keep.take(growth);
 }
 
 TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
@@ -44,8 +54,11 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   };
   for (const Case c : {Case{1, 0.0f}, Case{0, -0.0f}, Case{2, 3.0f}}) {
     default_keep_values(*rt);
-    rt->paint.keep.values[c.value][0] = c.set;
+    keep_value_set(*rt, c.value, c.set);
     EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << c.value;
+    default_keep_values(*rt);
+    EXPECT_EQ(paint_keep_key(paint_records(*rt), 0), first)
+        << "the defaults again after " << c.value;
   }
   default_keep_values(*rt);
   rt->paint.keep.layers = {2};
@@ -71,7 +84,7 @@ TEST(PaintKeep, Eligibility) {
   EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, none));
   rt->paint.keep.held_ids[1].clear();
 
-  rt->paint.keep.values[2][0] = 0.0f;
+  keep_value_set(*rt, 2, 0.0f);
   EXPECT_FALSE(paint_keep_eligible(paint_records(*rt), 0, none, none)) << "the builder marked it";
 }
 

@@ -24,6 +24,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/content/content_color.h"
@@ -40,9 +41,14 @@
 
 namespace tarn {
 
-void PaintKeepInputs::take(std::span<const float> shift, std::span<const float> extent,
-                           std::span<const float> fade) {
-  const std::span<const float> taken[3] = {shift, extent, fade};
+void PaintKeepInputs::take(const GrowthPaint& growth) {
+  const std::span<const float> taken[3] = {growth.row_shift, growth.row_extent, growth.row_fade};
+  // Defaults of one size hold the same bits: the rows are not read.
+  const bool defaults_held =
+      at_defaults && growth.at_defaults && values[0].size() == taken[0].size() &&
+      values[1].size() == taken[1].size() && values[2].size() == taken[2].size();
+  at_defaults = growth.at_defaults;
+  if (defaults_held) return;
   // Compared as bytes: the keys read the values' bits, so 0 and -0 differ.
   const auto same = [](const std::vector<float>& held, std::span<const float> now) {
     return held.size() == now.size() &&
@@ -760,10 +766,9 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
       last.text_layouts.size() == last.texts.size() && px.paint.loops.reveals.empty();
   bool anchored = false;
   const NodeChecker checker(decided);
-  const auto note_text = [&](std::uint32_t i, const TextLayoutKey* noted) {
+  const auto note_text = [&](std::uint32_t i) {
     out.texts.push_back(i);
     out.text_layouts.push_back(text_layout_key(nodes[i]));
-    if (noted == nullptr || *noted != out.text_layouts.back()) asked.push_back(i);
   };
   const auto check = [&](std::uint32_t i) {
     switch (checker.check(i, nodes[i], entries[i], anchored)) {
@@ -773,7 +778,8 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         out.changed.push_back(i);
         break;
       case NodeCheck::Text:
-        note_text(i, nullptr);
+        note_text(i);
+        asked.push_back(i);
         break;
       case NodeCheck::Same:
         break;
@@ -789,6 +795,15 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   };
   auto d = doubt.begin();
   auto t = last.texts.begin();
+  // The carried texts from `t` on that lie before `end`, noted in one
+  // loop rather than a call each.
+  const auto note_carried_texts = [&](std::uint32_t end) {
+    for (; t != last.texts.end() && *t < end; ++t) {
+      note_text(*t);
+      const auto k = static_cast<std::size_t>(t - last.texts.begin());
+      if (!layouts_noted || last.text_layouts[k] != out.text_layouts.back()) asked.push_back(*t);
+    }
+  };
   std::uint32_t at = 0;
   for (const KeepRange& run : runs) {
     for (; at < run.start; ++at) {
@@ -801,17 +816,11 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     if ((d == doubt.end() || *d != at) && !first_stands(at)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
-      const std::uint32_t next_text = t != last.texts.end() && *t < run.end ? *t : run.end;
-      if (next_doubt == run.end && next_text == run.end) break;
-      if (next_doubt <= next_text) {
-        if (!check(next_doubt)) return std::nullopt;
-        ++d;
-        if (next_text == next_doubt) ++t;
-      } else {
-        const auto k = static_cast<std::size_t>(t - last.texts.begin());
-        note_text(next_text, layouts_noted ? &last.text_layouts[k] : nullptr);
-        ++t;
-      }
+      note_carried_texts(next_doubt);
+      if (next_doubt == run.end) break;
+      if (!check(next_doubt)) return std::nullopt;
+      ++d;
+      if (t != last.texts.end() && *t == next_doubt) ++t;
     }
     at = run.end;
   }
@@ -862,7 +871,9 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   if (!since) return false;
   const std::vector<std::uint32_t>& changed = since->changed;
   const bool in_place = !since->anchored;
-  std::iota(frame.previous.begin(), frame.previous.end(), 0u);
+  // A decision that left its check found every node at its last index,
+  // as `previous` still says.
+  if (!last_checked) std::iota(frame.previous.begin(), frame.previous.end(), 0u);
   // Every node's own answer first: the fit of one as decided, which its
   // entry's unchanged hashes leave to be copied.
   std::memcpy(frame.keep.data(), frame.own_fit.data(), n);

@@ -17,6 +17,7 @@
 
 namespace tarn {
 
+struct GrowthPaint;
 struct PaintCx;
 struct RetainedNode;
 struct ReuseRecord;
@@ -313,11 +314,13 @@ struct PaintKeepInputs {
   std::unordered_set<std::uint64_t, base::FxIdHash> held_ids[2];
   // Moves on whenever a pass's values differ from the last pass's.
   std::uint64_t values_stamp = 0;
+  // Set while the values held are the growth tables' defaults alone, as
+  // the last take found them.
+  bool at_defaults = false;
 
-  // Takes a pass's values, bit for bit; the stamp moves on when they
-  // differ from those held.
-  void take(std::span<const float> shift, std::span<const float> extent,
-            std::span<const float> fade);
+  // Takes a pass's values, the growth tables' rows, bit for bit; the stamp
+  // moves on when they differ from those held.
+  void take(const GrowthPaint& growth);
 };
 
 // The keep fingerprint of a node's computed paint parameters: every field

@@ -52,6 +52,15 @@ void reset_content_notes(ContentPaintState& state) {
   state.image_wake.reset();
 }
 
+// A table of the tree's size that no walk with sticky nodes on wrote
+// since it was filled holds its zeros still.
+void reset_stuck_offsets(const PaintCx& px) {
+  std::vector<float>& offsets = px.scroll.sticky.stuck_offsets;
+  if (px.paint.pass.sticky_walked || offsets.size() != px.tree.nodes.size())
+    offsets.assign(px.tree.nodes.size(), 0.0f);
+  px.paint.pass.sticky_walked = px.scroll.sticky.on;
+}
+
 void reset_lists(const PaintCx& px) {
   reset_display_list(px);
   // The region lists trade places with the last pass's, as the display
@@ -59,7 +68,7 @@ void reset_lists(const PaintCx& px) {
   std::swap(px.paint.regions, px.paint.pass.last_regions);
   px.paint.regions.clear();
   px.paint.pass.sticky_lines.clear();
-  px.scroll.sticky.stuck_offsets.assign(px.tree.nodes.size(), 0.0f);
+  reset_stuck_offsets(px);
   px.paint.content.glyph_runs.begin_pass();
   reset_content_notes(px.paint.content);
 }
@@ -88,7 +97,7 @@ void grow_rows(const PaintCx& px) {
   growth_rows(cx, growth);
   joined_row_reorder({px.tree, px.motion, growth.row_shift, growth.row_extent});
   if (!px.motion.growth_anchors.empty()) trim_growth_anchors(cx, growth);
-  px.paint.keep.take(growth.row_shift, growth.row_extent, growth.row_fade);
+  px.paint.keep.take(growth);
 }
 
 void decide_keep_phase(const PaintCx& px, PaintPass& pass) {

@@ -65,6 +65,9 @@ struct PaintPassState {
   InputRegions last_regions;
   // Rebuilt every pass.
   std::vector<StickyLine> sticky_lines;
+  // Set when the last pass walked with sticky nodes on, the only walk that
+  // moves a node's stuck offset from 0.
+  bool sticky_walked = false;
   // Where this pass draws the rows of growing lists; kept between passes
   // for its storage.
   GrowthPaint growth;

@@ -893,7 +893,11 @@ TEST(PaintKeep, TakesTheLastDecisionOnlyWhileNothingItReadsChanged) {
        }},
       {"a recycled atlas page", [](Runtime& rt) { ++rt.texts.text->atlas.generation; }},
       {"the nodes gathered again", [](Runtime& rt) { ++rt.tree.summary.stamp; }},
-      {"a keep value written", [](Runtime& rt) { rt.paint.keep.values[2][1] = 0.0f; }},
+      {"a keep value written",
+       [](Runtime& rt) {
+         rt.paint.keep.values[2][1] = 0.0f;
+         rt.paint.keep.at_defaults = false;
+       }},
       {"a held node", [&](Runtime& rt) { rt.paint.keep.held_ids[1].insert(chip(rt)); }},
       {"layer bytes kept", [](Runtime& rt) { rt.paint.keep.layers.assign(4, 0); }},
       {"a settling scale", [&](Runtime& rt) { rt.paint.scale_settle[chip(rt)] = ScaleSettle{}; }},

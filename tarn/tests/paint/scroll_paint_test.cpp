@@ -228,6 +228,40 @@ TEST(ScrollContainerInTheWalk, TheLineUnderAStickyHeader) {
   }
 }
 
+// A node's stuck offset lasts the pass that sticks it: the next pass finds
+// it 0 once nothing sticks, or once the list scrolls back. The runtime asks
+// the first row to stick, which declares no sticky spec.
+TEST(ScrollContainerInTheWalk, AStuckOffsetLastsThePassThatSticksIt) {
+  struct Case {
+    const char* what;
+    bool still_requested;
+    double y_after;
+  } cases[] = {
+      {"nothing sticky any more", false, 30.0},
+      {"scrolled back", true, 0.0},
+  };
+  for (const Case& c : cases) {
+    Painted p(1.0f, [] { return window_with(scroll_list("list", 16, std::nullopt)); });
+    const std::uint32_t row = index_of(*p.rt, "row0");
+    p.rt->scroll.sticky.overrides.push_back({std::string(p.rt->tree.nodes[row].path), 0.0f});
+    paint::sync_state(paint_records(*p.rt));
+    ScrollState& entry = p.entry("list");
+    entry.y = 30.0;
+    entry.y_max = 60.0;
+    paint_frame(*p.rt);
+    const std::vector<float>& stuck = p.rt->scroll.sticky.stuck_offsets;
+    ASSERT_EQ(stuck[row], 30.0f) << c.what;
+    if (!c.still_requested) {
+      p.rt->scroll.sticky.overrides.clear();
+      paint::sync_state(paint_records(*p.rt));
+    }
+    ASSERT_EQ(p.rt->scroll.sticky.on, c.still_requested) << c.what;
+    entry.y = c.y_after;
+    paint_frame(*p.rt);
+    EXPECT_EQ(stuck[row], 0.0f) << c.what;
+  }
+}
+
 // The committed records of a stuck header over rows cut at its lower line,
 // at scale 1.5.
 TEST(ScrollContainerInTheWalk, AStuckHeaderPaintsItsCommittedList) {
