@@ -29,6 +29,10 @@ class NodeSlots {
     }
     set_outside_room(id, value);
   }
+  // The first of the slots of the ids [first, first + count) when each
+  // holds the slot after the one before it, as nodes made together do;
+  // kNoSlot otherwise. A run so held is asked one question, not one an id.
+  [[nodiscard]] std::uint32_t run_start(std::uint64_t first, std::uint64_t count) const;
   void erase(std::uint64_t id);
   // The ids below this have room in the dense table.
   [[nodiscard]] std::uint64_t room() const { return dense_.size(); }

@@ -24,6 +24,34 @@ TEST(NodeSlots, ReservedRoomHoldsNothing) {
   EXPECT_EQ(slots.find(999), NodeSlots::kNoSlot);
 }
 
+// A run of ids has a first slot only when every id of it holds the slot
+// after the one before it.
+TEST(NodeSlots, RunStartNeedsFollowingSlots) {
+  NodeSlots slots;
+  for (std::uint64_t id = 1; id <= 6; ++id)
+    slots.set(id, static_cast<std::uint32_t>(id + 9));
+  slots.set(4, 3);
+  slots.set(8, 17);
+  struct Case {
+    const char* what;
+    std::uint64_t first;
+    std::uint64_t count;
+    std::uint32_t start;
+  };
+  const Case cases[] = {
+      {"slots 10, 11, 12", 1, 3, 10},
+      {"slots 14, 15", 5, 2, 14},
+      {"one id", 4, 1, 3},
+      {"slot 12, then 3", 3, 2, NodeSlots::kNoSlot},
+      {"id 7 holds no slot", 6, 3, NodeSlots::kNoSlot},
+      {"id 0 holds no slot", 0, 2, NodeSlots::kNoSlot},
+      {"no id", 1, 0, NodeSlots::kNoSlot},
+      {"past the room", 8, std::uint64_t{1} << 30, NodeSlots::kNoSlot},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(slots.run_start(c.first, c.count), c.start) << c.what;
+}
+
 // Room never shrinks, and an id past the dense range still goes to the
 // map whatever room was asked for.
 TEST(NodeSlots, ReserveNeitherShrinksNorPassesTheDenseRange) {

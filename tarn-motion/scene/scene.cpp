@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -180,6 +181,23 @@ void Scene::remove_node(std::uint32_t slot) {
 
 void Scene::remove(NodeId id) {
   if (std::uint32_t slot = slot_of(id); slot != kNone) remove_node(slot);
+}
+
+bool Scene::clean_run(NodeId first, std::uint64_t count) const {
+  const std::uint32_t start = owners_.run_start(first, count);
+  if (start == kNone) return false;
+  // Eight bytes a read: a run is up to thousands of nodes.
+  const std::uint8_t* flags = dirty_.data() + start;
+  std::uint64_t any = 0;
+  std::uint64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, flags + k, sizeof word);
+    any |= word;
+  }
+  for (; k < count; ++k)
+    any |= flags[k];
+  return any == 0;
 }
 
 // A first commit opens a track for many of the nodes it mounts, most of

@@ -445,6 +445,10 @@ class Scene {
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
   // Whether a write since the node's last record waits on it.
   [[nodiscard]] bool dirty(std::uint32_t slot) const { return dirty_[slot] != 0; }
+  // Whether the nodes of the ids [first, first + count) hold slots that
+  // follow one another, none of them dirty. False tells nothing of each
+  // node alone: a run mounted apart is asked node by node.
+  [[nodiscard]] bool clean_run(NodeId first, std::uint64_t count) const;
   [[nodiscard]] const SceneLinks& links(std::uint32_t slot) const { return links_[slot]; }
   [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
     return descs_[nodes_[slot].presence_desc];

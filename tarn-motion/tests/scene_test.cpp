@@ -152,6 +152,40 @@ TEST(SceneNodes, EitherRecordPassLeavesEveryNodeClean) {
   }
 }
 
+// A run of ids answers clean at once only while its nodes hold slots that
+// follow one another and none waits on a write; a node mounted into a
+// freed slot, or moved since the last step, leaves the run to be asked
+// node by node.
+TEST(SceneNodes, CleanRunNeedsFollowingCleanSlots) {
+  struct Case {
+    const char* what;
+    NodeId first;
+    std::uint64_t count;
+    bool clean;
+  };
+  // A root and ten leaves (ids 1 to 11); leaf 4 left and id 12 took its
+  // slot; leaf 8 moved after the last step.
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 100});
+  for (NodeId id = 2; id <= 11; ++id)
+    insert(s, id, 1);
+  s.remove(4);
+  insert(s, 12, 1);
+  s.step();
+  s.layout_pass(8, {3, 3, 10, 10}, LayoutMotion::instant());
+  const Case cases[] = {
+      {"all clean, slots following", 1, 3, true},
+      {"one node", 5, 1, true},
+      {"a dirty node inside", 6, 4, false},
+      {"an id that left", 3, 3, false},
+      {"a slot taken again, apart from the one before", 11, 2, false},
+      {"ids past the scene", 11, 3, false},
+      {"no node", 5, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
+}
+
 TEST(SceneProps, SkipRulesAndChangeRecords) {
   Scene s;
   s.attach_trace(std::make_unique<MotionTrace>(nullptr, 60.0, 1.0f));

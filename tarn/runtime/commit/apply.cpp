@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -650,13 +651,18 @@ class ApplyPass {
     std::vector<SettledRun>& kept = records_.commit.kept_runs;
     kept.clear();
     if (instant_ || out_.reuse_records.empty()) return;
-    const SettleRequest request{
-        .first_ids = {},
-        .second_ids = {},
-        .text_unchanged =
-            [&](std::uint64_t id) { return fill_text_unchanged(records_.paint.loops.reveals, id); },
-        .check_colors = false,
-        .visits = out_.visits ? &*out_.visits : nullptr};
+    // Only a text revealing its words lays out otherwise than the scene
+    // shows it: with none, the texts of the runs are not looked at.
+    std::function<bool(std::uint64_t)> text_unchanged;
+    if (!records_.paint.loops.reveals.empty())
+      text_unchanged = [&](std::uint64_t id) {
+        return fill_text_unchanged(records_.paint.loops.reveals, id);
+      };
+    const SettleRequest request{.first_ids = {},
+                                .second_ids = {},
+                                .text_unchanged = std::move(text_unchanged),
+                                .check_colors = false,
+                                .visits = out_.visits ? &*out_.visits : nullptr};
     kept = settle_reused_runs(SettleRecords{records_.motion, records_.tree, records_.scroll.states},
                               records_.tree.nodes, out_.nodes, out_.reuse_records, &request);
   }

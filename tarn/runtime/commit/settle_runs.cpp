@@ -101,8 +101,9 @@ class RecordTest {
     const bool carried = as_carried(from, to);
     if (carried && ids_follow && from > 0) {
       const std::uint64_t root_id = nodes_[from - 1].node_id;
-      for (std::uint64_t k = 1; k <= now.size(); ++k)
-        if (clean_slot(root_id + k) == kNone) return false;
+      if (!scene_.clean_run(root_id + 1, now.size()))
+        for (std::uint64_t k = 1; k <= now.size(); ++k)
+          if (clean_slot(root_id + k) == kNone) return false;
     } else if (carried) {
       for (const RetainedNode& n : now)
         if (clean_slot(n.node_id) == kNone) return false;
@@ -151,6 +152,7 @@ class RecordTest {
 
   // Whether every text of [from, to) still lays out as the scene shows it.
   [[nodiscard]] bool texts_stand(std::uint64_t from, std::uint64_t to) {
+    if (!request_.text_unchanged) return true;
     if (request_.visits == nullptr)
       return std::all_of(nodes_.begin() + static_cast<std::ptrdiff_t>(from),
                          nodes_.begin() + static_cast<std::ptrdiff_t>(to),
@@ -170,7 +172,7 @@ class RecordTest {
   }
 
   [[nodiscard]] bool text_unchanged(const RetainedNode& n) const {
-    return request_.text_unchanged && request_.text_unchanged(n.node_id);
+    return request_.text_unchanged(n.node_id);
   }
 
   [[nodiscard]] bool passes_request(std::uint64_t id, std::uint32_t slot) const {

@@ -43,7 +43,8 @@ struct SettleRequest {
   // run whose first record fails the root test is not settled at all.
   std::span<const std::uint64_t> first_ids;
   std::span<const std::uint64_t> second_ids;
-  // Whether a text record still lays out as the scene shows it.
+  // Whether a text record still lays out as the scene shows it; none:
+  // every text does.
   std::function<bool(std::uint64_t id)> text_unchanged;
   // A record whose colour has a base value in the motion store is not settled.
   bool check_colors = false;
