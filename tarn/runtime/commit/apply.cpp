@@ -749,8 +749,9 @@ class ApplyPass {
     // The node's slot while the store holds no track for its id, as for
     // most nodes mounted now: its colours need not ask channel by channel.
     std::optional<std::uint32_t> untracked;
+    std::uint32_t entered = kNone;
     if (!had) {
-      const std::uint32_t entered = enter_node(i, frame, radii);
+      entered = enter_node(i, frame, radii);
       if (mounted_now && !scene.store().holds_any(id)) untracked = entered;
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
@@ -777,6 +778,8 @@ class ApplyPass {
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
     records_.motion.presence.set(id, PresenceState::Present);
+    // The node's lines are at hand once its values are all written.
+    if (mounted_now) scene.record_mounted(entered);
   }
 
   // A node mounted by this commit jumps (it had no scene node), and a jump
