@@ -1021,9 +1021,14 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
-    if (records_.tree.nodes.empty()) index_new_list_whole();
-    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
-                       out_.nodes, new_list_index());
+    const TrackCarry carry{records_.motion.scene, cx_.urgency};
+    // A first commit's new list is not indexed for a carry that has no
+    // old node to look up.
+    if (records_.tree.nodes.empty()) {
+      restart_state_tracks(carry, out_.nodes);
+      return;
+    }
+    carry_state_tracks(carry, records_.tree.nodes, out_.nodes, new_list_index());
   }
 
   // The new list's own index, made the first time a pass needs it where
