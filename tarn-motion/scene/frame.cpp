@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/float_math.h"
@@ -165,8 +166,12 @@ const SceneStep& Scene::step() {
     if (!store_.is_valid(h)) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
     if (slot == kNone) continue;
+    const PropId p = store_.prop_of(h.track);
+    // A record reads no channel past the scene's own, and one taken at the
+    // mount came after the writes that mounted the node.
+    if (p >= prop::kChannels && (reaching_[slot] & kRecordedAtMount) != 0) continue;
     mark_dirty(slot);
-    if (PropId p = store_.prop_of(h.track); p < prop::kChannels) hold_handle(slot, p, h);
+    if (p < prop::kChannels) hold_handle(slot, p, h);
   }
   end_travels();
   rebuild_order();
@@ -192,19 +197,33 @@ const SceneStep& Scene::step() {
 constexpr std::size_t kDirtyShare = 8;
 
 void Scene::record_pass() {
-  if (!any_dirty_) return;
-  reaching_.resize(nodes_.size(), 0);
-  if (dirty_slots_.size() * kDirtyShare > order_.size()) {
-    record_whole_order();
-  } else {
-    record_dirty_nodes();
+  if (any_dirty_) {
+    if (dirty_slots_.size() * kDirtyShare > order_.size()) {
+      record_whole_order();
+    } else {
+      record_dirty_nodes();
+    }
+    // A dirty node outside the order stays dirty for a later pass. Either
+    // pass leaves every node of the order clean, so only the others are read.
+    std::erase_if(dirty_slots_, [&](std::uint32_t slot) {
+      return (slot < order_place_.size() && order_place_[slot] != kNone) || dirty_[slot] == 0;
+    });
+    any_dirty_ = false;
   }
-  // A dirty node outside the order stays dirty for a later pass. Either
-  // pass leaves every node of the order clean, so only the others are read.
-  std::erase_if(dirty_slots_, [&](std::uint32_t slot) {
-    return (slot < order_place_.size() && order_place_[slot] != kNone) || dirty_[slot] == 0;
-  });
-  any_dirty_ = false;
+  if (std::exchange(mount_marks_, false)) std::ranges::fill(reaching_, 0);
+}
+
+void Scene::record_mounted(std::uint32_t slot) {
+  SceneNode& n = nodes_[slot];
+  // A track's lanes and a travel move with the step's time, and a step
+  // that hands out its records hands out this one too.
+  if (keeps_step_records() || !n.live || dirty_[slot] == 0 || n.held != 0 || n.travelling) return;
+  if (n.parent != kNone && dirty_[n.parent] != 0) return;
+  const bool parent_changed = n.parent != kNone && (reaching_[n.parent] & kReachedAtMount) != 0;
+  const bool reaches = record_and_compare(slot, parent_changed);
+  reaching_[slot] = static_cast<std::uint8_t>(kRecordedAtMount | (reaches ? kReachedAtMount : 0));
+  mount_marks_ = true;
+  if (!dirty_slots_.empty() && dirty_slots_.back() == slot) dirty_slots_.pop_back();
 }
 
 // Inline: its one caller takes it for every node a pass records, in two
@@ -404,14 +423,12 @@ template <bool kHoldsTracks>
   return {.base_frame = n.base_frame, .base_sum = sum};
 }
 
-// One node as the pass over the order reaches it: recorded when dirty or
-// once its parent's record moved its inputs, and clean from then on.
-// Answers whether its own record moved its children's inputs. Inline: both
-// passes take it for every node they reach.
-[[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
+// Records the node, which is clean from then on, and answers whether its
+// record moved its children's inputs. Inline: the passes take it for every
+// node they record.
+[[gnu::always_inline]] inline bool Scene::record_and_compare(std::uint32_t slot,
+                                                             bool parent_changed) {
   SceneNode& n = nodes_[slot];
-  const bool parent_changed = n.parent != kNone && reaching_[n.parent] != 0;
-  if (dirty_[slot] == 0 && !parent_changed) return false;
   dirty_[slot] = 0;
   const RecordOutputs before = record_outputs(n, resting_[slot]);
   if (n.held == 0) {
@@ -422,8 +439,24 @@ template <bool kHoldsTracks>
   ChildInputs inputs = child_inputs(slot);
   const bool reaches =
       !(inputs == n.child_inputs) || !(record_outputs(n, resting_[slot]) == before);
-  reaching_[slot] = reaches ? 1 : 0;
   n.child_inputs = inputs;
+  return reaches;
+}
+
+// One node as the pass over the order reaches it: recorded when dirty or
+// once its parent's record in this pass moved its inputs. A parent recorded
+// at its mount counts as changed for its children's records, as it would
+// have had the pass recorded it first. Answers whether its own record moved
+// its children's inputs. Inline: both passes take it for every node they
+// reach.
+[[gnu::always_inline]] inline bool Scene::record_in_order(std::uint32_t slot) {
+  const std::uint32_t parent = nodes_[slot].parent;
+  const std::uint8_t parent_reach = parent == kNone ? 0 : reaching_[parent];
+  if (dirty_[slot] == 0 && (parent_reach & kReachedInPass) == 0) return false;
+  const bool reaches =
+      record_and_compare(slot, (parent_reach & (kReachedInPass | kReachedAtMount)) != 0);
+  reaching_[slot] = static_cast<std::uint8_t>((reaching_[slot] & ~kReachedInPass) |
+                                              (reaches ? kReachedInPass : 0));
   return reaches;
 }
 
@@ -431,9 +464,15 @@ void Scene::record_whole_order() {
   // At most one record a node: the list grows once, not step by step with
   // a copy of every record at each step.
   if (keeps_step_records()) records_.reserve(records_.size() + order_.size());
-  for (std::uint32_t slot : order_)
-    record_in_order(slot);
+  // Until a record of the pass moves its children's inputs, a clean node
+  // has nothing to record, told without reading it.
+  bool reached = false;
+  for (std::uint32_t slot : order_) {
+    if (!reached && dirty_[slot] == 0) continue;
+    reached = record_in_order(slot) || reached;
+  }
   std::ranges::fill(reaching_, 0);
+  mount_marks_ = false;
 }
 
 // The nodes of the whole order's pass that have anything to record: the

@@ -118,6 +118,8 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
     resting_[slot] = RestingRecord{};
     dirty_[slot] = 0;
+    // The slot's last node may have left a mount's mark for the next pass.
+    reaching_[slot] = 0;
     if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
@@ -125,6 +127,7 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     resting_.emplace_back();
     links_.emplace_back();
     dirty_.push_back(0);
+    reaching_.push_back(0);
   }
   count_exit(false, presence.state == PresenceState::Exiting);
   mark_dirty(slot);
@@ -212,6 +215,7 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   if (keeps_step_records()) records_.reserve(count);
   dirty_slots_.reserve(count);
   dirty_.reserve(count);
+  reaching_.reserve(count);
   owners_.reserve(id_end);
   store_.reserve_owners(id_end);
   store_.reserve_tracks(count, count * kLanesATrack);

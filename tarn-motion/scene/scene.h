@@ -565,6 +565,13 @@ class Scene {
   // the first one due; none while something moves now.
   [[nodiscard]] std::optional<double> next_change_time() const { return store_.next_wake(); }
   std::size_t take_frame_records();
+  // Records the node at `slot`, mounted just now, while its lines are at
+  // hand, rather than in the next step's pass over every node: a first
+  // commit mounts its whole tree. Left to the step when the record would
+  // read what moves with the step (a track or a travel), when its parent
+  // waits on a record of its own, or when the step hands out its records.
+  // A later write marks the node again, as a write does after any record.
+  void record_mounted(std::uint32_t slot);
   [[nodiscard]] std::optional<Rect> resting_frame(NodeId id) const;
   [[nodiscard]] FrameDrift frame_drift() const;
 
@@ -666,6 +673,7 @@ class Scene {
   void record_pass();
   void record_whole_order();
   void record_dirty_nodes();
+  bool record_and_compare(std::uint32_t slot, bool parent_changed);
   bool record_in_order(std::uint32_t slot);
   template <bool kHoldsTracks>
   void record_node(std::uint32_t slot, bool parent_changed);
@@ -713,11 +721,18 @@ class Scene {
   // Apart from the nodes, so that a commit asking whether thousands of
   // nodes are clean reads a byte of each rather than a line.
   std::vector<std::uint8_t> dirty_;
-  // By slot, during a record pass: 1 once the node's record moved its
-  // children's inputs, 0 otherwise and between passes. Apart from the
-  // nodes, so that a pass ends by clearing a few kilobytes rather than
+  // By slot, marks that a record pass clears as it ends: kReachedInPass
+  // once the node's record in the pass moved its children's inputs;
+  // kRecordedAtMount once the node was recorded at its mount since the last
+  // pass, and kReachedAtMount too when that record moved them. Apart from
+  // the nodes, so that a pass ends by clearing a few kilobytes rather than
   // walking every node again.
+  static constexpr std::uint8_t kReachedInPass = 1;
+  static constexpr std::uint8_t kReachedAtMount = 2;
+  static constexpr std::uint8_t kRecordedAtMount = 4;
   std::vector<std::uint8_t> reaching_;
+  // Whether `reaching_` holds a mount's mark.
+  bool mount_marks_ = false;
   // Whether some node is dirty: the record pass has nothing to do without.
   bool any_dirty_ = false;
   // The live nodes whose presence is exiting.

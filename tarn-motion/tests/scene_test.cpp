@@ -6,7 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,94 @@ TEST(SceneNodes, CleanRunNeedsFollowingCleanSlots) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
+}
+
+bool same_record(const FrameRecord& a, const FrameRecord& b) {
+  return a.phase == b.phase && a.active == b.active && a.parent == b.parent && a.owner == b.owner &&
+         a.phase_epoch == b.phase_epoch && a.presence_level == b.presence_level &&
+         a.pivot.x == b.pivot.x && a.pivot.y == b.pivot.y && a.mask == b.mask &&
+         a.feather == b.feather && a.fill == b.fill && a.x == b.x && a.y == b.y &&
+         a.width == b.width && a.height == b.height && a.opacity == b.opacity &&
+         a.scale_x == b.scale_x && a.scale_y == b.scale_y && a.rotation == b.rotation &&
+         a.blur == b.blur && a.flags == b.flags && a.radii == b.radii;
+}
+
+// A node recorded at its mount ends the step with the record, resting
+// frame and flags the step's pass would have given it, whatever the
+// writes between the mount and the step, and so it does a step later.
+TEST(SceneNodes, ARecordAtTheMountIsTheOneTheStepWouldWrite) {
+  struct Mount {
+    NodeId id;
+    std::optional<NodeId> parent;
+    Rect frame;
+  };
+  // A root, two children (the first one's child mounted after its
+  // sibling) and a node at the origin with no size, which moves nothing
+  // of its child's.
+  const std::vector<Mount> tree = {{1, std::nullopt, {0, 0, 100, 100}},
+                                   {2, 1, {10, 10, 40, 20}},
+                                   {3, 1, {10, 40, 40, 20}},
+                                   {4, 2, {2, 3, 5, 5}},
+                                   {5, 1, {0, 0, 0, 0}},
+                                   {6, 5, {4, 4, 8, 8}}};
+  // A channel the record does not read, as a text's colour.
+  constexpr PropId kOutsideChannel = 66;
+  struct Case {
+    const char* name;
+    bool coloured;                        // each node's colour written at its mount
+    std::function<void(Scene&)> between;  // what runs after the mounts
+  };
+  const Case cases[] = {
+      {"nothing", false, [](Scene&) {}},
+      {"colours written at the mounts", true, [](Scene&) {}},
+      {"the parent moved", false,
+       [](Scene& s) {
+         s.place_frame(2, {12, 10, 40, 20});
+       }},
+      {"a child's colour", false,
+       [](Scene& s) {
+         s.set_color(4, prop::kFill, ValueKind::Color, {1, 0, 0, 1});
+       }},
+      {"a trailing child", false, [](Scene& s) { s.set_trailing(3, true); }},
+      {"a frame in motion", false,
+       [](Scene& s) {
+         s.layout_pass(2, {30, 10, 40, 20}, LayoutMotion::remount());
+       }},
+      {"a node removed and its slot taken", false,
+       [](Scene& s) {
+         s.remove(6);
+         insert(s, 7, 3, {1, 1, 2, 2});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene stepped;
+    Scene at_mount;
+    for (Scene* s : {&stepped, &at_mount}) {
+      s->set_step_records(false);
+      for (const Mount& m : tree) {
+        const std::uint32_t slot = s->mount(m.id, plain(m.frame, m.parent), false, 0);
+        if (c.coloured) s->set_color(m.id, kOutsideChannel, ValueKind::Color, {0, 0, 1, 1});
+        if (s == &at_mount) s->record_mounted(slot);
+      }
+      c.between(*s);
+    }
+    EXPECT_NE(at_mount.frame_record(1), nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+      stepped.advance_time(frame / 60.0);
+      at_mount.advance_time(frame / 60.0);
+      stepped.step();
+      at_mount.step();
+      for (NodeId id = 1; id <= 7; ++id) {
+        const FrameRecord* want = stepped.frame_record(id);
+        const FrameRecord* got = at_mount.frame_record(id);
+        ASSERT_EQ(want == nullptr, got == nullptr) << id;
+        if (want == nullptr) continue;
+        EXPECT_TRUE(same_record(*want, *got)) << id << " in frame " << frame;
+        EXPECT_EQ(stepped.resting_frame(id), at_mount.resting_frame(id)) << id;
+      }
+    }
+  }
 }
 
 TEST(SceneProps, SkipRulesAndChangeRecords) {

@@ -755,8 +755,9 @@ class ApplyPass {
     // The node's slot while the store holds no track for its id, as for
     // most nodes mounted now: its colours need not ask channel by channel.
     std::optional<std::uint32_t> untracked;
+    std::uint32_t entered = kNone;
     if (!had) {
-      const std::uint32_t entered = enter_node(i, frame, radii);
+      entered = enter_node(i, frame, radii);
       if (mounted_now && !scene.store().holds_any(id)) untracked = entered;
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
@@ -783,6 +784,8 @@ class ApplyPass {
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
     }
     records_.motion.presence.set(id, PresenceState::Present);
+    // The node's lines are at hand once its values are all written.
+    if (mounted_now) scene.record_mounted(entered);
   }
 
   // A node mounted by this commit jumps (it had no scene node), and a jump
@@ -1024,9 +1027,14 @@ class ApplyPass {
     if (!old_features_.has(NodeFeature::StateTracks) &&
         !new_features_.has(NodeFeature::StateTracks))
       return;
-    if (records_.tree.nodes.empty()) index_new_list_whole();
-    carry_state_tracks(TrackCarry{records_.motion.scene, cx_.urgency}, records_.tree.nodes,
-                       out_.nodes, new_list_index());
+    const TrackCarry carry{records_.motion.scene, cx_.urgency};
+    // A first commit's new list is not indexed for a carry that has no
+    // old node to look up.
+    if (records_.tree.nodes.empty()) {
+      restart_state_tracks(carry, out_.nodes);
+      return;
+    }
+    carry_state_tracks(carry, records_.tree.nodes, out_.nodes, new_list_index());
   }
 
   // The new list's own index, made the first time a pass needs it where

@@ -81,8 +81,8 @@ bool has_state_tracks(const RetainedNode& node) {
 
 void carry_state_tracks(const TrackCarry& carry, std::span<const RetainedNode> old_nodes,
                         std::span<RetainedNode> new_nodes, const NodeIdIndex& new_index) {
+  restart_state_tracks(carry, new_nodes);
   const bool restart = carry.urgency == 3;
-  if (restart) restart_all(new_nodes);
   for (const RetainedNode& old : old_nodes) {
     const std::span<const StateTrack> old_tracks = tracks_of(old);
     if (old_tracks.empty()) continue;
@@ -92,6 +92,10 @@ void carry_state_tracks(const TrackCarry& carry, std::span<const RetainedNode> o
     take_over(old_tracks, node, restart);
     rest_dropped(carry.scene, old_tracks, node);
   }
+}
+
+void restart_state_tracks(const TrackCarry& carry, std::span<RetainedNode> new_nodes) {
+  if (carry.urgency == 3) restart_all(new_nodes);
 }
 
 }  // namespace tarn::commit

@@ -37,6 +37,9 @@ struct TrackCarry {
 };
 void carry_state_tracks(const TrackCarry& carry, std::span<const RetainedNode> old_nodes,
                         std::span<RetainedNode> new_nodes, const NodeIdIndex& new_index);
+// The carry from an old list without nodes, which looks nothing up in the
+// new list's index.
+void restart_state_tracks(const TrackCarry& carry, std::span<RetainedNode> new_nodes);
 
 }  // namespace commit
 }  // namespace tarn
