@@ -459,7 +459,6 @@ struct El {
   ElChildren children_list;
   std::optional<std::string> key_text;
   PackedStyle style;
-  std::uint64_t layout_aux[2] = {0, 0};
   base::OptRc<Decor> decor;
   base::OptRc<ElVisual> visual;
   float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
@@ -471,10 +470,8 @@ struct El {
   base::OptRc<Semantics> semantics;
   base::OptRc<ListSpec> list;
   base::OptRc<Extras> extras;
-  float aux_scale = 1.0f;
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
-  std::uint8_t aux_byte = 0;
 
  private:
   El&& bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;

@@ -61,7 +61,7 @@ TEST(MemoReuseCompare, ElementChanges) {
       {"flag bit 1", plain, [](El& e) { e.flags ^= 1u << 1; }, false},
       {"flag bit 15", plain, [](El& e) { e.flags ^= 1u << 15; }, false},
       {"role byte", plain, [](El& e) { e.role_byte = 3; }, false},
-      {"trailing scalar", plain, [](El& e) { e.aux_scale = 2.0f; }, false},
+      {"opacity", plain, [](El& e) { e.aux_factor = 0.5f; }, false},
       {"radius", plain, [](El& e) { e.corner_radius = 4.0f; }, false},
       {"NaN radius", [](El& e) { e.corner_radius = kNaN; }, plain, false},
       {"NaN opacity", [](El& e) { e.aux_factor = kNaN; }, plain, false},

@@ -27,7 +27,6 @@ TEST(El, DefaultsAndTextConstructors) {
   EXPECT_EQ(plain.flags, 0);
   EXPECT_FALSE(plain.decor || plain.visual || plain.text || plain.handlers || plain.semantics ||
                plain.memo);
-  EXPECT_EQ(plain.aux_scale, 1.0f);
   EXPECT_EQ(plain.aux_factor, 1.0f);
 
   for (El t : {el::text(""), el::text_owned("abc"), el::text_cloned(std::string("x"))}) {

@@ -87,7 +87,6 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
                    RetainedNode& node) {
   const auto bit = [&](std::uint16_t mask) -> std::uint8_t { return (e.flags & mask) != 0; };
   node.el_flags = e.flags;
-  node.el_byte = e.aux_byte;
   node.flag_4 = bit(El::kStaleRow);
   node.inherited_3 = bit(El::kPopup) || (parent != nullptr && parent->inherited_3 != 0);
   node.inherited_9 = bit(El::kInherited9) || (parent != nullptr && parent->inherited_9 != 0);
@@ -134,12 +133,11 @@ bool same_role(std::string_view a, std::string_view b) {
 // declaration by identity.
 bool same_declaration(const RetainedNode& a, const RetainedNode& b) {
   return a.key == b.key && same_role(a.role, b.role) && a.el_flags == b.el_flags &&
-         a.el_byte == b.el_byte && a.flag_4 == b.flag_4 && a.inherited_3 == b.inherited_3 &&
-         a.inherited_9 == b.inherited_9 && a.direction_set == b.direction_set && a.rtl == b.rtl &&
-         a.mode == b.mode && a.spring_duration == b.spring_duration &&
-         a.spring_bounce == b.spring_bounce && a.layout_aux[0] == b.layout_aux[0] &&
-         a.layout_aux[1] == b.layout_aux[1] && same_radius(a.radius, b.radius) &&
-         a.aux_factor == b.aux_factor && a.opacity == b.opacity &&
+         a.flag_4 == b.flag_4 && a.inherited_3 == b.inherited_3 && a.inherited_9 == b.inherited_9 &&
+         a.direction_set == b.direction_set && a.rtl == b.rtl && a.mode == b.mode &&
+         a.spring_duration == b.spring_duration && a.spring_bounce == b.spring_bounce &&
+         same_radius(a.radius, b.radius) && a.aux_factor == b.aux_factor &&
+         a.opacity == b.opacity &&
          (a.list ? b.list && base::Rc<ListSpec>::ptr_eq(*a.list, *b.list) : !b.list) &&
          side_records_equal(a, b, RecordMatch::Content);
 }
@@ -243,8 +241,6 @@ class Flattener {
     resolve_flags(e, parent_record(parent), in, node);
     node.spring_duration = in.spring_duration;
     node.spring_bounce = in.spring_bounce;
-    node.layout_aux[0] = e.layout_aux[0];
-    node.layout_aux[1] = e.layout_aux[1];
     node.radius = e.corner_radius;
     node.aux_factor = e.aux_factor;
     node.opacity = std::isfinite(e.aux_factor) ? std::clamp(e.aux_factor, 0.0f, 1.0f) : 1.0f;

@@ -39,13 +39,9 @@ bool memo_reuse_compare(const El& element, const MemoRecord& record, bool strict
   const El& snapshot = record.snapshot;
   if (strict && !strict_slot_matches(element, record)) return false;
   if (((element.flags ^ snapshot.flags) & kComparedFlags) != 0) return false;
-  if (element.role_byte != snapshot.role_byte || element.aux_byte != snapshot.aux_byte)
-    return false;
+  if (element.role_byte != snapshot.role_byte) return false;
   if (!packed_style_eq(element.style, snapshot.style)) return false;
-  if (element.layout_aux[0] != snapshot.layout_aux[0] ||
-      element.layout_aux[1] != snapshot.layout_aux[1] ||
-      element.corner_radius != snapshot.corner_radius ||
-      element.aux_factor != snapshot.aux_factor || element.aux_scale != snapshot.aux_scale)
+  if (element.corner_radius != snapshot.corner_radius || element.aux_factor != snapshot.aux_factor)
     return false;
   return side_records_equal(element, snapshot, RecordMatch::Identity);
 }

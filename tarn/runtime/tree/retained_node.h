@@ -42,8 +42,7 @@ struct alignas(64) RetainedNode {
   // its insets; the second the side records the layout's, the settle's and
   // the summary's per-node tests read, each one pointer; the third the
   // insets beside the rest a carry touches, so that a carry reads and fills
-  // two lines a node, not three. The layout's two extra words, which only
-  // the rebuild's comparison reads, fill the second.
+  // two lines a node, not three.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -66,12 +65,11 @@ struct alignas(64) RetainedNode {
   base::OptRc<Handlers> handlers;
   // A growth list's settings, or a row's own height spring.
   base::OptRc<ListSpec> list;
-  std::uint64_t layout_aux[2] = {0, 0};
   float aux_factor = 1.0f;
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
-  NodePath path;
+  alignas(64) NodePath path;
   std::array<float, 4> insets{};  // left, top, right, bottom
   // The node's place among its parent's children, which the last segment
   // of an unkeyed node's path spells; kUnplaced where no flatten set it.
@@ -106,7 +104,6 @@ struct alignas(64) RetainedNode {
   bool detached = false;
   bool scale_animated = false;
   std::uint16_t el_flags = 0;
-  std::uint8_t el_byte = 0;
   std::uint8_t inherited_3 = 0;
   std::uint8_t inherited_9 = 0;
   std::uint8_t mode = 0;
