@@ -64,6 +64,7 @@ void LayoutStore::begin_frame() {
   children.clear();
   child_stack.clear();
   std::ranges::fill(slot_owner, kUnclaimed);
+  dirty_only_claimed_ = dirty.empty();
   expected = key_count_;
   seen = 0;
 }

@@ -149,6 +149,12 @@ class LayoutStore {
   // only a node changed only below, or a slot reset after it was queued,
   // leaves there: without one, a layout has no held cache to settle.
   [[nodiscard]] bool may_hold_caches() const { return may_hold_caches_; }
+  // Whether only slots this frame claimed can be dirty: so when it began
+  // with none queued. A mark is set only with the slot's entry on the dirty
+  // list, or while it is there, and only `end_frame` empties the list,
+  // clearing the marks of all it holds; within a frame the flatten marks
+  // only the slots it claims, and the relayout those of the new list.
+  [[nodiscard]] bool dirty_only_claimed() const { return dirty_only_claimed_; }
   // The slot that holds `key`, if one does.
   // Inline: the commit asks it for each node of a run it takes over.
   [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const {
@@ -176,6 +182,7 @@ class LayoutStore {
   base::NodeSlots key_slots_;
   std::size_t key_count_ = 0;
   bool may_hold_caches_ = false;
+  bool dirty_only_claimed_ = false;
   // The frame each slot's box was last written in, counted by `end_frame`:
   // a frame ends with every box written read back into the committed list.
   std::vector<std::uint64_t> box_written_at_;

@@ -519,17 +519,39 @@ bool fills_as(const RetainedNode& placeholder, const RetainedNode& record) {
 // placeholders in the spare list, where the next stay need not write them
 // again; whatever moved the records meanwhile, each placeholder a commit
 // leaves holds what a carry of the record at its index at the frame's
-// start would have left.
+// start would have left, and the tree is the one a first frame lays out.
 TEST(CommitMeasure, PlaceholdersAStayDoesNotWriteHoldWhatAFillWould) {
+  // The heading's height, the first row shown, and whether the heading
+  // shows a row's inner memo in place of its box.
+  struct Shown {
+    float head = 20.0f;
+    std::size_t first_row = 1;
+    bool inner_in_heading = false;
+  };
   struct Case {
     const char* what;
-    std::function<void(float& head, std::size_t& first_row)> change;
+    std::function<void(Shown&)> change;
   };
   const Case cases[] = {
-      {"nothing moves", [](float&, std::size_t&) {}},
-      {"the heading grows: every row moves", [](float& head, std::size_t&) { head = 44.0f; }},
-      {"a row comes in at the top: every run moves down",
-       [](float&, std::size_t& first_row) { first_row = 0; }},
+      {"nothing moves", [](Shown&) {}},
+      {"the heading grows: every row moves", [](Shown& s) { s.head = 44.0f; }},
+      {"a row comes in at the top: every run moves down", [](Shown& s) { s.first_row = 0; }},
+      // Its records go over to the heading's paths from inside a row that
+      // stayed over them, which is then flattened again.
+      {"the heading shows a row's inner memo", [](Shown& s) { s.inner_in_heading = true; }},
+  };
+  const auto memoised = [](El e, std::uint64_t id) {
+    El element = e;
+    element.children_list.clear();
+    element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(e), id, id, 1});
+    return element;
+  };
+  const auto laid_out = [](const std::vector<RetainedNode>& nodes) {
+    std::vector<std::string> out;
+    for (const RetainedNode& n : nodes)
+      out.push_back(std::string(n.path) + " " + std::to_string(n.laid_rect[1]) + " " +
+                    std::to_string(n.laid_rect[3]));
+    return out;
   };
   for (const Case& c : cases) {
     auto rt = runtime_with_fonts(400, 2000);
@@ -542,25 +564,34 @@ TEST(CommitMeasure, PlaceholdersAStayDoesNotWriteHoldWhatAFillWould) {
       return El{}.width(Dimension::points(30.0f)).height(Dimension::points(height));
     };
     std::vector<El> rows;
+    std::vector<El> inner;
     for (std::uint64_t i = 0; i < 40; ++i) {
+      inner.push_back(memoised(El{}.child(box(8.0f + static_cast<float>(i % 3))), 100 + i));
       El row = El{}.key("row" + std::to_string(i))
                    .child(box(12.0f))
                    .child(box(4.0f))
                    .child(box(6.0f))
                    .child(box(2.0f))
-                   .child(El{}.child(box(8.0f + static_cast<float>(i % 3))));
-      El element = row;
-      element.children_list.clear();
-      element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(row), i + 1, i + 1, 1});
-      rows.push_back(std::move(element));
+                   .child(El(inner.back()));
+      rows.push_back(memoised(std::move(row), i + 1));
     }
-    float head = 20.0f;
-    std::size_t first_row = 1;
+    Shown shown;
     hooks.on_view = [&] {
-      El root = El{}.child(El{}.width(Dimension::points(head)).height(Dimension::points(head)));
-      for (std::size_t i = first_row; i < rows.size(); ++i)
+      // Of two nodes either way, so that the rows stand at their indexes.
+      El heading = shown.inner_in_heading ? El(inner[3])
+                                          : El{}.width(Dimension::points(shown.head))
+                                                .height(Dimension::points(shown.head))
+                                                .child(El{});
+      El root = El{}.child(std::move(heading));
+      for (std::size_t i = shown.first_row; i < rows.size(); ++i)
         root = std::move(root).child(El(rows[i]));
       return root;
+    };
+    const auto first_frame = [&] {
+      auto fresh = runtime_with_fonts(400, 2000);
+      fresh->commit.dirty = 1;
+      fresh->run_frame(hooks, 0.0, 1.0 / 60.0);
+      return laid_out(fresh->tree.nodes);
     };
     const auto frame = [&](const char* step) {
       const std::vector<RetainedNode> before = rt->tree.nodes;
@@ -578,10 +609,13 @@ TEST(CommitMeasure, PlaceholdersAStayDoesNotWriteHoldWhatAFillWould) {
     frame("the first frame");
     for (const char* step : {"the second frame", "the third frame"})
       EXPECT_GT(frame(step), 0u) << c.what << ", " << step << ": no run was carried";
-    EXPECT_FALSE(rt->commit.state.placeholders.held.empty()) << c.what << ": no run stayed unmoved";
-    c.change(head, first_row);
-    for (const char* step : {"the changed frame", "the frame after it", "a steady frame"})
+    EXPECT_FALSE(rt->commit.state.placeholders.held.runs.empty())
+        << c.what << ": no run stayed unmoved";
+    c.change(shown);
+    for (const char* step : {"the changed frame", "the frame after it", "a steady frame"}) {
       EXPECT_GT(frame(step), 0u) << c.what << ", " << step << ": no run was carried";
+      EXPECT_EQ(laid_out(rt->tree.nodes), first_frame()) << c.what << ", " << step;
+    }
   }
 }
 

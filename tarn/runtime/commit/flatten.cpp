@@ -423,10 +423,10 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       reuse_enabled(state.reuse_enabled),
       held(std::exchange(state.placeholders.held, {})) {
   // A pass leaves pending only what it stayed over itself.
-  state.placeholders.pending.clear();
+  state.placeholders.pending = {};
   memo_runs.clear();
   moved_runs.clear();
-  stayed.reserve(state.memo.entries.size());
+  stayed.reserve(state.memo.entries.size(), held.slot_count());
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());

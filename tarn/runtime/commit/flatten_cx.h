@@ -81,8 +81,9 @@ struct FlattenCx {
   PathIds& ids;
   std::size_t old_limit = 0;
   std::size_t cursor = 0;  // the next old record expected in order
-  // One past the last old record taken over so far, which gave its path
-  // away: every old record from here on that is not taken holds its path.
+  // One past the last old record taken over or moved out so far, each of
+  // which gave its path away: every old record from here on that is not
+  // taken holds its path, and none of them was taken by this pass.
   std::size_t taken_past = 0;
   std::optional<Color> tint;
   // When false, old records are never taken over (ids still come from

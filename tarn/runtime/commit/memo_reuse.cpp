@@ -91,28 +91,86 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
   return run;
 }
 
-// A run that may be carried over, and the memo entry that recorded it.
+// A run that may be carried over, the memo entry that recorded it, and
+// what a held stay vouches for of its later records.
 struct ReusableRun {
   std::span<RetainedNode> nodes;
   const MemoEntry* entry = nullptr;
+  bool same_path = false;
+  std::optional<commit::LaterRecords> later;
 };
 
+// Whether the run would stay where it stands: carried under its own path
+// to its own index, in a pass that lets runs stay.
+bool would_stay(std::uint64_t old_start, bool same_path, const std::vector<RetainedNode>& list,
+                const FlattenCx& cx) {
+  return same_path && cx.reuse_enabled && cx.runs_may_stay &&
+         commit::list_end(list, cx) == old_start;
+}
+
+// What a held stay vouches for of the later records of a run that would
+// stay: their slots and ids are the stay's, as the hold stands only while
+// nothing rewrote the records since, and they are not taken and hold their
+// paths, as no take-over or move of this pass reached past `taken_past`.
+// Their parent links were checked by the stay, and stand with the records.
+std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, FlattenCx& cx) {
+  if (range.count < 2 || range.first < cx.taken_past || cx.kept < range.count) return std::nullopt;
+  return cx.held.vouched(range.first + 1, range.count - 1);
+}
+
+// The run checks of `run_slots_free` for the slots a held stay vouches for,
+// which read the store's tables alone.
+bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
+  const std::span<const LayoutNode> nodes(store.nodes);
+  const std::span<const std::uint32_t> owners(store.slot_owner);
+  const std::span<const std::uint64_t> keys(store.slot_key);
+  const std::size_t slots = std::min({nodes.size(), owners.size(), keys.size()});
+  const bool clean = store.dirty_only_claimed();
+  const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
+  for (std::size_t k = 0; k < later_slots.size(); ++k) {
+    const std::uint32_t slot = later_slots[k];
+    if (slot >= slots || keys[slot] != later.first_id + k) return false;
+    if (owners[slot] != LayoutStore::kUnclaimed || (!clean && nodes[slot].dirty())) return false;
+  }
+  return true;
+}
+
 std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
-                                        const LayoutStore& store, const FlattenCx& cx) {
+                                        std::string_view parent_path, std::size_t child_index,
+                                        const LayoutStore& store,
+                                        const std::vector<RetainedNode>& list, FlattenCx& cx) {
   if ((element.flags & El::kMemoAtChildren) != 0 || !element.memo) return std::nullopt;
   const MemoRecord& record = **element.memo;
   if (record.valid == 0 || cx.memo_map.entries.empty()) return std::nullopt;
   const auto found = cx.memo_map.entries.find(record.memo_id);
   if (found == cx.memo_map.entries.end()) return std::nullopt;
-  const std::optional<std::span<RetainedNode>> run = recorded_run(found->second, cx);
-  if (!run || found->second.inputs != inputs || !found->second.aspects_current) return std::nullopt;
+  const MemoEntry& entry = found->second;
+  const std::optional<std::span<RetainedNode>> run = recorded_run(entry, cx);
+  if (!run || entry.inputs != inputs || !entry.aspects_current) return std::nullopt;
   if (element.key_text != run->front().key) return std::nullopt;
   if (!memo_reuse_compare(element, record, true)) return std::nullopt;
   // A record gives its path away only when it is taken over; those of a
   // committed list, and of one a thrown-away pass gave back, all hold one.
-  const bool paths_held = found->second.range.first >= cx.taken_past;
-  if (!run_slots_free(*run, store, paths_held)) return std::nullopt;
-  return ReusableRun{*run, &found->second};
+  const bool paths_held = entry.range.first >= cx.taken_past;
+  const bool same_path =
+      old_path_continues(run->front().path, parent_path, element.key_text, child_index);
+  const std::optional<commit::LaterRecords> later =
+      would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
+                                                         : std::nullopt;
+  const bool free =
+      later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
+            : run_slots_free(*run, store, paths_held);
+  if (!free) return std::nullopt;
+  return ReusableRun{*run, &entry, same_path, later};
+}
+
+// The run's first record hangs under the current parent and takes the
+// element's stale-row bit.
+void hang_first(RetainedNode& first, std::optional<std::uint32_t> parent, const El& element,
+                std::size_t child_index) {
+  first.parent = parent;
+  first.child_index = static_cast<std::uint32_t>(child_index);
+  first.flag_4 = (element.flags & El::kStaleRow) != 0 ? 1 : 0;
 }
 
 // A run that stays keeps its parents' indexes, so of the fix-up only its
@@ -135,6 +193,8 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
   const std::size_t start = commit::list_end(list, cx);
   const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
+  // Whether the later records' ids follow the second one's.
+  bool ids_follow = true;
   for (std::size_t i = 0; i < run.size(); ++i) {
     RetainedNode& node = run[i];
     slots[i] = node.layout_index;
@@ -144,12 +204,30 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
     }
     if (i > 0 && node.parent && !parent_in_run(*node.parent, start, i))
       base::fatal("memo run: a parent outside the run");
+    ids_follow = ids_follow && (i < 2 || node.node_id == run[1].node_id + (i - 1));
   }
-  cx.stayed.add(start, run.size());
-  RetainedNode& first = run.front();
-  first.parent = parent;
-  first.child_index = static_cast<std::uint32_t>(child_index);
-  first.flag_4 = (element.flags & El::kStaleRow) != 0 ? 1 : 0;
+  cx.stayed.add(start, run.size(),
+                ids_follow && run.size() > 1
+                    ? std::optional(commit::LaterRecords{slots, run[1].node_id})
+                    : std::nullopt);
+  hang_first(run.front(), parent, element, child_index);
+}
+
+// A run whose later records a held stay vouches for stays without reading
+// them: their placeholders hold, and their slots are the stay's. Answers
+// the run's slots.
+std::span<const std::uint32_t> stay_vouched(std::span<RetainedNode> run,
+                                            const commit::LaterRecords& later,
+                                            std::optional<std::uint32_t> parent, const El& element,
+                                            std::size_t child_index,
+                                            std::vector<RetainedNode>& list, FlattenCx& cx) {
+  const std::size_t start = commit::list_end(list, cx);
+  const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
+  commit::fill_placeholder(placeholders.front(), run.front());
+  later.slots.front() = run.front().layout_index;
+  cx.stayed.add(start, run.size(), later);
+  hang_first(run.front(), parent, element, child_index);
+  return later.slots;
 }
 
 // The run under its own paths: moved while the pass may consume the
@@ -157,19 +235,26 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
 // lands at its own index, in a pass that lets runs stay, stays where it
 // stands: the new list holds its placeholders until the pass settles it
 // (`settle_stayed_runs`), and meanwhile no later element of the pass
-// takes its records over, as none would take a placeholder.
-RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
+// takes its records over, as none would take a placeholder. A run moved
+// out gives its records' paths away.
+RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
                         std::optional<std::uint32_t> parent, const El& element,
                         std::size_t child_index, LayoutStore& store,
                         std::vector<RetainedNode>& list, FlattenCx& cx) {
+  const std::span<RetainedNode> run = reusable.nodes;
   const std::size_t n0 = commit::list_end(list, cx);
   // Grown only past the longest run so far: the gather is then one store
   // a node.
   if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
-    stay_in_place(run, slots, parent, element, child_index, list, cx);
-    store.keep_run(slots, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
+    std::span<const std::uint32_t> kept = slots;
+    if (reusable.later) {
+      kept = stay_vouched(run, *reusable.later, parent, element, child_index, list, cx);
+    } else {
+      stay_in_place(run, slots, parent, element, child_index, list, cx);
+    }
+    store.keep_run(kept, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
     return RunCarry::Stayed;
   }
   for (std::size_t i = 0; i < run.size(); ++i)
@@ -181,7 +266,9 @@ RunCarry carry_in_place(std::span<RetainedNode> run, std::uint64_t old_start,
                                           : list.emplace_back(run[i]);
     fix_carried(node, i, old_start, n0, parent, element, child_index);
   }
-  return cx.reuse_enabled ? RunCarry::Moved : RunCarry::Copied;
+  if (!cx.reuse_enabled) return RunCarry::Copied;
+  cx.taken_past = std::max<std::size_t>(cx.taken_past, old_start + run.size());
+  return RunCarry::Moved;
 }
 
 // The new paths of a run whose element moved: the first node's own, then
@@ -242,16 +329,16 @@ std::optional<std::uint32_t> memo_reuse_element(
     const El& element, std::optional<std::uint32_t> parent, std::string_view parent_path,
     std::size_t child_index, const commit::MemoInputs& inputs, LayoutStore& store,
     std::vector<RetainedNode>& list, FlattenCx& cx) {
-  const std::optional<ReusableRun> reusable = reusable_run(element, inputs, store, cx);
+  const std::optional<ReusableRun> reusable =
+      reusable_run(element, inputs, parent_path, child_index, store, list, cx);
   if (!reusable) return std::nullopt;
   const std::span<RetainedNode> run = reusable->nodes;
   const auto old_start = static_cast<std::uint64_t>(run.data() - cx.old_nodes.data());
   const std::size_t n0 = commit::list_end(list, cx);
-  const bool same_path =
-      old_path_continues(run.front().path, parent_path, element.key_text, child_index);
+  const bool same_path = reusable->same_path;
   RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    carry = carry_in_place(run, old_start, parent, element, child_index, store, list, cx);
+    carry = carry_in_place(*reusable, old_start, parent, element, child_index, store, list, cx);
     cx.cursor = old_start + run.size();
   } else if (!carry_to_new_paths(run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {

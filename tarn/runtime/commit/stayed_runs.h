@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -25,15 +26,51 @@ struct IndexRange {
   friend bool operator==(const IndexRange&, const IndexRange&) = default;
 };
 
+// What a stay found of the records of a run after its first, which a
+// hold vouches for while it stands: their layout slots, side by side in
+// the table of `HeldRuns` after the first record's from `slots_from`, and
+// the first one's id, which the others' follow one by one; none where
+// they do not, and then no slot is kept.
+struct HeldRun {
+  IndexRange later;
+  std::size_t slots_from = 0;
+  std::optional<std::uint64_t> first_id;
+};
+
+struct HeldRuns {
+  std::vector<HeldRun> runs;
+  std::vector<std::uint32_t> slots;
+};
+
+// The slots of a run's records, the first record's first, and the id of
+// the second, which the later ones' follow: as the hold vouches for them
+// and the stay found them.
+struct LaterRecords {
+  std::span<std::uint32_t> slots;
+  std::uint64_t first_id = 0;
+};
+
 class StayedRuns {
  public:
-  // No more runs can stay than the memo map holds entries.
-  void reserve(std::size_t runs) { ranges_.reserve(runs); }
+  // No more runs can stay than the memo map holds entries, and about as
+  // many slots are kept as the last pass kept.
+  void reserve(std::size_t runs, std::size_t slots) {
+    ranges_.reserve(runs);
+    held_.runs.reserve(runs);
+    held_.slots.reserve(slots);
+  }
   // Runs stay in index order: each one starts where the new list ends,
-  // which is past the run before it.
-  void add(std::size_t start, std::size_t count) {
+  // which is past the run before it. `later` is what the stay found of
+  // the records after the first, none where their ids do not follow.
+  void add(std::size_t start, std::size_t count, std::optional<LaterRecords> later) {
     if (!ranges_.empty() && start < ranges_.back().end) base::fatal("stayed runs out of order");
     ranges_.push_back({start, start + count});
+    HeldRun& run = held_.runs.emplace_back(
+        HeldRun{{start + 1, start + count}, held_.slots.size(), std::nullopt});
+    if (!later) return;
+    if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
+    run.first_id = later->first_id;
+    held_.slots.insert(held_.slots.end(), later->slots.begin(), later->slots.end());
   }
   [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
   // Whether any record of [start, start + count) stayed. The flatten asks
@@ -46,41 +83,40 @@ class StayedRuns {
   // The nodes after each run's first whose placeholders hold what a stay
   // of their records, as they stand after the read-backs, would fill in:
   // those of the runs whose later nodes no read-back reached (`entered`
-  // ascending, and every node from `rest_from` on). A run's first node
-  // takes its parent link anew and is entered by any read-back that walks
-  // past it.
-  [[nodiscard]] std::vector<IndexRange> unreached(std::span<const std::uint32_t> entered,
-                                                  std::size_t rest_from) const {
-    std::vector<IndexRange> out;
-    auto next = entered.begin();
-    for (const IndexRange& r : ranges_) {
-      const IndexRange later{r.start + 1, r.end};
+  // ascending, and every node from `rest_from` on), with what their stays
+  // found of them. A run's first node takes its parent link anew and is
+  // entered by any read-back that walks past it. Hands the slots over.
+  [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
+    std::erase_if(held_.runs, [&, next = entered.begin()](const HeldRun& r) mutable {
+      const IndexRange& later = r.later;
       next = std::lower_bound(next, entered.end(), later.start);
       const bool reached = next != entered.end() && *next < later.end;
-      if (later.start < later.end && !reached && later.end <= rest_from) out.push_back(later);
-    }
-    return out;
+      return later.start >= later.end || reached || later.end > rest_from;
+    });
+    return std::exchange(held_, {});
   }
 
  private:
   std::vector<IndexRange> ranges_;
+  HeldRuns held_;
 };
 
 // What the spare list's placeholders are known to hold between commits: a
 // placeholder inside one of `held` holds what a stay of the tree's record
 // at its index would fill in, so that a run staying over it again need not
-// write it. The last flatten pass leaves its unreached runs `pending`; they
-// become `held` when its commit makes the previous list the spare list, and
-// the next flatten takes them. Whatever else moves or rewrites the tree's
-// records, or lays them out again, drops both.
+// write it, nor read the records it vouches for (`HeldRun`). The last
+// flatten pass leaves its unreached runs `pending`; they become `held`
+// when its commit makes the previous list the spare list, and the next
+// flatten takes them. Whatever else moves or rewrites the tree's records,
+// or lays them out again, drops both.
 struct PlaceholderHold {
-  std::vector<IndexRange> pending;
-  std::vector<IndexRange> held;
+  HeldRuns pending;
+  HeldRuns held;
 
   void hand_over() { held = std::exchange(pending, {}); }
   void drop() {
-    pending.clear();
-    held.clear();
+    pending = {};
+    held = {};
   }
 };
 
@@ -88,18 +124,33 @@ struct PlaceholderHold {
 class HeldPlaceholders {
  public:
   HeldPlaceholders() = default;
-  explicit HeldPlaceholders(std::vector<IndexRange> ranges) : ranges_(std::move(ranges)) {}
+  explicit HeldPlaceholders(HeldRuns held) : held_(std::move(held)) {}
 
+  [[nodiscard]] std::size_t slot_count() const { return held_.slots.size(); }
   // Whether [start, start + count) lies inside one held range.
   [[nodiscard]] bool covers(std::size_t start, std::size_t count) {
-    while (next_ < ranges_.size() && ranges_[next_].end <= start)
-      ++next_;
-    return next_ < ranges_.size() && ranges_[next_].start <= start &&
-           start + count <= ranges_[next_].end;
+    const HeldRun* run = next_from(start);
+    return run != nullptr && run->later.start <= start && start + count <= run->later.end;
+  }
+  // The records a held stay found at exactly [start, start + count), the
+  // first record before them included, when it found the later ids
+  // following one another.
+  [[nodiscard]] std::optional<LaterRecords> vouched(std::size_t start, std::size_t count) {
+    const HeldRun* run = next_from(start);
+    if (run == nullptr || run->later != IndexRange{start, start + count} || !run->first_id)
+      return std::nullopt;
+    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1), *run->first_id};
   }
 
  private:
-  std::vector<IndexRange> ranges_;
+  // The first held range that ends past `start`.
+  const HeldRun* next_from(std::size_t start) {
+    while (next_ < held_.runs.size() && held_.runs[next_].later.end <= start)
+      ++next_;
+    return next_ < held_.runs.size() ? &held_.runs[next_] : nullptr;
+  }
+
+  HeldRuns held_;
   std::size_t next_ = 0;
 };
 
