@@ -51,6 +51,33 @@ namespace {
 using commit::FlattenCx;
 using commit::MemoEntry;
 
+// The store's slot tables as spans under one bound, so that the test of
+// each slot reads their starts and sizes once a run rather than once a
+// node. A slot's key is the one the store's table gives that slot, so an
+// id in its slot answers the lookup of the id; 0 is never an id.
+class SlotTables {
+ public:
+  explicit SlotTables(const LayoutStore& store)
+      : nodes_(store.nodes),
+        owners_(store.slot_owner),
+        keys_(store.slot_key),
+        size_(std::min({nodes_.size(), owners_.size(), keys_.size()})) {}
+
+  // Whether `slot` inside the store holds `id`, not yet claimed by this
+  // commit and, unless the store is known `clean`, not dirty. `id` is an
+  // id, not kNoKey, which an empty slot's key is.
+  [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id, bool clean) const {
+    if (slot >= size_ || keys_[slot] != id) return false;
+    return owners_[slot] == LayoutStore::kUnclaimed && (clean || !nodes_[slot].dirty());
+  }
+
+ private:
+  std::span<const LayoutNode> nodes_;
+  std::span<const std::uint32_t> owners_;
+  std::span<const std::uint64_t> keys_;
+  std::size_t size_;
+};
+
 // Whether the parent index of a run's `i`-th node, the run starting at
 // `start`, lies inside the run and before the node. Unsigned: a parent
 // before the run wraps past every index.
@@ -121,17 +148,11 @@ std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, Flatt
 // The run checks of `run_slots_free` for the slots a held stay vouches for,
 // which read the store's tables alone.
 bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
-  const std::span<const LayoutNode> nodes(store.nodes);
-  const std::span<const std::uint32_t> owners(store.slot_owner);
-  const std::span<const std::uint64_t> keys(store.slot_key);
-  const std::size_t slots = std::min({nodes.size(), owners.size(), keys.size()});
+  const SlotTables tables(store);
   const bool clean = store.dirty_only_claimed();
   const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
-  for (std::size_t k = 0; k < later_slots.size(); ++k) {
-    const std::uint32_t slot = later_slots[k];
-    if (slot >= slots || keys[slot] != later.first_id + k) return false;
-    if (owners[slot] != LayoutStore::kUnclaimed || (!clean && nodes[slot].dirty())) return false;
-  }
+  for (std::size_t k = 0; k < later_slots.size(); ++k)
+    if (!tables.free(later_slots[k], later.first_id + k, clean)) return false;
   return true;
 }
 
@@ -378,19 +399,11 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
-  // Spans and one bound, so that the test of each node reads the tables'
-  // starts and sizes once a run rather than once a node. A slot's key is
-  // the one the store's table gives that slot, so the node's id in its
-  // slot answers the lookup of the id; 0 is never an id.
-  const std::span<const LayoutNode> nodes(store.nodes);
-  const std::span<const std::uint32_t> owners(store.slot_owner);
-  const std::span<const std::uint64_t> keys(store.slot_key);
-  const std::size_t slots = std::min({nodes.size(), owners.size(), keys.size()});
+  const SlotTables tables(store);
   return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    const std::uint32_t slot = n.layout_index;
-    if (n.taken != 0 || (!paths_held && n.path.empty()) || slot >= slots) return false;
-    if (n.node_id == LayoutStore::kNoKey || keys[slot] != n.node_id) return false;
-    return owners[slot] == LayoutStore::kUnclaimed && !nodes[slot].dirty();
+    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
+      return false;
+    return tables.free(n.layout_index, n.node_id, false);
   });
 }
 
