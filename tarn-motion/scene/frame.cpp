@@ -24,19 +24,21 @@ struct PoseBlend {
 
 // Inline: a record blends every node's pose, and one without a presence
 // track blends at g = 1, which folds its products by g away.
-[[gnu::always_inline]] inline PoseBlend blend_pose(const PresenceRecord& p, float g, bool reduced) {
+[[gnu::always_inline]] inline PoseBlend blend_pose(const PresencePose& absent,
+                                                   const PresencePose& present, float g,
+                                                   bool reduced) {
   float h = 1.0f - g;
   PoseBlend b;
-  b.opacity = g * p.present.opacity + h * p.absent.opacity;
+  b.opacity = g * present.opacity + h * absent.opacity;
   if (reduced) return b;
-  b.offset = {g * p.present.offset_x + h * p.absent.offset_x,
-              g * p.present.offset_y + h * p.absent.offset_y};
-  b.fraction = {g * p.present.fraction_x + h * p.absent.fraction_x,
-                g * p.present.fraction_y + h * p.absent.fraction_y};
-  b.blur = g * p.present.blur + h * p.absent.blur;
-  b.level = g * p.present.level + h * p.absent.level;
-  b.clip = g * p.present.clip + h * p.absent.clip;
-  b.scale = g * p.present.scale + h * p.absent.scale;
+  b.offset = {g * present.offset_x + h * absent.offset_x,
+              g * present.offset_y + h * absent.offset_y};
+  b.fraction = {g * present.fraction_x + h * absent.fraction_x,
+                g * present.fraction_y + h * absent.fraction_y};
+  b.blur = g * present.blur + h * absent.blur;
+  b.level = g * present.level + h * absent.level;
+  b.clip = g * present.clip + h * absent.clip;
+  b.scale = g * present.scale + h * absent.scale;
   return b;
 }
 
@@ -158,7 +160,7 @@ const SceneStep& Scene::step() {
   for (TrackHandle h : any_exiting() ? store_.changed() : std::span<const TrackHandle>{}) {
     if (!store_.is_valid(h) || store_.prop_of(h.track) != prop::kPresence) continue;
     std::uint32_t slot = slot_of(store_.owner_of(h.track));
-    if (slot == kNone || nodes_[slot].presence.state != PresenceState::Exiting) continue;
+    if (slot == kNone || nodes_[slot].presence_state != PresenceState::Exiting) continue;
     if (std::find(candidates_.begin(), candidates_.end(), slot) != candidates_.end()) continue;
     run_presence(slot, presence_event::Fade{store_.lane_values(h.track)[0]});
   }
@@ -266,9 +268,11 @@ template <bool kHoldsTracks>
   }
 
   // At g = 1 a presence that blends to the identity gives the identity
-  // pose, read without the poses' line.
+  // pose, read without the poses.
   const float g = lane0(prop::kPresence, 1.0f);
-  PoseBlend pose = g == 1.0f && n.identity_pose ? PoseBlend{} : blend_pose(n.presence, g, reduced);
+  PoseBlend pose = g == 1.0f && n.identity_pose
+                       ? PoseBlend{}
+                       : blend_pose(absent_pose(slot), present_pose(slot), g, reduced);
 
   // Built in the node's own place: a paint reads it there.
   FrameRecord& r = n.record.emplace();
@@ -327,7 +331,7 @@ template <bool kHoldsTracks>
   r.opacity = std::clamp(opacity_value * pose.opacity, 0.0f, 1.0f);
   r.scale_x = r.scale_y = scale;
   r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
-  r.active = !(n.presence.state == PresenceState::Exiting && descs_[n.presence_desc].exit_flag);
+  r.active = !(n.presence_state == PresenceState::Exiting && descs_[n.presence_desc].exit_flag);
 
   // Most channels of most nodes have no track at all, and a channel
   // without one does not move; the bits serve the resting test below too.
@@ -392,18 +396,19 @@ template <bool kHoldsTracks>
     float g = 1;
     float pg[1];
     if (goals(prop::kPresence, pg)) g = pg[0];
-    const PresenceRecord& pr = n.presence;
+    const PresencePose& present = present_pose(slot);
+    const PresencePose& absent = absent_pose(slot);
     if (!reduced) {
-      ro.x += g * pr.present.offset_x + (1 - g) * pr.absent.offset_x;
-      ro.y += g * pr.present.offset_y + (1 - g) * pr.absent.offset_y;
+      ro.x += g * present.offset_x + (1 - g) * absent.offset_x;
+      ro.y += g * present.offset_y + (1 - g) * absent.offset_y;
     }
     float og[2];
     if (goals(prop::kOffset, og)) {
       ro.x += og[0];
       ro.y += og[1];
     }
-    ro.x += (g * pr.present.fraction_x + (1 - g) * pr.absent.fraction_x) * rs.x;
-    ro.y += (g * pr.present.fraction_y + (1 - g) * pr.absent.fraction_y) * rs.y;
+    ro.x += (g * present.fraction_x + (1 - g) * absent.fraction_x) * rs.x;
+    ro.y += (g * present.fraction_y + (1 - g) * absent.fraction_y) * rs.y;
     rest.rect = {ro.x, ro.y, rs.x, rs.y};
   } else {
     rest.rect = current;

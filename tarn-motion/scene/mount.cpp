@@ -31,13 +31,13 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   bool default_rule = animate && differs;
   std::uint32_t a = parent;
   if (plain_fade) {
-    while (a != kNone && nodes_[a].presence.state == PresenceState::Present)
+    while (a != kNone && nodes_[a].presence_state == PresenceState::Present)
       a = nodes_[a].parent;
-  } else if (nodes_[a].presence.state == PresenceState::Present) {
+  } else if (nodes_[a].presence_state == PresenceState::Present) {
     a = kNone;
   }
   if (a == kNone) return default_rule;
-  if (nodes_[a].presence.state == PresenceState::Exiting) return false;
+  if (nodes_[a].presence_state == PresenceState::Exiting) return false;
   if (handle(a, prop::kPresence).track == kNone) return default_rule;
   auto q = track_lanes(a, prop::kPresence);
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
@@ -54,7 +54,7 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
   if (std::uint32_t slot = slot_of(id); slot != kNone) {
     set_presence_desc(slot, d.presence);
     last_mount_ = {nodes_[slot].presence_desc, descs_.frees()};
-    if (nodes_[slot].presence.state == PresenceState::Exiting) {
+    if (nodes_[slot].presence_state == PresenceState::Exiting) {
       if (!animate) {
         const PoseDesc& e = d.presence.enter;
         run_presence(slot,
@@ -103,7 +103,8 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
     return insert_held(id, parent, init, at_rest, 0, desc);
   }
 
-  // Only an enter that animates reads its request.
+  // Only an enter that animates reads its request. The mount leaves the
+  // node on its description's poses, as the one at rest does.
   MotionRequest request;
   if (animates) {
     request = d.presence.enter_spring.request();

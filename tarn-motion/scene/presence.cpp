@@ -86,8 +86,7 @@ bool blends_to_identity(const PresenceRecord& record) {
                         0.0f * a.fraction_x + 0.0f * a.fraction_y + 0.0f * a.blur + 0.0f * a.clip +
                         0.0f * a.level;
   // Bit for bit, so that a negative zero takes the blend's own road.
-  static constexpr PresencePose kIdentity{};
-  return dropped == 0.0f && std::memcmp(&record.present, &kIdentity, sizeof(PresencePose)) == 0;
+  return dropped == 0.0f && std::memcmp(&record.present, &kIdentityPose, sizeof(PresencePose)) == 0;
 }
 
 PresenceActions presence_step(PresenceRecord& rec, std::uint32_t& epoch,
@@ -201,10 +200,13 @@ void Scene::add_candidate(std::uint32_t slot) {
 
 void Scene::run_presence(std::uint32_t slot, const PresenceEvent& event) {
   SceneNode& n = nodes_[slot];
-  const bool was_exiting = n.presence.state == PresenceState::Exiting;
-  const PresenceActions actions = presence_step(n.presence, n.presence_epoch, event);
-  n.identity_pose = blends_to_identity(n.presence);
-  count_exit(was_exiting, n.presence.state == PresenceState::Exiting);
+  const bool was_exiting = n.presence_state == PresenceState::Exiting;
+  PresenceRecord presence = presence_record(slot);
+  const PresenceActions actions = presence_step(presence, n.presence_epoch, event);
+  n.presence_state = presence.state;
+  n.identity_pose = blends_to_identity(presence);
+  keep_poses(slot, presence);
+  count_exit(was_exiting, n.presence_state == PresenceState::Exiting);
   apply_presence_actions(slot, actions);
 }
 
@@ -256,7 +258,7 @@ void Scene::apply_presence_actions(std::uint32_t slot, const PresenceActions& ac
 
 void Scene::exit(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state == PresenceState::Exiting) return;
+  if (slot == kNone || nodes_[slot].presence_state == PresenceState::Exiting) return;
   const PresenceDesc& desc = presence_desc(slot);
   const PoseDesc& d = desc.exit;
   PresencePose pose = clamp_pose(d);
@@ -271,7 +273,7 @@ void Scene::exit(NodeId id) {
 
 void Scene::update_presence(NodeId id, const PresenceDesc& desc) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state == PresenceState::Exiting) return;
+  if (slot == kNone || nodes_[slot].presence_state == PresenceState::Exiting) return;
   set_presence_desc(slot, desc);
 }
 
@@ -284,14 +286,14 @@ void Scene::enter(std::uint32_t slot) {
 
 void Scene::replay_enter(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state != PresenceState::Present) return;
+  if (slot == kNone || nodes_[slot].presence_state != PresenceState::Present) return;
   adopt(slot, prop::kPresence, store_.set_scalar(id, prop::kPresence, ValueKind::Presence, 0.0f));
   enter(slot);
 }
 
 void Scene::complete_enter(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering) return;
+  if (slot == kNone || nodes_[slot].presence_state != PresenceState::Entering) return;
   const PoseDesc& d = presence_desc(slot).enter;
   run_presence(slot, presence_event::Complete{d.clip_softness,
                                               d.clip_edge,
@@ -301,14 +303,14 @@ void Scene::complete_enter(NodeId id) {
 
 void Scene::skip_pending_enter(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering) return;
+  if (slot == kNone || nodes_[slot].presence_state != PresenceState::Entering) return;
   auto l = track_lanes(slot, prop::kPresence);
   if (l && (*l)[0] < kNearlyZero) complete_enter(id);
 }
 
 void Scene::rearm_presence(NodeId id) {
   std::uint32_t slot = slot_of(id);
-  if (slot == kNone || nodes_[slot].presence.state != PresenceState::Entering ||
+  if (slot == kNone || nodes_[slot].presence_state != PresenceState::Entering ||
       !handle_moving(slot, prop::kPresence))
     return;
   run_presence(slot, presence_event::Restart{presence_desc(slot).enter_spring.request()});

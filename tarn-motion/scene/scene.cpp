@@ -90,12 +90,14 @@ SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
       presence_epoch(epoch),
       clip_softness(init.clip_softness),
       base_opacity(init.opacity),
-      presence(presence_record) {}
+      presence_state(presence_record.state) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
-  return insert_held(id, parent_slot(id, parent_id), init, presence, epoch,
-                     descs_.hold(init.presence));
+  const std::uint32_t slot = insert_held(id, parent_slot(id, parent_id), init, presence, epoch,
+                                         descs_.hold(init.presence));
+  keep_poses(slot, presence);
+  return slot;
 }
 
 void Scene::missing_parent(NodeId id, NodeId parent) {
@@ -168,7 +170,7 @@ void Scene::remove_node(std::uint32_t slot) {
   NodeId id = n.owner;
   store_.release_owner(id);
   owners_.erase(id);
-  count_exit(n.presence.state == PresenceState::Exiting, false);
+  count_exit(n.presence_state == PresenceState::Exiting, false);
   n.live = false;
   n.trailing = false;
   dirty_[slot] = 0;
@@ -223,11 +225,26 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
 
 void Scene::set_presence_desc(std::uint32_t slot, const PresenceDesc& desc) {
   SceneNode& n = nodes_[slot];
+  // The poses stay as they are: those the old description gave are held
+  // apart once the new one gives others.
+  const PresenceRecord before = presence_record(slot);
   // Held before the old one goes, so that a node handed its own
   // description keeps the entry.
   const std::uint32_t held = descs_.hold(desc);
   descs_.release(n.presence_desc);
   n.presence_desc = held;
+  keep_poses(slot, before);
+}
+
+void Scene::keep_poses(std::uint32_t slot, const PresenceRecord& presence) {
+  SceneNode& n = nodes_[slot];
+  // Bit for bit, as the blend reads them.
+  n.own_poses = std::memcmp(&presence.absent, &descs_.enter_pose(n.presence_desc),
+                            sizeof(PresencePose)) != 0 ||
+                std::memcmp(&presence.present, &kIdentityPose, sizeof(PresencePose)) != 0;
+  if (!n.own_poses) return;
+  if (poses_.size() <= slot) poses_.resize(slot + 1);
+  poses_[slot] = {presence.absent, presence.present};
 }
 
 void Scene::rebuild_order() {

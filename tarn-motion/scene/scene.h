@@ -137,6 +137,16 @@ struct PresenceRecord {
   PresencePose present;
 };
 
+// The pose a node is present on until its presence is rebased.
+inline constexpr PresencePose kIdentityPose{};
+
+// A node's two presence poses, kept apart from it while they are other
+// than the ones it mounts with at rest.
+struct PresencePoses {
+  PresencePose absent;
+  PresencePose present;
+};
+
 namespace presence_event {
 struct Mount {
   bool animate = false;
@@ -334,18 +344,16 @@ class PresenceDescs {
 [[nodiscard]] bool blends_to_identity(const PresenceRecord& record);
 
 // A node's record: the fields a record pass or a settled test reads, in
-// six 64-byte lines (the node starts a line). Two rectangles lead, so that
+// five 64-byte lines (the node starts a line). Two rectangles lead, so that
 // the frame record's paint fields and its engaged flag fill the third line:
 // that line is all of the record that paint's passes over every node
 // read. The other 16-byte fields follow the record, and the small ones
-// follow them without gaps; the presence poses close the node, in a line
-// of their own but for their first bytes, which a record pass reads only
-// for a node whose presence blends to anything but the identity. The base
-// frame, the flags and the presence state share one line, which a settled
-// test reads alone. What those passes do not read, the tree links, track
-// handles and travel, the scene keeps beside the nodes: a first commit
-// writes a record for every node, and each pass over them costs a cache
-// miss a line.
+// follow them without gaps. The base frame, the flags and the presence
+// state share one line, which a settled test reads alone. What those passes
+// do not read, the tree links, track handles, travel and the presence poses
+// other than the description's, the scene keeps beside the nodes: a first
+// commit writes a record for every node, and each pass over them costs a
+// cache miss a line.
 struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
             const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
@@ -363,8 +371,11 @@ struct alignas(64) SceneNode {
   bool live = false;
   bool trailing = false;
   bool travelling = false;
-  // `blends_to_identity(presence)`, kept whenever the presence changes.
+  // `blends_to_identity` of the node's presence, kept whenever it changes.
   bool identity_pose = false;
+  // Whether the scene's `poses_` holds the node's presence poses; without,
+  // they are its description's enter pose, absent, and the identity.
+  bool own_poses = false;
   // Bit p is set while the scene's handle of channel p holds a track: a
   // record asks which channels a node holds, and most nodes hold none.
   std::uint16_t held = 0;
@@ -373,12 +384,12 @@ struct alignas(64) SceneNode {
   std::uint32_t presence_epoch = 0;
   float clip_softness = 0;
   float base_opacity = 1;
-  PresenceRecord presence;
+  PresenceState presence_state = PresenceState::Present;
 };
 static_assert(offsetof(SceneNode, travelling) / 64 == offsetof(SceneNode, base_frame) / 64 &&
-              offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence.state) / 64 &&
+              offsetof(SceneNode, base_frame) / 64 == offsetof(SceneNode, presence_state) / 64 &&
               offsetof(SceneNode, identity_pose) / 64 == offsetof(SceneNode, base_frame) / 64 &&
-              offsetof(SceneNode, presence.present) / 64 == 5 && sizeof(SceneNode) == 6 * 64);
+              sizeof(SceneNode) == 5 * 64);
 // A paint pass over the nodes reads the line that holds the record's paint
 // fields and the record's engaged flag right after them.
 static_assert((offsetof(SceneNode, record) + kFrameRecordPaintFields) % 64 == 0 &&
@@ -453,6 +464,10 @@ class Scene {
   [[nodiscard]] const PresenceDesc& presence_desc(std::uint32_t slot) const {
     return descs_[nodes_[slot].presence_desc];
   }
+  // The node's presence: its state and its two poses.
+  [[nodiscard]] PresenceRecord presence_record(std::uint32_t slot) const {
+    return {nodes_[slot].presence_state, absent_pose(slot), present_pose(slot)};
+  }
   [[nodiscard]] std::span<const std::uint32_t> order() const { return order_; }
   [[nodiscard]] std::span<const ChangeRecord> changes() const { return changes_; }
 
@@ -518,7 +533,7 @@ class Scene {
     const std::uint32_t slot = slot_of(id);
     if (slot == kNone) return false;
     const SceneNode& n = nodes_[slot];
-    if (n.presence.state != PresenceState::Present || n.travelling) return false;
+    if (n.presence_state != PresenceState::Present || n.travelling) return false;
     // The slot is known: the node is not looked up again, and a frame
     // without a track is read from the node in place, by way of its corners
     // as the base value gives it.
@@ -621,7 +636,9 @@ class Scene {
   // The description a new node mounts with, held for it.
   std::uint32_t hold_mount_presence(const MountDesc& d);
   // `insert_node` under the parent at slot `parent`, for a node whose
-  // description the scene holds already, at index `desc`.
+  // description the scene holds already, at index `desc`, and whose poses
+  // are those the description gives a mount: the node's own poses are
+  // left unset, and `keep_poses` takes any others.
   std::uint32_t insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
                             const PresenceRecord& presence, std::uint32_t epoch,
                             std::uint32_t desc);
@@ -633,6 +650,16 @@ class Scene {
     return slot < handles_.size() ? handles_[slot][p] : TrackHandle{};
   }
   void set_presence_desc(std::uint32_t slot, const PresenceDesc& desc);
+  [[nodiscard]] const PresencePose& absent_pose(std::uint32_t slot) const {
+    const SceneNode& n = nodes_[slot];
+    return n.own_poses ? poses_[slot].absent : descs_.enter_pose(n.presence_desc);
+  }
+  [[nodiscard]] const PresencePose& present_pose(std::uint32_t slot) const {
+    return nodes_[slot].own_poses ? poses_[slot].present : kIdentityPose;
+  }
+  // Takes the poses of `presence` as the node's, held apart only when they
+  // are other than those of its description.
+  void keep_poses(std::uint32_t slot, const PresenceRecord& presence);
   // A colour as its track's lanes; see `encoded_`.
   [[nodiscard]] MotionValue encoded(Color c);
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
@@ -649,7 +676,7 @@ class Scene {
                      const MotionRequest& request, float duration, bool colour, Color c);
   void record_change(NodeId id, std::uint32_t bits, float duration);
   [[nodiscard]] static PhaseAnswer phase_of(const SceneNode& n) {
-    switch (n.presence.state) {
+    switch (n.presence_state) {
       case PresenceState::Entering:
         return {PresencePhase::Entering, n.presence_epoch};
       case PresenceState::Exiting:
@@ -697,6 +724,10 @@ class Scene {
   // Read only while the node is travelling, and grown when a node starts a
   // travel: a tree where none travels never writes it.
   std::vector<TravelRecord> travels_;
+  // By slot, read only while the node's `own_poses` is set, and grown when
+  // a node first holds poses of its own: a node mounted and present, as
+  // nearly all are, never writes them.
+  std::vector<PresencePoses> poses_;
   PresenceDescs descs_;
   // The description the last mount held, and the descriptions' free count
   // then, for a mount whose presence is the same.

@@ -205,8 +205,8 @@ VisualOrigin Scene::visual_origin(std::uint32_t slot) const {
     c = store_.lane_values(track)[0];
     d = store_.lane_velocities(track)[0];
   }
-  const PresencePose& pp = n.presence.present;
-  const PresencePose& ap = n.presence.absent;
+  const PresencePose& pp = present_pose(slot);
+  const PresencePose& ap = absent_pose(slot);
   Vec2 size{r.x1 - r.x0, r.y1 - r.y0};
   Vec2 rate{r.vx1 - r.vx0, r.vy1 - r.vy0};
   float fx = c * pp.fraction_x + (1 - c) * ap.fraction_x;

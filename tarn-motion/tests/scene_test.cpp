@@ -458,7 +458,7 @@ TEST(SceneStepRecords, ANodeAtRestRecordsTheBlendOfItsPoses) {
     d.presence.enter = c.enter;
     s.mount(1, d, false, 0);
     s.step();
-    EXPECT_EQ(blends_to_identity(s.node(s.slot_of(1)).presence), c.identity) << c.name;
+    EXPECT_EQ(blends_to_identity(s.presence_record(s.slot_of(1))), c.identity) << c.name;
     const FrameRecord* r = s.frame_record(1);
     ASSERT_NE(r, nullptr) << c.name;
     EXPECT_EQ(!std::isnan(r->x) && !std::isnan(r->y), c.place_known) << c.name;
@@ -636,7 +636,7 @@ TEST(ScenePresence, ExitOrderingAndRemoval) {
   EXPECT_EQ(s.presence_phase(1).phase, PresencePhase::Exiting);
   s.exit(1);  // a second exit changes nothing
   EXPECT_EQ(s.presence_phase(1).epoch, epoch);
-  EXPECT_EQ(s.node(s.slot_of(1)).presence.present, PresencePose{});
+  EXPECT_EQ(s.presence_record(s.slot_of(1)).present, PresencePose{});
 
   std::vector<NodeId> removed;
   float last = 1;
@@ -857,6 +857,56 @@ TEST(ScenePresence, ANodeKeepsItsOwnDescriptionWhenAnotherChanges) {
   s.step();
   EXPECT_EQ(s.presence_phase(2).phase, PresencePhase::Absent);
   EXPECT_EQ(s.presence_phase(4).phase, PresencePhase::Exiting);
+}
+
+// A node's poses are those its presence last gave it: a new description
+// alone, taken mid-enter or at rest, leaves its look as it was, and a node
+// inserted with poses of its own keeps them.
+TEST(ScenePresence, ANodeKeepsItsPosesWhenItsDescriptionChanges) {
+  MountDesc d = plain({0, 0, 40, 40});
+  d.presence.enter.opacity = 0;
+  d.presence.enter.scale = 0.9f;
+  d.presence.enter_spring = {1.0f, 0};
+  PresenceDesc other;
+  other.enter.opacity = 0.5f;
+  other.enter.offset_y = 12;
+  struct Case {
+    const char* name;
+    double changed_at;
+  };
+  for (const Case& c : {Case{"mid-enter", 0.2}, Case{"at rest", 2.0}}) {
+    SCOPED_TRACE(c.name);
+    Scene s;
+    s.mount(1, d, true, 0);
+    s.mount(2, d, true, 0);
+    run(s, c.changed_at);
+    const PresenceRecord before = s.presence_record(s.slot_of(2));
+    s.update_presence(2, other);
+    const PresenceRecord after = s.presence_record(s.slot_of(2));
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof(PresenceRecord)), 0);
+    // Halfway present, the record blends in the absent pose.
+    for (NodeId id : {1, 2})
+      s.set_scalar(id, prop::kPresence, ValueKind::Presence, 0.5f);
+    const SceneStep& step = s.step();
+    const FrameRecord* same = find_record(step, 1);
+    const FrameRecord* changed = find_record(step, 2);
+    ASSERT_NE(same, nullptr);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->opacity, same->opacity);
+    EXPECT_EQ(changed->scale_x, same->scale_x);
+    EXPECT_EQ(changed->y, same->y);
+  }
+
+  Scene s;
+  PresenceRecord own;
+  own.absent.opacity = 0.25f;
+  own.present.scale = 1.05f;
+  s.insert_node(1, std::nullopt, NodeInit{}, own, 0);
+  const PresenceRecord held = s.presence_record(s.slot_of(1));
+  EXPECT_EQ(std::memcmp(&held, &own, sizeof(PresenceRecord)), 0);
+  const FrameRecord* r = find_record(s.step(), 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->scale_x, 1.05f);
 }
 
 // A mount that says its presence is the last mount's holds what a mount

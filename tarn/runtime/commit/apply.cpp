@@ -743,7 +743,7 @@ class ApplyPass {
     const std::uint64_t id = node.node_id;
     Scene& scene = records_.motion.scene;
     const std::uint32_t slot = scene.slot_of(id);
-    const bool had = slot != kNone && scene.node(slot).presence.state != PresenceState::Exiting;
+    const bool had = slot != kNone && scene.node(slot).presence_state != PresenceState::Exiting;
     // A node the scene takes in now holds the radii and opacity it is
     // mounted with as its base values.
     const bool mounted_now = slot == kNone;
