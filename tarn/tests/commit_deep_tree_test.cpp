@@ -124,6 +124,25 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
   }
 }
 
+// Records walked once and let go are forgotten as the kept extents grow;
+// a record still held, walked beside each of them, counts as it did.
+TEST(TreeExtent, RecordsLetGoLeaveTheHeldOnesCountedAsBefore) {
+  const auto memo_of = [](El recorded, std::uint64_t id) {
+    El e;
+    e.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(recorded), id, id, 1});
+    return e;
+  };
+  const El held = memo_of(El{}.child(El{}.child(El{})).child(El{}), 1);
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const El gone = memo_of(El{}.child(El{}), i + 2);
+    const TreeExtent extent = tree_extent(El{}.child(held).child(gone));
+    EXPECT_EQ(extent.depth, 4u);
+    EXPECT_EQ(extent.elements, 7u);
+  }
+  EXPECT_EQ(tree_extent(held).elements, 4u);
+}
+
 struct DeepCase {
   std::string_view name;
   std::function<El()> view;

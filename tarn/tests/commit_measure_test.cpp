@@ -753,6 +753,58 @@ TEST(RelayoutRoot, AnAnchorLaterInTheListOrMissingIsLeftAlone) {
   }
 }
 
+// A run's shape lists the records the relayout visits; a run whose visits
+// are all plain texts is taken as texts without its records being read,
+// and any run finds through its shape the lists reading the list finds.
+TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
+  enum class Kind { Plain, Text, AnchoredText, FittedText };
+  const auto record = [](Kind kind) {
+    RetainedNode n;
+    if (kind != Kind::Plain) n.text = base::Rc<TextSpec>::make();
+    if (kind == Kind::AnchoredText) {
+      Extras extras;
+      extras.anchor = AnchorSpec{"elsewhere", AnchorSide::Bottom, 0, 4.0f, 1};
+      n.extras = base::Rc<Extras>::make(std::move(extras));
+    }
+    if (kind == Kind::FittedText) {
+      SemanticRecord fitted;
+      fitted.alternate = AlternateStyle{PackedStyle{}, 2.0f};
+      n.semantic_record = base::Rc<SemanticRecord>::make(std::move(fitted));
+    }
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Kind> run;
+    std::vector<std::uint32_t> visited;
+    bool texts_only;
+  } cases[] = {
+      {"no visit", {Kind::Plain, Kind::Plain}, {}, true},
+      {"plain texts", {Kind::Plain, Kind::Text, Kind::Plain, Kind::Text}, {1, 3}, true},
+      {"an anchored text", {Kind::Text, Kind::AnchoredText}, {0, 1}, false},
+      {"an aspect-fitted text", {Kind::FittedText, Kind::Plain, Kind::Text}, {0, 2}, false},
+  };
+  for (const Case& c : cases) {
+    // The run sits between a root and a text after it.
+    std::vector<RetainedNode> nodes;
+    nodes.push_back(record(Kind::Plain));
+    for (const Kind kind : c.run)
+      nodes.push_back(record(kind));
+    nodes.push_back(record(Kind::Text));
+    const RunShape shape = run_shape(std::span(nodes).subspan(1, c.run.size()));
+    EXPECT_EQ(shape.visited, c.visited) << c.what;
+    EXPECT_EQ(shape.texts_only, c.texts_only) << c.what;
+    const CarriedRun carried{.start = 1, .count = c.run.size(), .shape = &shape};
+    const ListVisits read = find_list_visits(nodes);
+    const ListVisits shaped = find_list_visits(nodes, std::span(&carried, 1));
+    EXPECT_EQ(shaped.texts, read.texts) << c.what;
+    EXPECT_EQ(shaped.anchored, read.anchored) << c.what;
+    EXPECT_EQ(shaped.side_limited, read.side_limited) << c.what;
+    EXPECT_EQ(shaped.aspect_fitted, read.aspect_fitted) << c.what;
+    EXPECT_EQ(shaped.placed_after_layout, read.placed_after_layout) << c.what;
+  }
+}
+
 TEST(CommitText, ALabelMeasuredAtThreeWidthsAndPaintedIsShapedOnce) {
   auto rt = runtime_with_fonts(400, 300);
   FnView view(

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/read_settle.h"
 #include "tarn/runtime/commit/tree_summary.h"
@@ -116,6 +117,38 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rect, (Rect{10, 5, 100, 30}));
+}
+
+// Siblings in a scrolled list share their parent's shift unless anchored:
+// an anchored reporter is placed by its anchor, in a summarised tree as in
+// one never summarised.
+TEST(ReportLayoutChanges, AnAnchoredReporterIsPlacedByItsAnchorBesideItsSiblings) {
+  for (const bool summarised : {false, true}) {
+    Tree t;
+    Runtime& rt = *t.rt;
+    const std::uint32_t menu = add_node(rt, t.list, "menu");
+    lay(rt, menu, {0, 0, 80, 40});
+    Extras extras;
+    extras.anchor = AnchorSpec{.key = "item", .side = AnchorSide::Bottom, .gap = 4};
+    rt.tree.nodes[menu].extras = base::Rc<Extras>::make(std::move(extras));
+    handlers_of(rt, t.item).on_layout_tx = rect_slot();
+    handlers_of(rt, menu).on_layout_tx = rect_slot();
+    rt.scroll.states.state(rt.tree.nodes[t.list].node_id).y = 15;
+    if (summarised) refresh_tree_summary(SummaryCx{rt.tree, rt.motion, rt.paint, rt.modal});
+    report_layout_changes(layout_event_records(rt), false, false);
+    const auto reports = queued<input::LayoutTransform>(rt);
+    ASSERT_EQ(reports.size(), 2u) << summarised;
+    for (const auto& [node, report] :
+         {std::pair{t.item, reports[0]}, std::pair{menu, reports[1]}}) {
+      const RetainedNode& n = rt.tree.nodes[node];
+      const Point shift = drawn_shift(rt.tree.nodes, &rt.scroll.states, node, 400, 300);
+      EXPECT_EQ(report.rect,
+                (Rect{n.laid_rect[0] + shift.x, n.laid_rect[1] + shift.y, n.size.x, n.size.y}))
+          << report.path << (summarised ? " summarised" : "");
+    }
+    // Laid at 0, the menu would be drawn at the item's 20 less 20 with it.
+    EXPECT_NE(reports[1].rect.y, reports[0].rect.y - 20) << "placed by its anchor";
+  }
 }
 
 // A pass over the inputs the last one read is skipped; a scroll, a window

@@ -77,6 +77,9 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
        has(NodeFeature::TextReveal)},
       {"a scroll container", [](El e) { return std::move(e).scroll_vertical(); },
        has(NodeFeature::ScrollContainer)},
+      {"an anchored element",
+       [](El e) { return std::move(e).anchor_to(AnchorSpec{.key = "plain", .gap = 4}); },
+       has(NodeFeature::Anchored)},
   };
   for (const Case& c : cases) {
     test::ViewWindow app;

@@ -231,8 +231,12 @@ bool relayout_visits(const RetainedNode& node) {
 commit::RunShape run_shape(std::span<const RetainedNode> run) {
   commit::RunShape shape;
   shape.ids_follow = true;
+  shape.texts_only = true;
   for (std::uint32_t k = 0; k < run.size(); ++k) {
-    if (relayout_visits(run[k])) shape.visited.push_back(k);
+    if (relayout_visits(run[k])) {
+      shape.visited.push_back(k);
+      shape.texts_only = shape.texts_only && !aspect_fitted(run[k]) && run[k].anchor() == nullptr;
+    }
     shape.ids_follow = shape.ids_follow && run[k].node_id == run.front().node_id + k;
   }
   return shape;
@@ -250,7 +254,11 @@ ListVisits find_list_visits(std::span<const RetainedNode> nodes,
     i = static_cast<std::uint32_t>(run.start);
     for (const std::uint32_t k : run.shape->visited) {
       if (k >= run.count) base::fatal("relayout: a run's visit beyond the run");
-      visit(visits, nodes, i + k);
+      if (run.shape->texts_only) {
+        visits.texts.push_back(i + k);
+      } else {
+        visit(visits, nodes, i + k);
+      }
     }
     i += static_cast<std::uint32_t>(run.count);
   }

@@ -16,6 +16,9 @@ struct RunShape {
   std::vector<std::uint32_t> visited;
   // Whether the id of the run's record k is its first record's id plus k.
   bool ids_follow = false;
+  // Whether every visited record is a text neither anchored nor
+  // aspect-fitted: the relayout then lists them as texts unread.
+  bool texts_only = false;
 };
 
 // A run the flatten carried over whole to `start` of the new list, with the

@@ -402,15 +402,16 @@ bool edited_in_place(std::string_view before, std::string_view now) {
 namespace {
 
 // The new list's ranges [first, second) that moved runs fill, by their
-// starts.
+// starts. A flatten records its runs in list order, which needs no sort.
 std::vector<std::pair<std::size_t, std::size_t>> moved_in_ranges(std::span<const ReuseRecord> runs,
                                                                  std::size_t new_count) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
+  out.reserve(runs.size());
   for (const ReuseRecord& r : runs) {
     if (r.carry != RunCarry::Moved || r.new_start >= new_count) continue;
     out.emplace_back(r.new_start, r.new_start + std::min(r.count, new_count - r.new_start));
   }
-  std::ranges::sort(out);
+  if (!std::ranges::is_sorted(out)) std::ranges::sort(out);
   return out;
 }
 

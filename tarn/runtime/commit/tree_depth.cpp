@@ -29,19 +29,55 @@ struct RecordedExtent {
   // row of a list holds its memo, and its level is the recording's.
   bool level_may_repeat = false;
 };
-using RecordedExtents = std::unordered_map<const MemoRecord*, RecordedExtent>;
-thread_local RecordedExtents recorded_extents;
-// The table's size when it last let its unheld entries go.
-thread_local std::size_t thinned_size = 0;
 
-// Unheld entries go once the table has doubled since it was last thinned:
-// a commit walks each list row it builds as well as the view, and a scan
-// of the whole table a walk would cost each row the table's size.
-void forget_unheld(RecordedExtents& extents) {
-  if (extents.size() < 2 * std::max<std::size_t>(thinned_size, 64)) return;
-  std::erase_if(extents, [](const auto& entry) { return entry.second.record.strong_count() == 0; });
-  thinned_size = extents.size();
-}
+// The recorded extents in the order the walks met them, with an index by
+// record. The walks of one view meet its memos in the same order frame
+// after frame, as a list's rows come: each is looked for first after the
+// one found last, where a hash lookup would cost a record a few lines.
+class RecordedExtents {
+ public:
+  // The record's entry, valid until the next `add`.
+  [[nodiscard]] const RecordedExtent* find(const MemoRecord* record) {
+    if (next_ < entries_.size() && entries_[next_].key == record) return &entries_[next_++].extent;
+    const auto found = index_.find(record);
+    if (found == index_.end()) return nullptr;
+    next_ = found->second + 1;
+    return &entries_[found->second].extent;
+  }
+
+  const RecordedExtent& add(const MemoRecord* record, RecordedExtent extent) {
+    index_.emplace(record, static_cast<std::uint32_t>(entries_.size()));
+    next_ = entries_.size() + 1;
+    return entries_.emplace_back(record, std::move(extent)).extent;
+  }
+
+  // Unheld entries go once the table has doubled since it was last thinned:
+  // a commit walks each list row it builds as well as the view, and a scan
+  // of the whole table a walk would cost each row the table's size.
+  void forget_unheld() {
+    if (entries_.size() < 2 * std::max<std::size_t>(thinned_size_, 64)) return;
+    std::erase_if(entries_,
+                  [](const Entry& entry) { return entry.extent.record.strong_count() == 0; });
+    index_.clear();
+    for (std::uint32_t at = 0; at < entries_.size(); ++at)
+      index_.emplace(entries_[at].key, at);
+    next_ = 0;
+    thinned_size_ = entries_.size();
+  }
+
+ private:
+  struct Entry {
+    const MemoRecord* key = nullptr;
+    RecordedExtent extent;
+  };
+
+  std::vector<Entry> entries_;
+  std::unordered_map<const MemoRecord*, std::uint32_t> index_;
+  std::size_t next_ = 0;
+  // The table's size when it last let its unheld entries go.
+  std::size_t thinned_size_ = 0;
+};
+thread_local RecordedExtents recorded_extents;
 
 // The walk: an element's levels, elements, virtual lists and levels whose
 // keys may repeat. With `recorded`, a memo's children are counted by the
@@ -113,15 +149,12 @@ class ExtentWalk {
   // A walk that passed the bound stopped part way, and is not kept.
   [[nodiscard]] const RecordedExtent* recorded_extent(const base::Rc<MemoRecord>& record,
                                                       std::size_t level) {
-    if (const auto found = recorded_->find(record.get()); found != recorded_->end())
-      return &found->second;
+    if (const RecordedExtent* found = recorded_->find(record.get())) return found;
     const std::span<const El> children = record->snapshot.children_list;
     const std::optional<TreeExtent> extent = ExtentWalk(recorded_, level).children_of(children);
     if (!extent) return nullptr;
-    return &recorded_
-                ->insert_or_assign(record.get(), RecordedExtent{record.downgrade(), *extent,
-                                                                siblings_may_repeat(children)})
-                .first->second;
+    return &recorded_->add(
+        record.get(), RecordedExtent{record.downgrade(), *extent, siblings_may_repeat(children)});
   }
 
   // False once it passes the bound, with what it reached.
@@ -149,7 +182,7 @@ class ExtentWalk {
 
 TreeExtent tree_extent(const El& root) {
   const TreeExtent extent = ExtentWalk(&recorded_extents, 0).tree(root);
-  forget_unheld(recorded_extents);
+  recorded_extents.forget_unheld();
   // Past the bound the counts are those the walk reached before it
   // stopped, which depend on the order it met the elements in: a tree
   // that deep is walked element by element.

@@ -52,7 +52,7 @@ bool holds_any_record(const RetainedNode& node) {
   // Every entry and feature reads one of these records: a node without
   // them, as most leaves are, is in no list and has no feature.
   return node.handlers || node.semantics || node.decor || node.visual || node.measured_text ||
-         node.text || node.list || node.detached;
+         node.text || node.list || node.extras || node.detached;
 }
 
 // The features a node's semantics, list record and detached byte show,
@@ -85,6 +85,7 @@ void note_pass_features(NodeFeatures& f, const RetainedNode& node) {
     if (commit::reveals_words(node)) f.add(NodeFeature::TextReveal);
   }
   if (node.visual && shows_picture(node)) f.add(NodeFeature::Image);
+  if (node.extras && node.anchor() != nullptr) f.add(NodeFeature::Anchored);
 }
 
 void note_features(AnyFeatures& any, const RetainedNode& node) {

@@ -132,15 +132,17 @@ std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx) {
 // Where the reporting nodes are drawn, in window points. The rows of a list
 // report side by side under one parent, and a node that is not anchored
 // is drawn shifted as its parent's other such children are: the shift is
-// found once for them rather than by climbing from each.
+// found once for them rather than by climbing from each. In a tree whose
+// summary found no anchor, no node's anchor is looked for.
 class ReporterRects {
  public:
-  explicit ReporterRects(const LayoutEventCx& cx) : cx_(cx) {}
+  ReporterRects(const LayoutEventCx& cx, bool anchors) : cx_(cx), anchors_(anchors) {}
 
   [[nodiscard]] Rect of(std::uint32_t i) {
     const std::span<const RetainedNode> nodes = cx_.tree.nodes;
     const RetainedNode& node = nodes[i];
-    const bool moves_with_siblings = i != 0 && node.parent && node.anchor() == nullptr;
+    const bool moves_with_siblings =
+        i != 0 && node.parent && (!anchors_ || node.anchor() == nullptr);
     if (!moves_with_siblings || !held_ || parent_ != *node.parent) {
       const Point shift =
           drawn_shift(nodes, &cx_.states, i, cx_.metrics.logical_width, cx_.metrics.logical_height);
@@ -158,6 +160,7 @@ class ReporterRects {
   }
 
   const LayoutEventCx& cx_;
+  bool anchors_;
   // Whether `shift_` is held for the children of `parent_`.
   bool held_ = false;
   std::uint32_t parent_ = 0;
@@ -218,7 +221,9 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
                           std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
   bool queued = false;
   const std::size_t waiting = cx.queue.size();
-  ReporterRects rects(cx);
+  const bool anchors = tree.summary.node_count != tree.nodes.size() ||
+                       tree.summary.features.has(NodeFeature::Anchored);
+  ReporterRects rects(cx, anchors);
   LastReports last(memory);
   std::vector<ReportedRect> now;
   now.reserve(reporters.size());

@@ -20,6 +20,7 @@ enum class NodeFeature : std::uint16_t {
   Image = 1 << 7,            // a visual shows a picture
   Detached = 1 << 8,         // a leaving node kept in the tree
   ScrollContainer = 1 << 9,  // an element scrolls
+  Anchored = 1 << 10,        // an element is placed beside its anchor
 };
 
 struct NodeFeatures {
