@@ -18,7 +18,7 @@ Handlers& El::handlers_mut() {
   return make_writable(handlers);
 }
 PointerExtras& El::pointer_extras_mut() {
-  std::optional<PointerExtras>& extras = handlers_mut().pointer_extras;
+  std::optional<PointerExtras>& extras = handlers_mut().rare_mut().pointer_extras;
   if (!extras) extras.emplace();
   return *extras;
 }

@@ -28,7 +28,7 @@ El&& El::extra_buttons(std::uint8_t mask) && {
 }
 
 El&& El::cursor(CursorRequest request) && {
-  handlers_mut().cursor = std::move(request);
+  handlers_mut().rare_mut().cursor = std::move(request);
   return std::move(*this);
 }
 

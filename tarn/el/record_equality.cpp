@@ -145,6 +145,15 @@ bool cursors_equal(const std::optional<CursorRequest>& a, const std::optional<Cu
   return same_cursor(*a, *b);
 }
 
+// An absent record holds none of the slots.
+bool rare_handlers_equal(const RareHandlers* a, const RareHandlers* b, RecordMatch m) {
+  return equal_with_default(a, b, [m](const RareHandlers& x, const RareHandlers& y) {
+    return cursors_equal(x.cursor, y.cursor) &&
+           pointer_extras_equal(x.pointer_extras, y.pointer_extras, m) &&
+           near_end_equal(x.near_end, y.near_end, m) && live_rects_equal(x.live_rect, y.live_rect);
+  });
+}
+
 // Whether each closure slot of one record agrees with the other's under
 // `same`, in the record's order.
 template <class Same>
@@ -180,9 +189,7 @@ bool handlers_equal(const Handlers& a, const Handlers& b, RecordMatch m) {
          a.touch_drag == b.touch_drag && a.press_on_down == b.press_on_down &&
          a.hover_delays[0] == b.hover_delays[0] && a.hover_delays[1] == b.hover_delays[1] &&
          a.drag_out_threshold == b.drag_out_threshold && a.press_value == b.press_value &&
-         handler_slots_equal(a, b, m) && cursors_equal(a.cursor, b.cursor) &&
-         pointer_extras_equal(a.pointer_extras, b.pointer_extras, m) &&
-         near_end_equal(a.near_end, b.near_end, m) && live_rects_equal(a.live_rect, b.live_rect);
+         handler_slots_equal(a, b, m) && rare_handlers_equal(a.rare.get(), b.rare.get(), m);
 }
 
 bool behaviours_equal(const Behaviour& a, const Behaviour& b, RecordMatch m) {

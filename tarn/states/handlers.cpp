@@ -7,6 +7,16 @@ const Handlers& empty_handlers() {
   return empty;
 }
 
+const RareHandlers& Handlers::rare_slots() const {
+  static const RareHandlers none;
+  return rare ? **rare : none;
+}
+
+RareHandlers& Handlers::rare_mut() {
+  if (!rare) rare.emplace(base::Rc<RareHandlers>::make());
+  return rare->make_mut();
+}
+
 bool has_drag_out_data(const DragOutPayload& payload) {
   return !payload.files.empty() || payload.text || payload.png;
 }

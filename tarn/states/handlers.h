@@ -95,6 +95,19 @@ struct PointerExtras {
   std::uint8_t buttons = 0;
 };
 
+// The slots few elements bind, behind one pointer of their handlers: the
+// handlers record of every element that binds one is built, compared and
+// dropped each build, and these slots in place would make it two thirds
+// larger.
+struct RareHandlers {
+  // The cursor over the element; unset leaves the choice to its ancestors.
+  std::optional<CursorRequest> cursor;
+  std::optional<PointerExtras> pointer_extras;
+  std::optional<NearEndGroup> near_end;
+  // Receives the painted rectangle every painted frame.
+  std::optional<LiveRect> live_rect;
+};
+
 // Modes of the dismiss slot and of the other kind bytes.
 enum class DismissMode : std::uint8_t { EscapeOnly = 0, EscapeOrPressOutside = 1, Empty = 2 };
 
@@ -146,12 +159,12 @@ struct Handlers {
   Slot<bool(bool at_end)> on_scroll_end;
   Slot<bool(std::uint64_t first, std::uint64_t end)> on_visible_range;
   base::OptRc<std::move_only_function<void(const ScrollMetrics&) const>> on_scroll_metrics;
-  // The cursor over the element; unset leaves the choice to its ancestors.
-  std::optional<CursorRequest> cursor;
-  std::optional<PointerExtras> pointer_extras;
-  std::optional<NearEndGroup> near_end;
-  // Receives the painted rectangle every painted frame.
-  std::optional<LiveRect> live_rect;
+  base::OptRc<RareHandlers> rare;
+
+  // The rare slots, all unset when none is bound.
+  [[nodiscard]] const RareHandlers& rare_slots() const;
+  // Writable rare slots, copied first when another record shares them.
+  RareHandlers& rare_mut();
 };
 
 // The element without a record reads this one, so the two never differ.

@@ -219,8 +219,8 @@ struct CursorScene {
       sem.edit_field.emplace();
       node.semantics = base::Rc<Semantics>::make(std::move(sem));
     }
-    handlers_of(*rt, typed).cursor = CursorKind::Crosshair;
-    handlers_of(*rt, go).cursor = CursorKind::Pointer;
+    handlers_of(*rt, typed).rare_mut().cursor = CursorKind::Crosshair;
+    handlers_of(*rt, go).rare_mut().cursor = CursorKind::Pointer;
     handlers_of(*rt, go).on_press = shared_typed_handler<void(HandlerCx&)>([](int&) {});
     handlers_of(*rt, label).on_hover_change =
         shared_typed_handler<void(bool, HandlerCx&)>([](int&) {});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarn/el/el.h"
+#include "tarn/el/record_equality.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/roles.h"
 
@@ -68,6 +69,32 @@ TEST(Bindings, RebindingReleasesTheEarlierCallable) {
   HandlerApp app;
   press(e, app);
   EXPECT_EQ(app.presses, 10);
+}
+
+// The slots few elements bind sit in a record of their own, which copies
+// of an element share until one of them writes.
+TEST(Bindings, ACursorOnACopyLeavesTheOriginalAndTellsTheRecordsApart) {
+  const El plain = El{}.on_press([](HandlerApp&) {});
+  const El pointer = El(plain).cursor(CursorKind::Pointer);
+  const El pointer_again = El(plain).cursor(CursorKind::Pointer);
+  const El text = El(pointer).cursor(CursorKind::Text);
+  const auto kind = [](const El& e) {
+    const std::optional<CursorRequest>& cursor = (*e.handlers)->rare_slots().cursor;
+    return cursor ? std::optional(std::get<CursorKind>(*cursor)) : std::nullopt;
+  };
+  EXPECT_EQ(kind(plain), std::nullopt);
+  EXPECT_EQ(kind(pointer), CursorKind::Pointer);
+  EXPECT_EQ(kind(text), CursorKind::Text);
+  struct Case {
+    const El* a;
+    const El* b;
+    bool equal;
+  };
+  for (const Case& c : {Case{&plain, &plain, true}, Case{&plain, &pointer, false},
+                        Case{&pointer, &pointer_again, true}, Case{&pointer, &text, false}}) {
+    EXPECT_EQ(handler_records_equal(c.a->handlers.get(), c.b->handlers.get(), RecordMatch::Content),
+              c.equal);
+  }
 }
 
 TEST(Bindings, BindingACopyLeavesTheOriginalSlots) {

@@ -102,8 +102,8 @@ TEST(InputDispatch, AnsweringSlotsGiveTheResult) {
   h.on_scroll_end = Window::handler<bool(bool)>([](App&, bool at_end) { return at_end; });
   h.on_visible_range = Window::handler<bool(std::uint64_t, std::uint64_t)>(
       [](App&, std::uint64_t first, std::uint64_t) { return first == 0; });
-  h.near_end = NearEndGroup{std::nullopt, 10.0f,
-                            Window::handler<bool(bool)>([](App&, bool more) { return more; })};
+  h.rare_mut().near_end = NearEndGroup{
+      std::nullopt, 10.0f, Window::handler<bool(bool)>([](App&, bool more) { return more; })};
   EXPECT_TRUE(w.dispatch(input::ScrollEndChange{"root/item", true}));
   EXPECT_FALSE(w.dispatch(input::ScrollEndChange{"root/item", false}));
   EXPECT_TRUE(w.dispatch(input::VisibleRange{"root/item", 0, 5}));

@@ -146,7 +146,7 @@ TEST(ScrollReports, HandlersRunAfterTheWalkInsideTheirActionContext) {
 
 TEST(ScrollEndEvents, NearEndFiresOncePerApproachAndAgainOnlyAfterLeaving) {
   Container c;
-  handlers_of(*c.rt, c.list).near_end = NearEndGroup{
+  handlers_of(*c.rt, c.list).rare_mut().near_end = NearEndGroup{
       std::nullopt, 50.0f, shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
   struct Step {
     double offset;
@@ -198,7 +198,7 @@ TEST(ScrollEndEvents, NearEndThresholds) {
     Container c;
     std::optional<base::Rc<std::string>> key;
     if (k.key) key = base::Rc<std::string>::make(*k.key);
-    handlers_of(*c.rt, c.list).near_end = NearEndGroup{
+    handlers_of(*c.rt, c.list).rare_mut().near_end = NearEndGroup{
         key, k.threshold, shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
     c.state().phase.end_mark = k.pending_target;
     c.state().y = k.offset;
@@ -223,7 +223,7 @@ TEST(ScrollEndEvents, NearEndTakesTheDeepestEnclosingElementOfTheKey) {
   ScrollState& state = rt->scroll.states.state(rt->tree.nodes[list].node_id);
   state.y_max = 1000.0;
   state.y = 550.0;
-  handlers_of(*rt, list).near_end =
+  handlers_of(*rt, list).rare_mut().near_end =
       NearEndGroup{base::Rc<std::string>::make("group"), 0.0f,
                    shared_typed_handler<bool(bool)>([](int&, bool) { return true; })};
   queue_scroll_end_events(*rt);

@@ -95,8 +95,8 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
   }
   if (node.handlers) {
     const Handlers& slots = **node.handlers;
-    any.layout_observers =
-        any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible || slots.live_rect;
+    any.layout_observers = any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible ||
+                           slots.rare_slots().live_rect;
   }
   note_pass_features(any.passes, node);
 }

@@ -296,7 +296,8 @@ class LayoutAndPaint {
     if (!rt_.tree.summary.layout_observers) return;
     bool changed = false;
     for (std::uint32_t i = 0; i < rt_.tree.nodes.size() && i < rt_.paint.painted.size(); ++i) {
-      const std::optional<LiveRect>& cell = rt_.tree.nodes[i].handler_slots().live_rect;
+      const std::optional<LiveRect>& cell =
+          rt_.tree.nodes[i].handler_slots().rare_slots().live_rect;
       if (!cell || (*exiting_)[i] != 0) continue;
       const Rect& r = rt_.paint.painted[i].rect;
       changed = cell->set(r.x, r.y, r.width, r.height) || changed;

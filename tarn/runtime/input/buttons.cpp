@@ -19,8 +19,9 @@ constexpr std::uint16_t kOther = 5;
 // The element's extra-button mask names the button: its press and drag
 // handlers take it.
 bool in_mask(const Handlers& h, std::uint16_t button) {
-  if (button < kMiddle || button > kOther || !h.pointer_extras) return false;
-  return (h.pointer_extras->buttons & (1u << (button - kMiddle))) != 0 && (h.on_press || h.on_drag);
+  const std::optional<PointerExtras>& extras = h.rare_slots().pointer_extras;
+  if (button < kMiddle || button > kOther || !extras) return false;
+  return (extras->buttons & (1u << (button - kMiddle))) != 0 && (h.on_press || h.on_drag);
 }
 
 bool takes(const RetainedNode& node, std::uint16_t button) {

@@ -44,10 +44,11 @@ CursorRequest cursor_for_pointer(const HitCx& hit, const PointerState& pointer, 
   if (!e) return CursorKind::Default;
   const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   const RetainedNode& node = nodes[*e];
-  if (!node.handler_slots().cursor && (is_field(node) || node.role == "textbox"))
+  if (!node.handler_slots().rare_slots().cursor && (is_field(node) || node.role == "textbox"))
     return CursorKind::Text;
   for (std::optional<std::uint32_t> at = e; at && *at < nodes.size(); at = nodes[*at].parent)
-    if (const std::optional<CursorRequest>& own = nodes[*at].handler_slots().cursor) return *own;
+    if (const std::optional<CursorRequest>& own = nodes[*at].handler_slots().rare_slots().cursor)
+      return *own;
   return CursorKind::Default;
 }
 

@@ -125,7 +125,8 @@ class Dispatcher {
   Delivery operator()(input::ScrollAwayChange& e) {
     const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path);
     if (!node) return kNotDelivered;
-    const std::optional<NearEndGroup>& group = in_.tree.nodes[*node].handler_slots().near_end;
+    const std::optional<NearEndGroup>& group =
+        in_.tree.nodes[*node].handler_slots().rare_slots().near_end;
     if (!group) return kNotDelivered;
     const NearEndGroup held = *group;
     return {true, (*held.handler)(state(), e.away)};

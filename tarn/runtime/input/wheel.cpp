@@ -236,7 +236,7 @@ std::vector<std::string> wheel_chain(const InputCx& in, Point p) {
        at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) break;
     const RetainedNode& node = in.tree.nodes[*at];
-    const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
+    const std::optional<PointerExtras>& extras = node.handler_slots().rare_slots().pointer_extras;
     if (extras && extras->on_wheel) chain.emplace_back(node.path);
     if (is_container(node)) break;
   }

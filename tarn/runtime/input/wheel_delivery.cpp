@@ -18,7 +18,7 @@ namespace {
 using GestureSlot = PointerExtras::Slot<void(const GestureRecord&, HandlerCx&)>;
 
 const GestureSlot* gesture_slot(const RetainedNode& node, GestureKind kind) {
-  const std::optional<PointerExtras>& extras = node.handler_slots().pointer_extras;
+  const std::optional<PointerExtras>& extras = node.handler_slots().rare_slots().pointer_extras;
   if (!extras) return nullptr;
   switch (kind) {
     case GestureKind::Magnify:
@@ -61,7 +61,8 @@ WheelAnswer deliver_wheel_to_key(const InputCx& in, AppHooks& hooks, std::string
   const HitCx hit = hit_records(in);
   const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
   if (!node || !reachable(hit, *node)) return WheelAnswer::NoElement;
-  const std::optional<PointerExtras>& extras = in.tree.nodes[*node].handler_slots().pointer_extras;
+  const std::optional<PointerExtras>& extras =
+      in.tree.nodes[*node].handler_slots().rare_slots().pointer_extras;
   if (!extras || !extras->on_wheel) return WheelAnswer::NoElement;
   const auto held = *extras->on_wheel;
   WheelRecord local = record;

@@ -95,7 +95,7 @@ void record_wheel_region(InputRegions& out, const NodeView& v, std::size_t point
   const Semantics* sem = v.semantics();
   // Wheel and gesture handlers make an element a wheel target too.
   const bool wheel = (out.pointer_regions.size() > pointer_count && takes_pointer_input(v.node)) ||
-                     v.node.handler_slots().pointer_extras.has_value() ||
+                     v.node.handler_slots().rare_slots().pointer_extras.has_value() ||
                      (sem != nullptr && (sem->scroll != ScrollSetting::None || sem->sticky));
   if (!wheel) return;
   const Vec4 r = v.clipped(v.at.drawn);

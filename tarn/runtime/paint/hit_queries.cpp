@@ -182,7 +182,7 @@ bool reachable(const HitCx& cx, std::uint32_t index) {
 }
 
 bool sets_cursor(const RetainedNode& node) {
-  return node.handler_slots().cursor.has_value();
+  return node.handler_slots().rare_slots().cursor.has_value();
 }
 
 std::optional<std::uint32_t> topmost_hittable_at(const HitCx& cx, Point p) {

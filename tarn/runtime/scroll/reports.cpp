@@ -120,7 +120,8 @@ std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
   for (const std::uint32_t i : scroll_reporters(cx.tree, walked)) {
     const RetainedNode& node = nodes[i];
     const Handlers& h = node.handler_slots();
-    if ((!h.on_scroll_end && !h.near_end) || cx.in_exit(i)) continue;
+    const std::optional<NearEndGroup>& near_end = h.rare_slots().near_end;
+    if ((!h.on_scroll_end && !near_end) || cx.in_exit(i)) continue;
     ScrollState* state = cx.scroll.states.find(node.node_id);
     if (!state) continue;
     if (h.on_scroll_end) {
@@ -130,10 +131,10 @@ std::vector<ScrollEndFlip> flipped_scroll_ends(const ScrollCx& cx) {
         flips.push_back({std::string(node.path), ScrollEndFlip::Edge::AtEnd, at_end});
       }
     }
-    if (h.near_end) {
+    if (near_end) {
       const double remaining = scroll_end_of(*state) - state->y;
       const float threshold =
-          std::fmax(h.near_end->threshold, near_end_reference_height(cx.tree, i, h.near_end->key));
+          std::fmax(near_end->threshold, near_end_reference_height(cx.tree, i, near_end->key));
       const bool more = remaining > threshold;
       if (const std::optional<EndState> next = flipped(state->near_end, more)) {
         state->near_end = *next;

@@ -40,7 +40,7 @@ bool reports_screen_layout(const RetainedNode& node) {
 
 bool reports_scroll(const RetainedNode& node) {
   const Handlers& slots = node.handler_slots();
-  return slots.on_scroll_metrics || slots.on_scroll_end || slots.near_end;
+  return slots.on_scroll_metrics || slots.on_scroll_end || slots.rare_slots().near_end;
 }
 
 bool scrolls(const RetainedNode& node) {
