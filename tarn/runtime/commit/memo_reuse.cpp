@@ -210,7 +210,7 @@ void hang_first(RetainedNode& first, std::optional<std::uint32_t> parent, const 
 // take-over tests of them.
 void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                   std::vector<RetainedNode>& list, FlattenCx& cx) {
+                   LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
   const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
@@ -227,28 +227,29 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
       base::fatal("memo run: a parent outside the run");
     ids_follow = ids_follow && (i < 2 || node.node_id == run[1].node_id + (i - 1));
   }
+  const KeptChildren children =
+      store.keep_run(slots, static_cast<std::uint32_t>(start), LayoutStore::KeptBoxes::Held);
   cx.stayed.add(start, run.size(),
                 ids_follow && run.size() > 1
-                    ? std::optional(commit::LaterRecords{slots, run[1].node_id})
+                    ? std::optional(commit::LaterRecords{slots, run[1].node_id, children})
                     : std::nullopt);
   hang_first(run.front(), parent, element, child_index);
 }
 
 // A run whose later records a held stay vouches for stays without reading
-// them: their placeholders hold, and their slots are the stay's. Answers
-// the run's slots.
-std::span<const std::uint32_t> stay_vouched(std::span<RetainedNode> run,
-                                            const commit::LaterRecords& later,
-                                            std::optional<std::uint32_t> parent, const El& element,
-                                            std::size_t child_index,
-                                            std::vector<RetainedNode>& list, FlattenCx& cx) {
+// them: their placeholders hold, and their slots are the stay's, kept with
+// where the stay's keep put their children.
+void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
+                  std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
+                  LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   commit::fill_placeholder(placeholders.front(), run.front());
   later.slots.front() = run.front().layout_index;
-  cx.stayed.add(start, run.size(), later);
+  const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
+                                               LayoutStore::KeptBoxes::Held, later.children);
+  cx.stayed.add(start, run.size(), commit::LaterRecords{later.slots, later.first_id, children});
   hang_first(run.front(), parent, element, child_index);
-  return later.slots;
 }
 
 // The run under its own paths: moved while the pass may consume the
@@ -269,13 +270,11 @@ RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
   if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
-    std::span<const std::uint32_t> kept = slots;
     if (reusable.later) {
-      kept = stay_vouched(run, *reusable.later, parent, element, child_index, list, cx);
+      stay_vouched(run, *reusable.later, parent, element, child_index, store, list, cx);
     } else {
-      stay_in_place(run, slots, parent, element, child_index, list, cx);
+      stay_in_place(run, slots, parent, element, child_index, store, list, cx);
     }
-    store.keep_run(kept, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
     return RunCarry::Stayed;
   }
   for (std::size_t i = 0; i < run.size(); ++i)
