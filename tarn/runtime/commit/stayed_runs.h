@@ -93,9 +93,11 @@ class StayedRuns {
   // found of them. A run's first node takes its parent link anew and is
   // entered by any read-back that walks past it. Hands the slots over.
   [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
+    // Both ascend, so one walk of `entered` serves every run.
     std::erase_if(held_.runs, [&, next = entered.begin()](const HeldRun& r) mutable {
       const IndexRange& later = r.later;
-      next = std::lower_bound(next, entered.end(), later.start);
+      while (next != entered.end() && *next < later.start)
+        ++next;
       const bool reached = next != entered.end() && *next < later.end;
       return later.start >= later.end || reached || later.end > rest_from;
     });
