@@ -145,6 +145,18 @@ std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, Flatt
   return cx.held.vouched(range.first + 1, range.count - 1);
 }
 
+// The run checks of `run_slots_free`, where a `clean` store needs no slot's
+// node read for its dirty mark.
+bool slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held,
+                bool clean) {
+  const SlotTables tables(store);
+  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
+    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
+      return false;
+    return tables.free(n.layout_index, n.node_id, clean);
+  });
+}
+
 // The run checks of `run_slots_free` for the slots a held stay vouches for,
 // which read the store's tables alone.
 bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
@@ -179,7 +191,8 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   const bool free =
-      later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
+      later ? slots_free(run->first(1), store, paths_held, store.dirty_only_claimed()) &&
+                  vouched_slots_free(*later, store)
             : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
   return ReusableRun{*run, &entry, same_path, later};
@@ -398,12 +411,7 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
-  const SlotTables tables(store);
-  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-      return false;
-    return tables.free(n.layout_index, n.node_id, false);
-  });
+  return slots_free(run, store, paths_held, false);
 }
 
 // The element model carries no image whose pixel size could be read again,
