@@ -1,11 +1,22 @@
 #include "tarn-layout/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "base/fatal.h"
 
 namespace tarn {
+namespace {
+
+// Counted across all stores, so that a pass number names one pass of one
+// store and a kept run's answer is never taken for another store's.
+std::uint64_t next_pass() {
+  static std::atomic<std::uint64_t> passes{0};
+  return passes.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
 
 LayoutStore LayoutStore::with_capacity(std::size_t n) {
   LayoutStore s;
@@ -62,6 +73,8 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
 void LayoutStore::begin_frame() {
   std::swap(prev_children, children);
   children.clear();
+  prev_pass_ = std::exchange(pass_, next_pass());
+  prev_steady_ = std::exchange(steady_, true);
   child_stack.clear();
   std::ranges::fill(slot_owner, kUnclaimed);
   dirty_only_claimed_ = dirty.empty();
@@ -123,7 +136,11 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   std::uint32_t i = *found;
   LayoutNode& n = nodes[i];
   bool was_unclaimed = slot_owner[i] == kUnclaimed;
-  if (was_unclaimed) ++seen;
+  if (was_unclaimed) {
+    ++seen;
+  } else {
+    steady_ = false;
+  }
   slot_owner[i] = owner;
   // An owner flattened afresh holds no boxes, unless it took them over.
   if (boxes == KeptBoxes::Unknown) note_box_written(i);
@@ -178,35 +195,68 @@ std::uint32_t LayoutStore::remake_free_slot(std::uint32_t owner, PackedStyle&& s
                                             std::uint32_t word) {
   const std::uint32_t index = free.back();
   free.pop_back();
+  // A freed slot a run kept this pass all the same is made over under it.
+  if (slot_owner[index] != kUnclaimed) steady_ = false;
   nodes[index] = LayoutNode(std::move(style), measure, start, word);
   slot_owner[index] = owner;
   note_box_written(index);
   return index;
 }
 
-void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
-                           KeptBoxes boxes) {
+// Inlined: a kept run moves its children in one or a few calls, and the
+// call cost about as much as the copy of a run's few entries.
+[[gnu::always_inline]] inline void LayoutStore::copy_prev_children(std::uint32_t from,
+                                                                   std::uint32_t to) {
+  if (from == to) return;
+  children.insert(children.end(), prev_children.begin() + from, prev_children.begin() + to);
+}
+
+std::uint32_t LayoutStore::claim_kept(std::span<const std::uint32_t> slots,
+                                      std::uint32_t first_owner) {
+  const std::span<std::uint32_t> owners(slot_owner);
+  std::uint32_t newly_claimed = 0;
+  std::uint32_t owner = first_owner;
+  for (const std::uint32_t index : slots) {
+    if (index >= owners.size()) base::fatal("layout node index out of range");
+    newly_claimed += owners[index] == kUnclaimed ? 1 : 0;
+    owners[index] = owner++;
+  }
+  seen += newly_claimed;
+  // A node kept twice in one pass takes the later start.
+  if (newly_claimed != slots.size()) steady_ = false;
+  return newly_claimed;
+}
+
+// A node's children start and count are written by `update_node`, by a
+// keep, by `remake_free_slot` and `reset_node`, and moved by `compact`; the
+// children arrays only grow within a pass, and `compact` rewrites them. A
+// second claim of a slot in a pass, a remake of a claimed slot, a reset and
+// a compaction each end the pass's steadiness; a first claim of one of the
+// run's slots in this pass, before this keep, leaves it claimed, which the
+// keep refuses. So in a steady pass that followed the answer's pass, the
+// run's nodes have the starts and counts the answer's keep gave them, into
+// the array that is now `prev_children`. Keeps before a store's first pass
+// (pass 0) are never trusted: another store's first pass follows a pass 0
+// too.
+bool LayoutStore::children_stand(std::span<const std::uint32_t> slots,
+                                 const KeptChildren& last) const {
+  if (last.pass == 0 || last.pass != prev_pass_ || !prev_steady_ || !steady_) return false;
+  if (slots.front() != last.first_slot || slots.size() != last.slots) return false;
+  return last.start == children.size() && last.count <= prev_children.size() - last.start;
+}
+
+void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
   // Spans and locals, so that the loop holds the tables in registers
   // rather than reading them again after each store.
   const std::span<LayoutNode> kept(nodes);
-  const std::span<std::uint32_t> owners(slot_owner);
   const std::size_t prev_count = prev_children.size();
   // The children not yet copied: prev_children[pending_from, pending_to).
   std::uint32_t pending_from = 0;
   std::uint32_t pending_to = 0;
   // Where the next kept node's children start in the new array.
   auto next_start = static_cast<std::uint32_t>(children.size());
-  std::uint64_t newly_seen = 0;
-  std::uint32_t owner = first_owner;
-  // Marked in a pass of their own, which a carry of held boxes skips.
-  if (boxes == KeptBoxes::Unknown) {
-    for (const std::uint32_t index : slots)
-      note_box_written(index);
-  }
   for (const std::uint32_t index : slots) {
     if (index >= kept.size()) base::fatal("layout node index out of range");
-    newly_seen += owners[index] == kUnclaimed ? 1 : 0;
-    owners[index] = owner++;
     LayoutNode& n = kept[index];
     const std::uint32_t count = n.child_count();
     // Most kept nodes are leaves, with no children to carry over.
@@ -222,17 +272,35 @@ void LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t f
     n.children_start = next_start;
     next_start += count;
   }
-  seen += newly_seen;
   copy_prev_children(pending_from, pending_to);
 }
 
-void LayoutStore::copy_prev_children(std::uint32_t from, std::uint32_t to) {
-  if (from == to) return;
-  children.insert(children.end(), prev_children.begin() + from, prev_children.begin() + to);
+KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                                   KeptBoxes boxes, const std::optional<KeptChildren>& last) {
+  const auto first_start = static_cast<std::uint32_t>(children.size());
+  if (slots.empty()) return {pass_, 0, 0, first_start, 0};
+  // Marked in a pass of their own, which a carry of held boxes skips.
+  if (boxes == KeptBoxes::Unknown) {
+    for (const std::uint32_t index : slots)
+      note_box_written(index);
+  }
+  const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
+  // The last pass's keep left the run's children side by side from
+  // `last->start`, each node's start among them, and nothing wrote a start
+  // or a count since: landing there again, the block moves whole and no
+  // node is read. A slot this pass claimed before may hold other children.
+  if (last && newly_claimed == slots.size() && children_stand(slots, *last)) {
+    copy_prev_children(last->start, last->start + last->count);
+  } else {
+    carry_children(slots);
+  }
+  return {pass_, slots.front(), static_cast<std::uint32_t>(slots.size()), first_start,
+          static_cast<std::uint32_t>(children.size()) - first_start};
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {
   nodes[index] = LayoutNode{};
+  steady_ = false;
   may_hold_caches_ = true;
   note_box_written(index);
   set_slot_key(index, kNoKey);
@@ -285,6 +353,8 @@ void LayoutStore::end_frame(
 void LayoutStore::compact(
     std::uint32_t& root_slot,
     const std::function<void(std::uint32_t owner, std::uint32_t slot)>& rebind) {
+  // The nodes move to other slots, which no kept run's answer names.
+  steady_ = false;
   std::size_t capacity = std::max<std::size_t>(2 * key_count_, 32);
   std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
   std::vector<LayoutNode> moved;

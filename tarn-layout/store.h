@@ -64,6 +64,17 @@ struct RekeyEntry {
   std::uint32_t slot = 0;
 };
 
+// Where a kept run's children stood in the children array of the pass that
+// kept it: `count` entries from `start`, side by side in the run's order, for
+// the run of `slots` nodes from `first_slot`.
+struct KeptChildren {
+  std::uint64_t pass = 0;
+  std::uint32_t first_slot = 0;
+  std::uint32_t slots = 0;
+  std::uint32_t start = 0;
+  std::uint32_t count = 0;
+};
+
 // The layout engine's view of the element tree, kept from frame to frame.
 class LayoutStore {
  public:
@@ -95,9 +106,13 @@ class LayoutStore {
   }
   // Keeps the nodes at `slots` for the owners from `first_owner` on, in
   // order, as that many `keep_node` calls would. A run kept whole last
-  // frame has its children side by side, so they move in one insert.
-  void keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
-                KeptBoxes boxes = KeptBoxes::Unknown);
+  // frame has its children side by side, so they move in one insert; and
+  // given where they stood (`last`, the answer of the last pass's keep of
+  // these very slots), a run whose children land where they stood keeps
+  // every node's children start as it is. Answers where they stand now.
+  KeptChildren keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                        KeptBoxes boxes = KeptBoxes::Unknown,
+                        const std::optional<KeptChildren>& last = std::nullopt);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
   // `rebind(owner, slot)` gives the flat-list record at `owner` its new
@@ -187,12 +202,33 @@ class LayoutStore {
   // a frame ends with every box written read back into the committed list.
   std::vector<std::uint64_t> box_written_at_;
   std::uint64_t frame_ = 1;
+  // The pass that built `children` and the one that built `prev_children`,
+  // numbered across all stores, so that a kept run's answer speaks of one
+  // pass of one store alone.
+  std::uint64_t pass_ = 0;
+  std::uint64_t prev_pass_ = 0;
+  // Whether, since this pass began, no node was written again after its
+  // slot was claimed, none was reset and the store did not compact: while
+  // it holds, each node this pass kept has the children start and count
+  // its keep gave it (`children_stand` names every writer of them).
+  // `prev_steady_` says it of the pass that built `prev_children`.
+  bool steady_ = true;
+  bool prev_steady_ = false;
 
   // A new node made in the last freed slot; answers the slot.
   std::uint32_t remake_free_slot(std::uint32_t owner, PackedStyle&& style, std::uint64_t measure,
                                  std::uint32_t start, std::uint32_t word);
   void reset_node(std::uint32_t index);
   void copy_prev_children(std::uint32_t from, std::uint32_t to);
+  // Claims the kept slots for their owners; answers how many no owner
+  // had claimed in this pass before.
+  std::uint32_t claim_kept(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
+  // Whether the children `last` found stand in `prev_children` from where
+  // this pass's children array ends, still those of `slots`.
+  [[nodiscard]] bool children_stand(std::span<const std::uint32_t> slots,
+                                    const KeptChildren& last) const;
+  // Moves the kept nodes' children over node by node.
+  void carry_children(std::span<const std::uint32_t> slots);
   void claim_key(std::uint64_t key, std::uint32_t slot);
   void drop_key(std::uint64_t key);
   // The slots whose key is theirs in the table, in slot order.

@@ -283,64 +283,146 @@ TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   EXPECT_EQ(store.key_slot(10), back.index);
 }
 
+// A tree x(y) beside root(a(b, c), d(e), f), claimed children first, and
+// the run of its nodes from the root on, in tree order.
+struct RunTree {
+  LayoutStore store;
+  std::uint32_t before = 0;  // kept ahead of the run
+  std::vector<std::uint32_t> run;
+  std::uint32_t root = 0;
+};
+
+RunTree build_run_tree() {
+  RunTree t{LayoutStore::with_capacity(16), 0, {}, 0};
+  LayoutStore& s = t.store;
+  s.begin_frame();
+  const std::uint32_t y = claim(s, 9, 0, width_style(5)).index;
+  t.before = claim(s, 8, 1, PackedStyle(), {y}).index;
+  const std::uint32_t b = claim(s, 3, 2, width_style(1)).index;
+  const std::uint32_t c = claim(s, 4, 3, width_style(2)).index;
+  const std::uint32_t a = claim(s, 2, 4, PackedStyle(), {b, c}).index;
+  const std::uint32_t e = claim(s, 6, 5, width_style(3)).index;
+  const std::uint32_t d = claim(s, 5, 6, PackedStyle(), {e}).index;
+  const std::uint32_t f = claim(s, 7, 7, width_style(4)).index;
+  t.root = claim(s, 1, 8, PackedStyle(), {a, d, f}).index;
+  t.run = {t.root, a, b, c, d, e, f};
+  s.end_frame(t.root, [](std::uint32_t, std::uint32_t) {});
+  return t;
+}
+
+void end_frame(RunTree& t) {
+  t.store.end_frame(t.root, [](std::uint32_t, std::uint32_t) {});
+}
+
+// Both trees' stores hold the same children, and the run's nodes the same
+// starts into them.
+void expect_same_children(const RunTree& a, const RunTree& b) {
+  EXPECT_EQ(a.store.children, b.store.children);
+  for (const std::uint32_t slot : a.run)
+    EXPECT_EQ(a.store.node(slot).children_start, b.store.node(slot).children_start);
+}
+
 // A run kept in one call leaves every slot, owner, child list, count and
 // write mark exactly as keeping its nodes one by one does: after a frame
 // that claimed the nodes afresh (their children lie apart, parents after
 // their children) and after frames that kept them (their children side by
-// side), whether the owners hold the boxes or not.
+// side), whether the owners hold the boxes or not, and given where the
+// last frame's keep put the children or not.
 TEST(LayoutStore, AKeptRunEndsAsItsNodesKeptOneByOne) {
-  struct Built {
-    LayoutStore store;
-    std::uint32_t before = 0;        // kept ahead of the run
-    std::vector<std::uint32_t> run;  // in tree order
-    std::uint32_t root = 0;
-  };
-  // x(y) beside root(a(b, c), d(e), f), claimed children first.
-  const auto build = [] {
-    Built t{LayoutStore::with_capacity(16), 0, {}, 0};
-    LayoutStore& s = t.store;
-    s.begin_frame();
-    const std::uint32_t y = claim(s, 9, 0, width_style(5)).index;
-    t.before = claim(s, 8, 1, PackedStyle(), {y}).index;
-    const std::uint32_t b = claim(s, 3, 2, width_style(1)).index;
-    const std::uint32_t c = claim(s, 4, 3, width_style(2)).index;
-    const std::uint32_t a = claim(s, 2, 4, PackedStyle(), {b, c}).index;
-    const std::uint32_t e = claim(s, 6, 5, width_style(3)).index;
-    const std::uint32_t d = claim(s, 5, 6, PackedStyle(), {e}).index;
-    const std::uint32_t f = claim(s, 7, 7, width_style(4)).index;
-    t.root = claim(s, 1, 8, PackedStyle(), {a, d, f}).index;
-    t.run = {t.root, a, b, c, d, e, f};
-    s.end_frame(t.root, [](std::uint32_t, std::uint32_t) {});
-    return t;
-  };
-  Built whole = build();
-  Built one_by_one = build();
+  RunTree whole = build_run_tree();
+  RunTree one_by_one = build_run_tree();
   const struct {
     const char* what;
     LayoutStore::KeptBoxes boxes;
+    bool told_last = false;
   } frames[] = {
       {"after a frame that claimed the nodes", LayoutStore::KeptBoxes::Held},
       {"after a kept frame, boxes unknown", LayoutStore::KeptBoxes::Unknown},
       {"after a kept frame, boxes held", LayoutStore::KeptBoxes::Held},
+      {"told where the last keep put them, boxes held", LayoutStore::KeptBoxes::Held, true},
+      {"told where the last keep put them, boxes unknown", LayoutStore::KeptBoxes::Unknown, true},
   };
+  std::optional<KeptChildren> last;
   for (const auto& frame : frames) {
     SCOPED_TRACE(frame.what);
     whole.store.begin_frame();
     one_by_one.store.begin_frame();
     whole.store.keep_node(whole.before, 0);
     one_by_one.store.keep_node(one_by_one.before, 0);
-    whole.store.keep_run(whole.run, 1, frame.boxes);
+    last = whole.store.keep_run(whole.run, 1, frame.boxes,
+                                frame.told_last ? last : std::optional<KeptChildren>());
     for (std::uint32_t i = 0; i < one_by_one.run.size(); ++i)
       one_by_one.store.keep_node(one_by_one.run[i], 1 + i, frame.boxes);
-    EXPECT_EQ(whole.store.children, one_by_one.store.children);
+    expect_same_children(whole, one_by_one);
     EXPECT_EQ(whole.store.slot_owner, one_by_one.store.slot_owner);
     EXPECT_EQ(whole.store.seen, one_by_one.store.seen);
-    for (const std::uint32_t slot : whole.run) {
-      EXPECT_EQ(whole.store.node(slot).children_start, one_by_one.store.node(slot).children_start);
+    for (const std::uint32_t slot : whole.run)
       EXPECT_EQ(whole.store.box_written(slot), one_by_one.store.box_written(slot));
-    }
-    whole.store.end_frame(whole.root, [](std::uint32_t, std::uint32_t) {});
-    one_by_one.store.end_frame(one_by_one.root, [](std::uint32_t, std::uint32_t) {});
+    end_frame(whole);
+    end_frame(one_by_one);
+  }
+}
+
+// Told where the last pass's keep put a run's children, a keep moves them
+// whole only while they stand there: whatever wrote the run's children
+// since, or puts them elsewhere now, leaves it to read every node, and the
+// run ends as its nodes kept one by one.
+TEST(LayoutStore, AKeptRunTrustsWhereItsChildrenStoodOnlyWhileTheyStillDo) {
+  struct Case {
+    const char* what;
+    // After the told keep, in its pass, and before the next keep, in its.
+    void (*after_keep)(RunTree&);
+    void (*before_keep)(RunTree&);
+  };
+  const auto nothing = [](RunTree&) {};
+  const Case cases[] = {
+      {"nothing moved them", nothing, nothing},
+      {"a node of the run claimed again with other children",
+       [](RunTree& t) { claim(t.store, 2, 2, PackedStyle(), {t.run[3]}); }, nothing},
+      {"a pass between claimed them afresh in another order",
+       [](RunTree& t) {
+         end_frame(t);
+         LayoutStore& s = t.store;
+         s.begin_frame();
+         s.keep_node(t.before, 0);
+         const std::uint32_t e = claim(s, 6, 1, width_style(3)).index;
+         const std::uint32_t d = claim(s, 5, 2, PackedStyle(), {e}).index;
+         const std::uint32_t b = claim(s, 3, 3, width_style(1)).index;
+         const std::uint32_t c = claim(s, 4, 4, width_style(2)).index;
+         const std::uint32_t a = claim(s, 2, 5, PackedStyle(), {c, b}).index;
+         const std::uint32_t f = claim(s, 7, 6, width_style(4)).index;
+         claim(s, 1, 7, PackedStyle(), {d, a, f});
+       },
+       nothing},
+      {"more children now come before the run", nothing,
+       [](RunTree& t) {
+         const std::uint32_t z = claim(t.store, 11, 9, width_style(6)).index;
+         claim(t.store, 10, 10, PackedStyle(), {z});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunTree told = build_run_tree();
+    RunTree one_by_one = build_run_tree();
+    // The told keep, then what moves the children, up to the next keep.
+    const auto lead_up = [&c](RunTree& t) {
+      t.store.begin_frame();
+      t.store.keep_node(t.before, 0);
+      const KeptChildren kept = t.store.keep_run(t.run, 1);
+      c.after_keep(t);
+      end_frame(t);
+      t.store.begin_frame();
+      c.before_keep(t);
+      t.store.keep_node(t.before, 0);
+      return kept;
+    };
+    const KeptChildren last = lead_up(told);
+    lead_up(one_by_one);
+    told.store.keep_run(told.run, 1, LayoutStore::KeptBoxes::Unknown, last);
+    for (std::uint32_t i = 0; i < one_by_one.run.size(); ++i)
+      one_by_one.store.keep_node(one_by_one.run[i], 1 + i);
+    expect_same_children(told, one_by_one);
+    EXPECT_EQ(told.store.seen, one_by_one.store.seen);
   }
 }
 

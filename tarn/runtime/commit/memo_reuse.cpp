@@ -145,6 +145,18 @@ std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, Flatt
   return cx.held.vouched(range.first + 1, range.count - 1);
 }
 
+// The run checks of `run_slots_free`, where a `clean` store needs no slot's
+// node read for its dirty mark.
+bool slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held,
+                bool clean) {
+  const SlotTables tables(store);
+  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
+    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
+      return false;
+    return tables.free(n.layout_index, n.node_id, clean);
+  });
+}
+
 // The run checks of `run_slots_free` for the slots a held stay vouches for,
 // which read the store's tables alone.
 bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
@@ -179,7 +191,8 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   const bool free =
-      later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
+      later ? slots_free(run->first(1), store, paths_held, store.dirty_only_claimed()) &&
+                  vouched_slots_free(*later, store)
             : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
   return ReusableRun{*run, &entry, same_path, later};
@@ -210,7 +223,7 @@ void hang_first(RetainedNode& first, std::optional<std::uint32_t> parent, const 
 // take-over tests of them.
 void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                   std::vector<RetainedNode>& list, FlattenCx& cx) {
+                   LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
   const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
@@ -227,28 +240,29 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
       base::fatal("memo run: a parent outside the run");
     ids_follow = ids_follow && (i < 2 || node.node_id == run[1].node_id + (i - 1));
   }
+  const KeptChildren children =
+      store.keep_run(slots, static_cast<std::uint32_t>(start), LayoutStore::KeptBoxes::Held);
   cx.stayed.add(start, run.size(),
                 ids_follow && run.size() > 1
-                    ? std::optional(commit::LaterRecords{slots, run[1].node_id})
+                    ? std::optional(commit::LaterRecords{slots, run[1].node_id, children})
                     : std::nullopt);
   hang_first(run.front(), parent, element, child_index);
 }
 
 // A run whose later records a held stay vouches for stays without reading
-// them: their placeholders hold, and their slots are the stay's. Answers
-// the run's slots.
-std::span<const std::uint32_t> stay_vouched(std::span<RetainedNode> run,
-                                            const commit::LaterRecords& later,
-                                            std::optional<std::uint32_t> parent, const El& element,
-                                            std::size_t child_index,
-                                            std::vector<RetainedNode>& list, FlattenCx& cx) {
+// them: their placeholders hold, and their slots are the stay's, kept with
+// where the stay's keep put their children.
+void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
+                  std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
+                  LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   commit::fill_placeholder(placeholders.front(), run.front());
   later.slots.front() = run.front().layout_index;
-  cx.stayed.add(start, run.size(), later);
+  const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
+                                               LayoutStore::KeptBoxes::Held, later.children);
+  cx.stayed.add(start, run.size(), commit::LaterRecords{later.slots, later.first_id, children});
   hang_first(run.front(), parent, element, child_index);
-  return later.slots;
 }
 
 // The run under its own paths: moved while the pass may consume the
@@ -269,13 +283,11 @@ RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
   if (cx.carried_slots.size() < run.size()) cx.carried_slots.resize(run.size());
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
-    std::span<const std::uint32_t> kept = slots;
     if (reusable.later) {
-      kept = stay_vouched(run, *reusable.later, parent, element, child_index, list, cx);
+      stay_vouched(run, *reusable.later, parent, element, child_index, store, list, cx);
     } else {
-      stay_in_place(run, slots, parent, element, child_index, list, cx);
+      stay_in_place(run, slots, parent, element, child_index, store, list, cx);
     }
-    store.keep_run(kept, static_cast<std::uint32_t>(n0), LayoutStore::KeptBoxes::Held);
     return RunCarry::Stayed;
   }
   for (std::size_t i = 0; i < run.size(); ++i)
@@ -399,12 +411,7 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
-  const SlotTables tables(store);
-  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-      return false;
-    return tables.free(n.layout_index, n.node_id, false);
-  });
+  return slots_free(run, store, paths_held, false);
 }
 
 // The element model carries no image whose pixel size could be read again,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "tarn-layout/store.h"
 
 namespace tarn::commit {
 
@@ -30,11 +31,13 @@ struct IndexRange {
 // hold vouches for while it stands: their layout slots, side by side in
 // the table of `HeldRuns` after the first record's from `slots_from`, and
 // the first one's id, which the others' follow one by one; none where
-// they do not, and then no slot is kept.
+// they do not, and then no slot is kept. With the slots, where the store
+// put their children when the stay kept them.
 struct HeldRun {
   IndexRange later;
   std::size_t slots_from = 0;
   std::optional<std::uint64_t> first_id;
+  std::optional<KeptChildren> children;
 };
 
 struct HeldRuns {
@@ -44,10 +47,12 @@ struct HeldRuns {
 
 // The slots of a run's records, the first record's first, and the id of
 // the second, which the later ones' follow: as the hold vouches for them
-// and the stay found them.
+// and the stay found them; and where the store's keep of those slots put
+// their children.
 struct LaterRecords {
   std::span<std::uint32_t> slots;
   std::uint64_t first_id = 0;
+  std::optional<KeptChildren> children;
 };
 
 class StayedRuns {
@@ -66,10 +71,11 @@ class StayedRuns {
     if (!ranges_.empty() && start < ranges_.back().end) base::fatal("stayed runs out of order");
     ranges_.push_back({start, start + count});
     HeldRun& run = held_.runs.emplace_back(
-        HeldRun{{start + 1, start + count}, held_.slots.size(), std::nullopt});
+        HeldRun{{start + 1, start + count}, held_.slots.size(), std::nullopt, std::nullopt});
     if (!later) return;
     if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
     run.first_id = later->first_id;
+    run.children = later->children;
     held_.slots.insert(held_.slots.end(), later->slots.begin(), later->slots.end());
   }
   [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
@@ -87,9 +93,11 @@ class StayedRuns {
   // found of them. A run's first node takes its parent link anew and is
   // entered by any read-back that walks past it. Hands the slots over.
   [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
+    // Both ascend, so one walk of `entered` serves every run.
     std::erase_if(held_.runs, [&, next = entered.begin()](const HeldRun& r) mutable {
       const IndexRange& later = r.later;
-      next = std::lower_bound(next, entered.end(), later.start);
+      while (next != entered.end() && *next < later.start)
+        ++next;
       const bool reached = next != entered.end() && *next < later.end;
       return later.start >= later.end || reached || later.end > rest_from;
     });
@@ -139,7 +147,8 @@ class HeldPlaceholders {
     const HeldRun* run = next_from(start);
     if (run == nullptr || run->later != IndexRange{start, start + count} || !run->first_id)
       return std::nullopt;
-    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1), *run->first_id};
+    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1), *run->first_id,
+                        run->children};
   }
 
  private:
