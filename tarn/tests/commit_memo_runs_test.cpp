@@ -598,8 +598,10 @@ TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
       {"the key", [] { return tree(memoised(7, "n")); }},
       {"the layout not ended: dirty slots", [] { return tree(memoised(7, "m")); },
        [](Frames& f) {
-         for (LayoutNode& n : f.store.nodes)
-           n.children_word |= LayoutNode::kDirty;
+         for (std::uint32_t slot = 0; slot < f.store.nodes.size(); ++slot) {
+           f.store.nodes[slot].children_word |= LayoutNode::kDirty;
+           f.store.dirty.push_back(slot);
+         }
        }},
       {"the run's last node has another id", [] { return tree(memoised(7, "m")); },
        [](Frames& f) { f.state.memo.entries.at(7).range.last_id += 1000; }},
@@ -706,9 +708,14 @@ TEST(MemoReuseRunChecks, SlotsAndAspectsRefuse) {
        [](auto& n, auto&) { n[kMemoFirst + 1].layout_index = n[0].layout_index; }},
       {"a slot claimed by this commit",
        [](auto& n, auto& s) { s.keep_node(n[kMemoFirst + 3].layout_index, 0); }},
+      // Marked and listed as a frame that ended no layout leaves it: a
+      // frame after an ended one finds only the slots it claims dirty.
       {"a dirty layout node",
        [](auto& n, auto& s) {
-         s.node(n[kMemoFirst].layout_index).children_word |= LayoutNode::kDirty;
+         const std::uint32_t slot = n[kMemoFirst].layout_index;
+         s.node(slot).children_word |= LayoutNode::kDirty;
+         s.dirty.push_back(slot);
+         s.begin_frame();
        }},
       {"an id the store does not know", [](auto& n, auto&) { n[kMemoFirst + 2].node_id = 424242; }},
   };

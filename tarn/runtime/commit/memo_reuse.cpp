@@ -61,14 +61,16 @@ class SlotTables {
       : nodes_(store.nodes),
         owners_(store.slot_owner),
         keys_(store.slot_key),
-        size_(std::min({nodes_.size(), owners_.size(), keys_.size()})) {}
+        size_(std::min({nodes_.size(), owners_.size(), keys_.size()})),
+        clean_(store.dirty_only_claimed()) {}
 
   // Whether `slot` inside the store holds `id`, not yet claimed by this
-  // commit and, unless the store is known `clean`, not dirty. `id` is an
-  // id, not kNoKey, which an empty slot's key is.
-  [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id, bool clean) const {
+  // commit and not dirty. `id` is an id, not kNoKey, which an empty slot's
+  // key is. While only claimed slots can be dirty, an unclaimed one's node
+  // is not read.
+  [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id) const {
     if (slot >= size_ || keys_[slot] != id) return false;
-    return owners_[slot] == LayoutStore::kUnclaimed && (clean || !nodes_[slot].dirty());
+    return owners_[slot] == LayoutStore::kUnclaimed && (clean_ || !nodes_[slot].dirty());
   }
 
  private:
@@ -76,6 +78,7 @@ class SlotTables {
   std::span<const std::uint32_t> owners_;
   std::span<const std::uint64_t> keys_;
   std::size_t size_;
+  bool clean_;
 };
 
 // Whether the parent index of a run's `i`-th node, the run starting at
@@ -145,26 +148,13 @@ std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, Flatt
   return cx.held.vouched(range.first + 1, range.count - 1);
 }
 
-// The run checks of `run_slots_free`, where a `clean` store needs no slot's
-// node read for its dirty mark.
-bool slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held,
-                bool clean) {
-  const SlotTables tables(store);
-  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-      return false;
-    return tables.free(n.layout_index, n.node_id, clean);
-  });
-}
-
 // The run checks of `run_slots_free` for the slots a held stay vouches for,
 // which read the store's tables alone.
 bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
   const SlotTables tables(store);
-  const bool clean = store.dirty_only_claimed();
   const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
   for (std::size_t k = 0; k < later_slots.size(); ++k)
-    if (!tables.free(later_slots[k], later.first_id + k, clean)) return false;
+    if (!tables.free(later_slots[k], later.first_id + k)) return false;
   return true;
 }
 
@@ -191,8 +181,7 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   const bool free =
-      later ? slots_free(run->first(1), store, paths_held, store.dirty_only_claimed()) &&
-                  vouched_slots_free(*later, store)
+      later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
             : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
   return ReusableRun{*run, &entry, same_path, later};
@@ -411,7 +400,12 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 }
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
-  return slots_free(run, store, paths_held, false);
+  const SlotTables tables(store);
+  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
+    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
+      return false;
+    return tables.free(n.layout_index, n.node_id);
+  });
 }
 
 // The element model carries no image whose pixel size could be read again,

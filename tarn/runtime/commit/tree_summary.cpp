@@ -85,7 +85,7 @@ void note_pass_features(NodeFeatures& f, const RetainedNode& node) {
     if (commit::reveals_words(node)) f.add(NodeFeature::TextReveal);
   }
   if (node.visual && shows_picture(node)) f.add(NodeFeature::Image);
-  if (node.extras && node.anchor() != nullptr) f.add(NodeFeature::Anchored);
+  if (node.anchor() != nullptr) f.add(NodeFeature::Anchored);
 }
 
 void note_features(AnyFeatures& any, const RetainedNode& node) {
