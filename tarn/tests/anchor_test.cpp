@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -182,6 +185,100 @@ TEST(ApplyLayoutResults, MirrorsChildrenOfRightToLeftParentsUnlessTheyKeepTheirP
       << "a right-to-left node's left and right insets change places";
 }
 
+// A root holding a row of two children, the second of which keeps its
+// place in a right-to-left row, laid out and read back in a frame that
+// ended: every box the store holds is then one its node was read back
+// with, and a box set afterwards is marked written as a layout marks it.
+struct ReadRow {
+  std::unique_ptr<Runtime> rt = make_runtime(800, 600);
+  LayoutStore store = LayoutStore::with_capacity(4);
+  std::uint32_t root = 0, row = 0, child = 0, kept = 0;
+
+  explicit ReadRow(bool rtl) {
+    root = add_node(*rt, std::nullopt, "root");
+    row = add_node(*rt, root, "row");
+    child = add_node(*rt, row, "child");
+    kept = add_node(*rt, row, "kept");
+    rt->tree.nodes[row].rtl = rtl;
+    rt->tree.nodes[kept].no_mirror = true;
+    store.begin_frame();
+    const std::uint32_t leaves[] = {claim(child, {}), claim(kept, {})};
+    const std::uint32_t row_slot[] = {claim(row, leaves)};
+    const std::uint32_t root_slot = claim(root, row_slot);
+    lay(root, {0, 0}, {800, 600});
+    lay(row, {50, 10}, {300, 40}, {1, 2, 3, 4});
+    lay(child, {20, 5}, {100, 30}, {4, 3, 2, 1});
+    lay(kept, {20, 5}, {100, 30});
+    apply_layout_results({&rt->scroll.states, 800, 600}, store, rt->tree.nodes, {});
+    std::uint32_t slot = root_slot;
+    store.end_frame(slot, [&](std::uint32_t owner, std::uint32_t moved_to) {
+      rt->tree.nodes[owner].layout_index = moved_to;
+    });
+  }
+
+  std::uint32_t claim(std::uint32_t i, std::span<const std::uint32_t> children) {
+    const std::size_t mark = store.child_stack.size();
+    for (const std::uint32_t c : children)
+      store.push_child(c);
+    const std::uint32_t slot =
+        store.update_node(rt->tree.nodes[i].node_id, i, PackedStyle(), false, 0, false, mark, false)
+            .index;
+    rt->tree.nodes[i].layout_index = slot;
+    return slot;
+  }
+
+  void lay(std::uint32_t i, Point at, Point size, std::array<float, 4> insets = {}) {
+    LayoutNode& n = store.node(rt->tree.nodes[i].layout_index);
+    n.location[0] = at.x;
+    n.location[1] = at.y;
+    n.size[0] = size.x;
+    n.size[1] = size.y;
+    std::ranges::copy(insets, n.inset);
+  }
+};
+
+// A node whose box no layout wrote holds the size and insets it was read
+// back with, so below a parent that moved it is only placed again: its
+// place follows the parent as a read-back of every box gives it, and the
+// insets it holds stay, whichever road the read-back takes.
+TEST(ApplyLayoutResults, PlacesAnUnwrittenNodeAgainBelowAMovedParentAndKeepsItsInsets) {
+  struct Case {
+    const char* what;
+    bool rtl;
+    Point row_at;
+    float row_width;
+    Corners child;
+    Corners kept;
+  };
+  const std::vector<Case> cases = {
+      {"the row moves down", false, {50, 30}, 300, {70, 35, 170, 65}, {70, 35, 170, 65}},
+      {"the row moves right", false, {60, 10}, 300, {80, 15, 180, 45}, {80, 15, 180, 45}},
+      {"a right-to-left row widens", true, {50, 10}, 340, {270, 15, 370, 45}, {70, 15, 170, 45}},
+      {"a right-to-left row moves", true, {40, 10}, 300, {220, 15, 320, 45}, {60, 15, 160, 45}},
+  };
+  const std::array<float, 4> held = {9, 8, 7, 6};
+  for (const bool whole : {true, false})
+    for (const Case& c : cases) {
+      ReadRow t(c.rtl);
+      std::vector<RetainedNode>& nodes = t.rt->tree.nodes;
+      nodes[t.child].insets = held;
+      t.lay(t.row, c.row_at, {c.row_width, 40}, {1, 2, 3, 4});
+      t.store.note_box_written(nodes[t.row].layout_index);
+      const ReadBackContext cx{&t.rt->scroll.states, 800, 600};
+      if (whole) {
+        apply_layout_results(cx, t.store, nodes, {});
+      } else {
+        const std::uint32_t written[] = {t.row};
+        apply_layout_results(cx, t.store, nodes, {}, written);
+      }
+      const char* road = whole ? " (whole list)" : " (layout tree)";
+      EXPECT_EQ(nodes[t.child].laid_rect, c.child) << c.what << road;
+      EXPECT_EQ(nodes[t.kept].laid_rect, c.kept) << c.what << road;
+      EXPECT_EQ(nodes[t.child].size, (Point{100, 30})) << c.what << road;
+      EXPECT_EQ(nodes[t.child].insets, held) << c.what << road;
+    }
+}
+
 // A window of 400 by 300: a list scrolled by `scrolled` holding a button,
 // and a pop-up anchored below the button.
 struct AnchoredTree {
@@ -308,13 +405,15 @@ TEST(PlaceAnchored, MovesTheFrameBesideTheAnchorAndGrowsFromTheNearEdge) {
   const Corners button{100, 100, 160, 120};
 
   AnchoredPaintState plain;
-  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 1.0f, false, plain);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 1.0f, false,
+                 plain);
   EXPECT_EQ(plain.translation, (Point{90, 104}));
   EXPECT_FLOAT_EQ(plain.scale.scale, 1.0f);
   EXPECT_FLOAT_EQ(plain.inherited.scale, 1.0f);
 
   AnchoredPaintState grown;
-  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, false, grown);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, false,
+                 grown);
   // Placed at (100, 128) at twice the size: it grows from its top-left
   // corner, the start of the edge that faces the anchor.
   EXPECT_EQ(grown.scale.origin, (Point{100, 128}));
@@ -324,7 +423,8 @@ TEST(PlaceAnchored, MovesTheFrameBesideTheAnchorAndGrowsFromTheNearEdge) {
   EXPECT_FALSE(grown.stop);
 
   AnchoredPaintState stopped;
-  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, true, stopped);
+  place_anchored(rt->tree.nodes[popup], rt->metrics, rt->motion.scene, below, button, 2.0f, true,
+                 stopped);
   EXPECT_TRUE(stopped.stop);
   EXPECT_FLOAT_EQ(stopped.inherited.scale, 1.0f) << "a stop keeps the scale from the children";
 }

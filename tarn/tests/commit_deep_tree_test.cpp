@@ -93,6 +93,9 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
   // the element's own.
   const El repeats = memo_of(El{}.child(El{}.key("a")).child(El{}.key("a")));
   const El apart = memo_of(El{}.child(El{}.key("a")));
+  // Recordings that reach far in depth, and in elements.
+  const El deep = memo_of(chain(kMaxTreeDepth - 1));
+  const El wide = memo_of(El{}.children(std::vector<El>(70'000)));
   struct Case {
     std::string_view name;
     El tree;
@@ -114,6 +117,10 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
       {"keys repeat, a child of its own", El(repeats).child(El{}.key("b")), 2, 4, 1},
       {"keys apart", apart, 2, 2},
       {"keys apart, a child of its own repeats one", El(apart).child(El{}.key("a")), 2, 3, 1},
+      {"deep", deep, kMaxTreeDepth - 1, kMaxTreeDepth - 1},
+      {"deep, twice", El{}.child(deep).child(deep), kMaxTreeDepth, 2 * kMaxTreeDepth - 1},
+      {"wide", wide, 2, 70'001},
+      {"wide, twice", El{}.child(wide).child(wide), 3, 140'003},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

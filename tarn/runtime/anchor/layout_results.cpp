@@ -87,20 +87,19 @@ class AnchoredNodes {
   std::size_t next_;
 };
 
-// Inlined into both roads of the read-back: a frame that flattened every
-// node afresh reads every box, and a call a node would cost it more. `n` is
-// the node's layout node.
-[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx, const LayoutNode& n,
-                                                 std::span<RetainedNode> nodes, std::size_t index,
-                                                 bool anchored) {
+// Where the node stands, from its layout node's location and the size it
+// holds: mirrored in a right-to-left parent unless it keeps its place, and
+// beside its target as drawn when it is anchored. Inlined into every road
+// of the read-back: a frame that flattened every node afresh places every
+// node, and a call a node would cost it more.
+[[gnu::always_inline]] inline void place_node(const ReadBackContext& cx, const LayoutNode& n,
+                                              std::span<RetainedNode> nodes, std::size_t index,
+                                              bool anchored) {
   RetainedNode& node = nodes[index];
   const RetainedNode* parent = node.parent ? &parent_of(nodes, *node.parent) : nullptr;
   float x = n.location[0];
-  if (parent && parent->rtl && !node.no_mirror) x = parent->size.x - x - n.size[0];
+  if (parent && parent->rtl && !node.no_mirror) x = parent->size.x - x - node.size.x;
   node.local_pos = {x, n.location[1]};
-  node.size = {n.size[0], n.size[1]};
-  node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
-  if (node.rtl) std::swap(node.insets[0], node.insets[2]);
   const Point origin = parent ? Point{parent->laid_rect[0], parent->laid_rect[1]} : Point{};
   if (const AnchorSpec* anchor = anchored ? node.anchor() : nullptr; anchor && index != 0) {
     const std::optional<std::size_t> target = anchor_target(nodes, index);
@@ -122,15 +121,31 @@ class AnchoredNodes {
   node.laid_rect = {left, top, left + node.size.x, top + node.size.y};
 }
 
-// What a node's children read of it: where it starts and how wide it is.
-bool same_origin_and_width(const Corners& rect, float width, const RetainedNode& now) {
-  return std::bit_cast<std::uint32_t>(rect[0]) == std::bit_cast<std::uint32_t>(now.laid_rect[0]) &&
-         std::bit_cast<std::uint32_t>(rect[1]) == std::bit_cast<std::uint32_t>(now.laid_rect[1]) &&
-         std::bit_cast<std::uint32_t>(width) == std::bit_cast<std::uint32_t>(now.size.x);
+// The whole read-back of a node whose box was written. `n` is the node's
+// layout node.
+[[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx, const LayoutNode& n,
+                                                 std::span<RetainedNode> nodes, std::size_t index,
+                                                 bool anchored) {
+  RetainedNode& node = nodes[index];
+  node.size = {n.size[0], n.size[1]};
+  node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
+  if (node.rtl) std::swap(node.insets[0], node.insets[2]);
+  place_node(cx, n, nodes, index, anchored);
 }
 
-// Reads a node whose box was not written again where its parent moved or
+// What a node's children read of it is where it starts and how wide it is,
+// and a node placed again keeps its width.
+bool same_origin(const Corners& rect, const RetainedNode& now) {
+  return std::bit_cast<std::uint32_t>(rect[0]) == std::bit_cast<std::uint32_t>(now.laid_rect[0]) &&
+         std::bit_cast<std::uint32_t>(rect[1]) == std::bit_cast<std::uint32_t>(now.laid_rect[1]);
+}
+
+// Places a node whose box was not written again where its parent moved or
 // it is anchored, and tells whether what its children read of it changed.
+// Its size and insets follow from its layout node and its own direction
+// alone, and it holds the ones it was read back with, so only its place is
+// read again: the insets lie on a line of the node no other step of the
+// read-back touches, and the size beside them in the layout node.
 [[gnu::always_inline]] inline bool read_back_unwritten(const ReadBackContext& cx,
                                                        const LayoutStore& store,
                                                        std::span<RetainedNode> nodes,
@@ -139,9 +154,8 @@ bool same_origin_and_width(const Corners& rect, float width, const RetainedNode&
   RetainedNode& node = nodes[index];
   if (!parent_moved && !anchored) return false;
   const Corners rect = node.laid_rect;
-  const float width = node.size.x;
-  read_back_one(cx, store.node(node.layout_index), nodes, index, anchored);
-  return !same_origin_and_width(rect, width, node);
+  place_node(cx, store.node(node.layout_index), nodes, index, anchored);
+  return !same_origin(rect, node);
 }
 
 // The whole-list road from `from` on, with the moved marks of the nodes
@@ -297,10 +311,11 @@ class TreeReadBack {
 // A node's boxes follow from its layout node, its parent's boxes and its
 // own flags, and an anchored node's from its target's as drawn. A node
 // whose layout box was not written since the committed frame holds the
-// boxes it was read back with, so it is read again only when its parent's
-// moved, or when it is anchored; and it moves its children only when what
-// they read of it changed. A written node may hold no boxes at all (it was
-// flattened afresh), so its children are always read again.
+// boxes it was read back with, so it is placed again only when its parent's
+// moved, or when it is anchored (its size and insets stand); and it moves
+// its children only when what they read of it changed. A written node may
+// hold no boxes at all (it was flattened afresh), so its children are
+// always read again.
 void apply_layout_results(const ReadBackContext& cx, const LayoutStore& store,
                           std::span<RetainedNode> nodes, std::span<const std::uint32_t> anchored) {
   std::vector<std::uint8_t> moved(nodes.size(), 0);

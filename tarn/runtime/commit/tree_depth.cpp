@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -22,13 +24,22 @@ namespace {
 // reference keeps the record's address from being taken by another: the
 // counts stand while the record lives. A record nobody holds any more has
 // let go of its elements already, and its entry goes.
+// A walk reads the entries of a view's rows one after another, so an
+// entry holds its counts narrowed, in 24 bytes: a commit numbers the nodes
+// of its list in 32 bits, one an element (virtual lists and repeating
+// levels are fewer than elements), and a recording is kept only when its
+// walk stayed within the depth bound.
 struct RecordedExtent {
-  base::Weak<MemoRecord> record;
-  TreeExtent extent;
+  const MemoRecord* record = nullptr;
+  std::uint32_t elements = 0;
+  std::uint32_t virtual_lists = 0;
+  std::uint32_t repeating_levels = 0;
+  std::uint16_t depth = 0;
   // Whether the recorded children, as one level, may repeat a key: each
   // row of a list holds its memo, and its level is the recording's.
   bool level_may_repeat = false;
 };
+static_assert(kMaxTreeDepth <= std::numeric_limits<std::uint16_t>::max());
 
 // The recorded extents in the order the walks met them, with an index by
 // record. The walks of one view meet its memos in the same order frame
@@ -38,17 +49,23 @@ class RecordedExtents {
  public:
   // The record's entry, valid until the next `add`.
   [[nodiscard]] const RecordedExtent* find(const MemoRecord* record) {
-    if (next_ < entries_.size() && entries_[next_].key == record) return &entries_[next_++].extent;
+    if (next_ < entries_.size() && entries_[next_].record == record) return &entries_[next_++];
     const auto found = index_.find(record);
     if (found == index_.end()) return nullptr;
     next_ = found->second + 1;
-    return &entries_[found->second].extent;
+    return &entries_[found->second];
   }
 
-  const RecordedExtent& add(const MemoRecord* record, RecordedExtent extent) {
-    index_.emplace(record, static_cast<std::uint32_t>(entries_.size()));
+  // Keeps the extent of a recording, which a walk counted within the bound.
+  const RecordedExtent& add(const base::Rc<MemoRecord>& record, const TreeExtent& e,
+                            bool level_may_repeat) {
+    index_.emplace(record.get(), static_cast<std::uint32_t>(entries_.size()));
     next_ = entries_.size() + 1;
-    return entries_.emplace_back(record, std::move(extent)).extent;
+    records_.push_back(record.downgrade());
+    return entries_.emplace_back(record.get(), static_cast<std::uint32_t>(e.elements),
+                                 static_cast<std::uint32_t>(e.virtual_lists),
+                                 static_cast<std::uint32_t>(e.repeating_levels),
+                                 static_cast<std::uint16_t>(e.depth), level_may_repeat);
   }
 
   // Unheld entries go once the table has doubled since it was last thinned:
@@ -56,28 +73,38 @@ class RecordedExtents {
   // of the whole table a walk would cost each row the table's size.
   void forget_unheld() {
     if (entries_.size() < 2 * std::max<std::size_t>(thinned_size_, 64)) return;
-    std::erase_if(entries_,
-                  [](const Entry& entry) { return entry.extent.record.strong_count() == 0; });
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (records_[at].strong_count() == 0) continue;
+      entries_[kept] = entries_[at];
+      records_[kept] = std::move(records_[at]);
+      ++kept;
+    }
+    entries_.resize(kept);
+    records_.resize(kept);
     index_.clear();
     for (std::uint32_t at = 0; at < entries_.size(); ++at)
-      index_.emplace(entries_[at].key, at);
+      index_.emplace(entries_[at].record, at);
     next_ = 0;
     thinned_size_ = entries_.size();
   }
 
  private:
-  struct Entry {
-    const MemoRecord* key = nullptr;
-    RecordedExtent extent;
-  };
-
-  std::vector<Entry> entries_;
+  std::vector<RecordedExtent> entries_;
+  // Each entry's record, beside the entries: only thinning reads them.
+  std::vector<base::Weak<MemoRecord>> records_;
   std::unordered_map<const MemoRecord*, std::uint32_t> index_;
   std::size_t next_ = 0;
   // The table's size when it last let its unheld entries go.
   std::size_t thinned_size_ = 0;
 };
 thread_local RecordedExtents recorded_extents;
+
+// The elements the walks have still to enter, with their levels. The
+// walks of a thread share one stack, a walk nested in a memo taking the
+// entries above its caller's: a list's level puts every row on it, and a
+// stack of its own would be grown and copied again at each walk.
+thread_local std::vector<std::pair<const El*, std::size_t>> walk_stack;
 
 // The walk: an element's levels, elements, virtual lists and levels whose
 // keys may repeat. With `recorded`, a memo's children are counted by the
@@ -86,7 +113,14 @@ class ExtentWalk {
  public:
   // `base` is the level of the element whose children the walk counts
   // from, so that the bound holds for the whole tree.
-  ExtentWalk(RecordedExtents* recorded, std::size_t base) : recorded_(recorded), base_(base) {}
+  ExtentWalk(RecordedExtents* recorded, std::size_t base)
+      : recorded_(recorded), base_(base), from_(pending_.size()) {}
+  ExtentWalk(const ExtentWalk&) = delete;
+  ExtentWalk& operator=(const ExtentWalk&) = delete;
+  // A walk stopped at the bound leaves what it had still to enter.
+  ~ExtentWalk() {
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(from_), pending_.end());
+  }
 
   // The extent of `root`'s tree, stopped as it passes the bound.
   TreeExtent tree(const El& root) {
@@ -139,10 +173,10 @@ class ExtentWalk {
     const RecordedExtent* below = recorded_extent(*e.memo, base_ + depth);
     if (below == nullptr) return false;
     if (level_keys_may_repeat(e, below->level_may_repeat)) ++extent_.repeating_levels;
-    extent_.elements += below->extent.elements;
-    extent_.virtual_lists += below->extent.virtual_lists;
-    extent_.repeating_levels += below->extent.repeating_levels;
-    if (below->extent.depth != 0) reach(depth + below->extent.depth);
+    extent_.elements += below->elements;
+    extent_.virtual_lists += below->virtual_lists;
+    extent_.repeating_levels += below->repeating_levels;
+    if (below->depth != 0) reach(depth + below->depth);
     return true;
   }
 
@@ -153,13 +187,12 @@ class ExtentWalk {
     const std::span<const El> children = record->snapshot.children_list;
     const std::optional<TreeExtent> extent = ExtentWalk(recorded_, level).children_of(children);
     if (!extent) return nullptr;
-    return &recorded_->add(
-        record.get(), RecordedExtent{record.downgrade(), *extent, siblings_may_repeat(children)});
+    return &recorded_->add(record, *extent, siblings_may_repeat(children));
   }
 
   // False once it passes the bound, with what it reached.
   bool walk() {
-    while (!pending_.empty()) {
+    while (pending_.size() > from_) {
       const auto [e, depth] = pending_.back();
       pending_.pop_back();
       ++extent_.elements;
@@ -175,7 +208,9 @@ class ExtentWalk {
   RecordedExtents* recorded_;
   std::size_t base_;
   TreeExtent extent_;
-  std::vector<std::pair<const El*, std::size_t>> pending_;
+  std::vector<std::pair<const El*, std::size_t>>& pending_ = walk_stack;
+  // Where this walk's entries start on the stack.
+  std::size_t from_;
 };
 
 }  // namespace
