@@ -117,6 +117,57 @@ TEST(MemoRuns, OnlyRunsInsideTheListAreFiledAndNoRunListKeepsTheMap) {
   EXPECT_TRUE(unrelated.empty());
 }
 
+// An entry is found where the last lookup left off without the index, and
+// anywhere else through it; an entry that goes leaves its place to the last
+// one, which stays found and is asked in its turn.
+TEST(MemoRuns, EntriesAreFoundInTheirFilingOrderAndStayFoundAsOthersGo) {
+  MemoEntries entries;
+  for (const std::uint64_t id : {10, 20, 30, 40})
+    entries.emplace(id, entry_at(id, 1, id, id));
+  entries.emplace(20, entry_at(99, 1, 99, 99));  // an id held keeps its entry
+  struct Case {
+    const char* what;
+    std::uint64_t id;
+    std::size_t next;
+    std::optional<std::uint64_t> first;  // none: not found
+    std::size_t next_after;
+  } cases[] = {
+      {"where the last lookup left off", 20, 1, 20, 2},
+      {"further on", 40, 1, 40, 4},
+      {"from past the end", 10, 4, 10, 1},
+      {"an unknown id leaves the place", 50, 2, std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    std::size_t next = c.next;
+    const MemoEntry* found = std::as_const(entries).find(c.id, next);
+    ASSERT_EQ(found != nullptr, c.first.has_value()) << c.what;
+    if (found != nullptr) {
+      EXPECT_EQ(found->range.first, *c.first) << c.what;
+    }
+    EXPECT_EQ(next, c.next_after) << c.what;
+  }
+
+  std::vector<std::uint64_t> asked;
+  entries.keep_if([&](MemoEntry& entry) {
+    asked.push_back(entry.range.first);
+    entry.range.count = 2;
+    return entry.range.first == 20 || entry.range.first == 40;
+  });
+  // 40 takes 10's place and is asked there; 30, then last, just goes.
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{10, 40, 20, 30}));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_FALSE(entries.contains(10));
+  EXPECT_FALSE(entries.contains(30));
+  for (const auto& [id, place] : {std::pair<std::uint64_t, std::size_t>{40, 0}, {20, 1}}) {
+    std::size_t next = 1 - place;
+    MemoEntry* found = entries.find(id, next);
+    ASSERT_NE(found, nullptr) << id;
+    EXPECT_EQ(found->range.first, id);
+    EXPECT_EQ(found->range.count, 2u);
+    EXPECT_EQ(next, place + 1) << id;
+  }
+}
+
 TEST(MemoRuns, RemapKeepsWholeRunsAndCountsTheSurvivors) {
   MemoMap map;
   map.node_count = 6;

@@ -81,6 +81,8 @@ struct FlattenCx {
   PathIds& ids;
   std::size_t old_limit = 0;
   std::size_t cursor = 0;  // the next old record expected in order
+  // The memo entry the next lookup tries first (`MemoEntries::find`).
+  std::size_t memo_next = 0;
   // One past the last old record taken over or moved out so far, each of
   // which gave its path away: every old record from here on that is not
   // taken holds its path, and none of them was taken by this pass.

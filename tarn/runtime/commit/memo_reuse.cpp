@@ -165,9 +165,9 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
   if ((element.flags & El::kMemoAtChildren) != 0 || !element.memo) return std::nullopt;
   const MemoRecord& record = **element.memo;
   if (record.valid == 0 || cx.memo_map.entries.empty()) return std::nullopt;
-  const auto found = cx.memo_map.entries.find(record.memo_id);
-  if (found == cx.memo_map.entries.end()) return std::nullopt;
-  const MemoEntry& entry = found->second;
+  const MemoEntry* found = cx.memo_map.entries.find(record.memo_id, cx.memo_next);
+  if (found == nullptr) return std::nullopt;
+  const MemoEntry& entry = *found;
   const std::optional<std::span<RetainedNode>> run = recorded_run(entry, cx);
   if (!run || entry.inputs != inputs || !entry.aspects_current) return std::nullopt;
   if (element.key_text != run->front().key) return std::nullopt;

@@ -1,9 +1,9 @@
 #include "tarn/runtime/commit/memo_runs.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
+#include "base/fatal.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -46,17 +46,13 @@ void rebase_entries(MemoMap& map, std::span<const RetainedNode> nodes,
                     std::span<const ReuseRecord> moves) {
   const std::vector<std::uint64_t> ids = ids_if_needed(nodes, moves);
   const MoveLookup lookup(moves);
-  for (auto it = map.entries.begin(); it != map.entries.end();) {
-    MemoEntry& entry = it->second;
+  map.entries.keep_if([&](MemoEntry& entry) {
     const bool moved = !std::exchange(entry.filed, false);
-    if (moved && !reuse_range_move(entry.range, lookup, ids)) {
-      it = map.entries.erase(it);
-      continue;
-    }
+    if (moved && !reuse_range_move(entry.range, lookup, ids)) return false;
     if (moved && !ids.empty() && entry.shape)
       entry.shape->ids_follow = ids_follow(ids, entry.range);
-    ++it;
-  }
+    return true;
+  });
 }
 
 // Whether the entry's shape holds for the run filed under it: a run
@@ -67,6 +63,9 @@ bool shape_stands(const MemoEntry& entry, const MemoRun& run, std::uint64_t firs
 }
 
 void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<const MemoRun> runs) {
+  // The runs come in the order the flatten met their memos, as the last
+  // commit's did.
+  std::size_t next = 0;
   for (const MemoRun& run : runs) {
     if (!files(run, nodes)) continue;
     const std::span<const RetainedNode> records = nodes.subspan(run.first, run.count);
@@ -76,8 +75,8 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
         run.aspects_current ? *run.aspects_current : run_aspects_current(records);
     // A memo filed again, as every run carried over is, keeps its entry:
     // one lookup, and no region made and dropped a run.
-    const auto found = map.entries.find(run.memo_id);
-    if (found == map.entries.end()) {
+    MemoEntry* found = map.entries.find(run.memo_id, next);
+    if (found == nullptr) {
       map.entries.emplace(run.memo_id, MemoEntry{.range = ReuseRange{run.first, run.count, first_id,
                                                                      last_id, SharedPath::make()},
                                                  .inputs = run.inputs,
@@ -86,7 +85,7 @@ void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<cons
                                                  .shape = run_shape(records)});
       continue;
     }
-    MemoEntry& entry = found->second;
+    MemoEntry& entry = *found;
     if (!shape_stands(entry, run, first_id)) entry.shape = run_shape(records);
     ReuseRange& range = entry.range;
     range.first = run.first;
@@ -119,8 +118,42 @@ void remap_memo_entries(MemoMap& map, std::span<const std::optional<std::uint64_
   map.node_count = static_cast<std::uint64_t>(
       std::count_if(survivors.begin(), survivors.begin() + static_cast<std::ptrdiff_t>(counted),
                     [](const std::optional<std::uint64_t>& s) { return s.has_value(); }));
-  for (auto it = map.entries.begin(); it != map.entries.end();)
-    it = reuse_range_remap(it->second.range, survivors) ? std::next(it) : map.entries.erase(it);
+  map.entries.keep_if([&](MemoEntry& entry) { return reuse_range_remap(entry.range, survivors); });
+}
+
+std::size_t MemoEntries::position(std::uint64_t memo_id) const {
+  const auto found = index_.find(memo_id);
+  if (found == index_.end()) base::fatal("memo entries: no entry under the id");
+  return found->second;
+}
+
+const MemoEntry& MemoEntries::at(std::uint64_t memo_id) const {
+  return slots_[position(memo_id)].entry;
+}
+
+MemoEntry& MemoEntries::at(std::uint64_t memo_id) {
+  return slots_[position(memo_id)].entry;
+}
+
+void MemoEntries::emplace(std::uint64_t memo_id, MemoEntry entry) {
+  if (index_.try_emplace(memo_id, static_cast<std::uint32_t>(slots_.size())).second)
+    slots_.push_back({memo_id, std::move(entry)});
+}
+
+const MemoEntry* MemoEntries::find_indexed(std::uint64_t memo_id, std::size_t& next) const {
+  const auto found = index_.find(memo_id);
+  if (found == index_.end()) return nullptr;
+  next = found->second + 1;
+  return &slots_[found->second].entry;
+}
+
+void MemoEntries::remove(std::size_t at) {
+  index_.erase(slots_[at].memo_id);
+  if (at + 1 != slots_.size()) {
+    slots_[at] = std::move(slots_.back());
+    index_[slots_[at].memo_id] = static_cast<std::uint32_t>(at);
+  }
+  slots_.pop_back();
 }
 
 }  // namespace tarn::commit

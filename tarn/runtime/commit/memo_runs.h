@@ -5,10 +5,12 @@
 // over whole instead of being flattened again; rebased whenever records move
 // as a block and renumbered when dead records are removed.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/fx_hash.h"
@@ -68,10 +70,66 @@ struct MemoEntry {
   std::optional<RunShape> shape = std::nullopt;
 };
 
+// The entries under their memo ids, side by side in the order they were
+// filed, which is the order the next flatten meets their memos in: a
+// lookup tries the entry after the one found last before it asks the
+// index, so that a view handing out the same memos reads the entries one
+// after another rather than a table's buckets and nodes. An entry goes
+// by trading places with the last one, so that the index changes for
+// those two alone.
+class MemoEntries {
+ public:
+  [[nodiscard]] bool empty() const { return slots_.empty(); }
+  [[nodiscard]] std::size_t size() const { return slots_.size(); }
+  [[nodiscard]] bool contains(std::uint64_t memo_id) const { return index_.contains(memo_id); }
+  // The entry of a memo id the map holds.
+  [[nodiscard]] const MemoEntry& at(std::uint64_t memo_id) const;
+  [[nodiscard]] MemoEntry& at(std::uint64_t memo_id);
+  // Files a new entry after the others; an id the map holds keeps its own.
+  void emplace(std::uint64_t memo_id, MemoEntry entry);
+  // The memo id's entry, tried at `next` first; `next` then names the
+  // entry after it. Valid until the next `emplace` or removal. Inline: the
+  // flatten asks once a memo, and mostly finds it there.
+  [[nodiscard]] const MemoEntry* find(std::uint64_t memo_id, std::size_t& next) const {
+    if (next < slots_.size() && slots_[next].memo_id == memo_id) return &slots_[next++].entry;
+    return find_indexed(memo_id, next);
+  }
+  [[nodiscard]] MemoEntry* find(std::uint64_t memo_id, std::size_t& next) {
+    return const_cast<MemoEntry*>(std::as_const(*this).find(memo_id, next));
+  }
+  // Keeps the entries `keep` answers true for, which it may change. An
+  // entry moved into a removed one's place is asked in its turn.
+  template <class Keep>
+  void keep_if(Keep keep) {
+    for (std::size_t at = 0; at < slots_.size();) {
+      if (keep(slots_[at].entry)) {
+        ++at;
+      } else {
+        remove(at);
+      }
+    }
+  }
+
+ private:
+  // The id beside its entry, so that a lookup in order reads them
+  // together.
+  struct Slot {
+    std::uint64_t memo_id = 0;
+    MemoEntry entry;
+  };
+
+  [[nodiscard]] std::size_t position(std::uint64_t memo_id) const;
+  [[nodiscard]] const MemoEntry* find_indexed(std::uint64_t memo_id, std::size_t& next) const;
+  void remove(std::size_t at);
+
+  std::vector<Slot> slots_;
+  std::unordered_map<std::uint64_t, std::uint32_t, base::NodeIdHash> index_;
+};
+
 // What the runtime keeps of memoised runs between commits. The two lists
 // keep their allocations from commit to commit.
 struct MemoMap {
-  std::unordered_map<std::uint64_t, MemoEntry, base::NodeIdHash> entries;
+  MemoEntries entries;
   std::vector<MemoRun> runs;
   std::vector<ReuseRecord> moved_runs;
   std::uint64_t node_count = 0;  // of the committed list
