@@ -63,9 +63,11 @@ struct alignas(64) RetainedNode {
   base::OptRc<Extras> extras;
   base::OptRc<TextSpec> text;
   base::OptRc<Handlers> handlers;
-  // A growth list's settings, or a row's own height spring.
-  base::OptRc<ListSpec> list;
   float aux_factor = 1.0f;
+  // What the node hands its children, read while they are built.
+  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_9 = 0;
+  std::uint8_t mode = 0;
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -92,10 +94,14 @@ struct alignas(64) RetainedNode {
 
   // The fifth line holds what paint's passes over every node read: the
   // records and values a kept paint track compares, the revision the keep
-  // decision and the paint order test, and the element's flags.
+  // decision and the paint order test, and the element's flags; and the
+  // list record beside the semantics and the detached byte, so that the
+  // commit's test of a list's structure features reads one line a node.
   base::OptRc<Semantics> semantics;
   base::OptRc<Decor> decor;
   base::OptRc<ElVisual> visual;
+  // A growth list's settings, or a row's own height spring.
+  base::OptRc<ListSpec> list;
   float scale = 1.0f;
   float opacity = 1.0f;
   float radius = 0.0f;
@@ -104,9 +110,6 @@ struct alignas(64) RetainedNode {
   bool detached = false;
   bool scale_animated = false;
   std::uint16_t el_flags = 0;
-  std::uint8_t inherited_3 = 0;
-  std::uint8_t inherited_9 = 0;
-  std::uint8_t mode = 0;
   // The bytes the measured text's "…" stands for when it was elided.
   std::optional<ByteRange> text_cut;
 
