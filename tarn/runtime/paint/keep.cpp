@@ -1549,8 +1549,11 @@ void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
 
 std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit, std::size_t n) {
   NotedCheckKeys& noted = frame.check_keys;
-  noted.keys.clear();
-  if (n == 0 || frame.row_hashes.size() != n) return {};
+  // Keys that describe no tree hold none of their room.
+  if (n == 0 || frame.row_hashes.size() != n) {
+    noted.keys = {};
+    return {};
+  }
   noted.commit = commit;
   noted.keys.resize_for_overwrite(n);
   return {noted.keys.data(), n};

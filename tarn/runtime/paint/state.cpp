@@ -326,13 +326,15 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<Orde
 
 // The order's features, from the nodes between the runs the commit
 // carried over from a plain tree, or else from every node, whose check
-// keys the pass notes for the keep decision when it will check them.
+// keys the pass notes for the keep decision when it will check them; the
+// pass between the runs notes none.
 OrderFeatures ordered_features(const PaintCx& px, std::span<OrderNote> notes,
                                std::span<const ReuseRecord> carried, bool last_plain) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
-  if (!carried.empty() && last_plain) return order_features(nodes, notes, carried);
-  const std::span<NodeCheckKey> keys =
-      keep_check_key_room(px.paint.pass.keep_frame, px.commit.count, nodes.size());
+  const bool between_runs = !carried.empty() && last_plain;
+  const std::span<NodeCheckKey> keys = keep_check_key_room(
+      px.paint.pass.keep_frame, px.commit.count, between_runs ? 0 : nodes.size());
+  if (between_runs) return order_features(nodes, notes, carried);
   return keys.empty() ? order_features(nodes, notes) : order_features(nodes, notes, keys);
 }
 
