@@ -27,6 +27,7 @@
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/display_list.h"
@@ -394,10 +395,6 @@ void find_subtree_ends(const PaintCx& px, KeepFrame& frame) {
   frame.open.clear();
 }
 
-std::int32_t parent_offset(const RetainedNode& node, std::uint32_t index) {
-  return node.parent ? static_cast<std::int32_t>(index - *node.parent) : 0;
-}
-
 bool node_fit(const PaintCx& px, std::uint32_t i, std::span<const NodeTextRange> selection) {
   const bool selected =
       std::ranges::any_of(selection, [i](const NodeTextRange& r) { return r.node == i; });
@@ -646,9 +643,17 @@ class NodeChecker {
   // revision declares what its entry noted, which it is not read for.
   [[gnu::always_inline]] NodeCheck check(std::uint32_t i, const RetainedNode& node,
                                          const KeepEntry& prev, bool& anchored) const {
-    if (prev.node_id != node.node_id || prev.parent_offset != parent_offset(node, i))
+    return check(i, node_check_key(node, i), node, prev, anchored);
+  }
+
+  // The same, with what the check reads of the node itself given as `key`:
+  // the node is read only for its anchor, once its revision changed.
+  [[gnu::always_inline]] NodeCheck check(std::uint32_t i, const NodeCheckKey& key,
+                                         const RetainedNode& node, const KeepEntry& prev,
+                                         bool& anchored) const {
+    if (prev.node_id != key.node_id || prev.parent_offset != key.parent_offset)
       return NodeCheck::Moved;
-    if (prev.generation != node.revision) {
+    if (prev.generation != key.revision) {
       anchored |= node.anchor() != nullptr;
       return NodeCheck::Changed;
     }
@@ -683,15 +688,18 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
   out.changed = std::move(changed);
 }
 
-// Checks each node against its last entry; none when a node stands
-// elsewhere than at its last index under its last parent. The pass over
-// every node makes no call, so that what it reads of the tables stays in
-// registers: it writes the nodes it finds changed, and the texts, to room
-// made for every node. A text is asked of its layout as it is found, while
-// its entry is in the cache. Kept out of the decision's body, whose other
-// steps would take the registers the pass needs.
-[[gnu::noinline]] std::optional<NodesSinceDecided> nodes_since_decided(
-    const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries) {
+// Checks each node against its last entry, reading the node's check key
+// from `key_of`; none when a node stands elsewhere than at its last index
+// under its last parent. The pass over every node makes no call, so that
+// what it reads of the tables stays in registers: it writes the nodes it
+// finds changed, and the texts, to room made for every node. A text is
+// asked of its layout as it is found, while its entry is in the cache.
+// Kept out of the decision's body, whose other steps would take the
+// registers the pass needs.
+template <class KeyOf>
+[[gnu::noinline]] std::optional<NodesSinceDecided> check_every_node(
+    const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries,
+    KeyOf key_of) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
   const std::size_t n = entries.size();
   const auto room = std::make_unique_for_overwrite<std::uint32_t[]>(2 * n);
@@ -704,7 +712,7 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
   const RetainedNode* node = nodes.data();
   const KeepEntry* prev = entries.data();
   for (std::uint32_t i = 0; i < n; ++i, ++node, ++prev) {
-    switch (checker.check(i, *node, *prev, anchored)) {
+    switch (checker.check(i, key_of(i, *node), *node, *prev, anchored)) {
       case NodeCheck::Moved:
         return std::nullopt;
       case NodeCheck::Changed:
@@ -722,6 +730,22 @@ void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
                            .texts = std::vector(texts, texts + text_count),
                            .text_layouts = {},
                            .anchored = anchored};
+}
+
+// The check of every node, from the keys the order pass noted where there
+// are any of this tree.
+std::optional<NodesSinceDecided> nodes_since_decided(const PaintCx& px, const KeepFrame& frame,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries) {
+  const std::span<const NodeCheckKey> noted = keep_noted_check_keys(px, frame);
+  if (!noted.empty()) {
+    const NodeCheckKey* const keys = noted.data();
+    return check_every_node(px, decided, entries,
+                            [keys](std::uint32_t i, const RetainedNode&) { return keys[i]; });
+  }
+  return check_every_node(px, decided, entries, [](std::uint32_t i, const RetainedNode& node) {
+    return node_check_key(node, i);
+  });
 }
 
 // Whether the runs lie in index order inside a tree of `n` nodes, none
@@ -867,7 +891,7 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
       carried_runs_hold(px, frame, last_checked)
           ? nodes_since_carried(px, decided, entries, frame.carried.runs, *last_checked,
                                 frame.scene_changed_nodes)
-          : nodes_since_decided(px, decided, entries);
+          : nodes_since_decided(px, frame, decided, entries);
   if (!since) return false;
   const std::vector<std::uint32_t>& changed = since->changed;
   const bool in_place = !since->anchored;
@@ -1521,6 +1545,28 @@ void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
     const auto start = static_cast<std::uint32_t>(run.new_start);
     frame.carried.runs.push_back({start, static_cast<std::uint32_t>(start + run.count)});
   }
+}
+
+std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit, std::size_t n) {
+  NotedCheckKeys& noted = frame.check_keys;
+  // Keys that describe no tree hold none of their room.
+  if (n == 0 || frame.row_hashes.size() != n) {
+    noted.keys = {};
+    return {};
+  }
+  noted.commit = commit;
+  noted.keys.resize_for_overwrite(n);
+  return {noted.keys.data(), n};
+}
+
+// A commit's apply notes the keys after it took its tree in, and until the
+// next apply the nodes' ids, revisions and parents change only as finished
+// exits leave the tree, which leaves it fewer nodes: keys of the pass's
+// commit and the tree's count are the nodes' own.
+std::span<const NodeCheckKey> keep_noted_check_keys(const PaintCx& px, const KeepFrame& frame) {
+  const NotedCheckKeys& noted = frame.check_keys;
+  if (noted.commit != px.commit.count || noted.keys.size() != px.tree.nodes.size()) return {};
+  return {noted.keys.data(), noted.keys.size()};
 }
 
 void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {

@@ -134,6 +134,25 @@ struct CarriedRuns {
   std::vector<KeepRange> runs;
 };
 
+// What the check of a node against its last entry reads of the node
+// itself.
+struct NodeCheckKey {
+  std::uint64_t node_id = 0;
+  std::uint32_t revision = 0;
+  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+
+  friend bool operator==(const NodeCheckKey&, const NodeCheckKey&) = default;
+};
+
+// The check keys of every node of the tree the latest commit applied, by
+// node index, noted by the order pass over the nodes, which reads the lines
+// they lie in: the check of every node then reads this dense table rather
+// than two lines of each node.
+struct NotedCheckKeys {
+  std::uint64_t commit = 0;
+  NodeRows<NodeCheckKey> keys;
+};
+
 // What of a text's layout its keep answers read: which measured text it
 // holds, and what a single layout is known by. While a text holds the
 // same, the row hash and fit a decision found for it stand.
@@ -212,6 +231,7 @@ struct KeepFrame {
   // drawn list as its visit began.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> visited_nodes;
   CarriedRuns carried;
+  NotedCheckKeys check_keys;
   // Set after a decision that checked the nodes, while rows stay in place.
   std::optional<CheckedDecision> checked;
 };
@@ -220,6 +240,17 @@ struct KeepFrame {
 // decision need not check node by node.
 void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
                        std::span<const ReuseRecord> carried);
+
+// As a commit applies: room for the check keys of the `n` nodes of its
+// tree, which the caller fills whole, or none when the next decision will
+// not check them, its last tables being of another size.
+[[nodiscard]] std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit,
+                                                          std::size_t n);
+
+// The check keys noted of the pass's tree, by node index; none when the
+// order pass noted none of it.
+[[nodiscard]] std::span<const NodeCheckKey> keep_noted_check_keys(const PaintCx& px,
+                                                                  const KeepFrame& frame);
 
 // Whether keep is on this frame, with its frame key, and which subtrees
 // may be copied from last frame's lists. A pass after one that kept the

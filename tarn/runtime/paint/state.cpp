@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -257,7 +258,7 @@ struct OrderBits {
     return note.bits;
   }
 
-  void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
+  [[gnu::always_inline]] void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
     const RetainedNode& n = nodes[i];
     const unsigned bits = declared(n, notes[i]);
     layering |= bits & kLayeringBit;
@@ -287,6 +288,19 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<Orde
   return bits.features();
 }
 
+// The same, noting each node's check key in `keys` (one a node) as it
+// goes: the key lies in the lines the order reads.
+OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<OrderNote> notes,
+                             std::span<NodeCheckKey> keys) {
+  OrderBits bits{.notes = notes};
+  const auto n = static_cast<std::uint32_t>(nodes.size());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    bits.note(nodes, i);
+    keys[i] = node_check_key(nodes[i], i);
+  }
+  return bits.features();
+}
+
 // The same, for a tree whose runs `carried` were taken over whole from a
 // plain tree: a carried node has no feature its old self lacked, and the
 // nodes inside a run follow its root as they did, so only the nodes
@@ -308,6 +322,20 @@ OrderFeatures order_features(std::span<const RetainedNode> nodes, std::span<Orde
   }
   bits.note_range(nodes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(nodes.size()));
   return bits.features();
+}
+
+// The order's features, from the nodes between the runs the commit
+// carried over from a plain tree, or else from every node, whose check
+// keys the pass notes for the keep decision when it will check them; the
+// pass between the runs notes none.
+OrderFeatures ordered_features(const PaintCx& px, std::span<OrderNote> notes,
+                               std::span<const ReuseRecord> carried, bool last_plain) {
+  const std::span<const RetainedNode> nodes = px.tree.nodes;
+  const bool between_runs = !carried.empty() && last_plain;
+  const std::span<NodeCheckKey> keys = keep_check_key_room(
+      px.paint.pass.keep_frame, px.commit.count, between_runs ? 0 : nodes.size());
+  if (between_runs) return order_features(nodes, notes, carried);
+  return keys.empty() ? order_features(nodes, notes) : order_features(nodes, notes, keys);
 }
 
 }  // namespace
@@ -340,9 +368,7 @@ void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried) {
   const bool last_plain = plain_at && *plain_at + 1 == px.commit.count;
   std::vector<OrderNote>& notes = px.paint.pass.order_notes;
   notes.resize(tree_nodes.size());
-  const OrderFeatures features = !carried.empty() && last_plain
-                                     ? order_features(tree_nodes, notes, carried)
-                                     : order_features(tree_nodes, notes);
+  const OrderFeatures features = ordered_features(px, notes, carried, last_plain);
   plain_at = features.plain() ? std::optional(px.commit.count) : std::nullopt;
   px.paint.pass.tree_flags = features.flags;
   px.scroll.sticky.on = features.sticky || !px.scroll.sticky.overrides.empty();

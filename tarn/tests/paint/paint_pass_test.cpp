@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -756,6 +758,26 @@ struct MemoRows {
   }
 };
 
+// A runtime painting MemoRows, with keep on or off, after two passes over
+// its first commit.
+struct MemoTwin {
+  MemoRows rows;
+  std::unique_ptr<FnView> view;
+  std::unique_ptr<Runtime> rt;
+};
+
+std::unique_ptr<MemoTwin> make_memo_twin(bool keep_on) {
+  auto twin = std::make_unique<MemoTwin>();
+  twin->view = std::make_unique<FnView>([t = twin.get()] { return t->rows.view(); });
+  twin->rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
+  twin->rt->paint.keep_on = keep_on;
+  commit_for_paint(*twin->rt, *twin->view);
+  settle(*twin->rt);
+  pass_again(*twin->rt);
+  pass_again(*twin->rt);
+  return twin;
+}
+
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
 // each step of a chain of such commits (a row built again, a colour of a
@@ -794,27 +816,11 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
        }},
       {"the list narrows", [](Runtime&, MemoRows& rows) { rows.list_width = 60.0f; }},
   };
-  struct Twin {
-    MemoRows rows;
-    std::unique_ptr<FnView> view;
-    std::unique_ptr<Runtime> rt;
-  };
-  const auto make = [](bool keep_on) {
-    auto twin = std::make_unique<Twin>();
-    twin->view = std::make_unique<FnView>([t = twin.get()] { return t->rows.view(); });
-    twin->rt = std::make_unique<Runtime>(320, 400, 2.0f, 0, test::inter_text_context());
-    twin->rt->paint.keep_on = keep_on;
-    commit_for_paint(*twin->rt, *twin->view);
-    settle(*twin->rt);
-    pass_again(*twin->rt);
-    pass_again(*twin->rt);
-    return twin;
-  };
-  const std::unique_ptr<Twin> kept = make(true);
-  const std::unique_ptr<Twin> afresh = make(false);
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (Twin* t : {kept.get(), afresh.get()}) {
+    for (MemoTwin* t : {kept.get(), afresh.get()}) {
       step.change(*t->rt, t->rows);
       commit_for_paint(*t->rt, *t->view);
       settle(*t->rt);
@@ -824,6 +830,61 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
     EXPECT_EQ(frame.checked && !frame.carried.runs.empty(), step.carried);
     EXPECT_EQ(pass_again(*kept->rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(*kept->rt) == rows_across_runtimes(*afresh->rt));
+  }
+}
+
+// The keep decision's check of every node reads the nodes' ids, revisions
+// and parents from the keys the order pass noted as the commit applied,
+// only while they are the tree's own: a commit that builds every row again
+// notes them for the passes until the next commit; one that carries rows
+// over whole reads only the nodes between them, notes none, and leaves the
+// keys of the commit before, which no longer hold for the rows it built
+// again. Each pass draws and leaves in its tables what a runtime with keep
+// off does.
+TEST(PaintKeep, TheCheckReadsOnlyKeysNotedOfItsTree) {
+  struct Step {
+    const char* name;
+    std::function<void(MemoRows&)> change;  // none: a pass without a commit
+    bool noted;
+  };
+  const auto build_all = [](MemoRows& rows) {
+    for (std::size_t i = 0; i < rows.texts.size(); ++i)
+      rows.rebuild(i);
+  };
+  const auto grow_row = [](MemoRows& rows) {
+    rows.heights[3] += 10.0f;
+    rows.rebuild(3);
+  };
+  const Step steps[] = {
+      {"every row built again", build_all, true},
+      {"a pass without a commit", nullptr, true},
+      {"a row grows, the others carried", grow_row, false},
+      {"every row built again once more", build_all, true},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (MemoTwin* t : {kept.get(), afresh.get()}) {
+      if (!step.change) continue;
+      step.change(t->rows);
+      commit_for_paint(*t->rt, *t->view);
+      settle(*t->rt);
+    }
+    Runtime& rt = *kept->rt;
+    const std::span<const NodeCheckKey> keys =
+        keep_noted_check_keys(paint_records(rt), rt.paint.pass.keep_frame);
+    EXPECT_EQ(!keys.empty(), step.noted);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+      const RetainedNode& node = rt.tree.nodes[i];
+      const NodeCheckKey own{
+          .node_id = node.node_id,
+          .revision = node.revision,
+          .parent_offset = node.parent ? static_cast<std::int32_t>(i - *node.parent) : 0};
+      EXPECT_EQ(keys[i], own) << "node " << i;
+    }
+    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
   }
 }
 
