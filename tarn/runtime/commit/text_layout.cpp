@@ -558,18 +558,23 @@ class StandingTexts {
         entered_end_(reach.entered.end()),
         rest_from_(reach.rest_from) {}
 
-  [[nodiscard]] bool stands(std::uint32_t i) {
+  // The end of the stretch from `i` on whose texts all stand; `i` itself
+  // when its text does not.
+  [[nodiscard]] std::uint64_t standing_to(std::uint32_t i) {
     while (run_ < runs_.size() && runs_[run_].new_start + runs_[run_].count <= i)
       ++run_;
     if (run_ == runs_.size() || runs_[run_].new_start > i || runs_[run_].carry != RunCarry::Moved ||
         i >= rest_from_)
-      return false;
+      return i;
     while (entered_ != entered_end_ && *entered_ < i)
       ++entered_;
     while (next_listed_ < listed_.size() && listed_[next_listed_] < i)
       ++next_listed_;
-    return (entered_ == entered_end_ || *entered_ != i) &&
-           (next_listed_ == listed_.size() || listed_[next_listed_] != i);
+    std::uint64_t to =
+        std::min<std::uint64_t>(runs_[run_].new_start + runs_[run_].count, rest_from_);
+    if (entered_ != entered_end_) to = std::min<std::uint64_t>(to, *entered_);
+    if (next_listed_ < listed_.size()) to = std::min<std::uint64_t>(to, listed_[next_listed_]);
+    return to;
   }
 
  private:
@@ -595,9 +600,13 @@ LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
       runs_in_order(carried->runs, nodes.size()))
     standing.emplace(*carried, *reach);
   const std::uint64_t last_epoch = carried != nullptr ? carried->last.epoch : 0;
+  // The stretch [i, stands_to) of the text last asked, all of whose texts
+  // stand.
+  std::uint64_t stands_to = 0;
   for (std::size_t place = 0; place < texts.size(); ++place) {
     const std::uint32_t i = texts[place];
-    if (standing && text.layout_epoch() == last_epoch && standing->stands(i)) continue;
+    if (standing && i >= stands_to) stands_to = standing->standing_to(i);
+    if (i < stands_to && text.layout_epoch() == last_epoch) continue;
     if (i >= nodes.size()) base::fatal("text layout: node out of range");
     RetainedNode& node = nodes[i];
     const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
