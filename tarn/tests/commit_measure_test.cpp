@@ -14,6 +14,7 @@
 #include "tarn-text/context.h"
 #include "tarn/el/el.h"
 #include "tarn/el/text_prepare.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/commit/measure.h"
@@ -1147,6 +1148,90 @@ TEST(CommitLeafMeasure, KeptLayoutsLayTextsOutAsTheTextContextDoes) {
     const auto* own = std::get_if<TextLayout>(&*plain[0].measured_text);
     ASSERT_TRUE(kept && own) << "order " << o;
     EXPECT_TRUE(TextLayout::ptr_eq(*kept, *own)) << "order " << o;
+  }
+}
+
+// A carried run's texts are left unread only while nothing could have
+// changed what their old nodes held: a text whose mark the run's nodes
+// lost (as a lay-out thrown away would leave it) is kept as it stands when
+// nothing tells, and laid out again when anything that vouches for it
+// does not.
+TEST(CommitText, CarriedTextsAreReadWhereAnythingDoubtsTheirLayouts) {
+  auto cx = test::inter_text_context();
+  constexpr float kScale = 1.0f;
+  const auto moved = [](std::uint64_t new_start, std::uint64_t old_start, std::uint64_t count) {
+    return ReuseRecord{
+        .new_start = new_start, .old_start = old_start, .count = count, .carry = RunCarry::Moved};
+  };
+  struct Case {
+    const char* name;
+    std::vector<ReuseRecord> runs = {};
+    std::vector<std::uint32_t> last_listed = {};
+    std::vector<std::uint32_t> filled = {};
+    std::vector<std::uint32_t> entered = {};
+    std::uint32_t rest_from = 3;
+    float last_scale = kScale;
+    std::uint64_t epoch_step = 0;
+    bool read = true;
+  };
+  const std::vector<Case> cases = {
+      {.name = "nothing doubts it", .runs = {moved(0, 0, 3)}, .read = false},
+      {.name = "a run moved from elsewhere", .runs = {moved(0, 7, 3)}, .read = false},
+      {.name = "the last lay-out listed it", .runs = {moved(0, 0, 3)}, .last_listed = {1}},
+      {.name = "listed at its old index", .runs = {moved(0, 7, 3)}, .last_listed = {8}},
+      {.name = "the carry filled it", .runs = {moved(0, 0, 3)}, .filled = {1}},
+      {.name = "a read-back entered it", .runs = {moved(0, 0, 3)}, .entered = {1}},
+      {.name = "a read-back reached the rest", .runs = {moved(0, 0, 3)}, .rest_from = 1},
+      {.name = "another scale", .runs = {moved(0, 0, 3)}, .last_scale = 2.0f},
+      {.name = "another layout epoch", .runs = {moved(0, 0, 3)}, .epoch_step = 1},
+      {.name = "outside the runs", .runs = {moved(0, 0, 1), moved(2, 2, 1)}},
+      {.name = "runs out of order", .runs = {moved(2, 2, 1), moved(0, 0, 2)}},
+      {.name = "a copied run",
+       .runs = {{.new_start = 0, .old_start = 0, .count = 3, .carry = RunCarry::Copied}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RetainedNode> nodes(3);
+    for (RetainedNode& n : nodes) {
+      TextSpec spec;
+      spec.text = "a carried text";
+      compute_layout_key(spec, kScale);
+      n.text = base::Rc<TextSpec>::make(std::move(spec));
+      n.size.x = 200.0f;
+    }
+    const std::vector<std::uint32_t> texts = {0, 1, 2};
+    lay_out_texts(*cx, nodes, texts, kScale, MeasuredLeaves(texts));
+    nodes[1].text_laid_at.reset();
+    const LaidTexts last{c.last_listed, c.last_scale, cx->layout_epoch() - c.epoch_step};
+    const CarriedTexts carried{c.runs, last, c.filled};
+    const ReadBackReach reach{c.entered, c.rest_from};
+    const LaidTexts laid =
+        lay_out_texts(*cx, nodes, texts, kScale, MeasuredLeaves(texts), &carried, &reach);
+    EXPECT_EQ(laid.texts, c.read ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{})
+        << c.name;
+    EXPECT_EQ(nodes[1].text_laid_at.has_value(), c.read) << c.name;
+  }
+}
+
+// What the last apply's lay-out told of the tree stands for the next
+// commit only: any commit begun over the tree takes it, so that an
+// outcome thrown away, whose lay-out the tree's records may keep, leaves
+// the next commit nothing to trust.
+TEST(CommitText, TheLastLayOutsReportLastsUntilACommitBeginsOverTheTree) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] { return El{}.child(el::text("a label").key("label")); });
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    bool report_stands;
+  };
+  const std::vector<Step> steps = {
+      {"a commit applied", [&] { test::commit(*rt, view); }, true},
+      {"an outcome measured and thrown away", [&] { (void)rt->measure_view_extent(view); }, false},
+      {"another commit applied", [&] { test::commit(*rt, view); }, true},
+  };
+  for (const Step& s : steps) {
+    s.run();
+    EXPECT_EQ(rt->commit.laid_texts.has_value(), s.report_stands) << s.name;
   }
 }
 

@@ -1051,6 +1051,10 @@ class ApplyPass {
     indexes_current_ = all_survive_ && indexes_hold_for(records_.tree, out_.nodes,
                                                         out_.reuse_records, ids_at_old_indexes_);
     std::vector<RetainedNode> old = std::exchange(records_.tree.nodes, {});
+    // The new list is the tree's as its lay-out left it, unless exits join
+    // it.
+    records_.commit.laid_texts =
+        all_survive_ && out_.visits ? std::optional(out_.visits->laid) : std::nullopt;
     if (all_survive_) {
       // What the commit moved over belongs to the new list now; what is
       // left is released, all but the placeholders the next flatten may

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/laid_texts.h"
 #include "tarn/runtime/commit/settle_runs.h"
 
 namespace tarn {
@@ -34,6 +35,11 @@ struct CommitRecord {
   // The runs of the last apply that kept their running motion: the commit
   // took them over unchanged and the scene still shows them in place.
   std::vector<commit::SettledRun> kept_runs;
+  // What the text lay-out of the last apply told of the tree's list, until
+  // a commit begins over that list: taken by the next measure, dropped by
+  // a relayout, whose read-back and lay-out may leave records they did not
+  // keep.
+  std::optional<commit::LaidTexts> laid_texts;
   // The nodes of the last apply whose paint track went on without motion
   // work: unchanged, plain, and at rest where the scene shows them.
   std::uint64_t kept_paint_tracks = 0;

@@ -142,13 +142,18 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
     cx.old_nodes = *cx.old_list;
   // The relayout's visits list the texts the carry looks at.
   ListVisits found = find_list_visits(nodes, fcx.shaped_runs);
-  carry_text_layouts(cx.old_nodes, nodes, found.texts, fcx.moved_runs, text);
+  const std::vector<std::uint32_t> filled =
+      carry_text_layouts(cx.old_nodes, nodes, found.texts, fcx.moved_runs, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();
   const RelayoutMetrics metrics{cx.build.width, cx.build.height, cx.build.scale,
                                 cx.build.fit_height, cx.scroll_states};
+  const std::optional<LaidTexts> last_laid = std::exchange(cx.last_laid, std::nullopt);
+  std::optional<CarriedTexts> carried;
+  if (last_laid) carried.emplace(fcx.moved_runs, *last_laid, filled);
   // The memo runs came over whole, as their old nodes stood.
-  RelayoutVisits visits = relayout_root(metrics, text, cx.store, flat.slot, nodes,
-                                        RunsCarried::AsOld, std::move(found));
+  RelayoutVisits visits =
+      relayout_root(metrics, text, cx.store, flat.slot, nodes, RunsCarried::AsOld, std::move(found),
+                    carried ? &*carried : nullptr);
   // The runs no read-back reached leave the next flatten placeholders it
   // need not write again, once this pass's commit makes the spare list.
   if (visits.read_again)

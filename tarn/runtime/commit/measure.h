@@ -19,6 +19,7 @@
 #include "tarn/memo/store.h"
 #include "tarn/runtime/commit/build_context.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/laid_texts.h"
 #include "tarn/runtime/commit/list_measure.h"
 #include "tarn/runtime/commit/relayout_root.h"
 
@@ -64,6 +65,10 @@ struct CommitCx {
   std::optional<std::string> focus_path;
   // The states of the fields the pass built but did not mount.
   FieldStateTable field_states;
+  // What the lay-out of the last commit applied told of the old list, while
+  // nothing laid out over that list since. The first pass takes it: a pass
+  // thrown away hands back what it laid out.
+  std::optional<LaidTexts> last_laid;
 };
 
 // The result of the measure step, handed to the apply step.

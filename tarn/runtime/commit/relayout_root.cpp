@@ -32,7 +32,7 @@ class Relayout {
     reach_.rest_from = static_cast<std::uint32_t>(nodes.size());
   }
 
-  RelayoutVisits run(RunsCarried carried) {
+  RelayoutVisits run(RunsCarried carried, const commit::CarriedTexts* texts) {
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
     if (fit_aspects()) lay_out(leaves);
@@ -42,10 +42,13 @@ class Relayout {
       lay_out(leaves);
       read_back(cx);
     }
-    lay_out_texts(leaves);
+    const bool as_old = carried == RunsCarried::AsOld;
+    commit::LaidTexts laid =
+        commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale, leaves,
+                              as_old ? texts : nullptr, as_old ? &reach_ : nullptr);
     RelayoutVisits out{std::move(visits_.placed_after_layout), std::move(visits_.texts),
-                       std::nullopt};
-    if (carried == RunsCarried::AsOld) out.read_again = std::move(reach_);
+                       std::nullopt, std::move(laid)};
+    if (as_old) out.read_again = std::move(reach_);
     return out;
   }
 
@@ -178,10 +181,6 @@ class Relayout {
     return true;
   }
 
-  void lay_out_texts(const commit::MeasuredLeaves& leaves) {
-    commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale, leaves);
-  }
-
   const RelayoutMetrics& m_;
   TextContext& text_;
   LayoutStore& store_;
@@ -269,13 +268,15 @@ ListVisits find_list_visits(std::span<const RetainedNode> nodes,
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes) {
   ListVisits visits = find_list_visits(nodes);
-  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(RunsCarried::Changed);
+  return Relayout(metrics, text, store, root, nodes, std::move(visits))
+      .run(RunsCarried::Changed, nullptr);
 }
 
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried, ListVisits visits) {
-  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried);
+                             RunsCarried carried, ListVisits visits,
+                             const commit::CarriedTexts* texts) {
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried, texts);
 }
 
 }  // namespace tarn

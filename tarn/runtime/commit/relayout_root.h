@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn/runtime/anchor/layout_results.h"
+#include "tarn/runtime/commit/laid_texts.h"
 #include "tarn/runtime/commit/run_shape.h"
 
 namespace tarn {
@@ -20,6 +21,10 @@ class LayoutStore;
 class ScrollTable;
 class TextContext;
 struct RetainedNode;
+
+namespace commit {
+struct CarriedTexts;
+}
 
 struct RelayoutMetrics {
   float width = 0.0f;  // window points
@@ -42,6 +47,8 @@ struct RelayoutVisits {
   // read-backs may have given new boxes. Every other node of a carried run
   // still holds its old node's id and boxes.
   std::optional<ReadBackReach> read_again;
+  // What the lay-out of the texts at their final widths did.
+  commit::LaidTexts laid;
 };
 
 // The nodes the steps after a layout look at: few nodes have an aspect
@@ -77,9 +84,11 @@ RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, 
                              std::uint32_t root, std::vector<RetainedNode>& nodes);
 
 // The relayout of a list whose visits were found already, as
-// `find_list_visits` finds them.
+// `find_list_visits` finds them. With runs carried as their old nodes
+// stood, `texts` may vouch for their texts (`lay_out_texts`).
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried, ListVisits visits);
+                             RunsCarried carried, ListVisits visits,
+                             const commit::CarriedTexts* texts = nullptr);
 
 }  // namespace tarn

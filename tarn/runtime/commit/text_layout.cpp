@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tarn-text/paragraphs/reuse.h"
 #include "tarn/el/text_prepare.h"
 #include "tarn/el/text_queries.h"
+#include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/build_scratch.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -417,11 +419,14 @@ std::vector<std::pair<std::size_t, std::size_t>> moved_in_ranges(std::span<const
 
 }  // namespace
 
-void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                        std::span<const std::uint32_t> texts, std::span<const ReuseRecord> runs,
-                        TextContext& text) {
+std::vector<std::uint32_t> carry_text_layouts(std::span<RetainedNode> old_nodes,
+                                              std::span<RetainedNode> new_nodes,
+                                              std::span<const std::uint32_t> texts,
+                                              std::span<const ReuseRecord> runs,
+                                              TextContext& text) {
+  std::vector<std::uint32_t> filled;
   // A first commit has nothing to hand on, and its texts are not read.
-  if (old_nodes.empty()) return;
+  if (old_nodes.empty()) return filled;
   IdCursor cursor;
   const auto moved_in = moved_in_ranges(runs, new_nodes.size());
   auto gap = moved_in.begin();
@@ -441,9 +446,12 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
     const std::optional<MeasuredText>& taken = old.measured_text;
     const TextSpec& before = **old.text;
     const TextSpec& after = **now.text;
+    bool gave = false;
     if (taken && !now.measured_text && std::holds_alternative<SharedParagraphs>(*taken) &&
-        (editable(now) || wants_paragraphs(after, false)))
+        (editable(now) || wants_paragraphs(after, false))) {
       now.measured_text = taken;
+      gave = true;
+    }
     const bool key_changed = after.key_valid == 0 || after.key_scale != before.key_scale ||
                              after.layout_key != before.layout_key;
     // A node that kept its revision declares the text its old node did. The
@@ -453,10 +461,13 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
       now.measured_text = taken;
       now.text_cut = old.text_cut;
       now.text_laid_at = old.text_laid_at;
+      gave = true;
     }
+    if (gave) filled.push_back(i);
     if (before.key_valid != 0 && key_changed && edited_in_place(before.text, after.text))
       text.invalidate_text(before.layout_key);
   }
+  return filled;
 }
 
 namespace {
@@ -502,20 +513,109 @@ namespace {
   node.measured_text = std::move(measured);
 }
 
+// The new indexes of the texts of the moved runs that the last lay-out
+// listed, by their old indexes, or the carry filled, ascending.
+std::vector<std::uint32_t> listed_in_runs(const CarriedTexts& carried) {
+  std::vector<std::uint32_t> listed(carried.filled.begin(), carried.filled.end());
+  const std::span<const std::uint32_t> last = carried.last.texts;
+  if (!last.empty()) {
+    for (const ReuseRecord& r : carried.runs) {
+      if (r.carry != RunCarry::Moved) continue;
+      for (auto at = std::ranges::lower_bound(last, r.old_start);
+           at != last.end() && *at < r.old_start + r.count; ++at)
+        listed.push_back(static_cast<std::uint32_t>(*at - r.old_start + r.new_start));
+    }
+  }
+  if (!std::ranges::is_sorted(listed)) std::ranges::sort(listed);
+  return listed;
+}
+
+// Whether the runs lie in the list in index order, none past its end.
+bool runs_in_order(std::span<const ReuseRecord> runs, std::size_t node_count) {
+  std::uint64_t at = 0;
+  for (const ReuseRecord& r : runs) {
+    if (r.new_start < at || r.new_start > node_count || r.count > node_count - r.new_start)
+      return false;
+    at = r.new_start + r.count;
+  }
+  return true;
+}
+
+// The texts of the moved runs whose layout stands as the last lay-out left
+// it, asked in index order. Such a text's node is its old node as the last
+// commit applied it: the flatten moved it over whole and nothing laid out
+// over that list since, the carry passes moved runs by and no read-back of
+// this commit reached it, so it holds the old node's box, insets, layout
+// and mark. The last lay-out left that mark current unless it listed the
+// text; with the same scale and epoch it still is, and laying the text out
+// would keep it as it stands.
+class StandingTexts {
+ public:
+  StandingTexts(const CarriedTexts& carried, const ReadBackReach& reach)
+      : runs_(carried.runs),
+        listed_(listed_in_runs(carried)),
+        entered_(reach.entered.begin()),
+        entered_end_(reach.entered.end()),
+        rest_from_(reach.rest_from) {}
+
+  // The end of the stretch from `i` on whose texts all stand; `i` itself
+  // when its text does not.
+  [[nodiscard]] std::uint64_t standing_to(std::uint32_t i) {
+    while (run_ < runs_.size() && runs_[run_].new_start + runs_[run_].count <= i)
+      ++run_;
+    if (run_ == runs_.size() || runs_[run_].new_start > i || runs_[run_].carry != RunCarry::Moved ||
+        i >= rest_from_)
+      return i;
+    while (entered_ != entered_end_ && *entered_ < i)
+      ++entered_;
+    while (next_listed_ < listed_.size() && listed_[next_listed_] < i)
+      ++next_listed_;
+    std::uint64_t to =
+        std::min<std::uint64_t>(runs_[run_].new_start + runs_[run_].count, rest_from_);
+    if (entered_ != entered_end_) to = std::min<std::uint64_t>(to, *entered_);
+    if (next_listed_ < listed_.size()) to = std::min<std::uint64_t>(to, listed_[next_listed_]);
+    return to;
+  }
+
+ private:
+  std::span<const ReuseRecord> runs_;
+  std::size_t run_ = 0;
+  std::vector<std::uint32_t> listed_;
+  std::size_t next_listed_ = 0;
+  std::vector<std::uint32_t>::const_iterator entered_;
+  std::vector<std::uint32_t>::const_iterator entered_end_;
+  std::uint32_t rest_from_;
+};
+
 }  // namespace
 
-void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                   std::span<const std::uint32_t> texts, float scale,
-                   const MeasuredLeaves& leaves) {
+LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
+                        std::span<const std::uint32_t> texts, float scale,
+                        const MeasuredLeaves& leaves, const CarriedTexts* carried,
+                        const ReadBackReach* reach) {
+  LaidTexts laid{.texts = {}, .scale = scale, .epoch = text.layout_epoch()};
+  std::optional<StandingTexts> standing;
+  // Runs out of order leave every text to be read.
+  if (carried != nullptr && reach != nullptr && carried->last.scale == scale &&
+      runs_in_order(carried->runs, nodes.size()))
+    standing.emplace(*carried, *reach);
+  const std::uint64_t last_epoch = carried != nullptr ? carried->last.epoch : 0;
+  // The stretch [i, stands_to) of the text last asked, all of whose texts
+  // stand.
+  std::uint64_t stands_to = 0;
   for (std::size_t place = 0; place < texts.size(); ++place) {
     const std::uint32_t i = texts[place];
+    if (standing && i >= stands_to) stands_to = standing->standing_to(i);
+    if (i < stands_to && text.layout_epoch() == last_epoch) continue;
     if (i >= nodes.size()) base::fatal("text layout: node out of range");
     RetainedNode& node = nodes[i];
     const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);
     const TextLaidAt at{width, scale, text.layout_epoch()};
     if (node.text_laid_at == at && node.measured_text) continue;
     layout_node_text(text, node, width, scale, at, leaves, place);
+    laid.texts.push_back(i);
   }
+  return laid;
 }
 
 std::uint64_t next_text_generation() {

@@ -18,10 +18,12 @@
 #include "tarn-text/measure.h"
 #include "tarn/el/byte_range.h"
 #include "tarn/memo/reuse_record.h"
+#include "tarn/runtime/commit/laid_texts.h"
 
 namespace tarn {
 
 class TextContext;
+struct ReadBackReach;
 struct RetainedNode;
 struct TextSpec;
 
@@ -128,10 +130,12 @@ struct ElidedText {
 // `texts` lists the new list's texts in index order, so that no other node
 // of either list is read. The runs the flatten moved out of the old list
 // (`runs`, the moved ones among them) left placeholders there, which hold
-// no text: the texts they brought are passed over unread.
-void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNode> new_nodes,
-                        std::span<const std::uint32_t> texts, std::span<const ReuseRecord> runs,
-                        TextContext& text);
+// no text: the texts they brought are passed over unread. Answers the new
+// nodes it gave a layout, ascending.
+std::vector<std::uint32_t> carry_text_layouts(std::span<RetainedNode> old_nodes,
+                                              std::span<RetainedNode> new_nodes,
+                                              std::span<const std::uint32_t> texts,
+                                              std::span<const ReuseRecord> runs, TextContext& text);
 
 // Whether a text changed to `now` was edited in place rather than replaced:
 // the common prefix and suffix cover at least half of the longer text.
@@ -141,12 +145,27 @@ void carry_text_layouts(std::span<RetainedNode> old_nodes, std::span<RetainedNod
 // whenever its paragraph list is replaced.
 [[nodiscard]] std::uint64_t next_text_generation();
 
+// What vouches for the texts of the runs a flatten moved over whole, as
+// their old nodes stood, from the list the last commit applied, with
+// nothing laid out over that list since: the report of its lay-out, and
+// the texts of the new list the carry gave a layout.
+struct CarriedTexts {
+  std::span<const ReuseRecord> runs;
+  const LaidTexts& last;
+  std::span<const std::uint32_t> filled;
+};
+
 // Lays the text of each node at `texts` out at the width inside its
 // insets and keeps it in the node; a text already laid out at that width,
 // scale and font epoch stays as it is. A layout `leaves` kept at the same
-// parameters serves as the one the text context would give.
-void lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                   std::span<const std::uint32_t> texts, float scale, const MeasuredLeaves& leaves);
+// parameters serves as the one the text context would give. With `carried`
+// and what the read-backs reached (`reach`), the texts of the carried runs
+// that stand as the last lay-out left them are not read. Answers which
+// texts it laid out.
+LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
+                        std::span<const std::uint32_t> texts, float scale,
+                        const MeasuredLeaves& leaves, const CarriedTexts* carried = nullptr,
+                        const ReadBackReach* reach = nullptr);
 
 // The longest text with "…" within the line limit at `width` device
 // pixels; none when the full layout already fits.

@@ -91,6 +91,7 @@ void Runtime::commit_view(CommitOutput& out, AppView& view, const HandlerCx& cx,
       // Its read-back gives the records new boxes, even where it is not
       // kept.
       commit.state.placeholders.drop();
+      commit.laid_texts.reset();
       if (commit::relayout(relayout_records(*this), out) == commit::RelayoutAnswer::Relaid) return;
       break;
     case commit::CommitPath::Remount:

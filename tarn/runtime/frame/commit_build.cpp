@@ -45,6 +45,9 @@ commit::CommitCx Runtime::begin_commit(AppView& view) {
   cx.reads.layout = layout_read.layout_reads.answers;
   cx.reads.selection_rects = layout_read.layout_reads.selection_rects;
   cx.focus_path = focus_state.focus.focused_key;
+  // Whatever this commit does to the tree's records, the next one finds
+  // them otherwise than the last apply told.
+  cx.last_laid = std::exchange(commit.laid_texts, std::nullopt);
   return cx;
 }
 
