@@ -122,9 +122,9 @@ void remap_memo_entries(MemoMap& map, std::span<const std::optional<std::uint64_
 }
 
 std::size_t MemoEntries::position(std::uint64_t memo_id) const {
-  const auto found = index_.find(memo_id);
-  if (found == index_.end()) base::fatal("memo entries: no entry under the id");
-  return found->second;
+  const std::optional<std::size_t> at = index_.place(memo_id);
+  if (!at) base::fatal("memo entries: no entry under the id");
+  return *at;
 }
 
 const MemoEntry& MemoEntries::at(std::uint64_t memo_id) const {
@@ -136,22 +136,14 @@ MemoEntry& MemoEntries::at(std::uint64_t memo_id) {
 }
 
 void MemoEntries::emplace(std::uint64_t memo_id, MemoEntry entry) {
-  if (index_.try_emplace(memo_id, static_cast<std::uint32_t>(slots_.size())).second)
-    slots_.push_back({memo_id, std::move(entry)});
-}
-
-const MemoEntry* MemoEntries::find_indexed(std::uint64_t memo_id, std::size_t& next) const {
-  const auto found = index_.find(memo_id);
-  if (found == index_.end()) return nullptr;
-  next = found->second + 1;
-  return &slots_[found->second].entry;
+  if (index_.add(memo_id, slots_.size())) slots_.push_back({memo_id, std::move(entry)});
 }
 
 void MemoEntries::remove(std::size_t at) {
   index_.erase(slots_[at].memo_id);
   if (at + 1 != slots_.size()) {
     slots_[at] = std::move(slots_.back());
-    index_[slots_[at].memo_id] = static_cast<std::uint32_t>(at);
+    index_.move(slots_[at].memo_id, at);
   }
   slots_.pop_back();
 }

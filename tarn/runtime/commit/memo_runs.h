@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/filed_index.h"
 #include "base/fx_hash.h"
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_ranges.h"
@@ -91,8 +91,9 @@ class MemoEntries {
   // entry after it. Valid until the next `emplace` or removal. Inline: the
   // flatten asks once a memo, and mostly finds it there.
   [[nodiscard]] const MemoEntry* find(std::uint64_t memo_id, std::size_t& next) const {
-    if (next < slots_.size() && slots_[next].memo_id == memo_id) return &slots_[next++].entry;
-    return find_indexed(memo_id, next);
+    const std::optional<std::size_t> at = index_.find(
+        memo_id, next, slots_.size(), [this](std::size_t i) { return slots_[i].memo_id; });
+    return at ? &slots_[*at].entry : nullptr;
   }
   [[nodiscard]] MemoEntry* find(std::uint64_t memo_id, std::size_t& next) {
     return const_cast<MemoEntry*>(std::as_const(*this).find(memo_id, next));
@@ -119,11 +120,10 @@ class MemoEntries {
   };
 
   [[nodiscard]] std::size_t position(std::uint64_t memo_id) const;
-  [[nodiscard]] const MemoEntry* find_indexed(std::uint64_t memo_id, std::size_t& next) const;
   void remove(std::size_t at);
 
   std::vector<Slot> slots_;
-  std::unordered_map<std::uint64_t, std::uint32_t, base::NodeIdHash> index_;
+  base::FiledIndex<std::uint64_t, base::NodeIdHash> index_;
 };
 
 // What the runtime keeps of memoised runs between commits. The two lists

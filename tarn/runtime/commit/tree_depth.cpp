@@ -8,10 +8,10 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/filed_index.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/sibling_keys.h"
 
@@ -49,17 +49,15 @@ class RecordedExtents {
  public:
   // The record's entry, valid until the next `add`.
   [[nodiscard]] const RecordedExtent* find(const MemoRecord* record) {
-    if (next_ < entries_.size() && entries_[next_].record == record) return &entries_[next_++];
-    const auto found = index_.find(record);
-    if (found == index_.end()) return nullptr;
-    next_ = found->second + 1;
-    return &entries_[found->second];
+    const std::optional<std::size_t> at = index_.find(
+        record, next_, entries_.size(), [this](std::size_t i) { return entries_[i].record; });
+    return at ? &entries_[*at] : nullptr;
   }
 
   // Keeps the extent of a recording, which a walk counted within the bound.
   const RecordedExtent& add(const base::Rc<MemoRecord>& record, const TreeExtent& e,
                             bool level_may_repeat) {
-    index_.emplace(record.get(), static_cast<std::uint32_t>(entries_.size()));
+    index_.add(record.get(), entries_.size());
     next_ = entries_.size() + 1;
     records_.push_back(record.downgrade());
     return entries_.emplace_back(record.get(), static_cast<std::uint32_t>(e.elements),
@@ -83,8 +81,8 @@ class RecordedExtents {
     entries_.resize(kept);
     records_.resize(kept);
     index_.clear();
-    for (std::uint32_t at = 0; at < entries_.size(); ++at)
-      index_.emplace(entries_[at].record, at);
+    for (std::size_t at = 0; at < entries_.size(); ++at)
+      index_.add(entries_[at].record, at);
     next_ = 0;
     thinned_size_ = entries_.size();
   }
@@ -93,7 +91,7 @@ class RecordedExtents {
   std::vector<RecordedExtent> entries_;
   // Each entry's record, beside the entries: only thinning reads them.
   std::vector<base::Weak<MemoRecord>> records_;
-  std::unordered_map<const MemoRecord*, std::uint32_t> index_;
+  base::FiledIndex<const MemoRecord*> index_;
   std::size_t next_ = 0;
   // The table's size when it last let its unheld entries go.
   std::size_t thinned_size_ = 0;
