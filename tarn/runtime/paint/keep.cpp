@@ -759,6 +759,88 @@ bool runs_in_order(std::span<const KeepRange> runs, std::size_t n) {
   return true;
 }
 
+// The texts a check notes with their layouts, in index order, written
+// over the last decision's lists while each lands where that decision
+// noted it: a carried text then costs the read of what it held and no
+// write, where lists filled afresh would pay a line for every two texts.
+// A text landing elsewhere moves the notes to lists of their own. A note
+// in place writes only the slot of the text it notes, and no later note
+// reads that slot as carried: the slots before the next are of texts
+// noted, carried or checked, and a checked text is not read as carried.
+class TextNotes {
+ public:
+  TextNotes(std::vector<std::uint32_t>&& texts, std::vector<TextLayoutKey>&& layouts)
+      : last_texts_(std::move(texts)),
+        last_layouts_(std::move(layouts)),
+        in_place_(last_layouts_.size() == last_texts_.size()) {
+    if (!in_place_) reserve();
+  }
+
+  // The carried text at `k` of the last lists; gives whether it holds the
+  // layout noted there.
+  bool note_carried(std::size_t k, const TextLayoutKey& key) {
+    const bool same = k < last_layouts_.size() && last_layouts_[k] == key;
+    if (in_place_ && k != noted_) leave_place();
+    if (in_place_) {
+      if (!same) last_layouts_[k] = key;
+      ++noted_;
+    } else {
+      push(last_texts_[k], key);
+    }
+    return same;
+  }
+
+  // The text at node `i`, checked.
+  void note_checked(std::uint32_t i, const TextLayoutKey& key) {
+    if (in_place_ && (noted_ == last_texts_.size() || last_texts_[noted_] != i)) leave_place();
+    if (in_place_) {
+      last_layouts_[noted_++] = key;
+    } else {
+      push(i, key);
+    }
+  }
+
+  [[nodiscard]] std::span<const std::uint32_t> last_texts() const { return last_texts_; }
+
+  // The notes, handed to `out`.
+  void finish(NodesSinceDecided& out) && {
+    if (in_place_) {
+      last_texts_.resize(noted_);
+      last_layouts_.resize(noted_);
+      texts_ = std::move(last_texts_);
+      layouts_ = std::move(last_layouts_);
+    }
+    out.texts = std::move(texts_);
+    out.text_layouts = std::move(layouts_);
+  }
+
+ private:
+  void reserve() {
+    texts_.reserve(last_texts_.size());
+    layouts_.reserve(last_texts_.size());
+  }
+
+  void leave_place() {
+    in_place_ = false;
+    reserve();
+    texts_.assign(last_texts_.begin(), last_texts_.begin() + static_cast<std::ptrdiff_t>(noted_));
+    layouts_.assign(last_layouts_.begin(),
+                    last_layouts_.begin() + static_cast<std::ptrdiff_t>(noted_));
+  }
+
+  void push(std::uint32_t i, const TextLayoutKey& key) {
+    texts_.push_back(i);
+    layouts_.push_back(key);
+  }
+
+  std::vector<std::uint32_t> last_texts_;
+  std::vector<TextLayoutKey> last_layouts_;
+  bool in_place_;
+  std::size_t noted_ = 0;
+  std::vector<std::uint32_t> texts_;
+  std::vector<TextLayoutKey> layouts_;
+};
+
 // The same check, after a commit that carried `runs` over whole from the
 // tree the last decision checked, whose pass kept rows in place: a node
 // inside a run holds what it held, so its answers stand unless the last
@@ -773,7 +855,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
                                                      const DecidedTables& decided,
                                                      std::span<const KeepEntry> entries,
                                                      std::span<const KeepRange> runs,
-                                                     const CheckedDecision& last,
+                                                     CheckedDecision& last,
                                                      std::span<const std::uint32_t> scene_changed) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
   const auto n = static_cast<std::uint32_t>(entries.size());
@@ -781,19 +863,15 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   doubt.reserve(last.redecided.size() + scene_changed.size());
   std::ranges::set_union(last.redecided, scene_changed, std::back_inserter(doubt));
   NodesSinceDecided out;
-  out.texts.reserve(last.texts.size());
-  out.text_layouts.reserve(last.texts.size());
   // The texts whose layout is asked in full: those checked, and those
   // carried that hold another layout than the last decision noted.
   std::vector<std::uint32_t> asked;
   const bool layouts_noted =
       last.text_layouts.size() == last.texts.size() && px.paint.loops.reveals.empty();
+  TextNotes notes(std::move(last.texts), std::move(last.text_layouts));
+  const std::span<const std::uint32_t> texts = notes.last_texts();
   bool anchored = false;
   const NodeChecker checker(decided);
-  const auto note_text = [&](std::uint32_t i) {
-    out.texts.push_back(i);
-    out.text_layouts.push_back(text_layout_key(nodes[i]));
-  };
   const auto check = [&](std::uint32_t i) {
     switch (checker.check(i, nodes[i], entries[i], anchored)) {
       case NodeCheck::Moved:
@@ -802,7 +880,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
         out.changed.push_back(i);
         break;
       case NodeCheck::Text:
-        note_text(i);
+        notes.note_checked(i, text_layout_key(nodes[i]));
         asked.push_back(i);
         break;
       case NodeCheck::Same:
@@ -818,14 +896,14 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     return prev.parent_offset == parent_offset(nodes[i], i);
   };
   auto d = doubt.begin();
-  auto t = last.texts.begin();
+  auto t = texts.begin();
   // The carried texts from `t` on that lie before `end`, noted in one
   // loop rather than a call each.
   const auto note_carried_texts = [&](std::uint32_t end) {
-    for (; t != last.texts.end() && *t < end; ++t) {
-      note_text(*t);
-      const auto k = static_cast<std::size_t>(t - last.texts.begin());
-      if (!layouts_noted || last.text_layouts[k] != out.text_layouts.back()) asked.push_back(*t);
+    for (; t != texts.end() && *t < end; ++t) {
+      const auto k = static_cast<std::size_t>(t - texts.begin());
+      const bool same = notes.note_carried(k, text_layout_key(nodes[*t]));
+      if (!layouts_noted || !same) asked.push_back(*t);
     }
   };
   std::uint32_t at = 0;
@@ -835,7 +913,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     }
     while (d != doubt.end() && *d < at)
       ++d;
-    while (t != last.texts.end() && *t < at)
+    while (t != texts.end() && *t < at)
       ++t;
     if ((d == doubt.end() || *d != at) && !first_stands(at)) return std::nullopt;
     for (;;) {
@@ -844,7 +922,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
       if (next_doubt == run.end) break;
       if (!check(next_doubt)) return std::nullopt;
       ++d;
-      if (t != last.texts.end() && *t == next_doubt) ++t;
+      if (t != texts.end() && *t == next_doubt) ++t;
     }
     at = run.end;
   }
@@ -852,6 +930,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     if (!check(at)) return std::nullopt;
   }
   out.anchored = anchored;
+  std::move(notes).finish(out);
   ask_text_layouts(px, decided, entries, asked, out);
   return out;
 }
@@ -873,7 +952,7 @@ bool carried_runs_hold(const PaintCx& px, const KeepFrame& frame,
 // not are dropped, as the walk over every node would. Gives false, with
 // nothing written, when the tree's shape or the tables' sizes differ.
 bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask,
-                            const std::optional<CheckedDecision>& last_checked) {
+                            std::optional<CheckedDecision>& last_checked) {
   const NodeRows<KeepEntry>& last = px.paint.last_display_list.keep;
   const std::span<const RetainedNode> nodes = px.tree.nodes;
   const auto n = static_cast<std::uint32_t>(nodes.size());
@@ -1016,8 +1095,7 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
 }
 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection,
-                  const KeepDecisionMark& mark,
-                  const std::optional<CheckedDecision>& last_checked) {
+                  const KeepDecisionMark& mark, std::optional<CheckedDecision>& last_checked) {
   const NodeAsk ask{.mark = mark,
                     .selection = selection,
                     .keys = keep_key_tables(px.paint.keep),
@@ -1522,8 +1600,7 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
     } else {
       // Only a decision that checked the nodes, and kept rows in place,
       // leaves the next what it found.
-      const std::optional<CheckedDecision> last_checked =
-          std::exchange(frame.checked, std::nullopt);
+      std::optional<CheckedDecision> last_checked = std::exchange(frame.checked, std::nullopt);
       decide_nodes(px, frame, selection, mark, last_checked);
       frame.decided = mark;
       if (frame.rows_in_place) frame.rows_in_place = keep_rows_in_place(px);

@@ -727,6 +727,10 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
 struct MemoRows {
   std::vector<std::string> texts{"first", "second", "third", "fourth", "fifth", "sixth"};
   std::vector<float> heights = std::vector<float>(6, 40.0f);
+  // Rows that hold a second child after their label, and of those the
+  // rows where it is a text rather than a box.
+  std::vector<bool> noted = std::vector<bool>(6, false);
+  std::vector<bool> notes = std::vector<bool>(6, false);
   float list_width = 300.0f;
   std::vector<El> rows;
   std::uint64_t next_memo = 1;
@@ -742,6 +746,10 @@ struct MemoRows {
                       .height(Dimension::points(heights[i]))
                       .background(kAccent)
                       .child(el::text(texts[i]).key("label" + std::to_string(i)));
+    if (noted[i]) {
+      snapshot = std::move(snapshot).child(notes[i] ? el::text("note").key("note")
+                                                    : El{}.key("note").width(Dimension::points(8)));
+    }
     El element = snapshot;
     element.children_list.clear();
     const std::uint64_t id = next_memo++;
@@ -830,6 +838,88 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
     EXPECT_EQ(frame.checked && !frame.carried.runs.empty(), step.carried);
     EXPECT_EQ(pass_again(*kept->rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(*kept->rt) == rows_across_runtimes(*afresh->rt));
+  }
+}
+
+// The decision after a carrying commit notes its texts with their layouts
+// over the last decision's lists while each lands where that one noted it:
+// as a rebuilt row's box becomes a text or a text a box, the texts after
+// it land elsewhere. At each step every text of the tree is noted, in
+// index order and beside the layout it holds, or decided again, and the
+// pass draws and leaves in its tables what a runtime with keep off does.
+// The first steps give every row a box and check every node, which notes
+// no layouts.
+TEST(PaintKeep, CarriedTextsAreNotedBesideTheirLayouts) {
+  // How the pass decided: afresh, keeping no rows in place; by the check
+  // of every node; or from the runs the commit carried.
+  enum class Decided { Afresh, EveryNode, Carried };
+  struct Step {
+    const char* name;
+    std::function<void(MemoRows&)> change;
+    Decided decided = Decided::Carried;
+  };
+  const auto note = [](std::size_t row, bool on) {
+    return [row, on](MemoRows& rows) {
+      rows.notes[row] = on;
+      rows.rebuild(row);
+    };
+  };
+  const auto relabel = [](std::size_t row) {
+    return [row](MemoRows& rows) {
+      rows.texts[row] += "7";
+      rows.rebuild(row);
+    };
+  };
+  const Step steps[] = {
+      {"every row gains a box",
+       [](MemoRows& rows) {
+         for (std::size_t i = 0; i < rows.texts.size(); ++i) {
+           rows.noted[i] = true;
+           rows.rebuild(i);
+         }
+       },
+       Decided::Afresh},
+      {"a row's label changes", relabel(4), Decided::EveryNode},
+      {"another row's label changes", relabel(3)},
+      {"a row's box becomes a text", note(2, true)},
+      {"a row below it changes", relabel(5)},
+      {"the text becomes a box again", note(2, false)},
+      {"the first row's box becomes a text", note(0, true)},
+      {"and the last row's", note(5, true)},
+      {"the list narrows", [](MemoRows& rows) { rows.list_width = 60.0f; }, Decided::Afresh},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (MemoTwin* t : {kept.get(), afresh.get()}) {
+      step.change(t->rows);
+      commit_for_paint(*t->rt, *t->view);
+      settle(*t->rt);
+    }
+    EXPECT_EQ(pass_again(*kept->rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(*kept->rt) == rows_across_runtimes(*afresh->rt));
+    const Runtime& rt = *kept->rt;
+    const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;
+    ASSERT_EQ(checked.has_value(), step.decided != Decided::Afresh);
+    if (!checked) continue;
+    std::vector<std::uint32_t> noted_or_decided;
+    std::ranges::set_union(checked->texts, checked->redecided,
+                           std::back_inserter(noted_or_decided));
+    for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+      if (rt.tree.nodes[i].text) {
+        EXPECT_TRUE(std::ranges::binary_search(noted_or_decided, i)) << "text " << i;
+      }
+    }
+    EXPECT_TRUE(std::ranges::is_sorted(checked->texts));
+    if (step.decided != Decided::Carried) continue;
+    ASSERT_EQ(checked->text_layouts.size(), checked->texts.size());
+    for (std::size_t k = 0; k < checked->texts.size(); ++k) {
+      const RetainedNode& node = rt.tree.nodes[checked->texts[k]];
+      EXPECT_TRUE(node.text) << "text " << k;
+      EXPECT_EQ(checked->text_layouts[k].generation, node.text_generation) << "text " << k;
+      EXPECT_EQ(checked->text_layouts[k].cut, node.text_cut) << "text " << k;
+    }
   }
 }
 
