@@ -39,15 +39,22 @@ const std::vector<std::uint64_t>& listed_exits(const MotionState& motion, ExitCa
   if (!cache.listed) cache.listed.emplace();
   std::vector<std::uint64_t>& ids = *cache.listed;
   ids.clear();
+  bool all_present = true;
   for (const auto& [id, state] : motion.presence) {
     if (state == PresenceState::Exiting) ids.push_back(id);
+    all_present = all_present && state == PresenceState::Present;
   }
   std::ranges::sort(ids);
   cache.presence_changes = motion.presence.changes();
+  cache.all_present = all_present;
   return ids;
 }
 
 }  // namespace
+
+bool presence_all_present(const MotionState& motion, const ExitCache& cache) {
+  return cache.listed && cache.presence_changes == motion.presence.changes() && cache.all_present;
+}
 
 void fill_exit_cache(const RetainedTree& tree, const MotionState& motion, PaintState& paint) {
   ExitCache& cache = paint.exit_cache;

@@ -21,6 +21,8 @@ struct ExitCache {
   // changes `presence_changes`; none before the first fill.
   std::optional<std::vector<std::uint64_t>> listed;
   std::uint64_t presence_changes = 0;
+  // Set when that listing found no node entering either.
+  bool all_present = false;
 
   [[nodiscard]] bool current(std::uint64_t frame_counter, std::size_t node_count) const {
     return leaving && frame == frame_counter && leaving->size() == node_count;
@@ -34,6 +36,11 @@ struct ExitCache {
 // cache answers while it is current.
 [[nodiscard]] bool node_in_exit(const RetainedTree& tree, const MotionState& motion,
                                 const PaintState& paint, std::uint32_t index);
+
+// Whether the presence map holds no node entering or leaving, as the exit
+// cache's listing found at the map's present count of changes; false when
+// it has not listed the map since it was written.
+[[nodiscard]] bool presence_all_present(const MotionState& motion, const ExitCache& cache);
 
 // Fills the exit cache for the paint's frame counter, with the answers
 // `node_in_exit` gives by walking the ancestors.

@@ -31,6 +31,7 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
@@ -1894,8 +1895,13 @@ class UnvisitedRows {
         // An open slide collects the text boxes a visit would add, and a
         // page recycled since the frame key would leave copied glyph
         // records on another glyph's texels.
-        ready_(frame.keep.size() == nodes_.size() && !px.paint.cycle.slides.open &&
-               px.text->atlas.generation == frame.atlas_generation) {}
+        ready_(frame.rows_in_place && frame.keep.size() == nodes_.size() &&
+               !px.paint.cycle.slides.open && px.text->atlas.generation == frame.atlas_generation),
+        // With no flight and every node present, a row's id answers
+        // nothing, and its line of the node is not read. The exit cache's
+        // listing of the presence map holds while the map's count of
+        // changes stands, which every write moves on.
+        reads_ids_(!flying.empty() || !presence_all_present(px.motion, px.paint.exit_cache)) {}
 
   // Whether the kept node at `i` is neither scaled by itself, flying, nor
   // entering or leaving, and its subtree, its rows in place and last
@@ -1909,24 +1915,35 @@ class UnvisitedRows {
     // The node's own scale is no part of what it declares, so its
     // revision does not vouch for it.
     if (!ready_ || node.scale != 1.0f || node.scale_animated) return false;
-    if (!flying_.empty() && std::ranges::binary_search(flying_, node.node_id)) return false;
-    if (const auto p = presence_.find(node.node_id);
-        p != presence_.end() && p->second != PresenceState::Present) {
-      return false;
-    }
-    if (frame_.keep[i] == 0 || frame_.previous[i] != i || scene_changed(frame_, i)) return false;
+    if (reads_ids_ && (flies(node.node_id) || !present(node.node_id))) return false;
+    // Rows in place, every node is at its last index, its entry there of
+    // its own id, and `previous` names it: the decision of every node
+    // finds entries by id and keeps rows in place only where each lies at
+    // its node's index; the check of every node gives the tree up at an
+    // entry of another id; and a node inside a run a commit carried over
+    // at its index and path kept the id of the node the last decision
+    // found there, as a carried node does, with its entry.
+    if (frame_.keep[i] == 0 || scene_changed(frame_, i)) return false;
     const KeepEntry& old = entries_[i];
-    return old.node_id == node.node_id && old.fit != 0 && old.placed_by_edges != 0 &&
-           old.subtree_end == frame_.subtree_end[i];
+    return old.fit != 0 && old.placed_by_edges != 0 && old.subtree_end == frame_.subtree_end[i];
   }
 
  private:
+  [[nodiscard]] bool flies(std::uint64_t id) const {
+    return !flying_.empty() && std::ranges::binary_search(flying_, id);
+  }
+  [[nodiscard]] bool present(std::uint64_t id) const {
+    const auto p = presence_.find(id);
+    return p == presence_.end() || p->second == PresenceState::Present;
+  }
+
   const PresenceMap& presence_;
   const KeepFrame& frame_;
   std::span<const std::uint64_t> flying_;
   std::span<const RetainedNode> nodes_;
   std::span<const KeepEntry> entries_;
   bool ready_;
+  bool reads_ids_;
 };
 
 // Whether the sibling at `next` begins its parts of last pass's lists
@@ -1979,13 +1996,13 @@ bool keep_unvisited_copyable(const PaintCx& px, const KeepFrame& frame, std::uin
 
 std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
                                       std::uint32_t first, std::span<const std::uint64_t> flying) {
-  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
-  const std::optional<std::uint32_t> parent = px.tree.nodes[first].parent;
+  // The node after a child's subtree and inside its parent's is the
+  // parent's next child, found without reading the node.
+  const std::uint32_t end = frame.subtree_end[*px.tree.nodes[first].parent];
   const UnvisitedRows rows(px, frame, flying);
   std::uint32_t last = first;
   for (std::uint32_t next = frame.subtree_end[last];
-       next < n && px.tree.nodes[next].parent == parent && rows.copyable(next) &&
-       unvisited_joins(px, last, next);
+       next < end && rows.copyable(next) && unvisited_joins(px, last, next);
        next = frame.subtree_end[last]) {
     last = next;
   }

@@ -43,9 +43,10 @@ void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameReco
                                            std::uint32_t index,
                                            std::span<const std::uint64_t> flying);
 
-// The last of the siblings from `first` on that are copied without a visit
-// and whose parts of last pass's lists join end to end, each beginning
-// where the one before it ends, so that they are copied with one append.
+// The last of the siblings from `first` (a node with a parent) on that are
+// copied without a visit and whose parts of last pass's lists join end to
+// end, each beginning where the one before it ends, so that they are
+// copied with one append.
 [[nodiscard]] std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
                                                     std::uint32_t first,
                                                     std::span<const std::uint64_t> flying);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "tarn/tests/runtime_fixture.h"
@@ -147,6 +148,35 @@ TEST(NodeInExit, SettingTheStateANodeHoldsLeavesTheMapUnwritten) {
     map.set(t.rt->tree.nodes[2].node_id, c.state);
     EXPECT_EQ(map.changes() != before, c.written) << c.name;
     EXPECT_EQ(map.find(t.rt->tree.nodes[2].node_id)->second, c.state) << c.name;
+  }
+}
+
+// The fill's listing finds whether every node the presence map holds is
+// present, and that answer stands only while the map is not written again.
+TEST(NodeInExit, EveryNodePresentOnlyAsTheListingFoundIt) {
+  struct Case {
+    const char* name;
+    PresenceState state;  // node 2's before the fill
+    bool filled;
+    std::optional<PresenceState> set_since;
+    bool all_present;
+  };
+  const Case cases[] = {
+      {"every node present, never listed", PresenceState::Present, false, std::nullopt, false},
+      {"every node present", PresenceState::Present, true, std::nullopt, true},
+      {"a node entering", PresenceState::Entering, true, std::nullopt, false},
+      {"a node leaving", PresenceState::Exiting, true, std::nullopt, false},
+      {"a node set entering since", PresenceState::Present, true, PresenceState::Entering, false},
+      {"a node set present again since", PresenceState::Present, true, PresenceState::Present,
+       true},
+  };
+  for (const Case& c : cases) {
+    ExitTree t({});
+    const std::uint64_t id = t.rt->tree.nodes[2].node_id;
+    t.rt->motion.presence[id] = c.state;
+    if (c.filled) fill_exit_cache(t.rt->tree, t.rt->motion, t.rt->paint);
+    if (c.set_since) t.rt->motion.presence.set(id, *c.set_since);
+    EXPECT_EQ(presence_all_present(t.rt->motion, t.rt->paint.exit_cache), c.all_present) << c.name;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
@@ -640,7 +641,8 @@ TEST(PaintKeep, EveryPassWritesEveryRowItsTablesHold) {
 // and painted record is the one a pass that copies nothing leaves, rows
 // with pointer and tooltip regions too. A list that starts to clip its
 // rows hands them another record: they are visited. So is a row its scene
-// record scales, from the answer its last visit left in its entry.
+// record scales, from the answer its last visit left in its entry, and a
+// row that starts to enter after the exit cache found every node present.
 TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
   struct Case {
     const char* name;
@@ -648,7 +650,12 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     bool rows_unvisited;
     bool pressable_rows = false;
     const char* scaled_row = nullptr;
+    // Whether the exit cache lists the presence map before the pass, and
+    // the row set entering after it did.
+    bool listed = false;
+    const char* entering_row = nullptr;
   };
+  const auto grow_label = [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; };
   const Case cases[] = {
       {"a label grows", [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true},
       {"a row's colour changes",
@@ -666,6 +673,9 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
        [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true, true},
       {"a label grows beside a scaled row",
        [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true, false, "row4"},
+      {"a label grows, every node listed present", grow_label, true, false, nullptr, true},
+      {"a label grows above a row set entering since the listing", grow_label, true, false, nullptr,
+       true, "row4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -693,6 +703,9 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
     c.change(*rt, texts, radius);
     commit_for_paint(*rt, view);
     settle(*rt);
+    if (c.listed) fill_exit_cache(rt->tree, rt->motion, rt->paint);
+    if (c.entering_row != nullptr)
+      rt->motion.presence.set(id_of(*rt, c.entering_row), PresenceState::Entering);
     const KeptPass kept = pass_again(*rt);
     ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
     const std::size_t visited = rt->paint.pass.keep_frame.visited_nodes.size();
@@ -701,8 +714,8 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
       return std::ranges::any_of(rt->paint.pass.keep_frame.visited_nodes,
                                  [i](const auto& v) { return v.first == i; });
     };
-    if (c.scaled_row != nullptr) {
-      EXPECT_TRUE(was_visited(c.scaled_row));
+    if (const char* apart = c.scaled_row != nullptr ? c.scaled_row : c.entering_row) {
+      EXPECT_TRUE(was_visited(apart));
       EXPECT_FALSE(was_visited("row3"));
     } else if (c.rows_unvisited) {
       EXPECT_LE(visited, 5u) << "the root, the list and the changed row with its label";
@@ -731,6 +744,8 @@ struct MemoRows {
   // rows where it is a text rather than a box.
   std::vector<bool> noted = std::vector<bool>(6, false);
   std::vector<bool> notes = std::vector<bool>(6, false);
+  // Appended to a row's key: a row given another takes another id.
+  std::vector<std::string> key_suffixes = std::vector<std::string>(6);
   float list_width = 300.0f;
   std::vector<El> rows;
   std::uint64_t next_memo = 1;
@@ -741,7 +756,7 @@ struct MemoRows {
   }
 
   El row(std::size_t i) {
-    El snapshot = El{}.key("row" + std::to_string(i))
+    El snapshot = El{}.key("row" + std::to_string(i) + key_suffixes[i])
                       .width(Dimension::percent(0.9f))
                       .height(Dimension::points(heights[i]))
                       .background(kAccent)
@@ -790,10 +805,11 @@ std::unique_ptr<MemoTwin> make_memo_twin(bool keep_on) {
 // only the nodes it did not carry, the texts and those decided again: at
 // each step of a chain of such commits (a row built again, a colour of a
 // carried label changed and changed back, a row above the carried ones
-// grown, the list narrowed so that every label is laid out again) the
-// pass draws and leaves in its tables what a runtime with keep off does.
-// The first step follows a pass that kept the whole tree, and so checks
-// every node.
+// grown, the list narrowed so that every label is laid out again, a row
+// given another key and so another id at its index as a row before it
+// changes) the pass draws and leaves in its tables what a runtime with
+// keep off does. The first step follows a pass that kept the whole tree,
+// and so checks every node.
 TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
   struct Step {
     const char* name;
@@ -823,6 +839,14 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
          rows.rebuild(0);
        }},
       {"the list narrows", [](Runtime&, MemoRows& rows) { rows.list_width = 60.0f; }},
+      {"a row takes another key after a row that changes",
+       [](Runtime&, MemoRows& rows) {
+         rows.texts[2] += "7";
+         rows.rebuild(2);
+         rows.key_suffixes[4] = "b";
+         rows.rebuild(4);
+       },
+       false},
   };
   const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
