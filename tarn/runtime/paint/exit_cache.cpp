@@ -41,8 +41,9 @@ const std::vector<std::uint64_t>& listed_exits(const MotionState& motion, ExitCa
   ids.clear();
   bool all_present = true;
   for (const auto& [id, state] : motion.presence) {
+    if (state == PresenceState::Present) continue;
+    all_present = false;
     if (state == PresenceState::Exiting) ids.push_back(id);
-    all_present = all_present && state == PresenceState::Present;
   }
   std::ranges::sort(ids);
   cache.presence_changes = motion.presence.changes();
