@@ -427,6 +427,8 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   memo_runs.clear();
   moved_runs.clear();
   stayed.reserve(state.memo.entries.size(), held.slot_count());
+  // A steady view carries over about one run an entry.
+  shaped_runs.reserve(state.memo.entries.size());
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());
