@@ -513,6 +513,9 @@ TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
     CommitOutput first;
     rt->build_and_measure(first, view);
     apply_memo_and_layout(*rt, first);
+    // The report of the texts laid out, which the apply keeps, tells the
+    // next commit that no layout ran since the store's frame ended.
+    rt->commit.laid_texts = first.visits->laid;
     c.change(view);
     if (c.thrown_away_first) {
       CommitOutput thrown;

@@ -153,7 +153,7 @@ bool hangs_from(const RetainedNode& old, std::optional<std::size_t> parent_taken
 class Flattener {
  public:
   Flattener(LayoutStore& store, std::vector<RetainedNode>& list, float scale, FlattenCx& cx)
-      : store_(store), list_(list), scale_(scale), cx_(cx) {}
+      : store_(store), list_(list), scale_(scale), cx_(cx), marks_own_(cx.marks_own) {}
 
   FlattenResult run(const El& e, El* owned, const ParentFrame& parent, std::size_t child_index) {
     const Inherited& in = parent.inherited;
@@ -201,11 +201,8 @@ class Flattener {
         built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
         mark, children.changed,
         held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
-    // A slot an earlier layout of this store frame wrote (a pass measured
-    // again, an outcome thrown away) is marked, but no relayout of this pass
-    // lists it for the read-back to reach: held above it, it would be hidden.
     const bool boxes_held =
-        held_slot && *held_slot == update.index && !store_.box_written(update.index);
+        held_slot && *held_slot == update.index && no_earlier_write(update.index);
     if (held_slot && !boxes_held) store_.note_box_written(update.index);
     built.layout_index = update.index;
     keep_revision(built, update.same_style, resolved.taken_from);
@@ -328,12 +325,11 @@ class Flattener {
   // boxes over (`take_boxes`, asked only when every child answers held).
   // What else writes the root's box is a layout. This pass's lists each box
   // it moves for the read-back to reach, as the read-back reaches every
-  // anchored node; an earlier one of this store frame (a pass measured
-  // again, an outcome thrown away) left a mark that no list holds, so a
-  // root whose slot is marked answers no. The root's old parent link is
-  // where the carry left it: a copy leaves the old record in place, a move
-  // its placeholder, and a stay the placeholder that stands for the root in
-  // the new list until the pass settles the run.
+  // anchored node; an earlier one of this store frame left a mark that no
+  // list holds (`no_earlier_write`). The root's old parent link is where
+  // the carry left it: a copy leaves the old record in place, a move its
+  // placeholder, and a stay the placeholder that stands for the root in the
+  // new list until the pass settles the run.
   bool carried_boxes_held(std::size_t start, std::uint32_t slot,
                           std::optional<std::size_t> parent_taken_from) const {
     const ReuseRecord& run = cx_.moved_runs.back();
@@ -341,7 +337,15 @@ class Flattener {
       return false;
     const RetainedNode& left =
         run.carry == RunCarry::Stayed ? list_[start] : cx_.old_nodes[run.old_start];
-    return hangs_from(left, parent_taken_from) && !store_.box_written(slot);
+    return hangs_from(left, parent_taken_from) && no_earlier_write(slot);
+  }
+
+  // Whether no earlier layout of this store frame (a pass measured again,
+  // an outcome thrown away) may have written the slot's box: its mark
+  // would stand for a box that no layout of this pass lists for the
+  // read-back to reach, and held above it, the node would be passed by.
+  [[nodiscard]] bool no_earlier_write(std::uint32_t slot) const {
+    return marks_own_ || !store_.box_written(slot);
   }
 
   // The text record the node's taken-over record showed, if any.
@@ -416,6 +420,8 @@ class Flattener {
   std::vector<RetainedNode>& list_;
   float scale_;
   FlattenCx& cx_;
+  // Taken once: the walk asks at each node that takes its boxes over.
+  bool marks_own_;
 };
 
 // What the walk's root hangs from: `cx.path` is its parent's path.
