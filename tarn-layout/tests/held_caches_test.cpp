@@ -155,6 +155,9 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
     std::function<void(LayoutStore&, const std::vector<std::uint32_t>&)> between;
     // The rows whose text changes.
     std::vector<std::size_t> rows{1};
+    // The rows whose text measures taller after the claims, each queued
+    // dirty with its text as a relayout queues the nodes it finds changed.
+    std::vector<std::size_t> queued_rows{};
   };
   const ListShape plain;
   ListShape baseline;
@@ -183,6 +186,13 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
       {"two wider texts", plain, {60, 10}, nullptr, {0, 2}},
       {"two taller texts", plain, {40, 30}, nullptr, {0, 2}},
       {"every text wider", plain, {60, 10}, nullptr, {0, 1, 2}},
+      // The held list's only dirty child is one the flatten did not mark.
+      {"a row queued after the claims beside a row that answers as before",
+       plain,
+       {60, 10},
+       nullptr,
+       {1},
+       {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +210,16 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
       after[row] = c.changed_text;
     root = b.build(c.shape, after);
     if (c.between) c.between(store, b.slots);
+    for (const std::size_t row : c.queued_rows) {
+      after[row] = {40, 30};
+      measure.sizes[row * 4 + 1] = after[row];
+      for (const std::size_t owner : {row * 4 + 1, row * 4 + 3}) {
+        LayoutNode& n = store.node(b.slots[owner]);
+        n.children_word |= LayoutNode::kDirty;
+        store.dirty.push_back(b.slots[owner]);
+        clear_node_cache(n);
+      }
+    }
     view.layout_root(root, kWindow);
     EXPECT_EQ(boxes(store, b.slots), fresh_boxes(c.shape, after));
     // A second layout in the same frame finds the caches settled.
