@@ -146,6 +146,13 @@ std::vector<Box> fresh_boxes(const ListShape& shape, const std::vector<Size<floa
   return boxes(store, b.slots);
 }
 
+std::vector<std::size_t> every_row(std::size_t count) {
+  std::vector<std::size_t> rows(count);
+  for (std::size_t row = 0; row < count; ++row)
+    rows[row] = row;
+  return rows;
+}
+
 TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
   struct Case {
     const char* name;
@@ -158,6 +165,7 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
     // The rows whose text measures taller after the claims, each queued
     // dirty with its text as a relayout queues the nodes it finds changed.
     std::vector<std::size_t> queued_rows{};
+    std::size_t row_count = 3;
   };
   const ListShape plain;
   ListShape baseline;
@@ -193,13 +201,15 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
        nullptr,
        {1},
        {2}},
+      // More dirty texts than the settling lists, so it reads their marks.
+      {"twenty texts wider", plain, {60, 10}, nullptr, every_row(20), {}, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LayoutStore store = LayoutStore::with_capacity(64);
     TextSizes measure;
     ListBuilder b(store, measure);
-    const std::vector<Size<float>> before{{40, 10}, {40, 10}, {40, 10}};
+    const std::vector<Size<float>> before(c.row_count, {40, 10});
     std::uint32_t root = b.build(c.shape, before);
     LayoutTreeView view(store, &measure);
     view.layout_root(root, kWindow);
