@@ -78,13 +78,18 @@ class HeldCaches {
 
   void run() {
     held_.reserve(store_.dirty.size());
-    for (const std::uint32_t slot : store_.dirty)
-      if (!store_.node(slot).dirty()) held_.push_back({.slot = slot});
+    for (const std::uint32_t slot : store_.dirty) {
+      if (store_.node(slot).dirty()) {
+        marked_.push_back(slot);
+      } else {
+        held_.push_back({.slot = slot});
+        filter_ |= filter_bit(slot);
+      }
+    }
     std::ranges::sort(held_, {}, &HeldSlot::slot);
     const auto repeated = std::ranges::unique(held_, {}, &HeldSlot::slot);
     held_.erase(repeated.begin(), repeated.end());
-    for (const HeldSlot& h : held_)
-      filter_ |= filter_bit(h.slot);
+    list_marks();
     // Each held node is the held child of one held parent at most.
     held_children_.reserve(held_.size());
     for (HeldSlot& h : held_)
@@ -112,14 +117,21 @@ class HeldCaches {
   // over a held node's children also finds its dirty ones, which no
   // layout before the node's own settling marks or clears, and its held
   // ones in their order, so that a long list of children is not walked
-  // again when the node settles.
+  // again when the node settles. A node bears the dirty mark only while
+  // the dirty list holds it (every writer of the mark queues the slot,
+  // and only the frame's end empties the list), so the list's marked
+  // entries are every dirty node there is: a child is looked up among
+  // them rather than in its own node, a line per child of a long list.
   void note_children(HeldSlot& held) {
     held.held_children_start = static_cast<std::uint32_t>(held_children_.size());
+    // Unlisted marks are read from every child.
+    const std::uint64_t filter = marks_listed_ ? filter_ : ~std::uint64_t{0};
     for (const std::uint32_t child : children_of(held.slot)) {
+      if ((filter & filter_bit(child)) == 0) continue;
       if (HeldSlot* h = find(child)) {
         h->parent = held.slot;
         held_children_.push_back(child);
-      } else if (store_.node(child).dirty()) {
+      } else if (marked(child)) {
         held.child_changed = true;
       }
     }
@@ -133,12 +145,26 @@ class HeldCaches {
     return std::span(store_.children).subspan(n.children_start, n.child_count());
   }
 
+  // Many dirty nodes are found in their own nodes, rather than sorted for
+  // the few children of held nodes a frame with many changes may have.
+  void list_marks() {
+    marks_listed_ = marked_.size() <= kListedMarks;
+    if (!marks_listed_) return;
+    std::ranges::sort(marked_);
+    for (const std::uint32_t slot : marked_)
+      filter_ |= filter_bit(slot);
+  }
+
+  [[nodiscard]] bool marked(std::uint32_t slot) const {
+    return marks_listed_ ? std::ranges::binary_search(marked_, slot) : store_.node(slot).dirty();
+  }
+
   static std::uint64_t filter_bit(std::uint32_t slot) { return std::uint64_t{1} << (slot % 64); }
 
   // The held nodes are the few whose descendants changed, so the
-  // bookkeeping is a sorted table of them, with a word of their slots'
-  // low bits that turns most other slots away at once, rather than tables
-  // as long as the tree.
+  // bookkeeping is a sorted table of them and, when they are few, one of
+  // the dirty nodes, with a word of the tables' low slot bits that turns
+  // most other slots away at once, rather than tables as long as the tree.
   [[nodiscard]] const HeldSlot* find(std::uint32_t slot) const {
     if ((filter_ & filter_bit(slot)) == 0) return nullptr;
     const auto it = std::ranges::lower_bound(held_, slot, {}, &HeldSlot::slot);
@@ -218,6 +244,10 @@ class HeldCaches {
   LayoutStore& store_;
   LayoutTreeView& view_;
   std::vector<HeldSlot> held_;
+  // The slots of the dirty list that bear the mark, sorted when listed.
+  static constexpr std::size_t kListedMarks = 16;
+  std::vector<std::uint32_t> marked_;
+  bool marks_listed_ = false;
   std::vector<std::uint32_t> held_children_;
   // The settling's own stack, empty between settlings, kept for the next.
   std::vector<std::uint32_t> stack_;

@@ -372,9 +372,7 @@ class TextContext {
 
   GenerationalCache<LayoutCacheEntry> layout_cache_;
   std::unordered_map<uint64_t, uint64_t> text_keys_;
-  // The layout cache's erasures at the last drop of unmapped text keys,
-  // and how many times keys left `text_keys_`.
-  uint64_t erasures_at_key_drop_ = 0;
+  // How many times keys left `text_keys_`.
   uint64_t text_key_drops_ = 0;
   RecentLayouts recent_layouts_;
   uint32_t generation_ = 1;

@@ -219,13 +219,16 @@ void TextContext::settle_text_tables() {
 }
 
 // After a drop every text key maps to a cached layout, and a key mapped
-// since maps to one cached then: only an erased layout can leave a key
-// unmapped.
+// since maps to one cached then: only a layout erased since the drop can
+// leave a key unmapped, so the cache is asked only of keys mapped to one.
 void TextContext::drop_unmapped_text_keys() {
-  if (layout_cache_.erasures() == erasures_at_key_drop_) return;
-  erasures_at_key_drop_ = layout_cache_.erasures();
-  if (std::erase_if(text_keys_, [&](const auto& kv) { return !layout_cache_.contains(kv.second); }))
-    ++text_key_drops_;
+  const ErasedKeys& erased = layout_cache_.erased_keys();
+  if (erased.none()) return;
+  const auto unmapped = [&](const auto& kv) {
+    return erased.may_include(kv.second) && !layout_cache_.contains(kv.second);
+  };
+  if (std::erase_if(text_keys_, unmapped)) ++text_key_drops_;
+  layout_cache_.forget_erased_keys();
 }
 
 // A text stays mapped until keys leave `text_keys_`: while none left since

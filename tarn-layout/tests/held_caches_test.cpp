@@ -146,6 +146,13 @@ std::vector<Box> fresh_boxes(const ListShape& shape, const std::vector<Size<floa
   return boxes(store, b.slots);
 }
 
+std::vector<std::size_t> every_row(std::size_t count) {
+  std::vector<std::size_t> rows(count);
+  for (std::size_t row = 0; row < count; ++row)
+    rows[row] = row;
+  return rows;
+}
+
 TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
   struct Case {
     const char* name;
@@ -155,6 +162,10 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
     std::function<void(LayoutStore&, const std::vector<std::uint32_t>&)> between;
     // The rows whose text changes.
     std::vector<std::size_t> rows{1};
+    // The rows whose text measures taller after the claims, each queued
+    // dirty with its text as a relayout queues the nodes it finds changed.
+    std::vector<std::size_t> queued_rows{};
+    std::size_t row_count = 3;
   };
   const ListShape plain;
   ListShape baseline;
@@ -183,13 +194,22 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
       {"two wider texts", plain, {60, 10}, nullptr, {0, 2}},
       {"two taller texts", plain, {40, 30}, nullptr, {0, 2}},
       {"every text wider", plain, {60, 10}, nullptr, {0, 1, 2}},
+      // The held list's only dirty child is one the flatten did not mark.
+      {"a row queued after the claims beside a row that answers as before",
+       plain,
+       {60, 10},
+       nullptr,
+       {1},
+       {2}},
+      // More dirty texts than the settling lists, so it reads their marks.
+      {"twenty texts wider", plain, {60, 10}, nullptr, every_row(20), {}, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LayoutStore store = LayoutStore::with_capacity(64);
     TextSizes measure;
     ListBuilder b(store, measure);
-    const std::vector<Size<float>> before{{40, 10}, {40, 10}, {40, 10}};
+    const std::vector<Size<float>> before(c.row_count, {40, 10});
     std::uint32_t root = b.build(c.shape, before);
     LayoutTreeView view(store, &measure);
     view.layout_root(root, kWindow);
@@ -200,6 +220,16 @@ TEST(HeldCaches, AChangeBelowGivesTheBoxesOfAFreshLayout) {
       after[row] = c.changed_text;
     root = b.build(c.shape, after);
     if (c.between) c.between(store, b.slots);
+    for (const std::size_t row : c.queued_rows) {
+      after[row] = {40, 30};
+      measure.sizes[row * 4 + 1] = after[row];
+      for (const std::size_t owner : {row * 4 + 1, row * 4 + 3}) {
+        LayoutNode& n = store.node(b.slots[owner]);
+        n.children_word |= LayoutNode::kDirty;
+        store.dirty.push_back(b.slots[owner]);
+        clear_node_cache(n);
+      }
+    }
     view.layout_root(root, kWindow);
     EXPECT_EQ(boxes(store, b.slots), fresh_boxes(c.shape, after));
     // A second layout in the same frame finds the caches settled.

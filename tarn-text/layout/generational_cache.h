@@ -5,10 +5,12 @@
 // anything knows it without walking the entries (each entry walked is a
 // cache miss, every applied frame).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tarn {
 
@@ -35,6 +37,41 @@ class GenerationCosts {
   // entries of generation x for x in (newest_ - kWindow, newest_].
   uint32_t newest_ = 0;
   std::array<uint64_t, kWindow> recent_{};
+};
+
+// The keys a cache erased since its owner last forgot them, listed while
+// they are few: an owner keeping records by the cache's keys looks up
+// those alone rather than each record.
+class ErasedKeys {
+ public:
+  [[nodiscard]] bool none() const { return listed_ && keys_.empty(); }
+  // Whether `key` may have been erased: always, once too many were to list.
+  [[nodiscard]] bool may_include(uint64_t key) const {
+    return !listed_ || std::ranges::find(keys_, key) != keys_.end();
+  }
+  void note(uint64_t key) {
+    if (!listed_) return;
+    if (keys_.size() < kListed) {
+      keys_.push_back(key);
+    } else {
+      note_all();
+    }
+  }
+  void note_all() {
+    listed_ = false;
+    keys_.clear();
+  }
+  void forget() {
+    listed_ = true;
+    keys_.clear();
+  }
+
+ private:
+  // A frame erases the few layouts of the texts it edited; a trim that
+  // evicts more has its owner look at every record, as it would anyway.
+  static constexpr size_t kListed = 16;
+  std::vector<uint64_t> keys_;
+  bool listed_ = true;
 };
 
 // `Entry` has a `generation` (the last one it was used in) and a `cost`.
@@ -66,14 +103,15 @@ class GenerationalCache {
   void mark_each(Mark mark);
   // `trim_to_budget` at `g`, without a walk when it would evict nothing.
   void trim(uint32_t g, uint64_t budget);
-  // Raised by every entry erased: what was mapped to a layout can only
-  // have lost it when this moved.
-  [[nodiscard]] uint64_t erasures() const { return erasures_; }
+  // Every entry erased is noted here: what was mapped to a layout can
+  // only have lost it through a key listed.
+  [[nodiscard]] const ErasedKeys& erased_keys() const { return erased_; }
+  void forget_erased_keys() { erased_.forget(); }
 
  private:
   Map map_;
   GenerationCosts costs_;
-  uint64_t erasures_ = 0;
+  ErasedKeys erased_;
 };
 
 }  // namespace tarn
@@ -108,7 +146,7 @@ template <class Entry>
 typename GenerationalCache<Entry>::const_iterator GenerationalCache<Entry>::erase(
     const_iterator it) {
   costs_.remove(it->second.generation, it->second.cost);
-  ++erasures_;
+  erased_.note(it->first);
   return map_.erase(it);
 }
 
@@ -126,7 +164,7 @@ void GenerationalCache<Entry>::erase_if(Pred pred) {
 
 template <class Entry>
 void GenerationalCache<Entry>::clear() {
-  erasures_ += map_.size();
+  if (!map_.empty()) erased_.note_all();
   map_.clear();
   costs_.clear();
 }

@@ -148,6 +148,23 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
   rt.layout = std::move(out.store);
 }
 
+// Every node of `got` has the path and the boxes of its node in `want`.
+void expect_boxes_of(const std::vector<RetainedNode>& got, const std::vector<RetainedNode>& want,
+                     const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const RetainedNode& g = got[i];
+    const RetainedNode& w = want[i];
+    EXPECT_EQ(g.path, w.path) << what;
+    EXPECT_EQ(g.laid_rect, w.laid_rect) << what << " at " << w.path;
+    EXPECT_EQ(g.local_pos.x, w.local_pos.x) << what << " at " << w.path;
+    EXPECT_EQ(g.local_pos.y, w.local_pos.y) << what << " at " << w.path;
+    EXPECT_EQ(g.size.x, w.size.x) << what << " at " << w.path;
+    EXPECT_EQ(g.size.y, w.size.y) << what << " at " << w.path;
+    EXPECT_EQ(g.insets, w.insets) << what << " at " << w.path;
+  }
+}
+
 // A tree built again takes its old records' boxes where no layout moves
 // them: whatever changed, the second commit's boxes are the ones a first
 // commit of the changed tree lays out.
@@ -209,18 +226,7 @@ TEST(CommitMeasure, ATreeBuiltAgainHasTheBoxesOfAFirstCommit) {
     auto fresh = runtime_with_fonts(400, 300);
     CommitOutput want;
     fresh->build_and_measure(want, view);
-    ASSERT_EQ(again.nodes.size(), want.nodes.size()) << c.name;
-    for (std::size_t i = 0; i < want.nodes.size(); ++i) {
-      const RetainedNode& got = again.nodes[i];
-      const RetainedNode& w = want.nodes[i];
-      EXPECT_EQ(got.path, w.path) << c.name;
-      EXPECT_EQ(got.laid_rect, w.laid_rect) << c.name << " at " << w.path;
-      EXPECT_EQ(got.local_pos.x, w.local_pos.x) << c.name << " at " << w.path;
-      EXPECT_EQ(got.local_pos.y, w.local_pos.y) << c.name << " at " << w.path;
-      EXPECT_EQ(got.size.x, w.size.x) << c.name << " at " << w.path;
-      EXPECT_EQ(got.size.y, w.size.y) << c.name << " at " << w.path;
-      EXPECT_EQ(got.insets, w.insets) << c.name << " at " << w.path;
-    }
+    expect_boxes_of(again.nodes, want.nodes, c.name);
   }
 }
 
@@ -436,6 +442,106 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
         settle_reused_runs(records, rt->tree.nodes, second.nodes, second.reuse_records, &trusting),
         read)
         << c.what;
+  }
+}
+
+// Memoised rows, each a box holding a text, side by side in a line of
+// fixed size, which stands between a heading and a footer. Row `widened` comes out of a new memo,
+// 44 points wide rather than 20.
+struct LineOfRowsView final : AppView {
+  static constexpr std::size_t kRows = 100;
+
+  El view() override {
+    El line =
+        El{}.key("rows").width(Dimension::points(3000)).height(Dimension::points(40)).gap(gap, 0);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      const bool wide = widened == i;
+      El row = El{}.key("row" + std::to_string(i))
+                   .width(Dimension::points(wide ? 44.0f : 20.0f))
+                   .child(El{}.child(el::text("row")));
+      El element = row;
+      element.children_list.clear();
+      const std::uint64_t id = wide ? 1000 + i : 1 + i;
+      element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(row), id, id, 1});
+      line = std::move(line).child(std::move(element));
+    }
+    return El{}
+        .column()
+        .child(El{}.height(Dimension::points(heading)))
+        .child(std::move(line))
+        .child(El{}.height(Dimension::points(footer)));
+  }
+
+  std::optional<std::size_t> widened;
+  float heading = 10.0f;
+  float footer = 10.0f;
+  float gap = 0.0f;
+};
+
+// Carried rows hang from a line that takes its old record's boxes over,
+// so the read-back reads again only the rows a layout moved, and every
+// box comes out as a first commit of the same tree lays it out. That
+// holds too after an outcome thrown away laid the same change out: its
+// layout marked the boxes it wrote, so the next layout, which lists only
+// the boxes it is first to write, does not list them, and the nodes they
+// belong to, carried or flattened afresh, are read again.
+TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
+  enum class Entered { None, Some, All };  // of the carried rows, by the read-back
+  struct Case {
+    const char* what;
+    std::function<void(LineOfRowsView&)> change;
+    bool thrown_away_first;
+    Entered entered;
+  };
+  const auto widen = [](LineOfRowsView& v) { v.widened = LineOfRowsView::kRows - 6; };
+  const auto spread = [](LineOfRowsView& v) { v.gap = 2.0f; };
+  const auto grow_footer = [](LineOfRowsView& v) { v.footer = 30.0f; };
+  const std::vector<Case> cases = {
+      {"nothing changes", [](LineOfRowsView&) {}, false, Entered::None},
+      {"a row widens: the rows after it move", widen, false, Entered::Some},
+      {"the line's gap grows: every row but the first moves, and the whole list is read", spread,
+       false, Entered::All},
+      {"the heading grows: the line and every row move",
+       [](LineOfRowsView& v) { v.heading = 30.0f; }, false, Entered::All},
+      {"the footer grows, as a thrown-away outcome laid out", grow_footer, true, Entered::None},
+      {"a row widens, as a thrown-away outcome laid out", widen, true, Entered::All},
+      {"the line's gap grows, as a thrown-away outcome laid out", spread, true, Entered::All},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(4000, 300);
+    LineOfRowsView view;
+    CommitOutput first;
+    rt->build_and_measure(first, view);
+    apply_memo_and_layout(*rt, first);
+    // The report of the texts laid out, which the apply keeps, tells the
+    // next commit that no layout ran since the store's frame ended.
+    rt->commit.laid_texts = first.visits->laid;
+    c.change(view);
+    if (c.thrown_away_first) {
+      CommitOutput thrown;
+      rt->build_and_measure(thrown, view);
+      rt->discard_commit_outcome(std::move(thrown));
+    }
+    CommitOutput again;
+    rt->build_and_measure(again, view);
+
+    auto fresh = runtime_with_fonts(4000, 300);
+    CommitOutput want;
+    fresh->build_and_measure(want, view);
+    expect_boxes_of(again.nodes, want.nodes, c.what);
+
+    ASSERT_TRUE(again.visits && again.visits->read_again) << c.what;
+    const ReadBackReach& reach = *again.visits->read_again;
+    std::size_t entered = 0;
+    for (const ReuseRecord& r : again.reuse_records)
+      if (r.new_start >= reach.rest_from || std::ranges::binary_search(reach.entered, r.new_start))
+        ++entered;
+    const std::size_t carried = again.reuse_records.size();
+    ASSERT_GE(carried, LineOfRowsView::kRows - 1) << c.what;
+    const Entered got = entered == 0         ? Entered::None
+                        : entered == carried ? Entered::All
+                                             : Entered::Some;
+    EXPECT_EQ(got, c.entered) << c.what << ": " << entered << " of " << carried;
   }
 }
 

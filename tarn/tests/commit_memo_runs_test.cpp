@@ -15,8 +15,10 @@
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/settle_runs.h"
 #include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/tests/clocked_window.h"
 
 namespace tarn::commit {
 namespace {
@@ -667,6 +669,41 @@ TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
   }
 }
 
+// The run is taken over where the element's key, or its place where it has
+// none, is the one its first record was recorded under, and flattened again
+// elsewhere: a key that spells the old place is still another key. Either
+// way each record holds the key its element gives, on both roads.
+TEST(MemoReuse, AMemoIsTakenOverOnlyUnderTheKeyItWasRecordedWith) {
+  using Key = std::optional<std::string>;
+  struct Case {
+    Key first;
+    Key second;
+    bool taken_over;
+    std::string_view path;
+  } cases[] = {
+      {"m", "m", true, "#0/m"},
+      {std::nullopt, std::nullopt, true, "#0/#1"},
+      {"m", "n", false, "#0/n"},
+      {"m", std::nullopt, false, "#0/#1"},
+      {std::nullopt, "m", false, "#0/m"},
+      {std::nullopt, "#1", false, "#0/%231"},
+      {"#1", std::nullopt, false, "#0/#1"},
+  };
+  for (const Case& c : cases) {
+    for (const bool stays : {false, true}) {
+      const std::string what = c.first.value_or("-") + " then " + c.second.value_or("-") +
+                               (stays ? ", staying" : ", moving");
+      Frames f;
+      f.runs_may_stay = stays;
+      f.commit(tree(memoised(7, c.first)));
+      f.commit(tree(memoised(7, c.second)));
+      EXPECT_EQ(f.flattened(kMemoFirst, kMemoCount), c.taken_over ? 0 : kMemoCount) << what;
+      EXPECT_EQ(f.nodes[kMemoFirst].key, c.second) << what;
+      EXPECT_EQ(f.nodes[kMemoFirst].path, c.path) << what;
+    }
+  }
+}
+
 TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
   Frames f;
   f.commit(tree(memoised(7, std::nullopt)));
@@ -702,6 +739,57 @@ TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
   f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
   EXPECT_EQ(f.flattened(), 3u);
   EXPECT_EQ(f.revisions(), moved_stamps);
+}
+
+// A card of four inner cards as a memo hands it back: the element without
+// its children, which the record holds.
+El memo_card(const std::string& key, std::uint64_t memo_id) {
+  const auto card = [](std::string k) {
+    return El{}.key(std::move(k)).width(Dimension::points(80)).height(Dimension::points(8));
+  };
+  El recorded = card(key);
+  for (int i = 0; i < 4; ++i)
+    recorded = std::move(recorded).child(card(key + "/" + std::to_string(i)));
+  El element = recorded;
+  element.children_list.clear();
+  element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(recorded), memo_id, memo_id, 1});
+  return element;
+}
+
+// Rows that stayed where they stood frame after frame leave placeholders
+// that vouch for their later records, which the next stay then does not
+// read; the run still ends at the record its entry names, or is flattened
+// again. Enough rows that the read-back enters their first records alone.
+TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
+  constexpr std::uint64_t kRows = 64;
+  struct Case {
+    const char* what;
+    std::uint64_t last_id_shift;
+    // The records of the runs carried over and kept as they were.
+    std::size_t kept;
+  } cases[] = {
+      {"as recorded", 0, 5 * kRows},
+      {"one row's entry names another last record", 1000, 5 * (kRows - 1)},
+  };
+  for (const Case& c : cases) {
+    test::ViewWindow w;
+    w.view = [] {
+      El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
+      for (std::uint64_t row = 0; row < kRows; ++row)
+        root = std::move(root).child(memo_card("r" + std::to_string(row), row + 1));
+      return root;
+    };
+    for (int i = 0; i < 3; ++i)
+      w.show();
+    w.rt->commit.state.memo.entries.at(kRows / 2).range.last_id += c.last_id_shift;
+    w.show();
+    std::size_t kept = 0;
+    for (const SettledRun& r : w.rt->commit.kept_runs)
+      kept += r.count;
+    EXPECT_EQ(kept, c.kept) << c.what;
+    for (std::uint64_t row = 0; row < kRows; ++row)
+      EXPECT_NE(w.node("r" + std::to_string(row) + "/3"), nullptr) << c.what << ": " << row;
+  }
 }
 
 TEST(MemoReuseRunChecks, OldPathContinues) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tarn-text/layout/cache_upkeep.h"
@@ -16,7 +17,7 @@ struct Aged {
   bool operator==(const Aged&) const = default;
 };
 
-enum class Op : uint8_t { Insert, Use, Erase, NextGeneration, Trim, IdleTrim };
+enum class Op : uint8_t { Insert, Use, Erase, NextGeneration, Trim, IdleTrim, Clear };
 
 struct Step {
   Op op = Op::Trim;
@@ -25,10 +26,13 @@ struct Step {
 };
 
 // The same steps on the cache and on a plain map trimmed by a full walk;
-// they must hold the same entries after every step.
-void expect_same_as_walk(const std::vector<Step>& steps, uint64_t budget, const std::string& name) {
-  GenerationalCache<Aged> cache;
+// they must hold the same entries after every step, and every key gone
+// since the erased keys were last forgotten (at each new generation, as
+// the text context forgets them after a frame's trim) must be among them.
+void expect_same_as_walk(GenerationalCache<Aged>& cache, const std::vector<Step>& steps,
+                         uint64_t budget, const std::string& name) {
   std::unordered_map<uint64_t, Aged> walked;
+  std::unordered_set<uint64_t> seen;
   uint32_t generation = 1;
   const auto walk = [&](uint32_t g, uint64_t b) {
     trim_to_budget(
@@ -52,6 +56,8 @@ void expect_same_as_walk(const std::vector<Step>& steps, uint64_t budget, const 
         break;
       case Op::NextGeneration:
         ++generation;
+        cache.forget_erased_keys();
+        seen.clear();
         break;
       case Op::Trim:
         cache.trim(generation, budget);
@@ -61,8 +67,18 @@ void expect_same_as_walk(const std::vector<Step>& steps, uint64_t budget, const 
         cache.trim(generation - 1, 0);
         walk(generation - 1, 0);
         break;
+      case Op::Clear:
+        cache.clear();
+        walked.clear();
+        break;
     }
     ASSERT_EQ(cache.entries(), walked) << name << ", step " << i;
+    for (const uint64_t key : seen) {
+      if (walked.contains(key)) continue;
+      ASSERT_TRUE(cache.erased_keys().may_include(key)) << name << ", step " << i;
+    }
+    for (const auto& [key, entry] : walked)
+      seen.insert(key);
   }
 }
 
@@ -113,8 +129,44 @@ TEST(GenerationalCache, TrimsAsAFullWalkDoes) {
         {N},
         {T}}},
   };
-  for (const Case& c : cases)
-    expect_same_as_walk(c.steps, c.budget, c.name);
+  for (const Case& c : cases) {
+    GenerationalCache<Aged> cache;
+    expect_same_as_walk(cache, c.steps, c.budget, c.name);
+  }
+}
+
+// The erased keys are listed while few, so that the owner asks about
+// those alone; past that, or after a clear, any key may be gone.
+TEST(GenerationalCache, ListsTheKeysItErased) {
+  constexpr Op I = Op::Insert, E = Op::Erase, N = Op::NextGeneration, T = Op::Trim, C = Op::Clear;
+  struct Case {
+    std::string name;
+    std::vector<Step> steps;
+    uint64_t probe;
+    bool none;
+    bool may_include;
+  };
+  std::vector<Step> many;
+  for (uint64_t key = 1; key <= 17; ++key)
+    many.push_back({I, key, 1});
+  for (uint64_t key = 1; key <= 17; ++key)
+    many.push_back({E, key});
+  const std::vector<Case> cases = {
+      {"nothing erased", {{I, 1, 5}, {I, 2, 5}, {E, 3}}, 1, true, false},
+      {"an erased key", {{I, 1, 5}, {I, 2, 5}, {E, 1}}, 1, false, true},
+      {"a key kept beside an erased one", {{I, 1, 5}, {I, 2, 5}, {E, 1}}, 2, false, false},
+      {"a trim's eviction", {{I, 1, 5}, {N}, {N}, {T}}, 1, false, true},
+      {"a new generation forgets", {{I, 1, 5}, {E, 1}, {N}}, 1, true, false},
+      {"a cleared cache", {{I, 1, 5}, {C}}, 9, false, true},
+      {"a cleared empty cache", {{C}}, 9, true, false},
+      {"more erased than listed", many, 99, false, true},
+  };
+  for (const Case& c : cases) {
+    GenerationalCache<Aged> cache;
+    expect_same_as_walk(cache, c.steps, 0, c.name);
+    EXPECT_EQ(cache.erased_keys().none(), c.none) << c.name;
+    EXPECT_EQ(cache.erased_keys().may_include(c.probe), c.may_include) << c.name;
+  }
 }
 
 TEST(GenerationalCache, LongScriptTrimsAsAFullWalkDoes) {
@@ -142,7 +194,8 @@ TEST(GenerationalCache, LongScriptTrimsAsAFullWalkDoes) {
       steps.push_back({Op::IdleTrim});
     }
   }
-  expect_same_as_walk(steps, 700, "long script");
+  GenerationalCache<Aged> cache;
+  expect_same_as_walk(cache, steps, 700, "long script");
 }
 
 }  // namespace

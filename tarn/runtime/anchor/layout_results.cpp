@@ -209,6 +209,7 @@ class TreeReadBack {
     enter(0, static_cast<std::uint32_t>(nodes_.size()), false);
     while (!stack_.empty()) {
       Frame& f = stack_.back();
+      if (!f.moved) skip_to_reach(f);
       if (f.next_child == f.child_count) {
         stack_.pop_back();
         continue;
@@ -272,11 +273,37 @@ class TreeReadBack {
     stack_.push_back({index, slots, count, 0, owner_of(slots[0], index), end, moved});
   }
 
+  // Passes the frame's children whose subtrees hold no node to reach, all
+  // of them once none lies before the frame's end. Children come in list
+  // order, so their list positions ascend: the search reads a few of them,
+  // not each one, and the child it stops at is checked as every child
+  // entered is.
+  void skip_to_reach(Frame& f) const {
+    if (!reach_before(f.end)) {
+      f.next_child = f.child_count;
+      return;
+    }
+    const std::uint32_t target = to_reach_[next_];
+    if (f.next_child == f.child_count || target < f.next_owner) return;
+    const std::span<const std::uint32_t> later(f.child_slots + f.next_child + 1,
+                                               f.child_slots + f.child_count);
+    const auto past = std::ranges::partition_point(
+        later, [&](std::uint32_t slot) { return position_of(slot) <= target; });
+    const auto passed = static_cast<std::uint32_t>(past - later.begin());
+    if (passed == 0) return;
+    f.next_child += passed;
+    f.next_owner = owner_of(f.child_slots[f.next_child], f.index);
+  }
+
+  [[nodiscard]] std::uint32_t position_of(std::uint32_t slot) const {
+    if (slot >= store_.slot_owner.size()) base::fatal("layout read-back: child slot out of range");
+    return store_.slot_owner[slot];
+  }
+
   // The list position of a child's slot, which must hold the list node of
   // that slot, below `parent`.
   [[nodiscard]] std::uint32_t owner_of(std::uint32_t slot, std::uint32_t parent) const {
-    if (slot >= store_.slot_owner.size()) base::fatal("layout read-back: child slot out of range");
-    const std::uint32_t owner = store_.slot_owner[slot];
+    const std::uint32_t owner = position_of(slot);
     if (owner >= nodes_.size() || owner <= parent || nodes_[owner].layout_index != slot ||
         nodes_[owner].parent != parent)
       base::fatal("layout read-back: a layout child that is not the list's");

@@ -142,21 +142,28 @@ bool same_declaration(const RetainedNode& a, const RetainedNode& b) {
          side_records_equal(a, b, RecordMatch::Content);
 }
 
+// Whether a record of the previous list hung from the record the new
+// parent took over, or, with none taken over, was a root.
+bool hangs_from(const RetainedNode& old, std::optional<std::size_t> parent_taken_from) {
+  return old.parent ? parent_taken_from == std::size_t{*old.parent} : !parent_taken_from;
+}
+
 // The walk over one element, owned or borrowed: an owned element's parts
 // are moved into its node, a borrowed one's shared.
 class Flattener {
  public:
   Flattener(LayoutStore& store, std::vector<RetainedNode>& list, float scale, FlattenCx& cx)
-      : store_(store), list_(list), scale_(scale), cx_(cx) {}
+      : store_(store), list_(list), scale_(scale), cx_(cx), marks_own_(cx.marks_own) {}
 
   FlattenResult run(const El& e, El* owned, const ParentFrame& parent, std::size_t child_index) {
     const Inherited& in = parent.inherited;
     std::optional<MemoInputs> inputs;
     if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent.index, in);
     if (inputs) {
+      const std::size_t start = list_end(list_, cx_);
       if (const auto slot = memo_reuse_element(e, parent.index, parent.path, child_index, *inputs,
                                                store_, list_, cx_))
-        return {*slot, false};
+        return {*slot, false, carried_boxes_held(start, *slot, parent.taken_from)};
     }
     const std::optional<std::uint64_t> hit = inputs ? memo_hit(e) : std::nullopt;
     const auto index = static_cast<std::uint32_t>(list_end(list_, cx_));
@@ -194,7 +201,8 @@ class Flattener {
         built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
         mark, children.changed,
         held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
-    const bool boxes_held = held_slot && *held_slot == update.index;
+    const bool boxes_held =
+        held_slot && *held_slot == update.index && no_earlier_write(update.index);
     if (held_slot && !boxes_held) store_.note_box_written(update.index);
     built.layout_index = update.index;
     keep_revision(built, update.same_style, resolved.taken_from);
@@ -294,16 +302,50 @@ class Flattener {
                                           std::optional<std::size_t> parent_taken_from) const {
     if (!taken_from || *taken_from >= cx_.old_nodes.size()) return std::nullopt;
     const RetainedNode& old = cx_.old_nodes[*taken_from];
-    const bool same_parent =
-        old.parent ? parent_taken_from == std::size_t{*old.parent} : !parent_taken_from;
-    if (old.taken != 0 || !same_parent || old.rtl != node.rtl || old.no_mirror != node.no_mirror ||
-        old.anchor() != nullptr)
+    if (old.taken != 0 || !hangs_from(old, parent_taken_from) || old.rtl != node.rtl ||
+        old.no_mirror != node.no_mirror || old.anchor() != nullptr)
       return std::nullopt;
     node.laid_rect = old.laid_rect;
     node.local_pos = old.local_pos;
     node.size = old.size;
     node.insets = old.insets;
     return old.layout_index;
+  }
+
+  // Whether the run the memo reuse just carried from `start` holds the
+  // boxes a read-back would give it, so that the read-back may pass it by.
+  // Every node of the run is its old record (or a copy), with the boxes the
+  // last read-back left it, and the carry keeps its slots unmarked: the
+  // stay, the move and the copy alike, where a move to new paths keys the
+  // slots again, which marks them. An outcome thrown away gives the boxes
+  // back from the placeholders. A node below the root is placed from its
+  // own slot and its parent's boxes, so those stand. The root's place
+  // follows from its parent's boxes, which stand when the root hung from
+  // the record the parent took over and the parent takes that record's
+  // boxes over (`take_boxes`, asked only when every child answers held).
+  // What else writes the root's box is a layout. This pass's lists each box
+  // it moves for the read-back to reach, as the read-back reaches every
+  // anchored node; an earlier one of this store frame left a mark that no
+  // list holds (`no_earlier_write`). The root's old parent link is where
+  // the carry left it: a copy leaves the old record in place, a move its
+  // placeholder, and a stay the placeholder that stands for the root in the
+  // new list until the pass settles the run.
+  bool carried_boxes_held(std::size_t start, std::uint32_t slot,
+                          std::optional<std::size_t> parent_taken_from) const {
+    const ReuseRecord& run = cx_.moved_runs.back();
+    if (run.new_start != start || run.path_unchanged == 0 || run.old_start >= cx_.old_nodes.size())
+      return false;
+    const RetainedNode& left =
+        run.carry == RunCarry::Stayed ? list_[start] : cx_.old_nodes[run.old_start];
+    return hangs_from(left, parent_taken_from) && no_earlier_write(slot);
+  }
+
+  // Whether no earlier layout of this store frame (a pass measured again,
+  // an outcome thrown away) may have written the slot's box: its mark
+  // would stand for a box that no layout of this pass lists for the
+  // read-back to reach, and held above it, the node would be passed by.
+  [[nodiscard]] bool no_earlier_write(std::uint32_t slot) const {
+    return marks_own_ || !store_.box_written(slot);
   }
 
   // The text record the node's taken-over record showed, if any.
@@ -378,6 +420,8 @@ class Flattener {
   std::vector<RetainedNode>& list_;
   float scale_;
   FlattenCx& cx_;
+  // Taken once: the walk asks at each node that takes its boxes over.
+  bool marks_own_;
 };
 
 // What the walk's root hangs from: `cx.path` is its parent's path.
@@ -427,6 +471,8 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
   memo_runs.clear();
   moved_runs.clear();
   stayed.reserve(state.memo.entries.size(), held.slot_count());
+  // A steady view carries over about one run an entry.
+  shaped_runs.reserve(state.memo.entries.size());
   // A steady tree takes over nearly every old record: one block, not a
   // run of ever larger ones.
   reuse_pairs.reserve(old.size());

@@ -95,6 +95,11 @@ struct FlattenCx {
   // (`settle_stayed_runs`): a run carried to its own index may then stay
   // where it stands in the previous list.
   bool runs_may_stay = false;
+  // Set by a pass that knows every box the store marks written this frame
+  // was marked by its own flatten: no layout wrote one since the store's
+  // frame ended. Else a mark may stand for a box an earlier layout wrote
+  // that no list of this pass's layouts holds.
+  bool marks_own = false;
   // The old records of the runs that stayed so far.
   StayedRuns stayed;
   // The spare list's placeholders a run staying over them need not fill,

@@ -134,6 +134,11 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   }
   FlattenCx fcx(cx.state, cx.old_nodes);
   fcx.runs_may_stay = cx.old_list != nullptr;
+  // The laid-texts report reaches only the first pass of the first commit
+  // after the apply that kept it, which then ended the store's frame; every
+  // layout runs in a commit begun since, which takes the report, or on the
+  // relayout road, which drops it.
+  fcx.marks_own = cx.last_laid.has_value();
   fcx.kept = nodes.size();
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);

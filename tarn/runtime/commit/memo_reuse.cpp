@@ -107,9 +107,9 @@ class SlotTables {
   n.flag_4 = i == 0 && (element.flags & El::kStaleRow) != 0 ? 1 : 0;
 }
 
-// The entry's run, when it lies inside the previous list, still starts
-// and ends at the nodes it was recorded with and holds no record of a run
-// that stayed.
+// The entry's run, when it lies inside the previous list, still starts at
+// the node it was recorded with and holds no record of a run that stayed.
+// Where it ends is the caller's to check (`ends_as_recorded`).
 std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, const FlattenCx& cx) {
   const ReuseRange& r = entry.range;
   const std::size_t limit = std::min(cx.old_nodes.size(), cx.old_limit);
@@ -117,7 +117,7 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
   std::span<RetainedNode> run = cx.old_nodes.subspan(r.first, r.count);
   const RetainedNode& first = run.front();
   if (first.taken != 0 || first.path.empty() || first.node_id != r.first_id) return std::nullopt;
-  if (run.back().node_id != r.last_id || cx.stayed.overlaps(r.first, r.count)) return std::nullopt;
+  if (cx.stayed.overlaps(r.first, r.count)) return std::nullopt;
   return run;
 }
 
@@ -148,6 +148,15 @@ std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, Flatt
   return cx.held.vouched(range.first + 1, range.count - 1);
 }
 
+// Whether the run still ends at the node it was recorded with. Where a
+// held stay vouches for the later records, their ids are the stay's, the
+// second one's and on one by one, so the last one's is known unread.
+bool ends_as_recorded(std::span<const RetainedNode> run, const ReuseRange& range,
+                      const std::optional<commit::LaterRecords>& later) {
+  if (later) return later->first_id + (run.size() - 2) == range.last_id;
+  return run.back().node_id == range.last_id;
+}
+
 // The run checks of `run_slots_free` for the slots a held stay vouches for,
 // which read the store's tables alone.
 bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
@@ -170,16 +179,25 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
   const MemoEntry& entry = *found;
   const std::optional<std::span<RetainedNode>> run = recorded_run(entry, cx);
   if (!run || entry.inputs != inputs || !entry.aspects_current) return std::nullopt;
-  if (element.key_text != run->front().key) return std::nullopt;
   if (!memo_reuse_compare(element, record, true)) return std::nullopt;
   // A record gives its path away only when it is taken over; those of a
   // committed list, and of one a thrown-away pass gave back, all hold one.
   const bool paths_held = entry.range.first >= cx.taken_past;
   const bool same_path =
       old_path_continues(run->front().path, parent_path, element.key_text, child_index);
+  // A record's path ends with its key escaped, or with a positional
+  // segment where it has none: the flatten spells the two together, a
+  // take-over hands a path only to a record of the same key, and a carry
+  // to new paths spells the first record's from the key it checked here.
+  // An escaped key never starts with '#', as a positional segment does,
+  // and two keys never share a segment, so a path that continues under
+  // the element's key or place tells that the record's key is the
+  // element's, unread.
+  if (!same_path && element.key_text != run->front().key) return std::nullopt;
   const std::optional<commit::LaterRecords> later =
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
+  if (!ends_as_recorded(*run, entry.range, later)) return std::nullopt;
   const bool free =
       later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
             : run_slots_free(*run, store, paths_held);

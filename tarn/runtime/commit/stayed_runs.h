@@ -19,25 +19,29 @@
 
 namespace tarn::commit {
 
-// The indexes [start, end) of a node list.
-struct IndexRange {
-  std::size_t start = 0;
-  std::size_t end = 0;
-
-  friend bool operator==(const IndexRange&, const IndexRange&) = default;
+// What a stay found of the records of a run after its first when their
+// ids follow one another: the first one's id, and where the store put
+// their children when the stay kept their slots.
+struct FollowingIds {
+  std::uint64_t first_id = 0;
+  KeptChildren children;
 };
 
-// What a stay found of the records of a run after its first, which a
-// hold vouches for while it stands: their layout slots, side by side in
-// the table of `HeldRuns` after the first record's from `slots_from`, and
-// the first one's id, which the others' follow one by one; none where
-// they do not, and then no slot is kept. With the slots, where the store
-// put their children when the stay kept them.
+// A run that stayed at [first, end) of the list, and what the stay found
+// of its records after the first, which a hold vouches for while it
+// stands: their layout slots, side by side in the table of `HeldRuns`
+// after the first record's from `slots_from`, and their ids; none where
+// they do not follow, and then no slot is kept. Indexes as the tree's
+// parent links hold them, so that a run is one record of the table, not
+// two, written once a stay and read by every pass over the table.
 struct HeldRun {
-  IndexRange later;
-  std::size_t slots_from = 0;
-  std::optional<std::uint64_t> first_id;
-  std::optional<KeptChildren> children;
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+  std::uint32_t slots_from = 0;
+  std::optional<FollowingIds> ids;
+
+  // The index of the run's second record, where the later ones start.
+  [[nodiscard]] std::size_t later_start() const { return std::size_t{first} + 1; }
 };
 
 struct HeldRuns {
@@ -52,7 +56,7 @@ struct HeldRuns {
 struct LaterRecords {
   std::span<std::uint32_t> slots;
   std::uint64_t first_id = 0;
-  std::optional<KeptChildren> children;
+  KeptChildren children;
 };
 
 class StayedRuns {
@@ -60,7 +64,6 @@ class StayedRuns {
   // No more runs can stay than the memo map holds entries, and about as
   // many slots are kept as the last pass kept.
   void reserve(std::size_t runs, std::size_t slots) {
-    ranges_.reserve(runs);
     held_.runs.reserve(runs);
     held_.slots.reserve(slots);
   }
@@ -68,44 +71,46 @@ class StayedRuns {
   // which is past the run before it. `later` is what the stay found of
   // the records after the first, none where their ids do not follow.
   void add(std::size_t start, std::size_t count, std::optional<LaterRecords> later) {
-    if (!ranges_.empty() && start < ranges_.back().end) base::fatal("stayed runs out of order");
-    ranges_.push_back({start, start + count});
+    if (!held_.runs.empty() && start < held_.runs.back().end)
+      base::fatal("stayed runs out of order");
+    if (count > kMaxIndex || start > kMaxIndex - count) base::fatal("stayed run past the indexes");
     HeldRun& run = held_.runs.emplace_back(
-        HeldRun{{start + 1, start + count}, held_.slots.size(), std::nullopt, std::nullopt});
+        HeldRun{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + count),
+                static_cast<std::uint32_t>(held_.slots.size()), std::nullopt});
     if (!later) return;
     if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
-    run.first_id = later->first_id;
-    run.children = later->children;
+    run.ids = FollowingIds{later->first_id, later->children};
     held_.slots.insert(held_.slots.end(), later->slots.begin(), later->slots.end());
   }
   [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
   // Whether any record of [start, start + count) stayed. The flatten asks
   // mostly past the last run, which needs no search.
   [[nodiscard]] bool overlaps(std::size_t start, std::size_t count) const {
-    if (ranges_.empty() || start >= ranges_.back().end) return false;
-    const auto after = std::ranges::upper_bound(ranges_, start, {}, &IndexRange::end);
-    return after != ranges_.end() && after->start < start + count;
+    if (held_.runs.empty() || start >= held_.runs.back().end) return false;
+    const auto after = std::ranges::upper_bound(held_.runs, start, {}, &HeldRun::end);
+    return after != held_.runs.end() && after->first < start + count;
   }
   // The nodes after each run's first whose placeholders hold what a stay
   // of their records, as they stand after the read-backs, would fill in:
   // those of the runs whose later nodes no read-back reached (`entered`
   // ascending, and every node from `rest_from` on), with what their stays
   // found of them. A run's first node takes its parent link anew and is
-  // entered by any read-back that walks past it. Hands the slots over.
+  // entered by any read-back that walks past it. Hands the runs and their
+  // slots over, which ends the pass's stays: none is asked of after it.
   [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
     // Both ascend, so one walk of `entered` serves every run.
     std::erase_if(held_.runs, [&, next = entered.begin()](const HeldRun& r) mutable {
-      const IndexRange& later = r.later;
-      while (next != entered.end() && *next < later.start)
+      while (next != entered.end() && *next < r.later_start())
         ++next;
-      const bool reached = next != entered.end() && *next < later.end;
-      return later.start >= later.end || reached || later.end > rest_from;
+      const bool reached = next != entered.end() && *next < r.end;
+      return r.later_start() >= r.end || reached || r.end > rest_from;
     });
     return std::exchange(held_, {});
   }
 
  private:
-  std::vector<IndexRange> ranges_;
+  static constexpr std::size_t kMaxIndex = 0xFFFFFFFF;
+
   HeldRuns held_;
 };
 
@@ -138,23 +143,23 @@ class HeldPlaceholders {
   // Whether [start, start + count) lies inside one held range.
   [[nodiscard]] bool covers(std::size_t start, std::size_t count) {
     const HeldRun* run = next_from(start);
-    return run != nullptr && run->later.start <= start && start + count <= run->later.end;
+    return run != nullptr && run->later_start() <= start && start + count <= run->end;
   }
   // The records a held stay found at exactly [start, start + count), the
   // first record before them included, when it found the later ids
   // following one another.
   [[nodiscard]] std::optional<LaterRecords> vouched(std::size_t start, std::size_t count) {
     const HeldRun* run = next_from(start);
-    if (run == nullptr || run->later != IndexRange{start, start + count} || !run->first_id)
+    if (run == nullptr || run->later_start() != start || run->end != start + count || !run->ids)
       return std::nullopt;
-    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1), *run->first_id,
-                        run->children};
+    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1),
+                        run->ids->first_id, run->ids->children};
   }
 
  private:
   // The first held range that ends past `start`.
   const HeldRun* next_from(std::size_t start) {
-    while (next_ < held_.runs.size() && held_.runs[next_].later.end <= start)
+    while (next_ < held_.runs.size() && held_.runs[next_].end <= start)
       ++next_;
     return next_ < held_.runs.size() ? &held_.runs[next_] : nullptr;
   }
