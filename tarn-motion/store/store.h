@@ -406,7 +406,7 @@ class MotionStore {
   std::vector<TrackHandle> prev_started_;
   std::vector<MotionEvent> events_;
   std::size_t consumed_ = 0;
-  OwnerChanges owner_changes_;
+  OwnerChanges owner_changes_{OwnerChanges::Start::All};
 
   std::vector<MotionClock> clocks_;
   std::vector<std::uint32_t> free_clocks_;

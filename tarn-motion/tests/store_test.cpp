@@ -623,7 +623,7 @@ TEST(MotionStoreTyped, AnOwnerMovesWhileOneOfItsTracksIsActive) {
 }
 
 std::vector<NodeId> noted(const MotionStore& s) {
-  std::vector<NodeId> ids = s.owner_changes().owners();
+  std::vector<NodeId> ids = s.owner_changes().ids();
   std::ranges::sort(ids);
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
@@ -677,7 +677,7 @@ TEST(MotionStoreOwnerChanges, AListPastItsLimitReportsEveryOwner) {
   for (NodeId id = 1; id <= 5000; ++id)
     s.open_track(id, 0, ValueKind::Fraction, one);
   EXPECT_TRUE(s.owner_changes().all());
-  EXPECT_TRUE(s.owner_changes().owners().empty());
+  EXPECT_TRUE(s.owner_changes().ids().empty());
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 // anything knows it without walking the entries (each entry walked is a
 // cache miss, every applied frame).
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
+
+#include "base/change_list.h"
 
 namespace tarn {
 
@@ -41,38 +41,10 @@ class GenerationCosts {
 
 // The keys a cache erased since its owner last forgot them, listed while
 // they are few: an owner keeping records by the cache's keys looks up
-// those alone rather than each record.
-class ErasedKeys {
- public:
-  [[nodiscard]] bool none() const { return listed_ && keys_.empty(); }
-  // Whether `key` may have been erased: always, once too many were to list.
-  [[nodiscard]] bool may_include(uint64_t key) const {
-    return !listed_ || std::ranges::find(keys_, key) != keys_.end();
-  }
-  void note(uint64_t key) {
-    if (!listed_) return;
-    if (keys_.size() < kListed) {
-      keys_.push_back(key);
-    } else {
-      note_all();
-    }
-  }
-  void note_all() {
-    listed_ = false;
-    keys_.clear();
-  }
-  void forget() {
-    listed_ = true;
-    keys_.clear();
-  }
-
- private:
-  // A frame erases the few layouts of the texts it edited; a trim that
-  // evicts more has its owner look at every record, as it would anyway.
-  static constexpr size_t kListed = 16;
-  std::vector<uint64_t> keys_;
-  bool listed_ = true;
-};
+// those alone rather than each record. A frame erases the few layouts of
+// the texts it edited; a trim that evicts more has its owner look at every
+// record, as it would anyway.
+using ErasedKeys = base::ChangeList<uint64_t, 16>;
 
 // `Entry` has a `generation` (the last one it was used in) and a `cost`.
 // Read-only iteration; every change goes through the members that keep the
@@ -106,12 +78,12 @@ class GenerationalCache {
   // Every entry erased is noted here: what was mapped to a layout can
   // only have lost it through a key listed.
   [[nodiscard]] const ErasedKeys& erased_keys() const { return erased_; }
-  void forget_erased_keys() { erased_.forget(); }
+  void forget_erased_keys() { erased_.clear(); }
 
  private:
   Map map_;
   GenerationCosts costs_;
-  ErasedKeys erased_;
+  ErasedKeys erased_{ErasedKeys::Start::Listing};
 };
 
 }  // namespace tarn
@@ -164,7 +136,7 @@ void GenerationalCache<Entry>::erase_if(Pred pred) {
 
 template <class Entry>
 void GenerationalCache<Entry>::clear() {
-  if (!map_.empty()) erased_.note_all();
+  if (!map_.empty()) erased_.mark_all();
   map_.clear();
   costs_.clear();
 }

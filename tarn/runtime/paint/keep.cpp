@@ -428,8 +428,8 @@ void mark_scene_changes(const PaintCx& px, KeepFrame& frame) {
   // of what it grows by, in the frames the tree grows.
   frame.scene_changed.resize(tree.nodes.size(), 0);
   frame.scene_changed_all = changes.all() || tree.node_ids.size() != tree.nodes.size();
-  if (frame.scene_changed_all || changes.owners().empty()) return;
-  for (const NodeId id : changes.owners()) {
+  if (frame.scene_changed_all || changes.ids().empty()) return;
+  for (const NodeId id : changes.ids()) {
     const std::optional<std::uint32_t> i = node_index_of(tree, id);
     if (!i) continue;
     if (tree.nodes[*i].node_id != id) {
@@ -1143,7 +1143,7 @@ bool decision_calm(const PaintCx& px, std::span<const NodeTextRange> selection) 
 bool decision_quiet(const PaintCx& px, bool calm) {
   const OwnerChanges& changes = px.motion.scene.store().owner_changes();
   const RetainedTree& tree = px.tree;
-  return calm && !changes.all() && changes.owners().empty() &&
+  return calm && !changes.all() && changes.ids().empty() &&
          tree.node_ids.size() == tree.nodes.size();
 }
 
