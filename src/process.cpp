@@ -22,8 +22,10 @@ struct ExeLocationCache {
   std::map<std::string, std::optional<std::filesystem::path>> entries;
 };
 
+// Never destroyed: the scan runs on a detached worker, which may still be
+// searching the folders while the process exits.
 ExeLocationCache& exe_location_cache() {
-  static ExeLocationCache cache;
+  static ExeLocationCache& cache = *new ExeLocationCache;
   return cache;
 }
 
