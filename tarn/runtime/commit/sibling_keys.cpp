@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "base/debug_text.h"
 #include "base/fatal.h"
+#include "base/key_hasher.h"
 #include "tarn/el/el.h"
 #include "tarn/memo/key_hash.h"
 
@@ -57,6 +60,10 @@ void for_each_sibling(const El& e, F f) {
     f(c);
 }
 
+std::uint64_t digest(std::string_view key) {
+  return base::fold_hash_bytes({reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+}
+
 // Places the hash in an open table at least twice as long as the hashes
 // it takes, 0 marking an open slot (`zero_seen` stands for the hash 0);
 // whether the table held it already.
@@ -97,8 +104,10 @@ bool keys_may_repeat(Each each) {
   table.assign(std::bit_ceil(2 * keyed), 0);
   bool zero_seen = false;
   bool repeat = false;
+  // The bare digest of the bytes: any hash of the key alone does, and the
+  // key hasher's two finishing folds cost a list's rows as much again.
   each([&](const El& c) {
-    if (c.key_text && !repeat) repeat = place_hash(table, zero_seen, key_hash(*c.key_text));
+    if (c.key_text && !repeat) repeat = place_hash(table, zero_seen, digest(*c.key_text));
   });
   return repeat;
 }
