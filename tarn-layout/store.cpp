@@ -251,11 +251,15 @@ void LayoutStore::part_children() {
   append_children(std::span(last_children()).subspan(from, to - from));
 }
 
-std::uint32_t LayoutStore::claim_kept(std::span<const std::uint32_t> slots,
-                                      std::uint32_t first_owner) {
+// Inlined, and its loop unrolled: a memo frame keeps hundreds of runs of a
+// few nodes each, and the call and the loop's own steps cost about as much
+// as the claims.
+[[gnu::always_inline]] inline std::uint32_t LayoutStore::claim_kept(
+    std::span<const std::uint32_t> slots, std::uint32_t first_owner) {
   const std::span<std::uint32_t> owners(slot_owner);
   std::uint32_t newly_claimed = 0;
   std::uint32_t owner = first_owner;
+#pragma GCC unroll 4
   for (const std::uint32_t index : slots) {
     if (index >= owners.size()) base::fatal("layout node index out of range");
     newly_claimed += owners[index] == kUnclaimed ? 1 : 0;
@@ -275,11 +279,11 @@ std::uint32_t LayoutStore::claim_kept(std::span<const std::uint32_t> slots,
 // run's slots in this pass, before this keep, leaves it claimed, which the
 // keep refuses. So in a steady pass that followed the answer's pass, the
 // run's nodes have the starts and counts the answer's keep gave them, into
-// the last pass's array. Keeps before a store's first pass
-// (pass 0) are never trusted: another store's first pass follows a pass 0
-// too.
-bool LayoutStore::children_stand(std::span<const std::uint32_t> slots,
-                                 const KeptChildren& last) const {
+// the last pass's array. Keeps before a store's first pass (pass 0) are
+// never trusted: another store's first pass follows a pass 0 too.
+// Inlined: asked once a kept run, its call cost about as much as its tests.
+[[gnu::always_inline]] inline bool LayoutStore::children_stand(std::span<const std::uint32_t> slots,
+                                                               const KeptChildren& last) const {
   if (last.pass == 0 || last.pass != prev_pass_ || !prev_steady_ || !steady_) return false;
   if (slots.front() != last.first_slot || slots.size() != last.slots) return false;
   return last.start == children_end_ && last.count <= last_children().size() - last.start;
