@@ -71,8 +71,9 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
 }
 
 void LayoutStore::begin_frame() {
-  std::swap(prev_children, children);
-  children.clear();
+  close_children();
+  children_end_ = 0;
+  children_shared_ = true;
   prev_pass_ = std::exchange(pass_, next_pass());
   prev_steady_ = std::exchange(steady_, true);
   child_stack.clear();
@@ -88,14 +89,11 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
                                              std::uint64_t mark, bool force, KeptBoxes boxes) {
   // 1. This node's children are the stack entries above the mark.
   if (mark > child_stack.size()) base::fatal("layout child stack below its mark");
-  auto start = static_cast<std::uint32_t>(children.size());
+  auto start = static_cast<std::uint32_t>(children_end_);
   auto count = static_cast<std::uint32_t>(child_stack.size() - mark);
-  // Most nodes are leaves, with no entries to move, and the others have
-  // a few: appended one by one, which costs them less than a range insert
-  // prepared for any place and length.
+  // Most nodes are leaves, with no entries to move.
   if (count > 0) {
-    for (std::size_t at = mark; at < child_stack.size(); ++at)
-      children.push_back(child_stack[at]);
+    append_children(std::span(child_stack).subspan(mark));
     child_stack.resize(mark);
   }
 
@@ -145,13 +143,15 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
   // An owner flattened afresh holds no boxes, unless it took them over.
   if (boxes == KeptBoxes::Unknown) note_box_written(i);
 
-  const std::vector<std::uint32_t>& old_array = was_unclaimed ? prev_children : children;
+  const std::vector<std::uint32_t>& old_array = was_unclaimed ? last_children() : children;
   bool children_changed = n.child_count() != count;
-  if (!children_changed && count > 0) {
+  // Entries that stand at their own place in the array they are compared
+  // with are the very entries.
+  if (!children_changed && count > 0 && (&old_array != &children || n.children_start != start)) {
     if (n.children_start + count > old_array.size())
       base::fatal("layout children run out of range");
-    children_changed =
-        !std::equal(children.begin() + start, children.end(), old_array.begin() + n.children_start);
+    children_changed = !std::equal(children.begin() + start, children.begin() + start + count,
+                                   old_array.begin() + n.children_start);
   }
   bool style_changed = !packed_style_eq(n.style, style);
   if (style_changed) n.style = std::move(style);
@@ -203,19 +203,63 @@ std::uint32_t LayoutStore::remake_free_slot(std::uint32_t owner, PackedStyle&& s
   return index;
 }
 
+// While the pass is shared, its entries are the last pass's at the same
+// places: it passes over entries only where they are equal, or are the
+// very entries (`copy_prev_children`), and no entry is written again
+// within a pass, as the arrays only grow and `compact` runs after the
+// pass's end. So `children` is the last pass's array whole for the reads
+// of it (the comparison of a node claimed afresh, `carry_children`,
+// `children_stand`), and a node's start and count, below the pass's end,
+// read the pass's own entries.
+void LayoutStore::append_children(std::span<const std::uint32_t> entries) {
+  if (children_shared_) {
+    const std::span<const std::uint32_t> standing = std::span(children).subspan(children_end_);
+    if (entries.size() <= standing.size() &&
+        std::ranges::equal(entries, standing.first(entries.size()))) {
+      children_end_ += entries.size();
+      return;
+    }
+    part_children();
+  }
+  children.insert(children.end(), entries.begin(), entries.end());
+  children_end_ += entries.size();
+}
+
+// The pass writes other entries than the last one from here on: its own so
+// far go over to the other array, which it fills from now on, and the last
+// pass's array stays whole for the reads of the nodes claimed later. The
+// entries `append_children` is given stay where they are, in the array
+// that is now `prev_children`.
+void LayoutStore::part_children() {
+  prev_children.assign(children.begin(),
+                       children.begin() + static_cast<std::ptrdiff_t>(children_end_));
+  std::swap(prev_children, children);
+  children_shared_ = false;
+}
+
 // Inlined: a kept run moves its children in one or a few calls, and the
 // call cost about as much as the copy of a run's few entries.
 [[gnu::always_inline]] inline void LayoutStore::copy_prev_children(std::uint32_t from,
                                                                    std::uint32_t to) {
   if (from == to) return;
-  children.insert(children.end(), prev_children.begin() + from, prev_children.begin() + to);
+  // The last pass's entries at the place they are appended to are the
+  // entries themselves.
+  if (children_shared_ && from == children_end_) {
+    children_end_ = to;
+    return;
+  }
+  append_children(std::span(last_children()).subspan(from, to - from));
 }
 
-std::uint32_t LayoutStore::claim_kept(std::span<const std::uint32_t> slots,
-                                      std::uint32_t first_owner) {
+// Inlined, and its loop unrolled: a memo frame keeps hundreds of runs of a
+// few nodes each, and the call and the loop's own steps cost about as much
+// as the claims.
+[[gnu::always_inline]] inline std::uint32_t LayoutStore::claim_kept(
+    std::span<const std::uint32_t> slots, std::uint32_t first_owner) {
   const std::span<std::uint32_t> owners(slot_owner);
   std::uint32_t newly_claimed = 0;
   std::uint32_t owner = first_owner;
+#pragma GCC unroll 4
   for (const std::uint32_t index : slots) {
     if (index >= owners.size()) base::fatal("layout node index out of range");
     newly_claimed += owners[index] == kUnclaimed ? 1 : 0;
@@ -235,26 +279,26 @@ std::uint32_t LayoutStore::claim_kept(std::span<const std::uint32_t> slots,
 // run's slots in this pass, before this keep, leaves it claimed, which the
 // keep refuses. So in a steady pass that followed the answer's pass, the
 // run's nodes have the starts and counts the answer's keep gave them, into
-// the array that is now `prev_children`. Keeps before a store's first pass
-// (pass 0) are never trusted: another store's first pass follows a pass 0
-// too.
-bool LayoutStore::children_stand(std::span<const std::uint32_t> slots,
-                                 const KeptChildren& last) const {
+// the last pass's array. Keeps before a store's first pass (pass 0) are
+// never trusted: another store's first pass follows a pass 0 too.
+// Inlined: asked once a kept run, its call cost about as much as its tests.
+[[gnu::always_inline]] inline bool LayoutStore::children_stand(std::span<const std::uint32_t> slots,
+                                                               const KeptChildren& last) const {
   if (last.pass == 0 || last.pass != prev_pass_ || !prev_steady_ || !steady_) return false;
   if (slots.front() != last.first_slot || slots.size() != last.slots) return false;
-  return last.start == children.size() && last.count <= prev_children.size() - last.start;
+  return last.start == children_end_ && last.count <= last_children().size() - last.start;
 }
 
 void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
   // Spans and locals, so that the loop holds the tables in registers
   // rather than reading them again after each store.
   const std::span<LayoutNode> kept(nodes);
-  const std::size_t prev_count = prev_children.size();
-  // The children not yet copied: prev_children[pending_from, pending_to).
+  const std::size_t prev_count = last_children().size();
+  // The last pass's children not yet copied: [pending_from, pending_to).
   std::uint32_t pending_from = 0;
   std::uint32_t pending_to = 0;
   // Where the next kept node's children start in the new array.
-  auto next_start = static_cast<std::uint32_t>(children.size());
+  auto next_start = static_cast<std::uint32_t>(children_end_);
   for (const std::uint32_t index : slots) {
     if (index >= kept.size()) base::fatal("layout node index out of range");
     LayoutNode& n = kept[index];
@@ -277,7 +321,7 @@ void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
 
 KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
                                    KeptBoxes boxes, const std::optional<KeptChildren>& last) {
-  const auto first_start = static_cast<std::uint32_t>(children.size());
+  const auto first_start = static_cast<std::uint32_t>(children_end_);
   if (slots.empty()) return {pass_, 0, 0, first_start, 0};
   // Marked in a pass of their own, which a carry of held boxes skips.
   if (boxes == KeptBoxes::Unknown) {
@@ -287,15 +331,16 @@ KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::ui
   const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
   // The last pass's keep left the run's children side by side from
   // `last->start`, each node's start among them, and nothing wrote a start
-  // or a count since: landing there again, the block moves whole and no
-  // node is read. A slot this pass claimed before may hold other children.
+  // or a count since: landing there again, the block moves whole, or stays
+  // where it stands, and no node is read. A slot this pass claimed before
+  // may hold other children.
   if (last && newly_claimed == slots.size() && children_stand(slots, *last)) {
     copy_prev_children(last->start, last->start + last->count);
   } else {
     carry_children(slots);
   }
   return {pass_, slots.front(), static_cast<std::uint32_t>(slots.size()), first_start,
-          static_cast<std::uint32_t>(children.size()) - first_start};
+          static_cast<std::uint32_t>(children_end_) - first_start};
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {
@@ -346,6 +391,7 @@ void LayoutStore::end_frame(
   }
   dirty.clear();
   may_hold_caches_ = false;
+  close_children();
   ++frame_;
   if (nodes.capacity() >= 65 && nodes.capacity() >= 4 * key_count_) compact(root_slot, rebind);
 }

@@ -86,7 +86,8 @@ class LayoutStore {
   // fills them without moving them as they grow.
   void reserve(std::size_t n);
 
-  // Frame start: the children arrays swap, every node is unclaimed.
+  // Frame start: every node is unclaimed, and the pass's children array
+  // starts empty, over the last pass's (`children`).
   void begin_frame();
   struct Update {
     std::uint32_t index;
@@ -181,6 +182,14 @@ class LayoutStore {
   std::vector<LayoutNode> nodes;
   std::vector<std::uint32_t> slot_owner;
   std::vector<std::uint32_t> free;
+  // The children arrays: a node's children are `child_count` entries from
+  // its `children_start`. A pass writes its array over the last pass's, in
+  // place, for as long as it writes the entries that stand there, so that
+  // a pass that builds the tree as the last one did writes none; meanwhile
+  // `children` holds past this pass's end the last pass's entries, which no
+  // node of this pass reads, until the frame ends. From the first entry
+  // that differs on, the pass writes an array of its own, and the last
+  // pass's is `prev_children`.
   std::vector<std::uint32_t> prev_children;
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> child_stack;
@@ -192,6 +201,11 @@ class LayoutStore {
   std::uint64_t seen = 0;
 
  private:
+  // Where this pass's children array ends in `children`.
+  std::size_t children_end_ = 0;
+  // Whether the pass's children so far are the last pass's entries at the
+  // same places, so that `children` is the last pass's array whole.
+  bool children_shared_ = false;
   // The slot of each key. Keys are node ids, handed out densely from 1, so
   // the table is an array read rather than a map entry per node.
   base::NodeSlots key_slots_;
@@ -202,16 +216,15 @@ class LayoutStore {
   // a frame ends with every box written read back into the committed list.
   std::vector<std::uint64_t> box_written_at_;
   std::uint64_t frame_ = 1;
-  // The pass that built `children` and the one that built `prev_children`,
-  // numbered across all stores, so that a kept run's answer speaks of one
-  // pass of one store alone.
+  // This pass and the last one, numbered across all stores, so that a kept
+  // run's answer speaks of one pass of one store alone.
   std::uint64_t pass_ = 0;
   std::uint64_t prev_pass_ = 0;
   // Whether, since this pass began, no node was written again after its
   // slot was claimed, none was reset and the store did not compact: while
   // it holds, each node this pass kept has the children start and count
   // its keep gave it (`children_stand` names every writer of them).
-  // `prev_steady_` says it of the pass that built `prev_children`.
+  // `prev_steady_` says it of the last pass.
   bool steady_ = true;
   bool prev_steady_ = false;
 
@@ -219,12 +232,24 @@ class LayoutStore {
   std::uint32_t remake_free_slot(std::uint32_t owner, PackedStyle&& style, std::uint64_t measure,
                                  std::uint32_t start, std::uint32_t word);
   void reset_node(std::uint32_t index);
+  // The last pass's children array: `children` while this pass writes
+  // the entries that stand there.
+  [[nodiscard]] const std::vector<std::uint32_t>& last_children() const {
+    return children_shared_ ? children : prev_children;
+  }
+  // Appends `entries` to this pass's children array; they may lie in the
+  // last pass's array.
+  void append_children(std::span<const std::uint32_t> entries);
+  // Appends the last pass's entries [from, to).
   void copy_prev_children(std::uint32_t from, std::uint32_t to);
+  void part_children();
+  // Drops the last pass's entries past this pass's array.
+  void close_children() { children.resize(children_end_); }
   // Claims the kept slots for their owners; answers how many no owner
   // had claimed in this pass before.
   std::uint32_t claim_kept(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
-  // Whether the children `last` found stand in `prev_children` from where
-  // this pass's children array ends, still those of `slots`.
+  // Whether the children `last` found stand in the last pass's array from
+  // where this pass's array ends, still those of `slots`.
   [[nodiscard]] bool children_stand(std::span<const std::uint32_t> slots,
                                     const KeptChildren& last) const;
   // Moves the kept nodes' children over node by node.

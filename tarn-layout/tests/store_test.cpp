@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/flexgrid/style.h"
 
@@ -281,6 +283,106 @@ TEST(LayoutStore, KeysFindTheirSlotsWhateverOwnerClaimsThem) {
   const LayoutStore::Update back = claim(store, 10, 1, width_style(1));
   EXPECT_TRUE(back.changed);
   EXPECT_EQ(store.key_slot(10), back.index);
+}
+
+// One node of a pass, claimed after its children as flattening does, or
+// kept with its children (`kept`, the children as the last pass left them).
+struct PassNode {
+  std::uint64_t key;
+  std::vector<std::uint64_t> children;
+  bool kept = false;
+};
+
+// Runs a pass over `nodes`; answers whether each claimed key changed.
+std::map<std::uint64_t, bool> run_pass(LayoutStore& store, const std::vector<PassNode>& nodes) {
+  std::map<std::uint64_t, bool> changed;
+  store.begin_frame();
+  for (std::uint32_t owner = 0; owner < nodes.size(); ++owner) {
+    const PassNode& p = nodes[owner];
+    if (p.kept) {
+      store.keep_node(*store.key_slot(p.key), owner);
+      continue;
+    }
+    std::vector<std::uint32_t> slots;
+    for (const std::uint64_t c : p.children)
+      slots.push_back(*store.key_slot(c));
+    changed[p.key] = claim(store, p.key, owner, PackedStyle(), slots).changed;
+  }
+  return changed;
+}
+
+std::vector<std::uint64_t> child_keys(const LayoutStore& store, std::uint64_t key) {
+  const LayoutNode& n = store.node(*store.key_slot(key));
+  std::vector<std::uint64_t> keys;
+  for (std::size_t i = 0; i < n.child_count(); ++i)
+    keys.push_back(store.slot_key[store.child(n, i)]);
+  return keys;
+}
+
+// A pass writes its children over the last pass's only while it writes the
+// entries that stand there: from the first entry that differs, the nodes
+// claimed later still compare against the last pass's children, and the
+// frame ends with the pass's own entries alone, however many the last
+// pass left.
+TEST(LayoutStore, APassReadsTheLastPassChildrenWhereverItsOwnDiffer) {
+  // 10(1(2, 3), 4(5), 6): the children of 1, 4 and 10 side by side.
+  const std::vector<PassNode> first = {{2, {}},  {3, {}}, {1, {2, 3}},    {5, {}},
+                                       {4, {5}}, {6, {}}, {10, {1, 4, 6}}};
+  struct Case {
+    const char* what;
+    std::vector<PassNode> pass;
+    std::vector<std::uint64_t> changed;  // the claimed keys that changed
+  };
+  const Case cases[] = {
+      {"the same tree", first, {}},
+      {"a new node's children ahead of the rest",
+       {{8, {}},
+        {7, {8}},
+        {2, {}},
+        {3, {}},
+        {1, {2, 3}},
+        {5, {}},
+        {4, {5}},
+        {6, {}},
+        {10, {7, 1, 4, 6}}},
+       {7, 8, 10}},
+      {"the first node's children swapped",
+       {{3, {}}, {2, {}}, {1, {3, 2}}, {5, {}}, {4, {5}}, {6, {}}, {10, {1, 4, 6}}},
+       {1}},
+      {"the last child gone",
+       {{2, {}}, {3, {}}, {1, {2, 3}}, {5, {}}, {4, {5}}, {10, {1, 4}}},
+       {10}},
+      {"a child more past the last pass's children",
+       {{2, {}}, {3, {}}, {1, {2, 3}}, {5, {}}, {4, {5}}, {9, {}}, {6, {9}}, {10, {1, 4, 6}}},
+       {9, 6}},
+      {"a kept node's children ahead of where they stood",
+       {{4, {5}, true}, {5, {}, true}, {2, {}}, {3, {}}, {1, {2, 3}}, {6, {}}, {10, {1, 4, 6}}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutStore store = LayoutStore::with_capacity(16);
+    run_pass(store, first);
+    std::uint32_t root = *store.key_slot(10);
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+
+    const std::map<std::uint64_t, bool> changed = run_pass(store, c.pass);
+    std::vector<std::uint64_t> changed_keys;
+    for (const auto& [key, was_changed] : changed)
+      if (was_changed) changed_keys.push_back(key);
+    std::ranges::sort(changed_keys);
+    std::vector<std::uint64_t> expected_changed = c.changed;
+    std::ranges::sort(expected_changed);
+    EXPECT_EQ(changed_keys, expected_changed);
+    store.sweep_unclaimed();
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    std::size_t entries = 0;
+    for (const PassNode& p : c.pass) {
+      EXPECT_EQ(child_keys(store, p.key), p.children) << "node " << p.key;
+      entries += p.children.size();
+    }
+    EXPECT_EQ(store.children.size(), entries);
+  }
 }
 
 // A tree x(y) beside root(a(b, c), d(e), f), claimed children first, and
