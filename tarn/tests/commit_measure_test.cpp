@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/placeholder.h"
@@ -306,6 +308,9 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
       {"a layout rectangle moved a quarter point",
        [&](auto& nodes, auto&) { nodes[run.new_start + 3].laid_rect[1] += 0.25f; },
        {}},
+      {"the root's layout rectangle moved a quarter point",
+       [&](auto& nodes, auto&) { nodes[run.new_start].laid_rect[1] += 0.25f; },
+       {without_root}},
       {"the root placed elsewhere",
        [&](auto& nodes, auto&) { nodes[run.new_start].local_pos.x += 1; },
        {without_root}},
@@ -443,6 +448,70 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
         read)
         << c.what;
   }
+}
+
+// The rows of a list are runs whose ids follow on from one row to the
+// next, and the scene is asked about all their nodes at once: a node with
+// a write waiting on it since the scene's last pass keeps its row from
+// settling, or the rest of it when it is the row's root, and every other
+// row settles as it would alone.
+TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
+  struct Case {
+    const char* what;
+    std::optional<std::size_t> row;  // the row holding the written node
+    std::uint64_t at = 0;            // the node's place in its row
+  };
+  const std::vector<Case> cases = {
+      {"no node written", std::nullopt},
+      {"the first row's root", 0, 0},
+      {"a node inside a middle row", MemoRowsView::kRows / 2, 3},
+      {"the last node of the last row", MemoRowsView::kRows - 1, 6},
+  };
+  const std::array<const char*, 2> roads = {"", " (visits, read-backs)"};
+  for (const Case& c : cases)
+    for (std::size_t road = 0; road < roads.size(); ++road) {
+      auto rt = runtime_with_fonts(400, 2000);
+      MemoRowsView view;
+      CommitOutput first;
+      rt->build_and_measure(first, view);
+      apply_memo_and_layout(*rt, first);
+      CommitOutput second;
+      rt->build_and_measure(second, view);
+      const std::vector<ReuseRecord>& runs = second.reuse_records;
+      ASSERT_EQ(runs.size(), MemoRowsView::kRows);
+      for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+        ASSERT_TRUE(runs[k].ids_follow);
+        ASSERT_EQ(second.nodes[runs[k + 1].new_start].node_id,
+                  second.nodes[runs[k].new_start].node_id + runs[k].count)
+            << "the ids follow on from row to row";
+      }
+      ASSERT_EQ(runs.back().count, 7u);
+      for (const RetainedNode& n : second.nodes) {
+        NodeInit init;
+        init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+        rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+      }
+      (void)rt->motion.scene.step();
+      if (c.row) {
+        const std::uint64_t id = second.nodes[runs[*c.row].new_start + c.at].node_id;
+        rt->motion.scene.set_scalar(id, prop::kOpacity, ValueKind::Fraction, 0.5f);
+      }
+      std::vector<SettledRun> want;
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const ReuseRecord& r = runs[k];
+        if (c.row != k) {
+          append_joined(want, SettledRun{r.new_start, r.old_start, r.count});
+        } else if (c.at == 0) {
+          append_joined(want, SettledRun{r.new_start + 1, r.old_start + 1, r.count - 1});
+        }
+      }
+      const std::vector<std::uint64_t> none;
+      const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
+      const SettleRequest request{none, none, [](std::uint64_t) { return true; }, false,
+                                  road == 0 ? nullptr : &*second.visits};
+      EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, second.nodes, runs, &request), want)
+          << c.what << roads[road];
+    }
 }
 
 // Memoised rows, each a box holding a text, side by side in a line of
