@@ -1078,6 +1078,12 @@ TEST(CommitText, OldNodesOfMovedRunsArePassedOverAsTheyHoldNoText) {
        {run(at("d"), 1, RunCarry::Moved), run(at("a"), 1, RunCarry::Moved)}},
       {"a moved run past the list's end", {run(at("e"), 5, RunCarry::Moved)}},
       {"a copied run, whose old nodes stay", {run(at("b"), 2, RunCarry::Copied)}},
+      {"moved runs side by side",
+       {run(at("a"), 1, RunCarry::Moved), run(at("b"), 1, RunCarry::Moved),
+        run(at("c"), 1, RunCarry::Moved)}},
+      {"a copied run beside a moved one",
+       {run(at("b"), 1, RunCarry::Moved), run(at("c"), 1, RunCarry::Copied),
+        run(at("d"), 1, RunCarry::Moved)}},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> old = laid;
@@ -1363,6 +1369,24 @@ TEST(CommitText, CarriedTextsAreReadWhereAnythingDoubtsTheirLayouts) {
       {.name = "runs out of order", .runs = {moved(2, 2, 1), moved(0, 0, 2)}},
       {.name = "a copied run",
        .runs = {{.new_start = 0, .old_start = 0, .count = 3, .carry = RunCarry::Copied}}},
+      {.name = "runs side by side, nothing doubts them",
+       .runs = {moved(0, 0, 1), moved(1, 1, 1), moved(2, 2, 1)},
+       .read = false},
+      {.name = "runs side by side, the later one listed",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .last_listed = {1}},
+      {.name = "runs side by side, the carry filled the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .filled = {1}},
+      {.name = "runs side by side, a read-back entered the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .entered = {1}},
+      {.name = "runs side by side, a read-back reached the rest from the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .rest_from = 1},
+      {.name = "runs side by side, the later one copied",
+       .runs = {moved(0, 0, 1),
+                {.new_start = 1, .old_start = 1, .count = 2, .carry = RunCarry::Copied}}},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> nodes(3);
