@@ -276,14 +276,19 @@ bool ids_stand_at_old_indexes(std::span<const RetainedNode> nodes, const Retaine
                               std::span<const ReuseRecord> runs) {
   const std::size_t n = nodes.size();
   if (old.nodes.size() != n || old.node_ids.size() != n) return false;
+  // A run that begins where the last one ends extends its range, so that
+  // the rows of a list come to one.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> in_place;
-  in_place.reserve(runs.size());
   std::uint64_t held = 0;
   for (const ReuseRecord& r : runs) {
     if (r.carry != RunCarry::Moved || r.new_start != r.old_start || r.new_start > n ||
         r.count > n - r.new_start)
       continue;
-    in_place.emplace_back(r.new_start, r.new_start + r.count);
+    if (!in_place.empty() && in_place.back().second == r.new_start) {
+      in_place.back().second += r.count;
+    } else {
+      in_place.emplace_back(r.new_start, r.new_start + r.count);
+    }
     held += r.count;
   }
   if (2 * held < n) return false;
