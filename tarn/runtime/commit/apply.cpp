@@ -425,7 +425,7 @@ class ApplyPass {
     ++records_.commit.apply_count;
     keep_content_start();
     refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
-                                   indexes_current_, carried_runs()});
+                                   indexes_current_, carried_summary_runs()});
     record_memo();
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
@@ -469,7 +469,8 @@ class ApplyPass {
   // runs only as far as the old list had them.
   void note_features() {
     old_features_ = tree_features(records_.tree);
-    new_features_ = list_features(out_.nodes, records_.tree.summary, out_.reuse_records);
+    summary_runs_ = summary_runs(records_.tree.summary, out_.nodes.size(), out_.reuse_records);
+    new_features_ = list_features(out_.nodes, records_.tree.summary, summary_runs_);
   }
 
   void drop_motion(std::uint64_t id) {
@@ -1172,6 +1173,12 @@ class ApplyPass {
     return out_.reuse_records;
   }
 
+  // The carried runs as the tree's summary takes them.
+  std::span<const ReuseRecord> carried_summary_runs() const {
+    if (!all_survive_) return {};
+    return summary_runs_;
+  }
+
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
     commit::record_memo_runs(records_.commit.state.memo, records_.tree.nodes,
@@ -1222,6 +1229,9 @@ class ApplyPass {
   // What the old and the new list hold.
   NodeFeatures old_features_;
   NodeFeatures new_features_;
+  // The carried runs joined for the summary's passes, as `summary_runs`
+  // finds them.
+  std::vector<ReuseRecord> summary_runs_;
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;
