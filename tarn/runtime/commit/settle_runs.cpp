@@ -110,8 +110,8 @@ class RecordTest {
     }
     if (end == first) return;
     asked_to_ = end;
-    clean_ids_ =
-        CleanIds{first, end, scene_.clean_run(first, end - first) ? scene_.slot_of(first) : kNone};
+    const bool clean = scene_.clean_run(first, end - first);
+    clean_ids_ = clean ? CleanIds{first, end - first, scene_.slot_of(first)} : CleanIds{};
   }
 
   // Whether each record from `from` on settles against its counterpart in
@@ -214,14 +214,16 @@ class RecordTest {
   }
 
   // Ids whose nodes hold slots that follow one another from `slot`, none
-  // dirty, as the scene answered for them.
+  // dirty, as the scene answered for them: `count` from `first`, none
+  // when it answered no.
   struct CleanIds {
     std::uint64_t first = 0;
-    std::uint64_t end = 0;
+    std::uint64_t count = 0;
     std::uint32_t slot = kNone;
 
-    [[nodiscard]] bool holds(std::uint64_t id, std::uint64_t count) const {
-      return slot != kNone && id >= first && id <= end && count <= end - id;
+    [[nodiscard]] bool holds(std::uint64_t id, std::uint64_t n) const {
+      const std::uint64_t at = id - first;
+      return at < count && n <= count - at;
     }
     [[nodiscard]] std::uint32_t slot_of(std::uint64_t id) const {
       return slot + static_cast<std::uint32_t>(id - first);
