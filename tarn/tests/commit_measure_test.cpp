@@ -451,21 +451,27 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
 }
 
 // The rows of a list are runs whose ids follow on from one row to the
-// next, and the scene is asked about all their nodes at once: a node with
-// a write waiting on it since the scene's last pass keeps its row from
-// settling, or the rest of it when it is the row's root, and every other
-// row settles as it would alone.
+// next, and the scene and the relayout's lists are asked about all their
+// nodes at once: a node with a write waiting on it since the scene's last
+// pass, or one a read-back moved, keeps its row from settling, or the rest
+// of it when it is the row's root, and every other row settles as it would
+// alone.
 TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
+  enum class Change : std::uint8_t { None, Written, Moved };
   struct Case {
     const char* what;
-    std::optional<std::size_t> row;  // the row holding the written node
-    std::uint64_t at = 0;            // the node's place in its row
+    Change change = Change::None;
+    std::size_t row = 0;   // the row holding the changed node
+    std::uint64_t at = 0;  // the node's place in its row
   };
   const std::vector<Case> cases = {
-      {"no node written", std::nullopt},
-      {"the first row's root", 0, 0},
-      {"a node inside a middle row", MemoRowsView::kRows / 2, 3},
-      {"the last node of the last row", MemoRowsView::kRows - 1, 6},
+      {"nothing changed"},
+      {"the first row's root written", Change::Written, 0, 0},
+      {"a node inside a middle row written", Change::Written, MemoRowsView::kRows / 2, 3},
+      {"the last node of the last row written", Change::Written, MemoRowsView::kRows - 1, 6},
+      {"a middle row's root moved by a read-back", Change::Moved, MemoRowsView::kRows / 2, 0},
+      {"a node inside a middle row moved by a read-back", Change::Moved, MemoRowsView::kRows / 2,
+       3},
   };
   const std::array<const char*, 2> roads = {"", " (visits, read-backs)"};
   for (const Case& c : cases)
@@ -481,25 +487,34 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       ASSERT_EQ(runs.size(), MemoRowsView::kRows);
       for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
         ASSERT_TRUE(runs[k].ids_follow);
+        ASSERT_EQ(runs[k + 1].new_start, runs[k].new_start + runs[k].count);
         ASSERT_EQ(second.nodes[runs[k + 1].new_start].node_id,
                   second.nodes[runs[k].new_start].node_id + runs[k].count)
             << "the ids follow on from row to row";
       }
       ASSERT_EQ(runs.back().count, 7u);
+      ASSERT_TRUE(second.visits && second.visits->read_again);
       for (const RetainedNode& n : second.nodes) {
         NodeInit init;
         init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
         rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
       }
       (void)rt->motion.scene.step();
-      if (c.row) {
-        const std::uint64_t id = second.nodes[runs[*c.row].new_start + c.at].node_id;
-        rt->motion.scene.set_scalar(id, prop::kOpacity, ValueKind::Fraction, 0.5f);
+      std::vector<RetainedNode> nodes = second.nodes;
+      RelayoutVisits visits = *second.visits;
+      const auto index = static_cast<std::uint32_t>(runs[c.row].new_start + c.at);
+      if (c.change == Change::Written) {
+        rt->motion.scene.set_scalar(nodes[index].node_id, prop::kOpacity, ValueKind::Fraction,
+                                    0.5f);
+      } else if (c.change == Change::Moved) {
+        nodes[index].laid_rect[1] += 0.25f;
+        std::vector<std::uint32_t>& entered = visits.read_again->entered;
+        entered.insert(std::ranges::lower_bound(entered, index), index);
       }
       std::vector<SettledRun> want;
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const ReuseRecord& r = runs[k];
-        if (c.row != k) {
+        if (c.change == Change::None || c.row != k) {
           append_joined(want, SettledRun{r.new_start, r.old_start, r.count});
         } else if (c.at == 0) {
           append_joined(want, SettledRun{r.new_start + 1, r.old_start + 1, r.count - 1});
@@ -508,8 +523,8 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       const std::vector<std::uint64_t> none;
       const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
       const SettleRequest request{none, none, [](std::uint64_t) { return true; }, false,
-                                  road == 0 ? nullptr : &*second.visits};
-      EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, second.nodes, runs, &request), want)
+                                  road == 0 ? nullptr : &visits};
+      EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, runs, &request), want)
           << c.what << roads[road];
     }
 }

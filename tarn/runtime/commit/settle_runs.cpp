@@ -94,24 +94,30 @@ class RecordTest {
 
   // The rows of a list come as runs one after another, each holding the
   // ids that follow on from the last run's: while the runs from the first
-  // of `runs` on hold such ids, the scene is asked once whether their
-  // nodes hold clean slots one after another, which then answers for the
-  // root and the rest of each of them. Ids it was asked for are not asked
-  // again.
+  // of `runs` on follow one another so, the scene is asked once whether
+  // their nodes hold clean slots one after another, and the relayout's
+  // lists once whether a read-back reached them or placed one after
+  // layout, which then answers for the root and the rest of each of them:
+  // an answer for the whole holds for each part, and nothing writes the
+  // scene or the lists while the runs are settled. Ids it was asked for
+  // are not asked again.
   void ask_stretch(std::span<const ReuseRecord> runs) {
     const std::uint64_t first = nodes_[runs.front().new_start].node_id;
     if (first < asked_to_ || clean_ids_.holds(first, 1)) return;
-    std::uint64_t end = first;
+    const std::uint64_t from = runs.front().new_start;
+    std::uint64_t to = from;
     for (const ReuseRecord& r : runs) {
-      if (!r.ids_follow || r.count == 0 || !inside(r.new_start, r.count, nodes_.size()) ||
-          nodes_[r.new_start].node_id != end)
+      if (!r.ids_follow || r.count == 0 || r.new_start != to ||
+          !inside(r.new_start, r.count, nodes_.size()) ||
+          nodes_[r.new_start].node_id != first + (to - from))
         break;
-      end += r.count;
+      to += r.count;
     }
-    if (end == first) return;
-    asked_to_ = end;
-    const bool clean = scene_.clean_run(first, end - first);
-    clean_ids_ = clean ? CleanIds{first, end - first, scene_.slot_of(first)} : CleanIds{};
+    if (to == from) return;
+    asked_to_ = first + (to - from);
+    const bool clean = scene_.clean_run(first, to - from);
+    clean_ids_ = clean ? CleanIds{first, to - from, scene_.slot_of(first)} : CleanIds{};
+    stretch_ = Stretch{from, to, as_carried(from, to), all_plain(from, to)};
   }
 
   // Whether each record from `from` on settles against its counterpart in
@@ -169,11 +175,13 @@ class RecordTest {
   // boxes as it was carried: the relayout vouches for the carried runs,
   // and no read-back reached the records.
   [[nodiscard]] bool as_carried(std::uint64_t from, std::uint64_t to) {
+    if (stretch_.carried && stretch_.holds(from, to)) return true;
     return reach_ != nullptr && to <= reach_->rest_from && read_again_.in(from, to).empty();
   }
 
   // Whether every record of [from, to) is placed where its layout says.
   [[nodiscard]] bool all_plain(std::uint64_t from, std::uint64_t to) {
+    if (stretch_.plain && stretch_.holds(from, to)) return true;
     if (request_.visits) return placed_.in(from, to).empty();
     return std::all_of(nodes_.begin() + static_cast<std::ptrdiff_t>(from),
                        nodes_.begin() + static_cast<std::ptrdiff_t>(to), plain_semantics);
@@ -230,6 +238,20 @@ class RecordTest {
     }
   };
 
+  // The records [from, to) of the runs last asked about together, and
+  // whether they are all carried as they were and all placed where their
+  // layout says.
+  struct Stretch {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool carried = false;
+    bool plain = false;
+
+    [[nodiscard]] bool holds(std::uint64_t first, std::uint64_t end) const {
+      return first >= from && end <= to;
+    }
+  };
+
   const Scene& scene_;
   const SettleRequest& request_;
   std::span<const RetainedNode> nodes_;
@@ -239,6 +261,7 @@ class RecordTest {
   IndexCursor read_again_;
   bool asks_more_;
   CleanIds clean_ids_;
+  Stretch stretch_;
   // The ids up to which the scene was asked for a stretch.
   std::uint64_t asked_to_ = 0;
 };
