@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "tarn-motion/scene/scene.h"
 
@@ -20,6 +21,16 @@ bool lanes_equal(std::span<const float> a, std::span<const float> b) {
     if (!(a[i] == b[i])) return false;
   }
   return true;
+}
+
+// A frame's lanes are its corners, so that a rectangle read back from them
+// is rounded as a track's would be.
+MotionValue frame_lanes(const Rect& f) {
+  return MotionValue{f.x, f.y, f.x + f.width, f.y + f.height};
+}
+
+Rect rect_of_lanes(std::span<const float, 4> l) {
+  return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
 }
 
 // A colour goal as it would be displayed: alpha clamped, channels clamped to
@@ -59,10 +70,8 @@ std::optional<MotionValue> Scene::base_lanes(std::uint32_t slot, PropId p) const
   switch (p) {
     case prop::kOpacity:
       return MotionValue{n.base_opacity, 0, 0, 0};
-    case prop::kFrame: {
-      const Rect& f = n.base_frame;
-      return MotionValue{f.x, f.y, f.x + f.width, f.y + f.height};
-    }
+    case prop::kFrame:
+      return frame_lanes(n.base_frame);
     case prop::kScale:
     case prop::kPresence:
       return MotionValue{1, 0, 0, 0};
@@ -92,7 +101,7 @@ std::optional<Color> Scene::base_color(std::uint32_t slot, PropId p) const {
 std::optional<Rect> Scene::base_rect(std::uint32_t slot, PropId p) const {
   auto l = base_lanes(slot, p);
   if (!l) return std::nullopt;
-  return Rect{(*l)[0], (*l)[1], (*l)[2] - (*l)[0], (*l)[3] - (*l)[1]};
+  return rect_of_lanes(*l);
 }
 
 bool Scene::has_track(std::uint32_t slot, PropId p) const {
@@ -359,6 +368,8 @@ std::optional<Rect> Scene::frame_rect_at(std::uint32_t slot, NodeId id, PropId p
     auto l = store_.lane_values(track);
     return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
   }
+  // Asked of the frame for every root of the runs a commit carries.
+  if (p == prop::kFrame) return rect_of_lanes(frame_lanes(nodes_[slot].base_frame));
   return base_rect(slot, p);
 }
 

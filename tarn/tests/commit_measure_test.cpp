@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/commit_output.h"
+#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/measure.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/placeholder.h"
@@ -306,6 +308,9 @@ TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
       {"a layout rectangle moved a quarter point",
        [&](auto& nodes, auto&) { nodes[run.new_start + 3].laid_rect[1] += 0.25f; },
        {}},
+      {"the root's layout rectangle moved a quarter point",
+       [&](auto& nodes, auto&) { nodes[run.new_start].laid_rect[1] += 0.25f; },
+       {without_root}},
       {"the root placed elsewhere",
        [&](auto& nodes, auto&) { nodes[run.new_start].local_pos.x += 1; },
        {without_root}},
@@ -443,6 +448,85 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
         read)
         << c.what;
   }
+}
+
+// The rows of a list are runs whose ids follow on from one row to the
+// next, and the scene and the relayout's lists are asked about all their
+// nodes at once: a node with a write waiting on it since the scene's last
+// pass, or one a read-back moved, keeps its row from settling, or the rest
+// of it when it is the row's root, and every other row settles as it would
+// alone.
+TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
+  enum class Change : std::uint8_t { None, Written, Moved };
+  struct Case {
+    const char* what;
+    Change change = Change::None;
+    std::size_t row = 0;   // the row holding the changed node
+    std::uint64_t at = 0;  // the node's place in its row
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed"},
+      {"the first row's root written", Change::Written, 0, 0},
+      {"a node inside a middle row written", Change::Written, MemoRowsView::kRows / 2, 3},
+      {"the last node of the last row written", Change::Written, MemoRowsView::kRows - 1, 6},
+      {"a middle row's root moved by a read-back", Change::Moved, MemoRowsView::kRows / 2, 0},
+      {"a node inside a middle row moved by a read-back", Change::Moved, MemoRowsView::kRows / 2,
+       3},
+  };
+  const std::array<const char*, 2> roads = {"", " (visits, read-backs)"};
+  for (const Case& c : cases)
+    for (std::size_t road = 0; road < roads.size(); ++road) {
+      auto rt = runtime_with_fonts(400, 2000);
+      MemoRowsView view;
+      CommitOutput first;
+      rt->build_and_measure(first, view);
+      apply_memo_and_layout(*rt, first);
+      CommitOutput second;
+      rt->build_and_measure(second, view);
+      const std::vector<ReuseRecord>& runs = second.reuse_records;
+      ASSERT_EQ(runs.size(), MemoRowsView::kRows);
+      for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+        ASSERT_TRUE(runs[k].ids_follow);
+        ASSERT_EQ(runs[k + 1].new_start, runs[k].new_start + runs[k].count);
+        ASSERT_EQ(second.nodes[runs[k + 1].new_start].node_id,
+                  second.nodes[runs[k].new_start].node_id + runs[k].count)
+            << "the ids follow on from row to row";
+      }
+      ASSERT_EQ(runs.back().count, 7u);
+      ASSERT_TRUE(second.visits && second.visits->read_again);
+      for (const RetainedNode& n : second.nodes) {
+        NodeInit init;
+        init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+        rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+      }
+      (void)rt->motion.scene.step();
+      std::vector<RetainedNode> nodes = second.nodes;
+      RelayoutVisits visits = *second.visits;
+      const auto index = static_cast<std::uint32_t>(runs[c.row].new_start + c.at);
+      if (c.change == Change::Written) {
+        rt->motion.scene.set_scalar(nodes[index].node_id, prop::kOpacity, ValueKind::Fraction,
+                                    0.5f);
+      } else if (c.change == Change::Moved) {
+        nodes[index].laid_rect[1] += 0.25f;
+        std::vector<std::uint32_t>& entered = visits.read_again->entered;
+        entered.insert(std::ranges::lower_bound(entered, index), index);
+      }
+      std::vector<SettledRun> want;
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const ReuseRecord& r = runs[k];
+        if (c.change == Change::None || c.row != k) {
+          append_joined(want, SettledRun{r.new_start, r.old_start, r.count});
+        } else if (c.at == 0) {
+          append_joined(want, SettledRun{r.new_start + 1, r.old_start + 1, r.count - 1});
+        }
+      }
+      const std::vector<std::uint64_t> none;
+      const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
+      const SettleRequest request{none, none, [](std::uint64_t) { return true; }, false,
+                                  road == 0 ? nullptr : &visits};
+      EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, runs, &request), want)
+          << c.what << roads[road];
+    }
 }
 
 // Memoised rows, each a box holding a text, side by side in a line of
@@ -1009,6 +1093,12 @@ TEST(CommitText, OldNodesOfMovedRunsArePassedOverAsTheyHoldNoText) {
        {run(at("d"), 1, RunCarry::Moved), run(at("a"), 1, RunCarry::Moved)}},
       {"a moved run past the list's end", {run(at("e"), 5, RunCarry::Moved)}},
       {"a copied run, whose old nodes stay", {run(at("b"), 2, RunCarry::Copied)}},
+      {"moved runs side by side",
+       {run(at("a"), 1, RunCarry::Moved), run(at("b"), 1, RunCarry::Moved),
+        run(at("c"), 1, RunCarry::Moved)}},
+      {"a copied run beside a moved one",
+       {run(at("b"), 1, RunCarry::Moved), run(at("c"), 1, RunCarry::Copied),
+        run(at("d"), 1, RunCarry::Moved)}},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> old = laid;
@@ -1294,6 +1384,24 @@ TEST(CommitText, CarriedTextsAreReadWhereAnythingDoubtsTheirLayouts) {
       {.name = "runs out of order", .runs = {moved(2, 2, 1), moved(0, 0, 2)}},
       {.name = "a copied run",
        .runs = {{.new_start = 0, .old_start = 0, .count = 3, .carry = RunCarry::Copied}}},
+      {.name = "runs side by side, nothing doubts them",
+       .runs = {moved(0, 0, 1), moved(1, 1, 1), moved(2, 2, 1)},
+       .read = false},
+      {.name = "runs side by side, the later one listed",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .last_listed = {1}},
+      {.name = "runs side by side, the carry filled the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .filled = {1}},
+      {.name = "runs side by side, a read-back entered the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .entered = {1}},
+      {.name = "runs side by side, a read-back reached the rest from the later one",
+       .runs = {moved(0, 0, 1), moved(1, 1, 2)},
+       .rest_from = 1},
+      {.name = "runs side by side, the later one copied",
+       .runs = {moved(0, 0, 1),
+                {.new_start = 1, .old_start = 1, .count = 2, .carry = RunCarry::Copied}}},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> nodes(3);

@@ -196,6 +196,13 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
     EXPECT_EQ(list_features(app.rt->tree.nodes, last, carried),
               list_features(app.rt->tree.nodes, TreeSummary{}, {}))
         << c.name;
+    // The runs joined once for all passes stand for the nodes as the runs do.
+    const std::vector<ReuseRecord> joined = summary_runs(last, app.rt->tree.nodes.size(), carried);
+    EXPECT_LT(joined.size(), carried.size()) << c.name << ": rows side by side are joined";
+    EXPECT_EQ(summarize_tree(app.rt->tree, last, joined), summarize_tree(app.rt->tree)) << c.name;
+    EXPECT_EQ(list_features(app.rt->tree.nodes, last, joined),
+              list_features(app.rt->tree.nodes, TreeSummary{}, {}))
+        << c.name;
   }
 }
 

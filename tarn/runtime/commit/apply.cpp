@@ -276,14 +276,19 @@ bool ids_stand_at_old_indexes(std::span<const RetainedNode> nodes, const Retaine
                               std::span<const ReuseRecord> runs) {
   const std::size_t n = nodes.size();
   if (old.nodes.size() != n || old.node_ids.size() != n) return false;
+  // A run that begins where the last one ends extends its range, so that
+  // the rows of a list come to one.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> in_place;
-  in_place.reserve(runs.size());
   std::uint64_t held = 0;
   for (const ReuseRecord& r : runs) {
     if (r.carry != RunCarry::Moved || r.new_start != r.old_start || r.new_start > n ||
         r.count > n - r.new_start)
       continue;
-    in_place.emplace_back(r.new_start, r.new_start + r.count);
+    if (!in_place.empty() && in_place.back().second == r.new_start) {
+      in_place.back().second += r.count;
+    } else {
+      in_place.emplace_back(r.new_start, r.new_start + r.count);
+    }
     held += r.count;
   }
   if (2 * held < n) return false;
@@ -420,7 +425,7 @@ class ApplyPass {
     ++records_.commit.apply_count;
     keep_content_start();
     refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
-                                   indexes_current_, carried_runs()});
+                                   indexes_current_, carried_summary_runs()});
     record_memo();
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
@@ -464,7 +469,8 @@ class ApplyPass {
   // runs only as far as the old list had them.
   void note_features() {
     old_features_ = tree_features(records_.tree);
-    new_features_ = list_features(out_.nodes, records_.tree.summary, out_.reuse_records);
+    summary_runs_ = summary_runs(records_.tree.summary, out_.nodes.size(), out_.reuse_records);
+    new_features_ = list_features(out_.nodes, records_.tree.summary, summary_runs_);
   }
 
   void drop_motion(std::uint64_t id) {
@@ -1167,6 +1173,12 @@ class ApplyPass {
     return out_.reuse_records;
   }
 
+  // The carried runs as the tree's summary takes them.
+  std::span<const ReuseRecord> carried_summary_runs() const {
+    if (!all_survive_) return {};
+    return summary_runs_;
+  }
+
   // The memoised runs of the new list, for the next commit to take over.
   void record_memo() {
     commit::record_memo_runs(records_.commit.state.memo, records_.tree.nodes,
@@ -1217,6 +1229,9 @@ class ApplyPass {
   // What the old and the new list hold.
   NodeFeatures old_features_;
   NodeFeatures new_features_;
+  // The carried runs joined for the summary's passes, as `summary_runs`
+  // finds them.
+  std::vector<ReuseRecord> summary_runs_;
   bool all_survive_ = true;
   // The new list holds the old list's ids in the old order.
   bool same_ids_ = false;

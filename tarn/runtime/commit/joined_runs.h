@@ -8,9 +8,10 @@
 
 namespace tarn::commit {
 
-// `Run` has `new_start`, `old_start` and `count`.
+// `Run` has `new_start`, `old_start` and `count`. Inlined: a commit
+// appends a run a row.
 template <class Run>
-void append_joined(std::vector<Run>& runs, const Run& run) {
+[[gnu::always_inline]] inline void append_joined(std::vector<Run>& runs, const Run& run) {
   if (!runs.empty()) {
     Run& last = runs.back();
     if (last.new_start + last.count == run.new_start &&

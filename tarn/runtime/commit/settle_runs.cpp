@@ -26,6 +26,10 @@ bool plain_semantics(const RetainedNode& n) {
   return n.anchor() == nullptr && (!n.semantic_record || !(*n.semantic_record)->alternate);
 }
 
+bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
+  return start <= size && count <= size - start;
+}
+
 // Sorted indexes looked up by ranges that mostly come in ascending order,
 // as the runs of a flatten do: each lookup walks on from where the last
 // one started, so that the lookups of all runs walk the list about once.
@@ -78,11 +82,42 @@ class RecordTest {
   // otherwise.
   [[nodiscard]] std::uint32_t settled_slot(std::uint64_t index, const RetainedNode& before) {
     const RetainedNode& now = nodes_[index];
-    if (!same_place(now, before) || !all_plain(index, index + 1)) return kNone;
+    // A root no read-back reached holds its old record's id and boxes, as
+    // every record of a carried run does: its old record is not read.
+    if (!as_carried(index, index + 1) && !same_place(now, before)) return kNone;
+    if (!all_plain(index, index + 1)) return kNone;
     const std::uint32_t slot = clean_slot(now.node_id);
     if (slot == kNone || !texts_stand(index, index + 1)) return kNone;
     if (asks_more_ && !passes_request(now.node_id, slot)) return kNone;
     return slot;
+  }
+
+  // The rows of a list come as runs one after another, each holding the
+  // ids that follow on from the last run's: while the runs from the first
+  // of `runs` on follow one another so, the scene is asked once whether
+  // their nodes hold clean slots one after another, and the relayout's
+  // lists once whether a read-back reached them or placed one after
+  // layout, which then answers for the root and the rest of each of them:
+  // an answer for the whole holds for each part, and nothing writes the
+  // scene or the lists while the runs are settled. Ids it was asked for
+  // are not asked again.
+  void ask_stretch(std::span<const ReuseRecord> runs) {
+    const std::uint64_t first = nodes_[runs.front().new_start].node_id;
+    if (first < asked_to_ || clean_ids_.holds(first, 1)) return;
+    const std::uint64_t from = runs.front().new_start;
+    std::uint64_t to = from;
+    for (const ReuseRecord& r : runs) {
+      if (!r.ids_follow || r.count == 0 || r.new_start != to ||
+          !inside(r.new_start, r.count, nodes_.size()) ||
+          nodes_[r.new_start].node_id != first + (to - from))
+        break;
+      to += r.count;
+    }
+    if (to == from) return;
+    asked_to_ = first + (to - from);
+    const bool clean = scene_.clean_run(first, to - from);
+    clean_ids_ = clean ? CleanIds{first, to - from, scene_.slot_of(first)} : CleanIds{};
+    stretch_ = Stretch{from, to, as_carried(from, to), all_plain(from, to)};
   }
 
   // Whether each record from `from` on settles against its counterpart in
@@ -101,7 +136,7 @@ class RecordTest {
     const bool carried = as_carried(from, to);
     if (carried && ids_follow && from > 0) {
       const std::uint64_t root_id = nodes_[from - 1].node_id;
-      if (!scene_.clean_run(root_id + 1, now.size()))
+      if (!clean_ids_.holds(root_id + 1, now.size()) && !scene_.clean_run(root_id + 1, now.size()))
         for (std::uint64_t k = 1; k <= now.size(); ++k)
           if (clean_slot(root_id + k) == kNone) return false;
     } else if (carried) {
@@ -140,11 +175,13 @@ class RecordTest {
   // boxes as it was carried: the relayout vouches for the carried runs,
   // and no read-back reached the records.
   [[nodiscard]] bool as_carried(std::uint64_t from, std::uint64_t to) {
+    if (stretch_.carried && stretch_.holds(from, to)) return true;
     return reach_ != nullptr && to <= reach_->rest_from && read_again_.in(from, to).empty();
   }
 
   // Whether every record of [from, to) is placed where its layout says.
   [[nodiscard]] bool all_plain(std::uint64_t from, std::uint64_t to) {
+    if (stretch_.plain && stretch_.holds(from, to)) return true;
     if (request_.visits) return placed_.in(from, to).empty();
     return std::all_of(nodes_.begin() + static_cast<std::ptrdiff_t>(from),
                        nodes_.begin() + static_cast<std::ptrdiff_t>(to), plain_semantics);
@@ -167,6 +204,7 @@ class RecordTest {
   // The node's scene slot while no write since the scene's last pass waits
   // on it, kNone otherwise.
   [[nodiscard, gnu::always_inline]] std::uint32_t clean_slot(std::uint64_t id) const {
+    if (clean_ids_.holds(id, 1)) return clean_ids_.slot_of(id);
     const std::uint32_t slot = scene_.slot_of(id);
     return slot == kNone || scene_.dirty(slot) ? kNone : slot;
   }
@@ -183,6 +221,37 @@ class RecordTest {
     return !request_.check_colors || !scene_.base_color(slot, prop::kFill);
   }
 
+  // Ids whose nodes hold slots that follow one another from `slot`, none
+  // dirty, as the scene answered for them: `count` from `first`, none
+  // when it answered no.
+  struct CleanIds {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    std::uint32_t slot = kNone;
+
+    [[nodiscard]] bool holds(std::uint64_t id, std::uint64_t n) const {
+      const std::uint64_t at = id - first;
+      return at < count && n <= count - at;
+    }
+    [[nodiscard]] std::uint32_t slot_of(std::uint64_t id) const {
+      return slot + static_cast<std::uint32_t>(id - first);
+    }
+  };
+
+  // The records [from, to) of the runs last asked about together, and
+  // whether they are all carried as they were and all placed where their
+  // layout says.
+  struct Stretch {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool carried = false;
+    bool plain = false;
+
+    [[nodiscard]] bool holds(std::uint64_t first, std::uint64_t end) const {
+      return first >= from && end <= to;
+    }
+  };
+
   const Scene& scene_;
   const SettleRequest& request_;
   std::span<const RetainedNode> nodes_;
@@ -191,6 +260,10 @@ class RecordTest {
   const ReadBackReach* reach_;
   IndexCursor read_again_;
   bool asks_more_;
+  CleanIds clean_ids_;
+  Stretch stretch_;
+  // The ids up to which the scene was asked for a stretch.
+  std::uint64_t asked_to_ = 0;
 };
 
 // The scene's frame of the run's first node is its layout place in its
@@ -220,10 +293,6 @@ bool root_settles(const SettleRecords& records, RecordTest& test,
           row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0);
 }
 
-bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
-  return start <= size && count <= size - start;
-}
-
 }  // namespace
 
 std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
@@ -234,10 +303,12 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
   std::vector<SettledRun> out;
   if (request == nullptr) return out;
   RecordTest test(records.motion.scene, *request, new_nodes);
-  for (const ReuseRecord& r : runs) {
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const ReuseRecord& r = runs[k];
     if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
+    test.ask_stretch(runs.subspan(k));
     // The root's test includes the test of every record, so the rest of
     // the run starts after it either way.
     const bool root = root_settles(records, test, new_nodes, r.new_start, old_nodes[r.old_start]);

@@ -15,6 +15,7 @@
 
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -65,10 +66,10 @@ inline void make_spare(std::vector<RetainedNode>& nodes) {
 // not be read to be counted or kept. Runs that do not lie inside the list
 // apart from one another leave the whole list to be read.
 inline void make_spare_around(std::vector<RetainedNode>& nodes, std::span<const ReuseRecord> runs) {
+  // Runs that follow one another, as the rows of a list do, come to one.
   std::vector<ReuseRecord> moved;
-  moved.reserve(runs.size());
   for (const ReuseRecord& r : runs)
-    if (r.carry == RunCarry::Moved && r.count != 0) moved.push_back(r);
+    if (r.carry == RunCarry::Moved && r.count != 0) append_joined(moved, r);
   // A flatten's runs come in index order but where elements moved.
   if (!std::ranges::is_sorted(moved, {}, &ReuseRecord::old_start))
     std::ranges::sort(moved, {}, &ReuseRecord::old_start);

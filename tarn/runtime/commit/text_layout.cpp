@@ -404,14 +404,21 @@ bool edited_in_place(std::string_view before, std::string_view now) {
 namespace {
 
 // The new list's ranges [first, second) that moved runs fill, by their
-// starts. A flatten records its runs in list order, which needs no sort.
+// starts; a run that begins where the last one ends extends its range, so
+// that the rows of a list come to one. A flatten records its runs in list
+// order, which needs no sort.
 std::vector<std::pair<std::size_t, std::size_t>> moved_in_ranges(std::span<const ReuseRecord> runs,
                                                                  std::size_t new_count) {
   std::vector<std::pair<std::size_t, std::size_t>> out;
   out.reserve(runs.size());
   for (const ReuseRecord& r : runs) {
     if (r.carry != RunCarry::Moved || r.new_start >= new_count) continue;
-    out.emplace_back(r.new_start, r.new_start + std::min(r.count, new_count - r.new_start));
+    const std::size_t end = r.new_start + std::min(r.count, new_count - r.new_start);
+    if (!out.empty() && out.back().second == r.new_start) {
+      out.back().second = end;
+    } else {
+      out.emplace_back(r.new_start, end);
+    }
   }
   if (!std::ranges::is_sorted(out)) std::ranges::sort(out);
   return out;
@@ -430,11 +437,17 @@ std::vector<std::uint32_t> carry_text_layouts(std::span<RetainedNode> old_nodes,
   IdCursor cursor;
   const auto moved_in = moved_in_ranges(runs, new_nodes.size());
   auto gap = moved_in.begin();
-  for (const std::uint32_t i : texts) {
+  for (std::size_t place = 0; place < texts.size(); ++place) {
+    const std::uint32_t i = texts[place];
     if (i >= new_nodes.size()) base::fatal("text carry: a text beyond the node list");
     while (gap != moved_in.end() && gap->second <= i)
       ++gap;
-    if (gap != moved_in.end() && gap->first <= i) continue;
+    if (gap != moved_in.end() && gap->first <= i) {
+      // The texts ascend: those before the range's end are in it too.
+      while (place + 1 < texts.size() && texts[place + 1] < gap->second)
+        ++place;
+      continue;
+    }
     RetainedNode& now = new_nodes[i];
     // A tree built again as it was keeps each node at its index; the
     // cursor finds the others.
@@ -559,7 +572,8 @@ class StandingTexts {
         rest_from_(reach.rest_from) {}
 
   // The end of the stretch from `i` on whose texts all stand; `i` itself
-  // when its text does not.
+  // when its text does not. The stretch runs on through the moved runs
+  // that follow one another, as the rows of a list do.
   [[nodiscard]] std::uint64_t standing_to(std::uint32_t i) {
     while (run_ < runs_.size() && runs_[run_].new_start + runs_[run_].count <= i)
       ++run_;
@@ -570,11 +584,17 @@ class StandingTexts {
       ++entered_;
     while (next_listed_ < listed_.size() && listed_[next_listed_] < i)
       ++next_listed_;
-    std::uint64_t to =
-        std::min<std::uint64_t>(runs_[run_].new_start + runs_[run_].count, rest_from_);
-    if (entered_ != entered_end_) to = std::min<std::uint64_t>(to, *entered_);
-    if (next_listed_ < listed_.size()) to = std::min<std::uint64_t>(to, listed_[next_listed_]);
-    return to;
+    std::uint64_t limit = rest_from_;
+    if (entered_ != entered_end_) limit = std::min<std::uint64_t>(limit, *entered_);
+    if (next_listed_ < listed_.size())
+      limit = std::min<std::uint64_t>(limit, listed_[next_listed_]);
+    std::uint64_t to = runs_[run_].new_start + runs_[run_].count;
+    while (to < limit && run_ + 1 < runs_.size() && runs_[run_ + 1].new_start == to &&
+           runs_[run_ + 1].carry == RunCarry::Moved) {
+      ++run_;
+      to += runs_[run_].count;
+    }
+    return std::min(to, limit);
   }
 
  private:
@@ -606,7 +626,12 @@ LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
   for (std::size_t place = 0; place < texts.size(); ++place) {
     const std::uint32_t i = texts[place];
     if (standing && i >= stands_to) stands_to = standing->standing_to(i);
-    if (i < stands_to && text.layout_epoch() == last_epoch) continue;
+    if (i < stands_to && text.layout_epoch() == last_epoch) {
+      // The texts ascend: those before the stretch's end stand with it.
+      while (place + 1 < texts.size() && texts[place + 1] < stands_to)
+        ++place;
+      continue;
+    }
     if (i >= nodes.size()) base::fatal("text layout: node out of range");
     RetainedNode& node = nodes[i];
     const float width = std::max(node.size.x - node.insets[0] - node.insets[2], 0.0f);

@@ -230,6 +230,12 @@ TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
   return out;
 }
 
+std::vector<ReuseRecord> summary_runs(const TreeSummary& last, std::size_t node_count,
+                                      std::span<const ReuseRecord> carried) {
+  if (!runs_carry(last, node_count, carried)) return {};
+  return joined_runs(carried);
+}
+
 NodeFeatures tree_features(const RetainedTree& tree) {
   return tree.summary.stamp != 0 ? tree.summary.features : NodeFeatures{0xFFFF};
 }

@@ -31,6 +31,14 @@ struct RetainedTree;
 [[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
                                          std::span<const ReuseRecord> carried);
 
+// The runs `carried` as the passes above take them over the list `last` was
+// gathered for, found once for all of a commit's passes: those that follow
+// one another in both lists joined, as the unchanged rows of one list are,
+// and none where the runs cannot stand for their nodes. Each pass answers
+// for these as for `carried`.
+[[nodiscard]] std::vector<ReuseRecord> summary_runs(const TreeSummary& last, std::size_t node_count,
+                                                    std::span<const ReuseRecord> carried);
+
 // The commit's features of the tree's nodes: its summary's once gathered,
 // which is gathered again whenever the list changes, else every feature.
 [[nodiscard]] NodeFeatures tree_features(const RetainedTree& tree);
