@@ -26,9 +26,17 @@ std::uint32_t NodeSlots::run_start(std::uint64_t first, std::uint64_t count) con
   const std::uint32_t* slots = dense_.data() + first;
   const std::uint32_t start = slots[0];
   if (start == kNoSlot || count > kNoSlot - start) return kNoSlot;
-  // One test for the whole run, without a branch an id.
-  std::uint32_t apart = 0;
-  for (std::uint64_t k = 1; k < count; ++k)
+  // One test for the whole run, without a branch an id, four ids a step
+  // in four lanes that the compiler keeps in one vector register.
+  std::uint32_t lanes[4] = {};
+  std::uint64_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const auto at = start + static_cast<std::uint32_t>(k);
+    for (std::uint32_t j = 0; j < 4; ++j)
+      lanes[j] |= slots[k + j] ^ (at + j);
+  }
+  std::uint32_t apart = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  for (; k < count; ++k)
     apart |= slots[k] ^ (start + static_cast<std::uint32_t>(k));
   return apart == 0 ? start : kNoSlot;
 }
