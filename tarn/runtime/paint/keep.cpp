@@ -749,17 +749,6 @@ std::optional<NodesSinceDecided> nodes_since_decided(const PaintCx& px, const Ke
   });
 }
 
-// Whether the runs lie in index order inside a tree of `n` nodes, none
-// empty.
-bool runs_in_order(std::span<const KeepRange> runs, std::size_t n) {
-  std::uint32_t at = 0;
-  for (const KeepRange& run : runs) {
-    if (run.start < at || run.end <= run.start || run.end > n) return false;
-    at = run.end;
-  }
-  return true;
-}
-
 // The texts a check notes with their layouts, in index order, written
 // over the last decision's lists while each lands where that decision
 // noted it: a carried text then costs the read of what it held and no
@@ -842,11 +831,32 @@ class TextNotes {
   std::vector<TextLayoutKey> layouts_;
 };
 
-// The same check, after a commit that carried `runs` over whole from the
-// tree the last decision checked, whose pass kept rows in place: a node
-// inside a run holds what it held, so its answers stand unless the last
-// decision decided it again or the scene changed it since; a run's first
-// node is read only for its parent, which is new. Of the nodes standing
+// The first nodes of the runs the commit of the last decision's tree
+// carried, each with the parent offset noted beside its run, asked in
+// index order.
+class LastRoots {
+ public:
+  explicit LastRoots(const CarriedRuns& carried)
+      : run_(carried.runs.data()), end_(run_ + carried.runs.size()) {}
+
+  // Whether node `i` was a run's first with `offset` noted beside it; `i`
+  // grows from one call to the next.
+  [[nodiscard]] bool noted(std::uint32_t i, std::int32_t offset) {
+    while (run_ != end_ && run_->nodes.start < i)
+      ++run_;
+    return run_ != end_ && run_->nodes.start == i && run_->root_offset == offset;
+  }
+
+ private:
+  const CarriedRun* run_;
+  const CarriedRun* end_;
+};
+
+// The same check, after a commit that carried the runs of `carried` over
+// whole from the tree the last decision checked, whose pass kept rows in
+// place: a node inside a run holds what it held, so its answers stand
+// unless the last decision decided it again or the scene changed it
+// since; a run's first node is asked only of its parent, which is new. Of the nodes standing
 // only the texts are asked of their layout, which a commit lays out again
 // without a new revision; a text holding the layout the last decision
 // found it holding is read no further: its entry, its tables and the keep
@@ -855,7 +865,7 @@ class TextNotes {
 std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
                                                      const DecidedTables& decided,
                                                      std::span<const KeepEntry> entries,
-                                                     std::span<const KeepRange> runs,
+                                                     const CarriedRuns& carried,
                                                      CheckedDecision& last,
                                                      std::span<const std::uint32_t> scene_changed) {
   const std::span<const RetainedNode> nodes = px.tree.nodes;
@@ -890,11 +900,21 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     return true;
   };
   // A run's first node keeps its id, revision and entry; under another
-  // parent it stands elsewhere than the entry says.
-  const auto first_stands = [&](std::uint32_t i) {
+  // parent it stands elsewhere than the entry says, its parent offset
+  // noted beside the run as the apply left the tree. The last decision
+  // found the entry of a node that was a run's first then too holding the
+  // offset noted beside that run, and its pass left the entry so or wrote
+  // it from that node, unless it decided the node again, which the doubt
+  // lists: an offset noted alike stands with no read of the entry. Nor is
+  // an anchor read there: a decision that kept rows in place found no node
+  // anchored, and a carried node keeps the extras an anchor lies in.
+  LastRoots last_roots(last.carried);
+  const auto first_stands = [&](const CarriedRun& run) {
+    const std::uint32_t i = run.nodes.start;
+    if (last_roots.noted(i, run.root_offset)) return true;
     const KeepEntry& prev = entries[i];
     anchored |= (prev.declared & kKeepAnchored) != 0;
-    return prev.parent_offset == parent_offset(nodes[i], i);
+    return prev.parent_offset == run.root_offset;
   };
   auto d = doubt.begin();
   auto t = texts.begin();
@@ -908,7 +928,8 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     }
   };
   std::uint32_t at = 0;
-  for (const KeepRange& run : runs) {
+  for (const CarriedRun& carried_run : carried.runs) {
+    const KeepRange& run = carried_run.nodes;
     for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
     }
@@ -916,7 +937,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
       ++d;
     while (t != texts.end() && *t < at)
       ++t;
-    if ((d == doubt.end() || *d != at) && !first_stands(at)) return std::nullopt;
+    if ((d == doubt.end() || *d != at) && !first_stands(carried_run)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
       note_carried_texts(next_doubt);
@@ -936,13 +957,31 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   return out;
 }
 
+// Whether the runs noted as the commit applied are of the pass's tree,
+// which changes after the apply only as finished exits leave it, with
+// fewer nodes.
+bool runs_noted_of_tree(const PaintCx& px, const KeepFrame& frame) {
+  return frame.carried.commit == px.commit.count && frame.carried.nodes == px.tree.nodes.size();
+}
+
 // Whether the decision may take the runs the commit carried for checked:
 // the last decision checked the tree the commit carried them from, and its
 // pass kept rows in place.
 bool carried_runs_hold(const PaintCx& px, const KeepFrame& frame,
                        const std::optional<CheckedDecision>& last) {
-  return last && last->commit + 1 == px.commit.count && frame.carried.commit == px.commit.count &&
-         !frame.carried.runs.empty() && runs_in_order(frame.carried.runs, px.tree.nodes.size());
+  return last && last->commit + 1 == px.commit.count && !frame.carried.runs.empty() &&
+         runs_noted_of_tree(px, frame);
+}
+
+// The runs noted of the decision's tree, which it checked, for the next
+// decision; `spare`, the last decision's, lends its room to the next note.
+CarriedRuns take_noted_runs(const PaintCx& px, KeepFrame& frame, CarriedRuns spare) {
+  if (runs_noted_of_tree(px, frame)) {
+    std::swap(spare, frame.carried);
+  } else {
+    spare.runs.clear();
+  }
+  return spare;
 }
 
 // A pass whose tree has the last decision's shape, every node at its last
@@ -969,7 +1008,7 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   const std::span<const KeepEntry> entries(last.data(), n);
   std::optional<NodesSinceDecided> since =
       carried_runs_hold(px, frame, last_checked)
-          ? nodes_since_carried(px, decided, entries, frame.carried.runs, *last_checked,
+          ? nodes_since_carried(px, decided, entries, frame.carried, *last_checked,
                                 frame.scene_changed_nodes)
           : nodes_since_decided(px, frame, decided, entries);
   if (!since) return false;
@@ -1007,10 +1046,12 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   counters.unfit += unfit;
   counters.same += n - changed.size() - unfit;
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
+  CarriedRuns spare = last_checked ? std::move(last_checked->carried) : CarriedRuns{};
   frame.checked = CheckedDecision{.commit = px.commit.count,
                                   .redecided = std::move(since->changed),
                                   .texts = std::move(since->texts),
-                                  .text_layouts = std::move(since->text_layouts)};
+                                  .text_layouts = std::move(since->text_layouts),
+                                  .carried = take_noted_runs(px, frame, std::move(spare))};
   return true;
 }
 
@@ -1613,16 +1654,33 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
 }
 
 // A run carried to other indexes or other paths is left for the check of
-// every node. The apply settles every run before paint reads them.
-void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
+// every node, and so is every run when they are out of order. The apply
+// settles every run before paint reads them. A first node's parent lies
+// in the line the order pass reads of it next.
+void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
                        std::span<const ReuseRecord> carried) {
-  frame.carried.commit = commit;
-  frame.carried.runs.clear();
+  CarriedRuns& noted = frame.carried;
+  noted.commit = commit;
+  noted.nodes = nodes.size();
+  // Written through a pointer of its own, which no store of the loop
+  // could have moved, into room for every run.
+  noted.runs.resize(carried.size());
+  CarriedRun* const first = noted.runs.data();
+  CarriedRun* out = first;
+  std::uint64_t at = 0;
   for (const ReuseRecord& run : carried) {
     if (run.count == 0 || run.new_start != run.old_start || run.path_unchanged == 0) continue;
+    if (run.new_start < at || run.new_start > nodes.size() ||
+        run.count > nodes.size() - run.new_start) {
+      noted.runs.clear();
+      return;
+    }
     const auto start = static_cast<std::uint32_t>(run.new_start);
-    frame.carried.runs.push_back({start, static_cast<std::uint32_t>(start + run.count)});
+    at = run.new_start + run.count;
+    *out++ = {.nodes = {start, static_cast<std::uint32_t>(at)},
+              .root_offset = parent_offset(nodes[start], start)};
   }
+  noted.runs.resize(static_cast<std::size_t>(out - first));
 }
 
 std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit, std::size_t n) {

@@ -125,13 +125,22 @@ struct KeepDecisionMark {
   friend bool operator==(const KeepDecisionMark&, const KeepDecisionMark&) = default;
 };
 
+// A run of nodes a commit carried over whole, with its first node's index
+// minus its parent's as the apply left the tree.
+struct CarriedRun {
+  KeepRange nodes;
+  std::int32_t root_offset = 0;
+};
+
 // The runs of nodes the latest commit carried over whole from the tree
 // before it, each at its old indexes under its old paths: its nodes hold
 // the ids, revisions and extras they held, and each node after a run's
-// first keeps its parent. By node index, in the order of reuse.
+// first keeps its parent. In index order inside the tree of `nodes` nodes
+// the apply left, none empty; none when the commit's runs were not so.
 struct CarriedRuns {
   std::uint64_t commit = 0;
-  std::vector<KeepRange> runs;
+  std::size_t nodes = 0;
+  std::vector<CarriedRun> runs;
 };
 
 // What the check of a node against its last entry reads of the node
@@ -179,6 +188,10 @@ struct CheckedDecision {
   std::vector<std::uint32_t> texts;
   // Beside each of those texts, the layout the decision found it holding.
   std::vector<TextLayoutKey> text_layouts;
+  // The runs the commit of the decision's tree carried, when they were
+  // noted of that tree: the entry of each run's first node not decided
+  // again holds the parent offset noted beside the run.
+  CarriedRuns carried;
 };
 
 // The keep tables of a pass, by node index; the runtime keeps them from
@@ -236,9 +249,9 @@ struct KeepFrame {
   std::optional<CheckedDecision> checked;
 };
 
-// As a commit applies: the runs it carried over whole, which the next
-// decision need not check node by node.
-void keep_note_carried(KeepFrame& frame, std::uint64_t commit,
+// As a commit applies: the runs it carried over whole into `nodes`, which
+// the next decision need not check node by node.
+void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
                        std::span<const ReuseRecord> carried);
 
 // As a commit applies: room for the check keys of the `n` nodes of its

@@ -1002,6 +1002,82 @@ TEST(PaintKeep, TheCheckReadsOnlyKeysNotedOfItsTree) {
   }
 }
 
+// A decision leaves the next one the runs the commit of its tree carried,
+// each beside its first node's parent offset, which the next decision
+// finds that node's entry holding: only runs noted as that very commit
+// applied, of a tree of its size. A pass without a commit, here one a
+// scene colour change asks for, leaves none, though the runs of the
+// commits before are still at hand; a decision after it finds no runs
+// left to it and reads the entries of every run's first node. Each pass
+// draws and leaves in its tables what a runtime with keep off does.
+TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
+  struct Step {
+    const char* name;
+    std::function<void(Runtime&, MemoRows&)> change;
+    bool commits;
+    bool runs_left;
+  };
+  const auto relabel = [](std::size_t row) {
+    return [row](Runtime&, MemoRows& rows) {
+      rows.texts[row] += "7";
+      rows.rebuild(row);
+    };
+  };
+  const auto label_colour = [](Color c) {
+    return [c](Runtime& rt, MemoRows&) {
+      rt.motion.scene.set_color(id_of(rt, "label2"), kContentColorChannel, ValueKind::Color, c);
+    };
+  };
+  const auto build_all = [](Runtime&, MemoRows& rows) {
+    for (std::size_t i = 0; i < rows.texts.size(); ++i)
+      rows.rebuild(i);
+  };
+  const auto grow_row = [](Runtime&, MemoRows& rows) {
+    rows.heights[3] += 10.0f;
+    rows.rebuild(3);
+  };
+  const Step steps[] = {
+      {"a row's label changes", relabel(4), true, true},
+      {"another row's label changes", relabel(1), true, true},
+      {"a label's colour changes without a commit", label_colour(kAccent), false, false},
+      {"a row changes after it", relabel(2), true, true},
+      {"and another", relabel(3), true, true},
+      {"every row built again", build_all, true, false},
+      {"a row grows, the others carried", grow_row, true, true},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (MemoTwin* t : {kept.get(), afresh.get()}) {
+      step.change(*t->rt, t->rows);
+      if (!step.commits) continue;
+      commit_for_paint(*t->rt, *t->view);
+      settle(*t->rt);
+    }
+    Runtime& rt = *kept->rt;
+    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
+    // A pass that builds every row again keeps no rows in place, and
+    // leaves no decision.
+    const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;
+    ASSERT_EQ(checked.has_value(), step.runs_left || !step.commits);
+    if (!checked) continue;
+    const CarriedRuns& left = checked->carried;
+    EXPECT_EQ(!left.runs.empty(), step.runs_left);
+    if (left.runs.empty()) continue;
+    EXPECT_EQ(left.commit, rt.commit.count);
+    EXPECT_EQ(left.nodes, rt.tree.nodes.size());
+    for (const CarriedRun& run : left.runs) {
+      ASSERT_LT(run.nodes.start, rt.tree.nodes.size());
+      const RetainedNode& first = rt.tree.nodes[run.nodes.start];
+      ASSERT_TRUE(first.parent);
+      EXPECT_EQ(run.root_offset, static_cast<std::int32_t>(run.nodes.start - *first.parent))
+          << "run at " << run.nodes.start;
+    }
+  }
+}
+
 // A row whose colour the scene changes is visited in that pass alone: the
 // next pass clears its mark and copies it without a visit again, and
 // visits the row changed then; each pass leaves what a pass that copies
