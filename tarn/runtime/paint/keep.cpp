@@ -848,8 +848,8 @@ class LastRoots {
   }
 
  private:
-  const CarriedRun* run_;
-  const CarriedRun* end_;
+  const RootedRun* run_;
+  const RootedRun* end_;
 };
 
 // The same check, after a commit that carried the runs of `carried` over
@@ -909,7 +909,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   // an anchor read there: a decision that kept rows in place found no node
   // anchored, and a carried node keeps the extras an anchor lies in.
   LastRoots last_roots(last.carried);
-  const auto first_stands = [&](const CarriedRun& run) {
+  const auto first_stands = [&](const RootedRun& run) {
     const std::uint32_t i = run.nodes.start;
     if (last_roots.noted(i, run.root_offset)) return true;
     const KeepEntry& prev = entries[i];
@@ -928,7 +928,7 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     }
   };
   std::uint32_t at = 0;
-  for (const CarriedRun& carried_run : carried.runs) {
+  for (const RootedRun& carried_run : carried.runs) {
     const KeepRange& run = carried_run.nodes;
     for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
@@ -1665,8 +1665,8 @@ void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const R
   // Written through a pointer of its own, which no store of the loop
   // could have moved, into room for every run.
   noted.runs.resize(carried.size());
-  CarriedRun* const first = noted.runs.data();
-  CarriedRun* out = first;
+  RootedRun* const first = noted.runs.data();
+  RootedRun* out = first;
   std::uint64_t at = 0;
   for (const ReuseRecord& run : carried) {
     if (run.count == 0 || run.new_start != run.old_start || run.path_unchanged == 0) continue;

@@ -127,7 +127,7 @@ struct KeepDecisionMark {
 
 // A run of nodes a commit carried over whole, with its first node's index
 // minus its parent's as the apply left the tree.
-struct CarriedRun {
+struct RootedRun {
   KeepRange nodes;
   std::int32_t root_offset = 0;
 };
@@ -140,7 +140,7 @@ struct CarriedRun {
 struct CarriedRuns {
   std::uint64_t commit = 0;
   std::size_t nodes = 0;
-  std::vector<CarriedRun> runs;
+  std::vector<RootedRun> runs;
 };
 
 // What the check of a node against its last entry reads of the node

@@ -1068,7 +1068,7 @@ TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
     if (left.runs.empty()) continue;
     EXPECT_EQ(left.commit, rt.commit.count);
     EXPECT_EQ(left.nodes, rt.tree.nodes.size());
-    for (const CarriedRun& run : left.runs) {
+    for (const RootedRun& run : left.runs) {
       ASSERT_LT(run.nodes.start, rt.tree.nodes.size());
       const RetainedNode& first = rt.tree.nodes[run.nodes.start];
       ASSERT_TRUE(first.parent);
