@@ -32,7 +32,8 @@ std::vector<RetainedNode> nodes_with_ids(std::uint64_t first_id, std::size_t n) 
 
 MemoEntry entry_at(std::uint64_t first, std::uint64_t count, std::uint64_t first_id,
                    std::uint64_t last_id) {
-  return {ReuseRange{first, count, first_id, last_id, SharedPath::make()}, MemoInputs{}};
+  return {.range = ReuseRange{first, count, first_id, last_id, SharedPath::make()},
+          .inputs = MemoInputs{}};
 }
 
 TEST(MemoRuns, RecordRebasesByTheMovedRunsThenFilesTheCommitsRuns) {
@@ -264,6 +265,56 @@ TEST(MemoRuns, AnEntryKeepsItsRunsShapeWhileTheRunIsCarriedUnderItsIds) {
     if (!c.runs.empty() && !c.runs[0].aspects_current) {
       EXPECT_FALSE(entry.aspects_current) << c.what;
     }
+  }
+}
+
+// A run carried under its own paths with its entry's shape is filed by
+// where it starts alone, its records unread, while its entry is the last
+// commit's; an entry a run of this commit filed first, one that went, and
+// a run carried to new paths are filed from the records.
+TEST(MemoRuns, ARunWhoseEntryStandsIsFiledByWhereItStarts) {
+  // Ids 100 + index; the entry names ids its records do not hold, so that
+  // a filing that reads them tells.
+  const std::vector<RetainedNode> nodes = nodes_with_ids(100, 8);
+  MemoInputs rtl;
+  rtl.rtl = true;
+  const MemoRun standing{.memo_id = 1,
+                         .first = 2,
+                         .count = 4,
+                         .inputs = {},
+                         .aspects_current = true,
+                         .entry_stands = true};
+  MemoRun to_new_paths = standing;
+  to_new_paths.entry_stands = false;
+  const MemoRun flattened_first{.memo_id = 1, .first = 6, .count = 2, .inputs = rtl};
+  MemoEntry entry = entry_at(0, 4, 1, 4);
+  entry.shape = RunShape{{0}, true};
+  struct Case {
+    const char* what;
+    bool has_entry;
+    std::vector<MemoRun> runs;
+    std::uint64_t first_id;
+    std::uint64_t last_id;
+  } cases[] = {
+      {"its entry stands: only where it starts changes", true, {standing}, 1, 4},
+      {"filed first by a run flattened anew", true, {flattened_first, standing}, 102, 105},
+      {"its entry went", false, {standing}, 102, 105},
+      {"carried to new paths", true, {to_new_paths}, 102, 105},
+  };
+  for (const Case& c : cases) {
+    MemoMap map;
+    if (c.has_entry) map.entries.emplace(1, entry);
+    std::vector<MemoRun> runs = c.runs;
+    std::vector<ReuseRecord> moves;
+    record_memo_runs(map, nodes, &runs, moves);
+    ASSERT_TRUE(map.entries.contains(1)) << c.what;
+    const MemoEntry& filed = map.entries.at(1);
+    EXPECT_EQ(filed.range.first, 2u) << c.what;
+    EXPECT_EQ(filed.range.count, 4u) << c.what;
+    EXPECT_EQ(filed.range.first_id, c.first_id) << c.what;
+    EXPECT_EQ(filed.range.last_id, c.last_id) << c.what;
+    EXPECT_EQ(filed.inputs, c.runs.back().inputs) << c.what;
+    EXPECT_FALSE(filed.filed) << c.what;
   }
 }
 

@@ -384,11 +384,17 @@ std::optional<std::uint32_t> memo_reuse_element(
                                  list, cx)) {
     return std::nullopt;
   }
-  // Carried only while its entry found no aspect hint in it.
-  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run.size(), inputs, true});
   // The entry's shape holds for the run's records wherever they went; its
   // word on the ids only while they kept their paths, and so their ids.
   const commit::RunShape* shape = reusable->entry->shape ? &*reusable->entry->shape : nullptr;
+  // Carried only while its entry found no aspect hint in it, under the
+  // entry's inputs, from its first id to its last.
+  cx.memo_runs.push_back({.memo_id = (*element.memo)->memo_id,
+                          .first = n0,
+                          .count = run.size(),
+                          .inputs = inputs,
+                          .aspects_current = true,
+                          .entry_stands = same_path && shape != nullptr});
   if (shape != nullptr) cx.shaped_runs.push_back({n0, run.size(), shape});
   cx.moved_runs.push_back({.new_start = n0,
                            .old_start = old_start,
