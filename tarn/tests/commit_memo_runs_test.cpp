@@ -843,6 +843,77 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
   }
 }
 
+// Runs that stay over held ones again keep their slots where the held
+// stays left them, as the stays update them, and new stays add theirs
+// after; the slots of held runs that did not stay again go once they
+// outnumber the ones the runs keep.
+TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
+  const auto held_run = [](std::uint32_t first, std::uint32_t end, std::uint32_t from,
+                           std::uint64_t id) {
+    return HeldRun{first, end, from, FollowingIds{id, KeptChildren{}}};
+  };
+  const HeldRuns held{{held_run(2, 5, 0, 11), held_run(8, 10, 3, 21)}, {10, 11, 12, 20, 21}};
+  // A stay over a held run again when it names no slots; its first slot
+  // is the one the stay sets.
+  struct Stay {
+    std::size_t start;
+    std::size_t count;
+    std::uint32_t first_slot;
+    std::vector<std::uint32_t> slots;
+  };
+  struct Handed {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::vector<std::uint32_t> slots;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stay> stays;
+    std::vector<Handed> handed;
+    std::size_t table;  // the slots the handed table holds
+  } cases[] = {
+      {"both stay again",
+       {{2, 3, 40, {}}, {8, 2, 20, {}}},
+       {{2, 5, {40, 11, 12}}, {8, 10, {20, 21}}},
+       5},
+      {"a new run stays after them",
+       {{2, 3, 10, {}}, {8, 2, 20, {}}, {12, 2, 30, {30, 31}}},
+       {{2, 5, {10, 11, 12}}, {8, 10, {20, 21}}, {12, 14, {30, 31}}},
+       7},
+      {"a new run stays where a held one stood",
+       {{0, 4, 30, {30, 31, 32, 33}}, {8, 2, 20, {}}},
+       {{0, 4, {30, 31, 32, 33}}, {8, 10, {20, 21}}},
+       9},
+      {"only the second stays again", {{8, 2, 20, {}}}, {{8, 10, {20, 21}}}, 2},
+  };
+  for (const Case& c : cases) {
+    StayedRuns stayed(held);
+    for (const Stay& s : c.stays) {
+      if (!s.slots.empty()) {
+        std::vector<std::uint32_t> slots = s.slots;
+        stayed.add(s.start, s.count, LaterRecords{slots, slots[1], {}});
+        continue;
+      }
+      std::optional<LaterRecords> later = stayed.vouched(s.start + 1, s.count - 1);
+      ASSERT_TRUE(later) << c.what;
+      later->slots.front() = s.first_slot;
+      stayed.add_again(s.start, s.count, *later);
+    }
+    const HeldRuns handed = stayed.unreached({}, 100);
+    ASSERT_EQ(handed.runs.size(), c.handed.size()) << c.what;
+    for (std::size_t i = 0; i < c.handed.size(); ++i) {
+      const HeldRun& r = handed.runs[i];
+      EXPECT_EQ(r.first, c.handed[i].first) << c.what;
+      EXPECT_EQ(r.end, c.handed[i].end) << c.what;
+      ASSERT_LE(r.slots_from + (r.end - r.first), handed.slots.size()) << c.what;
+      const std::span<const std::uint32_t> slots =
+          std::span(handed.slots).subspan(r.slots_from, r.end - r.first);
+      EXPECT_EQ(std::vector(slots.begin(), slots.end()), c.handed[i].slots) << c.what;
+    }
+    EXPECT_EQ(handed.slots.size(), c.table) << c.what;
+  }
+}
+
 TEST(MemoReuseRunChecks, OldPathContinues) {
   using Key = std::optional<std::string>;
   struct Case {

@@ -145,7 +145,7 @@ bool would_stay(std::uint64_t old_start, bool same_path, const std::vector<Retai
 // Their parent links were checked by the stay, and stand with the records.
 std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, FlattenCx& cx) {
   if (range.count < 2 || range.first < cx.taken_past || cx.kept < range.count) return std::nullopt;
-  return cx.held.vouched(range.first + 1, range.count - 1);
+  return cx.stayed.vouched(range.first + 1, range.count - 1);
 }
 
 // Whether the run still ends at the node it was recorded with. Where a
@@ -232,7 +232,7 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
                    LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
-  const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
+  const bool held = cx.kept >= run.size() && cx.stayed.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   // Whether the later records' ids follow the second one's.
   bool ids_follow = true;
@@ -268,7 +268,8 @@ void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later
   later.slots.front() = run.front().layout_index;
   const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
                                                LayoutStore::KeptBoxes::Held, later.children);
-  cx.stayed.add(start, run.size(), commit::LaterRecords{later.slots, later.first_id, children});
+  cx.stayed.add_again(start, run.size(),
+                      commit::LaterRecords{later.slots, later.first_id, children});
   hang_first(run.front(), parent, element, child_index);
 }
 
