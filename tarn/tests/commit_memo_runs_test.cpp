@@ -32,7 +32,8 @@ std::vector<RetainedNode> nodes_with_ids(std::uint64_t first_id, std::size_t n) 
 
 MemoEntry entry_at(std::uint64_t first, std::uint64_t count, std::uint64_t first_id,
                    std::uint64_t last_id) {
-  return {ReuseRange{first, count, first_id, last_id, SharedPath::make()}, MemoInputs{}};
+  return {.range = ReuseRange{first, count, first_id, last_id, SharedPath::make()},
+          .inputs = MemoInputs{}};
 }
 
 TEST(MemoRuns, RecordRebasesByTheMovedRunsThenFilesTheCommitsRuns) {
@@ -264,6 +265,56 @@ TEST(MemoRuns, AnEntryKeepsItsRunsShapeWhileTheRunIsCarriedUnderItsIds) {
     if (!c.runs.empty() && !c.runs[0].aspects_current) {
       EXPECT_FALSE(entry.aspects_current) << c.what;
     }
+  }
+}
+
+// A run carried under its own paths with its entry's shape is filed by
+// where it starts alone, its records unread, while its entry is the last
+// commit's; an entry a run of this commit filed first, one that went, and
+// a run carried to new paths are filed from the records.
+TEST(MemoRuns, ARunWhoseEntryStandsIsFiledByWhereItStarts) {
+  // Ids 100 + index; the entry names ids its records do not hold, so that
+  // a filing that reads them tells.
+  const std::vector<RetainedNode> nodes = nodes_with_ids(100, 8);
+  MemoInputs rtl;
+  rtl.rtl = true;
+  const MemoRun standing{.memo_id = 1,
+                         .first = 2,
+                         .count = 4,
+                         .inputs = {},
+                         .aspects_current = true,
+                         .entry_stands = true};
+  MemoRun to_new_paths = standing;
+  to_new_paths.entry_stands = false;
+  const MemoRun flattened_first{.memo_id = 1, .first = 6, .count = 2, .inputs = rtl};
+  MemoEntry entry = entry_at(0, 4, 1, 4);
+  entry.shape = RunShape{{0}, true};
+  struct Case {
+    const char* what;
+    bool has_entry;
+    std::vector<MemoRun> runs;
+    std::uint64_t first_id;
+    std::uint64_t last_id;
+  } cases[] = {
+      {"its entry stands: only where it starts changes", true, {standing}, 1, 4},
+      {"filed first by a run flattened anew", true, {flattened_first, standing}, 102, 105},
+      {"its entry went", false, {standing}, 102, 105},
+      {"carried to new paths", true, {to_new_paths}, 102, 105},
+  };
+  for (const Case& c : cases) {
+    MemoMap map;
+    if (c.has_entry) map.entries.emplace(1, entry);
+    std::vector<MemoRun> runs = c.runs;
+    std::vector<ReuseRecord> moves;
+    record_memo_runs(map, nodes, &runs, moves);
+    ASSERT_TRUE(map.entries.contains(1)) << c.what;
+    const MemoEntry& filed = map.entries.at(1);
+    EXPECT_EQ(filed.range.first, 2u) << c.what;
+    EXPECT_EQ(filed.range.count, 4u) << c.what;
+    EXPECT_EQ(filed.range.first_id, c.first_id) << c.what;
+    EXPECT_EQ(filed.range.last_id, c.last_id) << c.what;
+    EXPECT_EQ(filed.inputs, c.runs.back().inputs) << c.what;
+    EXPECT_FALSE(filed.filed) << c.what;
   }
 }
 
@@ -789,6 +840,77 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
     EXPECT_EQ(kept, c.kept) << c.what;
     for (std::uint64_t row = 0; row < kRows; ++row)
       EXPECT_NE(w.node("r" + std::to_string(row) + "/3"), nullptr) << c.what << ": " << row;
+  }
+}
+
+// Runs that stay over held ones again keep their slots where the held
+// stays left them, as the stays update them, and new stays add theirs
+// after; the slots of held runs that did not stay again go once they
+// outnumber the ones the runs keep.
+TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
+  const auto held_run = [](std::uint32_t first, std::uint32_t end, std::uint32_t from,
+                           std::uint64_t id) {
+    return HeldRun{first, end, from, FollowingIds{id, KeptChildren{}}};
+  };
+  const HeldRuns held{{held_run(2, 5, 0, 11), held_run(8, 10, 3, 21)}, {10, 11, 12, 20, 21}};
+  // A stay over a held run again when it names no slots; its first slot
+  // is the one the stay sets.
+  struct Stay {
+    std::size_t start;
+    std::size_t count;
+    std::uint32_t first_slot;
+    std::vector<std::uint32_t> slots;
+  };
+  struct Handed {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::vector<std::uint32_t> slots;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stay> stays;
+    std::vector<Handed> handed;
+    std::size_t table;  // the slots the handed table holds
+  } cases[] = {
+      {"both stay again",
+       {{2, 3, 40, {}}, {8, 2, 20, {}}},
+       {{2, 5, {40, 11, 12}}, {8, 10, {20, 21}}},
+       5},
+      {"a new run stays after them",
+       {{2, 3, 10, {}}, {8, 2, 20, {}}, {12, 2, 30, {30, 31}}},
+       {{2, 5, {10, 11, 12}}, {8, 10, {20, 21}}, {12, 14, {30, 31}}},
+       7},
+      {"a new run stays where a held one stood",
+       {{0, 4, 30, {30, 31, 32, 33}}, {8, 2, 20, {}}},
+       {{0, 4, {30, 31, 32, 33}}, {8, 10, {20, 21}}},
+       9},
+      {"only the second stays again", {{8, 2, 20, {}}}, {{8, 10, {20, 21}}}, 2},
+  };
+  for (const Case& c : cases) {
+    StayedRuns stayed(held);
+    for (const Stay& s : c.stays) {
+      if (!s.slots.empty()) {
+        std::vector<std::uint32_t> slots = s.slots;
+        stayed.add(s.start, s.count, LaterRecords{slots, slots[1], {}});
+        continue;
+      }
+      std::optional<LaterRecords> later = stayed.vouched(s.start + 1, s.count - 1);
+      ASSERT_TRUE(later) << c.what;
+      later->slots.front() = s.first_slot;
+      stayed.add_again(s.start, s.count, *later);
+    }
+    const HeldRuns handed = stayed.unreached({}, 100);
+    ASSERT_EQ(handed.runs.size(), c.handed.size()) << c.what;
+    for (std::size_t i = 0; i < c.handed.size(); ++i) {
+      const HeldRun& r = handed.runs[i];
+      EXPECT_EQ(r.first, c.handed[i].first) << c.what;
+      EXPECT_EQ(r.end, c.handed[i].end) << c.what;
+      ASSERT_LE(r.slots_from + (r.end - r.first), handed.slots.size()) << c.what;
+      const std::span<const std::uint32_t> slots =
+          std::span(handed.slots).subspan(r.slots_from, r.end - r.first);
+      EXPECT_EQ(std::vector(slots.begin(), slots.end()), c.handed[i].slots) << c.what;
+    }
+    EXPECT_EQ(handed.slots.size(), c.table) << c.what;
   }
 }
 

@@ -465,12 +465,12 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       old_limit(old.size()),
       tint(state.tint),
       reuse_enabled(state.reuse_enabled),
-      held(std::exchange(state.placeholders.held, {})) {
+      stayed(std::exchange(state.placeholders.held, {})) {
   // A pass leaves pending only what it stayed over itself.
   state.placeholders.pending = {};
   memo_runs.clear();
   moved_runs.clear();
-  stayed.reserve(state.memo.entries.size(), held.slot_count());
+  stayed.reserve(state.memo.entries.size());
   // A steady view carries over about one run an entry.
   shaped_runs.reserve(state.memo.entries.size());
   // A steady tree takes over nearly every old record: one block, not a

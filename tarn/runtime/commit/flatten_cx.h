@@ -100,11 +100,10 @@ struct FlattenCx {
   // frame ended. Else a mark may stand for a box an earlier layout wrote
   // that no list of this pass's layouts holds.
   bool marks_own = false;
-  // The old records of the runs that stayed so far.
+  // The old records of the runs that stayed so far, over the spare list's
+  // placeholders a run staying over them need not fill, taken from the
+  // commit state by the first flatten after a hand-over.
   StayedRuns stayed;
-  // The spare list's placeholders a run staying over them need not fill,
-  // taken from the commit state by the first flatten after a hand-over.
-  HeldPlaceholders held;
   // The nodes past the list's end that the flatten builds over, the spare
   // list's (`spare_nodes.h`); none where the list ends at the vector's end.
   std::size_t kept = 0;

@@ -72,8 +72,26 @@ class SlotTables {
     if (slot >= size_ || keys_[slot] != id) return false;
     return owners_[slot] == LayoutStore::kUnclaimed && (clean_ || !nodes_[slot].dirty());
   }
+  // Whether each of `slots` is free for the ids from `first_id` on, one by
+  // one; the loop asks the dirty marks only where the store may hold one
+  // on an unclaimed slot.
+  [[nodiscard]] bool all_free(std::span<const std::uint32_t> slots, std::uint64_t first_id) const {
+    return clean_ ? all_free_as<true>(slots, first_id) : all_free_as<false>(slots, first_id);
+  }
 
  private:
+  template <bool kClean>
+  [[nodiscard]] bool all_free_as(std::span<const std::uint32_t> slots,
+                                 std::uint64_t first_id) const {
+    std::uint64_t id = first_id;
+    for (const std::uint32_t slot : slots) {
+      if (slot >= size_ || keys_[slot] != id++ || owners_[slot] != LayoutStore::kUnclaimed)
+        return false;
+      if (!kClean && nodes_[slot].dirty()) return false;
+    }
+    return true;
+  }
+
   std::span<const LayoutNode> nodes_;
   std::span<const std::uint32_t> owners_;
   std::span<const std::uint64_t> keys_;
@@ -145,7 +163,7 @@ bool would_stay(std::uint64_t old_start, bool same_path, const std::vector<Retai
 // Their parent links were checked by the stay, and stand with the records.
 std::optional<commit::LaterRecords> vouched_later(const ReuseRange& range, FlattenCx& cx) {
   if (range.count < 2 || range.first < cx.taken_past || cx.kept < range.count) return std::nullopt;
-  return cx.held.vouched(range.first + 1, range.count - 1);
+  return cx.stayed.vouched(range.first + 1, range.count - 1);
 }
 
 // Whether the run still ends at the node it was recorded with. Where a
@@ -157,14 +175,21 @@ bool ends_as_recorded(std::span<const RetainedNode> run, const ReuseRange& range
   return run.back().node_id == range.last_id;
 }
 
-// The run checks of `run_slots_free` for the slots a held stay vouches for,
-// which read the store's tables alone.
-bool vouched_slots_free(const commit::LaterRecords& later, const LayoutStore& store) {
+// The check of `run_slots_free` for one record.
+bool record_free(const RetainedNode& n, const SlotTables& tables, bool paths_held) {
+  if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
+    return false;
+  return tables.free(n.layout_index, n.node_id);
+}
+
+// The run checks of `run_slots_free` for a run whose later records a held
+// stay vouches for: the first record's, then the later slots', which read
+// the store's tables alone.
+bool vouched_run_free(const RetainedNode& first, const commit::LaterRecords& later,
+                      const LayoutStore& store, bool paths_held) {
   const SlotTables tables(store);
-  const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
-  for (std::size_t k = 0; k < later_slots.size(); ++k)
-    if (!tables.free(later_slots[k], later.first_id + k)) return false;
-  return true;
+  return record_free(first, tables, paths_held) &&
+         tables.all_free(later.slots.subspan(1), later.first_id);
 }
 
 std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
@@ -198,9 +223,8 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   if (!ends_as_recorded(*run, entry.range, later)) return std::nullopt;
-  const bool free =
-      later ? run_slots_free(run->first(1), store, paths_held) && vouched_slots_free(*later, store)
-            : run_slots_free(*run, store, paths_held);
+  const bool free = later ? vouched_run_free(run->front(), *later, store, paths_held)
+                          : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
   return ReusableRun{*run, &entry, same_path, later};
 }
@@ -232,7 +256,7 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
                    std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
                    LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
-  const bool held = cx.kept >= run.size() && cx.held.covers(start + 1, run.size() - 1);
+  const bool held = cx.kept >= run.size() && cx.stayed.covers(start + 1, run.size() - 1);
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   // Whether the later records' ids follow the second one's.
   bool ids_follow = true;
@@ -268,7 +292,8 @@ void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later
   later.slots.front() = run.front().layout_index;
   const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
                                                LayoutStore::KeptBoxes::Held, later.children);
-  cx.stayed.add(start, run.size(), commit::LaterRecords{later.slots, later.first_id, children});
+  cx.stayed.add_again(start, run.size(),
+                      commit::LaterRecords{later.slots, later.first_id, children});
   hang_first(run.front(), parent, element, child_index);
 }
 
@@ -384,11 +409,17 @@ std::optional<std::uint32_t> memo_reuse_element(
                                  list, cx)) {
     return std::nullopt;
   }
-  // Carried only while its entry found no aspect hint in it.
-  cx.memo_runs.push_back({(*element.memo)->memo_id, n0, run.size(), inputs, true});
   // The entry's shape holds for the run's records wherever they went; its
   // word on the ids only while they kept their paths, and so their ids.
   const commit::RunShape* shape = reusable->entry->shape ? &*reusable->entry->shape : nullptr;
+  // Carried only while its entry found no aspect hint in it, under the
+  // entry's inputs, from its first id to its last.
+  cx.memo_runs.push_back({.memo_id = (*element.memo)->memo_id,
+                          .first = n0,
+                          .count = run.size(),
+                          .inputs = inputs,
+                          .aspects_current = true,
+                          .entry_stands = same_path && shape != nullptr});
   if (shape != nullptr) cx.shaped_runs.push_back({n0, run.size(), shape});
   cx.moved_runs.push_back({.new_start = n0,
                            .old_start = old_start,
@@ -419,11 +450,8 @@ bool old_path_continues(std::string_view old_path, std::string_view parent_path,
 
 bool run_slots_free(std::span<const RetainedNode> run, const LayoutStore& store, bool paths_held) {
   const SlotTables tables(store);
-  return std::all_of(run.begin(), run.end(), [&](const RetainedNode& n) {
-    if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-      return false;
-    return tables.free(n.layout_index, n.node_id);
-  });
+  return std::all_of(run.begin(), run.end(),
+                     [&](const RetainedNode& n) { return record_free(n, tables, paths_held); });
 }
 
 // The element model carries no image whose pixel size could be read again,

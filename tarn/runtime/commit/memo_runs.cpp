@@ -62,26 +62,43 @@ bool shape_stands(const MemoEntry& entry, const MemoRun& run, std::uint64_t firs
   return entry.shape && run.aspects_current && entry.range.first_id == first_id;
 }
 
+// Files a run whose entry stands (`MemoRun::entry_stands`) by where it
+// starts alone. The flatten found the run to be the entry's records, from
+// its first id to its last, under its inputs and aspects, and kept their
+// paths and so their ids; the entry is the last commit's while no run of
+// this commit filed it, as only a filing changes an entry and a remap of
+// dead records keeps its ids and count. A record's id changes only in a
+// flatten or a carry to new paths, and the apply moves records whole and
+// appends the leaving ones after the others, so the run's records hold
+// those ids at its indexes still.
+bool refile_standing(MemoEntry* found, const MemoRun& run) {
+  if (!run.entry_stands || found == nullptr || found->filed) return false;
+  found->range.first = run.first;
+  found->filed = true;
+  return true;
+}
+
 void file_runs(MemoMap& map, std::span<const RetainedNode> nodes, std::span<const MemoRun> runs) {
   // The runs come in the order the flatten met their memos, as the last
   // commit's did.
   std::size_t next = 0;
   for (const MemoRun& run : runs) {
     if (!files(run, nodes)) continue;
+    // A memo filed again, as every run carried over is, keeps its entry:
+    // one lookup, and no region made and dropped a run.
+    MemoEntry* found = map.entries.find(run.memo_id, next);
+    if (refile_standing(found, run)) continue;
     const std::span<const RetainedNode> records = nodes.subspan(run.first, run.count);
     const std::uint64_t first_id = records.front().node_id;
     const std::uint64_t last_id = records.back().node_id;
     const bool aspects_current =
         run.aspects_current ? *run.aspects_current : run_aspects_current(records);
-    // A memo filed again, as every run carried over is, keeps its entry:
-    // one lookup, and no region made and dropped a run.
-    MemoEntry* found = map.entries.find(run.memo_id, next);
     if (found == nullptr) {
-      map.entries.emplace(run.memo_id, MemoEntry{.range = ReuseRange{run.first, run.count, first_id,
+      map.entries.emplace(run.memo_id, MemoEntry{.filed = true,
+                                                 .aspects_current = aspects_current,
+                                                 .range = ReuseRange{run.first, run.count, first_id,
                                                                      last_id, SharedPath::make()},
                                                  .inputs = run.inputs,
-                                                 .aspects_current = aspects_current,
-                                                 .filed = true,
                                                  .shape = run_shape(records)});
       continue;
     }

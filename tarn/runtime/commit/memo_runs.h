@@ -54,18 +54,25 @@ struct MemoRun {
   // a run carried over, whose records are the entry's unchanged; none for
   // one flattened anew, whose records the filing reads.
   std::optional<bool> aspects_current = std::nullopt;
+  // Whether the run is its entry's records carried under their own paths,
+  // and so their ids, with the entry's shape: all the filing then changes
+  // of the entry, while no other run of the commit filed it first, is where
+  // the run starts, and it reads none of the run's records.
+  bool entry_stands = false;
 };
 
 // The run a memo produced, under its memo id.
 struct MemoEntry {
-  ReuseRange range;
-  MemoInputs inputs;
+  // Set while `record_memo_runs` files the entry, so that its pass over
+  // the entries leaves the entries filed afresh out of the moves. First,
+  // beside the memo id and the run's start, as a run whose entry stands
+  // files those alone (`MemoRun::entry_stands`).
+  bool filed = false;
   // Whether no record of the run is laid out to an aspect hint, which a
   // run must hold to be carried over (`run_aspects_current`).
   bool aspects_current = true;
-  // Set while `record_memo_runs` files the entry, so that its pass over
-  // the entries leaves the entries filed afresh out of the moves.
-  bool filed = false;
+  ReuseRange range;
+  MemoInputs inputs;
   // None where the run was not read since the entry was made.
   std::optional<RunShape> shape = std::nullopt;
 };

@@ -59,61 +59,6 @@ struct LaterRecords {
   KeptChildren children;
 };
 
-class StayedRuns {
- public:
-  // No more runs can stay than the memo map holds entries, and about as
-  // many slots are kept as the last pass kept.
-  void reserve(std::size_t runs, std::size_t slots) {
-    held_.runs.reserve(runs);
-    held_.slots.reserve(slots);
-  }
-  // Runs stay in index order: each one starts where the new list ends,
-  // which is past the run before it. `later` is what the stay found of
-  // the records after the first, none where their ids do not follow.
-  void add(std::size_t start, std::size_t count, std::optional<LaterRecords> later) {
-    if (!held_.runs.empty() && start < held_.runs.back().end)
-      base::fatal("stayed runs out of order");
-    if (count > kMaxIndex || start > kMaxIndex - count) base::fatal("stayed run past the indexes");
-    HeldRun& run = held_.runs.emplace_back(
-        HeldRun{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + count),
-                static_cast<std::uint32_t>(held_.slots.size()), std::nullopt});
-    if (!later) return;
-    if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
-    run.ids = FollowingIds{later->first_id, later->children};
-    held_.slots.insert(held_.slots.end(), later->slots.begin(), later->slots.end());
-  }
-  [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
-  // Whether any record of [start, start + count) stayed. The flatten asks
-  // mostly past the last run, which needs no search.
-  [[nodiscard]] bool overlaps(std::size_t start, std::size_t count) const {
-    if (held_.runs.empty() || start >= held_.runs.back().end) return false;
-    const auto after = std::ranges::upper_bound(held_.runs, start, {}, &HeldRun::end);
-    return after != held_.runs.end() && after->first < start + count;
-  }
-  // The nodes after each run's first whose placeholders hold what a stay
-  // of their records, as they stand after the read-backs, would fill in:
-  // those of the runs whose later nodes no read-back reached (`entered`
-  // ascending, and every node from `rest_from` on), with what their stays
-  // found of them. A run's first node takes its parent link anew and is
-  // entered by any read-back that walks past it. Hands the runs and their
-  // slots over, which ends the pass's stays: none is asked of after it.
-  [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
-    // Both ascend, so one walk of `entered` serves every run.
-    std::erase_if(held_.runs, [&, next = entered.begin()](const HeldRun& r) mutable {
-      while (next != entered.end() && *next < r.later_start())
-        ++next;
-      const bool reached = next != entered.end() && *next < r.end;
-      return r.later_start() >= r.end || reached || r.end > rest_from;
-    });
-    return std::exchange(held_, {});
-  }
-
- private:
-  static constexpr std::size_t kMaxIndex = 0xFFFFFFFF;
-
-  HeldRuns held_;
-};
-
 // What the spare list's placeholders are known to hold between commits: a
 // placeholder inside one of `held` holds what a stay of the tree's record
 // at its index would fill in, so that a run staying over it again need not
@@ -133,39 +78,132 @@ struct PlaceholderHold {
   }
 };
 
-// The held ranges a flatten took, asked in index order, as runs stay.
-class HeldPlaceholders {
+// The runs a flatten pass left standing, built over the runs the last
+// pass's hold took over (`PlaceholderHold`), which the pass asks in index
+// order as runs stay. The two share one slot table: a run that stays over
+// a held one again keeps its slots where the held stay left them, so that
+// a run staying frame after frame copies none of them.
+class StayedRuns {
  public:
-  HeldPlaceholders() = default;
-  explicit HeldPlaceholders(HeldRuns held) : held_(std::move(held)) {}
+  StayedRuns() = default;
+  explicit StayedRuns(HeldRuns held) : held_(std::move(held.runs)), slots_(std::move(held.slots)) {}
 
-  [[nodiscard]] std::size_t slot_count() const { return held_.slots.size(); }
+  // No more runs can stay than the memo map holds entries.
+  void reserve(std::size_t runs) { runs_.reserve(runs); }
+  // Runs stay in index order: each one starts where the new list ends,
+  // which is past the run before it. `later` is what the stay found of
+  // the records after the first, none where their ids do not follow.
+  void add(std::size_t start, std::size_t count, std::optional<LaterRecords> later) {
+    if (!later) {
+      push(start, count, slots_.size(), std::nullopt);
+      return;
+    }
+    if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
+    push(start, count, slots_.size(), FollowingIds{later->first_id, later->children});
+    slots_.insert(slots_.end(), later->slots.begin(), later->slots.end());
+  }
+  // A run that stays over the held one `vouched` answered for last: its
+  // slots are the ones `vouched` handed out, where the held stay left
+  // them, as the caller updated them.
+  void add_again(std::size_t start, std::size_t count, const LaterRecords& later) {
+    const HeldRun* held = next_held(start + 1);
+    if (held == nullptr || held->first != start || held->end != start + count ||
+        later.slots.data() != slots_.data() + held->slots_from || later.slots.size() != count)
+      base::fatal("stayed run: not the held one");
+    push(start, count, held->slots_from, FollowingIds{later.first_id, later.children});
+  }
+  [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
+  // Whether any record of [start, start + count) stayed. The flatten asks
+  // mostly past the last run, which needs no search.
+  [[nodiscard]] bool overlaps(std::size_t start, std::size_t count) const {
+    if (runs_.empty() || start >= runs_.back().end) return false;
+    const auto after = std::ranges::upper_bound(runs_, start, {}, &HeldRun::end);
+    return after != runs_.end() && after->first < start + count;
+  }
+
   // Whether [start, start + count) lies inside one held range.
   [[nodiscard]] bool covers(std::size_t start, std::size_t count) {
-    const HeldRun* run = next_from(start);
+    const HeldRun* run = next_held(start);
     return run != nullptr && run->later_start() <= start && start + count <= run->end;
   }
   // The records a held stay found at exactly [start, start + count), the
   // first record before them included, when it found the later ids
-  // following one another.
+  // following one another. The slots stand in the shared table until the
+  // next `add` of a run that does not stay again.
   [[nodiscard]] std::optional<LaterRecords> vouched(std::size_t start, std::size_t count) {
-    const HeldRun* run = next_from(start);
+    const HeldRun* run = next_held(start);
     if (run == nullptr || run->later_start() != start || run->end != start + count || !run->ids)
       return std::nullopt;
-    return LaterRecords{std::span(held_.slots).subspan(run->slots_from, count + 1),
-                        run->ids->first_id, run->ids->children};
+    return LaterRecords{std::span(slots_).subspan(run->slots_from, count + 1), run->ids->first_id,
+                        run->ids->children};
+  }
+
+  // The nodes after each run's first whose placeholders hold what a stay
+  // of their records, as they stand after the read-backs, would fill in:
+  // those of the runs whose later nodes no read-back reached (`entered`
+  // ascending, and every node from `rest_from` on), with what their stays
+  // found of them. A run's first node takes its parent link anew and is
+  // entered by any read-back that walks past it. Hands the runs and their
+  // slots over, which ends the pass's stays: none is asked of after it.
+  [[nodiscard]] HeldRuns unreached(std::span<const std::uint32_t> entered, std::size_t rest_from) {
+    // Both ascend, so one walk of `entered` serves every run.
+    std::erase_if(runs_, [&, next = entered.begin()](const HeldRun& r) mutable {
+      while (next != entered.end() && *next < r.later_start())
+        ++next;
+      const bool reached = next != entered.end() && *next < r.end;
+      return r.later_start() >= r.end || reached || r.end > rest_from;
+    });
+    drop_dead_slots();
+    held_ = {};
+    next_ = 0;
+    return HeldRuns{std::exchange(runs_, {}), std::exchange(slots_, {})};
   }
 
  private:
-  // The first held range that ends past `start`.
-  const HeldRun* next_from(std::size_t start) {
-    while (next_ < held_.runs.size() && held_.runs[next_].end <= start)
-      ++next_;
-    return next_ < held_.runs.size() ? &held_.runs[next_] : nullptr;
+  static constexpr std::size_t kMaxIndex = 0xFFFFFFFF;
+
+  void push(std::size_t start, std::size_t count, std::size_t slots_from,
+            std::optional<FollowingIds> ids) {
+    if (!runs_.empty() && start < runs_.back().end) base::fatal("stayed runs out of order");
+    if (count > kMaxIndex || start > kMaxIndex - count || slots_from > kMaxIndex)
+      base::fatal("stayed run past the indexes");
+    runs_.push_back(HeldRun{static_cast<std::uint32_t>(start),
+                            static_cast<std::uint32_t>(start + count),
+                            static_cast<std::uint32_t>(slots_from), ids});
   }
 
-  HeldRuns held_;
+  // The first held range that ends past `start`.
+  const HeldRun* next_held(std::size_t start) {
+    while (next_ < held_.size() && held_[next_].end <= start)
+      ++next_;
+    return next_ < held_.size() ? &held_[next_] : nullptr;
+  }
+
+  // The slots of held runs that did not stay again, and of runs the hand
+  // over drops, stand in the table unused; once they outnumber the ones in
+  // use, the table is made anew of those alone, so that it stays within
+  // twice what the runs keep.
+  void drop_dead_slots() {
+    std::size_t used = 0;
+    for (const HeldRun& r : runs_)
+      used += r.ids ? r.end - r.first : 0;
+    if (slots_.size() <= 2 * used) return;
+    std::vector<std::uint32_t> kept;
+    kept.reserve(used);
+    for (HeldRun& r : runs_) {
+      if (!r.ids) continue;
+      const auto from = slots_.begin() + r.slots_from;
+      const auto to_from = static_cast<std::uint32_t>(kept.size());
+      kept.insert(kept.end(), from, from + (r.end - r.first));
+      r.slots_from = to_from;
+    }
+    slots_ = std::move(kept);
+  }
+
+  std::vector<HeldRun> held_;
   std::size_t next_ = 0;
+  std::vector<HeldRun> runs_;
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace tarn::commit
