@@ -801,6 +801,17 @@ std::unique_ptr<MemoTwin> make_memo_twin(bool keep_on) {
   return twin;
 }
 
+// Makes one change in both twins, and commits it where it commits.
+void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(MemoTwin&)>& change,
+                 bool commits = true) {
+  for (MemoTwin* t : {&kept, &afresh}) {
+    change(*t);
+    if (!commits) continue;
+    commit_for_paint(*t->rt, *t->view);
+    settle(*t->rt);
+  }
+}
+
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
 // each step of a chain of such commits (a row built again, a colour of a
@@ -852,11 +863,7 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (MemoTwin* t : {kept.get(), afresh.get()}) {
-      step.change(*t->rt, t->rows);
-      commit_for_paint(*t->rt, *t->view);
-      settle(*t->rt);
-    }
+    change_both(*kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); });
     // Whether the pass may take the runs the commit carried.
     const KeepFrame& frame = kept->rt->paint.pass.keep_frame;
     EXPECT_EQ(frame.checked && !frame.carried.runs.empty(), step.carried);
@@ -916,11 +923,7 @@ TEST(PaintKeep, CarriedTextsAreNotedBesideTheirLayouts) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (MemoTwin* t : {kept.get(), afresh.get()}) {
-      step.change(t->rows);
-      commit_for_paint(*t->rt, *t->view);
-      settle(*t->rt);
-    }
+    change_both(*kept, *afresh, [&](MemoTwin& t) { step.change(t.rows); });
     EXPECT_EQ(pass_again(*kept->rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(*kept->rt) == rows_across_runtimes(*afresh->rt));
     const Runtime& rt = *kept->rt;
@@ -979,12 +982,7 @@ TEST(PaintKeep, TheCheckReadsOnlyKeysNotedOfItsTree) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (MemoTwin* t : {kept.get(), afresh.get()}) {
-      if (!step.change) continue;
-      step.change(t->rows);
-      commit_for_paint(*t->rt, *t->view);
-      settle(*t->rt);
-    }
+    if (step.change) change_both(*kept, *afresh, [&](MemoTwin& t) { step.change(t.rows); });
     Runtime& rt = *kept->rt;
     const std::span<const NodeCheckKey> keys =
         keep_noted_check_keys(paint_records(rt), rt.paint.pass.keep_frame);
@@ -1049,12 +1047,8 @@ TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (MemoTwin* t : {kept.get(), afresh.get()}) {
-      step.change(*t->rt, t->rows);
-      if (!step.commits) continue;
-      commit_for_paint(*t->rt, *t->view);
-      settle(*t->rt);
-    }
+    change_both(
+        *kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); }, step.commits);
     Runtime& rt = *kept->rt;
     EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
