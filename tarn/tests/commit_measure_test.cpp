@@ -150,6 +150,15 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
   rt.layout = std::move(out.store);
 }
 
+// The nodes the first commit of `view` in a fresh runtime of that size
+// measures.
+std::vector<RetainedNode> first_commit_nodes(AppView& view, float width, float height) {
+  auto fresh = runtime_with_fonts(width, height);
+  CommitOutput want;
+  fresh->build_and_measure(want, view);
+  return std::move(want.nodes);
+}
+
 // Every node of `got` has the path and the boxes of its node in `want`.
 void expect_boxes_of(const std::vector<RetainedNode>& got, const std::vector<RetainedNode>& want,
                      const char* what) {
@@ -225,10 +234,7 @@ TEST(CommitMeasure, ATreeBuiltAgainHasTheBoxesOfAFirstCommit) {
     CommitOutput again;
     rt->build_and_measure(again, view);
 
-    auto fresh = runtime_with_fonts(400, 300);
-    CommitOutput want;
-    fresh->build_and_measure(want, view);
-    expect_boxes_of(again.nodes, want.nodes, c.name);
+    expect_boxes_of(again.nodes, first_commit_nodes(view, 400, 300), c.name);
   }
 }
 
@@ -609,10 +615,7 @@ TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
     CommitOutput again;
     rt->build_and_measure(again, view);
 
-    auto fresh = runtime_with_fonts(4000, 300);
-    CommitOutput want;
-    fresh->build_and_measure(want, view);
-    expect_boxes_of(again.nodes, want.nodes, c.what);
+    expect_boxes_of(again.nodes, first_commit_nodes(view, 4000, 300), c.what);
 
     ASSERT_TRUE(again.visits && again.visits->read_again) << c.what;
     const ReadBackReach& reach = *again.visits->read_again;

@@ -403,6 +403,16 @@ bool edited_in_place(std::string_view before, std::string_view now) {
 
 namespace {
 
+// The last place from `place` on whose text lies before `end`: the texts
+// ascend, so those before the end of a stretch that holds the text at
+// `place` are in the stretch too.
+std::size_t last_before(std::span<const std::uint32_t> texts, std::size_t place,
+                        std::uint64_t end) {
+  while (place + 1 < texts.size() && texts[place + 1] < end)
+    ++place;
+  return place;
+}
+
 // The new list's ranges [first, second) that moved runs fill, by their
 // starts; a run that begins where the last one ends extends its range, so
 // that the rows of a list come to one. A flatten records its runs in list
@@ -443,9 +453,7 @@ std::vector<std::uint32_t> carry_text_layouts(std::span<RetainedNode> old_nodes,
     while (gap != moved_in.end() && gap->second <= i)
       ++gap;
     if (gap != moved_in.end() && gap->first <= i) {
-      // The texts ascend: those before the range's end are in it too.
-      while (place + 1 < texts.size() && texts[place + 1] < gap->second)
-        ++place;
+      place = last_before(texts, place, gap->second);
       continue;
     }
     RetainedNode& now = new_nodes[i];
@@ -627,9 +635,7 @@ LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
     const std::uint32_t i = texts[place];
     if (standing && i >= stands_to) stands_to = standing->standing_to(i);
     if (i < stands_to && text.layout_epoch() == last_epoch) {
-      // The texts ascend: those before the stretch's end stand with it.
-      while (place + 1 < texts.size() && texts[place + 1] < stands_to)
-        ++place;
+      place = last_before(texts, place, stands_to);
       continue;
     }
     if (i >= nodes.size()) base::fatal("text layout: node out of range");
