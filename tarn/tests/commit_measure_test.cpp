@@ -150,6 +150,14 @@ void apply_memo_and_layout(Runtime& rt, CommitOutput& out) {
   rt.layout = std::move(out.store);
 }
 
+// Commits `view` and applies what the memo and the layout keep of it, as
+// a frame does, so that the next commit is a second one.
+void commit_and_apply(Runtime& rt, AppView& view) {
+  CommitOutput first;
+  rt.build_and_measure(first, view);
+  apply_memo_and_layout(rt, first);
+}
+
 // The nodes the first commit of `view` in a fresh runtime of that size
 // measures.
 std::vector<RetainedNode> first_commit_nodes(AppView& view, float width, float height) {
@@ -227,9 +235,7 @@ TEST(CommitMeasure, ATreeBuiltAgainHasTheBoxesOfAFirstCommit) {
     auto rt = runtime_with_fonts(400, 300);
     bool changed = false;
     FnView view([&] { return c.view(changed); });
-    CommitOutput first;
-    rt->build_and_measure(first, view);
-    apply_memo_and_layout(*rt, first);
+    commit_and_apply(*rt, view);
     changed = true;
     CommitOutput again;
     rt->build_and_measure(again, view);
@@ -275,9 +281,7 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
 TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
   auto rt = runtime_with_fonts(400, 300);
   MemoCardView view;
-  CommitOutput first;
-  rt->build_and_measure(first, view);
-  apply_memo_and_layout(*rt, first);
+  commit_and_apply(*rt, view);
   CommitOutput second;
   rt->build_and_measure(second, view);
   ASSERT_EQ(second.reuse_records.size(), 1u);
@@ -408,9 +412,7 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
   for (const Case& c : cases) {
     auto rt = runtime_with_fonts(400, 2000);
     MemoRowsView view;
-    CommitOutput first;
-    rt->build_and_measure(first, view);
-    apply_memo_and_layout(*rt, first);
+    commit_and_apply(*rt, view);
     view.changed = c.row;
     view.width = c.width;
     view.label = c.label;
@@ -484,9 +486,7 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
     for (std::size_t road = 0; road < roads.size(); ++road) {
       auto rt = runtime_with_fonts(400, 2000);
       MemoRowsView view;
-      CommitOutput first;
-      rt->build_and_measure(first, view);
-      apply_memo_and_layout(*rt, first);
+      commit_and_apply(*rt, view);
       CommitOutput second;
       rt->build_and_measure(second, view);
       const std::vector<ReuseRecord>& runs = second.reuse_records;
@@ -639,9 +639,7 @@ TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
 TEST(CommitMeasure, CarriedRunsAreTakenAsTheirRecordsTellThem) {
   auto rt = runtime_with_fonts(400, 2000);
   MemoRowsView view;
-  CommitOutput first;
-  rt->build_and_measure(first, view);
-  apply_memo_and_layout(*rt, first);
+  commit_and_apply(*rt, view);
   // Flattened anew, the row's new box takes an id after every other.
   view.changed = MemoRowsView::kRows / 2;
   view.grown = true;
