@@ -1403,6 +1403,9 @@ TEST(CommitText, CarriedTextsAreReadWhereAnythingDoubtsTheirLayouts) {
       {.name = "runs side by side, the later one copied",
        .runs = {moved(0, 0, 1),
                 {.new_start = 1, .old_start = 1, .count = 2, .carry = RunCarry::Copied}}},
+      {.name = "runs that swapped places, the later one listed at its old index",
+       .runs = {moved(0, 1, 1), moved(1, 0, 1), moved(2, 2, 1)},
+       .last_listed = {0}},
   };
   for (const Case& c : cases) {
     std::vector<RetainedNode> nodes(3);
@@ -1424,6 +1427,50 @@ TEST(CommitText, CarriedTextsAreReadWhereAnythingDoubtsTheirLayouts) {
     EXPECT_EQ(laid.texts, c.read ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{})
         << c.name;
     EXPECT_EQ(nodes[1].text_laid_at.has_value(), c.read) << c.name;
+  }
+}
+
+// A list's rows come as one long stretch of moved texts, which the lay-out
+// passes over up to the next text something doubts: each text the last
+// lay-out listed is read, wherever in the stretch it lies, and no other.
+TEST(CommitText, ALongStretchOfCarriedTextsIsReadWhereDoubtedAlone) {
+  auto cx = test::inter_text_context();
+  constexpr float kScale = 1.0f;
+  constexpr std::uint32_t kTexts = 40;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> listed;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}},
+      {"the first", {0}},
+      {"the last", {kTexts - 1}},
+      {"one deep inside", {29}},
+      {"two far apart", {3, 36}},
+      {"neighbours", {16, 17}},
+  };
+  std::vector<RetainedNode> nodes(kTexts);
+  std::vector<std::uint32_t> texts;
+  for (std::uint32_t i = 0; i < kTexts; ++i) {
+    TextSpec spec;
+    spec.text = "row " + std::to_string(i);
+    compute_layout_key(spec, kScale);
+    nodes[i].text = base::Rc<TextSpec>::make(std::move(spec));
+    nodes[i].size.x = 200.0f;
+    texts.push_back(i);
+  }
+  lay_out_texts(*cx, nodes, texts, kScale, MeasuredLeaves(texts));
+  const std::vector<ReuseRecord> runs = {
+      {.new_start = 0, .old_start = 0, .count = kTexts, .carry = RunCarry::Moved}};
+  const ReadBackReach reach{{}, kTexts};
+  for (const Case& c : cases) {
+    for (RetainedNode& n : nodes)
+      n.text_laid_at.reset();
+    const LaidTexts last{c.listed, kScale, cx->layout_epoch()};
+    const CarriedTexts carried{runs, last, {}};
+    const LaidTexts laid =
+        lay_out_texts(*cx, nodes, texts, kScale, MeasuredLeaves(texts), &carried, &reach);
+    EXPECT_EQ(laid.texts, c.listed) << c.name;
   }
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/fatal.h"
@@ -405,12 +407,22 @@ namespace {
 
 // The last place from `place` on whose text lies before `end`: the texts
 // ascend, so those before the end of a stretch that holds the text at
-// `place` are in the stretch too.
+// `place` are in the stretch too. A stretch may hold a whole list's rows,
+// so the search strides ahead, doubling its step, and halves back: it
+// costs the log of the stretch's length, not the length.
 std::size_t last_before(std::span<const std::uint32_t> texts, std::size_t place,
                         std::uint64_t end) {
-  while (place + 1 < texts.size() && texts[place + 1] < end)
-    ++place;
-  return place;
+  std::size_t before = place;
+  std::size_t step = 1;
+  std::size_t beyond = place + 1;
+  while (beyond < texts.size() && texts[beyond] < end) {
+    before = beyond;
+    step *= 2;
+    beyond = before + step;
+  }
+  const auto from = texts.begin() + static_cast<std::ptrdiff_t>(before + 1);
+  const auto to = texts.begin() + static_cast<std::ptrdiff_t>(std::min(beyond, texts.size()));
+  return static_cast<std::size_t>(std::lower_bound(from, to, end) - texts.begin()) - 1;
 }
 
 // The new list's ranges [first, second) that moved runs fill, by their
@@ -535,31 +547,50 @@ namespace {
 }
 
 // The new indexes of the texts of the moved runs that the last lay-out
-// listed, by their old indexes, or the carry filled, ascending.
+// listed, by their old indexes, or the carry filled, ascending. The last
+// lay-out's texts ascend, and so do the old starts of a list's rows: a
+// cursor then walks the texts beside the runs, and a run that starts
+// before the last one ended looks its texts up afresh.
 std::vector<std::uint32_t> listed_in_runs(const CarriedTexts& carried) {
   std::vector<std::uint32_t> listed(carried.filled.begin(), carried.filled.end());
   const std::span<const std::uint32_t> last = carried.last.texts;
   if (!last.empty()) {
+    auto next = last.begin();
+    std::uint64_t old_end = 0;
     for (const ReuseRecord& r : carried.runs) {
       if (r.carry != RunCarry::Moved) continue;
-      for (auto at = std::ranges::lower_bound(last, r.old_start);
-           at != last.end() && *at < r.old_start + r.count; ++at)
-        listed.push_back(static_cast<std::uint32_t>(*at - r.old_start + r.new_start));
+      if (r.old_start < old_end) next = std::ranges::lower_bound(last, r.old_start);
+      old_end = r.old_start + r.count;
+      while (next != last.end() && *next < r.old_start)
+        ++next;
+      for (; next != last.end() && *next < old_end; ++next)
+        listed.push_back(static_cast<std::uint32_t>(*next - r.old_start + r.new_start));
     }
   }
   if (!std::ranges::is_sorted(listed)) std::ranges::sort(listed);
   return listed;
 }
 
-// Whether the runs lie in the list in index order, none past its end.
-bool runs_in_order(std::span<const ReuseRecord> runs, std::size_t node_count) {
+// The moved runs of a list as stretches [first, second), joined where one
+// begins where the last ends, as the rows of a list do; none when the runs
+// do not lie in the list in index order, none past its end.
+using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+std::optional<Stretches> moved_stretches(std::span<const ReuseRecord> runs,
+                                         std::size_t node_count) {
+  Stretches stretches;
   std::uint64_t at = 0;
   for (const ReuseRecord& r : runs) {
     if (r.new_start < at || r.new_start > node_count || r.count > node_count - r.new_start)
-      return false;
+      return std::nullopt;
     at = r.new_start + r.count;
+    if (r.carry != RunCarry::Moved) continue;
+    if (!stretches.empty() && stretches.back().second == r.new_start) {
+      stretches.back().second = at;
+    } else {
+      stretches.emplace_back(r.new_start, at);
+    }
   }
-  return true;
+  return stretches;
 }
 
 // The texts of the moved runs whose layout stands as the last lay-out left
@@ -572,21 +603,19 @@ bool runs_in_order(std::span<const ReuseRecord> runs, std::size_t node_count) {
 // would keep it as it stands.
 class StandingTexts {
  public:
-  StandingTexts(const CarriedTexts& carried, const ReadBackReach& reach)
-      : runs_(carried.runs),
+  StandingTexts(Stretches stretches, const CarriedTexts& carried, const ReadBackReach& reach)
+      : stretches_(std::move(stretches)),
         listed_(listed_in_runs(carried)),
         entered_(reach.entered.begin()),
         entered_end_(reach.entered.end()),
         rest_from_(reach.rest_from) {}
 
   // The end of the stretch from `i` on whose texts all stand; `i` itself
-  // when its text does not. The stretch runs on through the moved runs
-  // that follow one another, as the rows of a list do.
+  // when its text does not.
   [[nodiscard]] std::uint64_t standing_to(std::uint32_t i) {
-    while (run_ < runs_.size() && runs_[run_].new_start + runs_[run_].count <= i)
-      ++run_;
-    if (run_ == runs_.size() || runs_[run_].new_start > i || runs_[run_].carry != RunCarry::Moved ||
-        i >= rest_from_)
+    while (stretch_ < stretches_.size() && stretches_[stretch_].second <= i)
+      ++stretch_;
+    if (stretch_ == stretches_.size() || stretches_[stretch_].first > i || i >= rest_from_)
       return i;
     while (entered_ != entered_end_ && *entered_ < i)
       ++entered_;
@@ -596,18 +625,12 @@ class StandingTexts {
     if (entered_ != entered_end_) limit = std::min<std::uint64_t>(limit, *entered_);
     if (next_listed_ < listed_.size())
       limit = std::min<std::uint64_t>(limit, listed_[next_listed_]);
-    std::uint64_t to = runs_[run_].new_start + runs_[run_].count;
-    while (to < limit && run_ + 1 < runs_.size() && runs_[run_ + 1].new_start == to &&
-           runs_[run_ + 1].carry == RunCarry::Moved) {
-      ++run_;
-      to += runs_[run_].count;
-    }
-    return std::min(to, limit);
+    return std::min(stretches_[stretch_].second, limit);
   }
 
  private:
-  std::span<const ReuseRecord> runs_;
-  std::size_t run_ = 0;
+  Stretches stretches_;
+  std::size_t stretch_ = 0;
   std::vector<std::uint32_t> listed_;
   std::size_t next_listed_ = 0;
   std::vector<std::uint32_t>::const_iterator entered_;
@@ -624,9 +647,10 @@ LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
   LaidTexts laid{.texts = {}, .scale = scale, .epoch = text.layout_epoch()};
   std::optional<StandingTexts> standing;
   // Runs out of order leave every text to be read.
-  if (carried != nullptr && reach != nullptr && carried->last.scale == scale &&
-      runs_in_order(carried->runs, nodes.size()))
-    standing.emplace(*carried, *reach);
+  if (carried != nullptr && reach != nullptr && carried->last.scale == scale) {
+    if (std::optional<Stretches> moved = moved_stretches(carried->runs, nodes.size()))
+      standing.emplace(std::move(*moved), *carried, *reach);
+  }
   const std::uint64_t last_epoch = carried != nullptr ? carried->last.epoch : 0;
   // The stretch [i, stands_to) of the text last asked, all of whose texts
   // stand.
