@@ -317,6 +317,7 @@ void TextContext::clear_layout_caches() {
   layout_cache_.clear();
   text_keys_.clear();
   ++text_key_drops_;
+  foreign_mappings_ = false;
   recent_layouts_.clear();
   invalidated_text_keys_.clear();
   shaped_texts_.clear();

@@ -339,6 +339,13 @@ class TextContext {
                      const ShapeRequest& request, const BreakParameters& breaking);
   void drop_invalidated_texts();
   void drop_unmapped_text_keys();
+  // The two ways of dropping the keys whose layouts went, by the noted
+  // layouts' texts or by a walk over every key; whether any went.
+  bool drop_keys_of_erased_owners(const ErasedKeys& erased);
+  bool drop_keys_mapped_to_erased();
+  // Whether the layout a text is mapped to went; a layout of another text
+  // there marks `foreign_mappings_`.
+  bool lost_layout(uint64_t text_key, uint64_t layout_key);
   // A hit on `hit` for the text: the text is mapped to it unless mapped
   // already.
   void map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key);
@@ -374,6 +381,8 @@ class TextContext {
   std::unordered_map<uint64_t, uint64_t> text_keys_;
   // How many times keys left `text_keys_`.
   uint64_t text_key_drops_ = 0;
+  // Whether a key may map to a layout another text owns.
+  bool foreign_mappings_ = false;
   RecentLayouts recent_layouts_;
   uint32_t generation_ = 1;
   uint64_t layout_epoch_ = 0;

@@ -219,16 +219,44 @@ void TextContext::settle_text_tables() {
 }
 
 // After a drop every text key maps to a cached layout, and a key mapped
-// since maps to one cached then: only a layout erased since the drop can
-// leave a key unmapped, so the cache is asked only of keys mapped to one.
+// since maps to one cached then. Its text owns that layout unless a hit
+// mapped it to another text's, which only keys that collide make and
+// which marks `foreign_mappings_`: so only a layout erased or taken over
+// by another text since can leave a key unmapped, and the cache notes each
+// with the text that owned it. While the notes are few and no key maps to
+// another text's layout, the keys of the noted texts alone are asked;
+// else each key is, whether its layout is among those noted.
 void TextContext::drop_unmapped_text_keys() {
   const ErasedKeys& erased = layout_cache_.erased_keys();
   if (erased.none()) return;
-  const auto unmapped = [&](const auto& kv) {
-    return erased.may_include(kv.second) && !layout_cache_.contains(kv.second);
-  };
-  if (std::erase_if(text_keys_, unmapped)) ++text_key_drops_;
+  const bool dropped = erased.all() || foreign_mappings_ ? drop_keys_mapped_to_erased()
+                                                         : drop_keys_of_erased_owners(erased);
+  if (dropped) ++text_key_drops_;
   layout_cache_.forget_erased_keys();
+}
+
+bool TextContext::drop_keys_of_erased_owners(const ErasedKeys& erased) {
+  bool dropped = false;
+  for (const ErasedEntry& e : erased.ids()) {
+    const auto it = text_keys_.find(e.owner);
+    if (it == text_keys_.end() || it->second != e.key || !lost_layout(e.owner, e.key)) continue;
+    text_keys_.erase(it);
+    dropped = true;
+  }
+  return dropped;
+}
+
+bool TextContext::drop_keys_mapped_to_erased() {
+  return std::erase_if(text_keys_, [&](const auto& kv) {
+           return layout_cache_.may_have_erased(kv.second) && lost_layout(kv.first, kv.second);
+         }) != 0;
+}
+
+bool TextContext::lost_layout(uint64_t text_key, uint64_t layout_key) {
+  const auto it = layout_cache_.find(layout_key);
+  if (it == layout_cache_.end()) return true;
+  if (it->second.text_key != text_key) foreign_mappings_ = true;
+  return false;
 }
 
 // A text stays mapped until keys leave `text_keys_`: while none left since
@@ -237,8 +265,12 @@ void TextContext::drop_unmapped_text_keys() {
 void TextContext::map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key) {
   const bool own = hit.text_key == text_key;
   if (own && hit.mapped_at_drops == text_key_drops_) return;
-  text_keys_.try_emplace(text_key, layout_key);
-  if (own) hit.mapped_at_drops = text_key_drops_;
+  const bool mapped = text_keys_.try_emplace(text_key, layout_key).second;
+  if (own) {
+    hit.mapped_at_drops = text_key_drops_;
+  } else if (mapped) {
+    foreign_mappings_ = true;
+  }
 }
 
 void TextContext::invalidate_text(uint64_t text_key) {

@@ -5,6 +5,7 @@
 // anything knows it without walking the entries (each entry walked is a
 // cache miss, every applied frame).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +40,29 @@ class GenerationCosts {
   std::array<uint64_t, kWindow> recent_{};
 };
 
-// The keys a cache erased since its owner last forgot them, listed while
-// they are few: an owner keeping records by the cache's keys looks up
-// those alone rather than each record. A frame erases the few layouts of
-// the texts it edited; a trim that evicts more has its owner look at every
-// record, as it would anyway.
-using ErasedKeys = base::ChangeList<uint64_t, 16>;
+// An entry a cache erased, or replaced by one of another owner: its key,
+// and the key of the record that owned it where entries name one (a
+// layout's `text_key`), else 0.
+struct ErasedEntry {
+  uint64_t key = 0;
+  uint64_t owner = 0;
+};
+
+// The entries a cache erased since its owner last forgot them, listed
+// while they are few: an owner keeping records by the cache's keys, or by
+// its entries' owners, looks up those alone rather than each record. A
+// frame erases the few layouts of the texts it edited; a trim that evicts
+// more has its owner look at every record, as it would anyway.
+using ErasedKeys = base::ChangeList<ErasedEntry, 16>;
+
+template <class Entry>
+[[nodiscard]] uint64_t owner_key(const Entry& entry) {
+  if constexpr (requires { entry.text_key; }) {
+    return entry.text_key;
+  } else {
+    return 0;
+  }
+}
 
 // `Entry` has a `generation` (the last one it was used in) and a `cost`.
 // Read-only iteration; every change goes through the members that keep the
@@ -75,9 +93,13 @@ class GenerationalCache {
   void mark_each(Mark mark);
   // `trim_to_budget` at `g`, without a walk when it would evict nothing.
   void trim(uint32_t g, uint64_t budget);
-  // Every entry erased is noted here: what was mapped to a layout can
-  // only have lost it through a key listed.
+  // Every entry erased, or replaced by one of another owner, is noted
+  // here: what was mapped to a layout can only have lost it through an
+  // entry listed.
   [[nodiscard]] const ErasedKeys& erased_keys() const { return erased_; }
+  // Whether the entry at `key` may have gone since: always, once every
+  // entry counts.
+  [[nodiscard]] bool may_have_erased(uint64_t key) const;
   void forget_erased_keys() { erased_.clear(); }
 
  private:
@@ -108,9 +130,11 @@ Entry* GenerationalCache<Entry>::use(uint64_t key, uint32_t generation) {
 template <class Entry>
 void GenerationalCache<Entry>::insert_or_assign(uint64_t key, Entry entry) {
   costs_.add(entry.generation, entry.cost);
+  const uint64_t owner = owner_key(entry);
   const auto [it, inserted] = map_.try_emplace(key, std::move(entry));
   if (inserted) return;
   costs_.remove(it->second.generation, it->second.cost);
+  if (owner_key(it->second) != owner) erased_.note({key, owner_key(it->second)});
   it->second = std::move(entry);
 }
 
@@ -118,7 +142,7 @@ template <class Entry>
 typename GenerationalCache<Entry>::const_iterator GenerationalCache<Entry>::erase(
     const_iterator it) {
   costs_.remove(it->second.generation, it->second.cost);
-  erased_.note(it->first);
+  erased_.note({it->first, owner_key(it->second)});
   return map_.erase(it);
 }
 
@@ -139,6 +163,12 @@ void GenerationalCache<Entry>::clear() {
   if (!map_.empty()) erased_.mark_all();
   map_.clear();
   costs_.clear();
+}
+
+template <class Entry>
+bool GenerationalCache<Entry>::may_have_erased(uint64_t key) const {
+  return erased_.all() ||
+         std::ranges::any_of(erased_.ids(), [&](const ErasedEntry& e) { return e.key == key; });
 }
 
 template <class Entry>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -408,6 +409,84 @@ TEST_F(TextCaches, ATextKeepsItsLayoutsFoundWhileOthersComeAndGo) {
   cx_->trim_caches();
   EXPECT_EQ(layouts_of("kept"), 0);
   EXPECT_EQ(layouts_of("passing 99"), 2);
+}
+
+// However a layout goes (an edit, a trim, a step's eviction, a re-break in
+// place under motion shaping, or more at once than the cache lists), the
+// text mapped to it loses its key, and every other text keeps its own,
+// mapped to the layout it owns.
+TEST_F(TextCaches, ATextLosesItsKeyWhicheverWayItsLayoutGoes) {
+  const auto shape_at = [&](const std::string& text) {
+    ShapeRequest r;
+    r.text = text;
+    r.max_width = 300;
+    cx_->shape(r);
+  };
+  const auto text_key_of = [&](std::string_view text) {
+    for (const auto& [key, entry] : cx_->cached_layouts())
+      if (entry.layout->text == text) return entry.text_key;
+    ADD_FAILURE() << "no layout of " << text;
+    return uint64_t{0};
+  };
+  // Frames that use the kept text alone, then an idle trim.
+  const auto idle = [&] {
+    for (int frame = 0; frame < 3; ++frame) {
+      shape_at("kept");
+      cx_->trim_caches();
+    }
+    cx_->trim_idle_caches();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> go;
+    size_t mapped;
+  };
+  const std::vector<Case> cases = {
+      {"an edit",
+       [&] {
+         cx_->invalidate_text(text_key_of("going"));
+         cx_->trim_caches();
+       },
+       1},
+      {"an idle trim", idle, 1},
+      {"a step's eviction",
+       [&] {
+         const auto before = cx_->layout_cache_keys();
+         shape_at("new in the step");
+         cx_->evict_new_layouts(before, 0);
+       },
+       2},
+      {"a re-break in place under motion shaping",
+       [&] {
+         cx_->shape_for_motion("going", TextStyle{}, 1);
+         cx_->trim_caches();
+       },
+       1},
+      {"more at once than the cache lists",
+       [&] {
+         for (int i = 0; i < 20; ++i)
+           shape_at("passing " + std::to_string(i));
+         idle();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    cx_ = TextContext::create({}, "Inter", "Inter");
+    shape_at("kept");
+    shape_at("going");
+    cx_->trim_caches();
+    c.go();
+    const auto& mapped = cx_->layout_keys_by_text();
+    EXPECT_EQ(mapped.size(), c.mapped) << c.name;
+    for (const auto& [text_key, layout_key] : mapped) {
+      const auto cached = cx_->cached_layouts().find(layout_key);
+      if (cached == cx_->cached_layouts().end()) {
+        ADD_FAILURE() << c.name << ": a key maps to no cached layout";
+        continue;
+      }
+      EXPECT_EQ(cached->second.text_key, text_key) << c.name;
+    }
+  }
 }
 
 TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {

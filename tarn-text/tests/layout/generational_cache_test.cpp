@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tarn-text/layout/cache_upkeep.h"
@@ -75,7 +77,7 @@ void expect_same_as_walk(GenerationalCache<Aged>& cache, const std::vector<Step>
     ASSERT_EQ(cache.entries(), walked) << name << ", step " << i;
     for (const uint64_t key : seen) {
       if (walked.contains(key)) continue;
-      ASSERT_TRUE(cache.erased_keys().may_include(key)) << name << ", step " << i;
+      ASSERT_TRUE(cache.may_have_erased(key)) << name << ", step " << i;
     }
     for (const auto& [key, entry] : walked)
       seen.insert(key);
@@ -165,7 +167,45 @@ TEST(GenerationalCache, ListsTheKeysItErased) {
     GenerationalCache<Aged> cache;
     expect_same_as_walk(cache, c.steps, 0, c.name);
     EXPECT_EQ(cache.erased_keys().none(), c.none) << c.name;
-    EXPECT_EQ(cache.erased_keys().may_include(c.probe), c.may_include) << c.name;
+    EXPECT_EQ(cache.may_have_erased(c.probe), c.may_include) << c.name;
+  }
+}
+
+// An entry that names its owner is noted with it when it is erased or
+// taken over by another owner's, so that the owner's records of it are
+// found; one replaced by the same owner's is no loss to note.
+TEST(GenerationalCache, NotesTheOwnerOfWhatItErasedOrGaveToAnother) {
+  struct Owned {
+    uint32_t generation = 0;
+    uint32_t cost = 0;
+    uint64_t text_key = 0;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(GenerationalCache<Owned>&)> step;
+    std::vector<std::pair<uint64_t, uint64_t>> noted;  // (key, owner)
+  };
+  const std::vector<Case> cases = {
+      {"an erased entry", [](auto& cache) { cache.erase(1); }, {{1, 7}}},
+      {"an entry replaced by its owner's",
+       [](auto& cache) {
+         cache.insert_or_assign(1, {1, 5, 7});
+       },
+       {}},
+      {"an entry replaced by another owner's",
+       [](auto& cache) {
+         cache.insert_or_assign(1, {1, 5, 8});
+       },
+       {{1, 7}}},
+  };
+  for (const Case& c : cases) {
+    GenerationalCache<Owned> cache;
+    cache.insert_or_assign(1, {1, 5, 7});
+    c.step(cache);
+    std::vector<std::pair<uint64_t, uint64_t>> noted;
+    for (const ErasedEntry& e : cache.erased_keys().ids())
+      noted.emplace_back(e.key, e.owner);
+    EXPECT_EQ(noted, c.noted) << c.name;
   }
 }
 
