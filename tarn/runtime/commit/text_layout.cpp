@@ -646,10 +646,11 @@ LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
                         const ReadBackReach* reach) {
   LaidTexts laid{.texts = {}, .scale = scale, .epoch = text.layout_epoch()};
   std::optional<StandingTexts> standing;
-  // Runs out of order leave every text to be read.
+  // Runs out of order leave every text to be read, and without a moved
+  // run no text stands.
   if (carried != nullptr && reach != nullptr && carried->last.scale == scale) {
-    if (std::optional<Stretches> moved = moved_stretches(carried->runs, nodes.size()))
-      standing.emplace(std::move(*moved), *carried, *reach);
+    std::optional<Stretches> moved = moved_stretches(carried->runs, nodes.size());
+    if (moved && !moved->empty()) standing.emplace(std::move(*moved), *carried, *reach);
   }
   const std::uint64_t last_epoch = carried != nullptr ? carried->last.epoch : 0;
   // The stretch [i, stands_to) of the text last asked, all of whose texts
