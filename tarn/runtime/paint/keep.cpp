@@ -1006,11 +1006,11 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   const DecidedTables decided{frame.row_hashes, frame.scene_hashes, frame.scene_changed,
                               frame.own_fit, frame.paint_keys};
   const std::span<const KeepEntry> entries(last.data(), n);
+  const bool carried_from_last = carried_runs_hold(px, frame, last_checked);
   std::optional<NodesSinceDecided> since =
-      carried_runs_hold(px, frame, last_checked)
-          ? nodes_since_carried(px, decided, entries, frame.carried, *last_checked,
-                                frame.scene_changed_nodes)
-          : nodes_since_decided(px, frame, decided, entries);
+      carried_from_last ? nodes_since_carried(px, decided, entries, frame.carried, *last_checked,
+                                              frame.scene_changed_nodes)
+                        : nodes_since_decided(px, frame, decided, entries);
   if (!since) return false;
   const std::vector<std::uint32_t>& changed = since->changed;
   const bool in_place = !since->anchored;
@@ -1047,11 +1047,21 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
   counters.same += n - changed.size() - unfit;
   frame.rows_in_place = rows_stay_in_place(px, frame, in_place, kept);
   CarriedRuns spare = last_checked ? std::move(last_checked->carried) : CarriedRuns{};
+  std::vector<UnvisitedRun> last_unvisited;
+  std::vector<UnvisitedRun> unvisited;
+  if (last_checked) {
+    last_unvisited = std::move(last_checked->unvisited);
+    unvisited = std::move(last_checked->last_unvisited);
+    unvisited.clear();
+  }
   frame.checked = CheckedDecision{.commit = px.commit.count,
                                   .redecided = std::move(since->changed),
                                   .texts = std::move(since->texts),
                                   .text_layouts = std::move(since->text_layouts),
-                                  .carried = take_noted_runs(px, frame, std::move(spare))};
+                                  .carried = take_noted_runs(px, frame, std::move(spare)),
+                                  .carried_from_last = carried_from_last,
+                                  .last_unvisited = std::move(last_unvisited),
+                                  .unvisited = std::move(unvisited)};
   return true;
 }
 
@@ -1939,6 +1949,18 @@ bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
 
 namespace {
 
+// Whether the runs, in index order, hold every node from `start` to `end`.
+bool in_carried_runs(std::span<const RootedRun> runs, std::uint32_t start, std::uint32_t end) {
+  auto run =
+      std::ranges::upper_bound(runs, start, {}, [](const RootedRun& r) { return r.nodes.start; });
+  if (run == runs.begin()) return false;
+  --run;
+  for (std::uint32_t at = start; at < end; at = run->nodes.end, ++run) {
+    if (run == runs.end() || run->nodes.start > at || run->nodes.end <= at) return false;
+  }
+  return true;
+}
+
 // Whether kept nodes, their rows in place, may be copied without a visit:
 // what holds for the whole of a pass is asked once, and each row only its
 // own questions, since a run of rows asks them once a row.
@@ -1969,11 +1991,7 @@ class UnvisitedRows {
   // paint record beside the entry is the one the answer was found from.
   // Inlined into the run's loop, which asks it once a row.
   [[gnu::always_inline]] bool copyable(std::uint32_t i) const {
-    const RetainedNode& node = nodes_[i];
-    // The node's own scale is no part of what it declares, so its
-    // revision does not vouch for it.
-    if (!ready_ || node.scale != 1.0f || node.scale_animated) return false;
-    if (reads_ids_ && (flies(node.node_id) || !present(node.node_id))) return false;
+    if (!copyable_now(i)) return false;
     // Rows in place, every node is at its last index, its entry there of
     // its own id, and `previous` names it: the decision of every node
     // finds entries by id and keeps rows in place only where each lies at
@@ -1981,12 +1999,64 @@ class UnvisitedRows {
     // entry of another id; and a node inside a run a commit carried over
     // at its index and path kept the id of the node the last decision
     // found there, as a carried node does, with its entry.
-    if (frame_.keep[i] == 0 || scene_changed(frame_, i)) return false;
     const KeepEntry& old = entries_[i];
     return old.fit != 0 && old.placed_by_edges != 0 && old.subtree_end == frame_.subtree_end[i];
   }
 
+  // Of the siblings after `first` (itself copied) that the last pass
+  // copied with it in one run, the last of those before the first that
+  // is not copied now; `first` when that pass copied no run from it.
+  // Their entries are asked nothing: the last pass found each of them fit
+  // and placed from its edges, of its subtree's end, and beginning its
+  // parts of the lists where the sibling before it ends them, and every
+  // entry it read stands. Rows in place, this pass's entries are the ones
+  // that pass left, whose copy of the run only moved all the run's ranges
+  // by the same amounts and its subtree ends by none; no visit, far pass,
+  // close or end of a pass writes a node's entry once the node lies behind
+  // the walk; and no step of this pass before its walk reaches a node
+  // writes its entry. The subtree ends are the ones that pass read: a
+  // decision that checked the nodes, as this one did when it left the
+  // runs, writes none. What the node and this pass answer is asked again.
+  [[nodiscard]] std::uint32_t last_run_standing(std::uint32_t first, std::uint32_t end) const {
+    if (!frame_.checked) return first;
+    const std::vector<UnvisitedRun>& runs = frame_.checked->last_unvisited;
+    const auto run = std::ranges::lower_bound(runs, first, {}, &UnvisitedRun::first);
+    if (run == runs.end() || run->first != first) return first;
+    if (stand_as_carried(frame_.subtree_end[first], frame_.subtree_end[run->last]))
+      return run->last;
+    std::uint32_t last = first;
+    for (std::uint32_t next = frame_.subtree_end[last];
+         last != run->last && next < end && copyable_now(next); next = frame_.subtree_end[last]) {
+      last = next;
+    }
+    return last;
+  }
+
  private:
+  // What the node and this pass answer: the node's own scale is no part
+  // of what it declares, so its revision does not vouch for it.
+  [[gnu::always_inline]] bool copyable_now(std::uint32_t i) const {
+    const RetainedNode& node = nodes_[i];
+    if (!ready_ || node.scale != 1.0f || node.scale_animated) return false;
+    if (reads_ids_ && (flies(node.node_id) || !present(node.node_id))) return false;
+    return frame_.keep[i] != 0 && !scene_changed(frame_, i);
+  }
+
+  // Whether every node from `start` to `end` may be copied now, asked of
+  // the nodes at once: each lies in a run the commit carried over whole
+  // from the tree the last pass asked, at its index, and so is that tree's
+  // node, its scale as it was; while no flight or presence reads its id,
+  // its decision and the scene's changes answer the rest.
+  [[nodiscard]] bool stand_as_carried(std::uint32_t start, std::uint32_t end) const {
+    const CheckedDecision& checked = *frame_.checked;
+    if (!ready_ || reads_ids_ || !checked.carried_from_last) return false;
+    if (std::memchr(frame_.keep.data() + start, 0, end - start) != nullptr) return false;
+    const std::vector<std::uint32_t>& changed = frame_.scene_changed_nodes;
+    const auto change = std::ranges::lower_bound(changed, start);
+    if (change != changed.end() && *change < end) return false;
+    return in_carried_runs(checked.carried.runs, start, end);
+  }
+
   [[nodiscard]] bool flies(std::uint64_t id) const {
     return !flying_.empty() && std::ranges::binary_search(flying_, id);
   }
@@ -2058,7 +2128,7 @@ std::uint32_t keep_unvisited_run_last(const PaintCx& px, const KeepFrame& frame,
   // parent's next child, found without reading the node.
   const std::uint32_t end = frame.subtree_end[*px.tree.nodes[first].parent];
   const UnvisitedRows rows(px, frame, flying);
-  std::uint32_t last = first;
+  std::uint32_t last = rows.last_run_standing(first, end);
   for (std::uint32_t next = frame.subtree_end[last];
        next < end && rows.copyable(next) && unvisited_joins(px, last, next);
        next = frame.subtree_end[last]) {
@@ -2084,6 +2154,7 @@ std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint
       append_subtree_lists(px, run, first, first, draw_items, frame.rows_in_place);
   shift_entries(std::span(list.keep).subspan(first, size), shifts);
   px.paint.pass.keep.kept_nodes += size;
+  if (frame.checked && last != first) frame.checked->unvisited.push_back({first, last});
   return size;
 }
 

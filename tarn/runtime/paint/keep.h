@@ -175,6 +175,13 @@ struct TextLayoutKey {
   friend bool operator==(const TextLayoutKey&, const TextLayoutKey&) = default;
 };
 
+// Siblings a pass copied without a visit in one append, as their first
+// node and their last.
+struct UnvisitedRun {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+};
+
 // What a decision that checked the nodes against their last entries
 // leaves the next one, once its pass kept rows in place: the walk writes
 // each entry it writes from the decision's tables and the node it visits,
@@ -192,6 +199,14 @@ struct CheckedDecision {
   // noted of that tree: the entry of each run's first node not decided
   // again holds the parent offset noted beside the run.
   CarriedRuns carried;
+  // Set when the commit carried those runs from the tree the decision
+  // before this one checked.
+  bool carried_from_last = false;
+  // The runs of more than one sibling the pass of the last decision
+  // copied without a visit, and those the decision's own pass copies so,
+  // each in index order.
+  std::vector<UnvisitedRun> last_unvisited;
+  std::vector<UnvisitedRun> unvisited;
 };
 
 // The keep tables of a pass, by node index; the runtime keeps them from

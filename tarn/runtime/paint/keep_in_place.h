@@ -52,8 +52,9 @@ void keep_note_placement(const PaintCx& px, std::uint32_t index, const FrameReco
                                                     std::span<const std::uint64_t> flying);
 
 // Copies the subtrees of the siblings from `first` to `last`, whose parts
-// of last pass's lists join, from those lists, their rows left in place;
-// gives the number of nodes copied.
+// of last pass's lists join, from those lists, their rows left in place,
+// and notes the run for the next pass's walk; gives the number of nodes
+// copied.
 std::uint32_t keep_copy_unvisited(const PaintCx& px, KeepFrame& frame, std::uint32_t first,
                                   std::uint32_t last, std::uint64_t& draw_items);
 

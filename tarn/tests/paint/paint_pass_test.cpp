@@ -1072,6 +1072,101 @@ TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
   }
 }
 
+// As a view whose one row's label alternates between two texts hands its
+// rows, each pass copies the rows before that row and those after it
+// without a visit, each run in one append, and the next pass takes the
+// runs the last one copied while each of their rows may still be copied.
+// At each step (the label changes back and forth, and with it a row in
+// the middle of the run after it changes its colour, is scaled, is built
+// again or gains a child) the pass visits the changed row, and that row
+// in the run only where it changed, and draws and leaves in its tables
+// what a runtime with keep off does. Last, a row in the run that enters
+// is visited, and the pass leaves what a pass that copies nothing does.
+TEST(PaintKeep, RunsCopiedLastPassStandWhileTheirRowsDo) {
+  struct Step {
+    const char* name;
+    std::function<void(Runtime&, MemoRows&)> change;
+    bool row_in_run_visited = false;
+    // Whether the pass finds runs the last pass copied.
+    bool runs_at_hand = true;
+    // Whether every node sits at its last index.
+    bool in_place = true;
+  };
+  const auto toggle = [](MemoRows& rows) {
+    rows.texts[2] = rows.texts[2] == "third" ? "the third row, now longer" : "third";
+    rows.rebuild(2);
+  };
+  const auto label = [toggle](Runtime&, MemoRows& rows) { toggle(rows); };
+  const auto with = [toggle](std::function<void(Runtime&, MemoRows&)> change) {
+    return [toggle, change](Runtime& rt, MemoRows& rows) {
+      change(rt, rows);
+      toggle(rows);
+    };
+  };
+  const auto scale = [](float s) {
+    return [s](Runtime& rt, MemoRows&) {
+      rt.motion.scene.set_scalar(id_of(rt, "row4"), prop::kScale, ValueKind::Scale, s);
+    };
+  };
+  const Step steps[] = {
+      {"the label changes", label, false, false},
+      {"it changes back", label},
+      {"and again", label},
+      {"a row in the run changes its colour", with([](Runtime& rt, MemoRows&) {
+         rt.motion.scene.set_color(id_of(rt, "row4"), kFillColorChannel, ValueKind::Color, kInk);
+       }),
+       true},
+      {"the label changes beside the coloured row", label},
+      {"and back", label},
+      {"a row in the run is scaled", with(scale(0.5f)), true},
+      {"the scale goes back", with(scale(1.0f)), true},
+      {"the label changes after the scale", label},
+      {"a row in the run is built again", with([](Runtime&, MemoRows& rows) {
+         rows.heights[4] = 50.0f;
+         rows.rebuild(4);
+       }),
+       true},
+      {"the label changes after it", label},
+      {"a row in the run gains a child", with([](Runtime&, MemoRows& rows) {
+         rows.noted[4] = true;
+         rows.rebuild(4);
+       }),
+       true, false, false},
+      {"the label changes after the child", label, false, false},
+      {"and back after the child", label},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  Runtime& rt = *kept->rt;
+  const KeepFrame& frame = rt.paint.pass.keep_frame;
+  const auto was_visited = [&](const char* key) {
+    const std::uint32_t i = *node_index_of(rt.tree, id_of(rt, key));
+    return std::ranges::any_of(frame.visited_nodes, [i](const auto& v) { return v.first == i; });
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    change_both(*kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); });
+    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
+    EXPECT_EQ(frame.checked && !frame.checked->last_unvisited.empty(), step.runs_at_hand);
+    ASSERT_EQ(frame.rows_in_place, step.in_place);
+    if (!step.in_place) continue;
+    EXPECT_TRUE(was_visited("row2"));
+    EXPECT_EQ(was_visited("row4"), step.row_in_run_visited);
+    EXPECT_FALSE(was_visited("row3"));
+  }
+  toggle(kept->rows);
+  commit_for_paint(rt, *kept->view);
+  settle(rt);
+  rt.motion.presence.set(id_of(rt, "row4"), PresenceState::Entering);
+  const KeptPass entering = pass_again(rt);
+  EXPECT_TRUE(was_visited("row4")) << "a row in the run that enters";
+  const PassRows in_place = pass_rows(rt);
+  rt.paint.pass.keep.forget = true;
+  EXPECT_EQ(pass_again(rt).instances, entering.instances);
+  EXPECT_TRUE(pass_rows(rt) == in_place);
+}
+
 // A row whose colour the scene changes is visited in that pass alone: the
 // next pass clears its mark and copies it without a visit again, and
 // visits the row changed then; each pass leaves what a pass that copies
