@@ -28,7 +28,7 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
 void LayoutStore::reserve(std::size_t n) {
   nodes.reserve(n);
   slot_owner.reserve(n);
-  slot_key.reserve(n);
+  slot_key_.reserve(n);
   prev_children.reserve(n);
   children.reserve(n);
   dirty.reserve(n);
@@ -49,8 +49,8 @@ void LayoutStore::drop_key(std::uint64_t key) {
 std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
   std::vector<std::uint32_t> out;
   out.reserve(key_count_);
-  for (std::uint32_t slot = 0; slot < slot_key.size(); ++slot) {
-    const std::uint64_t key = slot_key[slot];
+  for (std::uint32_t slot = 0; slot < slot_key_.size(); ++slot) {
+    const std::uint64_t key = slot_key_[slot];
     if (key != kNoKey && key_slots_.find(key) == slot) out.push_back(slot);
   }
   return out;
@@ -62,12 +62,16 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
                                                              std::uint64_t key) {
   // A new node takes the next slot: its key is appended, not filled in
   // after a resize.
-  if (slot == slot_key.size()) {
-    slot_key.push_back(key);
+  if (slot == slot_key_.size()) {
+    slot_key_.push_back(key);
     return;
   }
-  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
-  slot_key[slot] = key;
+  if (slot > slot_key_.size()) {
+    slot_key_.resize(slot + 1, kNoKey);
+  } else {
+    keys_written_in_ = pass_;
+  }
+  slot_key_[slot] = key;
 }
 
 void LayoutStore::begin_frame() {
@@ -374,7 +378,7 @@ void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base)
 void LayoutStore::sweep_unclaimed() {
   for (const std::uint32_t slot : keyed_slots()) {
     if (slot_owner[slot] != kUnclaimed) continue;
-    drop_key(slot_key[slot]);
+    drop_key(slot_key_[slot]);
     reset_node(slot);
     free.push_back(slot);
   }
@@ -410,7 +414,7 @@ void LayoutStore::compact(
   owners.reserve(capacity);
   keys.reserve(capacity);
   for (const std::uint32_t old_index : keyed_slots()) {
-    const std::uint64_t key = slot_key[old_index];
+    const std::uint64_t key = slot_key_[old_index];
     auto new_index = static_cast<std::uint32_t>(moved.size());
     remap[old_index] = new_index;
     key_slots_.set(key, new_index);
@@ -426,7 +430,8 @@ void LayoutStore::compact(
   }
   nodes = std::move(moved);
   slot_owner = std::move(owners);
-  slot_key = std::move(keys);
+  slot_key_ = std::move(keys);
+  keys_written_in_ = pass_;
   // The moved boxes are the ones the committed list holds.
   box_written_at_.assign(nodes.size(), 0);
   free.clear();

@@ -315,7 +315,7 @@ std::vector<std::uint64_t> child_keys(const LayoutStore& store, std::uint64_t ke
   const LayoutNode& n = store.node(*store.key_slot(key));
   std::vector<std::uint64_t> keys;
   for (std::size_t i = 0; i < n.child_count(); ++i)
-    keys.push_back(store.slot_key[store.child(n, i)]);
+    keys.push_back(store.slot_keys()[store.child(n, i)]);
   return keys;
 }
 

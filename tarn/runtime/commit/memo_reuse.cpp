@@ -60,7 +60,7 @@ class SlotTables {
   explicit SlotTables(const LayoutStore& store)
       : nodes_(store.nodes),
         owners_(store.slot_owner),
-        keys_(store.slot_key),
+        keys_(store.slot_keys()),
         size_(std::min({nodes_.size(), owners_.size(), keys_.size()})),
         clean_(store.dirty_only_claimed()) {}
 
@@ -70,22 +70,33 @@ class SlotTables {
   // is not read.
   [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id) const {
     if (slot >= size_ || keys_[slot] != id) return false;
-    return owners_[slot] == LayoutStore::kUnclaimed && (clean_ || !nodes_[slot].dirty());
+    return unclaimed(slot);
+  }
+  // The test of `free` for a slot known to hold its id.
+  [[nodiscard]] bool unclaimed(std::uint32_t slot) const {
+    return slot < size_ && owners_[slot] == LayoutStore::kUnclaimed &&
+           (clean_ || !nodes_[slot].dirty());
   }
   // Whether each of `slots` is free for the ids from `first_id` on, one by
   // one; the loop asks the dirty marks only where the store may hold one
   // on an unclaimed slot.
   [[nodiscard]] bool all_free(std::span<const std::uint32_t> slots, std::uint64_t first_id) const {
-    return clean_ ? all_free_as<true>(slots, first_id) : all_free_as<false>(slots, first_id);
+    return clean_ ? all_free_as<true, true>(slots, first_id)
+                  : all_free_as<false, true>(slots, first_id);
+  }
+  // The test of `all_free` for slots known to hold their ids.
+  [[nodiscard]] bool all_unclaimed(std::span<const std::uint32_t> slots) const {
+    return clean_ ? all_free_as<true, false>(slots, 0) : all_free_as<false, false>(slots, 0);
   }
 
  private:
-  template <bool kClean>
+  template <bool kClean, bool kKeys>
   [[nodiscard]] bool all_free_as(std::span<const std::uint32_t> slots,
                                  std::uint64_t first_id) const {
     std::uint64_t id = first_id;
     for (const std::uint32_t slot : slots) {
-      if (slot >= size_ || keys_[slot] != id++ || owners_[slot] != LayoutStore::kUnclaimed)
+      if (slot >= size_ || (kKeys && keys_[slot] != id++) ||
+          owners_[slot] != LayoutStore::kUnclaimed)
         return false;
       if (!kClean && nodes_[slot].dirty()) return false;
     }
@@ -175,21 +186,32 @@ bool ends_as_recorded(std::span<const RetainedNode> run, const ReuseRange& range
   return run.back().node_id == range.last_id;
 }
 
+// The checks of `run_slots_free` that read one record alone.
+bool record_live(const RetainedNode& n, bool paths_held) {
+  return n.taken == 0 && (paths_held || !n.path.empty()) && n.node_id != LayoutStore::kNoKey;
+}
+
 // The check of `run_slots_free` for one record.
 bool record_free(const RetainedNode& n, const SlotTables& tables, bool paths_held) {
-  if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-    return false;
-  return tables.free(n.layout_index, n.node_id);
+  return record_live(n, paths_held) && tables.free(n.layout_index, n.node_id);
 }
 
 // The run checks of `run_slots_free` for a run whose later records a held
 // stay vouches for: the first record's, then the later slots', which read
-// the store's tables alone.
+// the store's tables alone. The held stay found each slot it kept to hold
+// its record's id, by reading the key or as this very test vouched, and
+// the store tells whether any key was written since (`keys_stand`): while
+// none was, and the first record still holds the id and slot the stay
+// found, the keys are not read again, only the claims and dirty marks.
 bool vouched_run_free(const RetainedNode& first, const commit::LaterRecords& later,
                       const LayoutStore& store, bool paths_held) {
   const SlotTables tables(store);
-  return record_free(first, tables, paths_held) &&
-         tables.all_free(later.slots.subspan(1), later.first_id);
+  const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
+  if (store.keys_stand(later.children) && first.node_id == later.head_id &&
+      first.layout_index == later.children.first_slot)
+    return record_live(first, paths_held) && tables.unclaimed(first.layout_index) &&
+           tables.all_unclaimed(later_slots);
+  return record_free(first, tables, paths_held) && tables.all_free(later_slots, later.first_id);
 }
 
 std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
@@ -274,9 +296,9 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
   const KeptChildren children =
       store.keep_run(slots, static_cast<std::uint32_t>(start), LayoutStore::KeptBoxes::Held);
   cx.stayed.add(start, run.size(),
-                ids_follow && run.size() > 1
-                    ? std::optional(commit::LaterRecords{slots, run[1].node_id, children})
-                    : std::nullopt);
+                ids_follow && run.size() > 1 ? std::optional(commit::LaterRecords{
+                                                   slots, run[0].node_id, run[1].node_id, children})
+                                             : std::nullopt);
   hang_first(run.front(), parent, element, child_index);
 }
 
@@ -292,8 +314,9 @@ void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later
   later.slots.front() = run.front().layout_index;
   const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
                                                LayoutStore::KeptBoxes::Held, later.children);
-  cx.stayed.add_again(start, run.size(),
-                      commit::LaterRecords{later.slots, later.first_id, children});
+  cx.stayed.add_again(
+      start, run.size(),
+      commit::LaterRecords{later.slots, run.front().node_id, later.first_id, children});
   hang_first(run.front(), parent, element, child_index);
 }
 
