@@ -323,28 +323,65 @@ void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
   copy_prev_children(pending_from, pending_to);
 }
 
-KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
-                                   KeptBoxes boxes, const std::optional<KeptChildren>& last) {
-  const auto first_start = static_cast<std::uint32_t>(children_end_);
-  if (slots.empty()) return {pass_, 0, 0, first_start, 0};
-  // Marked in a pass of their own, which a carry of held boxes skips.
-  if (boxes == KeptBoxes::Unknown) {
-    for (const std::uint32_t index : slots)
-      note_box_written(index);
+// Inlined: a memo frame keeps hundreds of runs this way, and the call cost
+// about as much as the tests. A slot is claimed only once tested, so each
+// claim put back was of an unclaimed slot, a slot the run names twice
+// included.
+[[gnu::always_inline]] inline bool LayoutStore::claim_free(std::span<const std::uint32_t> slots,
+                                                           std::uint32_t first_owner) {
+  const std::span<std::uint32_t> owners(slot_owner);
+  const std::span<const LayoutNode> held(nodes);
+  const std::size_t size = std::min(owners.size(), held.size());
+  std::uint32_t owner = first_owner;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::uint32_t index = slots[i];
+    if (index >= size || owners[index] != kUnclaimed ||
+        (!dirty_only_claimed_ && held[index].dirty())) {
+      for (const std::uint32_t claimed : slots.first(i))
+        owners[claimed] = kUnclaimed;
+      return false;
+    }
+    owners[index] = owner++;
   }
-  const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
-  // The last pass's keep left the run's children side by side from
-  // `last->start`, each node's start among them, and nothing wrote a start
-  // or a count since: landing there again, the block moves whole, or stays
-  // where it stands, and no node is read. A slot this pass claimed before
-  // may hold other children.
-  if (last && newly_claimed == slots.size() && children_stand(slots, *last)) {
+  seen += slots.size();
+  return true;
+}
+
+// The last pass's keep left the run's children side by side from
+// `last->start`, each node's start among them, and nothing wrote a start
+// or a count since: landing there again, the block moves whole, or stays
+// where it stands, and no node is read. A slot this pass claimed before
+// may hold other children.
+[[gnu::always_inline]] inline KeptChildren LayoutStore::keep_children(
+    std::span<const std::uint32_t> slots, const KeptChildren* last) {
+  const auto first_start = static_cast<std::uint32_t>(children_end_);
+  if (last != nullptr && children_stand(slots, *last)) {
     copy_prev_children(last->start, last->start + last->count);
   } else {
     carry_children(slots);
   }
   return {pass_, slots.front(), static_cast<std::uint32_t>(slots.size()), first_start,
           static_cast<std::uint32_t>(children_end_) - first_start};
+}
+
+KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                                   KeptBoxes boxes, const std::optional<KeptChildren>& last) {
+  if (slots.empty()) return {pass_, 0, 0, static_cast<std::uint32_t>(children_end_), 0};
+  // Marked in a pass of their own, which a carry of held boxes skips.
+  if (boxes == KeptBoxes::Unknown) {
+    for (const std::uint32_t index : slots)
+      note_box_written(index);
+  }
+  const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
+  return keep_children(slots, last && newly_claimed == slots.size() ? &*last : nullptr);
+}
+
+std::optional<KeptChildren> LayoutStore::keep_free_run(std::span<const std::uint32_t> slots,
+                                                       std::uint32_t first_owner,
+                                                       const std::optional<KeptChildren>& last) {
+  if (slots.empty()) return keep_run(slots, first_owner, KeptBoxes::Held, last);
+  if (!claim_free(slots, first_owner)) return std::nullopt;
+  return keep_children(slots, last ? &*last : nullptr);
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {

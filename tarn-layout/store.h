@@ -114,6 +114,13 @@ class LayoutStore {
   KeptChildren keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
                         KeptBoxes boxes = KeptBoxes::Unknown,
                         const std::optional<KeptChildren>& last = std::nullopt);
+  // Keeps the nodes at `slots` as `keep_run` with held boxes does, when
+  // each lies inside the store, is not yet claimed by this pass and is not
+  // dirty; else changes nothing and answers none. One walk of the slots
+  // both tests and claims them.
+  std::optional<KeptChildren> keep_free_run(std::span<const std::uint32_t> slots,
+                                            std::uint32_t first_owner,
+                                            const std::optional<KeptChildren>& last);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
   // `rebind(owner, slot)` gives the flat-list record at `owner` its new
@@ -261,6 +268,12 @@ class LayoutStore {
   // Claims the kept slots for their owners; answers how many no owner
   // had claimed in this pass before.
   std::uint32_t claim_kept(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
+  // Claims the slots as `claim_kept` does when each is inside the store,
+  // unclaimed and not dirty; else claims none and answers false.
+  bool claim_free(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
+  // Moves the kept slots' children over; `last` where every slot was
+  // claimed by this keep alone. Answers where they stand now.
+  KeptChildren keep_children(std::span<const std::uint32_t> slots, const KeptChildren* last);
   // Whether the children `last` found stand in the last pass's array from
   // where this pass's array ends, still those of `slots`.
   [[nodiscard]] bool children_stand(std::span<const std::uint32_t> slots,

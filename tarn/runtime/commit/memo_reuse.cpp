@@ -70,33 +70,22 @@ class SlotTables {
   // is not read.
   [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id) const {
     if (slot >= size_ || keys_[slot] != id) return false;
-    return unclaimed(slot);
-  }
-  // The test of `free` for a slot known to hold its id.
-  [[nodiscard]] bool unclaimed(std::uint32_t slot) const {
-    return slot < size_ && owners_[slot] == LayoutStore::kUnclaimed &&
-           (clean_ || !nodes_[slot].dirty());
+    return owners_[slot] == LayoutStore::kUnclaimed && (clean_ || !nodes_[slot].dirty());
   }
   // Whether each of `slots` is free for the ids from `first_id` on, one by
   // one; the loop asks the dirty marks only where the store may hold one
   // on an unclaimed slot.
   [[nodiscard]] bool all_free(std::span<const std::uint32_t> slots, std::uint64_t first_id) const {
-    return clean_ ? all_free_as<true, true>(slots, first_id)
-                  : all_free_as<false, true>(slots, first_id);
-  }
-  // The test of `all_free` for slots known to hold their ids.
-  [[nodiscard]] bool all_unclaimed(std::span<const std::uint32_t> slots) const {
-    return clean_ ? all_free_as<true, false>(slots, 0) : all_free_as<false, false>(slots, 0);
+    return clean_ ? all_free_as<true>(slots, first_id) : all_free_as<false>(slots, first_id);
   }
 
  private:
-  template <bool kClean, bool kKeys>
+  template <bool kClean>
   [[nodiscard]] bool all_free_as(std::span<const std::uint32_t> slots,
                                  std::uint64_t first_id) const {
     std::uint64_t id = first_id;
     for (const std::uint32_t slot : slots) {
-      if (slot >= size_ || (kKeys && keys_[slot] != id++) ||
-          owners_[slot] != LayoutStore::kUnclaimed)
+      if (slot >= size_ || keys_[slot] != id++ || owners_[slot] != LayoutStore::kUnclaimed)
         return false;
       if (!kClean && nodes_[slot].dirty()) return false;
     }
@@ -151,12 +140,15 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
 }
 
 // A run that may be carried over, the memo entry that recorded it, and
-// what a held stay vouches for of its later records.
+// what a held stay vouches for of its later records, only where the run
+// would stay; whether its slots are tested as the stay keeps them
+// (`keys_vouched`).
 struct ReusableRun {
   std::span<RetainedNode> nodes;
   const MemoEntry* entry = nullptr;
   bool same_path = false;
   std::optional<commit::LaterRecords> later;
+  bool slots_tested_at_keep = false;
 };
 
 // Whether the run would stay where it stands: carried under its own path
@@ -198,20 +190,26 @@ bool record_free(const RetainedNode& n, const SlotTables& tables, bool paths_hel
 
 // The run checks of `run_slots_free` for a run whose later records a held
 // stay vouches for: the first record's, then the later slots', which read
-// the store's tables alone. The held stay found each slot it kept to hold
-// its record's id, by reading the key or as this very test vouched, and
-// the store tells whether any key was written since (`keys_stand`): while
-// none was, and the first record still holds the id and slot the stay
-// found, the keys are not read again, only the claims and dirty marks.
+// the store's tables alone.
 bool vouched_run_free(const RetainedNode& first, const commit::LaterRecords& later,
                       const LayoutStore& store, bool paths_held) {
   const SlotTables tables(store);
-  const std::span<const std::uint32_t> later_slots = later.slots.subspan(1);
-  if (store.keys_stand(later.children) && first.node_id == later.head_id &&
-      first.layout_index == later.children.first_slot)
-    return record_live(first, paths_held) && tables.unclaimed(first.layout_index) &&
-           tables.all_unclaimed(later_slots);
-  return record_free(first, tables, paths_held) && tables.all_free(later_slots, later.first_id);
+  return record_free(first, tables, paths_held) &&
+         tables.all_free(later.slots.subspan(1), later.first_id);
+}
+
+// Whether each slot of a run whose later records a held stay vouches for
+// still holds its record's id, unread. The held stay found each slot it
+// kept to hold its record's id, by reading the key or as this very test
+// vouched, and the store tells whether any key was written since
+// (`keys_stand`): while none was, and the first record still holds the id
+// and slot the stay found, the keys stand; what is left of the slot
+// checks, the claims and dirty marks, the stay's keep tests as it claims
+// (`LayoutStore::keep_free_run`).
+bool keys_vouched(const RetainedNode& first, const commit::LaterRecords& later,
+                  const LayoutStore& store) {
+  return store.keys_stand(later.children) && first.node_id == later.head_id &&
+         first.layout_index == later.children.first_slot;
 }
 
 std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
@@ -245,10 +243,12 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   if (!ends_as_recorded(*run, entry.range, later)) return std::nullopt;
-  const bool free = later ? vouched_run_free(run->front(), *later, store, paths_held)
-                          : run_slots_free(*run, store, paths_held);
+  const bool tested_at_keep = later && keys_vouched(run->front(), *later, store);
+  const bool free = tested_at_keep ? record_live(run->front(), paths_held)
+                    : later        ? vouched_run_free(run->front(), *later, store, paths_held)
+                                   : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
-  return ReusableRun{*run, &entry, same_path, later};
+  return ReusableRun{*run, &entry, same_path, later, tested_at_keep};
 }
 
 // The run's first record hangs under the current parent and takes the
@@ -304,20 +304,28 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
 
 // A run whose later records a held stay vouches for stays without reading
 // them: their placeholders hold, and their slots are the stay's, kept with
-// where the stay's keep put their children.
-void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
-                  std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                  LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
+// where the stay's keep put their children. Where the keep is to test the
+// slots (`ReusableRun::slots_tested_at_keep`) and finds one taken, nothing
+// is changed and the run does not stay.
+bool stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
+                  bool tested_at_keep, std::optional<std::uint32_t> parent, const El& element,
+                  std::size_t child_index, LayoutStore& store, std::vector<RetainedNode>& list,
+                  FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
+  later.slots.front() = run.front().layout_index;
+  const auto owner = static_cast<std::uint32_t>(start);
+  const std::optional<KeptChildren> children =
+      tested_at_keep
+          ? store.keep_free_run(later.slots, owner, later.children)
+          : store.keep_run(later.slots, owner, LayoutStore::KeptBoxes::Held, later.children);
+  if (!children) return false;
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   commit::fill_placeholder(placeholders.front(), run.front());
-  later.slots.front() = run.front().layout_index;
-  const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
-                                               LayoutStore::KeptBoxes::Held, later.children);
   cx.stayed.add_again(
       start, run.size(),
-      commit::LaterRecords{later.slots, run.front().node_id, later.first_id, children});
+      commit::LaterRecords{later.slots, run.front().node_id, later.first_id, *children});
   hang_first(run.front(), parent, element, child_index);
+  return true;
 }
 
 // The run under its own paths: moved while the pass may consume the
@@ -326,11 +334,12 @@ void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later
 // stands: the new list holds its placeholders until the pass settles it
 // (`settle_stayed_runs`), and meanwhile no later element of the pass
 // takes its records over, as none would take a placeholder. A run moved
-// out gives its records' paths away.
-RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
-                        std::optional<std::uint32_t> parent, const El& element,
-                        std::size_t child_index, LayoutStore& store,
-                        std::vector<RetainedNode>& list, FlattenCx& cx) {
+// out gives its records' paths away. None, with nothing changed, where the
+// stay's keep found a slot taken.
+std::optional<RunCarry> carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
+                                       std::optional<std::uint32_t> parent, const El& element,
+                                       std::size_t child_index, LayoutStore& store,
+                                       std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::span<RetainedNode> run = reusable.nodes;
   const std::size_t n0 = commit::list_end(list, cx);
   // Grown only past the longest run so far: the gather is then one store
@@ -339,7 +348,9 @@ RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
     if (reusable.later) {
-      stay_vouched(run, *reusable.later, parent, element, child_index, store, list, cx);
+      if (!stay_vouched(run, *reusable.later, reusable.slots_tested_at_keep, parent, element,
+                        child_index, store, list, cx))
+        return std::nullopt;
     } else {
       stay_in_place(run, slots, parent, element, child_index, store, list, cx);
     }
@@ -426,7 +437,10 @@ std::optional<std::uint32_t> memo_reuse_element(
   const bool same_path = reusable->same_path;
   RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    carry = carry_in_place(*reusable, old_start, parent, element, child_index, store, list, cx);
+    const std::optional<RunCarry> carried =
+        carry_in_place(*reusable, old_start, parent, element, child_index, store, list, cx);
+    if (!carried) return std::nullopt;
+    carry = *carried;
     cx.cursor = old_start + run.size();
   } else if (!carry_to_new_paths(run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {
