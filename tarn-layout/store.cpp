@@ -28,7 +28,7 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
 void LayoutStore::reserve(std::size_t n) {
   nodes.reserve(n);
   slot_owner.reserve(n);
-  slot_key.reserve(n);
+  slot_key_.reserve(n);
   prev_children.reserve(n);
   children.reserve(n);
   dirty.reserve(n);
@@ -49,8 +49,8 @@ void LayoutStore::drop_key(std::uint64_t key) {
 std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
   std::vector<std::uint32_t> out;
   out.reserve(key_count_);
-  for (std::uint32_t slot = 0; slot < slot_key.size(); ++slot) {
-    const std::uint64_t key = slot_key[slot];
+  for (std::uint32_t slot = 0; slot < slot_key_.size(); ++slot) {
+    const std::uint64_t key = slot_key_[slot];
     if (key != kNoKey && key_slots_.find(key) == slot) out.push_back(slot);
   }
   return out;
@@ -62,12 +62,16 @@ std::vector<std::uint32_t> LayoutStore::keyed_slots() const {
                                                              std::uint64_t key) {
   // A new node takes the next slot: its key is appended, not filled in
   // after a resize.
-  if (slot == slot_key.size()) {
-    slot_key.push_back(key);
+  if (slot == slot_key_.size()) {
+    slot_key_.push_back(key);
     return;
   }
-  if (slot > slot_key.size()) slot_key.resize(slot + 1, kNoKey);
-  slot_key[slot] = key;
+  if (slot > slot_key_.size()) {
+    slot_key_.resize(slot + 1, kNoKey);
+  } else {
+    keys_written_in_ = pass_;
+  }
+  slot_key_[slot] = key;
 }
 
 void LayoutStore::begin_frame() {
@@ -319,28 +323,65 @@ void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
   copy_prev_children(pending_from, pending_to);
 }
 
-KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
-                                   KeptBoxes boxes, const std::optional<KeptChildren>& last) {
-  const auto first_start = static_cast<std::uint32_t>(children_end_);
-  if (slots.empty()) return {pass_, 0, 0, first_start, 0};
-  // Marked in a pass of their own, which a carry of held boxes skips.
-  if (boxes == KeptBoxes::Unknown) {
-    for (const std::uint32_t index : slots)
-      note_box_written(index);
+// Inlined: a memo frame keeps hundreds of runs this way, and the call cost
+// about as much as the tests. A slot is claimed only once tested, so each
+// claim put back was of an unclaimed slot, a slot the run names twice
+// included.
+[[gnu::always_inline]] inline bool LayoutStore::claim_free(std::span<const std::uint32_t> slots,
+                                                           std::uint32_t first_owner) {
+  const std::span<std::uint32_t> owners(slot_owner);
+  const std::span<const LayoutNode> held(nodes);
+  const std::size_t size = std::min(owners.size(), held.size());
+  std::uint32_t owner = first_owner;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const std::uint32_t index = slots[i];
+    if (index >= size || owners[index] != kUnclaimed ||
+        (!dirty_only_claimed_ && held[index].dirty())) {
+      for (const std::uint32_t claimed : slots.first(i))
+        owners[claimed] = kUnclaimed;
+      return false;
+    }
+    owners[index] = owner++;
   }
-  const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
-  // The last pass's keep left the run's children side by side from
-  // `last->start`, each node's start among them, and nothing wrote a start
-  // or a count since: landing there again, the block moves whole, or stays
-  // where it stands, and no node is read. A slot this pass claimed before
-  // may hold other children.
-  if (last && newly_claimed == slots.size() && children_stand(slots, *last)) {
+  seen += slots.size();
+  return true;
+}
+
+// The last pass's keep left the run's children side by side from
+// `last->start`, each node's start among them, and nothing wrote a start
+// or a count since: landing there again, the block moves whole, or stays
+// where it stands, and no node is read. A slot this pass claimed before
+// may hold other children.
+[[gnu::always_inline]] inline KeptChildren LayoutStore::keep_children(
+    std::span<const std::uint32_t> slots, const KeptChildren* last) {
+  const auto first_start = static_cast<std::uint32_t>(children_end_);
+  if (last != nullptr && children_stand(slots, *last)) {
     copy_prev_children(last->start, last->start + last->count);
   } else {
     carry_children(slots);
   }
   return {pass_, slots.front(), static_cast<std::uint32_t>(slots.size()), first_start,
           static_cast<std::uint32_t>(children_end_) - first_start};
+}
+
+KeptChildren LayoutStore::keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
+                                   KeptBoxes boxes, const std::optional<KeptChildren>& last) {
+  if (slots.empty()) return {pass_, 0, 0, static_cast<std::uint32_t>(children_end_), 0};
+  // Marked in a pass of their own, which a carry of held boxes skips.
+  if (boxes == KeptBoxes::Unknown) {
+    for (const std::uint32_t index : slots)
+      note_box_written(index);
+  }
+  const std::uint32_t newly_claimed = claim_kept(slots, first_owner);
+  return keep_children(slots, last && newly_claimed == slots.size() ? &*last : nullptr);
+}
+
+std::optional<KeptChildren> LayoutStore::keep_free_run(std::span<const std::uint32_t> slots,
+                                                       std::uint32_t first_owner,
+                                                       const std::optional<KeptChildren>& last) {
+  if (slots.empty()) return keep_run(slots, first_owner, KeptBoxes::Held, last);
+  if (!claim_free(slots, first_owner)) return std::nullopt;
+  return keep_children(slots, last ? &*last : nullptr);
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {
@@ -374,7 +415,7 @@ void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base)
 void LayoutStore::sweep_unclaimed() {
   for (const std::uint32_t slot : keyed_slots()) {
     if (slot_owner[slot] != kUnclaimed) continue;
-    drop_key(slot_key[slot]);
+    drop_key(slot_key_[slot]);
     reset_node(slot);
     free.push_back(slot);
   }
@@ -410,7 +451,7 @@ void LayoutStore::compact(
   owners.reserve(capacity);
   keys.reserve(capacity);
   for (const std::uint32_t old_index : keyed_slots()) {
-    const std::uint64_t key = slot_key[old_index];
+    const std::uint64_t key = slot_key_[old_index];
     auto new_index = static_cast<std::uint32_t>(moved.size());
     remap[old_index] = new_index;
     key_slots_.set(key, new_index);
@@ -426,7 +467,8 @@ void LayoutStore::compact(
   }
   nodes = std::move(moved);
   slot_owner = std::move(owners);
-  slot_key = std::move(keys);
+  slot_key_ = std::move(keys);
+  keys_written_in_ = pass_;
   // The moved boxes are the ones the committed list holds.
   box_written_at_.assign(nodes.size(), 0);
   free.clear();

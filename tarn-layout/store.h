@@ -114,6 +114,13 @@ class LayoutStore {
   KeptChildren keep_run(std::span<const std::uint32_t> slots, std::uint32_t first_owner,
                         KeptBoxes boxes = KeptBoxes::Unknown,
                         const std::optional<KeptChildren>& last = std::nullopt);
+  // Keeps the nodes at `slots` as `keep_run` with held boxes does, when
+  // each lies inside the store, is not yet claimed by this pass and is not
+  // dirty; else changes nothing and answers none. One walk of the slots
+  // both tests and claims them.
+  std::optional<KeptChildren> keep_free_run(std::span<const std::uint32_t> slots,
+                                            std::uint32_t first_owner,
+                                            const std::optional<KeptChildren>& last);
   void rekey_run(std::span<const RekeyEntry> run, std::uint32_t base);
   void sweep_unclaimed();
   // `rebind(owner, slot)` gives the flat-list record at `owner` its new
@@ -171,6 +178,15 @@ class LayoutStore {
   // clearing the marks of all it holds; within a frame the flatten marks
   // only the slots it claims, and the relayout those of the new list.
   [[nodiscard]] bool dirty_only_claimed() const { return dirty_only_claimed_; }
+  // Each slot's key, kNoKey for a free one.
+  [[nodiscard]] std::span<const std::uint64_t> slot_keys() const { return slot_key_; }
+  // Whether each slot the keep that answered `kept` claimed still holds
+  // the key it held then: the keep was this store's in its last pass, and
+  // no slot's key was written over since that pass began. Keeps before a
+  // store's first pass (pass 0) are never trusted.
+  [[nodiscard]] bool keys_stand(const KeptChildren& kept) const {
+    return kept.pass != 0 && kept.pass == prev_pass_ && keys_written_in_ < kept.pass;
+  }
   // The slot that holds `key`, if one does.
   // Inline: the commit asks it for each node of a run it takes over.
   [[nodiscard]] std::optional<std::uint32_t> key_slot(std::uint64_t key) const {
@@ -194,9 +210,6 @@ class LayoutStore {
   std::vector<std::uint32_t> children;
   std::vector<std::uint32_t> child_stack;
   std::vector<std::uint32_t> dirty;
-  // Each slot's key (kNoKey for a free slot): the key the table gives
-  // that slot, so that a slot holding the key answers the table's lookup.
-  std::vector<std::uint64_t> slot_key;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
 
@@ -220,6 +233,13 @@ class LayoutStore {
   // run's answer speaks of one pass of one store alone.
   std::uint64_t pass_ = 0;
   std::uint64_t prev_pass_ = 0;
+  // Each slot's key (kNoKey for a free slot): the key the table gives
+  // that slot, so that a slot holding the key answers the table's lookup.
+  // Written by `set_slot_key` and `compact` alone.
+  std::vector<std::uint64_t> slot_key_;
+  // The pass in which a slot's key was last written over (`keys_stand`):
+  // a key appended for a new slot writes over none.
+  std::uint64_t keys_written_in_ = 0;
   // Whether, since this pass began, no node was written again after its
   // slot was claimed, none was reset and the store did not compact: while
   // it holds, each node this pass kept has the children start and count
@@ -248,6 +268,12 @@ class LayoutStore {
   // Claims the kept slots for their owners; answers how many no owner
   // had claimed in this pass before.
   std::uint32_t claim_kept(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
+  // Claims the slots as `claim_kept` does when each is inside the store,
+  // unclaimed and not dirty; else claims none and answers false.
+  bool claim_free(std::span<const std::uint32_t> slots, std::uint32_t first_owner);
+  // Moves the kept slots' children over; `last` where every slot was
+  // claimed by this keep alone. Answers where they stand now.
+  KeptChildren keep_children(std::span<const std::uint32_t> slots, const KeptChildren* last);
   // Whether the children `last` found stand in the last pass's array from
   // where this pass's array ends, still those of `slots`.
   [[nodiscard]] bool children_stand(std::span<const std::uint32_t> slots,

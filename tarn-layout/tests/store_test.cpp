@@ -315,7 +315,7 @@ std::vector<std::uint64_t> child_keys(const LayoutStore& store, std::uint64_t ke
   const LayoutNode& n = store.node(*store.key_slot(key));
   std::vector<std::uint64_t> keys;
   for (std::size_t i = 0; i < n.child_count(); ++i)
-    keys.push_back(store.slot_key[store.child(n, i)]);
+    keys.push_back(store.slot_keys()[store.child(n, i)]);
   return keys;
 }
 
@@ -462,6 +462,94 @@ TEST(LayoutStore, AKeptRunEndsAsItsNodesKeptOneByOne) {
       EXPECT_EQ(whole.store.box_written(slot), one_by_one.store.box_written(slot));
     end_frame(whole);
     end_frame(one_by_one);
+  }
+}
+
+// A run is kept by the keep that tests its slots only where each lies
+// inside the store, is not yet claimed by this pass and is not dirty: then
+// it ends as a keep of held boxes leaves it, whether told where the last
+// keep put its children or not; else every owner, count and child entry
+// stays as it was.
+TEST(LayoutStore, AFreeRunIsKeptAsAKeepOfHeldBoxesKeepsItAndAnyOtherLeftAsItWas) {
+  struct Case {
+    const char* what;
+    // After the pass began and the node ahead of the run was kept.
+    void (*before_keep)(RunTree&);
+    std::vector<std::uint32_t> (*slots)(const RunTree&);
+    bool told_last;
+    bool kept;
+  };
+  const auto nothing = [](RunTree&) {};
+  const auto run = [](const RunTree& t) { return t.run; };
+  const Case cases[] = {
+      {"every slot free", nothing, run, false, true},
+      {"every slot free, told where the last keep put them", nothing, run, true, true},
+      {"a slot this pass claimed", [](RunTree& t) { t.store.keep_node(t.run[3], 40); }, run, true,
+       false},
+      {"a slot named twice", nothing,
+       [](const RunTree& t) {
+         std::vector<std::uint32_t> slots = t.run;
+         slots.push_back(t.run[2]);
+         return slots;
+       },
+       false, false},
+      {"a slot past the store", nothing,
+       [](const RunTree& t) {
+         std::vector<std::uint32_t> slots = t.run;
+         slots.push_back(999);
+         return slots;
+       },
+       false, false},
+      // Marked and listed as a frame that ended no layout leaves it, so that
+      // the store may hold a dirty slot it did not claim.
+      {"a dirty slot",
+       [](RunTree& t) {
+         t.store.node(t.run[4]).children_word |= LayoutNode::kDirty;
+         t.store.dirty.push_back(t.run[4]);
+         t.store.begin_frame();
+         t.store.keep_node(t.before, 0);
+       },
+       run, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunTree tested = build_run_tree();
+    RunTree held = build_run_tree();
+    // A pass that keeps the run, so that the next one may be told where
+    // its children went, then the pass up to the keep.
+    const auto lead_up = [&c](RunTree& t) {
+      t.store.begin_frame();
+      t.store.keep_node(t.before, 0);
+      const KeptChildren last = t.store.keep_run(t.run, 1, LayoutStore::KeptBoxes::Held);
+      end_frame(t);
+      t.store.begin_frame();
+      t.store.keep_node(t.before, 0);
+      c.before_keep(t);
+      return c.told_last ? std::optional(last) : std::nullopt;
+    };
+    const std::optional<KeptChildren> tested_last = lead_up(tested);
+    const std::optional<KeptChildren> held_last = lead_up(held);
+    const std::vector<std::uint32_t> owners = tested.store.slot_owner;
+    const std::vector<std::uint32_t> children = tested.store.children;
+    const std::uint64_t seen = tested.store.seen;
+    const std::vector<std::uint32_t> slots = c.slots(tested);
+    const std::optional<KeptChildren> kept = tested.store.keep_free_run(slots, 1, tested_last);
+    ASSERT_EQ(kept.has_value(), c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(tested.store.slot_owner, owners);
+      EXPECT_EQ(tested.store.children, children);
+      EXPECT_EQ(tested.store.seen, seen);
+      continue;
+    }
+    const KeptChildren twin =
+        held.store.keep_run(slots, 1, LayoutStore::KeptBoxes::Held, held_last);
+    EXPECT_EQ(kept->first_slot, twin.first_slot);
+    EXPECT_EQ(kept->slots, twin.slots);
+    EXPECT_EQ(kept->start, twin.start);
+    EXPECT_EQ(kept->count, twin.count);
+    expect_same_children(tested, held);
+    EXPECT_EQ(tested.store.slot_owner, held.store.slot_owner);
+    EXPECT_EQ(tested.store.seen, held.store.seen);
   }
 }
 

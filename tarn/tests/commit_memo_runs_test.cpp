@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -843,6 +844,66 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
   }
 }
 
+// A held stay vouches for its runs' records, not for the layout store's
+// keys: a key written over in a slot the stay kept, or a first record that
+// names another slot than the stay kept for it, sends the row to be
+// flattened again, and every record's slot then holds the record's id.
+TEST(MemoReuse, ARunStayingOverHeldPlaceholdersIsCheckedAgainWhereItsSlotsKeysMayDiffer) {
+  constexpr std::uint64_t kRows = 64;
+  constexpr std::uint64_t kFreshId = 1'000'000;
+  // Spoils the store or the tree around the first record of a row.
+  using Spoil = std::function<void(Runtime&, std::uint32_t first)>;
+  const auto rekey = [](std::uint32_t offset) {
+    return [offset](Runtime& rt, std::uint32_t first) {
+      const RetainedNode& n = rt.tree.nodes[first + offset];
+      const RekeyEntry entry{n.node_id, kFreshId, n.layout_index};
+      rt.layout.rekey_run(std::span(&entry, 1), first + offset);
+    };
+  };
+  struct Case {
+    const char* what;
+    Spoil spoil;
+    std::size_t kept;
+  } cases[] = {
+      {"nothing written", [](Runtime&, std::uint32_t) {}, 5 * kRows},
+      {"a later record's slot given another key", rekey(2), 5 * (kRows - 1)},
+      {"the first record's slot given another key", rekey(0), 5 * (kRows - 1)},
+      {"the first record naming the next row's slot",
+       [](Runtime& rt, std::uint32_t first) {
+         rt.tree.nodes[first].layout_index = rt.tree.nodes[first + 5].layout_index;
+       },
+       5 * (kRows - 1)},
+      {"the first record and its entry naming an id its slot does not hold",
+       [](Runtime& rt, std::uint32_t first) {
+         rt.tree.nodes[first].node_id = kFreshId;
+         rt.commit.state.memo.entries.at(kRows / 2 + 1).range.first_id = kFreshId;
+       },
+       5 * (kRows - 1)},
+  };
+  for (const Case& c : cases) {
+    test::ViewWindow w;
+    w.view = [] {
+      El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
+      for (std::uint64_t row = 0; row < kRows; ++row)
+        root = std::move(root).child(memo_card("r" + std::to_string(row), row + 1));
+      return root;
+    };
+    for (int i = 0; i < 3; ++i)
+      w.show();
+    c.spoil(*w.rt, w.index_of("r" + std::to_string(kRows / 2)));
+    w.show();
+    std::size_t kept = 0;
+    for (const SettledRun& r : w.rt->commit.kept_runs)
+      kept += r.count;
+    EXPECT_EQ(kept, c.kept) << c.what;
+    const std::span<const std::uint64_t> keys = w.rt->layout.slot_keys();
+    for (const RetainedNode& n : w.rt->tree.nodes) {
+      ASSERT_LT(n.layout_index, keys.size()) << c.what << ": " << n.path;
+      EXPECT_EQ(keys[n.layout_index], n.node_id) << c.what << ": " << n.path;
+    }
+  }
+}
+
 // Runs that stay over held ones again keep their slots where the held
 // stays left them, as the stays update them, and new stays add theirs
 // after; the slots of held runs that did not stay again go once they
@@ -850,7 +911,7 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
 TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
   const auto held_run = [](std::uint32_t first, std::uint32_t end, std::uint32_t from,
                            std::uint64_t id) {
-    return HeldRun{first, end, from, FollowingIds{id, KeptChildren{}}};
+    return HeldRun{first, end, from, FollowingIds{id - 1, id, KeptChildren{}}};
   };
   const HeldRuns held{{held_run(2, 5, 0, 11), held_run(8, 10, 3, 21)}, {10, 11, 12, 20, 21}};
   // A stay over a held run again when it names no slots; its first slot
@@ -891,7 +952,7 @@ TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
     for (const Stay& s : c.stays) {
       if (!s.slots.empty()) {
         std::vector<std::uint32_t> slots = s.slots;
-        stayed.add(s.start, s.count, LaterRecords{slots, slots[1], {}});
+        stayed.add(s.start, s.count, LaterRecords{slots, slots[0], slots[1], {}});
         continue;
       }
       std::optional<LaterRecords> later = stayed.vouched(s.start + 1, s.count - 1);

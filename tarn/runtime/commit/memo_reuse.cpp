@@ -60,7 +60,7 @@ class SlotTables {
   explicit SlotTables(const LayoutStore& store)
       : nodes_(store.nodes),
         owners_(store.slot_owner),
-        keys_(store.slot_key),
+        keys_(store.slot_keys()),
         size_(std::min({nodes_.size(), owners_.size(), keys_.size()})),
         clean_(store.dirty_only_claimed()) {}
 
@@ -140,12 +140,15 @@ std::optional<std::span<RetainedNode>> recorded_run(const MemoEntry& entry, cons
 }
 
 // A run that may be carried over, the memo entry that recorded it, and
-// what a held stay vouches for of its later records.
+// what a held stay vouches for of its later records, only where the run
+// would stay; whether its slots are tested as the stay keeps them
+// (`keys_vouched`).
 struct ReusableRun {
   std::span<RetainedNode> nodes;
   const MemoEntry* entry = nullptr;
   bool same_path = false;
   std::optional<commit::LaterRecords> later;
+  bool slots_tested_at_keep = false;
 };
 
 // Whether the run would stay where it stands: carried under its own path
@@ -175,11 +178,14 @@ bool ends_as_recorded(std::span<const RetainedNode> run, const ReuseRange& range
   return run.back().node_id == range.last_id;
 }
 
+// The checks of `run_slots_free` that read one record alone.
+bool record_live(const RetainedNode& n, bool paths_held) {
+  return n.taken == 0 && (paths_held || !n.path.empty()) && n.node_id != LayoutStore::kNoKey;
+}
+
 // The check of `run_slots_free` for one record.
 bool record_free(const RetainedNode& n, const SlotTables& tables, bool paths_held) {
-  if (n.taken != 0 || (!paths_held && n.path.empty()) || n.node_id == LayoutStore::kNoKey)
-    return false;
-  return tables.free(n.layout_index, n.node_id);
+  return record_live(n, paths_held) && tables.free(n.layout_index, n.node_id);
 }
 
 // The run checks of `run_slots_free` for a run whose later records a held
@@ -190,6 +196,20 @@ bool vouched_run_free(const RetainedNode& first, const commit::LaterRecords& lat
   const SlotTables tables(store);
   return record_free(first, tables, paths_held) &&
          tables.all_free(later.slots.subspan(1), later.first_id);
+}
+
+// Whether each slot of a run whose later records a held stay vouches for
+// still holds its record's id, unread. The held stay found each slot it
+// kept to hold its record's id, by reading the key or as this very test
+// vouched, and the store tells whether any key was written since
+// (`keys_stand`): while none was, and the first record still holds the id
+// and slot the stay found, the keys stand; what is left of the slot
+// checks, the claims and dirty marks, the stay's keep tests as it claims
+// (`LayoutStore::keep_free_run`).
+bool keys_vouched(const RetainedNode& first, const commit::LaterRecords& later,
+                  const LayoutStore& store) {
+  return store.keys_stand(later.children) && first.node_id == later.head_id &&
+         first.layout_index == later.children.first_slot;
 }
 
 std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInputs& inputs,
@@ -223,10 +243,12 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
       would_stay(entry.range.first, same_path, list, cx) ? vouched_later(entry.range, cx)
                                                          : std::nullopt;
   if (!ends_as_recorded(*run, entry.range, later)) return std::nullopt;
-  const bool free = later ? vouched_run_free(run->front(), *later, store, paths_held)
-                          : run_slots_free(*run, store, paths_held);
+  const bool tested_at_keep = later && keys_vouched(run->front(), *later, store);
+  const bool free = tested_at_keep ? record_live(run->front(), paths_held)
+                    : later        ? vouched_run_free(run->front(), *later, store, paths_held)
+                                   : run_slots_free(*run, store, paths_held);
   if (!free) return std::nullopt;
-  return ReusableRun{*run, &entry, same_path, later};
+  return ReusableRun{*run, &entry, same_path, later, tested_at_keep};
 }
 
 // The run's first record hangs under the current parent and takes the
@@ -274,27 +296,36 @@ void stay_in_place(std::span<RetainedNode> run, std::span<std::uint32_t> slots,
   const KeptChildren children =
       store.keep_run(slots, static_cast<std::uint32_t>(start), LayoutStore::KeptBoxes::Held);
   cx.stayed.add(start, run.size(),
-                ids_follow && run.size() > 1
-                    ? std::optional(commit::LaterRecords{slots, run[1].node_id, children})
-                    : std::nullopt);
+                ids_follow && run.size() > 1 ? std::optional(commit::LaterRecords{
+                                                   slots, run[0].node_id, run[1].node_id, children})
+                                             : std::nullopt);
   hang_first(run.front(), parent, element, child_index);
 }
 
 // A run whose later records a held stay vouches for stays without reading
 // them: their placeholders hold, and their slots are the stay's, kept with
-// where the stay's keep put their children.
-void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
-                  std::optional<std::uint32_t> parent, const El& element, std::size_t child_index,
-                  LayoutStore& store, std::vector<RetainedNode>& list, FlattenCx& cx) {
+// where the stay's keep put their children. Where the keep is to test the
+// slots (`ReusableRun::slots_tested_at_keep`) and finds one taken, nothing
+// is changed and the run does not stay.
+bool stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later,
+                  bool tested_at_keep, std::optional<std::uint32_t> parent, const El& element,
+                  std::size_t child_index, LayoutStore& store, std::vector<RetainedNode>& list,
+                  FlattenCx& cx) {
   const std::size_t start = commit::list_end(list, cx);
+  later.slots.front() = run.front().layout_index;
+  const auto owner = static_cast<std::uint32_t>(start);
+  const std::optional<KeptChildren> children =
+      tested_at_keep
+          ? store.keep_free_run(later.slots, owner, later.children)
+          : store.keep_run(later.slots, owner, LayoutStore::KeptBoxes::Held, later.children);
+  if (!children) return false;
   const std::span<RetainedNode> placeholders = commit::append_placeholders(list, run.size(), cx);
   commit::fill_placeholder(placeholders.front(), run.front());
-  later.slots.front() = run.front().layout_index;
-  const KeptChildren children = store.keep_run(later.slots, static_cast<std::uint32_t>(start),
-                                               LayoutStore::KeptBoxes::Held, later.children);
-  cx.stayed.add_again(start, run.size(),
-                      commit::LaterRecords{later.slots, later.first_id, children});
+  cx.stayed.add_again(
+      start, run.size(),
+      commit::LaterRecords{later.slots, run.front().node_id, later.first_id, *children});
   hang_first(run.front(), parent, element, child_index);
+  return true;
 }
 
 // The run under its own paths: moved while the pass may consume the
@@ -303,11 +334,12 @@ void stay_vouched(std::span<RetainedNode> run, const commit::LaterRecords& later
 // stands: the new list holds its placeholders until the pass settles it
 // (`settle_stayed_runs`), and meanwhile no later element of the pass
 // takes its records over, as none would take a placeholder. A run moved
-// out gives its records' paths away.
-RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
-                        std::optional<std::uint32_t> parent, const El& element,
-                        std::size_t child_index, LayoutStore& store,
-                        std::vector<RetainedNode>& list, FlattenCx& cx) {
+// out gives its records' paths away. None, with nothing changed, where the
+// stay's keep found a slot taken.
+std::optional<RunCarry> carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
+                                       std::optional<std::uint32_t> parent, const El& element,
+                                       std::size_t child_index, LayoutStore& store,
+                                       std::vector<RetainedNode>& list, FlattenCx& cx) {
   const std::span<RetainedNode> run = reusable.nodes;
   const std::size_t n0 = commit::list_end(list, cx);
   // Grown only past the longest run so far: the gather is then one store
@@ -316,7 +348,9 @@ RunCarry carry_in_place(const ReusableRun& reusable, std::uint64_t old_start,
   const std::span<std::uint32_t> slots = std::span(cx.carried_slots).first(run.size());
   if (cx.reuse_enabled && cx.runs_may_stay && n0 == old_start) {
     if (reusable.later) {
-      stay_vouched(run, *reusable.later, parent, element, child_index, store, list, cx);
+      if (!stay_vouched(run, *reusable.later, reusable.slots_tested_at_keep, parent, element,
+                        child_index, store, list, cx))
+        return std::nullopt;
     } else {
       stay_in_place(run, slots, parent, element, child_index, store, list, cx);
     }
@@ -403,7 +437,10 @@ std::optional<std::uint32_t> memo_reuse_element(
   const bool same_path = reusable->same_path;
   RunCarry carry = RunCarry::Copied;
   if (same_path) {
-    carry = carry_in_place(*reusable, old_start, parent, element, child_index, store, list, cx);
+    const std::optional<RunCarry> carried =
+        carry_in_place(*reusable, old_start, parent, element, child_index, store, list, cx);
+    if (!carried) return std::nullopt;
+    carry = *carried;
     cx.cursor = old_start + run.size();
   } else if (!carry_to_new_paths(run, old_start, parent, parent_path, element, child_index, store,
                                  list, cx)) {

@@ -21,8 +21,10 @@ namespace tarn::commit {
 
 // What a stay found of the records of a run after its first when their
 // ids follow one another: the first one's id, and where the store put
-// their children when the stay kept their slots.
+// their children when the stay kept their slots; and the id of the run's
+// first record, which the stay found its slot to hold.
 struct FollowingIds {
+  std::uint64_t head_id = 0;
   std::uint64_t first_id = 0;
   KeptChildren children;
 };
@@ -49,12 +51,13 @@ struct HeldRuns {
   std::vector<std::uint32_t> slots;
 };
 
-// The slots of a run's records, the first record's first, and the id of
-// the second, which the later ones' follow: as the hold vouches for them
-// and the stay found them; and where the store's keep of those slots put
-// their children.
+// The slots of a run's records, the first record's first, the id of the
+// first record and that of the second, which the later ones' follow: as
+// the hold vouches for them and the stay found them; and where the
+// store's keep of those slots put their children.
 struct LaterRecords {
   std::span<std::uint32_t> slots;
+  std::uint64_t head_id = 0;
   std::uint64_t first_id = 0;
   KeptChildren children;
 };
@@ -99,7 +102,8 @@ class StayedRuns {
       return;
     }
     if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
-    push(start, count, slots_.size(), FollowingIds{later->first_id, later->children});
+    push(start, count, slots_.size(),
+         FollowingIds{later->head_id, later->first_id, later->children});
     slots_.insert(slots_.end(), later->slots.begin(), later->slots.end());
   }
   // A run that stays over the held one `vouched` answered for last: its
@@ -110,7 +114,8 @@ class StayedRuns {
     if (held == nullptr || held->first != start || held->end != start + count ||
         later.slots.data() != slots_.data() + held->slots_from || later.slots.size() != count)
       base::fatal("stayed run: not the held one");
-    push(start, count, held->slots_from, FollowingIds{later.first_id, later.children});
+    push(start, count, held->slots_from,
+         FollowingIds{later.head_id, later.first_id, later.children});
   }
   [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
   // Whether any record of [start, start + count) stayed. The flatten asks
@@ -134,8 +139,8 @@ class StayedRuns {
     const HeldRun* run = next_held(start);
     if (run == nullptr || run->later_start() != start || run->end != start + count || !run->ids)
       return std::nullopt;
-    return LaterRecords{std::span(slots_).subspan(run->slots_from, count + 1), run->ids->first_id,
-                        run->ids->children};
+    return LaterRecords{std::span(slots_).subspan(run->slots_from, count + 1), run->ids->head_id,
+                        run->ids->first_id, run->ids->children};
   }
 
   // The nodes after each run's first whose placeholders hold what a stay
