@@ -536,9 +536,12 @@ class Scene {
     if (n.presence_state != PresenceState::Present || n.travelling) return false;
     // The slot is known: the node is not looked up again, and a frame
     // without a track is read from the node in place, by way of its corners
-    // as the base value gives it.
+    // as the base value gives it. A node whose held bit says it holds no
+    // frame track holds none (see `frame_rect_at`).
     Rect frame;
-    if (const std::uint32_t track = store_.find(id, prop::kFrame); track != kNone) {
+    const bool may_hold = (n.held >> prop::kFrame & 1u) != 0;
+    if (const std::uint32_t track = may_hold ? store_.find(id, prop::kFrame) : kNone;
+        track != kNone) {
       auto l = store_.lane_values(track);
       frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
     } else {
