@@ -17,6 +17,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
+#include "tarn-motion/scene/following_runs.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -742,6 +743,10 @@ class Scene {
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
   base::NodeSlots owners_;
+  // What `clean_run` found of the slot table; written by that query, so
+  // that the next commit asking of the same rows does not read the table
+  // again.
+  mutable FollowingRuns following_;
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;

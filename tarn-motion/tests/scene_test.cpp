@@ -188,6 +188,51 @@ TEST(SceneNodes, CleanRunNeedsFollowingCleanSlots) {
     EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
 }
 
+// A run answered clean is held for the next question, and each change of
+// a node's slot within it is seen the next time it is asked.
+TEST(SceneNodes, CleanRunAskedAgainSeesEachChangeOfASlot) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> change;
+    NodeId first;
+    std::uint64_t count;
+    bool clean;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Scene&) {}, 1, 11, true},
+      {"a part of the run", [](Scene&) {}, 3, 4, true},
+      {"a node past the run mounted", [](Scene& s) { insert(s, 12, 1); }, 1, 11, true},
+      {"a node inside removed", [](Scene& s) { s.remove(5); }, 1, 11, false},
+      {"the last node removed", [](Scene& s) { s.remove(11); }, 1, 11, false},
+      {"two nodes mounted again in each other's slots",
+       [](Scene& s) {
+         s.remove(5);
+         s.remove(6);
+         insert(s, 5, 1);
+         insert(s, 6, 1);
+       },
+       5, 2, false},
+      {"a node mounted again in its own slot",
+       [](Scene& s) {
+         s.remove(5);
+         insert(s, 5, 1);
+       },
+       1, 11, true},
+  };
+  for (const Case& c : cases) {
+    // A root and ten leaves, ids 1 to 11 in slots that follow one another.
+    Scene s;
+    insert(s, 1, std::nullopt, {0, 0, 100, 100});
+    for (NodeId id = 2; id <= 11; ++id)
+      insert(s, id, 1);
+    s.step();
+    ASSERT_TRUE(s.clean_run(1, 11)) << c.what;
+    c.change(s);
+    s.step();
+    EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
+  }
+}
+
 bool same_record(const FrameRecord& a, const FrameRecord& b) {
   return a.phase == b.phase && a.active == b.active && a.parent == b.parent && a.owner == b.owner &&
          a.phase_epoch == b.phase_epoch && a.presence_level == b.presence_level &&
