@@ -364,7 +364,13 @@ std::optional<Rect> Scene::frame_rect(NodeId id, PropId p) const {
 }
 
 std::optional<Rect> Scene::frame_rect_at(std::uint32_t slot, NodeId id, PropId p) const {
-  if (std::uint32_t track = store_.find(id, p); track != kNone) {
+  // Every write that opens a track of one of the node's channels adopts it,
+  // which sets the channel's held bit, and only a travel's end clears a bit,
+  // with its track: a node without the bit holds no track of the channel,
+  // and its key is not looked up. Once some node's frame has a track, every
+  // root of the runs a commit carries is asked so.
+  const bool may_hold = p >= prop::kChannels || (nodes_[slot].held >> p & 1u) != 0;
+  if (std::uint32_t track = may_hold ? store_.find(id, p) : kNone; track != kNone) {
     auto l = store_.lane_values(track);
     return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
   }

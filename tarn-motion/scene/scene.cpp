@@ -144,6 +144,7 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
   }
   last = slot;
   owners_.set(id, slot);
+  following_.drop_holding(id);
   store_.owner_changes().note(id);
   order_stale_ = true;
   return slot;
@@ -170,6 +171,7 @@ void Scene::remove_node(std::uint32_t slot) {
   NodeId id = n.owner;
   store_.release_owner(id);
   owners_.erase(id);
+  following_.drop_holding(id);
   count_exit(n.presence_state == PresenceState::Exiting, false);
   n.live = false;
   n.trailing = false;
@@ -189,8 +191,15 @@ void Scene::remove(NodeId id) {
 }
 
 bool Scene::clean_run(NodeId first, std::uint64_t count) const {
-  const std::uint32_t start = owners_.run_start(first, count);
-  if (start == kNone) return false;
+  // The slot table is written only where a node is inserted or removed,
+  // and each drops the held runs that hold the node's id: a held run
+  // still has the slots the table gave it.
+  std::uint32_t start = following_.start(first, count);
+  if (start == kNone) {
+    start = owners_.run_start(first, count);
+    if (start == kNone) return false;
+    following_.hold(first, count, start);
+  }
   // Eight bytes a read: a run is up to thousands of nodes.
   const std::uint8_t* flags = dirty_.data() + start;
   std::uint64_t any = 0;

@@ -17,6 +17,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
+#include "tarn-motion/scene/following_runs.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -536,9 +537,12 @@ class Scene {
     if (n.presence_state != PresenceState::Present || n.travelling) return false;
     // The slot is known: the node is not looked up again, and a frame
     // without a track is read from the node in place, by way of its corners
-    // as the base value gives it.
+    // as the base value gives it. A node whose held bit says it holds no
+    // frame track holds none (see `frame_rect_at`).
     Rect frame;
-    if (const std::uint32_t track = store_.find(id, prop::kFrame); track != kNone) {
+    const bool may_hold = (n.held >> prop::kFrame & 1u) != 0;
+    if (const std::uint32_t track = may_hold ? store_.find(id, prop::kFrame) : kNone;
+        track != kNone) {
       auto l = store_.lane_values(track);
       frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
     } else {
@@ -739,6 +743,10 @@ class Scene {
   std::vector<RestingRecord> resting_;
   std::vector<std::uint32_t> free_slots_;
   base::NodeSlots owners_;
+  // What `clean_run` found of the slot table; written by that query, so
+  // that the next commit asking of the same rows does not read the table
+  // again.
+  mutable FollowingRuns following_;
   std::uint32_t first_root_ = kNone;
   std::uint32_t last_root_ = kNone;
   std::vector<std::uint32_t> order_;

@@ -188,6 +188,51 @@ TEST(SceneNodes, CleanRunNeedsFollowingCleanSlots) {
     EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
 }
 
+// A run answered clean is held for the next question, and each change of
+// a node's slot within it is seen the next time it is asked.
+TEST(SceneNodes, CleanRunAskedAgainSeesEachChangeOfASlot) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> change;
+    NodeId first;
+    std::uint64_t count;
+    bool clean;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Scene&) {}, 1, 11, true},
+      {"a part of the run", [](Scene&) {}, 3, 4, true},
+      {"a node past the run mounted", [](Scene& s) { insert(s, 12, 1); }, 1, 11, true},
+      {"a node inside removed", [](Scene& s) { s.remove(5); }, 1, 11, false},
+      {"the last node removed", [](Scene& s) { s.remove(11); }, 1, 11, false},
+      {"two nodes mounted again in each other's slots",
+       [](Scene& s) {
+         s.remove(5);
+         s.remove(6);
+         insert(s, 5, 1);
+         insert(s, 6, 1);
+       },
+       5, 2, false},
+      {"a node mounted again in its own slot",
+       [](Scene& s) {
+         s.remove(5);
+         insert(s, 5, 1);
+       },
+       1, 11, true},
+  };
+  for (const Case& c : cases) {
+    // A root and ten leaves, ids 1 to 11 in slots that follow one another.
+    Scene s;
+    insert(s, 1, std::nullopt, {0, 0, 100, 100});
+    for (NodeId id = 2; id <= 11; ++id)
+      insert(s, id, 1);
+    s.step();
+    ASSERT_TRUE(s.clean_run(1, 11)) << c.what;
+    c.change(s);
+    s.step();
+    EXPECT_EQ(s.clean_run(c.first, c.count), c.clean) << c.what;
+  }
+}
+
 bool same_record(const FrameRecord& a, const FrameRecord& b) {
   return a.phase == b.phase && a.active == b.active && a.parent == b.parent && a.owner == b.owner &&
          a.phase_epoch == b.phase_epoch && a.presence_level == b.presence_level &&
@@ -999,6 +1044,72 @@ TEST(SceneLayout, InstantJumpsAndUnchangedLayouts) {
   s.step();
   EXPECT_EQ(*s.frame_rect(2, prop::kFrame), (Rect{5, 0, 10, 10}));
   EXPECT_FALSE(s.store().is_moving(2, prop::kFrame));
+}
+
+// Each way a node's frame comes to hold a track, with another node whose
+// frame holds none beside it: the frame each shows is its track's lanes
+// while it has one, and its base otherwise, after a step too.
+TEST(SceneLayout, FrameShownByEachWriterOfAFrameTrack) {
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> write;
+  };
+  const LayoutMotion remount = LayoutMotion::remount();
+  const std::vector<Case> cases = {
+      {"placed",
+       [](Scene& s) {
+         s.place_frame(1, {5, 0, 100, 50});
+       }},
+      {"laid out at once",
+       [](Scene& s) {
+         s.layout_pass(1, {5, 0, 100, 50}, LayoutMotion::instant());
+       }},
+      {"laid out moving",
+       [&](Scene& s) {
+         s.layout_pass(1, {50, 0, 100, 50}, remount);
+       }},
+      {"animated",
+       [](Scene& s) {
+         s.animate_vec4(1, prop::kFrame, ValueKind::Geometry, {20, 0, 70, 50}, 0.3f, 0);
+       }},
+      {"set",
+       [](Scene& s) {
+         s.set_vec4(1, prop::kFrame, ValueKind::Geometry, {1, 2, 31, 42});
+       }},
+      {"travel handed over",
+       [&](Scene& s) {
+         s.start_travel(s.slot_of(1), {0, 0, 100, 50}, {400, 0, 400, 0}, remount);
+         s.advance_time(0.05);
+         s.step();
+         s.layout_pass(1, {60, 0, 100, 50}, remount);
+       }},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    insert(s, 1, std::nullopt, {0, 0, 100, 50});
+    insert(s, 2, std::nullopt, {0, 60, 100, 50});
+    s.step();
+    c.write(s);
+    for (int stepped = 0; stepped < 2; ++stepped) {
+      const std::uint32_t track = s.store().find(1, prop::kFrame);
+      ASSERT_NE(track, kNone) << c.name;
+      const std::span<const float> l = s.store().lane_values(track);
+      EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]}))
+          << c.name << " stepped " << stepped;
+      EXPECT_EQ(*s.frame_rect(2, prop::kFrame), (Rect{0, 60, 100, 50})) << c.name;
+      s.advance_time(s.store().time() + 0.05);
+      s.step();
+    }
+  }
+  // A node mounted again under the id of one whose frame held a track
+  // shows its own base.
+  Scene s;
+  insert(s, 1, std::nullopt, {0, 0, 100, 50});
+  s.layout_pass(1, {50, 0, 100, 50}, remount);
+  s.remove(1);
+  s.step();
+  insert(s, 1, std::nullopt, {7, 0, 10, 10});
+  EXPECT_EQ(*s.frame_rect(1, prop::kFrame), (Rect{7, 0, 10, 10}));
 }
 
 TEST(SceneLayout, LeadingEdgeLeadsTheMove) {

@@ -465,7 +465,7 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
 // of it when it is the row's root, and every other row settles as it would
 // alone.
 TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
-  enum class Change : std::uint8_t { None, Written, Moved };
+  enum class Change : std::uint8_t { None, Written, Moved, ShownElsewhere };
   struct Case {
     const char* what;
     Change change = Change::None;
@@ -480,8 +480,10 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       {"a middle row's root moved by a read-back", Change::Moved, MemoRowsView::kRows / 2, 0},
       {"a node inside a middle row moved by a read-back", Change::Moved, MemoRowsView::kRows / 2,
        3},
+      {"a middle row's root shown elsewhere", Change::ShownElsewhere, MemoRowsView::kRows / 2, 0},
   };
-  const std::array<const char*, 2> roads = {"", " (visits, read-backs)"};
+  const std::array<const char*, 3> roads = {"", " (visits, read-backs)",
+                                            " (visits, read-backs, no text test)"};
   for (const Case& c : cases)
     for (std::size_t road = 0; road < roads.size(); ++road) {
       auto rt = runtime_with_fonts(400, 2000);
@@ -505,10 +507,15 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
         init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
         rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
       }
-      (void)rt->motion.scene.step();
       std::vector<RetainedNode> nodes = second.nodes;
       RelayoutVisits visits = *second.visits;
       const auto index = static_cast<std::uint32_t>(runs[c.row].new_start + c.at);
+      if (c.change == Change::ShownElsewhere) {
+        const RetainedNode& n = nodes[index];
+        rt->motion.scene.place_frame(n.node_id,
+                                     Rect{n.local_pos.x + 5, n.local_pos.y, n.size.x, n.size.y});
+      }
+      (void)rt->motion.scene.step();
       if (c.change == Change::Written) {
         rt->motion.scene.set_scalar(nodes[index].node_id, prop::kOpacity, ValueKind::Fraction,
                                     0.5f);
@@ -528,8 +535,9 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       }
       const std::vector<std::uint64_t> none;
       const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
-      const SettleRequest request{none, none, [](std::uint64_t) { return true; }, false,
-                                  road == 0 ? nullptr : &visits};
+      std::function<bool(std::uint64_t)> text_unchanged;
+      if (road < 2) text_unchanged = [](std::uint64_t) { return true; };
+      const SettleRequest request{none, none, text_unchanged, false, road == 0 ? nullptr : &visits};
       EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, nodes, runs, &request), want)
           << c.what << roads[road];
     }

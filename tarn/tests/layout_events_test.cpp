@@ -91,6 +91,58 @@ TEST(ReportLayoutChanges, ReportsOnlyPastHalfAPointFromTheLastReport) {
   }
 }
 
+// A node that stops reporting forgets its last report, wherever it stood
+// among the others, and reports as new when it starts again.
+TEST(ReportLayoutChanges, AReporterThatStopsAndStartsAgainReportsAsNew) {
+  Tree t;
+  Runtime& rt = *t.rt;
+  const std::uint32_t rows[] = {t.item, add_node(rt, t.list, "b"), add_node(rt, t.list, "c")};
+  lay(rt, rows[1], {10, 60, 100, 30});
+  lay(rt, rows[2], {10, 100, 100, 30});
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> reported;
+  };
+  const auto reporting = [&](int row, bool on) {
+    auto& slot = handlers_of(rt, rows[row]).on_layout_tx;
+    if (on) {
+      slot = rect_slot();
+    } else {
+      slot = {};
+    }
+  };
+  const Step steps[] = {
+      {"first pass",
+       [&] {
+         for (int row = 0; row < 3; ++row)
+           reporting(row, true);
+       },
+       {"root/list/item", "root/list/b", "root/list/c"}},
+      {"at rest", [] {}, {}},
+      {"the last stops", [&] { reporting(2, false); }, {}},
+      {"the last starts again", [&] { reporting(2, true); }, {"root/list/c"}},
+      {"the middle stops", [&] { reporting(1, false); }, {}},
+      {"the middle starts again", [&] { reporting(1, true); }, {"root/list/b"}},
+      {"the first stops", [&] { reporting(0, false); }, {}},
+      {"the first starts again", [&] { reporting(0, true); }, {"root/list/item"}},
+      {"the last moves",
+       [&] {
+         lay(rt, rows[2], {10, 101, 100, 30});
+       },
+       {"root/list/c"}},
+  };
+  for (const Step& step : steps) {
+    rt.input.input_queue.clear();
+    step.change();
+    report_layout_changes(layout_event_records(rt), false, false);
+    std::vector<std::string> paths;
+    for (const input::LayoutTransform& e : queued<input::LayoutTransform>(rt))
+      paths.emplace_back(e.path.view());
+    EXPECT_EQ(paths, step.reported) << step.name;
+  }
+}
+
 TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderReports) {
   Tree t;
   const auto other = add_node(*t.rt, t.root, "other");

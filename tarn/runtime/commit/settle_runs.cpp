@@ -118,6 +118,18 @@ class RecordTest {
     const bool clean = scene_.clean_run(first, to - from);
     clean_ids_ = clean ? CleanIds{first, to - from, scene_.slot_of(first)} : CleanIds{};
     stretch_ = Stretch{from, to, as_carried(from, to), all_plain(from, to)};
+    vouched_ =
+        clean && stretch_.carried && stretch_.plain && !request_.text_unchanged && !asks_more_;
+  }
+
+  // The root's scene slot when the stretch last asked about holds the run
+  // and answered every test of its records: then only the root's frame is
+  // left to test. kNone otherwise. The stretch's runs follow one another
+  // with ids that follow on, so the ids of each part are those the scene
+  // answered clean for; no text test or list of the request is left.
+  [[nodiscard]] std::uint32_t vouched_slot(const ReuseRecord& r) const {
+    if (!vouched_ || !stretch_.holds(r.new_start, r.new_start + r.count)) return kNone;
+    return clean_ids_.slot_of(nodes_[r.new_start].node_id);
   }
 
   // Whether each record from `from` on settles against its counterpart in
@@ -262,18 +274,19 @@ class RecordTest {
   bool asks_more_;
   CleanIds clean_ids_;
   Stretch stretch_;
+  // Whether the stretch passed every test of its records but the roots'
+  // frames.
+  bool vouched_ = false;
   // The ids up to which the scene was asked for a stretch.
   std::uint64_t asked_to_ = 0;
 };
 
-// The scene's frame of the run's first node is its layout place in its
-// parent, less the parent's scroll offset, and no reorder motion shifts it.
-bool root_settles(const SettleRecords& records, RecordTest& test,
-                  std::span<const RetainedNode> new_nodes, std::uint64_t index,
-                  const RetainedNode& before) {
+// The scene's frame of the run's first node, which holds `slot`, is its
+// layout place in its parent, less the parent's scroll offset, and no
+// reorder motion shifts it.
+bool root_in_place(const SettleRecords& records, std::span<const RetainedNode> new_nodes,
+                   std::uint64_t index, std::uint32_t slot) {
   const RetainedNode& now = new_nodes[index];
-  const std::uint32_t slot = test.settled_slot(index, before);
-  if (slot == kNone) return false;
   const Scene& scene = records.motion.scene;
   const Rect frame =
       scene.frame_rect_at(slot, now.node_id, prop::kFrame).value_or(scene.node(slot).base_frame);
@@ -309,14 +322,18 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
     test.ask_stretch(runs.subspan(k));
+    const std::uint32_t vouched = test.vouched_slot(r);
     // The root's test includes the test of every record, so the rest of
     // the run starts after it either way.
-    const bool root = root_settles(records, test, new_nodes, r.new_start, old_nodes[r.old_start]);
+    const std::uint32_t slot =
+        vouched != kNone ? vouched : test.settled_slot(r.new_start, old_nodes[r.old_start]);
+    const bool root = slot != kNone && root_in_place(records, new_nodes, r.new_start, slot);
     if (!root && !request->first_ids.empty()) continue;
     const std::uint64_t from = root ? 0 : 1;
     if (from < r.count &&
-        test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
-                        r.ids_follow))
+        (vouched != kNone ||
+         test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
+                         r.ids_follow)))
       append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
   }
   return out;

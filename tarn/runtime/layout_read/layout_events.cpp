@@ -195,6 +195,48 @@ class LastReports {
   std::optional<std::unordered_map<std::uint64_t, std::size_t, base::FxIdHash>> index_;
 };
 
+// The pass's new memory, written over the last one while the pass finds
+// each node at the place the last one held it, as a pass over a tree that
+// kept its shape does: the entries are then overwritten where they were
+// just read, and no second list is written. From the first node found
+// elsewhere, or not at all, the entries go to a list of their own.
+class NextMemory {
+ public:
+  NextMemory(std::vector<ReportedRect>& memory, std::size_t reporters)
+      : memory_(memory), reporters_(reporters) {}
+
+  void keep(const ReportedRect* was, const ReportedRect& entry) {
+    if (!apart_ && was != nullptr && was == memory_.data() + in_place_) {
+      memory_[in_place_++].rect = entry.rect;
+      return;
+    }
+    if (!apart_) {
+      apart_ = true;
+      written_.reserve(reporters_);
+      written_.assign(memory_.begin(), memory_.begin() + static_cast<std::ptrdiff_t>(in_place_));
+    }
+    written_.push_back(entry);
+  }
+
+  // Nodes that left or stopped reporting since the last pass forget theirs.
+  void finish() {
+    if (apart_) {
+      memory_ = std::move(written_);
+    } else {
+      memory_.resize(in_place_);
+    }
+  }
+
+ private:
+  std::vector<ReportedRect>& memory_;
+  std::size_t reporters_;
+  // The entries written in place, from the first.
+  std::size_t in_place_ = 0;
+  // Whether the entries went to a list of their own, `written_`.
+  bool apart_ = false;
+  std::vector<ReportedRect> written_;
+};
+
 }  // namespace
 
 bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
@@ -225,8 +267,7 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
                        tree.summary.features.has(NodeFeature::Anchored);
   ReporterRects rects(cx, anchors);
   LastReports last(memory);
-  std::vector<ReportedRect> now;
-  now.reserve(reporters.size());
+  NextMemory next(memory, reporters.size());
   for (const std::uint32_t i : reporters) {
     if (!nobody_leaves && node_in_exit(tree, cx.motion, cx.paint, i)) continue;
     const RetainedNode& node = tree.nodes[i];
@@ -247,11 +288,10 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
         queued = true;
       }
     }
-    now.push_back({node.node_id, held});
+    next.keep(was, {node.node_id, held});
   }
   if (screen) drop_replaced<input::ScreenLayout>(cx.queue, waiting);
-  // Nodes that left or stopped reporting since the last pass forget theirs.
-  memory = std::move(now);
+  next.finish();
   return queued;
 }
 
