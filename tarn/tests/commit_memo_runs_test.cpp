@@ -808,6 +808,22 @@ El memo_card(const std::string& key, std::uint64_t memo_id) {
   return element;
 }
 
+// A column of `rows` memo cards keyed "r0", "r1", ..., memo ids from 1.
+El memo_card_rows(std::uint64_t rows) {
+  El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
+  for (std::uint64_t row = 0; row < rows; ++row)
+    root = std::move(root).child(memo_card("r" + std::to_string(row), row + 1));
+  return root;
+}
+
+// The records of the runs the last commit carried over and kept as they were.
+std::size_t kept_records(const Runtime& rt) {
+  std::size_t kept = 0;
+  for (const SettledRun& r : rt.commit.kept_runs)
+    kept += r.count;
+  return kept;
+}
+
 // Rows that stayed where they stood frame after frame leave placeholders
 // that vouch for their later records, which the next stay then does not
 // read; the run still ends at the record its entry names, or is flattened
@@ -825,20 +841,12 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersEndsWhereItsEntrySays) {
   };
   for (const Case& c : cases) {
     test::ViewWindow w;
-    w.view = [] {
-      El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
-      for (std::uint64_t row = 0; row < kRows; ++row)
-        root = std::move(root).child(memo_card("r" + std::to_string(row), row + 1));
-      return root;
-    };
+    w.view = [] { return memo_card_rows(kRows); };
     for (int i = 0; i < 3; ++i)
       w.show();
     w.rt->commit.state.memo.entries.at(kRows / 2).range.last_id += c.last_id_shift;
     w.show();
-    std::size_t kept = 0;
-    for (const SettledRun& r : w.rt->commit.kept_runs)
-      kept += r.count;
-    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(kept_records(*w.rt), c.kept) << c.what;
     for (std::uint64_t row = 0; row < kRows; ++row)
       EXPECT_NE(w.node("r" + std::to_string(row) + "/3"), nullptr) << c.what << ": " << row;
   }
@@ -882,20 +890,12 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersIsCheckedAgainWhereItsSlotsKeysMa
   };
   for (const Case& c : cases) {
     test::ViewWindow w;
-    w.view = [] {
-      El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
-      for (std::uint64_t row = 0; row < kRows; ++row)
-        root = std::move(root).child(memo_card("r" + std::to_string(row), row + 1));
-      return root;
-    };
+    w.view = [] { return memo_card_rows(kRows); };
     for (int i = 0; i < 3; ++i)
       w.show();
     c.spoil(*w.rt, w.index_of("r" + std::to_string(kRows / 2)));
     w.show();
-    std::size_t kept = 0;
-    for (const SettledRun& r : w.rt->commit.kept_runs)
-      kept += r.count;
-    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(kept_records(*w.rt), c.kept) << c.what;
     const std::span<const std::uint64_t> keys = w.rt->layout.slot_keys();
     for (const RetainedNode& n : w.rt->tree.nodes) {
       ASSERT_LT(n.layout_index, keys.size()) << c.what << ": " << n.path;
