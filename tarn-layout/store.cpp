@@ -16,6 +16,30 @@ std::uint64_t next_pass() {
   return passes.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// Claims `slots` in `owners` for the owners from `first_owner` on, each
+// once tested to lie below `size`, to be unclaimed and to be `clean`; at
+// the first that is not, puts back the claims made and answers false. A
+// slot is claimed only once tested, so each claim put back was of an
+// unclaimed slot, a slot the run names twice included. Inlined and
+// unrolled: a memo frame claims runs of about ten slots by the hundred, and
+// the loop's own steps cost about as much as the tests.
+template <class Clean>
+[[gnu::always_inline]] inline bool claim_each(std::span<std::uint32_t> owners, std::size_t size,
+                                              std::span<const std::uint32_t> slots,
+                                              std::uint32_t first_owner, Clean clean) {
+  std::uint32_t owner = first_owner;
+#pragma GCC unroll 4
+  for (const std::uint32_t index : slots) {
+    if (index >= size || owners[index] != LayoutStore::kUnclaimed || !clean(index)) {
+      for (const std::uint32_t claimed : slots.first(owner - first_owner))
+        owners[claimed] = LayoutStore::kUnclaimed;
+      return false;
+    }
+    owners[index] = owner++;
+  }
+  return true;
+}
+
 }  // namespace
 
 LayoutStore LayoutStore::with_capacity(std::size_t n) {
@@ -324,27 +348,23 @@ void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
 }
 
 // Inlined: a memo frame keeps hundreds of runs this way, and the call cost
-// about as much as the tests. A slot is claimed only once tested, so each
-// claim put back was of an unclaimed slot, a slot the run names twice
-// included.
+// about as much as the tests. Only a pass that may find dirty slots it did
+// not claim reads the nodes; the others test the owners' table alone, which
+// grows and shrinks with the nodes (`update_node`, `compact`), so that its
+// bound is theirs.
 [[gnu::always_inline]] inline bool LayoutStore::claim_free(std::span<const std::uint32_t> slots,
                                                            std::uint32_t first_owner) {
   const std::span<std::uint32_t> owners(slot_owner);
-  const std::span<const LayoutNode> held(nodes);
-  const std::size_t size = std::min(owners.size(), held.size());
-  std::uint32_t owner = first_owner;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const std::uint32_t index = slots[i];
-    if (index >= size || owners[index] != kUnclaimed ||
-        (!dirty_only_claimed_ && held[index].dirty())) {
-      for (const std::uint32_t claimed : slots.first(i))
-        owners[claimed] = kUnclaimed;
-      return false;
-    }
-    owners[index] = owner++;
-  }
-  seen += slots.size();
-  return true;
+  const bool claimed =
+      dirty_only_claimed_
+          ? claim_each(owners, owners.size(), slots, first_owner,
+                       [](std::uint32_t) { return true; })
+          : claim_each(owners, std::min(owners.size(), nodes.size()), slots, first_owner,
+                       [held = std::span<const LayoutNode>(nodes)](std::uint32_t index) {
+                         return !held[index].dirty();
+                       });
+  if (claimed) seen += slots.size();
+  return claimed;
 }
 
 // The last pass's keep left the run's children side by side from

@@ -469,7 +469,9 @@ TEST(LayoutStore, AKeptRunEndsAsItsNodesKeptOneByOne) {
 // inside the store, is not yet claimed by this pass and is not dirty: then
 // it ends as a keep of held boxes leaves it, whether told where the last
 // keep put its children or not; else every owner, count and child entry
-// stays as it was.
+// stays as it was. So in a pass that began with no slot dirty, and in one
+// that may find dirty slots it did not claim (a node outside the run left
+// dirty and queued), which tests the nodes too.
 TEST(LayoutStore, AFreeRunIsKeptAsAKeepOfHeldBoxesKeepsItAndAnyOtherLeftAsItWas) {
   struct Case {
     const char* what;
@@ -512,44 +514,56 @@ TEST(LayoutStore, AFreeRunIsKeptAsAKeepOfHeldBoxesKeepsItAndAnyOtherLeftAsItWas)
        run, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunTree tested = build_run_tree();
-    RunTree held = build_run_tree();
-    // A pass that keeps the run, so that the next one may be told where
-    // its children went, then the pass up to the keep.
-    const auto lead_up = [&c](RunTree& t) {
-      t.store.begin_frame();
-      t.store.keep_node(t.before, 0);
-      const KeptChildren last = t.store.keep_run(t.run, 1, LayoutStore::KeptBoxes::Held);
-      end_frame(t);
-      t.store.begin_frame();
-      t.store.keep_node(t.before, 0);
-      c.before_keep(t);
-      return c.told_last ? std::optional(last) : std::nullopt;
-    };
-    const std::optional<KeptChildren> tested_last = lead_up(tested);
-    const std::optional<KeptChildren> held_last = lead_up(held);
-    const std::vector<std::uint32_t> owners = tested.store.slot_owner;
-    const std::vector<std::uint32_t> children = tested.store.children;
-    const std::uint64_t seen = tested.store.seen;
-    const std::vector<std::uint32_t> slots = c.slots(tested);
-    const std::optional<KeptChildren> kept = tested.store.keep_free_run(slots, 1, tested_last);
-    ASSERT_EQ(kept.has_value(), c.kept);
-    if (!c.kept) {
-      EXPECT_EQ(tested.store.slot_owner, owners);
-      EXPECT_EQ(tested.store.children, children);
-      EXPECT_EQ(tested.store.seen, seen);
-      continue;
+    for (const bool dirty_outside : {false, true}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(dirty_outside ? "a dirty node outside the run"
+                                 : "no dirty node outside the run");
+      RunTree tested = build_run_tree();
+      RunTree held = build_run_tree();
+      // A pass that keeps the run, so that the next one may be told where
+      // its children went, then the pass up to the keep.
+      const auto lead_up = [&c, dirty_outside](RunTree& t) {
+        t.store.begin_frame();
+        t.store.keep_node(t.before, 0);
+        const KeptChildren last = t.store.keep_run(t.run, 1, LayoutStore::KeptBoxes::Held);
+        end_frame(t);
+        if (dirty_outside) {
+          const std::uint32_t below = t.store.child(t.store.node(t.before), 0);
+          t.store.node(below).children_word |= LayoutNode::kDirty;
+          t.store.dirty.push_back(below);
+        }
+        t.store.begin_frame();
+        t.store.keep_node(t.before, 0);
+        c.before_keep(t);
+        return c.told_last ? std::optional(last) : std::nullopt;
+      };
+      const std::optional<KeptChildren> tested_last = lead_up(tested);
+      const std::optional<KeptChildren> held_last = lead_up(held);
+      if (dirty_outside) {
+        EXPECT_FALSE(tested.store.dirty_only_claimed());
+      }
+      const std::vector<std::uint32_t> owners = tested.store.slot_owner;
+      const std::vector<std::uint32_t> children = tested.store.children;
+      const std::uint64_t seen = tested.store.seen;
+      const std::vector<std::uint32_t> slots = c.slots(tested);
+      const std::optional<KeptChildren> kept = tested.store.keep_free_run(slots, 1, tested_last);
+      ASSERT_EQ(kept.has_value(), c.kept);
+      if (!c.kept) {
+        EXPECT_EQ(tested.store.slot_owner, owners);
+        EXPECT_EQ(tested.store.children, children);
+        EXPECT_EQ(tested.store.seen, seen);
+        continue;
+      }
+      const KeptChildren twin =
+          held.store.keep_run(slots, 1, LayoutStore::KeptBoxes::Held, held_last);
+      EXPECT_EQ(kept->first_slot, twin.first_slot);
+      EXPECT_EQ(kept->slots, twin.slots);
+      EXPECT_EQ(kept->start, twin.start);
+      EXPECT_EQ(kept->count, twin.count);
+      expect_same_children(tested, held);
+      EXPECT_EQ(tested.store.slot_owner, held.store.slot_owner);
+      EXPECT_EQ(tested.store.seen, held.store.seen);
     }
-    const KeptChildren twin =
-        held.store.keep_run(slots, 1, LayoutStore::KeptBoxes::Held, held_last);
-    EXPECT_EQ(kept->first_slot, twin.first_slot);
-    EXPECT_EQ(kept->slots, twin.slots);
-    EXPECT_EQ(kept->start, twin.start);
-    EXPECT_EQ(kept->count, twin.count);
-    expect_same_children(tested, held);
-    EXPECT_EQ(tested.store.slot_owner, held.store.slot_owner);
-    EXPECT_EQ(tested.store.seen, held.store.seen);
   }
 }
 
