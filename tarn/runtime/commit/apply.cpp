@@ -529,7 +529,7 @@ class ApplyPass {
   // carry of most of it, is indexed by the old tree's table as it stands:
   // the new list is indexed only when a pass needs the index itself.
   void index_new_list() {
-    if (ids_stand_at_old_indexes(out_.nodes, records_.tree, out_.reuse_records)) {
+    if (ids_stand_at_old_indexes(out_.nodes, records_.tree, moved_runs())) {
       ids_at_old_indexes_ = true;
       old_ids_ = nullptr;
       return;
@@ -1065,7 +1065,7 @@ class ApplyPass {
       // What the commit moved over belongs to the new list now; what is
       // left is released, all but the placeholders the next flatten may
       // fill again.
-      make_spare_around(old, out_.reuse_records);
+      make_spare_around(old, moved_runs());
       records_.tree.spare_nodes = std::move(old);
       records_.commit.state.placeholders.hand_over();
       return;
@@ -1171,6 +1171,17 @@ class ApplyPass {
   std::span<const ReuseRecord> carried_runs() const {
     if (!all_survive_) return {};
     return out_.reuse_records;
+  }
+
+  // The runs for the passes that join the moved ones among them themselves
+  // (`ids_stand_at_old_indexes`, `make_spare_around`), which then find
+  // their stretches without reading every run: the summary's, joined
+  // already, when there are any. Those are there only when every run lies
+  // inside both lists, where no start plus count wraps: a stretch of moved
+  // runs that follow one another is then the same joined once or twice.
+  [[nodiscard]] std::span<const ReuseRecord> moved_runs() const {
+    if (summary_runs_.empty()) return out_.reuse_records;
+    return summary_runs_;
   }
 
   // The carried runs as the tree's summary takes them.
