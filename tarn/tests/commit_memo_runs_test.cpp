@@ -993,6 +993,8 @@ TEST(MemoReuseRunChecks, OldPathContinues) {
       {"#0/x#", "#0", "x#", 0, true},
       {"#0/a/b", "#0", "a/b", 0, false},
       {"#0/a%2F", "#0", "a/b", 0, false},
+      {"#0/a/", "#0", "a/", 0, false},
+      {"#0/5%", "#0", "5%", 0, false},
       {"#0/ab", "#0", "a", 0, false},
       {"#0/#1", "#0", "#1", 1, false},
       {"#0/#2", "#0", std::nullopt, 3, false},
