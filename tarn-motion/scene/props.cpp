@@ -367,14 +367,12 @@ std::optional<Rect> Scene::frame_rect_at(std::uint32_t slot, NodeId id, PropId p
   // Every write that opens a track of one of the node's channels adopts it,
   // which sets the channel's held bit, and only a travel's end clears a bit,
   // with its track: a node without the bit holds no track of the channel,
-  // and its key is not looked up. Once some node's frame has a track, every
-  // root of the runs a commit carries is asked so.
+  // and its key is not looked up.
   const bool may_hold = p >= prop::kChannels || (nodes_[slot].held >> p & 1u) != 0;
   if (std::uint32_t track = may_hold ? store_.find(id, p) : kNone; track != kNone) {
     auto l = store_.lane_values(track);
     return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
   }
-  // Asked of the frame for every root of the runs a commit carries.
   if (p == prop::kFrame) return rect_of_lanes(frame_lanes(nodes_[slot].base_frame));
   return base_rect(slot, p);
 }

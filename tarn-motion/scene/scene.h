@@ -535,26 +535,30 @@ class Scene {
     if (slot == kNone) return false;
     const SceneNode& n = nodes_[slot];
     if (n.presence_state != PresenceState::Present || n.travelling) return false;
-    // The slot is known: the node is not looked up again, and a frame
-    // without a track is read from the node in place, by way of its corners
-    // as the base value gives it. A node whose held bit says it holds no
-    // frame track holds none (see `frame_rect_at`).
-    Rect frame;
-    const bool may_hold = (n.held >> prop::kFrame & 1u) != 0;
-    if (const std::uint32_t track = may_hold ? store_.find(id, prop::kFrame) : kNone;
-        track != kNone) {
-      auto l = store_.lane_values(track);
-      frame = Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
-    } else {
-      const Rect& f = n.base_frame;
-      const float x1 = f.x + f.width;
-      const float y1 = f.y + f.height;
-      frame = Rect{f.x, f.y, x1 - f.x, y1 - f.y};
-    }
+    const Rect frame = frame_at(slot, id);
     if (!(frame.x == r.x && frame.y == r.y && frame.width == r.width && frame.height == r.height)) {
       return false;
     }
     return !store_.owner_is_moving(id);
+  }
+  // The frame of the node at `slot`, whose id is `id`, as `frame_rect_at`
+  // gives it. The slot is known: the node is not looked up again, and a
+  // frame without a track is read from the node in place, by way of its
+  // corners as the base value gives it. A node whose held bit says it holds
+  // no frame track holds none (see `frame_rect_at`). Inline: a commit asks
+  // it of every node it keeps and of every root of the runs it carries.
+  [[nodiscard, gnu::always_inline]] Rect frame_at(std::uint32_t slot, NodeId id) const {
+    const SceneNode& n = nodes_[slot];
+    const bool may_hold = (n.held >> prop::kFrame & 1u) != 0;
+    if (const std::uint32_t track = may_hold ? store_.find(id, prop::kFrame) : kNone;
+        track != kNone) {
+      auto l = store_.lane_values(track);
+      return Rect{l[0], l[1], l[2] - l[0], l[3] - l[1]};
+    }
+    const Rect& f = n.base_frame;
+    const float x1 = f.x + f.width;
+    const float y1 = f.y + f.height;
+    return Rect{f.x, f.y, x1 - f.x, y1 - f.y};
   }
 
   [[nodiscard]] bool has_track(std::uint32_t slot, PropId prop) const;

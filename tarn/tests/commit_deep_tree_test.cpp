@@ -114,6 +114,7 @@ TEST(TreeExtent, AMemoRecordCountsAlikeWhereverItStands) {
       {"keys repeat", repeats, 2, 3, 1},
       {"keys repeat, twice", El{}.child(repeats).child(repeats), 3, 7, 2},
       {"keys repeat, a virtual list", El(repeats).virtualize(), 2, 3},
+      {"keys repeat, a virtual list below", El{}.child(El(repeats).virtualize()), 3, 4},
       {"keys repeat, a child of its own", El(repeats).child(El{}.key("b")), 2, 4, 1},
       {"keys apart", apart, 2, 2},
       {"keys apart, a child of its own repeats one", El(apart).child(El{}.key("a")), 2, 3, 1},

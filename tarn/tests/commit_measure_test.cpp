@@ -393,6 +393,96 @@ struct MemoRowsView final : AppView {
   bool grown = false;
 };
 
+// Two lists of memoised rows side by side, each row a box holding a text.
+struct TwoListsView final : AppView {
+  static constexpr std::size_t kRows = 3;
+
+  El view() override {
+    const auto list = [](std::string key, std::uint64_t first_id) {
+      El line = El{}.key(std::move(key)).column();
+      for (std::size_t i = 0; i < kRows; ++i) {
+        El row = El{}.key("row" + std::to_string(i))
+                     .height(Dimension::points(20))
+                     .child(El{}.child(el::text("row")));
+        El element = row;
+        element.children_list.clear();
+        const std::uint64_t id = first_id + i;
+        element.memo = base::Rc<MemoRecord>::make(MemoRecord{std::move(row), id, id, 1});
+        line = std::move(line).child(std::move(element));
+      }
+      return line;
+    };
+    return El{}.key("lists").child(list("left", 1)).child(list("right", 100));
+  }
+};
+
+// A carried row's root settles where the scene shows it at its layout place
+// less its own list's scroll offset, whichever list the row before it was
+// in.
+TEST(CommitMeasure, ARunsRootIsShownLessItsOwnParentsScrollOffset) {
+  struct Offsets {
+    float left = 0.0f;
+    float right = 0.0f;
+  };
+  struct Case {
+    const char* what;
+    Offsets shown;
+    Offsets scrolled;
+    bool left_whole = true;
+    bool right_whole = true;
+  };
+  const std::vector<Case> cases = {
+      {"neither list scrolled", {}, {}},
+      {"each list shown at its own offset", {10, 30}, {10, 30}},
+      {"the right list shown at the left one's offset", {10, 10}, {10, 30}, true, false},
+      {"the left list shown unscrolled", {0, 30}, {10, 30}, false, true},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 300);
+    TwoListsView view;
+    commit_and_apply(*rt, view);
+    CommitOutput second;
+    rt->build_and_measure(second, view);
+    const std::vector<ReuseRecord>& runs = second.reuse_records;
+    ASSERT_EQ(runs.size(), 2 * TwoListsView::kRows) << c.what;
+    const std::uint64_t left = node_at(second.nodes, "tarn-frame/lists/left").node_id;
+    const auto in_left = [&](const ReuseRecord& r) {
+      return second.nodes[*second.nodes[r.new_start].parent].node_id == left;
+    };
+    for (const RetainedNode& n : second.nodes) {
+      NodeInit init;
+      init.frame = Rect{n.local_pos.x, n.local_pos.y, n.size.x, n.size.y};
+      rt->motion.scene.insert_node(n.node_id, std::nullopt, init, PresenceRecord{}, 0);
+    }
+    for (const ReuseRecord& r : runs) {
+      const RetainedNode& root = second.nodes[r.new_start];
+      const float shown = in_left(r) ? c.shown.left : c.shown.right;
+      rt->motion.scene.place_frame(
+          root.node_id, Rect{root.local_pos.x, root.local_pos.y - shown, root.size.x, root.size.y});
+    }
+    (void)rt->motion.scene.step();
+    // The lists' scroll states, found by their paths as a window's are.
+    const std::uint64_t right = node_at(second.nodes, "tarn-frame/lists/right").node_id;
+    rt->tree.path_ids.try_emplace("tarn-frame/lists/left", left);
+    rt->tree.path_ids.try_emplace("tarn-frame/lists/right", right);
+    rt->scroll.states.state(left).y = c.scrolled.left;
+    rt->scroll.states.state(right).y = c.scrolled.right;
+    std::vector<SettledRun> want;
+    for (const ReuseRecord& r : runs) {
+      if (in_left(r) ? c.left_whole : c.right_whole) {
+        append_joined(want, SettledRun{r.new_start, r.old_start, r.count});
+      } else {
+        append_joined(want, SettledRun{r.new_start + 1, r.old_start + 1, r.count - 1});
+      }
+    }
+    const std::vector<std::uint64_t> none;
+    const SettleRecords records{rt->motion, rt->tree, rt->scroll.states};
+    const SettleRequest request{none, none, nullptr, false, nullptr};
+    EXPECT_EQ(settle_reused_runs(records, rt->tree.nodes, second.nodes, runs, &request), want)
+        << c.what;
+  }
+}
+
 // The relayout of a commit that carried its memo runs tells which nodes
 // its read-backs reached; every carried node outside that still holds its
 // old record's id and boxes, so the settle, which then does not read the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -316,6 +317,46 @@ TEST(MemoRuns, ARunWhoseEntryStandsIsFiledByWhereItStarts) {
     EXPECT_EQ(filed.range.last_id, c.last_id) << c.what;
     EXPECT_EQ(filed.inputs, c.runs.back().inputs) << c.what;
     EXPECT_FALSE(filed.filed) << c.what;
+  }
+}
+
+// A run stands only under the inputs it was recorded with: every field
+// tells, and the floats compare as numbers.
+TEST(MemoRuns, InputsAreEqualOnlyWhenEveryFieldIs) {
+  const auto with = [](const std::function<void(MemoInputs&)>& change) {
+    MemoInputs inputs;
+    change(inputs);
+    return inputs;
+  };
+  const auto tinted = [&](Color tint) { return with([tint](MemoInputs& i) { i.tint = tint; }); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    MemoInputs a;
+    MemoInputs b;
+    bool equal;
+  } cases[] = {
+      {"the defaults", {}, {}, true},
+      {"the spring's duration", {}, with([](MemoInputs& i) { i.spring_duration = 0.5f; }), false},
+      {"the spring's bounce", {}, with([](MemoInputs& i) { i.spring_bounce = 0.2f; }), false},
+      {"the scale", {}, with([](MemoInputs& i) { i.scale = 2.0f; }), false},
+      {"a tint against none", {}, with([](MemoInputs& i) { i.tint = Color{}; }), false},
+      {"two tints", tinted(Color{1, 0, 0, 1}), tinted(Color{0, 1, 0, 1}), false},
+      {"the same tint", tinted(Color{1, 0, 0, 1}), tinted(Color{1, 0, 0, 1}), true},
+      {"the mode", {}, with([](MemoInputs& i) { i.mode = 1; }), false},
+      {"the axis", {}, with([](MemoInputs& i) { i.axis = false; }), false},
+      {"inherited bit 3", {}, with([](MemoInputs& i) { i.inherited_3 = 1; }), false},
+      {"inherited bit 9", {}, with([](MemoInputs& i) { i.inherited_9 = 1; }), false},
+      {"the direction", {}, with([](MemoInputs& i) { i.rtl = true; }), false},
+      {"a direction set", {}, with([](MemoInputs& i) { i.direction_set = 1; }), false},
+      {"a NaN scale on both", with([&](MemoInputs& i) { i.scale = nan; }),
+       with([&](MemoInputs& i) { i.scale = nan; }), false},
+      {"a scale of minus zero", with([](MemoInputs& i) { i.scale = 0.0f; }),
+       with([](MemoInputs& i) { i.scale = -0.0f; }), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what;
   }
 }
 
@@ -993,6 +1034,8 @@ TEST(MemoReuseRunChecks, OldPathContinues) {
       {"#0/x#", "#0", "x#", 0, true},
       {"#0/a/b", "#0", "a/b", 0, false},
       {"#0/a%2F", "#0", "a/b", 0, false},
+      {"#0/a/", "#0", "a/", 0, false},
+      {"#0/5%", "#0", "5%", 0, false},
       {"#0/ab", "#0", "a", 0, false},
       {"#0/#1", "#0", "#1", 1, false},
       {"#0/#2", "#0", std::nullopt, 3, false},

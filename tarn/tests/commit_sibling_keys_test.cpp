@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarn/el/el.h"
@@ -48,6 +50,52 @@ TEST(SiblingKeys, PairwiseUpToEightAndHashedBeyond) {
               "for source locations); give siblings unique keys");
     EXPECT_EQ(keys_of(e).back(), "k0#dup1");
     EXPECT_TRUE(keys_unique(e));
+  }
+}
+
+// `keys` with the keys at the given places replaced.
+std::vector<std::string> with(std::vector<std::string> keys,
+                              const std::vector<std::pair<std::size_t, std::string>>& changes) {
+  for (const auto& [at, key] : changes)
+    keys[at] = key;
+  return keys;
+}
+
+std::vector<std::string> part(const std::vector<std::string>& keys, std::size_t from,
+                              std::size_t to) {
+  return {keys.begin() + static_cast<std::ptrdiff_t>(from),
+          keys.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+// A long level checked once is remembered when it holds no repeat; a level
+// that follows is answered from it only when it carries the same keys.
+TEST(SiblingKeys, ALongLevelSeenBeforeIsAnsweredByItsKeysAlone) {
+  const std::vector<std::string> seen = with(distinct(30), {{0, "a"}, {1, "ab"}, {2, "c"}});
+  std::vector<std::string> one_more = seen;
+  one_more.push_back("k4");
+  struct Case {
+    const char* what;
+    std::vector<std::string> memo_keys;
+    std::vector<std::string> own_keys;
+    bool unique;
+  };
+  const std::vector<Case> cases = {
+      {"the same keys", {}, seen, true},
+      {"one key repeating another", {}, with(seen, {{29, "k3"}}), false},
+      {"a key cut to the start of its remembered one", {}, with(seen, {{1, "a"}}), false},
+      {"the same bytes cut between other keys", {}, with(seen, {{1, "a"}, {2, "bc"}}), false},
+      {"a key more, repeating one", {}, one_more, false},
+      {"the memo slot's children with the own", part(seen, 0, 10), part(seen, 10, 30), true},
+      {"the memo slot's children repeating an own one", part(seen, 0, 10), part(seen, 9, 29),
+       false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(keys_unique(with_keys(seen)));
+    El level = with_keys(c.own_keys);
+    if (!c.memo_keys.empty())
+      level.memo = base::Rc<MemoRecord>::make(MemoRecord{with_keys(c.memo_keys), 1, 1, 1});
+    EXPECT_EQ(keys_unique(level), c.unique) << c.what;
+    EXPECT_EQ(keys_unique(level), c.unique) << c.what << ", checked again";
   }
 }
 

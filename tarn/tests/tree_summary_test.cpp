@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/tests/clocked_window.h"
@@ -203,6 +204,109 @@ TEST(TreeSummary, RunsTakenOverUnchangedGiveTheSummaryGatheredAfresh) {
     EXPECT_EQ(list_features(app.rt->tree.nodes, last, joined),
               list_features(app.rt->tree.nodes, TreeSummary{}, {}))
         << c.name;
+  }
+}
+
+// Runs that cannot stand for their nodes leave every node to be looked at,
+// also when the runs before the one that fails were taken already.
+TEST(TreeSummary, RunsThatCannotStandForTheirNodesLeaveEveryNodeToBeLookedAt) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<ReuseRecord>&, TreeSummary&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"the last run past the new list",
+       [](std::vector<ReuseRecord>& runs, TreeSummary&) { runs.back().count = 1000; }},
+      {"the last run past the old list",
+       [](std::vector<ReuseRecord>& runs, TreeSummary& last) {
+         runs.back().old_start = last.node_count;
+       }},
+      {"the last two runs out of order",
+       [](std::vector<ReuseRecord>& runs, TreeSummary&) {
+         std::swap(runs[runs.size() - 2], runs.back());
+       }},
+      {"the last run over the one before",
+       [](std::vector<ReuseRecord>& runs, TreeSummary&) {
+         runs.back().new_start = runs[runs.size() - 2].new_start;
+       }},
+      {"no summary gathered", [](std::vector<ReuseRecord>&, TreeSummary& last) { last.stamp = 0; }},
+  };
+  for (const Case& c : cases) {
+    bool changed = false;
+    test::ViewWindow app;
+    app.view = [&] {
+      El root = column("root");
+      for (const char* key : {"a", "b", "c", "d"}) {
+        El row = box(key, 100, 20).child(el::text(key).key(std::string(key) + "-label"));
+        row.semantics_mut().edit_field.emplace();
+        root = std::move(root).child(std::move(row));
+      }
+      return std::move(root).child(box(changed ? "again" : "e", 100, 20));
+    };
+    app.show();
+    TreeSummary last = app.rt->tree.summary;
+    const std::vector<RetainedNode> last_nodes = app.rt->tree.nodes;
+    changed = true;
+    app.show();
+    std::vector<ReuseRecord> runs =
+        rows_taken_over(last_nodes, app.rt->tree.nodes, {"a", "b", "c", "d"});
+    c.spoil(runs, last);
+    const std::span<const RetainedNode> nodes = app.rt->tree.nodes;
+    EXPECT_TRUE(summary_runs(last, nodes.size(), runs).empty()) << c.name;
+    EXPECT_EQ(edit_field_nodes(nodes, last, last_nodes.size(), runs), std::nullopt) << c.name;
+    EXPECT_EQ(summarize_tree(app.rt->tree, last, runs), summarize_tree(app.rt->tree)) << c.name;
+    EXPECT_EQ(list_features(nodes, last, runs), list_features(nodes, TreeSummary{}, {})) << c.name;
+  }
+}
+
+// The apply step hands the summary's runs, joined once, to the passes that
+// join the moved runs among them themselves: the spare list made around
+// them is the one made around the runs as the flatten gave them.
+TEST(TreeSummary, TheSummaryRunsMakeTheSpareListAsTheCommitRunsDo) {
+  constexpr std::uint64_t kNodes = 10;
+  const auto run = [](RunCarry carry, std::uint64_t at, std::uint64_t from, std::uint64_t count) {
+    return ReuseRecord{.new_start = at, .old_start = from, .count = count, .carry = carry};
+  };
+  constexpr RunCarry kMoved = RunCarry::Moved;
+  constexpr RunCarry kCopied = RunCarry::Copied;
+  struct Case {
+    const char* name;
+    std::vector<ReuseRecord> runs;
+  };
+  const std::vector<Case> cases = {
+      {"rows moved side by side", {run(kMoved, 0, 0, 3), run(kMoved, 3, 3, 3)}},
+      {"a copied run beside a moved one", {run(kMoved, 0, 0, 6), run(kCopied, 6, 6, 2)}},
+      {"a moved run beside a copied one", {run(kCopied, 0, 0, 2), run(kMoved, 2, 2, 6)}},
+      {"an empty run between moved ones",
+       {run(kMoved, 0, 0, 3), run(kMoved, 3, 7, 0), run(kMoved, 3, 3, 3)}},
+      {"moved runs that swapped places", {run(kMoved, 0, 5, 5), run(kMoved, 5, 0, 5)}},
+  };
+  TreeSummary last;
+  last.stamp = 1;
+  last.node_count = kNodes;
+  for (const Case& c : cases) {
+    // The old list as the commit leaves it: a placeholder where a run moved
+    // out, the node as it was elsewhere.
+    const auto old_list = [&] {
+      std::vector<RetainedNode> nodes(kNodes);
+      for (std::uint64_t i = 0; i < kNodes; ++i)
+        nodes[i].node_id = i + 1;
+      for (const ReuseRecord& r : c.runs)
+        for (std::uint64_t i = r.old_start; r.carry == kMoved && i < r.old_start + r.count; ++i)
+          nodes[i].taken = 1;
+      return nodes;
+    };
+    const std::vector<ReuseRecord> joined = summary_runs(last, kNodes, c.runs);
+    ASSERT_FALSE(joined.empty()) << c.name;
+    std::vector<RetainedNode> around_runs = old_list();
+    commit::make_spare_around(around_runs, c.runs);
+    std::vector<RetainedNode> around_joined = old_list();
+    commit::make_spare_around(around_joined, joined);
+    ASSERT_EQ(around_joined.size(), around_runs.size()) << c.name;
+    for (std::size_t i = 0; i < around_runs.size(); ++i) {
+      EXPECT_EQ(around_joined[i].node_id, around_runs[i].node_id) << c.name << " at " << i;
+      EXPECT_EQ(around_joined[i].taken, around_runs[i].taken) << c.name << " at " << i;
+    }
   }
 }
 

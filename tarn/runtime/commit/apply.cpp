@@ -529,7 +529,7 @@ class ApplyPass {
   // carry of most of it, is indexed by the old tree's table as it stands:
   // the new list is indexed only when a pass needs the index itself.
   void index_new_list() {
-    if (ids_stand_at_old_indexes(out_.nodes, records_.tree, out_.reuse_records)) {
+    if (ids_stand_at_old_indexes(out_.nodes, records_.tree, joined_runs())) {
       ids_at_old_indexes_ = true;
       old_ids_ = nullptr;
       return;
@@ -593,7 +593,7 @@ class ApplyPass {
     for (std::uint32_t i = 0; i < records_.tree.nodes.size(); ++i)
       moving[i] =
           records_.motion.scene.store().owner_is_moving(records_.tree.nodes[i].node_id) ? 1 : 0;
-    if (!unseen_pass_due(records_.tree.nodes.size(), old_of, moving, out_.reuse_records)) return;
+    if (!unseen_pass_due(records_.tree.nodes.size(), old_of, moving, joined_runs())) return;
     unseen_ = unseen_presence(unseen_inputs(old_of, moving, false));
   }
 
@@ -603,7 +603,7 @@ class ApplyPass {
   // moves rather than the whole list.
   void find_unseen_in_place() {
     const std::vector<std::uint32_t> moving = moving_nodes();
-    if (!outside_kept_runs(moving, out_.reuse_records)) return;
+    if (!outside_kept_runs(moving, joined_runs())) return;
     unseen_ = unseen_presence_of(unseen_inputs({}, {}, true), moving);
   }
 
@@ -1065,7 +1065,7 @@ class ApplyPass {
       // What the commit moved over belongs to the new list now; what is
       // left is released, all but the placeholders the next flatten may
       // fill again.
-      make_spare_around(old, out_.reuse_records);
+      make_spare_around(old, joined_runs());
       records_.tree.spare_nodes = std::move(old);
       records_.commit.state.placeholders.hand_over();
       return;
@@ -1171,6 +1171,19 @@ class ApplyPass {
   std::span<const ReuseRecord> carried_runs() const {
     if (!all_survive_) return {};
     return out_.reuse_records;
+  }
+
+  // The runs for the passes that join the moved ones among them themselves
+  // (`ids_stand_at_old_indexes`, `make_spare_around`) or ask which nodes
+  // they cover (`outside_kept_runs`, `unseen_pass_due`), which then find
+  // their answers without reading every run: the summary's, joined
+  // already, when there are any. Those are there only when every run lies
+  // inside both lists, where no start plus count wraps: a stretch of moved
+  // runs that follow one another is then the same joined once or twice,
+  // and the joined runs cover the nodes the runs do.
+  [[nodiscard]] std::span<const ReuseRecord> joined_runs() const {
+    if (summary_runs_.empty()) return out_.reuse_records;
+    return summary_runs_;
   }
 
   // The carried runs as the tree's summary takes them.

@@ -224,7 +224,10 @@ std::optional<ReusableRun> reusable_run(const El& element, const commit::MemoInp
   const MemoEntry& entry = *found;
   const std::optional<std::span<RetainedNode>> run = recorded_run(entry, cx);
   if (!run || entry.inputs != inputs || !entry.aspects_current) return std::nullopt;
-  if (!memo_reuse_compare(element, record, true)) return std::nullopt;
+  // The strict comparison, whose slot test is the children's alone: the
+  // record is the element's own slot.
+  if (!element.children_list.empty() || !memo_reuse_compare(element, record, false))
+    return std::nullopt;
   // A record gives its path away only when it is taken over; those of a
   // committed list, and of one a thrown-away pass gave back, all hold one.
   const bool paths_held = entry.range.first >= cx.taken_past;

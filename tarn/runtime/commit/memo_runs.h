@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -41,8 +42,19 @@ struct MemoInputs {
   bool rtl = false;
   std::uint8_t direction_set = 0;
 
-  friend bool operator==(const MemoInputs&, const MemoInputs&) = default;
+  // The bytes from `mode` to `direction_set` compare as one block: the
+  // reuse of a carried run asks this once a run, and a test a byte costs
+  // more than the floats' together.
+  friend bool operator==(const MemoInputs& a, const MemoInputs& b) {
+    return a.spring_duration == b.spring_duration && a.spring_bounce == b.spring_bounce &&
+           a.scale == b.scale && a.tint == b.tint &&
+           std::memcmp(&a.mode, &b.mode, kByteFields) == 0;
+  }
+
+  static constexpr std::size_t kByteFields = 6;
 };
+static_assert(offsetof(MemoInputs, direction_set) + 1 - offsetof(MemoInputs, mode) ==
+              MemoInputs::kByteFields);
 
 // One memoised subtree of this commit, flattened or taken over whole.
 struct MemoRun {

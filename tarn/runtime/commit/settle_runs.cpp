@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -9,7 +12,6 @@
 
 #include "base/fatal.h"
 #include "tarn/memo/reuse_record.h"
-#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -28,6 +30,16 @@ bool plain_semantics(const RetainedNode& n) {
 
 bool inside(std::uint64_t start, std::uint64_t count, std::size_t size) {
   return start <= size && count <= size - start;
+}
+
+// Equal lane by lane as floats (0 matches -0, NaN matches nothing): on
+// SSE2 one compare of the four lanes, which every record of a run pays.
+bool same_rect(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a.data()), _mm_loadu_ps(b.data()))) == 0xF;
+#else
+  return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]) & (a[3] == b[3]);
+#endif
 }
 
 // Sorted indexes looked up by ranges that mostly come in ascending order,
@@ -166,16 +178,6 @@ class RecordTest {
   }
 
  private:
-  // Equal lane by lane as floats (0 matches -0, NaN matches nothing): on
-  // SSE2 one compare of the four lanes, which every record of a run pays.
-  static bool same_rect(const std::array<float, 4>& a, const std::array<float, 4>& b) {
-#if defined(__SSE2__)
-    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a.data()), _mm_loadu_ps(b.data()))) == 0xF;
-#else
-    return (a[0] == b[0]) & (a[1] == b[1]) & (a[2] == b[2]) & (a[3] == b[3]);
-#endif
-  }
-
   // What the retained records tell alone: the same node, laid out in the
   // same place.
   [[nodiscard, gnu::always_inline]] static bool same_place(const RetainedNode& now,
@@ -281,30 +283,74 @@ class RecordTest {
   std::uint64_t asked_to_ = 0;
 };
 
-// The scene's frame of the run's first node, which holds `slot`, is its
-// layout place in its parent, less the parent's scroll offset, and no
-// reorder motion shifts it.
-bool root_in_place(const SettleRecords& records, std::span<const RetainedNode> new_nodes,
-                   std::uint64_t index, std::uint32_t slot) {
-  const RetainedNode& now = new_nodes[index];
-  const Scene& scene = records.motion.scene;
-  const Rect frame =
-      scene.frame_rect_at(slot, now.node_id, prop::kFrame).value_or(scene.node(slot).base_frame);
-  float sx = 0.0f;
-  float sy = 0.0f;
-  if (now.parent) {
-    if (const ScrollState* s =
-            scroll_state_at(records.tree, records.scroll, new_nodes[*now.parent].path)) {
-      sx = static_cast<float>(s->x);
-      sy = static_cast<float>(s->y);
-    }
+// The test of a run's first node: the scene's frame of it is its layout
+// place in its parent, less the parent's scroll offset, and no reorder
+// motion shifts it. The rows of a list are runs under one parent, whose
+// offset is found once for all of them: nothing writes the scroll table or
+// the node list while the runs are settled.
+class RootTest {
+ public:
+  RootTest(const SettleRecords& records, std::span<const RetainedNode> nodes)
+      : records_(records), nodes_(nodes), rows_shift_(!records.motion.growth_states.empty()) {}
+
+  // Whether the node at `index`, which holds `slot`, stands in place.
+  [[nodiscard]] bool in_place(std::uint64_t index, std::uint32_t slot) {
+    const RetainedNode& now = nodes_[index];
+    const Rect frame = records_.motion.scene.frame_at(slot, now.node_id);
+    const Point offset = now.parent ? parent_offset(*now.parent) : Point{};
+    const Rect placed{now.local_pos.x - offset.x, now.local_pos.y - offset.y, now.size.x,
+                      now.size.y};
+    // Only a growing list shifts its rows.
+    return same_rect(std::bit_cast<std::array<float, 4>>(frame),
+                     std::bit_cast<std::array<float, 4>>(placed)) &&
+           (!rows_shift_ ||
+            row_reorder_shift(records_.motion, nodes_, static_cast<std::uint32_t>(index)) == 0.0);
   }
-  const Rect placed{now.local_pos.x - sx, now.local_pos.y - sy, now.size.x, now.size.y};
-  // Only a growing list shifts its rows.
-  return frame == placed &&
-         (records.motion.growth_states.empty() ||
-          row_reorder_shift(records.motion, new_nodes, static_cast<std::uint32_t>(index)) == 0.0);
-}
+
+ private:
+  [[nodiscard]] Point parent_offset(std::uint32_t parent) {
+    if (parent != parent_) {
+      parent_ = parent;
+      const ScrollState* s = scroll_state_at(records_.tree, records_.scroll, nodes_[parent].path);
+      offset_ = s ? Point{static_cast<float>(s->x), static_cast<float>(s->y)} : Point{};
+    }
+    return offset_;
+  }
+
+  const SettleRecords& records_;
+  std::span<const RetainedNode> nodes_;
+  bool rows_shift_;
+  // The parent whose scroll offset `offset_` holds, kNone for none yet.
+  std::uint32_t parent_ = kNone;
+  Point offset_;
+};
+
+// The settled ranges, each range that continues the last one in both lists
+// joining it. The last range is held apart from the list until one breaks
+// from it, which most rows of a list do not.
+class SettledRanges {
+ public:
+  // `run` holds at least one record.
+  void add(const SettledRun& run) {
+    if (held_.count != 0 && held_.new_start + held_.count == run.new_start &&
+        held_.old_start + held_.count == run.old_start) {
+      held_.count += run.count;
+      return;
+    }
+    if (held_.count != 0) ranges_.push_back(held_);
+    held_ = run;
+  }
+
+  [[nodiscard]] std::vector<SettledRun> take() && {
+    if (held_.count != 0) ranges_.push_back(held_);
+    return std::move(ranges_);
+  }
+
+ private:
+  std::vector<SettledRun> ranges_;
+  // The last range, none while it holds no record.
+  SettledRun held_;
+};
 
 }  // namespace
 
@@ -313,30 +359,37 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
                                            std::span<const RetainedNode> new_nodes,
                                            std::span<const ReuseRecord> runs,
                                            const SettleRequest* request) {
-  std::vector<SettledRun> out;
-  if (request == nullptr) return out;
+  if (request == nullptr) return {};
   RecordTest test(records.motion.scene, *request, new_nodes);
+  RootTest root_test(records, new_nodes);
+  SettledRanges out;
   for (std::size_t k = 0; k < runs.size(); ++k) {
     const ReuseRecord& r = runs[k];
     if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
-    test.ask_stretch(runs.subspan(k));
-    const std::uint32_t vouched = test.vouched_slot(r);
+    // A run of the stretch last asked about has ids that follow on from
+    // its first run's, below those the stretch was asked for: asking again
+    // from it would change nothing.
+    std::uint32_t vouched = test.vouched_slot(r);
+    if (vouched == kNone) {
+      test.ask_stretch(runs.subspan(k));
+      vouched = test.vouched_slot(r);
+    }
     // The root's test includes the test of every record, so the rest of
     // the run starts after it either way.
     const std::uint32_t slot =
         vouched != kNone ? vouched : test.settled_slot(r.new_start, old_nodes[r.old_start]);
-    const bool root = slot != kNone && root_in_place(records, new_nodes, r.new_start, slot);
+    const bool root = slot != kNone && root_test.in_place(r.new_start, slot);
     if (!root && !request->first_ids.empty()) continue;
     const std::uint64_t from = root ? 0 : 1;
     if (from < r.count &&
         (vouched != kNone ||
          test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
                          r.ids_follow)))
-      append_joined(out, {r.new_start + from, r.old_start + from, r.count - from});
+      out.add({r.new_start + from, r.old_start + from, r.count - from});
   }
-  return out;
+  return std::move(out).take();
 }
 
 }  // namespace tarn::commit

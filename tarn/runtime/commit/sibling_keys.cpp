@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +81,96 @@ bool place_hash(std::vector<std::uint64_t>& table, bool& zero_seen, std::uint64_
   }
 }
 
+// The keys of one long level that held no repeat, in its order, packed.
+struct KeySequence {
+  std::string bytes;
+  // Where each key ends in `bytes`.
+  std::vector<std::uint32_t> ends;
+};
+
+// The last few long levels found without a repeat. A view hands out the
+// same long levels frame after frame, as a list's rows come back with their
+// keys; a level whose keys are one of these, in the same order, is the same
+// set of keys and holds no repeat either. Comparing a key with its
+// remembered bytes costs it a fraction of its hash and its slot in a table
+// of the level's size.
+class RepeatFreeLevels {
+ public:
+  // Whether the `keyed` keys `each` hands out are those of a remembered
+  // level, in its order.
+  template <class Each>
+  [[nodiscard]] bool holds(std::size_t keyed, Each each) const {
+    return std::any_of(levels_.begin(), levels_.end(), [&](const KeySequence& level) {
+      return level.ends.size() == keyed && same_keys(level, each);
+    });
+  }
+
+  // Remembers the keys `each` hands out, which hold no repeat, in place of
+  // the level remembered longest ago; a level whose keys pass 4 GB is left
+  // empty, which no level matches.
+  template <class Each>
+  void remember(Each each) {
+    KeySequence& level = levels_[std::exchange(next_, (next_ + 1) % levels_.size())];
+    level.bytes.clear();
+    level.ends.clear();
+    each([&](const El& c) {
+      if (!c.key_text) return;
+      level.bytes += *c.key_text;
+      level.ends.push_back(static_cast<std::uint32_t>(level.bytes.size()));
+    });
+    if (level.bytes.size() > std::numeric_limits<std::uint32_t>::max()) level.ends.clear();
+  }
+
+ private:
+  // Compared byte by byte: a library compare costs a key of a few bytes a
+  // call, as much again as the rest of its test.
+  static bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+  // `level` holds as many keys as `each` hands out.
+  template <class Each>
+  static bool same_keys(const KeySequence& level, Each each) {
+    const char* bytes = level.bytes.data();
+    const std::uint32_t* end = level.ends.data();
+    std::size_t from = 0;
+    bool same = true;
+    each([&](const El& c) {
+      if (!same || !c.key_text) return;
+      const std::string& key = *c.key_text;
+      const std::size_t to = *end++;
+      same = to - from == key.size() && same_bytes(key.data(), bytes + from, key.size());
+      from = to;
+    });
+    return same;
+  }
+
+  std::array<KeySequence, 4> levels_;
+  std::size_t next_ = 0;
+};
+thread_local RepeatFreeLevels repeat_free_levels;
+
+// Whether the long level of the `keyed` keys `each` hands out repeats a key
+// hash; a hash collision only sends it to the exact check.
+template <class Each>
+bool hashes_repeat(std::size_t keyed, Each each) {
+  // A long level, as a list's is, meets a repeated hash in a table of its
+  // hashes: sorting them cost several times the table each frame.
+  ScratchBorrow scratch;
+  std::vector<std::uint64_t>& table = scratch.table();
+  table.assign(std::bit_ceil(2 * keyed), 0);
+  bool zero_seen = false;
+  bool repeat = false;
+  // The bare digest of the bytes: any hash of the key alone does, and the
+  // key hasher's two finishing folds cost a list's rows as much again.
+  each([&](const El& c) {
+    if (c.key_text && !repeat) repeat = place_hash(table, zero_seen, digest(*c.key_text));
+  });
+  return repeat;
+}
+
 // Whether the siblings `each` hands a callable one by one may hold a
 // duplicate; a hash collision only sends them to the exact check.
 template <class Each>
@@ -97,19 +189,10 @@ bool keys_may_repeat(Each each) {
         if (*keys[i] == *keys[j]) return true;
     return false;
   }
-  // A long level, as a list's is, meets a repeated hash in a table of its
-  // hashes: sorting them cost several times the table each frame.
-  ScratchBorrow scratch;
-  std::vector<std::uint64_t>& table = scratch.table();
-  table.assign(std::bit_ceil(2 * keyed), 0);
-  bool zero_seen = false;
-  bool repeat = false;
-  // The bare digest of the bytes: any hash of the key alone does, and the
-  // key hasher's two finishing folds cost a list's rows as much again.
-  each([&](const El& c) {
-    if (c.key_text && !repeat) repeat = place_hash(table, zero_seen, digest(*c.key_text));
-  });
-  return repeat;
+  if (repeat_free_levels.holds(keyed, each)) return false;
+  if (hashes_repeat(keyed, each)) return true;
+  repeat_free_levels.remember(each);
+  return false;
 }
 
 // Whether the element's level (the memo slot's children with its own) may

@@ -47,11 +47,12 @@ static_assert(kMaxTreeDepth <= std::numeric_limits<std::uint16_t>::max());
 // one found last, where a hash lookup would cost a record a few lines.
 class RecordedExtents {
  public:
-  // The record's entry, valid until the next `add`.
+  // The record's entry, valid until the next `add`. Inline only as far as
+  // the entry after the last one found, where a list's rows find theirs:
+  // the table's code would cost each row its saved registers.
   [[nodiscard]] const RecordedExtent* find(const MemoRecord* record) {
-    const std::optional<std::size_t> at = index_.find(
-        record, next_, entries_.size(), [this](std::size_t i) { return entries_[i].record; });
-    return at ? &entries_[*at] : nullptr;
+    if (next_ < entries_.size() && entries_[next_].record == record) return &entries_[next_++];
+    return find_filed(record);
   }
 
   // Keeps the extent of a recording, which a walk counted within the bound.
@@ -88,6 +89,12 @@ class RecordedExtents {
   }
 
  private:
+  [[gnu::noinline]] const RecordedExtent* find_filed(const MemoRecord* record) {
+    const std::optional<std::size_t> at = index_.find(
+        record, next_, entries_.size(), [this](std::size_t i) { return entries_[i].record; });
+    return at ? &entries_[*at] : nullptr;
+  }
+
   std::vector<RecordedExtent> entries_;
   // Each entry's record, beside the entries: only thinning reads them.
   std::vector<base::Weak<MemoRecord>> records_;
@@ -132,7 +139,7 @@ class ExtentWalk {
   // are level 1); none when the walk passed the bound.
   std::optional<TreeExtent> children_of(std::span<const El> children) {
     for (const El& c : children)
-      visit(c, 0);
+      if (!visit(c, 0)) return std::nullopt;
     if (!walk()) return std::nullopt;
     return extent_;
   }
@@ -145,17 +152,38 @@ class ExtentWalk {
   void reach(std::size_t depth) { extent_.depth = std::max(extent_.depth, depth); }
 
   // Inlined into the loops over children: called once an element, the
-  // call's saved registers cost a leaf as much as its count.
-  [[gnu::always_inline]] void visit(const El& c, std::size_t depth) {
+  // call's saved registers cost a leaf as much as its count. False when
+  // the child passes the bound.
+  [[gnu::always_inline]] bool visit(const El& c, std::size_t depth) {
     count_list(c);
     // A leaf is counted where it is met: most elements are leaves, and the
-    // list need not hold them.
-    if (!c.children_list.empty() || c.memo) {
-      pending_.emplace_back(&c, depth + 1);
-      return;
+    // list need not hold them. So is a recorded memo with no children of
+    // its own, as a list's row is: its recording holds all it reaches.
+    const bool childless = c.children_list.empty();
+    if (childless && !c.memo) {
+      ++extent_.elements;
+      reach(depth + 1);
+      return true;
     }
+    if (childless && recorded_ != nullptr) return enter_recorded(c, depth + 1);
+    pending_.emplace_back(&c, depth + 1);
+    return true;
+  }
+
+  // Counts `e`, a memo with no children of its own at `depth`, and what
+  // its recording reaches; false when they pass the bound. Inlined, as a
+  // leaf's count is, into the loops over children.
+  [[gnu::always_inline]] bool enter_recorded(const El& e, std::size_t depth) {
     ++extent_.elements;
-    reach(depth + 1);
+    reach(depth);
+    if (base_ + extent_.depth > kMaxTreeDepth) return false;
+    const RecordedExtent* below = recorded_extent(*e.memo, base_ + depth);
+    if (below == nullptr) return false;
+    // The recording's children are the element's whole level: only when
+    // they may repeat a key is there a level to ask about.
+    if (below->level_may_repeat && level_keys_may_repeat(e, true)) ++extent_.repeating_levels;
+    add_below(*below, depth);
+    return true;
   }
 
   // Whether the level of `e` may repeat a key, and the memo's children of
@@ -165,23 +193,36 @@ class ExtentWalk {
     if (!e.memo || recorded_ == nullptr) {
       if (level_keys_may_repeat(e)) ++extent_.repeating_levels;
       for (const El& c : e.memo_children())
-        visit(c, depth);
+        if (!visit(c, depth)) return false;
       return true;
     }
     const RecordedExtent* below = recorded_extent(*e.memo, base_ + depth);
     if (below == nullptr) return false;
     if (level_keys_may_repeat(e, below->level_may_repeat)) ++extent_.repeating_levels;
-    extent_.elements += below->elements;
-    extent_.virtual_lists += below->virtual_lists;
-    extent_.repeating_levels += below->repeating_levels;
-    if (below->depth != 0) reach(depth + below->depth);
+    add_below(*below, depth);
     return true;
   }
 
-  // A walk that passed the bound stopped part way, and is not kept.
+  // What a recording below an element at `depth` reaches.
+  void add_below(const RecordedExtent& below, std::size_t depth) {
+    extent_.elements += below.elements;
+    extent_.virtual_lists += below.virtual_lists;
+    extent_.repeating_levels += below.repeating_levels;
+    if (below.depth != 0) reach(depth + below.depth);
+  }
+
   [[nodiscard]] const RecordedExtent* recorded_extent(const base::Rc<MemoRecord>& record,
                                                       std::size_t level) {
     if (const RecordedExtent* found = recorded_->find(record.get())) return found;
+    return record_extent(record, level);
+  }
+
+  // Walks a recording the table does not hold yet, at `level`. Out of
+  // line: the rows that find theirs would pay its saved registers, as much
+  // as the lookup. A walk that passed the bound stopped part way, and is
+  // not kept.
+  [[gnu::noinline]] const RecordedExtent* record_extent(const base::Rc<MemoRecord>& record,
+                                                        std::size_t level) {
     const std::span<const El> children = record->snapshot.children_list;
     const std::optional<TreeExtent> extent = ExtentWalk(recorded_, level).children_of(children);
     if (!extent) return nullptr;
@@ -198,7 +239,7 @@ class ExtentWalk {
       if (base_ + extent_.depth > kMaxTreeDepth) return false;
       if (!visit_level(*e, depth)) return false;
       for (const El& c : e->children_list)
-        visit(c, depth);
+        if (!visit(c, depth)) return false;
     }
     return true;
   }

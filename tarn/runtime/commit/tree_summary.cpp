@@ -8,7 +8,6 @@
 #include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/id_tables.h"
-#include "tarn/runtime/commit/joined_runs.h"
 #include "tarn/runtime/commit/live_playback.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/commit/state_tracks.h"
@@ -135,29 +134,13 @@ void keep_features(TreeSummary& out, const AnyFeatures& any) {
   out.features = any.passes;
 }
 
-// Whether the runs can stand for their nodes: in list order, apart, inside
-// both lists, over a summary that was gathered.
-bool runs_carry(const TreeSummary& last, std::size_t node_count,
-                std::span<const ReuseRecord> carried) {
-  if (last.stamp == 0 || carried.empty()) return false;
-  std::uint64_t next = 0;
-  for (const ReuseRecord& run : carried) {
-    if (run.new_start < next || run.new_start > node_count ||
-        run.count > node_count - run.new_start || run.old_start > last.node_count ||
-        run.count > last.node_count - run.old_start)
-      return false;
-    next = run.new_start + run.count;
-  }
-  return true;
-}
-
-// Runs that follow each other in both lists, as the unchanged rows of one
-// list do, are one run: each run costs a search of every list.
-std::vector<ReuseRecord> joined_runs(std::span<const ReuseRecord> carried) {
-  std::vector<ReuseRecord> runs;
-  for (const ReuseRecord& run : carried)
-    commit::append_joined(runs, run);
-  return runs;
+// Whether the run can stand for its nodes after runs up to `next`: in list
+// order, apart, inside both lists.
+bool run_fits(const ReuseRecord& run, std::uint64_t next, std::size_t node_count,
+              std::size_t last_count) {
+  return run.new_start >= next && run.new_start <= node_count &&
+         run.count <= node_count - run.new_start && run.old_start <= last_count &&
+         run.count <= last_count - run.old_start;
 }
 
 // The entries of `from` inside the run's old range that `keep` passes,
@@ -214,8 +197,8 @@ TreeSummary summarize_tree(const RetainedTree& tree) {
 TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
                            std::span<const ReuseRecord> carried) {
   const std::span<const RetainedNode> nodes(tree.nodes);
-  if (!runs_carry(last, nodes.size(), carried)) return summarize_tree(tree);
-  const std::vector<ReuseRecord> runs = joined_runs(carried);
+  const std::vector<ReuseRecord> runs = summary_runs(last, nodes.size(), carried);
+  if (runs.empty()) return summarize_tree(tree);
   TreeSummary out;
   out.node_count = nodes.size();
   AnyFeatures any;
@@ -232,8 +215,30 @@ TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
 
 std::vector<ReuseRecord> summary_runs(const TreeSummary& last, std::size_t node_count,
                                       std::span<const ReuseRecord> carried) {
-  if (!runs_carry(last, node_count, carried)) return {};
-  return joined_runs(carried);
+  std::vector<ReuseRecord> runs;
+  if (last.stamp == 0 || carried.empty()) return runs;
+  const std::size_t last_count = last.node_count;
+  // Runs of one carry that follow each other in both lists, as the
+  // unchanged rows of one list do, are one run: each run costs a search of
+  // every list. The run being joined is held apart from the list while the
+  // runs after it extend it.
+  ReuseRecord joined = carried.front();
+  if (!run_fits(joined, 0, node_count, last_count)) return {};
+  for (const ReuseRecord& run : carried.subspan(1)) {
+    const std::uint64_t new_end = joined.new_start + joined.count;
+    const std::uint64_t old_end = joined.old_start + joined.count;
+    if (run.new_start == new_end && run.old_start == old_end && run.carry == joined.carry) {
+      // It starts where a run inside both lists ends.
+      if (run.count > node_count - new_end || run.count > last_count - old_end) return {};
+      joined.count += run.count;
+      continue;
+    }
+    if (!run_fits(run, new_end, node_count, last_count)) return {};
+    runs.push_back(joined);
+    joined = run;
+  }
+  runs.push_back(joined);
+  return runs;
 }
 
 NodeFeatures tree_features(const RetainedTree& tree) {
@@ -247,11 +252,11 @@ NodeFeatures list_features(std::span<const RetainedNode> nodes, const TreeSummar
     for (std::uint64_t i = from; i < to; ++i)
       note_structure_features(found, nodes[i]);
   };
-  if (!runs_carry(last, nodes.size(), carried)) {
+  const std::vector<ReuseRecord> runs = summary_runs(last, nodes.size(), carried);
+  if (runs.empty()) {
     walk(0, nodes.size());
     return found;
   }
-  const std::vector<ReuseRecord> runs = joined_runs(carried);
   std::uint64_t at = 0;
   for (const ReuseRecord& run : runs) {
     walk(at, run.new_start);
@@ -272,22 +277,26 @@ std::optional<std::vector<std::uint32_t>> edit_field_nodes(std::span<const Retai
                                                            const TreeSummary& last,
                                                            std::size_t last_nodes,
                                                            std::span<const ReuseRecord> carried) {
-  if (last.node_count != last_nodes || !runs_carry(last, nodes.size(), carried))
-    return std::nullopt;
+  if (last.node_count != last_nodes || last.stamp == 0 || carried.empty()) return std::nullopt;
   std::vector<std::uint32_t> out;
   const auto walk = [&](std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t i = from; i < to; ++i)
       if (holds_edit_field(nodes[i])) out.push_back(i);
   };
   // One list needs no joined runs, and most trees have no field to carry.
+  // Each run is checked as the walk comes to it, before the nodes up to it
+  // are read: the fields found are dropped with the first run that fails.
   const bool any = !last.edit_fields.empty();
-  std::uint32_t at = 0;
+  const std::size_t node_count = nodes.size();
+  const std::size_t last_count = last.node_count;
+  std::uint64_t at = 0;
   for (const ReuseRecord& run : carried) {
-    walk(at, static_cast<std::uint32_t>(run.new_start));
+    if (!run_fits(run, at, node_count, last_count)) return std::nullopt;
+    walk(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(run.new_start));
     if (any) carry_entries(out, last.edit_fields, run, [](std::uint32_t) { return true; });
-    at = static_cast<std::uint32_t>(run.new_start + run.count);
+    at = run.new_start + run.count;
   }
-  walk(at, static_cast<std::uint32_t>(nodes.size()));
+  walk(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(nodes.size()));
   return out;
 }
 

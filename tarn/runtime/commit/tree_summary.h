@@ -32,10 +32,11 @@ struct RetainedTree;
                                          std::span<const ReuseRecord> carried);
 
 // The runs `carried` as the passes above take them over the list `last` was
-// gathered for, found once for all of a commit's passes: those that follow
-// one another in both lists joined, as the unchanged rows of one list are,
-// and none where the runs cannot stand for their nodes. Each pass answers
-// for these as for `carried`.
+// gathered for, found once for all of a commit's passes: those of one carry
+// that follow one another in both lists joined, as the unchanged rows of one
+// list are, and none where the runs cannot stand for their nodes. Each pass
+// answers for these as for `carried`; so does a pass that joins the runs of
+// one carry itself, since every run lies inside both lists.
 [[nodiscard]] std::vector<ReuseRecord> summary_runs(const TreeSummary& last, std::size_t node_count,
                                                     std::span<const ReuseRecord> carried);
 

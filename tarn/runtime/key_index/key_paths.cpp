@@ -121,9 +121,9 @@ std::string escaped_key(std::string_view key) {
 }
 
 // Walked once, each key character against its spelling in the segment: a
-// memo's path check asks this of every carried run, and a spelled-out
-// copy of the key would be made and dropped each time.
-bool is_escaped_key(std::string_view segment, std::string_view key) {
+// memo's path check asks this of every carried run whose key escapes, and
+// a spelled-out copy of the key would be made and dropped each time.
+bool is_escaped_key_lengthened(std::string_view segment, std::string_view key) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < key.size(); ++i) {
     const char* escape = escape_of(key[i], i);

@@ -4,6 +4,7 @@
 // paths are "/"-separated segments; a segment that begins with "#" is a
 // positional one that a keyed path may skip.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,20 @@ namespace tarn {
 // positional segment and two keys never share a segment.
 void append_escaped_key(std::string& out, std::string_view key);
 [[nodiscard]] std::string escaped_key(std::string_view key);
+// Whether `segment`, longer than `key`, is the key as a path segment with
+// some of its characters escaped.
+[[nodiscard]] bool is_escaped_key_lengthened(std::string_view segment, std::string_view key);
 // Whether `segment` is the key as a path segment, compared character by
-// character without spelling the key out.
-[[nodiscard]] bool is_escaped_key(std::string_view segment, std::string_view key);
+// character without spelling the key out. An escape spells one character
+// as three, so a segment as long as the key is the key itself, with nothing
+// to escape, or not the key. Inline for that case, which most keys take: a
+// memo's path check asks this of every carried run.
+[[nodiscard]] inline bool is_escaped_key(std::string_view segment, std::string_view key) {
+  if (segment.size() != key.size()) return is_escaped_key_lengthened(segment, key);
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (segment[i] != key[i] || key[i] == '%' || key[i] == '/') return false;
+  return key.empty() || key.front() != '#';
+}
 
 // True when `recorded` is the key itself, or when both paths end with
 // "/" and the key and the segments of `recorded` before the key equal, from
