@@ -973,6 +973,13 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
     }
     return n;
   };
+  // A run longer than a word of offsets, with a text at 1 and `far` at 66.
+  const auto long_run = [](Kind far) {
+    std::vector<Kind> run(70, Kind::Plain);
+    run[1] = Kind::Text;
+    run[66] = far;
+    return run;
+  };
   struct Case {
     const char* what;
     std::vector<Kind> run;
@@ -983,6 +990,8 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
       {"plain texts", {Kind::Plain, Kind::Text, Kind::Plain, Kind::Text}, {1, 3}, true},
       {"an anchored text", {Kind::Text, Kind::AnchoredText}, {0, 1}, false},
       {"an aspect-fitted text", {Kind::FittedText, Kind::Plain, Kind::Text}, {0, 2}, false},
+      {"a text past a word of offsets", long_run(Kind::Text), {1, 66}, true},
+      {"an anchored text past a word of offsets", long_run(Kind::AnchoredText), {1, 66}, false},
   };
   for (const Case& c : cases) {
     // The run sits between a root and a text after it.
@@ -994,7 +1003,7 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
     const RunShape shape = run_shape(std::span(nodes).subspan(1, c.run.size()));
     EXPECT_EQ(shape.visited, c.visited) << c.what;
     EXPECT_EQ(shape.texts_only, c.texts_only) << c.what;
-    const CarriedRun carried{.start = 1, .count = c.run.size(), .shape = &shape};
+    const CarriedRun carried(1, c.run.size(), &shape);
     const ListVisits read = find_list_visits(nodes);
     const ListVisits shaped = find_list_visits(nodes, std::span(&carried, 1));
     EXPECT_EQ(shaped.texts, read.texts) << c.what;
