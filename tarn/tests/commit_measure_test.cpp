@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench/history_tree.h"
@@ -973,11 +974,11 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
     }
     return n;
   };
-  // A run longer than a word of offsets, with a text at 1 and `far` at 66.
-  const auto long_run = [](Kind far) {
-    std::vector<Kind> run(70, Kind::Plain);
-    run[1] = Kind::Text;
-    run[66] = far;
+  // A run of `size` records, plain but for those `at` names.
+  const auto long_run = [](std::size_t size, std::vector<std::pair<std::uint32_t, Kind>> at) {
+    std::vector<Kind> run(size, Kind::Plain);
+    for (const auto& [k, kind] : at)
+      run[k] = kind;
     return run;
   };
   struct Case {
@@ -990,8 +991,18 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
       {"plain texts", {Kind::Plain, Kind::Text, Kind::Plain, Kind::Text}, {1, 3}, true},
       {"an anchored text", {Kind::Text, Kind::AnchoredText}, {0, 1}, false},
       {"an aspect-fitted text", {Kind::FittedText, Kind::Plain, Kind::Text}, {0, 2}, false},
-      {"a text past a word of offsets", long_run(Kind::Text), {1, 66}, true},
-      {"an anchored text past a word of offsets", long_run(Kind::AnchoredText), {1, 66}, false},
+      {"texts either side of a word's end",
+       long_run(40, {{30, Kind::Text}, {31, Kind::Text}}),
+       {30, 31},
+       true},
+      {"a text past a word of offsets",
+       long_run(70, {{1, Kind::Text}, {66, Kind::Text}}),
+       {1, 66},
+       true},
+      {"an anchored text past a word of offsets",
+       long_run(70, {{1, Kind::Text}, {66, Kind::AnchoredText}}),
+       {1, 66},
+       false},
   };
   for (const Case& c : cases) {
     // The run sits between a root and a text after it.

@@ -12,12 +12,13 @@
 
 namespace tarn::commit {
 
-// Offsets in a run, ascending: a word of bits for those below 32, as all
+// Offsets in a run, ascending: a word of bits for those below 31, as all
 // of a row's are, and a list of the rest, so that a short run's offsets
-// take no block of their own for a pass to read.
+// take no block of their own for a pass to read. The word's top bit tells
+// whether the list holds any, so that the word alone says where to look.
 class RunOffsets {
  public:
-  static constexpr std::uint32_t kNear = 32;
+  static constexpr std::uint32_t kNear = 31;
 
   RunOffsets() = default;
   RunOffsets(std::initializer_list<std::uint32_t> offsets) {
@@ -33,21 +34,25 @@ class RunOffsets {
   // Adds an offset above every one held.
   void push_back(std::uint32_t k) {
     if (k < kNear) {
-      near_ |= std::uint32_t{1} << k;
+      word_ |= std::uint32_t{1} << k;
     } else {
       far_.push_back(k);
+      word_ |= kFarBit;
     }
   }
   // Bit k for each offset k below `kNear`.
-  [[nodiscard]] std::uint32_t near() const { return near_; }
+  [[nodiscard]] std::uint32_t near() const { return word_ & ~kFarBit; }
+  [[nodiscard]] bool has_far() const { return (word_ & kFarBit) != 0; }
   // The offsets from `kNear` on, ascending.
   [[nodiscard]] std::span<const std::uint32_t> far() const { return far_; }
 
   friend bool operator==(const RunOffsets&, const RunOffsets&) = default;
 
  private:
+  static constexpr std::uint32_t kFarBit = std::uint32_t{1} << kNear;
+
   std::vector<std::uint32_t> far_;
-  std::uint32_t near_ = 0;
+  std::uint32_t word_ = 0;
 };
 
 struct RunShape {
@@ -74,7 +79,7 @@ struct CarriedRun {
         count(static_cast<std::uint32_t>(count)),
         near_visits(shape->visited.near()),
         texts_only(shape->texts_only),
-        far(shape->visited.far().empty() ? nullptr : shape) {}
+        far(shape->visited.has_far() ? shape : nullptr) {}
 
   std::uint32_t start = 0;
   std::uint32_t count = 0;
