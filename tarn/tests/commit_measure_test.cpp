@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench/history_tree.h"
@@ -1063,6 +1064,13 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
     }
     return n;
   };
+  // A run of `size` records, plain but for those `at` names.
+  const auto long_run = [](std::size_t size, std::vector<std::pair<std::uint32_t, Kind>> at) {
+    std::vector<Kind> run(size, Kind::Plain);
+    for (const auto& [k, kind] : at)
+      run[k] = kind;
+    return run;
+  };
   struct Case {
     const char* what;
     std::vector<Kind> run;
@@ -1073,6 +1081,18 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
       {"plain texts", {Kind::Plain, Kind::Text, Kind::Plain, Kind::Text}, {1, 3}, true},
       {"an anchored text", {Kind::Text, Kind::AnchoredText}, {0, 1}, false},
       {"an aspect-fitted text", {Kind::FittedText, Kind::Plain, Kind::Text}, {0, 2}, false},
+      {"texts either side of a word's end",
+       long_run(40, {{30, Kind::Text}, {31, Kind::Text}}),
+       {30, 31},
+       true},
+      {"a text past a word of offsets",
+       long_run(70, {{1, Kind::Text}, {66, Kind::Text}}),
+       {1, 66},
+       true},
+      {"an anchored text past a word of offsets",
+       long_run(70, {{1, Kind::Text}, {66, Kind::AnchoredText}}),
+       {1, 66},
+       false},
   };
   for (const Case& c : cases) {
     // The run sits between a root and a text after it.
@@ -1084,7 +1104,7 @@ TEST(RelayoutRoot, ARunsShapeFindsTheVisitsReadingFinds) {
     const RunShape shape = run_shape(std::span(nodes).subspan(1, c.run.size()));
     EXPECT_EQ(shape.visited, c.visited) << c.what;
     EXPECT_EQ(shape.texts_only, c.texts_only) << c.what;
-    const CarriedRun carried{.start = 1, .count = c.run.size(), .shape = &shape};
+    const CarriedRun carried(1, c.run.size(), &shape);
     const ListVisits read = find_list_visits(nodes);
     const ListVisits shaped = find_list_visits(nodes, std::span(&carried, 1));
     EXPECT_EQ(shaped.texts, read.texts) << c.what;

@@ -1,6 +1,7 @@
 #include "tarn/runtime/commit/relayout_root.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -241,6 +242,33 @@ commit::RunShape run_shape(std::span<const RetainedNode> run) {
   return shape;
 }
 
+// The record at the run's visit `k`.
+void visit_in_run(ListVisits& visits, std::span<const RetainedNode> nodes,
+                  const commit::CarriedRun& run, std::uint32_t k) {
+  if (k >= run.count) base::fatal("relayout: a run's visit beyond the run");
+  if (run.texts_only) {
+    visits.texts.push_back(run.start + k);
+  } else {
+    visit(visits, nodes, run.start + k);
+  }
+}
+
+// The records at a run's visits one by one: out of line, as nearly every
+// run is a few texts, which the pass lists inline.
+[[gnu::noinline]] void visit_run(ListVisits& visits, std::span<const RetainedNode> nodes,
+                                 const commit::CarriedRun& run) {
+  for (std::uint32_t bits = run.near_visits; bits != 0; bits &= bits - 1)
+    visit_in_run(visits, nodes, run, static_cast<std::uint32_t>(std::countr_zero(bits)));
+  if (run.far != nullptr)
+    for (const std::uint32_t k : run.far->visited.far())
+      visit_in_run(visits, nodes, run, k);
+}
+
+// Whether every visit in the run's word lies in the run.
+bool near_within(const commit::CarriedRun& run) {
+  return run.count >= commit::RunOffsets::kNear || (run.near_visits >> run.count) == 0;
+}
+
 // The nodes between the runs are walked as a list without runs is, and a
 // run that does not fit where the walk stands is walked with them.
 ListVisits find_list_visits(std::span<const RetainedNode> nodes,
@@ -249,17 +277,15 @@ ListVisits find_list_visits(std::span<const RetainedNode> nodes,
   std::uint32_t i = 0;
   for (const commit::CarriedRun& run : shaped) {
     if (run.start < i || run.start > nodes.size() || run.count > nodes.size() - run.start) continue;
-    visit_all(visits, nodes, i, static_cast<std::uint32_t>(run.start));
-    i = static_cast<std::uint32_t>(run.start);
-    for (const std::uint32_t k : run.shape->visited) {
-      if (k >= run.count) base::fatal("relayout: a run's visit beyond the run");
-      if (run.shape->texts_only) {
-        visits.texts.push_back(i + k);
-      } else {
-        visit(visits, nodes, i + k);
-      }
+    if (i < run.start) visit_all(visits, nodes, i, run.start);
+    i = run.start;
+    if (run.texts_only && run.far == nullptr && near_within(run)) {
+      for (std::uint32_t bits = run.near_visits; bits != 0; bits &= bits - 1)
+        visits.texts.push_back(i + static_cast<std::uint32_t>(std::countr_zero(bits)));
+    } else {
+      visit_run(visits, nodes, run);
     }
-    i += static_cast<std::uint32_t>(run.count);
+    i += run.count;
   }
   visit_all(visits, nodes, i, static_cast<std::uint32_t>(nodes.size()));
   return visits;
