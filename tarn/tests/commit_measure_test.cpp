@@ -159,6 +159,14 @@ void commit_and_apply(Runtime& rt, AppView& view) {
   apply_memo_and_layout(rt, first);
 }
 
+// What the second commit of `view` measures, after a first one applied.
+CommitOutput second_commit(Runtime& rt, AppView& view) {
+  commit_and_apply(rt, view);
+  CommitOutput second;
+  rt.build_and_measure(second, view);
+  return second;
+}
+
 // The nodes the first commit of `view` in a fresh runtime of that size
 // measures.
 std::vector<RetainedNode> first_commit_nodes(AppView& view, float width, float height) {
@@ -282,9 +290,7 @@ TEST(CommitMeasure, AMemoisedCardIsTakenOverLaidOutAgainAndGivenBackWhenDiscarde
 TEST(CommitMeasure, SettledRunsAreTheTakenRunsTheSceneStillShowsInPlace) {
   auto rt = runtime_with_fonts(400, 300);
   MemoCardView view;
-  commit_and_apply(*rt, view);
-  CommitOutput second;
-  rt->build_and_measure(second, view);
+  const CommitOutput second = second_commit(*rt, view);
   ASSERT_EQ(second.reuse_records.size(), 1u);
   const ReuseRecord run = second.reuse_records[0];
   // The scene shows every node of the run where layout put it.
@@ -441,9 +447,7 @@ TEST(CommitMeasure, ARunsRootIsShownLessItsOwnParentsScrollOffset) {
   for (const Case& c : cases) {
     auto rt = runtime_with_fonts(400, 300);
     TwoListsView view;
-    commit_and_apply(*rt, view);
-    CommitOutput second;
-    rt->build_and_measure(second, view);
+    const CommitOutput second = second_commit(*rt, view);
     const std::vector<ReuseRecord>& runs = second.reuse_records;
     ASSERT_EQ(runs.size(), 2 * TwoListsView::kRows) << c.what;
     const std::uint64_t left = node_at(second.nodes, "tarn-frame/lists/left").node_id;
@@ -579,9 +583,7 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
     for (std::size_t road = 0; road < roads.size(); ++road) {
       auto rt = runtime_with_fonts(400, 2000);
       MemoRowsView view;
-      commit_and_apply(*rt, view);
-      CommitOutput second;
-      rt->build_and_measure(second, view);
+      CommitOutput second = second_commit(*rt, view);
       const std::vector<ReuseRecord>& runs = second.reuse_records;
       ASSERT_EQ(runs.size(), MemoRowsView::kRows);
       for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
