@@ -766,6 +766,21 @@ class TextNotes {
     if (!in_place_) reserve();
   }
 
+  // The carried texts at [first, last) of the last lists, each known to
+  // hold the layout noted there, which is not read.
+  void note_standing(std::size_t first, std::size_t last) {
+    if (in_place_ && first != noted_) leave_place();
+    if (in_place_) {
+      noted_ = last;
+      return;
+    }
+    const auto at = [](const auto& list, std::size_t k) {
+      return list.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    texts_.insert(texts_.end(), at(last_texts_, first), at(last_texts_, last));
+    layouts_.insert(layouts_.end(), at(last_layouts_, first), at(last_layouts_, last));
+  }
+
   // The carried text at `k` of the last lists; gives whether it holds the
   // layout noted there.
   bool note_carried(std::size_t k, const TextLayoutKey& key) {
@@ -918,13 +933,45 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   };
   auto d = doubt.begin();
   auto t = texts.begin();
+  // A carried text the commit told no lay-out of since the last apply
+  // holds the layout the last decision noted, which is not read: its node
+  // is the one that decision read, moved over whole to the same index; a
+  // commit's lay-out and its carry of layouts write a text only as they
+  // lay it out, the carry passing moved runs by, and the list the commit
+  // tells holds every text of every lay-out since that apply; a fill of
+  // lazy paragraphs between them writes only texts held as paragraphs,
+  // which every lay-out lays out again. With no layouts noted, or a word
+  // reveal running, every carried text is asked in full.
+  const std::vector<std::uint32_t>* const laid =
+      layouts_noted && carried.laid_texts ? &*carried.laid_texts : nullptr;
+  auto next_laid = laid != nullptr ? laid->begin() : std::vector<std::uint32_t>::const_iterator{};
+  // The end of the texts from `t` on, before `end`, that no lay-out wrote
+  // since the last apply; `t` itself when it was laid out or none is told.
+  const auto standing_to = [&](std::uint32_t end) {
+    if (laid == nullptr) return t;
+    while (next_laid != laid->end() && *next_laid < *t)
+      ++next_laid;
+    const std::uint32_t stands_to = next_laid != laid->end() ? std::min(end, *next_laid) : end;
+    // A run holds a text or two: a scan finds their end sooner than a
+    // search of every text after them.
+    auto past = t;
+    while (past != texts.end() && *past < stands_to)
+      ++past;
+    return past;
+  };
   // The carried texts from `t` on that lie before `end`, noted in one
-  // loop rather than a call each.
+  // loop rather than a call each, the standing ones a stretch at a time.
   const auto note_carried_texts = [&](std::uint32_t end) {
-    for (; t != texts.end() && *t < end; ++t) {
+    while (t != texts.end() && *t < end) {
       const auto k = static_cast<std::size_t>(t - texts.begin());
+      if (const auto past = standing_to(end); past != t) {
+        notes.note_standing(k, static_cast<std::size_t>(past - texts.begin()));
+        t = past;
+        continue;
+      }
       const bool same = notes.note_carried(k, text_layout_key(nodes[*t]));
       if (!layouts_noted || !same) asked.push_back(*t);
+      ++t;
     }
   };
   std::uint32_t at = 0;
@@ -1668,10 +1715,17 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
 // settles every run before paint reads them. A first node's parent lies
 // in the line the order pass reads of it next.
 void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
-                       std::span<const ReuseRecord> carried) {
+                       std::span<const ReuseRecord> carried,
+                       std::optional<std::span<const std::uint32_t>> laid_texts) {
   CarriedRuns& noted = frame.carried;
   noted.commit = commit;
   noted.nodes = nodes.size();
+  if (laid_texts) {
+    if (!noted.laid_texts) noted.laid_texts.emplace();
+    noted.laid_texts->assign(laid_texts->begin(), laid_texts->end());
+  } else {
+    noted.laid_texts.reset();
+  }
   // Written through a pointer of its own, which no store of the loop
   // could have moved, into room for every run.
   noted.runs.resize(carried.size());
