@@ -862,6 +862,27 @@ class LastRoots {
     return run_ != end_ && run_->nodes.start == i && run_->root_offset == offset;
   }
 
+  // How many of `runs`, from the first on, each starting where the one
+  // before it ended and ending by `limit`, were noted one after another
+  // alike, each first node with its offset; `runs` start past the nodes
+  // asked before, and the next ask lies past them.
+  [[nodiscard]] std::size_t alike(std::span<const RootedRun> runs, std::uint32_t limit) {
+    const std::uint32_t first = runs.front().nodes.start;
+    while (run_ != end_ && run_->nodes.start < first)
+      ++run_;
+    const auto noted = static_cast<std::size_t>(end_ - run_);
+    std::size_t k = 0;
+    for (; k < runs.size() && k < noted; ++k) {
+      const RootedRun& now = runs[k];
+      if (now.nodes.end > limit || now.nodes.start != run_[k].nodes.start ||
+          now.root_offset != run_[k].root_offset ||
+          (k > 0 && now.nodes.start != runs[k - 1].nodes.end))
+        break;
+    }
+    run_ += k;
+    return k;
+  }
+
  private:
   const RootedRun* run_;
   const RootedRun* end_;
@@ -975,7 +996,9 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
     }
   };
   std::uint32_t at = 0;
-  for (const RootedRun& carried_run : carried.runs) {
+  const std::span<const RootedRun> runs = carried.runs;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const RootedRun& carried_run = runs[r];
     const KeepRange& run = carried_run.nodes;
     for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
@@ -984,6 +1007,18 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
       ++d;
     while (t != texts.end() && *t < at)
       ++t;
+    // Runs one after another, none holding a node in doubt, each first of
+    // which was noted with its offset beside the last decision's runs, are
+    // taken at once: each first stands as `first_stands` finds it, no node
+    // lies between them to check, and only their texts are asked, as they
+    // are of each run.
+    if (const std::size_t stretch = last_roots.alike(runs.subspan(r), d != doubt.end() ? *d : n);
+        stretch > 0) {
+      r += stretch - 1;
+      at = runs[r].nodes.end;
+      note_carried_texts(at);
+      continue;
+    }
     if ((d == doubt.end() || *d != at) && !first_stands(carried_run)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;

@@ -817,8 +817,10 @@ void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(Memo
 
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
-// each step of a chain of such commits (a row built again, a colour of a
-// carried label changed and changed back, a row above the carried ones
+// each step of a chain of such commits (a row built again, once more
+// between the same carried rows and then with its letters turned about,
+// which moves no box, a colour of a carried label changed and
+// changed back, a row above the carried ones
 // grown, the list narrowed so that every label is laid out again, a row
 // given another key and so another id at its index as a row before it
 // changes) the pass draws and leaves in its tables what a runtime with
@@ -845,6 +847,12 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
   const Step steps[] = {
       {"a row's label changes", relabel(4), false},
       {"another row's label changes", relabel(1)},
+      {"and again, between the same carried rows", relabel(1)},
+      {"and then to its letters turned about",
+       [](Runtime&, MemoRows& rows) {
+         std::ranges::reverse(rows.texts[1]);
+         rows.rebuild(1);
+       }},
       {"a carried label's colour changes", label_colour("label2", kAccent)},
       {"it changes back", label_colour("label2", kInk)},
       {"the row above grows",
