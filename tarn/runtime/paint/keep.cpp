@@ -766,6 +766,21 @@ class TextNotes {
     if (!in_place_) reserve();
   }
 
+  // The carried texts at [first, last) of the last lists, each known to
+  // hold the layout noted there, which is not read.
+  void note_standing(std::size_t first, std::size_t last) {
+    if (in_place_ && first != noted_) leave_place();
+    if (in_place_) {
+      noted_ = last;
+      return;
+    }
+    const auto at = [](const auto& list, std::size_t k) {
+      return list.begin() + static_cast<std::ptrdiff_t>(k);
+    };
+    texts_.insert(texts_.end(), at(last_texts_, first), at(last_texts_, last));
+    layouts_.insert(layouts_.end(), at(last_layouts_, first), at(last_layouts_, last));
+  }
+
   // The carried text at `k` of the last lists; gives whether it holds the
   // layout noted there.
   bool note_carried(std::size_t k, const TextLayoutKey& key) {
@@ -847,6 +862,27 @@ class LastRoots {
     return run_ != end_ && run_->nodes.start == i && run_->root_offset == offset;
   }
 
+  // How many of `runs`, from the first on, each starting where the one
+  // before it ended and ending by `limit`, were noted one after another
+  // alike, each first node with its offset; `runs` start past the nodes
+  // asked before, and the next ask lies past them.
+  [[nodiscard]] std::size_t alike(std::span<const RootedRun> runs, std::uint32_t limit) {
+    const std::uint32_t first = runs.front().nodes.start;
+    while (run_ != end_ && run_->nodes.start < first)
+      ++run_;
+    const auto noted = static_cast<std::size_t>(end_ - run_);
+    std::size_t k = 0;
+    for (; k < runs.size() && k < noted; ++k) {
+      const RootedRun& now = runs[k];
+      if (now.nodes.end > limit || now.nodes.start != run_[k].nodes.start ||
+          now.root_offset != run_[k].root_offset ||
+          (k > 0 && now.nodes.start != runs[k - 1].nodes.end))
+        break;
+    }
+    run_ += k;
+    return k;
+  }
+
  private:
   const RootedRun* run_;
   const RootedRun* end_;
@@ -918,17 +954,51 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   };
   auto d = doubt.begin();
   auto t = texts.begin();
+  // A carried text the commit told no lay-out of since the last apply
+  // holds the layout the last decision noted, which is not read: its node
+  // is the one that decision read, moved over whole to the same index; a
+  // commit's lay-out and its carry of layouts write a text only as they
+  // lay it out, the carry passing moved runs by, and the list the commit
+  // tells holds every text of every lay-out since that apply; a fill of
+  // lazy paragraphs between them writes only texts held as paragraphs,
+  // which every lay-out lays out again. With no layouts noted, or a word
+  // reveal running, every carried text is asked in full.
+  const std::vector<std::uint32_t>* const laid =
+      layouts_noted && carried.laid_texts ? &*carried.laid_texts : nullptr;
+  auto next_laid = laid != nullptr ? laid->begin() : std::vector<std::uint32_t>::const_iterator{};
+  // The end of the texts from `t` on, before `end`, that no lay-out wrote
+  // since the last apply; `t` itself when it was laid out or none is told.
+  const auto standing_to = [&](std::uint32_t end) {
+    if (laid == nullptr) return t;
+    while (next_laid != laid->end() && *next_laid < *t)
+      ++next_laid;
+    const std::uint32_t stands_to = next_laid != laid->end() ? std::min(end, *next_laid) : end;
+    // A run holds a text or two: a scan finds their end sooner than a
+    // search of every text after them.
+    auto past = t;
+    while (past != texts.end() && *past < stands_to)
+      ++past;
+    return past;
+  };
   // The carried texts from `t` on that lie before `end`, noted in one
-  // loop rather than a call each.
+  // loop rather than a call each, the standing ones a stretch at a time.
   const auto note_carried_texts = [&](std::uint32_t end) {
-    for (; t != texts.end() && *t < end; ++t) {
+    while (t != texts.end() && *t < end) {
       const auto k = static_cast<std::size_t>(t - texts.begin());
+      if (const auto past = standing_to(end); past != t) {
+        notes.note_standing(k, static_cast<std::size_t>(past - texts.begin()));
+        t = past;
+        continue;
+      }
       const bool same = notes.note_carried(k, text_layout_key(nodes[*t]));
       if (!layouts_noted || !same) asked.push_back(*t);
+      ++t;
     }
   };
   std::uint32_t at = 0;
-  for (const RootedRun& carried_run : carried.runs) {
+  const std::span<const RootedRun> runs = carried.runs;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const RootedRun& carried_run = runs[r];
     const KeepRange& run = carried_run.nodes;
     for (; at < run.start; ++at) {
       if (!check(at)) return std::nullopt;
@@ -937,6 +1007,18 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
       ++d;
     while (t != texts.end() && *t < at)
       ++t;
+    // Runs one after another, none holding a node in doubt, each first of
+    // which was noted with its offset beside the last decision's runs, are
+    // taken at once: each first stands as `first_stands` finds it, no node
+    // lies between them to check, and only their texts are asked, as they
+    // are of each run.
+    if (const std::size_t stretch = last_roots.alike(runs.subspan(r), d != doubt.end() ? *d : n);
+        stretch > 0) {
+      r += stretch - 1;
+      at = runs[r].nodes.end;
+      note_carried_texts(at);
+      continue;
+    }
     if ((d == doubt.end() || *d != at) && !first_stands(carried_run)) return std::nullopt;
     for (;;) {
       const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
@@ -1668,10 +1750,17 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
 // settles every run before paint reads them. A first node's parent lies
 // in the line the order pass reads of it next.
 void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
-                       std::span<const ReuseRecord> carried) {
+                       std::span<const ReuseRecord> carried,
+                       std::optional<std::span<const std::uint32_t>> laid_texts) {
   CarriedRuns& noted = frame.carried;
   noted.commit = commit;
   noted.nodes = nodes.size();
+  if (laid_texts) {
+    if (!noted.laid_texts) noted.laid_texts.emplace();
+    noted.laid_texts->assign(laid_texts->begin(), laid_texts->end());
+  } else {
+    noted.laid_texts.reset();
+  }
   // Written through a pointer of its own, which no store of the loop
   // could have moved, into room for every run.
   noted.runs.resize(carried.size());

@@ -141,6 +141,10 @@ struct CarriedRuns {
   std::uint64_t commit = 0;
   std::size_t nodes = 0;
   std::vector<RootedRun> runs;
+  // The texts of that tree laid out since the apply before it, ascending,
+  // when the commit told them: every other text holds the layout, cut and
+  // text generation it held as that apply left it.
+  std::optional<std::vector<std::uint32_t>> laid_texts;
 };
 
 // What the check of a node against its last entry reads of the node
@@ -265,9 +269,12 @@ struct KeepFrame {
 };
 
 // As a commit applies: the runs it carried over whole into `nodes`, which
-// the next decision need not check node by node.
+// the next decision need not check node by node, and the texts of `nodes`
+// laid out since the apply before, when the commit tells them
+// (`CarriedRuns::laid_texts`).
 void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
-                       std::span<const ReuseRecord> carried);
+                       std::span<const ReuseRecord> carried,
+                       std::optional<std::span<const std::uint32_t>> laid_texts = std::nullopt);
 
 // As a commit applies: room for the check keys of the `n` nodes of its
 // tree, which the caller fills whole, or none when the next decision will

@@ -360,9 +360,10 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
   }
 }
 
-void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried) {
+void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried,
+                std::optional<std::span<const std::uint32_t>> laid_texts) {
   retain_live_flights(px.paint.text_flights, px.tree, px.motion);
-  keep_note_carried(px.paint.pass.keep_frame, px.commit.count, px.tree.nodes, carried);
+  keep_note_carried(px.paint.pass.keep_frame, px.commit.count, px.tree.nodes, carried, laid_texts);
   const std::span<const RetainedNode> tree_nodes = px.tree.nodes;
   std::optional<std::uint64_t>& plain_at = px.paint.pass.plain_order_at;
   const bool last_plain = plain_at && *plain_at + 1 == px.commit.count;

@@ -62,7 +62,11 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 // Recomputes the runtime's paint order and attached list. `carried` are
 // the runs the commit took over whole from the tree the last call read:
 // when that tree used no order feature, their nodes are not read again.
-void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried = {});
+// `laid_texts`, when the commit tells them, are the texts of the tree laid
+// out since the apply before, ascending, which the keep decision reads in
+// place of the layouts of the carried texts (`keep_note_carried`).
+void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried = {},
+                std::optional<std::span<const std::uint32_t>> laid_texts = std::nullopt);
 
 }  // namespace paint
 }  // namespace tarn

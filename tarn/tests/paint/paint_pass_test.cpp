@@ -6,8 +6,11 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "tarn-core/image.h"
@@ -814,8 +817,10 @@ void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(Memo
 
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
-// each step of a chain of such commits (a row built again, a colour of a
-// carried label changed and changed back, a row above the carried ones
+// each step of a chain of such commits (a row built again, once more
+// between the same carried rows and then with its letters turned about,
+// which moves no box, a colour of a carried label changed and
+// changed back, a row above the carried ones
 // grown, the list narrowed so that every label is laid out again, a row
 // given another key and so another id at its index as a row before it
 // changes) the pass draws and leaves in its tables what a runtime with
@@ -842,6 +847,12 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
   const Step steps[] = {
       {"a row's label changes", relabel(4), false},
       {"another row's label changes", relabel(1)},
+      {"and again, between the same carried rows", relabel(1)},
+      {"and then to its letters turned about",
+       [](Runtime&, MemoRows& rows) {
+         std::ranges::reverse(rows.texts[1]);
+         rows.rebuild(1);
+       }},
       {"a carried label's colour changes", label_colour("label2", kAccent)},
       {"it changes back", label_colour("label2", kInk)},
       {"the row above grows",
@@ -946,6 +957,114 @@ TEST(PaintKeep, CarriedTextsAreNotedBesideTheirLayouts) {
       EXPECT_TRUE(node.text) << "text " << k;
       EXPECT_EQ(checked->text_layouts[k].generation, node.text_generation) << "text " << k;
       EXPECT_EQ(checked->text_layouts[k].cut, node.text_cut) << "text " << k;
+    }
+  }
+}
+
+// What a text's node holds of its layout, as the next pass reads it.
+struct HeldLayout {
+  const void* layout = nullptr;
+  std::optional<ByteRange> cut;
+  std::uint64_t generation = 0;
+
+  friend bool operator==(const HeldLayout&, const HeldLayout&) = default;
+};
+
+HeldLayout held_layout(const RetainedNode& node) {
+  HeldLayout held{.cut = node.text_cut, .generation = node.text_generation};
+  if (node.measured_text) {
+    if (const TextLayout* layout = std::get_if<TextLayout>(&*node.measured_text))
+      held.layout = layout->get();
+  }
+  return held;
+}
+
+// Told the texts laid out since the last apply, the decision after a
+// carrying commit reads only those of its carried texts. At each step of a
+// chain of commits, told just the texts whose layout changed (none as a
+// carried label changes colour and back or the row above grows, every
+// label as the text caches are dropped or the list narrows), the pass
+// draws and leaves in its tables what a runtime with keep off does, and a
+// decision from the carried runs notes each text beside the layout it
+// holds.
+TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
+  struct Step {
+    const char* name;
+    std::function<void(Runtime&, MemoRows&)> change;
+    bool lays_out = false;     // some text holds another layout after it
+    bool from_carried = true;  // the pass decides from the carried runs
+  };
+  const auto relabel = [](std::size_t row) {
+    return [row](Runtime&, MemoRows& rows) {
+      rows.texts[row] += "7";
+      rows.rebuild(row);
+    };
+  };
+  const auto label_colour = [](Color c) {
+    return [c](Runtime& rt, MemoRows& rows) {
+      rt.motion.scene.set_color(id_of(rt, "label2"), kContentColorChannel, ValueKind::Color, c);
+      rows.rebuild(5);
+    };
+  };
+  const Step steps[] = {
+      {"a row's label changes", relabel(4), true, false},
+      {"another row's label changes", relabel(1), true},
+      {"a carried label's colour changes", label_colour(kAccent)},
+      {"it changes back", label_colour(kInk)},
+      {"the row above grows",
+       [](Runtime&, MemoRows& rows) {
+         rows.heights[0] = 60.0f;
+         rows.rebuild(0);
+       }},
+      {"the row above grows back",
+       [](Runtime&, MemoRows& rows) {
+         rows.heights[0] = 40.0f;
+         rows.rebuild(0);
+       }},
+      {"the text caches are dropped",
+       [](Runtime& rt, MemoRows& rows) {
+         rt.texts.text->clear_layout_caches();
+         rows.rebuild(5);
+       },
+       true, false},
+      {"a row's label changes after it", relabel(3), true, false},
+      {"and another", relabel(2), true},
+      {"the list narrows", [](Runtime&, MemoRows& rows) { rows.list_width = 60.0f; }, true, false},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Runtime& rt = *kept->rt;
+    std::unordered_map<std::uint64_t, HeldLayout> before;
+    for (const RetainedNode& node : rt.tree.nodes) {
+      if (node.text) before.emplace(node.node_id, held_layout(node));
+    }
+    change_both(*kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); });
+    std::vector<std::uint32_t> laid;
+    for (std::uint32_t i = 0; i < rt.tree.nodes.size(); ++i) {
+      const RetainedNode& node = rt.tree.nodes[i];
+      const auto last = before.find(node.node_id);
+      if (node.text && (last == before.end() || last->second != held_layout(node)))
+        laid.push_back(i);
+    }
+    EXPECT_EQ(!laid.empty(), step.lays_out);
+    KeepFrame& frame = rt.paint.pass.keep_frame;
+    frame.carried.laid_texts = laid;
+    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
+    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
+    for (const std::uint32_t i : laid)
+      EXPECT_EQ(frame.keep.at(i), 0) << "the text at " << i << " is copied";
+    const std::optional<CheckedDecision>& checked = frame.checked;
+    ASSERT_EQ(checked && checked->carried_from_last, step.from_carried);
+    if (!step.from_carried) continue;
+    ASSERT_EQ(checked->text_layouts.size(), checked->texts.size());
+    for (std::size_t k = 0; k < checked->texts.size(); ++k) {
+      const TextLayoutKey& noted = checked->text_layouts[k];
+      EXPECT_EQ(
+          (HeldLayout{reinterpret_cast<const void*>(noted.layout), noted.cut, noted.generation}),
+          held_layout(rt.tree.nodes[checked->texts[k]]))
+          << "text " << k;
     }
   }
 }
