@@ -1617,6 +1617,44 @@ TEST(CommitText, TheLastLayOutsReportLastsUntilACommitBeginsOverTheTree) {
   }
 }
 
+// Only the first lay-out since an apply lists every text written since: a
+// later build or pass of the same commit finds the texts an earlier one
+// laid out marked as its own, and leaves them out of its list.
+TEST(CommitText, OnlyTheFirstLayOutSinceAnApplyTellsEveryTextWrittenSince) {
+  struct Case {
+    const char* name;
+    bool thrown_away_first;
+    float row_height;  // the second commit's; 20 fills the viewport in one pass
+    bool first;
+  };
+  const Case cases[] = {
+      {"the first build", false, 20.0f, true},
+      {"a build after one thrown away", true, 20.0f, false},
+      {"a commit that measures again", false, 4.0f, false},
+  };
+  for (const Case& c : cases) {
+    auto rt = runtime_with_fonts(400, 600);
+    float height = 20.0f;
+    FnView view([&] {
+      return scrolled_list(10000, [&](std::uint64_t i) {
+        return el::text("row " + std::to_string(i)).height(Dimension::points(height));
+      });
+    });
+    test::commit(*rt, view);
+    ASSERT_TRUE(rt->commit.laid_texts) << c.name;
+    height = c.row_height;
+    if (c.thrown_away_first) {
+      CommitOutput thrown;
+      rt->build_and_measure(thrown, view);
+      rt->discard_commit_outcome(std::move(thrown));
+    }
+    CommitOutput out;
+    rt->build_and_measure(out, view);
+    ASSERT_TRUE(out.visits) << c.name;
+    EXPECT_EQ(out.visits->first_since_apply, c.first) << c.name;
+  }
+}
+
 // The same with rows of `row_height` points each.
 El scrolled_rows(std::uint64_t count, std::function<float()> row_height) {
   return scrolled_list(count, [row_height](std::uint64_t) {

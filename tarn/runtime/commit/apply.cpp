@@ -419,7 +419,7 @@ class ApplyPass {
                 CommitMarks{records_.commit.count, records_.commit.generation,
                             records_.commit.frame_flags},
                 records_.timers, records_.lists, records_.text},
-        carried_runs());
+        carried_runs(), laid_since_apply());
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;
@@ -1184,6 +1184,13 @@ class ApplyPass {
   [[nodiscard]] std::span<const ReuseRecord> joined_runs() const {
     if (summary_runs_.empty()) return out_.reuse_records;
     return summary_runs_;
+  }
+
+  // The texts of the new list that any lay-out wrote since the last apply,
+  // when the commit's one lay-out tells them all.
+  std::optional<std::span<const std::uint32_t>> laid_since_apply() const {
+    if (!all_survive_ || !out_.visits || !out_.visits->first_since_apply) return std::nullopt;
+    return std::span<const std::uint32_t>(out_.visits->laid.texts);
   }
 
   // The carried runs as the tree's summary takes them.

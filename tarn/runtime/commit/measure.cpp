@@ -159,6 +159,8 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   RelayoutVisits visits =
       relayout_root(metrics, text, cx.store, flat.slot, nodes, RunsCarried::AsOld, std::move(found),
                     carried ? &*carried : nullptr);
+  // Only the first pass of the first build since the apply finds its report.
+  visits.first_since_apply = last_laid.has_value();
   // The runs no read-back reached leave the next flatten placeholders it
   // need not write again, once this pass's commit makes the spare list.
   if (visits.read_again)

@@ -49,6 +49,11 @@ struct RelayoutVisits {
   std::optional<ReadBackReach> read_again;
   // What the lay-out of the texts at their final widths did.
   commit::LaidTexts laid;
+  // Whether this was the first lay-out since the apply before the commit,
+  // so that `laid` lists every text any lay-out wrote since: a later pass
+  // or build of the same commit may have written texts this one found
+  // laid out already, and does not list them.
+  bool first_since_apply = false;
 };
 
 // The nodes the steps after a layout look at: few nodes have an aspect
