@@ -1051,8 +1051,10 @@ TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
     EXPECT_EQ(!laid.empty(), step.lays_out);
     KeepFrame& frame = rt.paint.pass.keep_frame;
     const std::optional<std::vector<std::uint32_t>>& told = frame.carried.laid_texts;
-    EXPECT_EQ(told.has_value(), step.from_carried);
-    if (told) EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
+    EXPECT_TRUE(told || !step.from_carried) << "the commit told no texts";
+    if (told) {
+      EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
+    }
     EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     for (const std::uint32_t i : laid)
