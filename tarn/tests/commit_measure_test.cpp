@@ -558,9 +558,17 @@ TEST(CommitMeasure, CarriedNodesNoReadBackReachedHoldTheirOldBoxes) {
 // nodes at once: a node with a write waiting on it since the scene's last
 // pass, or one a read-back moved, keeps its row from settling, or the rest
 // of it when it is the row's root, and every other row settles as it would
-// alone.
+// alone. So does a row whose own run is not taken over in place, though
+// the ids of its records follow on.
 TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
-  enum class Change : std::uint8_t { None, Written, Moved, ShownElsewhere };
+  enum class Change : std::uint8_t {
+    None,
+    Written,
+    Moved,
+    ShownElsewhere,
+    NewPaths,
+    BeyondOldList
+  };
   struct Case {
     const char* what;
     Change change = Change::None;
@@ -576,6 +584,10 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       {"a node inside a middle row moved by a read-back", Change::Moved, MemoRowsView::kRows / 2,
        3},
       {"a middle row's root shown elsewhere", Change::ShownElsewhere, MemoRowsView::kRows / 2, 0},
+      {"a middle row carried to new paths", Change::NewPaths, MemoRowsView::kRows / 2},
+      {"a middle row taken from beyond the old list", Change::BeyondOldList,
+       MemoRowsView::kRows / 2},
+      {"the last row carried to new paths", Change::NewPaths, MemoRowsView::kRows - 1},
   };
   const std::array<const char*, 3> roads = {"", " (visits, read-backs)",
                                             " (visits, read-backs, no text test)"};
@@ -584,7 +596,7 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
       auto rt = runtime_with_fonts(400, 2000);
       MemoRowsView view;
       CommitOutput second = second_commit(*rt, view);
-      const std::vector<ReuseRecord>& runs = second.reuse_records;
+      std::vector<ReuseRecord> runs = second.reuse_records;
       ASSERT_EQ(runs.size(), MemoRowsView::kRows);
       for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
         ASSERT_TRUE(runs[k].ids_follow);
@@ -616,13 +628,18 @@ TEST(CommitMeasure, RowsWhoseIdsFollowOnSettleAroundANodeAWriteWaitsOn) {
         nodes[index].laid_rect[1] += 0.25f;
         std::vector<std::uint32_t>& entered = visits.read_again->entered;
         entered.insert(std::ranges::lower_bound(entered, index), index);
+      } else if (c.change == Change::NewPaths) {
+        runs[c.row].path_unchanged = 0;
+      } else if (c.change == Change::BeyondOldList) {
+        runs[c.row].old_start = rt->tree.nodes.size();
       }
+      const bool row_left_out = c.change == Change::NewPaths || c.change == Change::BeyondOldList;
       std::vector<SettledRun> want;
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const ReuseRecord& r = runs[k];
         if (c.change == Change::None || c.row != k) {
           append_joined(want, SettledRun{r.new_start, r.old_start, r.count});
-        } else if (c.at == 0) {
+        } else if (c.at == 0 && !row_left_out) {
           append_joined(want, SettledRun{r.new_start + 1, r.old_start + 1, r.count - 1});
         }
       }

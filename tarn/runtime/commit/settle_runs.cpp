@@ -67,6 +67,16 @@ class IndexCursor {
   std::uint64_t last_from_ = 0;
 };
 
+// Runs of a stretch that answered every test of their records, their
+// roots' frames left to test: the stretch's records start at `from`, and
+// the node there holds `slot`, each node of the stretch the slot after
+// the last one's.
+struct VouchedRuns {
+  std::span<const ReuseRecord> runs;
+  std::uint64_t from = 0;
+  std::uint32_t slot = kNone;
+};
+
 // The test each record of a run must pass. A run is thousands of records
 // and a request is one: what the request says is read once here, and the
 // request's lists and colours, which the apply step leaves empty and off,
@@ -118,7 +128,9 @@ class RecordTest {
     if (first < asked_to_ || clean_ids_.holds(first, 1)) return;
     const std::uint64_t from = runs.front().new_start;
     std::uint64_t to = from;
-    for (const ReuseRecord& r : runs) {
+    std::size_t n = 0;
+    for (; n < runs.size(); ++n) {
+      const ReuseRecord& r = runs[n];
       if (!r.ids_follow || r.count == 0 || r.new_start != to ||
           !inside(r.new_start, r.count, nodes_.size()) ||
           nodes_[r.new_start].node_id != first + (to - from))
@@ -129,19 +141,20 @@ class RecordTest {
     asked_to_ = first + (to - from);
     const bool clean = scene_.clean_run(first, to - from);
     clean_ids_ = clean ? CleanIds{first, to - from, scene_.slot_of(first)} : CleanIds{};
-    stretch_ = Stretch{from, to, as_carried(from, to), all_plain(from, to)};
+    stretch_ = Stretch{from, to, as_carried(from, to), all_plain(from, to), runs.first(n)};
     vouched_ =
         clean && stretch_.carried && stretch_.plain && !request_.text_unchanged && !asks_more_;
   }
 
-  // The root's scene slot when the stretch last asked about holds the run
-  // and answered every test of its records: then only the root's frame is
-  // left to test. kNone otherwise. The stretch's runs follow one another
-  // with ids that follow on, so the ids of each part are those the scene
-  // answered clean for; no text test or list of the request is left.
-  [[nodiscard]] std::uint32_t vouched_slot(const ReuseRecord& r) const {
-    if (!vouched_ || !stretch_.holds(r.new_start, r.new_start + r.count)) return kNone;
-    return clean_ids_.slot_of(nodes_[r.new_start].node_id);
+  // The runs from the first of `runs` on that the stretch last asked about
+  // holds, when it starts at that run and answered every test of their
+  // records: then only their roots' frames are left to test. None
+  // otherwise. The stretch's runs follow one another with ids that follow
+  // on, so the ids of each part are those the scene answered clean for; no
+  // text test or list of the request is left.
+  [[nodiscard]] VouchedRuns vouched_runs(std::span<const ReuseRecord> runs) const {
+    if (!vouched_ || runs.data() != stretch_.runs.data()) return {};
+    return {stretch_.runs, stretch_.from, clean_ids_.slot};
   }
 
   // Whether each record from `from` on settles against its counterpart in
@@ -254,12 +267,13 @@ class RecordTest {
 
   // The records [from, to) of the runs last asked about together, and
   // whether they are all carried as they were and all placed where their
-  // layout says.
+  // layout says; and those runs.
   struct Stretch {
     std::uint64_t from = 0;
     std::uint64_t to = 0;
     bool carried = false;
     bool plain = false;
+    std::span<const ReuseRecord> runs;
 
     [[nodiscard]] bool holds(std::uint64_t first, std::uint64_t end) const {
       return first >= from && end <= to;
@@ -294,7 +308,8 @@ class RootTest {
       : records_(records), nodes_(nodes), rows_shift_(!records.motion.growth_states.empty()) {}
 
   // Whether the node at `index`, which holds `slot`, stands in place.
-  [[nodiscard]] bool in_place(std::uint64_t index, std::uint32_t slot) {
+  // Inline: a steady commit asks it of every run.
+  [[nodiscard, gnu::always_inline]] bool in_place(std::uint64_t index, std::uint32_t slot) {
     const RetainedNode& now = nodes_[index];
     const Rect frame = records_.motion.scene.frame_at(slot, now.node_id);
     const Point offset = now.parent ? parent_offset(*now.parent) : Point{};
@@ -352,6 +367,22 @@ class SettledRanges {
   SettledRun held_;
 };
 
+// Settles each run of a stretch the record test vouched for whole, or
+// all but its root where the scene shows that elsewhere: one loop over
+// the runs, which are most of a steady commit's, asking of each only what
+// the stretch left. Its runs follow one another from `from` in the new
+// list, each holding a record or more, with ids that follow on; the old
+// list and the paths are each run's own.
+void settle_vouched(const VouchedRuns& vouched, std::span<const RetainedNode> old_nodes,
+                    RootTest& root_test, SettledRanges& out) {
+  for (const ReuseRecord& r : vouched.runs) {
+    if (r.path_unchanged != 1 || !inside(r.old_start, r.count, old_nodes.size())) continue;
+    const auto slot = vouched.slot + static_cast<std::uint32_t>(r.new_start - vouched.from);
+    const std::uint64_t from = root_test.in_place(r.new_start, slot) ? 0 : 1;
+    if (from < r.count) out.add({r.new_start + from, r.old_start + from, r.count - from});
+  }
+}
+
 }  // namespace
 
 std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
@@ -368,25 +399,21 @@ std::vector<SettledRun> settle_reused_runs(const SettleRecords& records,
     if (r.path_unchanged != 1 || r.count == 0 || !inside(r.old_start, r.count, old_nodes.size()) ||
         !inside(r.new_start, r.count, new_nodes.size()))
       continue;
-    // A run of the stretch last asked about has ids that follow on from
-    // its first run's, below those the stretch was asked for: asking again
-    // from it would change nothing.
-    std::uint32_t vouched = test.vouched_slot(r);
-    if (vouched == kNone) {
-      test.ask_stretch(runs.subspan(k));
-      vouched = test.vouched_slot(r);
+    test.ask_stretch(runs.subspan(k));
+    if (const VouchedRuns v = test.vouched_runs(runs.subspan(k)); !v.runs.empty()) {
+      settle_vouched(v, old_nodes, root_test, out);
+      k += v.runs.size() - 1;
+      continue;
     }
     // The root's test includes the test of every record, so the rest of
     // the run starts after it either way.
-    const std::uint32_t slot =
-        vouched != kNone ? vouched : test.settled_slot(r.new_start, old_nodes[r.old_start]);
+    const std::uint32_t slot = test.settled_slot(r.new_start, old_nodes[r.old_start]);
     const bool root = slot != kNone && root_test.in_place(r.new_start, slot);
     if (!root && !request->first_ids.empty()) continue;
     const std::uint64_t from = root ? 0 : 1;
     if (from < r.count &&
-        (vouched != kNone ||
-         test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
-                         r.ids_follow)))
+        test.all_settle(r.new_start + 1, old_nodes.subspan(r.old_start + 1, r.count - 1),
+                        r.ids_follow))
       out.add({r.new_start + from, r.old_start + from, r.count - from});
   }
   return std::move(out).take();
