@@ -981,12 +981,13 @@ HeldLayout held_layout(const RetainedNode& node) {
 
 // Told by the apply the texts laid out since the one before, the decision
 // after a carrying commit reads only those of its carried texts. At each
-// step of a chain of commits, the list told holds every text whose layout
-// changed (none as a carried label changes colour and back or the row
-// above grows, every label as the text caches are dropped or the list
-// narrows), the pass draws and leaves in its tables what a runtime with
-// keep off does, and a decision from the carried runs notes each text
-// beside the layout it holds.
+// step of a chain of commits, each laid out in one pass, the apply tells
+// them, whether or not the pass then decides from the carried runs; the
+// list told holds every text whose layout changed (none as a carried label
+// changes colour and back or the row above grows, every label as the text
+// caches are dropped or the list narrows), the pass draws and leaves in
+// its tables what a runtime with keep off does, and a decision from the
+// carried runs notes each text beside the layout it holds.
 TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
   struct Step {
     const char* name;
@@ -1051,8 +1052,8 @@ TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
     EXPECT_EQ(!laid.empty(), step.lays_out);
     KeepFrame& frame = rt.paint.pass.keep_frame;
     const std::optional<std::vector<std::uint32_t>>& told = frame.carried.laid_texts;
-    EXPECT_EQ(told.has_value(), step.from_carried);
-    if (told) EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
     EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     for (const std::uint32_t i : laid)
