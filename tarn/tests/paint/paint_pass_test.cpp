@@ -585,6 +585,56 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   }
 }
 
+// While rows stay in place, a kept stretch whose part of last pass's
+// drawing records ends them, after records this pass drew bit for bit as
+// that pass did, takes that pass's list over rather than copying it: a
+// last row that draws nothing and changes the colour of a text it does not
+// hold leaves the rows above it one stretch ending the records, which this
+// pass then holds in last pass's storage. A row that changes its fill draws
+// another record before the rows after it, which are copied. Either way
+// the pass draws, and leaves in its tables, what a pass that copies
+// nothing does.
+TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
+  struct Case {
+    const char* name;
+    const char* changed;
+    PropId channel;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the last row, which draws nothing, changes", "row9", kContentColorChannel, true},
+      {"a row above others changes its fill", "row1", kFillColorChannel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FnView view([] {
+      El list = box("list", 300, 400);
+      for (int r = 0; r < 9; ++r)
+        list = std::move(list).child(box("row" + std::to_string(r), 280, 40).background(kAccent));
+      list = std::move(list).child(box("row9", 280, 40));
+      return box("root", 320, 200).background(kPanel).child(std::move(list));
+    });
+    auto rt = test::make_runtime(320, 200);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    pass_again(*rt);
+    pass_again(*rt);
+    rt->motion.scene.set_color(id_of(*rt, c.changed), c.channel, ValueKind::Color, kInk);
+    settle(*rt);
+    const Instance* last_storage = rt->paint.display_list.instances.data();
+    const KeptPass kept = pass_again(*rt);
+    ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
+    EXPECT_GT(kept.kept, 0u);
+    EXPECT_EQ(rt->paint.display_list.instances.data() == last_storage, c.taken);
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    const KeptPass afresh = pass_again(*rt);
+    EXPECT_EQ(afresh.kept, 0u);
+    EXPECT_EQ(afresh.instances, kept.instances);
+    EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
 // The per-node records and keep entries are sized for overwrite, so what
 // their storage held before never shows: a tree that grows, shrinks and
 // grows again, painted afresh and kept, leaves each pass the tables of a
