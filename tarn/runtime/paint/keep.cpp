@@ -1568,19 +1568,26 @@ void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
 // sits at its last index and the walk follows index order in both passes
 // (rows stay only outside a paint order, and the frame key, which holds
 // whether there is one, held since that pass), so what later subtrees
-// copy of last pass's list lies after this part; when the part ends that
-// list and this pass's list is last pass's, bit for bit, up to where the
-// part begins, the two lists trade places instead, which leaves this
-// pass's list as the copy would, and last pass's with nothing a later copy
-// reads. Only this pass's copies read last pass's lists.
+// copy of last pass's list lies after this part. When the part ends that
+// list and this pass's list has the length of the rows before it, the two
+// lists trade places instead, and this pass's rows are put back over last
+// pass's before the part, which leaves this pass's list as the copy would,
+// and last pass's with nothing a later copy reads; only this pass's copies
+// read last pass's lists. That pays while the rows put back are no more
+// than the part, and costs no write where they are last pass's bit for
+// bit.
 template <class T>
 void append_in_place(std::vector<T>& to, std::vector<T>& from, KeepRange part, bool rows_in_place) {
   static_assert(std::is_trivially_copyable_v<T>);
   if (part.size() == 0) return;
-  if (rows_in_place && part.end == from.size() && part.start == to.size() &&
-      (to.empty() || std::memcmp(to.data(), from.data(), to.size() * sizeof(T)) == 0)) {
-    std::swap(to, from);
-    return;
+  if (rows_in_place && part.end == from.size() && part.start == to.size()) {
+    const bool same_before =
+        to.empty() || std::memcmp(to.data(), from.data(), to.size() * sizeof(T)) == 0;
+    if (same_before || part.start <= part.size()) {
+      std::swap(to, from);
+      if (!same_before) std::copy(from.begin(), from.end(), to.begin());
+      return;
+    }
   }
   append_range(to, from, part);
 }

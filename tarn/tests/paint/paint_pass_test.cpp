@@ -586,12 +586,14 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
 }
 
 // While rows stay in place, a kept stretch whose part of last pass's
-// drawing records ends them, after records this pass drew bit for bit as
-// that pass did, takes that pass's list over rather than copying it: a
-// last row that draws nothing and changes the colour of a text it does not
-// hold leaves the rows above it one stretch ending the records, which this
-// pass then holds in last pass's storage. A row that changes its fill draws
-// another record before the rows after it, which are copied. Either way
+// drawing records ends them takes that pass's list over rather than
+// copying it, while the records this pass drew before it are no more than
+// the part: a last row that draws nothing and changes the colour of a text
+// it does not hold leaves the rows above it one stretch ending the
+// records, after records drawn bit for bit as that pass drew them; the
+// root's new fill is one record before the rows, which is put back over
+// last pass's. A row near the end that changes its fill leaves after it
+// fewer records than it and those before it, which are copied. Either way
 // the pass draws, and leaves in its tables, what a pass that copies
 // nothing does.
 TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
@@ -603,7 +605,8 @@ TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
   };
   const Case cases[] = {
       {"the last row, which draws nothing, changes", "row9", kContentColorChannel, true},
-      {"a row above others changes its fill", "row1", kFillColorChannel, false},
+      {"the root changes its fill", "root", kFillColorChannel, true},
+      {"a row near the end changes its fill", "row7", kFillColorChannel, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
