@@ -1562,21 +1562,32 @@ void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
   }
 }
 
-// A kept subtree's part of last pass's drawn list, for a subtree at its
-// last index: the list names nodes by index, so the part is copied as it
-// is. While rows stay in place every node sits at its last index, and
-// what later subtrees copy of last pass's list lies after this part; when
-// the part ends that list and this pass's list is last pass's up to where
-// the part begins, the two lists trade places instead, which leaves this
-// pass's list as the copy would, and last pass's with nothing a later
-// copy reads.
-void append_drawn_in_place(std::vector<std::uint32_t>& to, std::vector<std::uint32_t>& from,
-                           KeepRange part, bool rows_in_place) {
+// A kept subtree's part of one of last pass's lists, for a subtree at its
+// last index: the part is copied as it is, the node indexes of the drawn
+// list with it, since they stand. While rows stay in place every node
+// sits at its last index and the walk follows index order in both passes
+// (rows stay only outside a paint order, and the frame key, which holds
+// whether there is one, held since that pass), so what later subtrees
+// copy of last pass's list lies after this part. When the part ends that
+// list and this pass's list has the length of the rows before it, the two
+// lists trade places instead, and this pass's rows are put back over last
+// pass's before the part, which leaves this pass's list as the copy would,
+// and last pass's with nothing a later copy reads; only this pass's copies
+// read last pass's lists. That pays while the rows put back are no more
+// than the part, and costs no write where they are last pass's bit for
+// bit.
+template <class T>
+void append_in_place(std::vector<T>& to, std::vector<T>& from, KeepRange part, bool rows_in_place) {
+  static_assert(std::is_trivially_copyable_v<T>);
   if (part.size() == 0) return;
-  if (rows_in_place && part.end == from.size() && part.start == to.size() &&
-      std::equal(to.begin(), to.end(), from.begin())) {
-    std::swap(to, from);
-    return;
+  if (rows_in_place && part.end == from.size() && part.start == to.size()) {
+    const bool same_before =
+        to.empty() || std::memcmp(to.data(), from.data(), to.size() * sizeof(T)) == 0;
+    if (same_before || part.start <= part.size()) {
+      std::swap(to, from);
+      if (!same_before) std::copy(from.begin(), from.end(), to.begin());
+      return;
+    }
   }
   append_range(to, from, part);
 }
@@ -1596,12 +1607,12 @@ EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::u
     list.spring_ids.resize(list.instances.size(), 0);
     append_range(list.spring_ids, last.spring_ids, old.instances);
   }
-  append_range(list.instances, last.instances, old.instances);
+  append_in_place(list.instances, last.instances, old.instances, rows_in_place && p == i);
   const RegionShifts regions = copy_regions(px, old);
   append_range(list.glyph_pages, last.glyph_pages, old.glyph_pages);
   const auto drawn_shift = static_cast<std::int64_t>(list.drawn.size()) - old.drawn.start;
   if (p == i) {
-    append_drawn_in_place(list.drawn, last.drawn, old.drawn, rows_in_place);
+    append_in_place(list.drawn, last.drawn, old.drawn, rows_in_place);
   } else {
     for (std::uint32_t d = old.drawn.start; d < old.drawn.end; ++d)
       list.drawn.push_back(last.drawn[d] - p + i);

@@ -585,6 +585,59 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
   }
 }
 
+// While rows stay in place, a kept stretch whose part of last pass's
+// drawing records ends them takes that pass's list over rather than
+// copying it, while the records this pass drew before it are no more than
+// the part: a last row that draws nothing and changes the colour of a text
+// it does not hold leaves the rows above it one stretch ending the
+// records, after records drawn bit for bit as that pass drew them; the
+// root's new fill is one record before the rows, which is put back over
+// last pass's. A row near the end that changes its fill leaves after it
+// fewer records than it and those before it, which are copied. Either way
+// the pass draws, and leaves in its tables, what a pass that copies
+// nothing does.
+TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
+  struct Case {
+    const char* name;
+    const char* changed;
+    PropId channel;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the last row, which draws nothing, changes", "row9", kContentColorChannel, true},
+      {"the root changes its fill", "root", kFillColorChannel, true},
+      {"a row near the end changes its fill", "row7", kFillColorChannel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FnView view([] {
+      El list = box("list", 300, 400);
+      for (int r = 0; r < 9; ++r)
+        list = std::move(list).child(box("row" + std::to_string(r), 280, 40).background(kAccent));
+      list = std::move(list).child(box("row9", 280, 40));
+      return box("root", 320, 200).background(kPanel).child(std::move(list));
+    });
+    auto rt = test::make_runtime(320, 200);
+    commit_for_paint(*rt, view);
+    settle(*rt);
+    pass_again(*rt);
+    pass_again(*rt);
+    rt->motion.scene.set_color(id_of(*rt, c.changed), c.channel, ValueKind::Color, kInk);
+    settle(*rt);
+    const Instance* last_storage = rt->paint.display_list.instances.data();
+    const KeptPass kept = pass_again(*rt);
+    ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
+    EXPECT_GT(kept.kept, 0u);
+    EXPECT_EQ(rt->paint.display_list.instances.data() == last_storage, c.taken);
+    const PassRows in_place = pass_rows(*rt);
+    rt->paint.pass.keep.forget = true;
+    const KeptPass afresh = pass_again(*rt);
+    EXPECT_EQ(afresh.kept, 0u);
+    EXPECT_EQ(afresh.instances, kept.instances);
+    EXPECT_TRUE(pass_rows(*rt) == in_place);
+  }
+}
+
 // The per-node records and keep entries are sized for overwrite, so what
 // their storage held before never shows: a tree that grows, shrinks and
 // grows again, painted afresh and kept, leaves each pass the tables of a
@@ -981,12 +1034,13 @@ HeldLayout held_layout(const RetainedNode& node) {
 
 // Told by the apply the texts laid out since the one before, the decision
 // after a carrying commit reads only those of its carried texts. At each
-// step of a chain of commits, the list told holds every text whose layout
-// changed (none as a carried label changes colour and back or the row
-// above grows, every label as the text caches are dropped or the list
-// narrows), the pass draws and leaves in its tables what a runtime with
-// keep off does, and a decision from the carried runs notes each text
-// beside the layout it holds.
+// step of a chain of commits, each laid out in one pass, the apply tells
+// them, whether or not the pass then decides from the carried runs; the
+// list told holds every text whose layout changed (none as a carried label
+// changes colour and back or the row above grows, every label as the text
+// caches are dropped or the list narrows), the pass draws and leaves in
+// its tables what a runtime with keep off does, and a decision from the
+// carried runs notes each text beside the layout it holds.
 TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
   struct Step {
     const char* name;
@@ -1051,10 +1105,8 @@ TEST(PaintKeep, CarriedTextsAreReadWhereTheCommitLaidThemOut) {
     EXPECT_EQ(!laid.empty(), step.lays_out);
     KeepFrame& frame = rt.paint.pass.keep_frame;
     const std::optional<std::vector<std::uint32_t>>& told = frame.carried.laid_texts;
-    EXPECT_TRUE(told || !step.from_carried) << "the commit told no texts";
-    if (told) {
-      EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
-    }
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(std::ranges::includes(*told, laid)) << "a text changed untold";
     EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
     EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     for (const std::uint32_t i : laid)
