@@ -126,7 +126,7 @@ void BenchTree::layout() {
 }
 
 void BenchTree::change_title(int chars) {
-  measure.chars[store.slot_owner[dirty_title]] = chars;
+  measure.chars[store.claims().owner(dirty_title)] = chars;
   for (std::uint32_t n = dirty_title; n != 0xFFFFFFFF; n = parent[n]) {
     if ((store.node(n).cache_flags & 0x3FF) == 0 && n != dirty_title) break;
     tarn::clear_node_cache(store.node(n));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include "base/fatal.h"
@@ -16,28 +17,45 @@ std::uint64_t next_pass() {
   return passes.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-// Claims `slots` in `owners` for the owners from `first_owner` on, each
-// once tested to lie below `size`, to be unclaimed and to be `clean`; at
-// the first that is not, puts back the claims made and answers false. A
-// slot is claimed only once tested, so each claim put back was of an
-// unclaimed slot, a slot the run names twice included. Inlined and
-// unrolled: a memo frame claims runs of about ten slots by the hundred, and
-// the loop's own steps cost about as much as the tests.
-template <class Clean>
-[[gnu::always_inline]] inline bool claim_each(std::span<std::uint32_t> owners, std::size_t size,
+// The claim words of one pass's parity: a constant, so that a claim's test
+// and write cost what those of a plain owner would.
+template <std::uint32_t kMask>
+using PassMask = std::integral_constant<std::uint32_t, kMask>;
+
+// Claims `slots` in `owners`, the claim words under the mask, for the
+// owners from `first_owner` on, each once tested to lie below `size`, to be
+// unclaimed and to be `clean`; at the first that is not, puts back the
+// claims made and answers false. A slot is claimed only once tested, so
+// each claim put back was of an unclaimed slot, a slot the run names twice
+// included, and reads unclaimed again. The owners fit below the mask's bit
+// (`check_owners`), so their words, each the owner xored with the mask, are
+// the first one's counted up. Inlined and unrolled: a memo frame claims
+// runs of about ten slots by the hundred, and the loop's own steps cost
+// about as much as the tests.
+template <std::uint32_t kMask, class Clean>
+[[gnu::always_inline]] inline bool claim_each(std::span<std::uint32_t> owners, PassMask<kMask>,
+                                              std::size_t size,
                                               std::span<const std::uint32_t> slots,
                                               std::uint32_t first_owner, Clean clean) {
-  std::uint32_t owner = first_owner;
+  const std::uint32_t first_word = first_owner ^ kMask;
+  std::uint32_t word = first_word;
 #pragma GCC unroll 4
   for (const std::uint32_t index : slots) {
-    if (index >= size || owners[index] != LayoutStore::kUnclaimed || !clean(index)) {
-      for (const std::uint32_t claimed : slots.first(owner - first_owner))
-        owners[claimed] = LayoutStore::kUnclaimed;
+    if (index >= size || (owners[index] ^ kMask) < LayoutStore::kPassBit || !clean(index)) {
+      for (const std::uint32_t claimed : slots.first(word - first_word))
+        owners[claimed] = kMask ^ LayoutStore::kPassBit;
       return false;
     }
-    owners[index] = owner++;
+    owners[index] = word++;
   }
   return true;
+}
+
+// The owners of a run from `first_owner`, `count` of them, fit below the
+// bit that carries a claim's pass.
+void check_owners(std::uint32_t first_owner, std::size_t count) {
+  if (first_owner >= LayoutStore::kPassBit || count > LayoutStore::kPassBit - first_owner)
+    base::fatal("layout slot owner out of range");
 }
 
 }  // namespace
@@ -51,7 +69,7 @@ LayoutStore LayoutStore::with_capacity(std::size_t n) {
 
 void LayoutStore::reserve(std::size_t n) {
   nodes.reserve(n);
-  slot_owner.reserve(n);
+  slot_owner_.reserve(n);
   slot_key_.reserve(n);
   prev_children.reserve(n);
   children.reserve(n);
@@ -105,7 +123,18 @@ void LayoutStore::begin_frame() {
   prev_pass_ = std::exchange(pass_, next_pass());
   prev_steady_ = std::exchange(steady_, true);
   child_stack.clear();
-  std::ranges::fill(slot_owner, kUnclaimed);
+  // Flipping the mask makes every slot whose word reads claimed now read
+  // unclaimed. A word that reads unclaimed now holds an older pass's parity,
+  // which may be the next one's, so such words are written over first,
+  // unless there are none: `claimed_slots_` counts the words that read
+  // claimed, as every writer of a word keeps it (the claims of
+  // `update_node`, `remake_free_slot`, `claim_kept` and `claim_free`, which
+  // puts back what it claimed, a new slot's word, and `compact`, which
+  // counts them again). A pass that claims every slot, as one that keeps
+  // the whole tree does, leaves the next one nothing to write.
+  if (claimed_slots_ != slot_owner_.size()) std::ranges::fill(slot_owner_, pass_mask_);
+  pass_mask_ ^= kPassBit;
+  claimed_slots_ = 0;
   dirty_only_claimed_ = dirty.empty();
   expected = key_count_;
   seen = 0;
@@ -138,7 +167,9 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     } else {
       index = static_cast<std::uint32_t>(nodes.size());
       nodes.emplace_back(std::move(style), measured ? measure : 0, start, word);
-      slot_owner.push_back(owner);
+      check_owners(owner, 1);
+      slot_owner_.push_back(owner ^ pass_mask_);
+      ++claimed_slots_;
       // Appended rather than resized: a first frame appends every slot. A
       // slot past the table counts as written, which only a store filled
       // by hand leaves.
@@ -161,13 +192,15 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
 
   std::uint32_t i = *found;
   LayoutNode& n = nodes[i];
-  bool was_unclaimed = slot_owner[i] == kUnclaimed;
+  const bool was_unclaimed = !claims().claimed(i);
   if (was_unclaimed) {
     ++seen;
+    ++claimed_slots_;
   } else {
     steady_ = false;
   }
-  slot_owner[i] = owner;
+  check_owners(owner, 1);
+  slot_owner_[i] = owner ^ pass_mask_;
   // An owner flattened afresh holds no boxes, unless it took them over.
   if (boxes == KeptBoxes::Unknown) note_box_written(i);
 
@@ -224,9 +257,14 @@ std::uint32_t LayoutStore::remake_free_slot(std::uint32_t owner, PackedStyle&& s
   const std::uint32_t index = free.back();
   free.pop_back();
   // A freed slot a run kept this pass all the same is made over under it.
-  if (slot_owner[index] != kUnclaimed) steady_ = false;
+  if (claims().claimed(index)) {
+    steady_ = false;
+  } else {
+    ++claimed_slots_;
+  }
   nodes[index] = LayoutNode(std::move(style), measure, start, word);
-  slot_owner[index] = owner;
+  check_owners(owner, 1);
+  slot_owner_[index] = owner ^ pass_mask_;
   note_box_written(index);
   return index;
 }
@@ -284,16 +322,20 @@ void LayoutStore::part_children() {
 // as the claims.
 [[gnu::always_inline]] inline std::uint32_t LayoutStore::claim_kept(
     std::span<const std::uint32_t> slots, std::uint32_t first_owner) {
-  const std::span<std::uint32_t> owners(slot_owner);
+  const std::span<std::uint32_t> owners(slot_owner_);
+  const std::uint32_t mask = pass_mask_;
+  check_owners(first_owner, slots.size());
   std::uint32_t newly_claimed = 0;
-  std::uint32_t owner = first_owner;
+  // The owners' words counted up, as in `claim_each`.
+  std::uint32_t word = first_owner ^ mask;
 #pragma GCC unroll 4
   for (const std::uint32_t index : slots) {
     if (index >= owners.size()) base::fatal("layout node index out of range");
-    newly_claimed += owners[index] == kUnclaimed ? 1 : 0;
-    owners[index] = owner++;
+    newly_claimed += (owners[index] ^ mask) >= kPassBit ? 1 : 0;
+    owners[index] = word++;
   }
   seen += newly_claimed;
+  claimed_slots_ += newly_claimed;
   // A node kept twice in one pass takes the later start.
   if (newly_claimed != slots.size()) steady_ = false;
   return newly_claimed;
@@ -354,16 +396,22 @@ void LayoutStore::carry_children(std::span<const std::uint32_t> slots) {
 // bound is theirs.
 [[gnu::always_inline]] inline bool LayoutStore::claim_free(std::span<const std::uint32_t> slots,
                                                            std::uint32_t first_owner) {
-  const std::span<std::uint32_t> owners(slot_owner);
-  const bool claimed =
-      dirty_only_claimed_
-          ? claim_each(owners, owners.size(), slots, first_owner,
-                       [](std::uint32_t) { return true; })
-          : claim_each(owners, std::min(owners.size(), nodes.size()), slots, first_owner,
-                       [held = std::span<const LayoutNode>(nodes)](std::uint32_t index) {
-                         return !held[index].dirty();
-                       });
-  if (claimed) seen += slots.size();
+  const std::span<std::uint32_t> owners(slot_owner_);
+  check_owners(first_owner, slots.size());
+  const auto claim = [&](auto mask) {
+    return dirty_only_claimed_
+               ? claim_each(owners, mask, owners.size(), slots, first_owner,
+                            [](std::uint32_t) { return true; })
+               : claim_each(owners, mask, std::min(owners.size(), nodes.size()), slots, first_owner,
+                            [held = std::span<const LayoutNode>(nodes)](std::uint32_t index) {
+                              return !held[index].dirty();
+                            });
+  };
+  const bool claimed = pass_mask_ == 0 ? claim(PassMask<0>{}) : claim(PassMask<kPassBit>{});
+  if (claimed) {
+    seen += slots.size();
+    claimed_slots_ += slots.size();
+  }
   return claimed;
 }
 
@@ -434,7 +482,7 @@ void LayoutStore::rekey_run(std::span<const RekeyEntry> run, std::uint32_t base)
 
 void LayoutStore::sweep_unclaimed() {
   for (const std::uint32_t slot : keyed_slots()) {
-    if (slot_owner[slot] != kUnclaimed) continue;
+    if (claims().claimed(slot)) continue;
     drop_key(slot_key_[slot]);
     reset_node(slot);
     free.push_back(slot);
@@ -466,6 +514,7 @@ void LayoutStore::compact(
   std::vector<std::uint32_t> remap(nodes.size(), kUnclaimed);
   std::vector<LayoutNode> moved;
   std::vector<std::uint32_t> owners;
+  std::size_t claimed = 0;
   std::vector<std::uint64_t> keys;
   moved.reserve(capacity);
   owners.reserve(capacity);
@@ -478,15 +527,20 @@ void LayoutStore::compact(
     keys.push_back(key);
     moved.push_back(std::exchange(nodes[old_index], LayoutNode{}));
     clear_node_cache(moved.back());
-    owners.push_back(slot_owner[old_index]);
-    if (owners.back() != kUnclaimed) rebind(owners.back(), new_index);
+    owners.push_back(slot_owner_[old_index]);
+    const std::uint32_t owner = claims().owner(old_index);
+    if (owner != kUnclaimed) {
+      rebind(owner, new_index);
+      ++claimed;
+    }
   }
   if (root_slot < remap.size() && remap[root_slot] != kUnclaimed) root_slot = remap[root_slot];
   for (std::uint32_t& c : children) {
     if (c < remap.size()) c = remap[c];
   }
   nodes = std::move(moved);
-  slot_owner = std::move(owners);
+  slot_owner_ = std::move(owners);
+  claimed_slots_ = claimed;
   slot_key_ = std::move(keys);
   keys_written_in_ = pass_;
   // The moved boxes are the ones the committed list holds.

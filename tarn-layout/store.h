@@ -80,6 +80,9 @@ class LayoutStore {
  public:
   static constexpr std::uint32_t kUnclaimed = 0xFFFFFFFF;
   static constexpr std::uint64_t kNoKey = 0;
+  // Owners lie below this bit: the slots' claims carry the pass's parity
+  // in it (`SlotClaims`).
+  static constexpr std::uint32_t kPassBit = 0x80000000;
 
   static LayoutStore with_capacity(std::size_t n);
   // Room for `n` nodes in the per-node tables, so that a tree of known size
@@ -89,6 +92,22 @@ class LayoutStore {
   // Frame start: every node is unclaimed, and the pass's children array
   // starts empty, over the last pass's (`children`).
   void begin_frame();
+  // Which slots this pass claimed, and for which owners. A slot's word is
+  // its owner xored with the mask of the pass that claimed it; the mask
+  // flips its top bit each pass, so that a slot the last pass claimed reads
+  // unclaimed in this one without a write (`begin_frame`).
+  struct SlotClaims {
+    std::span<const std::uint32_t> words;
+    std::uint32_t mask = 0;
+    [[nodiscard]] std::size_t size() const { return words.size(); }
+    [[nodiscard]] bool claimed(std::uint32_t slot) const { return (words[slot] ^ mask) < kPassBit; }
+    // kUnclaimed for a slot this pass has not claimed.
+    [[nodiscard]] std::uint32_t owner(std::uint32_t slot) const {
+      const std::uint32_t owner = words[slot] ^ mask;
+      return owner < kPassBit ? owner : kUnclaimed;
+    }
+  };
+  [[nodiscard]] SlotClaims claims() const { return {slot_owner_, pass_mask_}; }
   struct Update {
     std::uint32_t index;
     bool changed;
@@ -196,7 +215,6 @@ class LayoutStore {
   }
 
   std::vector<LayoutNode> nodes;
-  std::vector<std::uint32_t> slot_owner;
   std::vector<std::uint32_t> free;
   // The children arrays: a node's children are `child_count` entries from
   // its `children_start`. A pass writes its array over the last pass's, in
@@ -240,6 +258,11 @@ class LayoutStore {
   // The pass in which a slot's key was last written over (`keys_stand`):
   // a key appended for a new slot writes over none.
   std::uint64_t keys_written_in_ = 0;
+  // Each slot's claim word (`SlotClaims`), this pass's mask, and how many
+  // words read claimed under it.
+  std::vector<std::uint32_t> slot_owner_;
+  std::uint32_t pass_mask_ = 0;
+  std::size_t claimed_slots_ = 0;
   // Whether, since this pass began, no node was written again after its
   // slot was claimed, none was reset and the store did not compact: while
   // it holds, each node this pass kept has the children start and count

@@ -302,7 +302,7 @@ LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request)
   if (n.child_count() == 0) {
     const flexgrid::BoxStyle& leaf_style = style(node);
     if (n.measured() && measure_ != nullptr) {
-      MeasureOwner m(*measure_, store_.slot_owner[node]);
+      MeasureOwner m(*measure_, store_.claims().owner(node));
       return flexgrid::layout_leaf(leaf_style, request, &m);
     }
     return flexgrid::layout_leaf(leaf_style, request, nullptr);

@@ -35,6 +35,15 @@ void fill_cache(LayoutNode& n) {
   n.cache_flags |= 1u << 9;
 }
 
+// Each slot's owner in this pass, kUnclaimed where it has none.
+std::vector<std::uint32_t> owners(const LayoutStore& store) {
+  const LayoutStore::SlotClaims claims = store.claims();
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t slot = 0; slot < claims.size(); ++slot)
+    out.push_back(claims.owner(slot));
+  return out;
+}
+
 TEST(LayoutStore, AnUnchangedNodeKeepsItsCacheAndStaysOffTheDirtyList) {
   LayoutStore store = LayoutStore::with_capacity(8);
   store.begin_frame();
@@ -248,8 +257,54 @@ TEST(LayoutStore, RekeyedRecordsKeepTheirNodes) {
   store.rekey_run(run, 5);
   EXPECT_EQ(store.key_slot(2), a);
   EXPECT_EQ(store.free, std::vector<std::uint32_t>{b});
-  EXPECT_EQ(store.slot_owner[a], 5u);
+  EXPECT_EQ(store.claims().owner(a), 5u);
   EXPECT_EQ(store.expected, 1u);
+}
+
+// A pass starts with every slot unclaimed, whichever slots the passes
+// before it claimed: all of them, some, none, or a free run's slots it
+// put back when it found one taken.
+TEST(LayoutStore, APassStartsWithEverySlotUnclaimed) {
+  struct Pass {
+    std::vector<std::uint32_t> kept;  // one by one
+    bool free_run = false;            // then a free run over every slot
+  };
+  const struct {
+    const char* what;
+    std::vector<Pass> passes;
+  } cases[] = {
+      {"every slot, pass after pass", {{{0, 1, 2, 3}}, {{0, 1, 2, 3}}}},
+      {"every slot, then one", {{{0, 1, 2, 3}}, {{2}}}},
+      {"one, then every slot", {{{2}}, {{0, 1, 2, 3}}}},
+      {"every slot, then none", {{{0, 1, 2, 3}}, {}}},
+      {"every slot, then a free run put back", {{{0, 1, 2, 3}}, {{3}, true}}},
+      {"a free run kept, then a pass", {{{}, true}, {{1}}}},
+  };
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> none(all.size(), LayoutStore::kUnclaimed);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutStore store = LayoutStore::with_capacity(8);
+    store.begin_frame();
+    for (std::uint32_t i = 0; i < all.size(); ++i)
+      claim(store, i + 1, i, width_style(float(i)));
+    std::uint32_t root = 0;
+    store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    for (const Pass& pass : c.passes) {
+      store.begin_frame();
+      EXPECT_EQ(owners(store), none);
+      for (const std::uint32_t slot : pass.kept)
+        store.keep_node(slot, 10 + slot);
+      if (pass.free_run) {
+        EXPECT_EQ(store.keep_free_run(all, 0, std::nullopt).has_value(), pass.kept.empty());
+      }
+      store.end_frame(root, [](std::uint32_t, std::uint32_t) {});
+    }
+    store.begin_frame();
+    EXPECT_EQ(owners(store), none);
+    EXPECT_TRUE(store.keep_free_run(all, 0, std::nullopt).has_value());
+    EXPECT_EQ(owners(store), all);
+  }
 }
 
 // A key finds its slot whichever owner claims it, and a new key at an
@@ -456,7 +511,7 @@ TEST(LayoutStore, AKeptRunEndsAsItsNodesKeptOneByOne) {
     for (std::uint32_t i = 0; i < one_by_one.run.size(); ++i)
       one_by_one.store.keep_node(one_by_one.run[i], 1 + i, frame.boxes);
     expect_same_children(whole, one_by_one);
-    EXPECT_EQ(whole.store.slot_owner, one_by_one.store.slot_owner);
+    EXPECT_EQ(owners(whole.store), owners(one_by_one.store));
     EXPECT_EQ(whole.store.seen, one_by_one.store.seen);
     for (const std::uint32_t slot : whole.run)
       EXPECT_EQ(whole.store.box_written(slot), one_by_one.store.box_written(slot));
@@ -542,14 +597,14 @@ TEST(LayoutStore, AFreeRunIsKeptAsAKeepOfHeldBoxesKeepsItAndAnyOtherLeftAsItWas)
       if (dirty_outside) {
         EXPECT_FALSE(tested.store.dirty_only_claimed());
       }
-      const std::vector<std::uint32_t> owners = tested.store.slot_owner;
+      const std::vector<std::uint32_t> owners_before = owners(tested.store);
       const std::vector<std::uint32_t> children = tested.store.children;
       const std::uint64_t seen = tested.store.seen;
       const std::vector<std::uint32_t> slots = c.slots(tested);
       const std::optional<KeptChildren> kept = tested.store.keep_free_run(slots, 1, tested_last);
       ASSERT_EQ(kept.has_value(), c.kept);
       if (!c.kept) {
-        EXPECT_EQ(tested.store.slot_owner, owners);
+        EXPECT_EQ(owners(tested.store), owners_before);
         EXPECT_EQ(tested.store.children, children);
         EXPECT_EQ(tested.store.seen, seen);
         continue;
@@ -561,7 +616,7 @@ TEST(LayoutStore, AFreeRunIsKeptAsAKeepOfHeldBoxesKeepsItAndAnyOtherLeftAsItWas)
       EXPECT_EQ(kept->start, twin.start);
       EXPECT_EQ(kept->count, twin.count);
       expect_same_children(tested, held);
-      EXPECT_EQ(tested.store.slot_owner, held.store.slot_owner);
+      EXPECT_EQ(owners(tested.store), owners(held.store));
       EXPECT_EQ(tested.store.seen, held.store.seen);
     }
   }

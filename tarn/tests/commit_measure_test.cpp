@@ -1992,7 +1992,7 @@ TEST(CommitRemount, RemountNodeMovesRunsWithTheirSlotsAndMapsParents) {
     EXPECT_EQ(moved[i].parent, parents[i]) << i;
     EXPECT_EQ(moved[i].flag_4, stale[i]) << i;
     EXPECT_EQ(moved[i].node_id, ids[i]) << i;
-    EXPECT_EQ(store.slot_owner[moved[i].layout_index], i);
+    EXPECT_EQ(store.claims().owner(moved[i].layout_index), i);
     EXPECT_EQ(old[i].taken, 1) << i;
     EXPECT_TRUE(old[i].path.empty()) << i;
     EXPECT_EQ(old[i].node_id, ids[i]) << i;

@@ -296,8 +296,9 @@ class TreeReadBack {
   }
 
   [[nodiscard]] std::uint32_t position_of(std::uint32_t slot) const {
-    if (slot >= store_.slot_owner.size()) base::fatal("layout read-back: child slot out of range");
-    return store_.slot_owner[slot];
+    const LayoutStore::SlotClaims claims = store_.claims();
+    if (slot >= claims.size()) base::fatal("layout read-back: child slot out of range");
+    return claims.owner(slot);
   }
 
   // The list position of a child's slot, which must hold the list node of

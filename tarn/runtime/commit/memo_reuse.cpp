@@ -59,9 +59,9 @@ class SlotTables {
  public:
   explicit SlotTables(const LayoutStore& store)
       : nodes_(store.nodes),
-        owners_(store.slot_owner),
+        claims_(store.claims()),
         keys_(store.slot_keys()),
-        size_(std::min({nodes_.size(), owners_.size(), keys_.size()})),
+        size_(std::min({nodes_.size(), claims_.size(), keys_.size()})),
         clean_(store.dirty_only_claimed()) {}
 
   // Whether `slot` inside the store holds `id`, not yet claimed by this
@@ -70,7 +70,7 @@ class SlotTables {
   // is not read.
   [[nodiscard]] bool free(std::uint32_t slot, std::uint64_t id) const {
     if (slot >= size_ || keys_[slot] != id) return false;
-    return owners_[slot] == LayoutStore::kUnclaimed && (clean_ || !nodes_[slot].dirty());
+    return !claims_.claimed(slot) && (clean_ || !nodes_[slot].dirty());
   }
   // Whether each of `slots` is free for the ids from `first_id` on, one by
   // one; the loop asks the dirty marks only where the store may hold one
@@ -85,15 +85,14 @@ class SlotTables {
                                  std::uint64_t first_id) const {
     std::uint64_t id = first_id;
     for (const std::uint32_t slot : slots) {
-      if (slot >= size_ || keys_[slot] != id++ || owners_[slot] != LayoutStore::kUnclaimed)
-        return false;
+      if (slot >= size_ || keys_[slot] != id++ || claims_.claimed(slot)) return false;
       if (!kClean && nodes_[slot].dirty()) return false;
     }
     return true;
   }
 
   std::span<const LayoutNode> nodes_;
-  std::span<const std::uint32_t> owners_;
+  LayoutStore::SlotClaims claims_;
   std::span<const std::uint64_t> keys_;
   std::size_t size_;
   bool clean_;
@@ -507,7 +506,8 @@ bool run_aspects_current(std::span<const RetainedNode> run) {
 bool layout_slot_claimed(const LayoutStore& store, std::uint64_t id) {
   const std::optional<std::uint32_t> found = store.key_slot(id);
   if (!found) return false;
-  return *found >= store.slot_owner.size() || store.slot_owner[*found] != LayoutStore::kUnclaimed;
+  const LayoutStore::SlotClaims claims = store.claims();
+  return *found >= claims.size() || claims.claimed(*found);
 }
 
 void memo_reuse_children(std::span<RetainedNode> old_nodes, std::vector<RetainedNode>& new_nodes,

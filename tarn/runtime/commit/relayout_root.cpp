@@ -76,9 +76,10 @@ class Relayout {
     std::vector<std::uint32_t> to_reach;
     to_reach.reserve(visits_.anchored.size() + laid_out_slots_.size());
     to_reach.assign(visits_.anchored.begin(), visits_.anchored.end());
+    const LayoutStore::SlotClaims claims = store_.claims();
     for (const std::uint32_t slot : laid_out_slots_) {
-      if (slot >= store_.slot_owner.size()) base::fatal("relayout: written slot out of range");
-      const std::uint32_t owner = store_.slot_owner[slot];
+      if (slot >= claims.size()) base::fatal("relayout: written slot out of range");
+      const std::uint32_t owner = claims.owner(slot);
       if (owner >= nodes_.size() || nodes_[owner].layout_index != slot)
         base::fatal("relayout: a written slot without its node");
       to_reach.push_back(owner);
