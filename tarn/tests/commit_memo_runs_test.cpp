@@ -946,47 +946,55 @@ TEST(MemoReuse, ARunStayingOverHeldPlaceholdersIsCheckedAgainWhereItsSlotsKeysMa
 }
 
 // Runs that stay over held ones again keep their slots where the held
-// stays left them, as the stays update them, and new stays add theirs
-// after; the slots of held runs that did not stay again go once they
+// stays left them, as the stays update them, and their ids where the held
+// ids stood, as the stays found them; new stays add theirs after. The
+// slots and ids of held runs that did not stay again go once they
 // outnumber the ones the runs keep.
 TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
-  const auto held_run = [](std::uint32_t first, std::uint32_t end, std::uint32_t from,
-                           std::uint64_t id) {
-    return HeldRun{first, end, from, FollowingIds{id - 1, id, KeptChildren{}}};
+  const auto ids = [](std::uint64_t id, std::uint64_t pass) {
+    return FollowingIds{id - 1, id, KeptChildren{.pass = pass}};
   };
-  const HeldRuns held{{held_run(2, 5, 0, 11), held_run(8, 10, 3, 21)}, {10, 11, 12, 20, 21}};
+  const HeldRuns held{
+      {{2, 5, 0, 0}, {8, 10, 3, 1}}, {10, 11, 12, 20, 21}, {ids(11, 1), ids(21, 1)}};
   // A stay over a held run again when it names no slots; its first slot
-  // is the one the stay sets.
+  // is the one the stay sets, and the pass the one its keep hands on.
   struct Stay {
     std::size_t start;
     std::size_t count;
     std::uint32_t first_slot;
     std::vector<std::uint32_t> slots;
+    std::uint64_t pass = 2;
   };
   struct Handed {
     std::uint32_t first;
     std::uint32_t end;
     std::vector<std::uint32_t> slots;
+    std::uint64_t first_id;
+    std::uint64_t pass = 2;
   };
   struct Case {
     const char* what;
     std::vector<Stay> stays;
     std::vector<Handed> handed;
     std::size_t table;  // the slots the handed table holds
+    std::size_t ids;    // the ids the handed table holds
   } cases[] = {
       {"both stay again",
-       {{2, 3, 40, {}}, {8, 2, 20, {}}},
-       {{2, 5, {40, 11, 12}}, {8, 10, {20, 21}}},
-       5},
+       {{2, 3, 40, {}}, {8, 2, 20, {}, 3}},
+       {{2, 5, {40, 11, 12}, 11}, {8, 10, {20, 21}, 21, 3}},
+       5,
+       2},
       {"a new run stays after them",
        {{2, 3, 10, {}}, {8, 2, 20, {}}, {12, 2, 30, {30, 31}}},
-       {{2, 5, {10, 11, 12}}, {8, 10, {20, 21}}, {12, 14, {30, 31}}},
-       7},
+       {{2, 5, {10, 11, 12}, 11}, {8, 10, {20, 21}, 21}, {12, 14, {30, 31}, 31, 0}},
+       7,
+       3},
       {"a new run stays where a held one stood",
        {{0, 4, 30, {30, 31, 32, 33}}, {8, 2, 20, {}}},
-       {{0, 4, {30, 31, 32, 33}}, {8, 10, {20, 21}}},
-       9},
-      {"only the second stays again", {{8, 2, 20, {}}}, {{8, 10, {20, 21}}}, 2},
+       {{0, 4, {30, 31, 32, 33}, 31, 0}, {8, 10, {20, 21}, 21}},
+       9,
+       3},
+      {"only the second stays again", {{8, 2, 20, {}}}, {{8, 10, {20, 21}, 21}}, 2, 1},
   };
   for (const Case& c : cases) {
     StayedRuns stayed(held);
@@ -999,6 +1007,7 @@ TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
       std::optional<LaterRecords> later = stayed.vouched(s.start + 1, s.count - 1);
       ASSERT_TRUE(later) << c.what;
       later->slots.front() = s.first_slot;
+      later->children.pass = s.pass;
       stayed.add_again(s.start, s.count, *later);
     }
     const HeldRuns handed = stayed.unreached({}, 100);
@@ -1011,8 +1020,12 @@ TEST(StayedRuns, ARunStayingAgainKeepsItsSlotsWhereTheyStand) {
       const std::span<const std::uint32_t> slots =
           std::span(handed.slots).subspan(r.slots_from, r.end - r.first);
       EXPECT_EQ(std::vector(slots.begin(), slots.end()), c.handed[i].slots) << c.what;
+      ASSERT_LT(r.ids_at, handed.ids.size()) << c.what;
+      EXPECT_EQ(handed.ids[r.ids_at].first_id, c.handed[i].first_id) << c.what;
+      EXPECT_EQ(handed.ids[r.ids_at].children.pass, c.handed[i].pass) << c.what;
     }
     EXPECT_EQ(handed.slots.size(), c.table) << c.what;
+    EXPECT_EQ(handed.ids.size(), c.ids) << c.what;
   }
 }
 

@@ -29,26 +29,32 @@ struct FollowingIds {
   KeptChildren children;
 };
 
-// A run that stayed at [first, end) of the list, and what the stay found
-// of its records after the first, which a hold vouches for while it
-// stands: their layout slots, side by side in the table of `HeldRuns`
-// after the first record's from `slots_from`, and their ids; none where
-// they do not follow, and then no slot is kept. Indexes as the tree's
-// parent links hold them, so that a run is one record of the table, not
-// two, written once a stay and read by every pass over the table.
+// A run that stayed at [first, end) of the list, and where the tables of
+// `HeldRuns` keep what the stay found of its records after the first,
+// which a hold vouches for while it stands: their layout slots, after the
+// first record's from `slots_from`, and their ids at `ids_at`; `kNoIds`
+// where they do not follow, and then no slot is kept. Indexes as the
+// tree's parent links hold them. What the stay found stands in the tables
+// rather than in the run, so that a run is a quarter of a line: every run
+// is written once a stay and read again by the hand-over, and only a stay
+// over it again reads its ids.
 struct HeldRun {
+  static constexpr std::uint32_t kNoIds = 0xFFFFFFFF;
+
   std::uint32_t first = 0;
   std::uint32_t end = 0;
   std::uint32_t slots_from = 0;
-  std::optional<FollowingIds> ids;
+  std::uint32_t ids_at = kNoIds;
 
   // The index of the run's second record, where the later ones start.
   [[nodiscard]] std::size_t later_start() const { return std::size_t{first} + 1; }
+  [[nodiscard]] bool ids_follow() const { return ids_at != kNoIds; }
 };
 
 struct HeldRuns {
   std::vector<HeldRun> runs;
   std::vector<std::uint32_t> slots;
+  std::vector<FollowingIds> ids;
 };
 
 // The slots of a run's records, the first record's first, the id of the
@@ -85,11 +91,13 @@ struct PlaceholderHold {
 // pass's hold took over (`PlaceholderHold`), which the pass asks in index
 // order as runs stay. The two share one slot table: a run that stays over
 // a held one again keeps its slots where the held stay left them, so that
-// a run staying frame after frame copies none of them.
+// a run staying frame after frame copies none of them; nor the ids table,
+// where such a run rewrites what its stay found in place.
 class StayedRuns {
  public:
   StayedRuns() = default;
-  explicit StayedRuns(HeldRuns held) : held_(std::move(held.runs)), slots_(std::move(held.slots)) {}
+  explicit StayedRuns(HeldRuns held)
+      : held_(std::move(held.runs)), slots_(std::move(held.slots)), ids_(std::move(held.ids)) {}
 
   // No more runs can stay than the memo map holds entries.
   void reserve(std::size_t runs) { runs_.reserve(runs); }
@@ -98,24 +106,27 @@ class StayedRuns {
   // the records after the first, none where their ids do not follow.
   void add(std::size_t start, std::size_t count, std::optional<LaterRecords> later) {
     if (!later) {
-      push(start, count, slots_.size(), std::nullopt);
+      push(start, count, slots_.size(), HeldRun::kNoIds);
       return;
     }
     if (later->slots.size() != count) base::fatal("stayed run: a slot a record");
-    push(start, count, slots_.size(),
-         FollowingIds{later->head_id, later->first_id, later->children});
+    if (ids_.size() >= HeldRun::kNoIds) base::fatal("stayed run past the indexes");
+    push(start, count, slots_.size(), ids_.size());
     slots_.insert(slots_.end(), later->slots.begin(), later->slots.end());
+    ids_.push_back(FollowingIds{later->head_id, later->first_id, later->children});
   }
   // A run that stays over the held one `vouched` answered for last: its
   // slots are the ones `vouched` handed out, where the held stay left
-  // them, as the caller updated them.
+  // them, as the caller updated them, and its ids take the held ones'
+  // place, which no other run names.
   void add_again(std::size_t start, std::size_t count, const LaterRecords& later) {
     const HeldRun* held = next_held(start + 1);
     if (held == nullptr || held->first != start || held->end != start + count ||
-        later.slots.data() != slots_.data() + held->slots_from || later.slots.size() != count)
+        !held->ids_follow() || later.slots.data() != slots_.data() + held->slots_from ||
+        later.slots.size() != count)
       base::fatal("stayed run: not the held one");
-    push(start, count, held->slots_from,
-         FollowingIds{later.head_id, later.first_id, later.children});
+    ids_[held->ids_at] = FollowingIds{later.head_id, later.first_id, later.children};
+    push(start, count, held->slots_from, held->ids_at);
   }
   [[nodiscard]] bool holds(std::size_t index) const { return overlaps(index, 1); }
   // Whether any record of [start, start + count) stayed. The flatten asks
@@ -137,10 +148,12 @@ class StayedRuns {
   // next `add` of a run that does not stay again.
   [[nodiscard]] std::optional<LaterRecords> vouched(std::size_t start, std::size_t count) {
     const HeldRun* run = next_held(start);
-    if (run == nullptr || run->later_start() != start || run->end != start + count || !run->ids)
+    if (run == nullptr || run->later_start() != start || run->end != start + count ||
+        !run->ids_follow())
       return std::nullopt;
-    return LaterRecords{std::span(slots_).subspan(run->slots_from, count + 1), run->ids->head_id,
-                        run->ids->first_id, run->ids->children};
+    const FollowingIds& ids = ids_[run->ids_at];
+    return LaterRecords{std::span(slots_).subspan(run->slots_from, count + 1), ids.head_id,
+                        ids.first_id, ids.children};
   }
 
   // The nodes after each run's first whose placeholders hold what a stay
@@ -158,23 +171,26 @@ class StayedRuns {
       const bool reached = next != entered.end() && *next < r.end;
       return r.later_start() >= r.end || reached || r.end > rest_from;
     });
-    drop_dead_slots();
+    drop_dead_entries();
     held_ = {};
     next_ = 0;
-    return HeldRuns{std::exchange(runs_, {}), std::exchange(slots_, {})};
+    return HeldRuns{std::exchange(runs_, {}), std::exchange(slots_, {}), std::exchange(ids_, {})};
   }
 
  private:
   static constexpr std::size_t kMaxIndex = 0xFFFFFFFF;
 
-  void push(std::size_t start, std::size_t count, std::size_t slots_from,
-            std::optional<FollowingIds> ids) {
+  // `ids_at` is `HeldRun::kNoIds` where the ids do not follow. Inlined:
+  // it runs once a stay, and out of line its call cost as much as its body.
+  [[gnu::always_inline]] void push(std::size_t start, std::size_t count, std::size_t slots_from,
+                                   std::size_t ids_at) {
     if (!runs_.empty() && start < runs_.back().end) base::fatal("stayed runs out of order");
-    if (count > kMaxIndex || start > kMaxIndex - count || slots_from > kMaxIndex)
+    if (count > kMaxIndex || start > kMaxIndex - count || slots_from > kMaxIndex ||
+        ids_at > kMaxIndex)
       base::fatal("stayed run past the indexes");
-    runs_.push_back(HeldRun{static_cast<std::uint32_t>(start),
-                            static_cast<std::uint32_t>(start + count),
-                            static_cast<std::uint32_t>(slots_from), ids});
+    runs_.push_back(
+        HeldRun{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + count),
+                static_cast<std::uint32_t>(slots_from), static_cast<std::uint32_t>(ids_at)});
   }
 
   // The first held range that ends past `start`.
@@ -184,31 +200,40 @@ class StayedRuns {
     return next_ < held_.size() ? &held_[next_] : nullptr;
   }
 
-  // The slots of held runs that did not stay again, and of runs the hand
-  // over drops, stand in the table unused; once they outnumber the ones in
-  // use, the table is made anew of those alone, so that it stays within
-  // twice what the runs keep.
-  void drop_dead_slots() {
-    std::size_t used = 0;
-    for (const HeldRun& r : runs_)
-      used += r.ids ? r.end - r.first : 0;
-    if (slots_.size() <= 2 * used) return;
-    std::vector<std::uint32_t> kept;
-    kept.reserve(used);
-    for (HeldRun& r : runs_) {
-      if (!r.ids) continue;
-      const auto from = slots_.begin() + r.slots_from;
-      const auto to_from = static_cast<std::uint32_t>(kept.size());
-      kept.insert(kept.end(), from, from + (r.end - r.first));
-      r.slots_from = to_from;
+  // The slots and ids of held runs that did not stay again, and of runs
+  // the hand-over drops, stand in the tables unused; once they outnumber
+  // the ones in use in either table, both are made anew of those alone, so
+  // that each stays within twice what the runs keep.
+  void drop_dead_entries() {
+    std::size_t used_slots = 0;
+    std::size_t used_ids = 0;
+    for (const HeldRun& r : runs_) {
+      if (!r.ids_follow()) continue;
+      used_slots += r.end - r.first;
+      ++used_ids;
     }
-    slots_ = std::move(kept);
+    if (slots_.size() <= 2 * used_slots && ids_.size() <= 2 * used_ids) return;
+    std::vector<std::uint32_t> slots;
+    slots.reserve(used_slots);
+    std::vector<FollowingIds> ids;
+    ids.reserve(used_ids);
+    for (HeldRun& r : runs_) {
+      if (!r.ids_follow()) continue;
+      const auto from = slots_.begin() + r.slots_from;
+      r.slots_from = static_cast<std::uint32_t>(slots.size());
+      slots.insert(slots.end(), from, from + (r.end - r.first));
+      ids.push_back(ids_[r.ids_at]);
+      r.ids_at = static_cast<std::uint32_t>(ids.size() - 1);
+    }
+    slots_ = std::move(slots);
+    ids_ = std::move(ids);
   }
 
   std::vector<HeldRun> held_;
   std::size_t next_ = 0;
   std::vector<HeldRun> runs_;
   std::vector<std::uint32_t> slots_;
+  std::vector<FollowingIds> ids_;
 };
 
 }  // namespace tarn::commit
