@@ -45,23 +45,27 @@ enum class RecordMatch : std::uint8_t {
 
 // The side records of two holders (elements or retained nodes) beyond the
 // list declaration, which each caller treats as it needs.
-// Two absent records are equal under every comparison, and most holders
-// lack most records: those pairs are settled without a call, and so is
-// the test itself, which a steady commit makes once a node.
+// Two absent records, or one record both hold, are equal under every
+// comparison but the semantics': most holders lack most records, and an
+// element the view did not change holds the very records it was recorded
+// with, so those pairs are settled without a call, and so is the test
+// itself, which a steady commit makes once a node. A semantics record with
+// live bindings or an editor equals nothing, itself included.
 template <class A, class B>
 [[nodiscard, gnu::always_inline]] inline bool side_records_equal(const A& a, const B& b,
                                                                  RecordMatch match) {
-  const auto absent = [](const auto& x, const auto& y) { return !x && !y; };
   using base::get_or_null;
-  return (absent(a.decor, b.decor) ||
+  const auto same = [](const auto& x, const auto& y) { return get_or_null(x) == get_or_null(y); };
+  const auto absent = [](const auto& x, const auto& y) { return !x && !y; };
+  return (same(a.decor, b.decor) ||
           decor_records_equal(get_or_null(a.decor), get_or_null(b.decor))) &&
-         (absent(a.visual, b.visual) ||
+         (same(a.visual, b.visual) ||
           visual_records_equal(get_or_null(a.visual), get_or_null(b.visual))) &&
-         (absent(a.extras, b.extras) ||
+         (same(a.extras, b.extras) ||
           extras_records_equal(get_or_null(a.extras), get_or_null(b.extras))) &&
-         (absent(a.text, b.text) ||
+         (same(a.text, b.text) ||
           text_records_equal(get_or_null(a.text), get_or_null(b.text), match)) &&
-         (absent(a.handlers, b.handlers) ||
+         (same(a.handlers, b.handlers) ||
           handler_records_equal(get_or_null(a.handlers), get_or_null(b.handlers), match)) &&
          (absent(a.semantics, b.semantics) ||
           semantics_records_equal(get_or_null(a.semantics), get_or_null(b.semantics), match));

@@ -67,6 +67,8 @@ TEST(MemoReuseCompare, ElementChanges) {
       {"NaN opacity", [](El& e) { e.aux_factor = kNaN; }, plain, false},
       {"NaN colour", [](El& e) { e.decor_mut().fill_color.r = kNaN; },
        [](El& e) { e.decor = base::Rc<Decor>::make(**e.decor); }, false},
+      {"NaN colour in the recorded decor", [](El& e) { e.decor_mut().fill_color.r = kNaN; }, plain,
+       true},
       {"default decor against none", plain, [](El& e) { e.decor_mut(); }, true},
       {"decor colour", plain, [](El& e) { e.decor_mut().fill_color = kWhite; }, false},
       {"decor copied equal", [](El& e) { e.decor_mut().border_width = 1.0f; },

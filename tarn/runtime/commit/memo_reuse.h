@@ -28,7 +28,9 @@ struct ReusePair;
 // In strict mode the element is compared against its own memo slot: it must
 // have no children of its own and carry a slot of the record's memo id.
 // Floats compare with IEEE equality, so a NaN in a compared field is never
-// reused; closures, text records and live handles compare by identity.
+// reused, though a side record the element shares with the recording
+// equals itself whatever it holds; closures, text records and live handles
+// compare by identity.
 [[nodiscard]] bool memo_reuse_compare(const El& element, const MemoRecord& record, bool strict);
 
 // Takes the run of retained nodes the element's memo produced last commit
