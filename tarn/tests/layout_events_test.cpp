@@ -13,6 +13,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/tests/clocked_window.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -80,7 +81,7 @@ TEST(ReportLayoutChanges, ReportsOnlyPastHalfAPointFromTheLastReport) {
   std::size_t events = 0;
   for (const Frame& f : frames) {
     lay(*t.rt, t.item, {f.x, 20, 100, 30});
-    EXPECT_EQ(report_layout_changes(layout_event_records(*t.rt), f.quiet, false), f.reports)
+    EXPECT_EQ(report_layout_changes(layout_event_records(*t.rt), f.quiet, false, {}), f.reports)
         << "x " << f.x;
     if (f.reports) ++events;
     const auto reports = queued<input::LayoutTransform>(*t.rt);
@@ -135,7 +136,7 @@ TEST(ReportLayoutChanges, AReporterThatStopsAndStartsAgainReportsAsNew) {
   for (const Step& step : steps) {
     rt.input.input_queue.clear();
     step.change();
-    report_layout_changes(layout_event_records(rt), false, false);
+    report_layout_changes(layout_event_records(rt), false, false, {});
     std::vector<std::string> paths;
     for (const input::LayoutTransform& e : queued<input::LayoutTransform>(rt))
       paths.emplace_back(e.path.view());
@@ -149,10 +150,11 @@ TEST(ReportLayoutChanges, AMovedWindowReportsScreenPixelsOnceReplacingOlderRepor
   lay(*t.rt, other, {50, 60, 20, 10});
   handlers_of(*t.rt, t.item).on_screen_layout_tx = screen_slot();
   handlers_of(*t.rt, other).on_screen_layout_tx = screen_slot();
-  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true));
-  EXPECT_FALSE(report_layout_changes(layout_event_records(*t.rt), false, true)) << "nothing moved";
+  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true, {}));
+  EXPECT_FALSE(report_layout_changes(layout_event_records(*t.rt), false, true, {}))
+      << "nothing moved";
   t.rt->metrics.window_position = {1000, 500};
-  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true));
+  EXPECT_TRUE(report_layout_changes(layout_event_records(*t.rt), false, true, {}));
   const auto reports = queued<input::ScreenLayout>(*t.rt);
   ASSERT_EQ(reports.size(), 2u) << "one waiting report per element";
   EXPECT_EQ(reports[0].path, "root/list/item");
@@ -165,7 +167,7 @@ TEST(ReportLayoutChanges, ReportsWindowPlacesWithScrollOffsetsTakenOff) {
   Tree t;
   handlers_of(*t.rt, t.item).on_layout_tx = rect_slot();
   t.rt->scroll.states.state(t.rt->tree.nodes[t.list].node_id).y = 15;
-  report_layout_changes(layout_event_records(*t.rt), false, false);
+  report_layout_changes(layout_event_records(*t.rt), false, false, {});
   const auto reports = queued<input::LayoutTransform>(*t.rt);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rect, (Rect{10, 5, 100, 30}));
@@ -187,7 +189,7 @@ TEST(ReportLayoutChanges, AnAnchoredReporterIsPlacedByItsAnchorBesideItsSiblings
     handlers_of(rt, menu).on_layout_tx = rect_slot();
     rt.scroll.states.state(rt.tree.nodes[t.list].node_id).y = 15;
     if (summarised) refresh_tree_summary(SummaryCx{rt.tree, rt.motion, rt.paint, rt.modal});
-    report_layout_changes(layout_event_records(rt), false, false);
+    report_layout_changes(layout_event_records(rt), false, false, {});
     const auto reports = queued<input::LayoutTransform>(rt);
     ASSERT_EQ(reports.size(), 2u) << summarised;
     for (const auto& [node, report] :
@@ -240,13 +242,106 @@ TEST(ReportLayoutChanges, ASummarisedTreeAtRestIsNotWalkedButEveryChangeIs) {
   };
   for (const Step& step : steps) {
     step.change();
-    const bool layout = report_layout_changes(layout_event_records(rt), false, false);
-    const bool screen = report_layout_changes(layout_event_records(rt), false, true);
+    const bool layout = report_layout_changes(layout_event_records(rt), false, false, {});
+    const bool screen = report_layout_changes(layout_event_records(rt), false, true, {});
     EXPECT_EQ(layout || screen, step.reports) << step.name;
   }
   const auto reports = queued<input::LayoutTransform>(rt);
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports.back().rect, (Rect{40, 5, 100, 30}));
+}
+
+// A window of memoised rows, each a box that hears where it is laid out
+// in the window and on the screen, committed through the frame: after a
+// commit that keeps most rows as they stood, each reporter's entry is still
+// where it is drawn, and exactly the boxes that moved report.
+TEST(ReportLayoutChanges, AfterACommitExactlyTheBoxesThatMovedReport) {
+  test::ViewWindow app;
+  Runtime& rt = *app.rt;
+  std::vector<std::string> laid;
+  std::vector<std::string> screened;
+  std::vector<float> heights(6, 20.0f);
+  std::vector<bool> shown(6, true);
+  std::vector<base::Rc<MemoRecord>> records;
+  std::uint64_t next_memo = 1;
+  const auto recorded = [&](std::size_t k) {
+    const std::string key = "box" + std::to_string(k);
+    El row = El{}.key(key).width(Dimension::points(100)).height(Dimension::points(heights[k]));
+    row = std::move(row).on_layout_tx(
+        [&laid, key](test::NoState&, const Rect&, HandlerCx&) { laid.push_back(key); });
+    row.handlers_mut().on_screen_layout_tx = shared_typed_handler<void(const Rect&)>(
+        [&screened, key](test::NoState&, const Rect&) { screened.push_back(key); });
+    const std::uint64_t id = next_memo++;
+    return base::Rc<MemoRecord>::make(MemoRecord{El{}.child(std::move(row)), id, id, 1});
+  };
+  for (std::size_t k = 0; k < heights.size(); ++k)
+    records.push_back(recorded(k));
+  const auto record_row = [&](std::size_t k) { records[k] = recorded(k); };
+  app.view = [&] {
+    El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
+    root.style.flex_bits = 1;  // column
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      if (!shown[k]) continue;
+      El memo = El{}.key("row" + std::to_string(k));
+      memo.memo = records[k];
+      root = std::move(root).child(std::move(memo));
+    }
+    return root;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> laid;
+    std::vector<std::string> screened;
+  };
+  const std::vector<std::string> all = {"box0", "box1", "box2", "box3", "box4", "box5"};
+  const Step steps[] = {
+      {"first frame", [] {}, all, all},
+      {"a row recorded anew in its place", [&] { record_row(2); }, {}, {}},
+      {"a row grown, the rows below it carried and moved",
+       [&] {
+         heights[1] = 30.0f;
+         record_row(1);
+       },
+       {"box1", "box2", "box3", "box4", "box5"},
+       {"box1", "box2", "box3", "box4", "box5"}},
+      {"a row gone, the rows below it carried and moved",
+       [&] { shown[3] = false; },
+       {"box4", "box5"},
+       {"box4", "box5"}},
+      {"the root scrolled, with a row recorded anew",
+       [&] {
+         rt.scroll.states.state(rt.tree.nodes[test::node_index(rt, "root")].node_id).y = 5;
+         record_row(0);
+       },
+       {"box0", "box1", "box2", "box4", "box5"},
+       {"box0", "box1", "box2", "box4", "box5"}},
+      {"the window moved, with a row recorded anew",
+       [&] {
+         rt.metrics.window_position = {300, 200};
+         record_row(5);
+       },
+       {},
+       {"box0", "box1", "box2", "box4", "box5"}},
+  };
+  for (const Step& step : steps) {
+    laid.clear();
+    screened.clear();
+    step.change();
+    app.show();
+    EXPECT_EQ(laid, step.laid) << step.name;
+    EXPECT_EQ(screened, step.screened) << step.name;
+    // Every reporter's entry is where it is drawn.
+    const TreeSummary& summary = rt.tree.summary;
+    const auto& memory = rt.layout_read.layout_events.layout;
+    ASSERT_EQ(memory.size(), summary.layout_reporters.size()) << step.name;
+    for (std::size_t p = 0; p < memory.size(); ++p) {
+      const std::uint32_t i = summary.layout_reporters[p];
+      EXPECT_EQ(memory[p].node_id, rt.tree.nodes[i].node_id) << step.name;
+      EXPECT_EQ(memory[p].rect, node_rect_in(rt.scroll.states, rt.metrics, rt.tree.nodes, i, true))
+          << step.name << ": " << rt.tree.nodes[i].path.view();
+    }
+  }
 }
 
 TEST(ReportDrawnLayouts, ScrollingReportsMovedOnlyAndALayoutChangeAFullReport) {

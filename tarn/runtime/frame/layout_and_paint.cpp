@@ -329,8 +329,19 @@ class LayoutAndPaint {
   // next frame by itself, so these answers keep nothing live.
   void report_layout_changes() {
     const bool quiet = rt_.frame_state.read_silence;
-    tarn::report_layout_changes(layout_event_records(rt_), quiet, false);
-    tarn::report_layout_changes(layout_event_records(rt_), quiet, true);
+    const AppliedChange applied{rt_.commit.apply_count, [this] { return kept_nodes(); }};
+    tarn::report_layout_changes(layout_event_records(rt_), quiet, false, applied);
+    tarn::report_layout_changes(layout_event_records(rt_), quiet, true, applied);
+  }
+
+  // The runs the last apply settled hold their old nodes' ids, paths and
+  // laid boxes.
+  [[nodiscard]] std::vector<KeptNodes> kept_nodes() const {
+    std::vector<KeptNodes> out;
+    out.reserve(rt_.commit.kept_runs.size());
+    for (const commit::SettledRun& run : rt_.commit.kept_runs)
+      out.push_back({run.new_start, run.count});
+    return out;
   }
 
   void report_drawn_layouts() {

@@ -118,15 +118,35 @@ bool none_leaving(const LayoutEventCx& cx) {
 
 // What this pass reads, while it can be told: the tree was summarised as
 // it stands and the exit table, current, lists no node leaving.
-std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx) {
+std::optional<LayoutReportInputs> report_inputs(const LayoutEventCx& cx, std::uint64_t applies) {
   const RetainedTree& tree = cx.tree;
   if (tree.summary.stamp == 0 || tree.summary.node_count != tree.nodes.size() ||
       !none_leaving(cx)) {
     return std::nullopt;
   }
-  return LayoutReportInputs{tree.summary.stamp,         cx.states.offsets_hash(),
-                            cx.metrics.window_position, cx.metrics.scale_factor,
-                            cx.metrics.logical_width,   cx.metrics.logical_height};
+  return LayoutReportInputs{tree.summary.stamp,       applies,
+                            cx.states.offsets_hash(), cx.metrics.window_position,
+                            cx.metrics.scale_factor,  cx.metrics.logical_width,
+                            cx.metrics.logical_height};
+}
+
+// Each node placed where its layout put it (none anchored), none kept
+// leaving, and each id held once.
+bool plain_tree(const RetainedTree& tree) {
+  const NodeFeatures features = tree.summary.features;
+  return !features.has(NodeFeature::Anchored) && !features.has(NodeFeature::Detached) &&
+         tree.node_ids.size() == tree.nodes.size();
+}
+
+// Whether the tree changed once between the passes, by one apply over the
+// list the last pass read, with the offsets and the window as they were:
+// every apply gathers the summary again, and so does every other change of
+// the list.
+bool one_apply_apart(const LayoutReportInputs& last, const LayoutReportInputs& now) {
+  LayoutReportInputs moved = last;
+  moved.summary_stamp += 1;
+  moved.applies += 1;
+  return moved == now;
 }
 
 // Where the reporting nodes are drawn, in window points. The rows of a list
@@ -175,7 +195,8 @@ class LastReports {
  public:
   explicit LastReports(std::span<const ReportedRect> reports) : reports_(reports) {}
 
-  [[nodiscard]] const ReportedRect* find(std::uint64_t id) {
+  // Inlined into both passes, as every reporter of a full pass asks.
+  [[nodiscard, gnu::always_inline]] const ReportedRect* find(std::uint64_t id) {
     if (next_ < reports_.size() && reports_[next_].node_id == id) return &reports_[next_++];
     if (!index_) {
       index_.emplace();
@@ -237,19 +258,138 @@ class NextMemory {
   std::vector<ReportedRect> written_;
 };
 
+// A reporter's report against its last entry: an event when it moved past
+// half a point from it or has none, and the entry it keeps.
+class ReportWriter {
+ public:
+  ReportWriter(const LayoutEventCx& cx, bool quiet, bool screen)
+      : cx_(cx),
+        quiet_(quiet),
+        screen_(screen),
+        origin_(screen ? cx.metrics.window_position : Point{}),
+        s_(screen ? cx.metrics.scale_factor : 1.0f) {}
+
+  // Inlined into both passes, as every reporter of a full pass reports.
+  [[nodiscard, gnu::always_inline]] ReportedRect report(const RetainedNode& node, const Rect& r,
+                                                        const ReportedRect* was) {
+    const Rect reported{origin_.x + s_ * r.x, origin_.y + s_ * r.y, s_ * r.width, s_ * r.height};
+    if (quiet_) return {node.node_id, reported};
+    // Small drifts add up until they pass half a point from the last report.
+    if (was != nullptr && within_half(was->rect, reported)) return {node.node_id, was->rect};
+    if (screen_) {
+      queue_input_event(cx_.queue, input::ScreenLayout{node.path, reported});
+    } else {
+      queue_input_event(cx_.queue, input::LayoutTransform{node.path, reported});
+    }
+    queued_ = true;
+    return {node.node_id, reported};
+  }
+
+  [[nodiscard]] bool queued() const { return queued_; }
+
+ private:
+  const LayoutEventCx& cx_;
+  bool quiet_;
+  bool screen_;
+  Point origin_;
+  float s_;
+  bool queued_ = false;
+};
+
+// The positions among `reporters`, [from, to), of a run's reporters.
+struct HeldPositions {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// The positions of the kept runs' reporters, when each holds there the
+// entry the last pass wrote for it: the last pass, with nobody leaving,
+// wrote an entry for every reporter of the list, in list order, and a kept
+// run's reporters were its old nodes' reporters, one after another in
+// both lists. With each id held once in each list, the entry of the run's
+// first reporter found at its position puts every entry of the run at
+// its reporter's. Runs whose positions hold less than half the entries are
+// not worth it: none then.
+std::optional<std::vector<HeldPositions>> held_positions(const RetainedTree& tree,
+                                                         std::span<const std::uint32_t> reporters,
+                                                         std::span<const ReportedRect> memory,
+                                                         std::span<const KeptNodes> kept) {
+  if (memory.size() != reporters.size()) return std::nullopt;
+  std::vector<HeldPositions> held;
+  std::size_t count = 0;
+  for (const KeptNodes& run : kept) {
+    const auto at = [&](std::uint64_t index) {
+      return static_cast<std::size_t>(std::ranges::lower_bound(reporters, index) -
+                                      reporters.begin());
+    };
+    const HeldPositions p{at(run.start), at(run.start + run.count)};
+    if (p.from == p.to) continue;
+    if (!held.empty() && p.from < held.back().to) return std::nullopt;
+    if (memory[p.from].node_id != tree.nodes[reporters[p.from]].node_id) return std::nullopt;
+    held.push_back(p);
+    count += p.to - p.from;
+  }
+  if (2 * count < reporters.size()) return std::nullopt;
+  return held;
+}
+
+// The reports of a pass after one apply. A kept reporter's id, laid box
+// and path are its old node's; so are its ancestors' ids, which follow
+// from their paths, and with the offsets as they were and no node anchored
+// in either tree it is drawn where the last pass found it. That pass left
+// its entry within half a point of that place, so a full pass would queue
+// nothing for it and keep its entry as it stands: only the other reporters
+// are looked at, at their positions, each against the entry of its id
+// among the others' (with each id held once, no kept reporter's entry can
+// be its). None when the positions cannot be told.
+std::optional<bool> report_beside_kept(const LayoutEventCx& cx,
+                                       std::span<const std::uint32_t> reporters,
+                                       std::vector<ReportedRect>& memory,
+                                       std::span<const KeptNodes> kept, ReportWriter& writer) {
+  const std::optional<std::vector<HeldPositions>> held =
+      held_positions(cx.tree, reporters, memory, kept);
+  if (!held) return std::nullopt;
+  std::vector<std::size_t> others;
+  std::size_t at = 0;
+  for (const HeldPositions& p : *held) {
+    for (; at < p.from; ++at)
+      others.push_back(at);
+    at = p.to;
+  }
+  for (; at < reporters.size(); ++at)
+    others.push_back(at);
+  std::vector<ReportedRect> others_last;
+  others_last.reserve(others.size());
+  for (const std::size_t p : others)
+    others_last.push_back(memory[p]);
+  LastReports last(others_last);
+  ReporterRects rects(cx, false);
+  for (const std::size_t p : others) {
+    const std::uint32_t i = reporters[p];
+    memory[p] = writer.report(cx.tree.nodes[i], rects.of(i), last.find(cx.tree.nodes[i].node_id));
+  }
+  return writer.queued();
+}
+
 }  // namespace
 
-bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
+bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen,
+                           const AppliedChange& applied) {
   const RetainedTree& tree = cx.tree;
-  const Point origin = screen ? cx.metrics.window_position : Point{};
-  const float s = screen ? cx.metrics.scale_factor : 1.0f;
   auto& memory = screen ? cx.record.layout_events.screen : cx.record.layout_events.layout;
   // A pass over what the last one read reports nothing and changes no entry.
   auto& last_inputs =
       screen ? cx.record.layout_events.screen_inputs : cx.record.layout_events.layout_inputs;
-  std::optional<LayoutReportInputs> inputs = report_inputs(cx);
+  std::optional<LayoutReportInputs> inputs = report_inputs(cx, applied.applies);
   if (inputs && inputs == last_inputs) return false;
+  auto& last_plain =
+      screen ? cx.record.layout_events.screen_plain : cx.record.layout_events.layout_plain;
+  const bool plain = inputs && plain_tree(tree);
+  // A quiet pass overwrites the entries a drift left behind, kept or not.
+  const bool after_one_apply = !quiet && plain && last_plain && last_inputs &&
+                               one_apply_apart(*last_inputs, *inputs) && applied.kept;
   last_inputs = std::move(inputs);
+  last_plain = plain;
   // Most frames have no node leaving, and then no reporter asks.
   const bool nobody_leaves = none_leaving(cx);
   // Only nodes with a layout handler of the pass's kind can report; the
@@ -261,38 +401,30 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen) {
                           std::span<const RetainedNode>(tree.nodes), reports_screen_layout, walked)
           : summary_nodes(tree.summary, tree.summary.layout_reporters,
                           std::span<const RetainedNode>(tree.nodes), reports_layout, walked);
-  bool queued = false;
   const std::size_t waiting = cx.queue.size();
-  const bool anchors = tree.summary.node_count != tree.nodes.size() ||
-                       tree.summary.features.has(NodeFeature::Anchored);
-  ReporterRects rects(cx, anchors);
-  LastReports last(memory);
-  NextMemory next(memory, reporters.size());
-  for (const std::uint32_t i : reporters) {
-    if (!nobody_leaves && node_in_exit(tree, cx.motion, cx.paint, i)) continue;
-    const RetainedNode& node = tree.nodes[i];
-    const Rect r = rects.of(i);
-    const Rect reported{origin.x + s * r.x, origin.y + s * r.y, s * r.width, s * r.height};
-    const ReportedRect* was = last.find(node.node_id);
-    Rect held = reported;
-    if (!quiet) {
-      // Small drifts add up until they pass half a point from the last report.
-      if (was != nullptr && within_half(was->rect, reported)) {
-        held = was->rect;
-      } else {
-        if (screen) {
-          queue_input_event(cx.queue, input::ScreenLayout{node.path, reported});
-        } else {
-          queue_input_event(cx.queue, input::LayoutTransform{node.path, reported});
-        }
-        queued = true;
-      }
+  ReportWriter writer(cx, quiet, screen);
+  std::optional<bool> queued;
+  if (after_one_apply && !reporters.empty()) {
+    const std::vector<KeptNodes> kept = applied.kept();
+    queued = report_beside_kept(cx, reporters, memory, kept, writer);
+  }
+  if (!queued) {
+    const bool anchors = tree.summary.node_count != tree.nodes.size() ||
+                         tree.summary.features.has(NodeFeature::Anchored);
+    ReporterRects rects(cx, anchors);
+    LastReports last(memory);
+    NextMemory next(memory, reporters.size());
+    for (const std::uint32_t i : reporters) {
+      if (!nobody_leaves && node_in_exit(tree, cx.motion, cx.paint, i)) continue;
+      const RetainedNode& node = tree.nodes[i];
+      const ReportedRect* was = last.find(node.node_id);
+      next.keep(was, writer.report(node, rects.of(i), was));
     }
-    next.keep(was, {node.node_id, held});
+    next.finish();
+    queued = writer.queued();
   }
   if (screen) drop_replaced<input::ScreenLayout>(cx.queue, waiting);
-  next.finish();
-  return queued;
+  return *queued;
 }
 
 bool report_drawn_layouts(const LayoutEventCx& cx) {

@@ -4,6 +4,7 @@
 // an event only for a node that moved past half a point since.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,9 @@ struct DrawnLayout {
 // and store what each entry holds already.
 struct LayoutReportInputs {
   std::uint64_t summary_stamp = 0;
+  // The applies so far: with the stamp one further, the tree changed once
+  // since, by one apply over the list this pass read.
+  std::uint64_t applies = 0;
   std::uint64_t offsets = 0;
   Point window_position;
   float scale_factor = 0.0f;
@@ -36,6 +40,20 @@ struct LayoutReportInputs {
   float logical_height = 0.0f;
 
   friend bool operator==(const LayoutReportInputs&, const LayoutReportInputs&) = default;
+};
+
+// Nodes the last apply took over as their old nodes stood: the same ids,
+// paths, handlers and laid boxes, with no motion of their own.
+struct KeptNodes {
+  std::uint64_t start = 0;
+  std::uint64_t count = 0;
+};
+
+// What the applies left: how many there have been, and the nodes the last
+// one kept, in list order, found only for a pass that can use them.
+struct AppliedChange {
+  std::uint64_t applies = 0;
+  std::function<std::vector<KeptNodes>()> kept;
 };
 
 // What a pass of the layout reports holds as a node's last report.
@@ -54,6 +72,11 @@ struct LayoutEventMemory {
   // What the last pass of each kind read; none when it cannot be told.
   std::optional<LayoutReportInputs> layout_inputs;
   std::optional<LayoutReportInputs> screen_inputs;
+  // Whether the tree the last pass of each kind read was plain: each node
+  // placed where its layout put it (none anchored), none kept leaving, and
+  // each id held once.
+  bool layout_plain = false;
+  bool screen_plain = false;
   std::unordered_map<std::uint64_t, DrawnLayout, base::FxIdHash> drawn;
   std::unordered_map<std::uint64_t, bool, base::FxIdHash> visible;
 };
@@ -91,8 +114,10 @@ struct LayoutEventCx {
 // Layout events, each queued only when its rectangle moved past half a
 // point from the last report: on_layout_tx (window points) or, with
 // `screen`, on_screen_layout_tx (screen pixels); `quiet` records without
-// events. True when one was queued.
-bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen);
+// events. True when one was queued. After one apply, only the reporters
+// it did not keep are looked at, when `applied` can tell.
+bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen,
+                           const AppliedChange& applied);
 // on_drawn_layout_tx for painted nodes at rest, marked moved-only when
 // their layout is unchanged; while the reads are silent only those.
 bool report_drawn_layouts(const LayoutEventCx& cx);
