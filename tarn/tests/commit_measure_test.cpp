@@ -686,6 +686,19 @@ struct LineOfRowsView final : AppView {
   float gap = 0.0f;
 };
 
+// The view's outcome measured over the runtime's tree, after one measured
+// and thrown away where `thrown_away_first`.
+CommitOutput measure_again(Runtime& rt, AppView& view, bool thrown_away_first) {
+  if (thrown_away_first) {
+    CommitOutput thrown;
+    rt.build_and_measure(thrown, view);
+    rt.discard_commit_outcome(std::move(thrown));
+  }
+  CommitOutput out;
+  rt.build_and_measure(out, view);
+  return out;
+}
+
 // Carried rows hang from a line that takes its old record's boxes over,
 // so the read-back reads again only the rows a layout moved, and every
 // box comes out as a first commit of the same tree lays it out. That
@@ -725,13 +738,7 @@ TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
     // next commit that no layout ran since the store's frame ended.
     rt->commit.laid_texts = first.visits->laid;
     c.change(view);
-    if (c.thrown_away_first) {
-      CommitOutput thrown;
-      rt->build_and_measure(thrown, view);
-      rt->discard_commit_outcome(std::move(thrown));
-    }
-    CommitOutput again;
-    rt->build_and_measure(again, view);
+    const CommitOutput again = measure_again(*rt, view, c.thrown_away_first);
 
     expect_boxes_of(again.nodes, first_commit_nodes(view, 4000, 300), c.what);
 
@@ -1660,13 +1667,7 @@ TEST(CommitText, OnlyTheFirstLayOutSinceAnApplyTellsEveryTextWrittenSince) {
     test::commit(*rt, view);
     ASSERT_TRUE(rt->commit.laid_texts) << c.name;
     height = c.row_height;
-    if (c.thrown_away_first) {
-      CommitOutput thrown;
-      rt->build_and_measure(thrown, view);
-      rt->discard_commit_outcome(std::move(thrown));
-    }
-    CommitOutput out;
-    rt->build_and_measure(out, view);
+    const CommitOutput out = measure_again(*rt, view, c.thrown_away_first);
     ASSERT_TRUE(out.visits) << c.name;
     EXPECT_EQ(out.visits->first_since_apply, c.first) << c.name;
   }
