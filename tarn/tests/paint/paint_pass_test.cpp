@@ -802,6 +802,9 @@ struct MemoRows {
   std::vector<bool> notes = std::vector<bool>(6, false);
   // Appended to a row's key: a row given another takes another id.
   std::vector<std::string> key_suffixes = std::vector<std::string>(6);
+  std::vector<Color> fills = std::vector<Color>(6, kAccent);
+  // Rows the view builds at every commit, with no memo.
+  std::vector<bool> plain = std::vector<bool>(6, false);
   float list_width = 300.0f;
   std::vector<El> rows;
   std::uint64_t next_memo = 1;
@@ -815,12 +818,13 @@ struct MemoRows {
     El snapshot = El{}.key("row" + std::to_string(i) + key_suffixes[i])
                       .width(Dimension::percent(0.9f))
                       .height(Dimension::points(heights[i]))
-                      .background(kAccent)
+                      .background(fills[i])
                       .child(el::text(texts[i]).key("label" + std::to_string(i)));
     if (noted[i]) {
       snapshot = std::move(snapshot).child(notes[i] ? el::text("note").key("note")
                                                     : El{}.key("note").width(Dimension::points(8)));
     }
+    if (plain[i]) return snapshot;
     El element = snapshot;
     element.children_list.clear();
     const std::uint64_t id = next_memo++;
@@ -876,9 +880,11 @@ void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(Memo
 // changed back, a row above the carried ones
 // grown, the list narrowed so that every label is laid out again, a row
 // given another key and so another id at its index as a row before it
-// changes) the pass draws and leaves in its tables what a runtime with
-// keep off does. The first step follows a pass that kept the whole tree,
-// and so checks every node.
+// changes, a row built by the view at every commit between carried ones,
+// which the decision checks though the carried rows around it stand as
+// they did, and which then changes its fill) the pass draws and leaves in
+// its tables what a runtime with keep off does. The first step follows a
+// pass that kept the whole tree, and so checks every node.
 TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
   struct Step {
     const char* name;
@@ -922,6 +928,18 @@ TEST(PaintKeep, CarriedRowsEqualRowsPaintedAfresh) {
          rows.rebuild(4);
        },
        false},
+      {"a row is built by the view from now on",
+       [](Runtime&, MemoRows& rows) {
+         rows.plain[3] = true;
+         rows.rebuild(3);
+       },
+       false},
+      {"a row after it changes", relabel(5), false},
+      {"the view's row changes its fill",
+       [](Runtime&, MemoRows& rows) {
+         rows.fills[3] = kInk;
+         rows.rebuild(3);
+       }},
   };
   const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
