@@ -329,7 +329,13 @@ class LayoutAndPaint {
   // next frame by itself, so these answers keep nothing live.
   void report_layout_changes() {
     const bool quiet = rt_.frame_state.read_silence;
-    const AppliedChange applied{rt_.commit.apply_count, [this] { return kept_nodes(); }};
+    // Found once, for the first of the two passes that can use them.
+    std::optional<std::vector<KeptNodes>> kept;
+    const AppliedChange applied{rt_.commit.apply_count,
+                                [this, &kept]() -> std::span<const KeptNodes> {
+                                  if (!kept) kept = kept_nodes();
+                                  return *kept;
+                                }};
     tarn::report_layout_changes(layout_event_records(rt_), quiet, false, applied);
     tarn::report_layout_changes(layout_event_records(rt_), quiet, true, applied);
   }

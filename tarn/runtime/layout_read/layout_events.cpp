@@ -405,7 +405,7 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen,
   ReportWriter writer(cx, quiet, screen);
   std::optional<bool> queued;
   if (after_one_apply && !reporters.empty()) {
-    const std::vector<KeptNodes> kept = applied.kept();
+    const std::span<const KeptNodes> kept = applied.kept();
     queued = report_beside_kept(cx, reporters, memory, kept, writer);
   }
   if (!queued) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +54,7 @@ struct KeptNodes {
 // one kept, in list order, found only for a pass that can use them.
 struct AppliedChange {
   std::uint64_t applies = 0;
-  std::function<std::vector<KeptNodes>()> kept;
+  std::function<std::span<const KeptNodes>()> kept;
 };
 
 // What a pass of the layout reports holds as a node's last report.

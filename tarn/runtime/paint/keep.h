@@ -274,7 +274,7 @@ struct KeepFrame {
 // (`CarriedRuns::laid_texts`).
 void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const RetainedNode> nodes,
                        std::span<const ReuseRecord> carried,
-                       std::optional<std::span<const std::uint32_t>> laid_texts = std::nullopt);
+                       std::optional<std::span<const std::uint32_t>> laid_texts);
 
 // As a commit applies: room for the check keys of the `n` nodes of its
 // tree, which the caller fills whole, or none when the next decision will
