@@ -97,10 +97,12 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
   // presence action, setting the presence to 1 unless untouched, finds a
   // node just built untouched unless the store kept a presence track for
   // its id. Without such a track the machine has nothing to do, and a
-  // first commit mounts thousands of nodes so.
+  // first commit mounts thousands of nodes so; whether that record blends
+  // to the identity is the description's to say.
   if (!animates && !store_.has_track(id, prop::kPresence)) {
-    const PresenceRecord at_rest{PresenceState::Present, pose, {}};
-    return insert_held(id, parent, init, at_rest, 0, desc);
+    return insert_held(
+        id, parent, init,
+        HeldPresence{PresenceState::Present, descs_.rests_on_identity(desc), 0, desc});
   }
 
   // Only an enter that animates reads its request. The mount leaves the
@@ -114,7 +116,7 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
   std::uint32_t epoch = 0;
   PresenceActions actions =
       presence_step(record, epoch, presence_event::Mount{animates, pose, request});
-  std::uint32_t slot = insert_held(id, parent, init, record, epoch, desc);
+  std::uint32_t slot = insert_held(id, parent, init, held_presence(record, epoch, desc));
   apply_presence_actions(slot, actions);
   return slot;
 }

@@ -31,8 +31,11 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
   const std::uint32_t index = take_free_row(entries_, free_);
   // Byte for byte, padding included, for the comparisons above.
   std::memcpy(&entries_[index].desc, bytes.data(), sizeof(PresenceDesc));
-  entries_[index].enter_pose = clamp_pose(entries_[index].desc.enter);
-  entries_[index].holds = 1;
+  Entry& entry = entries_[index];
+  entry.enter_pose = clamp_pose(entry.desc.enter);
+  entry.rests_on_identity =
+      blends_to_identity(PresenceRecord{PresenceState::Present, entry.enter_pose, kIdentityPose});
+  entry.holds = 1;
   std::copy_backward(recent_.begin(), recent_.end() - 1, recent_.end());
   recent_[0] = index;
   return index;

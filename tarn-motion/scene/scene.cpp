@@ -76,7 +76,7 @@ Scene::Scene() = default;
 Scene::~Scene() = default;
 
 SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
-                     const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc)
+                     const HeldPresence& presence)
     : base_radii(init.radii),
       base_fill(init.fill),
       owner(id),
@@ -84,18 +84,19 @@ SceneNode::SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
       base_frame(init.frame),
       clip_edge(init.clip_edge),
       live(true),
-      identity_pose(blends_to_identity(presence_record)),
-      presence_desc(desc),
+      identity_pose(presence.identity_pose),
+      presence_desc(presence.desc),
       parent(parent_slot),
-      presence_epoch(epoch),
+      presence_epoch(presence.epoch),
       clip_softness(init.clip_softness),
       base_opacity(init.opacity),
-      presence_state(presence_record.state) {}
+      presence_state(presence.state) {}
 
 std::uint32_t Scene::insert_node(NodeId id, std::optional<NodeId> parent_id, const NodeInit& init,
                                  const PresenceRecord& presence, std::uint32_t epoch) {
-  const std::uint32_t slot = insert_held(id, parent_slot(id, parent_id), init, presence, epoch,
-                                         descs_.hold(init.presence));
+  const std::uint32_t slot =
+      insert_held(id, parent_slot(id, parent_id), init,
+                  held_presence(presence, epoch, descs_.hold(init.presence)));
   keep_poses(slot, presence);
   return slot;
 }
@@ -106,8 +107,7 @@ void Scene::missing_parent(NodeId id, NodeId parent) {
 }
 
 std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
-                                 const PresenceRecord& presence, std::uint32_t epoch,
-                                 std::uint32_t desc) {
+                                 const HeldPresence& presence) {
   // Built in its place with its values, each field written once: a first
   // commit inserts every node of its tree. A reused slot is built over
   // too, since a temporary of the line-aligned record would realign the
@@ -117,7 +117,7 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     slot = free_slots_.back();
     free_slots_.pop_back();
     std::destroy_at(&nodes_[slot]);
-    std::construct_at(&nodes_[slot], id, parent, init, presence, epoch, desc);
+    std::construct_at(&nodes_[slot], id, parent, init, presence);
     resting_[slot] = RestingRecord{};
     dirty_[slot] = 0;
     // The slot's last node may have left a mount's mark for the next pass.
@@ -125,7 +125,7 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.emplace_back(id, parent, init, presence, epoch, desc);
+    nodes_.emplace_back(id, parent, init, presence);
     resting_.emplace_back();
     links_.emplace_back();
     dirty_.push_back(0);

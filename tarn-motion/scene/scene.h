@@ -324,12 +324,19 @@ class PresenceDescs {
   [[nodiscard]] const PresencePose& enter_pose(std::uint32_t index) const {
     return entries_[index].enter_pose;
   }
+  // `blends_to_identity` of a node mounted at rest with the description,
+  // present on the identity with its enter pose as the absent one: worked
+  // out with the enter pose, once an entry, for every node that shares it.
+  [[nodiscard]] bool rests_on_identity(std::uint32_t index) const {
+    return entries_[index].rests_on_identity;
+  }
   [[nodiscard]] std::size_t held() const { return entries_.size() - free_.size(); }
 
  private:
   struct Entry {
     PresenceDesc desc;
     PresencePose enter_pose;
+    bool rests_on_identity = false;
     std::uint32_t holds = 0;
   };
   std::vector<Entry> entries_;
@@ -344,6 +351,16 @@ class PresenceDescs {
 // absent pose, which the blend multiplies by zero, is finite.
 [[nodiscard]] bool blends_to_identity(const PresenceRecord& record);
 
+// What a new node keeps of its presence: the record's state and whether it
+// blends to the identity, its epoch, and the index of the description the
+// scene holds for it. Its poses are those the description gives a mount.
+struct HeldPresence {
+  PresenceState state = PresenceState::Present;
+  bool identity_pose = false;
+  std::uint32_t epoch = 0;
+  std::uint32_t desc = kNone;
+};
+
 // A node's record: the fields a record pass or a settled test reads, in
 // five 64-byte lines (the node starts a line). Two rectangles lead, so that
 // the frame record's paint fields and its engaged flag fill the third line:
@@ -357,7 +374,7 @@ class PresenceDescs {
 // cache miss a line.
 struct alignas(64) SceneNode {
   SceneNode(NodeId id, std::uint32_t parent_slot, const NodeBase& init,
-            const PresenceRecord& presence_record, std::uint32_t epoch, std::uint32_t desc);
+            const HeldPresence& presence);
 
   Rect last_frame;
   std::array<float, 4> base_radii{};
@@ -644,12 +661,16 @@ class Scene {
   // The description a new node mounts with, held for it.
   std::uint32_t hold_mount_presence(const MountDesc& d);
   // `insert_node` under the parent at slot `parent`, for a node whose
-  // description the scene holds already, at index `desc`, and whose poses
-  // are those the description gives a mount: the node's own poses are
-  // left unset, and `keep_poses` takes any others.
+  // description the scene holds already and whose poses are those the
+  // description gives a mount: the node's own poses are left unset, and
+  // `keep_poses` takes any others.
   std::uint32_t insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
-                            const PresenceRecord& presence, std::uint32_t epoch,
-                            std::uint32_t desc);
+                            const HeldPresence& presence);
+  // The presence a node built with `record` keeps, its description `desc`.
+  [[nodiscard]] static HeldPresence held_presence(const PresenceRecord& record, std::uint32_t epoch,
+                                                  std::uint32_t desc) {
+    return {record.state, blends_to_identity(record), epoch, desc};
+  }
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
   // Writes the node's handle of `p` and keeps its `held` bit beside it.
   void hold_handle(std::uint32_t slot, PropId p, TrackHandle h);

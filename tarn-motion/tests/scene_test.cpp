@@ -523,6 +523,46 @@ TEST(SceneStepRecords, ANodeAtRestRecordsTheBlendOfItsPoses) {
   EXPECT_TRUE(blends_to_identity(PresenceRecord{}));
 }
 
+// The scene tells from a description whether a node mounted at rest on it
+// blends to the identity. A description's row freed by its last node and
+// held again for another pose answers for the new pose, and nodes that
+// share a row answer alike.
+TEST(SceneStepRecords, ADescriptionHeldAgainAnswersForItsOwnPose) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    PoseDesc freed;
+    PoseDesc held;
+    bool place_known;
+  };
+  const std::array cases{
+      Case{"finite after infinite", PoseDesc{.offset_x = kInf}, PoseDesc{.offset_y = 12}, true},
+      Case{"infinite after finite", PoseDesc{.offset_y = 12}, PoseDesc{.offset_x = kInf}, false},
+      Case{"unknown after fade", PoseDesc{.opacity = 0}, PoseDesc{.fraction_y = std::nanf("")},
+           false},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    MountDesc first = plain({0, 0, 10, 10});
+    first.presence.enter = c.freed;
+    s.mount(9, first, false, 0);
+    s.step();
+    s.remove(9);
+    MountDesc d = plain({4, 8, 40, 20});
+    d.presence.enter = c.held;
+    s.mount(1, d, false, 0);
+    d.same_presence = true;
+    s.mount(2, d, false, 0);
+    s.step();
+    for (const NodeId id : {NodeId{1}, NodeId{2}}) {
+      const FrameRecord* r = s.frame_record(id);
+      ASSERT_NE(r, nullptr) << c.name;
+      EXPECT_EQ(blends_to_identity(s.presence_record(s.slot_of(id))), c.place_known) << c.name;
+      EXPECT_EQ(!std::isnan(r->x) && !std::isnan(r->y), c.place_known) << c.name;
+    }
+  }
+}
+
 // A change of fill stays in the node that made it; a move reaches the
 // whole subtree, whose records follow it.
 TEST(SceneStepRecords, ChildrenRecordedOnlyWhenTheParentMoves) {
