@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -277,6 +278,50 @@ TEST(ApplyLayoutResults, PlacesAnUnwrittenNodeAgainBelowAMovedParentAndKeepsItsI
       EXPECT_EQ(nodes[t.child].size, (Point{100, 30})) << c.what << road;
       EXPECT_EQ(nodes[t.child].insets, held) << c.what << road;
     }
+}
+
+// A read-back over nodes that hold +0 insets, as nodes made afresh do,
+// gives each written node the insets a read-back over any nodes gives it:
+// none where the layout gave none, any other value (a -0 among them) as
+// the layout gave it, mirrored in a right-to-left node, on either road.
+TEST(ApplyLayoutResults, NodesHoldingNoInsetsTakeTheInsetsTheLayoutGave) {
+  struct Case {
+    const char* what;
+    bool rtl;
+    std::array<float, 4> laid;
+    std::array<float, 4> want;
+  };
+  const std::vector<Case> cases = {
+      {"no insets", false, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"padding", false, {1, 2, 3, 4}, {1, 2, 3, 4}},
+      {"padding in a right-to-left node", true, {1, 2, 3, 4}, {3, 2, 1, 4}},
+      {"a -0 inset", false, {0, -0.0f, 0, 0}, {0, -0.0f, 0, 0}},
+  };
+  const auto bits = [](const std::array<float, 4>& insets) {
+    return std::bit_cast<std::array<std::uint32_t, 4>>(insets);
+  };
+  for (const HeldInsets held : {HeldInsets::Any, HeldInsets::Zero})
+    for (const bool whole : {true, false})
+      for (const Case& c : cases) {
+        ReadRow t(false);
+        std::vector<RetainedNode>& nodes = t.rt->tree.nodes;
+        nodes[t.child].insets = {};
+        nodes[t.child].rtl = c.rtl;
+        t.lay(t.child, {20, 5}, {100, 30}, c.laid);
+        t.store.note_box_written(nodes[t.child].layout_index);
+        const ReadBackContext cx{&t.rt->scroll.states, 800, 600, held};
+        if (whole) {
+          apply_layout_results(cx, t.store, nodes, {});
+        } else {
+          const std::uint32_t written[] = {t.child};
+          apply_layout_results(cx, t.store, nodes, {}, written);
+        }
+        const char* road = whole ? " (whole list)" : " (layout tree)";
+        const char* holding = held == HeldInsets::Zero ? ", holding none" : "";
+        EXPECT_EQ(bits(nodes[t.child].insets), bits(c.want)) << c.what << road << holding;
+        EXPECT_EQ(nodes[t.child].laid_rect, (Corners{70, 15, 170, 45}))
+            << c.what << road << holding;
+      }
 }
 
 // A window of 400 by 300: a list scrolled by `scrolled` holding a button,

@@ -37,7 +37,8 @@ std::string log_text(std::size_t lines) {
   return text;
 }
 
-// A window whose root holds a 10,000-paragraph text measured lazily.
+// A window whose root holds a 10,000-paragraph text measured lazily,
+// beside its text as a commit leaves it.
 struct LongText {
   LongText() {
     root = add_node(*rt, std::nullopt, "root");
@@ -46,6 +47,10 @@ struct LongText {
     r.style.font_size = 14;
     r.text = base::Rc<std::string>::make(log_text(10000));
     r.paragraph_mode = true;
+    TextSpec spec;
+    spec.text = *r.text;
+    spec.paragraphs = 1;
+    rt->tree.nodes[text].text = base::Rc<TextSpec>::make(std::move(spec));
     rt->tree.nodes[text].measured_text =
         rt->texts.text->measure_text(r, MeasureParams{true, 1, 1, 2000, 0}, nullptr);
     line = (*list()->lazy)->advances->line_height;

@@ -106,6 +106,66 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
   }
 }
 
+// The summary looks at a node's measured text only beside its text: every
+// kind of text, committed, changed and gone with its exit played, leaves
+// no node a measured text without its text, and the summary lists each
+// text whose paragraphs are left to shape.
+TEST(TreeSummary, EveryMeasuredTextIsHeldBesideItsText) {
+  struct Case {
+    const char* name;
+    std::function<El(El)> kind;
+  };
+  const auto spec = [](auto set) {
+    return [set](El e) {
+      set(e.text_mut());
+      return e;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a plain text", [](El e) { return e; }},
+      {"a line elided", [](El e) { return std::move(e).truncate(0); }},
+      {"paragraphs", spec([](TextSpec& t) { t.paragraphs = 1; })},
+      {"a secure text", spec([](TextSpec& t) { t.secure = 1; })},
+      {"a field",
+       [](El e) {
+         e.semantics_mut().edit_field.emplace();
+         return e;
+       }},
+  };
+  const auto lazy_texts = [](std::span<const RetainedNode> nodes) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < nodes.size(); ++i)
+      if (has_lazy_paragraphs(nodes[i])) out.push_back(i);
+    return out;
+  };
+  for (const Case& c : cases) {
+    test::ViewWindow app;
+    std::string lines;
+    for (int i = 0; i < 3000; ++i)
+      lines += "line " + std::to_string(i) + "\n";
+    std::optional<std::string> shown = lines;
+    app.view = [&] {
+      El root = column("root");
+      if (shown) root = std::move(root).child(c.kind(el::text_owned(*shown).key("text")));
+      return root;
+    };
+    for (const char* step : {"committed", "changed", "gone"}) {
+      app.show();
+      app.settle();
+      for (const RetainedNode& node : app.rt->tree.nodes)
+        EXPECT_TRUE(!node.measured_text || node.text)
+            << c.name << ", " << step << " at " << node.path;
+      EXPECT_EQ(app.rt->tree.summary.lazy_texts, lazy_texts(app.rt->tree.nodes))
+          << c.name << ", " << step;
+      if (shown && shown->size() > 1000) {
+        shown = "short";
+      } else {
+        shown.reset();
+      }
+    }
+  }
+}
+
 // The run each unchanged row's nodes make, from where the row stood in the
 // last list to where it stands now.
 std::vector<ReuseRecord> rows_taken_over(std::span<const RetainedNode> last,

@@ -1,6 +1,7 @@
 #include "tarn/runtime/anchor/layout_results.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -121,15 +122,26 @@ class AnchoredNodes {
   node.laid_rect = {left, top, left + node.size.x, top + node.size.y};
 }
 
+// Whether the layout gave the node no insets: all four +0, by their bits,
+// so that a -0 is written as any other value is.
+bool no_insets(const LayoutNode& n) {
+  const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(n.inset);
+  return (words[0] | words[1]) == 0;
+}
+
 // The whole read-back of a node whose box was written. `n` is the node's
-// layout node.
+// layout node. Nodes that hold +0 insets (`held`) keep them where the
+// layout gave none: the insets lie on a line of the node no other step of
+// the read-back touches, which a list made afresh then leaves unread.
 [[gnu::always_inline]] inline void read_back_one(const ReadBackContext& cx, const LayoutNode& n,
                                                  std::span<RetainedNode> nodes, std::size_t index,
-                                                 bool anchored) {
+                                                 bool anchored, HeldInsets held) {
   RetainedNode& node = nodes[index];
   node.size = {n.size[0], n.size[1]};
-  node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
-  if (node.rtl) std::swap(node.insets[0], node.insets[2]);
+  if (held != HeldInsets::Zero || !no_insets(n)) {
+    node.insets = {n.inset[0], n.inset[1], n.inset[2], n.inset[3]};
+    if (node.rtl) std::swap(node.insets[0], node.insets[2]);
+  }
   place_node(cx, n, nodes, index, anchored);
 }
 
@@ -167,12 +179,13 @@ void read_back_from(const ReadBackContext& cx, const LayoutStore& store,
                     AnchoredNodes anchored) {
   const std::span<const LayoutNode> layout(store.nodes);
   const LayoutStore::WrittenBoxes written = store.written_boxes();
+  const HeldInsets held = cx.held;
   for (std::size_t i = from; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
     const bool is_anchored = anchored.at(i);
     if (written.written(node.layout_index)) {
       if (node.layout_index >= layout.size()) base::fatal("layout node index out of range");
-      read_back_one(cx, layout[node.layout_index], nodes, i, is_anchored);
+      read_back_one(cx, layout[node.layout_index], nodes, i, is_anchored, held);
       moved[i] = 1;
       continue;
     }
@@ -258,7 +271,7 @@ class TreeReadBack {
     bool moved = true;
     const bool anchored = anchored_.at(index);
     if (store_.box_written(slot)) {
-      read_back_one(cx_, store_.node(slot), nodes_, index, anchored);
+      read_back_one(cx_, store_.node(slot), nodes_, index, anchored, cx_.held);
       ++written_;
     } else {
       moved = read_back_unwritten(cx_, store_, nodes_, index, parent_moved, anchored);

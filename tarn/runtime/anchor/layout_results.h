@@ -19,11 +19,18 @@ struct WindowMetrics;
 class LayoutStore;
 class ScrollTable;
 
-// What the read-back places anchored elements against.
+// The insets the nodes hold as a read-back starts: any (an earlier
+// read-back's, or what their records brought), or all +0, as nodes made
+// afresh that no read-back reached yet hold them.
+enum class HeldInsets : std::uint8_t { Any, Zero };
+
+// What the read-back places anchored elements against, and what the
+// nodes hold before it.
 struct ReadBackContext {
   const ScrollTable* scrolls = nullptr;  // none: no container has scrolled
   float window_width = 0.0f;             // logical points
   float window_height = 0.0f;
+  HeldInsets held = HeldInsets::Any;
 };
 
 // Brings every node's position, size and insets from its layout node into

@@ -132,6 +132,9 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
     // move its entries each time it grows past a power of two.
     cx.state.ids.id_by_path.reserve(cx.state.ids.id_by_path.size() + elements);
   }
+  // With no old list and no spare node, the flatten makes every node.
+  const NodesMade made =
+      cx.old_nodes.empty() && nodes.empty() ? NodesMade::Afresh : NodesMade::Otherwise;
   FlattenCx fcx(cx.state, cx.old_nodes);
   fcx.runs_may_stay = cx.old_list != nullptr;
   // The laid-texts report reaches only the first pass of the first commit
@@ -157,8 +160,8 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   if (last_laid) carried.emplace(fcx.moved_runs, *last_laid, filled);
   // The memo runs came over whole, as their old nodes stood.
   RelayoutVisits visits =
-      relayout_root(metrics, text, cx.store, flat.slot, nodes, RunsCarried::AsOld, std::move(found),
-                    carried ? &*carried : nullptr);
+      relayout_root(metrics, text, cx.store, flat.slot, nodes, RunsCarried::AsOld, made,
+                    std::move(found), carried ? &*carried : nullptr);
   // Only the first pass of the first build since the apply finds its report.
   visits.first_since_apply = last_laid.has_value();
   // The runs no read-back reached leave the next flatten placeholders it

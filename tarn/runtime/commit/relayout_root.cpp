@@ -33,13 +33,19 @@ class Relayout {
     reach_.rest_from = static_cast<std::uint32_t>(nodes.size());
   }
 
-  RelayoutVisits run(RunsCarried carried, const commit::CarriedTexts* texts) {
+  RelayoutVisits run(RunsCarried carried, NodesMade made, const commit::CarriedTexts* texts) {
     commit::MeasuredLeaves leaves(visits_.texts);
     lay_out(leaves);
     if (fit_aspects()) lay_out(leaves);
-    const ReadBackContext cx{m_.scrolls, m_.width, m_.height};
+    // Nodes made afresh hold a fresh node's +0 insets until a read-back
+    // gives them theirs: nothing before the first one writes a node's
+    // insets (there is no old list for the flatten to take boxes from or
+    // the carry to hand texts on from, and the layouts write the store).
+    ReadBackContext cx{m_.scrolls, m_.width, m_.height,
+                       made == NodesMade::Afresh ? HeldInsets::Zero : HeldInsets::Any};
     read_back(cx);
     if (limit_anchored()) {
+      cx.held = HeldInsets::Any;
       lay_out(leaves);
       read_back(cx);
     }
@@ -296,14 +302,14 @@ RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, 
                              std::uint32_t root, std::vector<RetainedNode>& nodes) {
   ListVisits visits = find_list_visits(nodes);
   return Relayout(metrics, text, store, root, nodes, std::move(visits))
-      .run(RunsCarried::Changed, nullptr);
+      .run(RunsCarried::Changed, NodesMade::Otherwise, nullptr);
 }
 
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried, ListVisits visits,
+                             RunsCarried carried, NodesMade made, ListVisits visits,
                              const commit::CarriedTexts* texts) {
-  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried, texts);
+  return Relayout(metrics, text, store, root, nodes, std::move(visits)).run(carried, made, texts);
 }
 
 }  // namespace tarn

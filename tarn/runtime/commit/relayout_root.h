@@ -85,15 +85,21 @@ struct ListVisits {
 // changed in ways the relayout cannot tell.
 enum class RunsCarried : std::uint8_t { Changed, AsOld };
 
+// How the flatten made the list's nodes: each one afresh, from nothing (no
+// old list to take records, boxes or runs from, and no spare node to build
+// over), so that every node holds a fresh node's boxes; or otherwise.
+enum class NodesMade : std::uint8_t { Otherwise, Afresh };
+
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes);
 
 // The relayout of a list whose visits were found already, as
 // `find_list_visits` finds them. With runs carried as their old nodes
-// stood, `texts` may vouch for their texts (`lay_out_texts`).
+// stood, `texts` may vouch for their texts (`lay_out_texts`); over nodes
+// made afresh, the first read-back writes only the insets a layout gave.
 RelayoutVisits relayout_root(const RelayoutMetrics& metrics, TextContext& text, LayoutStore& store,
                              std::uint32_t root, std::vector<RetainedNode>& nodes,
-                             RunsCarried carried, ListVisits visits,
+                             RunsCarried carried, NodesMade made, ListVisits visits,
                              const commit::CarriedTexts* texts = nullptr);
 
 }  // namespace tarn

@@ -49,9 +49,13 @@ bool covers(const AnyFeatures& found, const AnyFeatures& wanted) {
 
 bool holds_any_record(const RetainedNode& node) {
   // Every entry and feature reads one of these records: a node without
-  // them, as most leaves are, is in no list and has no feature.
-  return node.handlers || node.semantics || node.decor || node.visual || node.measured_text ||
-         node.text || node.list || node.extras || node.detached;
+  // them, as most leaves are, is in no list and has no feature. A measured
+  // text is held only beside its text (the lay-out and the carry give one
+  // only to a node with a text, and the copies and moves of nodes take the
+  // two together), so the text answers for it, and a node without records
+  // costs the two lines these lie on, not the measured text's as well.
+  return node.handlers || node.text || node.extras || node.semantics || node.decor || node.visual ||
+         node.list || node.detached;
 }
 
 // The features a node's semantics, list record and detached byte show,
