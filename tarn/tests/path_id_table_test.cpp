@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,70 @@ TEST(PathIdTable, PathsGivenInPartsAreTheTextTheySpell) {
   }
   EXPECT_EQ(table.try_emplace_parts("root", "/#0", 0).path.view().data(), first.view().data());
   EXPECT_EQ(first, "root/#0");
+}
+
+// A copy holds the paths the table held, and from then on each goes its
+// own way: whichever of the two places a path, is cleared or makes room,
+// the other holds what it held, and a path the other places next is its
+// own alone.
+TEST(PathIdTable, CopiesGoTheirOwnWay) {
+  PathIdTable base;
+  for (int row = 0; row < 100; ++row)
+    base.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
+  enum class Step { Place, PlaceParts, PlaceShared, PlaceKnown, Clear, Reserve };
+  struct Case {
+    Step step;
+    bool on_copy;  // the copy changes first, else the table copied
+    std::size_t size;
+    std::optional<std::uint64_t> new_id;  // what the changed one has at "new/path"
+  };
+  const Case cases[] = {
+      {Step::Place, false, 101, 500},       {Step::Place, true, 101, 500},
+      {Step::PlaceParts, false, 101, 500},  {Step::PlaceParts, true, 101, 500},
+      {Step::PlaceShared, false, 101, 500}, {Step::PlaceShared, true, 101, 500},
+      {Step::PlaceKnown, false, 100, {}},   {Step::PlaceKnown, true, 100, {}},
+      {Step::Clear, false, 0, {}},          {Step::Clear, true, 0, {}},
+      {Step::Reserve, false, 100, {}},      {Step::Reserve, true, 100, {}},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(&c - cases);
+    PathIdTable original = base;
+    PathIdTable copy = original;
+    PathIdTable& changed = c.on_copy ? copy : original;
+    PathIdTable& other = c.on_copy ? original : copy;
+    switch (c.step) {
+      case Step::Place:
+        EXPECT_TRUE(changed.try_emplace("new/path", 500).fresh) << n;
+        break;
+      case Step::PlaceParts:
+        EXPECT_TRUE(changed.try_emplace_parts("new", "/path", 500).fresh) << n;
+        break;
+      case Step::PlaceShared:
+        EXPECT_TRUE(changed.try_emplace_shared(NodePath("new/path"), 500).fresh) << n;
+        break;
+      case Step::PlaceKnown:
+        EXPECT_EQ(changed.try_emplace(row_path(5), 999).id, 6u) << n;
+        break;
+      case Step::Clear:
+        changed.clear();
+        break;
+      case Step::Reserve:
+        changed.reserve(1000);
+        break;
+    }
+    EXPECT_EQ(changed.size(), c.size) << n;
+    EXPECT_EQ(changed.find("new/path"), c.new_id) << n;
+    EXPECT_EQ(changed.find(row_path(5)), c.size == 0 ? std::nullopt : std::optional(6u)) << n;
+    EXPECT_EQ(other.size(), 100u) << n;
+    EXPECT_FALSE(other.find("new/path")) << n;
+    for (int row = 0; row < 100; ++row)
+      EXPECT_EQ(other.find(row_path(row)), static_cast<std::uint64_t>(row + 1)) << n;
+    EXPECT_TRUE(other.try_emplace("other/path", 700).fresh) << n;
+    EXPECT_FALSE(changed.find("other/path")) << n;
+    EXPECT_EQ(other.find("other/path"), 700u) << n;
+  }
+  EXPECT_EQ(base.size(), 100u);
+  EXPECT_FALSE(base.find("other/path"));
 }
 
 // Paths written past a block go on in the next one, and a path longer than

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/key_hasher.h"
+#include "base/rc.h"
 #include "tarn/runtime/tree/node_path.h"
 
 namespace tarn {
@@ -20,7 +21,10 @@ namespace tarn {
 // hash and the index of its entry, eight to a cache line, and the entries
 // follow one another in the order they came: a first frame's probes, one
 // for each of its paths at places all over the table, then read a quarter
-// of the lines that slots holding whole entries would.
+// of the lines that slots holding whole entries would. A copy shares what
+// the table holds until either of them changes it: a first commit's tree
+// takes the commit's table as it stands, rather than a copy of every slot
+// and entry.
 class PathIdTable {
  public:
   // What a path has in the table after `try_emplace`: its id, whether the
@@ -43,10 +47,10 @@ class PathIdTable {
   Placed try_emplace_shared(const NodePath& path, std::uint64_t id);
   // Room for `count` paths without growing again.
   void reserve(std::size_t count);
-  // No paths, the storage kept for the next fill.
+  // No paths, the storage kept for the next fill unless a copy shares it.
   void clear();
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
+  [[nodiscard]] std::size_t size() const { return contents_ ? (*contents_)->entries.size() : 0; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
 
  private:
   // Set in the tag a slot keeps, so that no held path reads as open.
@@ -64,19 +68,34 @@ class PathIdTable {
     NodePath path;
   };
 
+  struct Contents {
+    std::vector<Slot> slots;     // a power of two long, at most three quarters full
+    std::vector<Entry> entries;  // in the order the paths came
+    PathTexts texts;             // where paths given as text are written
+  };
+
   // The tag a slot holds for the path.
   [[nodiscard]] static std::uint32_t tag_of(std::string_view path);
   // The slot of `path`, open when the table does not hold it.
-  [[nodiscard]] std::size_t slot_of(std::string_view path, std::uint32_t tag) const;
+  [[nodiscard]] static std::size_t slot_of(const Contents& c, std::string_view path,
+                                           std::uint32_t tag);
   // The same, with room made first for one more path.
-  Slot& slot_for(std::string_view path, std::uint32_t tag);
+  static Slot& slot_for(Contents& c, std::string_view path, std::uint32_t tag);
   // A new path's entry, in the open slot `slot`.
-  Placed place(Slot& slot, std::uint32_t tag, NodePath path, std::uint64_t id);
-  void rehash(std::size_t length);
+  static Placed place(Contents& c, Slot& slot, std::uint32_t tag, NodePath path, std::uint64_t id);
+  static void rehash(Contents& c, std::size_t length);
+  // Whether a copy shares the contents, which a change copies first.
+  [[nodiscard]] bool shared() const { return contents_ && contents_->strong_count() != 1; }
+  // The entry of `path`, if the table holds it: a table whose contents a
+  // copy shares answers a path it knows without copying them.
+  [[nodiscard]] const Entry* entry_of(std::string_view path, std::uint32_t tag) const;
+  // The contents this table alone holds, copied first when shared.
+  Contents& own();
+  // `try_emplace_parts` for a table whose contents a copy shares.
+  Placed try_emplace_spelled(std::string_view head, std::string_view tail, std::uint64_t id);
 
-  std::vector<Slot> slots_;     // a power of two long, at most three quarters full
-  std::vector<Entry> entries_;  // in the order the paths came
-  PathTexts texts_;             // where paths given as text are written
+  // None while the table has held nothing.
+  base::OptRc<Contents> contents_;
 };
 
 // Only the table's own slots depend on the hash, and the text is compared
@@ -91,47 +110,57 @@ inline std::uint32_t PathIdTable::tag_of(std::string_view path) {
 // Inlined into each probe, as `slot_for` is: a first frame places every
 // path of its tree, the refill after it every path again, and the call
 // cost about as much as the probe it made.
-[[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(std::string_view path,
-                                                               std::uint32_t tag) const {
-  const std::size_t mask = slots_.size() - 1;
+[[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(const Contents& c,
+                                                               std::string_view path,
+                                                               std::uint32_t tag) {
+  const std::size_t mask = c.slots.size() - 1;
   std::size_t at = tag & mask;
   while (true) {
-    const Slot& s = slots_[at];
+    const Slot& s = c.slots[at];
     if (s.tag == 0) return at;
-    if (s.tag == tag && entries_[s.entry].path == path) return at;
+    if (s.tag == tag && c.entries[s.entry].path == path) return at;
     at = (at + 1) & mask;
   }
 }
 
 // At most three quarters full: a first frame's table, zeroed once and
-// copied once, mostly takes half the cache lines it would at half full,
-// for a few more probes a new path.
-[[gnu::always_inline]] inline PathIdTable::Slot& PathIdTable::slot_for(std::string_view path,
+// shared with its tree, mostly takes half the cache lines it would at half
+// full, for a few more probes a new path.
+[[gnu::always_inline]] inline PathIdTable::Slot& PathIdTable::slot_for(Contents& c,
+                                                                       std::string_view path,
                                                                        std::uint32_t tag) {
-  if (4 * (entries_.size() + 1) > 3 * slots_.size())
-    rehash(std::max(kFirstLength, 2 * slots_.size()));
-  return slots_[slot_of(path, tag)];
+  if (4 * (c.entries.size() + 1) > 3 * c.slots.size())
+    rehash(c, std::max(kFirstLength, 2 * c.slots.size()));
+  return c.slots[slot_of(c, path, tag)];
 }
 
-inline PathIdTable::Placed PathIdTable::place(Slot& slot, std::uint32_t tag, NodePath path,
-                                              std::uint64_t id) {
-  slot = {tag, static_cast<std::uint32_t>(entries_.size())};
-  const Entry& e = entries_.emplace_back(Entry{id, std::move(path)});
+inline PathIdTable::Placed PathIdTable::place(Contents& c, Slot& slot, std::uint32_t tag,
+                                              NodePath path, std::uint64_t id) {
+  slot = {tag, static_cast<std::uint32_t>(c.entries.size())};
+  const Entry& e = c.entries.emplace_back(Entry{id, std::move(path)});
   return {id, true, e.path};
+}
+
+// Inline: each path a commit places asks it first.
+inline PathIdTable::Contents& PathIdTable::own() {
+  if (!contents_) contents_.emplace(base::Rc<Contents>::make());
+  return contents_->make_mut();
 }
 
 // Inline: a first frame places each of its paths here, and the call and
 // the record it handed back cost about as much as the probe.
 [[gnu::always_inline]] inline PathIdTable::Placed PathIdTable::try_emplace_parts(
     std::string_view head, std::string_view tail, std::uint64_t id) {
-  const std::string_view path = texts_.write(head, tail);
+  if (shared()) return try_emplace_spelled(head, tail, id);
+  Contents& c = own();
+  const std::string_view path = c.texts.write(head, tail);
   const std::uint32_t tag = tag_of(path);
-  Slot& s = slot_for(path, tag);
+  Slot& s = slot_for(c, path, tag);
   if (s.tag != 0) {
-    const Entry& e = entries_[s.entry];
+    const Entry& e = c.entries[s.entry];
     return {e.id, false, e.path};
   }
-  return place(s, tag, texts_.keep_written(static_cast<std::uint32_t>(path.size())), id);
+  return place(c, s, tag, c.texts.keep_written(static_cast<std::uint32_t>(path.size())), id);
 }
 
 }  // namespace tarn
