@@ -79,15 +79,6 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
 
 namespace {
 
-// The builder's keep values and layer bytes, as the decision of every
-// node reads them. Read through the inputs, each table's start and size
-// would be loaded again at every node: the decision's byte tables it
-// writes might, as far as the compiler knows, have moved them.
-struct KeepKeyTables {
-  std::array<std::span<const float>, 3> values;
-  std::span<const std::uint8_t> layers;
-};
-
 KeepKeyTables keep_key_tables(const PaintKeepInputs& in) {
   return {{in.values[0], in.values[1], in.values[2]}, in.layers};
 }
@@ -500,33 +491,36 @@ bool keepable_at(const PaintCx& px, std::uint32_t index, std::uint32_t revision,
 // selection, the builder's keep tables, and whether the node's builder
 // keys still hold.
 struct NodeAsk {
-  const KeepDecisionMark& mark;
+  bool calm = false;
   std::span<const NodeTextRange> selection;
   KeepKeyTables keys;
   bool keys_hold = false;
 };
 
-// Decides node `i`, its last entry `prev`, from its own inputs, and
-// writes the hashes and fit its visit starts from: whether its own output
-// may be copied, before its parent and subtree are asked. Inlined into the
-// loops over the nodes, which ask it of every node of a new tree: the call
-// cost a sixth of its work, and a loop with no last entry drops its tests
-// of one.
-[[gnu::always_inline]] inline bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
-                                               const KeepEntry* prev, bool changed,
-                                               const NodeAsk& ask) {
+// What a node's decision answers of its own output: whether it may be
+// copied, and the row hash its entry holds.
+struct NodeAnswer {
+  bool fit = false;
+  std::uint64_t row = 0;
+};
+
+// Answers node `i`, its last entry `prev`, from its own inputs, and
+// writes the hashes and fit its visit starts from. Inlined, as the next
+// two, into the loops over the nodes, which ask it of every node of a new
+// tree: the call cost a sixth of its work, and a loop with no last entry
+// drops its tests of one.
+[[gnu::always_inline]] inline NodeAnswer answer_node(const PaintCx& px, KeepFrame& frame,
+                                                     std::uint32_t i, const KeepEntry* prev,
+                                                     bool changed, const NodeAsk& ask) {
   const RetainedNode& node = px.tree.nodes[i];
-  KeepCounters& counters = px.paint.pass.keep.counters;
   const bool keepable = keepable_at(px, i, node.revision, prev);
   // A node whose scale settles is drawn again each pass: its raster mode
-  // moves on with time alone.
+  // moves on with time alone. A calm pass found none settling.
   const bool settles =
-      !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
+      !ask.calm && !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
   // A calm pass holds nothing apart: the node's own paint answers.
-  const bool own_fit = keepable && (ask.mark.calm ? paint_stands(px, i, ask.keys.values[2])
-                                                  : node_fit(px, i, ask.selection));
-  frame.own_fit[i] = own_fit ? 1 : 0;
-  const bool fit = own_fit && !settles;
+  const bool own_fit = keepable && (ask.calm ? paint_stands(px, i, ask.keys.values[2])
+                                             : node_fit(px, i, ask.selection));
   const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
   if (!ask.keys_hold) frame.paint_keys[i] = keep_key(ask.keys, i);
   // The row hash's inputs outside the motion scene: the builder's marks
@@ -536,19 +530,37 @@ struct NodeAsk {
   // read changes between here and the node's visit.
   frame.row_hashes[i] = row;
   frame.scene_hashes[i] = scene;
-  if (!fit) {
+  // Stored last: a byte's store may alias any table, whose start each
+  // store before it would then load again.
+  frame.own_fit[i] = own_fit ? 1 : 0;
+  return {.fit = own_fit && !settles, .row = row};
+}
+
+[[gnu::always_inline]] inline void count_answer(KeepCounters& counters, const NodeAnswer& a,
+                                                const KeepEntry* prev, std::uint32_t revision) {
+  if (!a.fit) {
     ++counters.unfit;
   } else if (!prev) {
     ++counters.fresh;
-  } else if (prev->generation != node.revision) {
+  } else if (prev->generation != revision) {
     ++counters.rebuilt;
-  } else if (prev->row_hash != row) {
+  } else if (prev->row_hash != a.row) {
     ++counters.rows;
   } else {
     ++counters.same;
   }
-  return fit && prev && prev->generation == node.revision &&
-         prev->parent_offset == parent_offset(node, i) && prev->row_hash == row;
+}
+
+// Decides node `i`: whether its own output may be copied, before its
+// parent and subtree are asked.
+[[gnu::always_inline]] inline bool decide_node(const PaintCx& px, KeepFrame& frame, std::uint32_t i,
+                                               const KeepEntry* prev, bool changed,
+                                               const NodeAsk& ask) {
+  const RetainedNode& node = px.tree.nodes[i];
+  const NodeAnswer a = answer_node(px, frame, i, prev, changed, ask);
+  count_answer(px.paint.pass.keep.counters, a, prev, node.revision);
+  return a.fit && prev && prev->generation == node.revision &&
+         prev->parent_offset == parent_offset(node, i) && prev->row_hash == a.row;
 }
 
 // A kept root takes last pass's lists whole, tables and all. Each visited
@@ -1172,19 +1184,48 @@ void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
 
 // With no last entries, as before the first pass, no node is kept: each
 // is decided for the entry its visit writes and the next decision, which
-// finds the hashes there, with no entry to find or ancestor to drop.
+// finds the hashes there, with no entry to find or ancestor to drop. A
+// calm pass leaves that to the walk, which decides each node as it notes
+// the node's entry, while the node's lines and scene record are in the
+// cache: a pass of its own read them a second time, long out of it. The
+// walk decides what this pass would: a node's answer reads the node, the
+// scene and the builder's keep values, which nothing of the walk changes,
+// and the scale-settle table only in a pass that is not calm. With no last
+// entries the walk copies nothing, so it notes an entry for every node,
+// visited or passed over, and the tables are whole before any decision
+// after the walk reads them.
 void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   start_decision_tables(frame, n);
-  const bool all_changed = frame.scene_changed_all;
-  ChangedNodes changed_nodes(frame.scene_changed_nodes);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    close_subtrees_before(frame, i, px.tree.nodes[i].parent);
-    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
-    decide_node(px, frame, i, nullptr, changed, ask);
+  if (ask.calm) {
+    for (std::uint32_t i = 0; i < n; ++i)
+      close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+    frame.walk_decision = WalkDecision{.keys = ask.keys, .keys_hold = ask.keys_hold};
+  } else {
+    const bool all_changed = frame.scene_changed_all;
+    ChangedNodes changed_nodes(frame.scene_changed_nodes);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+      const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
+      decide_node(px, frame, i, nullptr, changed, ask);
+    }
   }
   frame.open.clear();
   frame.rows_in_place = false;
+}
+
+// A node of a decision left to the walk, as the walk notes its entry. It
+// is counted as its entry is written: a node settled in a run the walk
+// drops is decided again as its visit notes it. With no last entry,
+// whether the scene changed does not enter the answer.
+[[gnu::always_inline]] inline void decide_in_walk(const PaintCx& px, KeepFrame& frame,
+                                                  std::uint32_t i) {
+  if (!frame.walk_decision) return;
+  const NodeAsk ask{.calm = true,
+                    .selection = {},
+                    .keys = frame.walk_decision->keys,
+                    .keys_hold = frame.walk_decision->keys_hold};
+  answer_node(px, frame, i, nullptr, true, ask);
 }
 
 void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) {
@@ -1230,7 +1271,7 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
 
 void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection,
                   const KeepDecisionMark& mark, std::optional<CheckedDecision>& last_checked) {
-  const NodeAsk ask{.mark = mark,
+  const NodeAsk ask{.calm = mark.calm,
                     .selection = selection,
                     .keys = keep_key_tables(px.paint.keep),
                     .keys_hold = paint_keys_hold(frame, mark)};
@@ -1726,6 +1767,7 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
   keep.decision_taken = false;
   frame.open.clear();
   frame.hashes_from_last = false;
+  frame.walk_decision.reset();
   frame.rows_in_place = false;
   frame.visited_nodes.clear();
   const bool last_took_whole = std::exchange(frame.took_whole, false);
@@ -1837,6 +1879,13 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
 
 namespace {
 
+KeepNodeKey node_key(const RetainedNode& node, std::uint32_t index) {
+  return {.node_id = node.node_id,
+          .revision = node.revision,
+          .parent_offset = parent_offset(node, index),
+          .declared = node.text ? kKeepText : std::uint8_t{0}};
+}
+
 // The ranges of the entry a node's visit opens: each starts, and ends, at
 // its list's size as the visit begins. Inlined, as the next two, into the
 // steps that open entries, once a node.
@@ -1895,6 +1944,11 @@ static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write ever
     e.row_hash = frame.row_hashes[index];
     e.scene_hash = frame.scene_hashes[index];
     e.fit = frame.own_fit[index];
+    // A calm pass settles no scale: the node's own fit is its fit.
+    if (frame.walk_decision) {
+      KeepCounters& counters = px.paint.pass.keep.counters;
+      ++(e.fit != 0 ? counters.fresh : counters.unfit);
+    }
   }
   e.generation = key.revision;
   e.declared = key.declared;
@@ -1921,17 +1975,16 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   const KeepEntry* prev = last_entry(px, frame, index);
   start_ranges(px, draw_items, e);
   const RetainedNode& node = px.tree.nodes[index];
-  KeepNodeKey key = keep_node_key(node, index);
+  decide_in_walk(px, frame, index);
+  KeepNodeKey key = node_key(node, index);
   if (node.anchor() != nullptr) key.declared |= kKeepAnchored;
   answer_entry(px, frame, index, key, prev, selection, e);
   frame.open.push_back(index);
 }
 
-KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index) {
-  return {.node_id = node.node_id,
-          .revision = node.revision,
-          .parent_offset = parent_offset(node, index),
-          .declared = node.text ? kKeepText : std::uint8_t{0}};
+KeepNodeKey keep_note_far_node(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
+  decide_in_walk(px, frame, index);
+  return node_key(px.tree.nodes[index], index);
 }
 
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -213,6 +214,23 @@ struct CheckedDecision {
   std::vector<UnvisitedRun> unvisited;
 };
 
+// The builder's keep values and layer bytes, as the decision of every
+// node reads them. Read through the inputs, each table's start and size
+// would be loaded again at every node: the decision's byte tables it
+// writes might, as far as the compiler knows, have moved them.
+struct KeepKeyTables {
+  std::array<std::span<const float>, 3> values;
+  std::span<const std::uint8_t> layers;
+};
+
+// A decision the walk makes node by node: the builder's tables, which no
+// step of the walk takes again, and whether the keys the decision's table
+// holds are still the nodes' own.
+struct WalkDecision {
+  KeepKeyTables keys;
+  bool keys_hold = false;
+};
+
 // The keep tables of a pass, by node index; the runtime keeps them from
 // one pass to the next.
 struct KeepFrame {
@@ -240,6 +258,9 @@ struct KeepFrame {
   // Set while the pass takes the last decision as it was: each node's row
   // hashes are those of its last entry.
   bool hashes_from_last = false;
+  // Set while the pass's decision is the walk's: each node is decided as
+  // the walk notes its entry.
+  std::optional<WalkDecision> walk_decision;
   // The decision's row and scene hashes by node, which each visited
   // node's entry starts from. The decision writes these tables and
   // `own_fit` whole, and `paint_keys` whole when their keys do not hold.
@@ -331,7 +352,10 @@ struct KeepNodeKey {
   std::uint8_t declared = 0;
 };
 
-[[nodiscard]] KeepNodeKey keep_node_key(const RetainedNode& node, std::uint32_t index);
+// The key of a node the walk passes over, as it settles the node; a
+// decision left to the walk decides the node then.
+[[nodiscard]] KeepNodeKey keep_note_far_node(const PaintCx& px, KeepFrame& frame,
+                                             std::uint32_t index);
 
 // The entries of the `nodes` the walk passed over, whole subtrees, each
 // of which pushed its one row of the drawn list, in index order, and drew

@@ -402,7 +402,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
-    pass_.far_keys.push_back(keep_node_key(node, index));
+    pass_.far_keys.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
     // Beside the list, room is made for the whole subtree first: the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/keep_in_place.h"
@@ -274,6 +276,80 @@ TEST(FarSubtreePass, PassesOverRunsOfFarSiblings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(paint_far_and_visited(labelled_list(c.extra, kBreak), c.steps, c.what), c.far_nodes);
+  }
+}
+
+// What a pass's keep decision leaves of each node: the decision's tables,
+// the hashes and fit each entry holds, and how many nodes it counted new
+// and unfit.
+struct NodeDecisions {
+  std::vector<std::uint64_t> rows;
+  std::uint64_t fresh = 0;
+  std::uint64_t unfit = 0;
+
+  friend bool operator==(const NodeDecisions&, const NodeDecisions&) = default;
+};
+
+NodeDecisions decisions_of(const Runtime& rt, const KeepCounters& before) {
+  const KeepFrame& frame = rt.paint.pass.keep_frame;
+  NodeDecisions out;
+  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i) {
+    const KeepEntry& e = rt.paint.display_list.keep[i];
+    out.rows.insert(out.rows.end(),
+                    {frame.row_hashes[i], frame.scene_hashes[i], frame.paint_keys[i],
+                     frame.own_fit[i], e.row_hash, e.scene_hash, e.keepable, e.fit});
+  }
+  const KeepCounters& c = rt.paint.pass.keep.counters;
+  out.fresh = c.fresh - before.fresh;
+  out.unfit = c.unfit - before.unfit;
+  return out;
+}
+
+// A calm first pass, with no last entries, decides each node as its walk
+// reaches the node, visited or passed over, and leaves what a decision of
+// every node before the walk leaves. The pass after one that recorded
+// nothing, as a flight switches keep off, is such a pass; a first pass
+// holding apart an id of no node is not calm, and decides every node
+// first. Before the pass in the walk the decision's tables are filled
+// with what no decision writes, which a node it did not decide would keep.
+TEST(FarSubtreePass, AFirstPassDecidesEachNodeAsItsWalkReachesIt) {
+  constexpr std::uint64_t kNoNode = ~std::uint64_t{0} - 1;
+  struct Case {
+    const char* what;
+    RowExtra extra;
+    int extra_row;
+  } cases[] = {
+      {"the rows after the first passed over", RowExtra::None, -1},
+      {"two runs around a row with a shadow", RowExtra::RowShadow, 30},
+      {"a row visited for its dot's shadow", RowExtra::Shadow, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListRuntime list(labelled_list(c.extra, c.extra_row), true);
+    Runtime& rt = *list.rt;
+    list.scroll_to(0);
+    rt.paint.keep.held_ids[0].insert(kNoNode);
+    KeepCounters counted = rt.paint.pass.keep.counters;
+    paint_frame(rt);
+    const NodeDecisions before_walk = decisions_of(rt, counted);
+    rt.paint.keep.held_ids[0].clear();
+    Flight flight;
+    flight.owner = kNoNode;
+    rt.motion.flights.entries.emplace_back(flight);
+    paint_frame(rt);
+    rt.motion.flights.entries.clear();
+    KeepFrame& frame = rt.paint.pass.keep_frame;
+    std::ranges::fill(frame.row_hashes, 1);
+    std::ranges::fill(frame.scene_hashes, 1);
+    std::ranges::fill(frame.paint_keys, 1);
+    std::ranges::fill(frame.own_fit, 2);
+    counted = rt.paint.pass.keep.counters;
+    paint_frame(rt);
+    EXPECT_GT(rt.paint.pass.far_nodes, 0u);
+    const NodeDecisions in_walk = decisions_of(rt, counted);
+    EXPECT_EQ(in_walk.rows, before_walk.rows);
+    EXPECT_EQ(in_walk.fresh, before_walk.fresh);
+    EXPECT_EQ(in_walk.unfit, before_walk.unfit);
   }
 }
 
