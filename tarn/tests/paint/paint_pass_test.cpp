@@ -430,6 +430,13 @@ El plain_tree(Color chip) {
       .child(box("row", 120, 30).background(kInk));
 }
 
+// `list` with `count` rows more, 280 by 40 in the accent, keyed "row0" on.
+El with_accent_rows(El list, std::size_t count) {
+  for (std::size_t r = 0; r < count; ++r)
+    list = std::move(list).child(box("row" + std::to_string(r), 280, 40).background(kAccent));
+  return list;
+}
+
 struct KeptPass {
   std::vector<Instance> instances;
   std::uint64_t kept = 0;
@@ -611,10 +618,7 @@ TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FnView view([] {
-      El list = box("list", 300, 400);
-      for (int r = 0; r < 9; ++r)
-        list = std::move(list).child(box("row" + std::to_string(r), 280, 40).background(kAccent));
-      list = std::move(list).child(box("row9", 280, 40));
+      El list = with_accent_rows(box("list", 300, 400), 9).child(box("row9", 280, 40));
       return box("root", 320, 200).background(kPanel).child(std::move(list));
     });
     auto rt = test::make_runtime(320, 200);
@@ -1367,10 +1371,9 @@ TEST(PaintKeep, RunsCopiedLastPassStandWhileTheirRowsDo) {
 TEST(PaintKeep, SceneChangesMarkRowsForOnePass) {
   std::size_t rows = 6;
   FnView view([&] {
-    El list = box("list", 300, 360);
-    for (std::size_t i = 0; i < rows; ++i)
-      list = std::move(list).child(box("row" + std::to_string(i), 280, 40).background(kAccent));
-    return box("root", 320, 400).background(kPanel).child(std::move(list));
+    return box("root", 320, 400)
+        .background(kPanel)
+        .child(with_accent_rows(box("list", 300, 360), rows));
   });
   auto rt = test::make_runtime(320, 400);
   commit_for_paint(*rt, view);
