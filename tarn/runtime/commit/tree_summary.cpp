@@ -53,7 +53,7 @@ bool holds_any_record(const RetainedNode& node) {
   // text is held only beside its text (the lay-out and the carry give one
   // only to a node with a text, and the copies and moves of nodes take the
   // two together), so the text answers for it, and a node without records
-  // costs the two lines these lie on, not the measured text's as well.
+  // costs the one line these lie on, not the measured text's as well.
   return node.handlers || node.text || node.extras || node.semantics || node.decor || node.visual ||
          node.list || node.detached;
 }

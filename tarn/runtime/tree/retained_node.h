@@ -39,8 +39,10 @@ struct alignas(64) RetainedNode {
   // those the commit's passes over all nodes read come first, so that such
   // a pass pays for a line or two a node rather than one a field. The first
   // line holds what a carried record leaves behind (`fill_placeholder`) but
-  // its insets; the second the side records the layout's, the settle's and
-  // the summary's per-node tests read, each one pointer; the third the
+  // its insets; the second the side records the summary's walk tests, with
+  // the revision, the element's flags and the detached byte, so that the
+  // summary and the test of a list's structure features read that line
+  // alone and the paint order that line beside the first; the third the
   // insets beside the rest a carry touches, so that a carry reads and fills
   // two lines a node, not three.
   // No code counts on the order, which only sorts the fields into lines.
@@ -59,15 +61,18 @@ struct alignas(64) RetainedNode {
   float spring_duration = 0.3f;
   float spring_bounce = 0.0f;
 
-  base::OptRc<SemanticRecord> semantic_record;
   base::OptRc<Extras> extras;
   base::OptRc<TextSpec> text;
   base::OptRc<Handlers> handlers;
-  float aux_factor = 1.0f;
-  // What the node hands its children, read while they are built.
-  std::uint8_t inherited_3 = 0;
-  std::uint8_t inherited_9 = 0;
-  std::uint8_t mode = 0;
+  base::OptRc<Semantics> semantics;
+  base::OptRc<Decor> decor;
+  base::OptRc<ElVisual> visual;
+  // A growth list's settings, or a row's own height spring.
+  base::OptRc<ListSpec> list;
+  std::uint32_t revision = 0;
+  std::uint16_t el_flags = 0;
+  // Kept in the tree while it takes no input and no hover.
+  bool detached = false;
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.
@@ -92,35 +97,30 @@ struct alignas(64) RetainedNode {
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
 
-  // The fifth line holds what paint's passes over every node read: the
-  // records and values a kept paint track compares, the revision the keep
-  // decision and the paint order test, and the element's flags; and the
-  // list record beside the semantics and the detached byte, so that the
-  // commit's test of a list's structure features reads one line a node.
-  base::OptRc<Semantics> semantics;
-  base::OptRc<Decor> decor;
-  base::OptRc<ElVisual> visual;
-  // A growth list's settings, or a row's own height spring.
-  base::OptRc<ListSpec> list;
-  float scale = 1.0f;
+  // The fifth line holds the values a kept paint track compares beside the
+  // records of the second, and what the node hands its children.
+  alignas(64) float scale = 1.0f;
   float opacity = 1.0f;
   float radius = 0.0f;
-  std::uint32_t revision = 0;
-  // Kept in the tree while it takes no input and no hover.
-  bool detached = false;
   bool scale_animated = false;
-  std::uint16_t el_flags = 0;
   // The bytes the measured text's "…" stands for when it was elided.
   std::optional<ByteRange> text_cut;
+  float aux_factor = 1.0f;
+  // What the node hands its children, read while they are built.
+  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_9 = 0;
+  std::uint8_t mode = 0;
 
   // The last line holds the text as laid out at the node's final width and
   // what that layout is known by, which the carry of layouts to the next
   // list and the keep's row hash read together. `text_laid_at` is set while
   // `measured_text` is one layout that holds for the node's text as
-  // declared; none for fields, secure texts and paragraphs.
-  std::optional<MeasuredText> measured_text;
+  // declared; none for fields, secure texts and paragraphs. Beside them,
+  // the record a leaf without text is measured by.
+  alignas(64) std::optional<MeasuredText> measured_text;
   std::optional<TextLaidAt> text_laid_at;
   std::uint64_t text_generation = 0;
+  base::OptRc<SemanticRecord> semantic_record;
 
   [[nodiscard]] const Handlers& handler_slots() const {
     return handlers ? **handlers : empty_handlers();
