@@ -258,7 +258,11 @@ NodeFeatures list_features(std::span<const RetainedNode> nodes, const TreeSummar
   };
   const std::vector<ReuseRecord> runs = summary_runs(last, nodes.size(), carried);
   if (runs.empty()) {
-    walk(0, nodes.size());
+    // From the last node: the focus decision before read every node's
+    // semantics from the first, and the last nodes' lines are those still
+    // in the cache.
+    for (std::size_t i = nodes.size(); i-- > 0;)
+      note_structure_features(found, nodes[i]);
     return found;
   }
   std::uint64_t at = 0;
