@@ -25,16 +25,21 @@ class PresenceMap {
     ++changes_;
     const std::uint32_t at = index_.find(id);
     if (at != base::NodeSlots::kNoSlot) return entries_[at].second;
-    index_.set(id, static_cast<std::uint32_t>(entries_.size()));
-    return entries_.emplace_back(id, PresenceState{}).second;
+    return add(id, PresenceState{});
   }
   // Writes the node's state; the state it already holds is no change, so
   // that a commit which marks every node present again leaves the readers'
-  // findings standing.
-  void set(std::uint64_t id, PresenceState state) {
+  // findings standing. Inline, and the id looked up once: a first frame
+  // sets every node it enters.
+  [[gnu::always_inline]] void set(std::uint64_t id, PresenceState state) {
     const std::uint32_t at = index_.find(id);
     if (at != base::NodeSlots::kNoSlot && entries_[at].second == state) return;
-    (*this)[id] = state;
+    ++changes_;
+    if (at != base::NodeSlots::kNoSlot) {
+      entries_[at].second = state;
+    } else {
+      add(id, state);
+    }
   }
   // Room for `count` entries whose ids lie below `id_end`: a first frame
   // enters every node, and the array and slots would otherwise be moved
@@ -85,6 +90,10 @@ class PresenceMap {
   [[nodiscard]] std::uint64_t changes() const { return changes_; }
 
  private:
+  PresenceState& add(std::uint64_t id, PresenceState state) {
+    index_.set(id, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.emplace_back(id, state).second;
+  }
   std::size_t count_erased(std::size_t erased) {
     if (erased != 0) ++changes_;
     return erased;
