@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -59,16 +61,22 @@ class PresenceMap {
     entries_.pop_back();
     return count_erased(1);
   }
+  // The entries before the first one erased keep their places and are not
+  // written again: a commit asks this of every node, and most erase none.
   template <class Pred>
   std::size_t erase_if(Pred pred) {
-    std::uint32_t kept = 0;
-    for (const Entry& e : entries_) {
-      if (pred(e)) {
-        index_.erase(e.first);
+    const auto end = entries_.end();
+    const auto first = std::find_if(entries_.begin(), end, pred);
+    if (first == end) return 0;
+    index_.erase(first->first);
+    auto kept = static_cast<std::uint32_t>(first - entries_.begin());
+    for (auto e = std::next(first); e != end; ++e) {
+      if (pred(*e)) {
+        index_.erase(e->first);
         continue;
       }
-      entries_[kept] = e;
-      index_.set(e.first, kept);
+      entries_[kept] = *e;
+      index_.set(e->first, kept);
       ++kept;
     }
     const std::size_t erased = entries_.size() - kept;
