@@ -54,6 +54,12 @@ TEST(PresenceMap, RemovalsKeepTheOthersFound) {
   }
   EXPECT_FALSE(map.contains(3));
   EXPECT_EQ(map.find(3), map.end());
+
+  // A test that removes nothing is no change.
+  const std::uint64_t settled = map.changes();
+  EXPECT_EQ(map.erase_if([](const auto&) { return false; }), 0u);
+  EXPECT_EQ(map.changes(), settled);
+  EXPECT_EQ(contents(map), expected);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -25,16 +27,21 @@ class PresenceMap {
     ++changes_;
     const std::uint32_t at = index_.find(id);
     if (at != base::NodeSlots::kNoSlot) return entries_[at].second;
-    index_.set(id, static_cast<std::uint32_t>(entries_.size()));
-    return entries_.emplace_back(id, PresenceState{}).second;
+    return add(id, PresenceState{});
   }
   // Writes the node's state; the state it already holds is no change, so
   // that a commit which marks every node present again leaves the readers'
-  // findings standing.
-  void set(std::uint64_t id, PresenceState state) {
+  // findings standing. Inline, and the id looked up once: a first frame
+  // sets every node it enters.
+  [[gnu::always_inline]] void set(std::uint64_t id, PresenceState state) {
     const std::uint32_t at = index_.find(id);
     if (at != base::NodeSlots::kNoSlot && entries_[at].second == state) return;
-    (*this)[id] = state;
+    ++changes_;
+    if (at != base::NodeSlots::kNoSlot) {
+      entries_[at].second = state;
+    } else {
+      add(id, state);
+    }
   }
   // Room for `count` entries whose ids lie below `id_end`: a first frame
   // enters every node, and the array and slots would otherwise be moved
@@ -54,16 +61,22 @@ class PresenceMap {
     entries_.pop_back();
     return count_erased(1);
   }
+  // The entries before the first one erased keep their places and are not
+  // written again: a commit asks this of every node, and most erase none.
   template <class Pred>
   std::size_t erase_if(Pred pred) {
-    std::uint32_t kept = 0;
-    for (const Entry& e : entries_) {
-      if (pred(e)) {
-        index_.erase(e.first);
+    const auto end = entries_.end();
+    const auto first = std::find_if(entries_.begin(), end, pred);
+    if (first == end) return 0;
+    index_.erase(first->first);
+    auto kept = static_cast<std::uint32_t>(first - entries_.begin());
+    for (auto e = std::next(first); e != end; ++e) {
+      if (pred(*e)) {
+        index_.erase(e->first);
         continue;
       }
-      entries_[kept] = e;
-      index_.set(e.first, kept);
+      entries_[kept] = *e;
+      index_.set(e->first, kept);
       ++kept;
     }
     const std::size_t erased = entries_.size() - kept;
@@ -85,6 +98,10 @@ class PresenceMap {
   [[nodiscard]] std::uint64_t changes() const { return changes_; }
 
  private:
+  PresenceState& add(std::uint64_t id, PresenceState state) {
+    index_.set(id, static_cast<std::uint32_t>(entries_.size()));
+    return entries_.emplace_back(id, state).second;
+  }
   std::size_t count_erased(std::size_t erased) {
     if (erased != 0) ++changes_;
     return erased;
