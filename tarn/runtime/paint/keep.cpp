@@ -1182,6 +1182,23 @@ void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
   return true;
 }
 
+// The subtree end of every node, from the parents the order pass noted
+// in its check keys while it read the nodes: a pass over the nodes
+// themselves would read a line of each, long out of the cache.
+void close_every_subtree(const PaintCx& px, KeepFrame& frame) {
+  const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
+  const std::span<const NodeCheckKey> keys = keep_noted_check_keys(px, frame);
+  if (keys.empty()) {
+    for (std::uint32_t i = 0; i < n; ++i)
+      close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+    return;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto offset = static_cast<std::uint32_t>(keys[i].parent_offset);
+    close_subtrees_before(frame, i, offset == 0 ? std::nullopt : std::optional(i - offset));
+  }
+}
+
 // With no last entries, as before the first pass, no node is kept: each
 // is decided for the entry its visit writes and the next decision, which
 // finds the hashes there, with no entry to find or ancestor to drop. A
@@ -1198,8 +1215,7 @@ void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask)
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());
   start_decision_tables(frame, n);
   if (ask.calm) {
-    for (std::uint32_t i = 0; i < n; ++i)
-      close_subtrees_before(frame, i, px.tree.nodes[i].parent);
+    close_every_subtree(px, frame);
     frame.walk_decision = WalkDecision{.keys = ask.keys, .keys_hold = ask.keys_hold};
   } else {
     const bool all_changed = frame.scene_changed_all;
@@ -1838,7 +1854,7 @@ void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const R
 std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit, std::size_t n) {
   NotedCheckKeys& noted = frame.check_keys;
   // Keys that describe no tree hold none of their room.
-  if (n == 0 || frame.row_hashes.size() != n) {
+  if (n == 0 || (!frame.row_hashes.empty() && frame.row_hashes.size() != n)) {
     noted.keys = {};
     return {};
   }

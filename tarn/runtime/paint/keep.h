@@ -299,7 +299,8 @@ void keep_note_carried(KeepFrame& frame, std::uint64_t commit, std::span<const R
 
 // As a commit applies: room for the check keys of the `n` nodes of its
 // tree, which the caller fills whole, or none when the next decision will
-// not check them, its last tables being of another size.
+// not check them, its last tables being of another size. A first
+// decision, with no tables yet, reads the tree's subtree ends from them.
 [[nodiscard]] std::span<NodeCheckKey> keep_check_key_room(KeepFrame& frame, std::uint64_t commit,
                                                           std::size_t n);
 
