@@ -147,6 +147,9 @@ class TextContext {
   // text: one layout, or a list of paragraphs reusing `previous`.
   MeasuredText measure_text(const TextMeasureRequest& request, const MeasureParams& params,
                             const MeasuredText* previous);
+  // The layout `measure_text` hands back for a plain request with `key` at
+  // `params`, when the cache holds it; null when it does not.
+  const TextLayout* cached_plain_layout(const PlainMeasureKey& key, const MeasureParams& params);
 
   // The shaping entry points of measuring, the commit, paint and motion,
   // and the upkeep of the caches around frames.

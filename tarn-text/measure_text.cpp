@@ -121,13 +121,13 @@ ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParam
 }
 
 // How `plain_shape_request` breaks the text, which keys its layout.
-BreakKeyParts plain_break_parts(const TextMeasureRequest& r, const MeasureParams& p) {
+BreakKeyParts plain_break_parts(const PlainMeasureKey& key, const MeasureParams& p) {
   BreakKeyParts parts;
-  parts.family_kind = r.style.family_kind;
+  parts.family_kind = key.family_kind;
   if ((p.wrap & 1) != 0) parts.max_width = p.width;
-  parts.blocks = r.blocks;
+  parts.blocks = key.blocks;
   parts.alignment = p.alignment;
-  parts.allow_pretty = r.allow_pretty;
+  parts.allow_pretty = key.allow_pretty;
   return parts;
 }
 
@@ -506,6 +506,12 @@ class TextContext::ListBuilder {
   KeyingRequest keying_;
 };
 
+const TextLayout* TextContext::cached_plain_layout(const PlainMeasureKey& key,
+                                                   const MeasureParams& params) {
+  return cached_layout(key.text_key,
+                       shaped_layout_key(key.text_key, plain_break_parts(key, params)));
+}
+
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
                                        const MeasuredText* previous) {
   if (!r.paragraph_mode) {
@@ -513,7 +519,7 @@ MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const Measur
     // is made: most measures find the layout they ask for.
     if (r.key && !r.secure) {
       if (const TextLayout* held =
-              cached_layout(*r.key, shaped_layout_key(*r.key, plain_break_parts(r, p))))
+              cached_plain_layout({*r.key, r.style.family_kind, r.blocks, r.allow_pretty}, p))
         return *held;
     }
     return shape(plain_shape_request(r, p));
