@@ -116,6 +116,19 @@ struct ShapeRequest {
   TextDirection direction = TextDirection::Unspecified;
 };
 
+// The parts of a shaping request that break and align a text, which key
+// its layout beside the text's own key.
+struct BreakKeyParts {
+  FamilyKind family_kind = FamilyKind::Primary;
+  std::optional<float> max_width;  // device pixels
+  std::span<const BlockStyle> blocks;
+  uint32_t line_limit = 0;
+  uint8_t alignment = 0;
+  bool allow_pretty = false;
+};
+// The key `shape` caches the layout of the text at `text_key` under.
+[[nodiscard]] uint64_t shaped_layout_key(uint64_t text_key, const BreakKeyParts& parts);
+
 enum class DirectWriteSlot : uint8_t { NotTried, Unavailable };
 
 // The text state of one UI thread: fonts, family settings, fallback and
@@ -134,6 +147,9 @@ class TextContext {
   // text: one layout, or a list of paragraphs reusing `previous`.
   MeasuredText measure_text(const TextMeasureRequest& request, const MeasureParams& params,
                             const MeasuredText* previous);
+  // The layout `measure_text` hands back for a plain request with `key` at
+  // `params`, when the cache holds it; null when it does not.
+  const TextLayout* cached_plain_layout(const PlainMeasureKey& key, const MeasureParams& params);
 
   // The shaping entry points of measuring, the commit, paint and motion,
   // and the upkeep of the caches around frames.
@@ -349,6 +365,9 @@ class TextContext {
   // A hit on `hit` for the text: the text is mapped to it unless mapped
   // already.
   void map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key);
+  // The layout the cache holds at `layout_key`, taken as a hit for the
+  // text at `text_key`; null when it holds none.
+  const TextLayout* cached_layout(uint64_t text_key, uint64_t layout_key);
   // The layout at `layout_key` stays cached beside the one re-broken from
   // it, which the text is mapped to instead.
   void note_layout_beside(uint64_t text_key, uint64_t layout_key);

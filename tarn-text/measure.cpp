@@ -78,6 +78,13 @@ std::optional<SharedAdvances> ascii_advances(TextContext& cx, const TextStyle& s
 
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& style,
                                const LeafRules& rules) {
+  return leaf_measure_answer(
+      measured, style.line_height > 0 ? style.line_height : automatic_line_height(style.font_size),
+      rules);
+}
+
+LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
+                               const LeafRules& rules) {
   float w = 0, content = 0;
   const textlayout::Layout* single = nullptr;
   if (const auto* layout = std::get_if<TextLayout>(&measured)) {
@@ -89,7 +96,7 @@ LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& st
     w = list.max_width[(rules.wrap == 1) ? 0 : 1];
     content = list.total_height;
   }
-  float line = (style.line_height > 0 ? style.line_height : 1.25f * style.font_size) * rules.scale;
+  float line = line_height * rules.scale;
   float h = std::isnan(content) ? line : std::max(content, line);
   if (single != nullptr && rules.line_limit >= 1 && single->lines.size() > rules.line_limit)
     h = std::min(h, std::ceil(single->lines[rules.line_limit - 1].metrics.bottom));

@@ -67,6 +67,17 @@ struct TextMeasureRequest {
   bool paragraph_mode = false;
 };
 
+// What a request that takes the plain road (one layout, outside paragraph
+// mode, not secure) and brings its text key has its layout cached under,
+// apart from the measure's parameters: a caller that knows these finds the
+// layout before it makes the request.
+struct PlainMeasureKey {
+  uint64_t text_key = 0;
+  FamilyKind family_kind = FamilyKind::Primary;
+  std::span<const BlockStyle> blocks;
+  bool allow_pretty = false;
+};
+
 // One layout, or a list of paragraphs.
 using MeasuredText = std::variant<TextLayout, SharedParagraphs>;
 
@@ -97,6 +108,10 @@ struct LeafRules {
   uint32_t line_limit = 0;  // 0: none
   bool fractional_height = true;
 };
+// The answer for a measured text whose lines are at least `line_height`
+// points high, or the style's line height.
+LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
+                               const LeafRules& rules);
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& style,
                                const LeafRules& rules);
 

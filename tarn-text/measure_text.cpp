@@ -120,6 +120,17 @@ ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParam
   return s;
 }
 
+// How `plain_shape_request` breaks the text, which keys its layout.
+BreakKeyParts plain_break_parts(const PlainMeasureKey& key, const MeasureParams& p) {
+  BreakKeyParts parts;
+  parts.family_kind = key.family_kind;
+  if ((p.wrap & 1) != 0) parts.max_width = p.width;
+  parts.blocks = key.blocks;
+  parts.alignment = p.alignment;
+  parts.allow_pretty = key.allow_pretty;
+  return parts;
+}
+
 // The base direction when the request or the text fixes it: given
 // explicitly, or (with no mode) from the first strong character.
 std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
@@ -495,9 +506,24 @@ class TextContext::ListBuilder {
   KeyingRequest keying_;
 };
 
+const TextLayout* TextContext::cached_plain_layout(const PlainMeasureKey& key,
+                                                   const MeasureParams& params) {
+  return cached_layout(key.text_key,
+                       shaped_layout_key(key.text_key, plain_break_parts(key, params)));
+}
+
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
                                        const MeasuredText* previous) {
-  if (!r.paragraph_mode) return shape(plain_shape_request(r, p));
+  if (!r.paragraph_mode) {
+    // A text that brings its key is looked up before its shaping request
+    // is made: most measures find the layout they ask for.
+    if (r.key && !r.secure) {
+      if (const TextLayout* held =
+              cached_plain_layout({*r.key, r.style.family_kind, r.blocks, r.allow_pretty}, p))
+        return *held;
+    }
+    return shape(plain_shape_request(r, p));
+  }
   const std::optional<bool> rtl = given_base_rtl(r);
   if (is_single_layout(r)) return shape(single_layout_request(r, p, rtl));
   const ListKeys keys = list_keys(r, p, rtl);

@@ -73,16 +73,31 @@ uint64_t text_key_of(const ShapeRequest& r) {
   return hash_text_layout_key(r.text, r.spans, r.style, r.scale, r.no_wrap, r.inline_items) ^ salt;
 }
 
-ShapeKeys shape_keys(const ShapeRequest& r) {
-  const TextStyle& style = r.style;
-  ShapeKeys keys;
-  keys.text = text_key_of(r);
-  keys.pretty = (static_cast<uint8_t>(style.family_kind) & 1) == 0 && r.max_width && r.allow_pretty;
-  keys.layout = hash_layout_key(keys.text, r.max_width, r.alignment, key_blocks(r.blocks)) ^
-                (keys.pretty ? kPrettySalt : 0);
-  if (r.line_limit != 0) keys.layout = base::fx_hash(keys.layout, uint64_t{r.line_limit});
-  return keys;
+// Balanced lines are for the primary and named faces, and only where the
+// text wraps.
+bool pretty_of(const BreakKeyParts& parts) {
+  return (static_cast<uint8_t>(parts.family_kind) & 1) == 0 && parts.max_width &&
+         parts.allow_pretty;
 }
+
+ShapeKeys shape_keys(const ShapeRequest& r) {
+  const BreakKeyParts parts{r.style.family_kind, r.max_width, r.blocks,
+                            r.line_limit,        r.alignment, r.allow_pretty};
+  const uint64_t text = text_key_of(r);
+  return {text, shaped_layout_key(text, parts), pretty_of(parts)};
+}
+
+}  // namespace
+
+uint64_t shaped_layout_key(uint64_t text_key, const BreakKeyParts& parts) {
+  uint64_t key =
+      hash_layout_key(text_key, parts.max_width, parts.alignment, key_blocks(parts.blocks)) ^
+      (pretty_of(parts) ? kPrettySalt : 0);
+  if (parts.line_limit != 0) key = base::fx_hash(key, uint64_t{parts.line_limit});
+  return key;
+}
+
+namespace {
 
 // A line limit keeps the first lines of the broken text; the clusters and
 // glyphs stay, so the same text broken again without the limit has them all.
@@ -421,14 +436,18 @@ class TextContext::Shaper {
       r_.cache_mode == 0 ? cx_.recent_layouts_.source_for(r_.text) : std::nullopt;
 };
 
+const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_key) {
+  LayoutCacheEntry* hit = layout_cache_.use(layout_key, generation_);
+  if (hit == nullptr) return nullptr;
+  map_text_of_hit(*hit, text_key, layout_key);
+  return &hit->layout;
+}
+
 TextLayout TextContext::shape(const ShapeRequest& r) {
   const ShapeKeys keys = shape_keys(r);
   const bool caching = r.cache_mode == 0;
   if (caching) {
-    if (LayoutCacheEntry* hit = layout_cache_.use(keys.layout, generation_)) {
-      map_text_of_hit(*hit, keys.text, keys.layout);
-      return hit->layout;
-    }
+    if (const TextLayout* held = cached_layout(keys.text, keys.layout)) return *held;
   }
   const std::vector<BoxedRange> boxed =
       map_inline_items(r.inline_items, r.text, inline_item_metrics(r.style.font_size), r.scale);

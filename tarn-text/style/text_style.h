@@ -30,6 +30,11 @@ struct TextStyle {
   bool italic = false;
 };
 
+// The height of an automatic line at a font size, in points.
+inline float automatic_line_height(float font_size) {
+  return 1.25f * font_size;
+}
+
 struct SpanColor {
   float r = 0, g = 0, b = 0, a = 1;
 };

@@ -500,6 +500,41 @@ TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {
   EXPECT_EQ(cx_->invalidated_text_count(), 0u);
 }
 
+// A text that brings its key finds, under its plain key, the layout its
+// measure shaped at the same parameters, and none at others.
+TEST_F(TextCaches, APlainKeyFindsTheLayoutItsMeasureShaped) {
+  struct Case {
+    const char* name;
+    FamilyKind family;
+    bool allow_pretty;
+    MeasureParams params;
+    MeasureParams other;
+  };
+  const Case cases[] = {
+      {"unwrapped", FamilyKind::Primary, false, {false, 1, 0, 0, 0}, {false, 1, 1, 90, 0}},
+      {"wrapped", FamilyKind::Primary, false, {false, 1, 1, 90, 0}, {false, 1, 1, 140, 0}},
+      {"centred", FamilyKind::Primary, false, {false, 1, 1, 90, 1}, {false, 1, 1, 90, 0}},
+      {"balanced", FamilyKind::Primary, true, {false, 1, 1, 90, 0}, {false, 1, 0, 0, 0}},
+      {"monospace", FamilyKind::Monospace, true, {false, 2, 1, 90, 0}, {false, 2, 1, 91, 0}},
+  };
+  std::uint64_t key = 0x5eed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextMeasureRequest r;
+    r.key = ++key;
+    r.style.family_kind = c.family;
+    r.text = base::Rc<std::string>::make("a few words that wrap at ninety pixels");
+    r.allow_pretty = c.allow_pretty;
+    const PlainMeasureKey plain{*r.key, c.family, r.blocks, c.allow_pretty};
+    EXPECT_EQ(cx_->cached_plain_layout(plain, c.params), nullptr);
+    const MeasuredText measured = cx_->measure_text(r, c.params, nullptr);
+    const TextLayout* held = cx_->cached_plain_layout(plain, c.params);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->get(), std::get<TextLayout>(measured).get());
+    EXPECT_EQ(cx_->cached_plain_layout(plain, c.other), nullptr);
+  }
+}
+
 TEST(TextCacheCost, SixtyFourPerByteAndABaseCapped) {
   EXPECT_EQ(text_cache_cost(std::string(100, 'a')), 8448u);
   EXPECT_EQ(text_cache_cost(""), 2048u);

@@ -168,11 +168,21 @@ void prepare_text_runs(TextSpec& spec) {
   });
 }
 
-TextStyle shaping_style(const TextSpec& spec) {
-  TextStyle style;
+FamilyKind shaping_family(const TextSpec& spec) {
   if (spec.style.family <= static_cast<std::uint64_t>(FamilyKind::Monospace) &&
       spec.style.family != static_cast<std::uint64_t>(FamilyKind::Named))
-    style.family_kind = static_cast<FamilyKind>(spec.style.family);
+    return static_cast<FamilyKind>(spec.style.family);
+  return FamilyKind::Primary;
+}
+
+// The base style leaves the line height automatic.
+float shaping_line_height(const TextSpec& spec) {
+  return automatic_line_height(spec.style.size);
+}
+
+TextStyle shaping_style(const TextSpec& spec) {
+  TextStyle style;
+  style.family_kind = shaping_family(spec);
   style.font_size = spec.style.size;
   style.weight = spec.style.weight;
   style.italic = spec.italic != 0;

@@ -24,8 +24,12 @@ void compute_layout_key(TextSpec& spec, float scale);
 // The layout key of a text that is not secure, at `scale`.
 [[nodiscard]] std::uint64_t layout_key_for(const TextSpec& spec, float scale);
 
-// The text engine's base style of an element's style block.
+// The text engine's base style of an element's style block, and the face
+// family it names.
 TextStyle shaping_style(const TextSpec& spec);
+[[nodiscard]] FamilyKind shaping_family(const TextSpec& spec);
+// The line height of the base style, in points.
+[[nodiscard]] float shaping_line_height(const TextSpec& spec);
 // The inline spans as the text engine's inline items.
 std::vector<InlineItem> inline_items_of(const TextSpec& spec);
 

@@ -48,6 +48,12 @@ std::vector<LinkSpan> atomic_runs(const EditBuffer& buffer) {
   return collect_link_spans(buffer.styles, buffer.text);
 }
 
+// Whether the text's layout key was computed at this scale.
+bool key_current(const TextSpec& spec, float scale) {
+  return spec.key_valid &&
+         std::bit_cast<std::uint32_t>(spec.key_scale) == std::bit_cast<std::uint32_t>(scale);
+}
+
 }  // namespace
 
 bool wants_paragraphs(const TextSpec& spec, bool force) {
@@ -61,12 +67,11 @@ bool wants_paragraphs(const TextSpec& spec, bool force) {
 }
 
 TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool force_paragraphs) {
-  const bool key_current = spec.key_valid && std::bit_cast<std::uint32_t>(spec.key_scale) ==
-                                                 std::bit_cast<std::uint32_t>(scale);
   // The text is borrowed, not copied: the commit asks for a request for
   // every text it lays out, and several for a text layout measures.
   return TextMeasureRequest{
-      .key = key_current ? std::optional<std::uint64_t>(spec.layout_key) : std::nullopt,
+      .key =
+          key_current(spec, scale) ? std::optional<std::uint64_t>(spec.layout_key) : std::nullopt,
       .style = shaping_style(spec),
       .text = std::string_view(spec.text),
       .spans = spec.runs,
@@ -78,6 +83,17 @@ TextMeasureRequest text_layout_request(const TextSpec& spec, float scale, bool f
       .long_text = spec.paragraphs != 0,
       .paragraph_mode = wants_paragraphs(spec, force_paragraphs),
   };
+}
+
+std::optional<PlainMeasureKey> plain_measure_key(const TextSpec& spec, float scale,
+                                                 bool force_paragraphs) {
+  if (!key_current(spec, scale) || spec.secure != 0 || wants_paragraphs(spec, force_paragraphs))
+    return std::nullopt;
+  // The request holds no block styles and leaves balanced lines off.
+  return PlainMeasureKey{.text_key = spec.layout_key,
+                         .family_kind = shaping_family(spec),
+                         .blocks = {},
+                         .allow_pretty = false};
 }
 
 std::uint8_t layout_alignment(const TextSpec& spec) {

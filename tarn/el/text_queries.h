@@ -19,6 +19,10 @@ struct EditBuffer;
 // the `TextSpec`'s text, so it is for calls made while that record lives.
 [[nodiscard]] TextMeasureRequest text_layout_request(const TextSpec& spec, float scale,
                                                      bool force_paragraphs);
+// The plain key of the request `text_layout_request` makes, when it takes
+// the plain road with its key current at `scale`.
+[[nodiscard]] std::optional<PlainMeasureKey> plain_measure_key(const TextSpec& spec, float scale,
+                                                               bool force_paragraphs);
 // The engine's alignment for the element's lines, as `MeasureParams` takes it.
 [[nodiscard]] std::uint8_t layout_alignment(const TextSpec& spec);
 [[nodiscard]] TextColors default_text_colors(const TextSpec& spec);

@@ -65,28 +65,29 @@ std::uint32_t final_wrap(const TextSpec& spec) {
   return spec.wrap != 0 ? 1 : 0;
 }
 
-// The answer for the text at `lines`, asked of the text context with
-// `request`; `keep` is where its layout is kept, for node `owner`. Only a
-// layout with the wrap the text is finally laid out with can serve as that
-// layout: one without it would only take the place of one that can.
-LeafAnswer text_leaf_answer(const TextSpec& spec, const TextMeasureRequest& request, bool editable,
-                            TextContext& text, float scale, LeafLines lines, MeasuredLeaves* keep,
-                            std::uint32_t owner) {
-  PhaseTimer timer(CommitPhase::Text);
+MeasureParams leaf_params(const TextSpec& spec, bool editable, float scale, LeafLines lines) {
   MeasureParams params;
   params.editable = editable;
   params.scale = scale;
   params.wrap = lines.wrap;
   params.width = measure_width(lines.content_width, scale);
   params.alignment = layout_alignment(spec);
-  const MeasuredText measured = text.measure_text(request, params, nullptr);
-  if (keep != nullptr && cached_road(request) && lines.wrap == final_wrap(spec))
-    keep->keep(owner, params, measured);
+  return params;
+}
+
+LeafRules leaf_rules(const TextSpec& spec, float scale, LeafLines lines) {
   LeafRules rules;
   rules.scale = scale;
   rules.wrap = lines.wrap;
   rules.line_limit = spec.line_limit;
-  return leaf_measure_answer(measured, request.style, rules);
+  return rules;
+}
+
+// Only a layout with the wrap the text is finally laid out with can serve
+// as that layout: one without it would only take the place of one that can.
+void keep_leaf(MeasuredLeaves* keep, const TextSpec& spec, std::uint32_t owner,
+               const MeasureParams& params, const MeasuredText& measured) {
+  if (keep != nullptr && params.wrap == final_wrap(spec)) keep->keep(owner, params, measured);
 }
 
 // A text's request, converted to one where a measure keeps it (`emplace`
@@ -255,10 +256,13 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
   if (node.text) {
     const TextSpec& spec = **node.text;
     const bool edit = editable(node);
-    return with_known(
-        text_leaf_answer(spec, text_layout_request(spec, scale, edit), edit, text, scale,
-                         leaf_lines(spec, known.width, available.width), nullptr, 0),
-        known);
+    const LeafLines lines = leaf_lines(spec, known.width, available.width);
+    const TextMeasureRequest request = text_layout_request(spec, scale, edit);
+    PhaseTimer timer(CommitPhase::Text);
+    const MeasuredText measured =
+        text.measure_text(request, leaf_params(spec, edit, scale, lines), nullptr);
+    return with_known(leaf_measure_answer(measured, request.style, leaf_rules(spec, scale, lines)),
+                      known);
   }
   if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
     return measure_image_leaf(*(*node.semantic_record)->image_ratio, known, available);
@@ -276,13 +280,32 @@ Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optio
   const bool edit = editable(node);
   if (kept.owner != owner) {
     kept.owner = owner;
-    kept.request.emplace(RequestOf{spec, scale_, edit});
+    kept.plain = plain_measure_key(spec, scale_, edit);
+    kept.request.reset();
   } else if (kept.lines == lines) {
     return with_known(kept.answer, known);
   }
   kept.lines = lines;
-  kept.answer = text_leaf_answer(spec, *kept.request, edit, text_, scale_, lines, leaves_, owner);
+  kept.answer = answer(spec, edit, kept, lines, owner);
   return with_known(kept.answer, known);
+}
+
+LeafAnswer CommitLeafMeasure::answer(const TextSpec& spec, bool edit, KeptAnswer& kept,
+                                     LeafLines lines, std::uint32_t owner) {
+  PhaseTimer timer(CommitPhase::Text);
+  const MeasureParams params = leaf_params(spec, edit, scale_, lines);
+  if (kept.plain) {
+    if (const TextLayout* held = text_.cached_plain_layout(*kept.plain, params)) {
+      const MeasuredText measured = *held;
+      keep_leaf(leaves_, spec, owner, params, measured);
+      return leaf_measure_answer(measured, shaping_line_height(spec),
+                                 leaf_rules(spec, scale_, lines));
+    }
+  }
+  if (!kept.request) kept.request.emplace(RequestOf{spec, scale_, edit});
+  const MeasuredText measured = text_.measure_text(*kept.request, params, nullptr);
+  if (cached_road(*kept.request)) keep_leaf(leaves_, spec, owner, params, measured);
+  return leaf_measure_answer(measured, kept.request->style, leaf_rules(spec, scale_, lines));
 }
 
 // Layout asks the texts of a row in turn, and again in turn under other

@@ -85,8 +85,10 @@ class MeasuredLeaves {
 // under several constraints that come to the same lines (at max-content,
 // then again with its height known), so the answers of the texts asked
 // last are kept by node and lines, with the text's request to the text
-// context, which is the same under every constraint. With `leaves`, each
-// text's layout is kept there too.
+// context, which is the same under every constraint. A text whose layout
+// the text context holds under its plain key is answered from that layout
+// before any request is made. With `leaves`, each text's layout is kept
+// there too.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
   CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale,
@@ -106,8 +108,15 @@ class CommitLeafMeasure final : public LeafMeasure {
     std::uint32_t owner = kNoOwner;
     LeafLines lines;
     LeafAnswer answer;
+    std::optional<PlainMeasureKey> plain;
+    // Made at the first measure the plain key does not answer.
     std::optional<TextMeasureRequest> request;
   };
+
+  // The answer for node `owner`'s text at `lines`, from the layout held
+  // under its plain key, else from the measure of its request.
+  [[nodiscard]] LeafAnswer answer(const TextSpec& spec, bool edit, KeptAnswer& kept,
+                                  LeafLines lines, std::uint32_t owner);
 
   std::span<const RetainedNode> nodes_;
   TextContext& text_;
