@@ -78,9 +78,7 @@ std::optional<SharedAdvances> ascii_advances(TextContext& cx, const TextStyle& s
 
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& style,
                                const LeafRules& rules) {
-  return leaf_measure_answer(
-      measured, style.line_height > 0 ? style.line_height : automatic_line_height(style.font_size),
-      rules);
+  return leaf_measure_answer(measured, style_line_height(style), rules);
 }
 
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,

@@ -60,7 +60,7 @@ bool params_differ(const ParagraphList& list, const MeasureParams& p) {
 }
 
 float line_height_px(const TextStyle& style, float scale) {
-  return (style.line_height > 0 ? style.line_height : 1.25f * style.font_size) * scale;
+  return style_line_height(style) * scale;
 }
 
 ShapeRequest shape_request(const TextMeasureRequest& r, const MeasureParams& p,

@@ -88,7 +88,7 @@ struct PrimaryLineBox {
 PrimaryLineBox primary_line_box(const TextStyle& style, float scale, float ascent_ratio,
                                 float descent_ratio) {
   float px = style.font_size * scale;
-  float height = (style.line_height > 0 ? style.line_height : 1.25f * style.font_size) * scale;
+  float height = style_line_height(style) * scale;
   float ascent = std::round(ascent_ratio * px), descent = std::round(descent_ratio * px);
   return {height, std::floor((height - ascent - descent) * 0.5f) + ascent};
 }

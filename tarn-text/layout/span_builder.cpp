@@ -65,7 +65,7 @@ void push_defaults(textlayout::RangedBuilder& b, const SpanLayoutRequest& r,
   std::vector<VariationSetting> variations =
       merged(variations_with_optical_size(style, style.font_size), r.implied_axes);
   if (!variations.empty()) b.push_default(prop::Variations{variations});
-  float line_height = style.line_height > 0 ? style.line_height : 1.25f * style.font_size;
+  float line_height = style_line_height(style);
   ratio = line_height / style.font_size;
   b.push_default(prop::LineHeight{{textlayout::LineHeight::Kind::Absolute, line_height}});
   if (r.no_wrap) b.push_default(prop::Wrap{textlayout::WrapMode::NoWrap});

@@ -64,7 +64,7 @@ RichBlocks walk_rich_text_blocks(const RichBlockInput& in) {
 
   if (in.lines.empty()) {
     BlockStyle b = block_at(in.blocks, 0);
-    float h = (in.line_height > 0 ? in.line_height : 1.25f * in.font_size) * s;
+    float h = (in.line_height > 0 ? in.line_height : automatic_line_height(in.font_size)) * s;
     if (b.kind == BlockKind::BulletItem || b.kind == BlockKind::NumberedItem) {
       marker(b, in.origin_y + 0.8f * in.font_size * s * z, 1);
     } else if (b.kind == BlockKind::Quote || b.kind == BlockKind::CodeBlock) {
@@ -240,8 +240,7 @@ class BlockPainter {
 
 void paint_rich_text_blocks(const RichTextBlocksPaint& in) {
   float s = in.scale;
-  float line_height =
-      (in.style.line_height > 0 ? in.style.line_height : 1.25f * in.style.font_size) * s;
+  float line_height = style_line_height(in.style) * s;
   std::vector<LineBox> lines = paragraphs_line_boxes(in.text, line_height);
   RichBlocks blocks =
       walk_rich_text_blocks({lines, in.blocks, in.continuations, in.style.font_size,

@@ -35,6 +35,11 @@ inline float automatic_line_height(float font_size) {
   return 1.25f * font_size;
 }
 
+// The style's line height in points: its own, or the automatic one.
+inline float style_line_height(const TextStyle& style) {
+  return style.line_height > 0 ? style.line_height : automatic_line_height(style.font_size);
+}
+
 struct SpanColor {
   float r = 0, g = 0, b = 0, a = 1;
 };

@@ -94,7 +94,7 @@ float layout_height(const MeasuredText& text) {
 
 float flight_line_height(const TextSpec& spec) {
   const float size = spec.style.size;
-  return spec.line_height > 0.0f ? spec.line_height * size : 1.25f * size;
+  return spec.line_height > 0.0f ? spec.line_height * size : automatic_line_height(size);
 }
 
 // One flight's drawing this frame.

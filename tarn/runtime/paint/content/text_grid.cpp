@@ -163,7 +163,8 @@ struct CellText {
 };
 
 float grid_line_height(const GridTextStyle& style) {
-  const float line = style.line_height > 0.0f ? style.line_height : 1.25f * style.font_size;
+  const float line =
+      style.line_height > 0.0f ? style.line_height : automatic_line_height(style.font_size);
   return std::max(line, style.font_size);
 }
 
