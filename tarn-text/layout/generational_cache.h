@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "base/change_list.h"
+#include "base/entry_index.h"
 
 namespace tarn {
 
@@ -73,11 +74,20 @@ class GenerationalCache {
   using Map = std::unordered_map<uint64_t, Entry>;
   using const_iterator = typename Map::const_iterator;
 
+  GenerationalCache() = default;
+  // The index points into this cache's own map: a copy would point into
+  // the other's. A move takes the map's nodes, and the index with them.
+  GenerationalCache(const GenerationalCache&) = delete;
+  GenerationalCache& operator=(const GenerationalCache&) = delete;
+  GenerationalCache(GenerationalCache&&) noexcept = default;
+  GenerationalCache& operator=(GenerationalCache&&) noexcept = default;
+  ~GenerationalCache() = default;
+
   [[nodiscard]] const Map& entries() const { return map_; }
   [[nodiscard]] const_iterator begin() const { return map_.begin(); }
   [[nodiscard]] const_iterator end() const { return map_.end(); }
   [[nodiscard]] size_t size() const { return map_.size(); }
-  [[nodiscard]] bool contains(uint64_t key) const { return map_.contains(key); }
+  [[nodiscard]] bool contains(uint64_t key) const { return index_.find(key) != nullptr; }
   [[nodiscard]] const_iterator find(uint64_t key) const { return map_.find(key); }
   // A hit: the entry counts as used in `generation`. None when absent.
   Entry* use(uint64_t key, uint32_t generation);
@@ -104,6 +114,10 @@ class GenerationalCache {
 
  private:
   Map map_;
+  // The hits a frame's measures ask for go through the index: a first
+  // frame asks for thousands of layouts, each one's bucket and nodes long
+  // out of the cache.
+  base::EntryIndex<Entry> index_;
   GenerationCosts costs_;
   ErasedKeys erased_{ErasedKeys::Start::Listing};
 };
@@ -116,9 +130,9 @@ namespace tarn {
 
 template <class Entry>
 Entry* GenerationalCache<Entry>::use(uint64_t key, uint32_t generation) {
-  const auto it = map_.find(key);
-  if (it == map_.end()) return nullptr;
-  Entry& entry = it->second;
+  Entry* const hit = index_.find(key);
+  if (hit == nullptr) return nullptr;
+  Entry& entry = *hit;
   if (entry.generation != generation) {
     costs_.remove(entry.generation, entry.cost);
     costs_.add(generation, entry.cost);
@@ -132,7 +146,10 @@ void GenerationalCache<Entry>::insert_or_assign(uint64_t key, Entry entry) {
   costs_.add(entry.generation, entry.cost);
   const uint64_t owner = owner_key(entry);
   const auto [it, inserted] = map_.try_emplace(key, std::move(entry));
-  if (inserted) return;
+  if (inserted) {
+    index_.insert(key, &it->second);
+    return;
+  }
   costs_.remove(it->second.generation, it->second.cost);
   if (owner_key(it->second) != owner) erased_.note({key, owner_key(it->second)});
   it->second = std::move(entry);
@@ -143,6 +160,7 @@ typename GenerationalCache<Entry>::const_iterator GenerationalCache<Entry>::eras
     const_iterator it) {
   costs_.remove(it->second.generation, it->second.cost);
   erased_.note({it->first, owner_key(it->second)});
+  index_.erase(it->first);
   return map_.erase(it);
 }
 
@@ -162,6 +180,7 @@ template <class Entry>
 void GenerationalCache<Entry>::clear() {
   if (!map_.empty()) erased_.mark_all();
   map_.clear();
+  index_.clear();
   costs_.clear();
 }
 
