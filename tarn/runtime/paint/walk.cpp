@@ -236,7 +236,7 @@ class FarNodes {
     if (end <= first_ || !ends_subtree(root_, end)) return false;
     start();
     if (!in_list_) pass_.far_rows.reserve(end - first_);
-    pass_.far_keys.reserve(end - first_);
+    pass_.far_declared.reserve(end - first_);
     for (std::uint32_t d = first_; d < end; ++d) {
       if (!settle_node(d, root_)) return false;
     }
@@ -259,10 +259,10 @@ class FarNodes {
     for (std::uint32_t s = first_; s < n && nodes[s].parent == root_ && settle_sibling(s);)
       s = end_;
     // The visit of the sibling that stopped the run writes its rows again
-    // in the list, and its entry; its rows beside the list and its keys
-    // are dropped.
+    // in the list, and its entry; its rows beside the list and its
+    // declared bits are dropped.
     if (!in_list_) pass_.far_rows.resize(end_ - first_);
-    pass_.far_keys.resize(end_ - first_);
+    pass_.far_declared.resize(end_ - first_);
     return end_ > first_;
   }
 
@@ -289,7 +289,7 @@ class FarNodes {
       for (std::uint32_t d = first_; d < end_; ++d)
         list_.spring_ids.resize(list_.instances.size(), list_.records[d].owner);
     }
-    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_keys, tops_,
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_declared, tops_,
                             pass_.draw_items, pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - first_;
@@ -335,7 +335,7 @@ class FarNodes {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
-    pass_.far_keys.clear();
+    pass_.far_declared.clear();
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -402,7 +402,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
-    pass_.far_keys.push_back(keep_note_far_node(px_, pass_.keep, index));
+    pass_.far_declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
     // Beside the list, room is made for the whole subtree first: the

@@ -63,9 +63,9 @@ struct PaintPass {
   // its rows worked out in `far_rows`.
   bool far_passable = false;
   std::vector<FarNodeRows> far_rows;
-  // The keys of the nodes passed over, from the first on, as their
-  // entries take them.
-  std::vector<KeepNodeKey> far_keys;
+  // The declared bits of the nodes passed over, from the first on, as
+  // their entries take them.
+  std::vector<std::uint8_t> far_declared;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that
