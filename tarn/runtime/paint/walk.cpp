@@ -238,7 +238,9 @@ class FarNodes {
     if (!in_list_) pass_.far_rows.reserve(end - first_);
     pass_.far_declared.reserve(end - first_);
     for (std::uint32_t d = first_; d < end; ++d) {
-      if (!settle_node(d, root_)) return false;
+      if (settle_node(d, root_)) continue;
+      pass_.far_opacity.resize(opacity_at_);
+      return false;
     }
     end_ = end;
     return true;
@@ -263,6 +265,7 @@ class FarNodes {
     // declared bits are dropped.
     if (!in_list_) pass_.far_rows.resize(end_ - first_);
     pass_.far_declared.resize(end_ - first_);
+    pass_.far_opacity.resize(opacity_at_ + (end_ - first_));
     return end_ > first_;
   }
 
@@ -276,6 +279,7 @@ class FarNodes {
       keep_close_subtrees(px_, pass_.keep, pass_.layers, root_, pass_.draw_items, &pass_.cache);
       close_scopes_outside(list_, pass_.layers, px_.tree.nodes, first_, &pass_.cache);
     }
+    note_drawn_run();
     if (in_list_) {
       draw_out_of_view();
     } else {
@@ -315,6 +319,13 @@ class FarNodes {
     std::iota(drawn.begin() + static_cast<std::ptrdiff_t>(at), drawn.end(), first_);
   }
 
+  // The run is drawn next in the drawn list, with the opacities its nodes
+  // noted as they settled.
+  void note_drawn_run() {
+    const auto at = static_cast<std::uint32_t>(list_.drawn.size());
+    pass_.far_drawn.push_back({at, at + (end_ - first_)});
+  }
+
   // Only rows kept in place hold last pass's rows to keep: each node's are
   // kept as its visit keeps them, before the rows worked out beside the
   // list take their place.
@@ -336,6 +347,10 @@ class FarNodes {
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
     pass_.far_declared.clear();
+    // Room for every node: the runs draw each at most once, and a table
+    // that grows would copy what it holds again and again.
+    pass_.far_opacity.reserve(px_.tree.nodes.size());
+    opacity_at_ = pass_.far_opacity.size();
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -435,6 +450,7 @@ class FarNodes {
     if (*node.parent == root_) record.clip.visible = root_handed_;
     quantized_ =
         quantized_ || record.raster_mode == static_cast<std::uint8_t>(RasterMode::Quantized);
+    pass_.far_opacity.push_back(record.opacity[0]);
     return true;
   }
 
@@ -456,6 +472,8 @@ class FarNodes {
   std::uint32_t first_;
   std::uint32_t end_;
   bool in_list_ = false;
+  // Where the run's opacities start among the pass's.
+  std::size_t opacity_at_ = 0;
   // Set while the root's children are siblings of a node passed over.
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
