@@ -1,6 +1,8 @@
 #include "tarn/runtime/paint/end_of_pass.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/paint_cx.h"
@@ -20,18 +22,37 @@ void drain_layer_stack(const PaintCx& px, PaintPass& pass) {
 
 // What input and scrolling read of a drawn node: its opacity and its
 // bounds in logical units.
-PaintedRecord drawn_record(const DisplayList& list, std::uint32_t i) {
+PaintedRecord drawn_record(const DisplayList& list, std::uint32_t i, float opacity) {
   const Vec4& b = list.painted_bounds[i];
-  return {list.records[i].opacity[0], Rect{b.x, b.y, b.z, b.w}};
+  return {opacity, Rect{b.x, b.y, b.z, b.w}};
+}
+
+PaintedRecord drawn_record(const DisplayList& list, std::uint32_t i) {
+  return drawn_record(list, i, list.records[i].opacity[0]);
+}
+
+// The drawn nodes at [from, to) of the drawn list, from their records.
+void store_drawn(const PaintCx& px, std::size_t from, std::size_t to) {
+  const DisplayList& list = px.paint.display_list;
+  for (std::size_t at = from; at < to; ++at)
+    px.paint.painted[list.drawn[at]] = drawn_record(list, list.drawn[at]);
 }
 
 // Input and scrolling read what was drawn of each node, in drawing order;
-// a node not drawn has opacity 0.
-void store_painted(const PaintCx& px) {
+// a node not drawn has opacity 0. The runs of nodes the walk passed over
+// noted their opacities as they settled.
+void store_painted(const PaintCx& px, const PaintPass& pass) {
   const DisplayList& list = px.paint.display_list;
-  px.paint.painted.assign(px.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
-  for (const std::uint32_t i : list.drawn)
-    px.paint.painted[i] = drawn_record(list, i);
+  std::vector<PaintedRecord>& painted = px.paint.painted;
+  painted.assign(px.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
+  std::size_t at = 0;
+  const float* opacity = pass.far_opacity.data();
+  for (const KeepRange& run : pass.far_drawn) {
+    store_drawn(px, at, run.start);
+    for (at = run.start; at < run.end; ++at)
+      painted[list.drawn[at]] = drawn_record(list, list.drawn[at], *opacity++);
+  }
+  store_drawn(px, at, list.drawn.size());
   px.paint.scales = list.paint_scales;
   px.paint.pass.painted_nodes = px.tree.nodes.size();
 }
@@ -63,7 +84,7 @@ void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
   if (last_stored && pass.keep.rows_in_place) {
     store_visited_painted(px, pass.keep);
   } else if (!last_stored || !pass.keep.took_whole) {
-    store_painted(px);
+    store_painted(px, pass);
   }
   px.paint.pass.draw_items = pass.draw_items;
 }

@@ -1895,11 +1895,23 @@ void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerS
 
 namespace {
 
+// What an entry holds of its node itself.
+struct KeepNodeKey {
+  std::uint64_t node_id = 0;
+  std::uint32_t revision = 0;
+  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
+  std::uint8_t declared = 0;
+};
+
+std::uint8_t declared_text(const RetainedNode& node) {
+  return node.text ? kKeepText : std::uint8_t{0};
+}
+
 KeepNodeKey node_key(const RetainedNode& node, std::uint32_t index) {
   return {.node_id = node.node_id,
           .revision = node.revision,
           .parent_offset = parent_offset(node, index),
-          .declared = node.text ? kKeepText : std::uint8_t{0}};
+          .declared = declared_text(node)};
 }
 
 // The ranges of the entry a node's visit opens: each starts, and ends, at
@@ -1998,16 +2010,27 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   frame.open.push_back(index);
 }
 
-KeepNodeKey keep_note_far_node(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
+std::uint8_t keep_note_far_node(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
   decide_in_walk(px, frame, index);
-  return node_key(px.tree.nodes[index], index);
+  return declared_text(px.tree.nodes[index]);
 }
 
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
-                             std::span<const KeepNodeKey> keys, std::span<const FarRunTop> tops,
-                             std::uint64_t draw_items, std::span<const NodeTextRange> selection) {
+                             std::span<const std::uint8_t> declared,
+                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
+                             std::span<const NodeTextRange> selection) {
   if (!px.paint.pass.keep.recording) return;
-  if (keys.size() != nodes.size()) base::fatal("paint keep: a far run's keys do not match it");
+  if (declared.size() != nodes.size()) base::fatal("paint keep: a far run's keys do not match it");
+  // The ids, revisions and parents from the order pass's dense keys where
+  // it noted this tree's: the nodes' own lines are long out of the cache.
+  const std::span<const NodeCheckKey> noted = keep_noted_check_keys(px, frame);
+  const auto key_of = [&](std::uint32_t d) {
+    const NodeCheckKey k = noted.empty() ? node_check_key(px.tree.nodes[d], d) : noted[d];
+    return KeepNodeKey{.node_id = k.node_id,
+                       .revision = k.revision,
+                       .parent_offset = k.parent_offset,
+                       .declared = declared[d - nodes.start]};
+  };
   DisplayList& list = px.paint.display_list;
   NodeRows<KeepEntry>& entries = list.keep;
   KeepEntry at_sizes;
@@ -2035,7 +2058,7 @@ void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange node
     // Written field by field: a copy of the whole entry first would write
     // most of them twice.
     take_ranges(at_sizes, e);
-    answer_entry(px, frame, d, keys[d - nodes.start], prev, selection, e);
+    answer_entry(px, frame, d, key_of(d), prev, selection, e);
     // Each node drew one row of the drawn list, in index order, and nothing
     // else: its subtree's part of the list is its own rows and its
     // descendants'. One whose subtree reaches the run's end stays open, as

@@ -340,34 +340,25 @@ struct FarRunTop {
   bool placed_by_edges = false;
 };
 
-// What an entry holds of its node itself. The walk notes it of each node
-// it passes over while the node's record is in the cache: the entries of a
-// long run are written after the whole run, when the first records are
-// long out of it. Its declared bits are the text's alone: the walk passes
-// over no anchored node, whose placement looks its anchor up, and a
-// visited node's entry adds its anchor.
-struct KeepNodeKey {
-  std::uint64_t node_id = 0;
-  std::uint32_t revision = 0;
-  std::int32_t parent_offset = 0;  // node index minus parent index, 0 for a root
-  std::uint8_t declared = 0;
-};
-
-// The key of a node the walk passes over, as it settles the node; a
-// decision left to the walk decides the node then.
-[[nodiscard]] KeepNodeKey keep_note_far_node(const PaintCx& px, KeepFrame& frame,
-                                             std::uint32_t index);
+// The declared bits of a node the walk passes over, as its entry holds
+// them, noted as it settles the node; a decision left to the walk decides
+// the node then. They are the text's alone: the walk passes over no
+// anchored node, whose placement looks its anchor up, and a visited node's
+// entry adds its anchor.
+[[nodiscard]] std::uint8_t keep_note_far_node(const PaintCx& px, KeepFrame& frame,
+                                              std::uint32_t index);
 
 // The entries of the `nodes` the walk passed over, whole subtrees, each
 // of which pushed its one row of the drawn list, in index order, and drew
 // nothing else: each as its visit would have opened it and the visits
 // after it closed it, the nodes on the way to the last one left open.
-// `keys` are the nodes' own, in index order. The nodes of `tops`, in index
-// order, answer as their visits would; the others as the visit of a node
-// that copies nothing.
+// `declared` holds the nodes' declared bits, in index order. The nodes of
+// `tops`, in index order, answer as their visits would; the others as the
+// visit of a node that copies nothing.
 void keep_record_far_entries(const PaintCx& px, KeepFrame& frame, KeepRange nodes,
-                             std::span<const KeepNodeKey> keys, std::span<const FarRunTop> tops,
-                             std::uint64_t draw_items, std::span<const NodeTextRange> selection);
+                             std::span<const std::uint8_t> declared,
+                             std::span<const FarRunTop> tops, std::uint64_t draw_items,
+                             std::span<const NodeTextRange> selection);
 
 // Whether the node's visit may copy its subtree from last frame's lists.
 [[nodiscard]] bool keep_may_copy(const PaintCx& px, const KeepFrame& frame, std::uint32_t index);

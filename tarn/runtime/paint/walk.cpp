@@ -236,9 +236,11 @@ class FarNodes {
     if (end <= first_ || !ends_subtree(root_, end)) return false;
     start();
     if (!in_list_) pass_.far_rows.reserve(end - first_);
-    pass_.far_keys.reserve(end - first_);
+    pass_.far_declared.reserve(end - first_);
     for (std::uint32_t d = first_; d < end; ++d) {
-      if (!settle_node(d, root_)) return false;
+      if (settle_node(d, root_)) continue;
+      pass_.far_opacity.resize(opacity_at_);
+      return false;
     }
     end_ = end;
     return true;
@@ -259,10 +261,11 @@ class FarNodes {
     for (std::uint32_t s = first_; s < n && nodes[s].parent == root_ && settle_sibling(s);)
       s = end_;
     // The visit of the sibling that stopped the run writes its rows again
-    // in the list, and its entry; its rows beside the list and its keys
-    // are dropped.
+    // in the list, and its entry; its rows beside the list and its
+    // declared bits are dropped.
     if (!in_list_) pass_.far_rows.resize(end_ - first_);
-    pass_.far_keys.resize(end_ - first_);
+    pass_.far_declared.resize(end_ - first_);
+    pass_.far_opacity.resize(opacity_at_ + (end_ - first_));
     return end_ > first_;
   }
 
@@ -276,6 +279,7 @@ class FarNodes {
       keep_close_subtrees(px_, pass_.keep, pass_.layers, root_, pass_.draw_items, &pass_.cache);
       close_scopes_outside(list_, pass_.layers, px_.tree.nodes, first_, &pass_.cache);
     }
+    note_drawn_run();
     if (in_list_) {
       draw_out_of_view();
     } else {
@@ -289,7 +293,7 @@ class FarNodes {
       for (std::uint32_t d = first_; d < end_; ++d)
         list_.spring_ids.resize(list_.instances.size(), list_.records[d].owner);
     }
-    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_keys, tops_,
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_declared, tops_,
                             pass_.draw_items, pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - first_;
@@ -315,6 +319,13 @@ class FarNodes {
     std::iota(drawn.begin() + static_cast<std::ptrdiff_t>(at), drawn.end(), first_);
   }
 
+  // The run is drawn next in the drawn list, with the opacities its nodes
+  // noted as they settled.
+  void note_drawn_run() {
+    const auto at = static_cast<std::uint32_t>(list_.drawn.size());
+    pass_.far_drawn.push_back({at, at + (end_ - first_)});
+  }
+
   // Only rows kept in place hold last pass's rows to keep: each node's are
   // kept as its visit keeps them, before the rows worked out beside the
   // list take their place.
@@ -335,7 +346,11 @@ class FarNodes {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
-    pass_.far_keys.clear();
+    pass_.far_declared.clear();
+    // Room for every node: the runs draw each at most once, and a table
+    // that grows would copy what it holds again and again.
+    pass_.far_opacity.reserve(px_.tree.nodes.size());
+    opacity_at_ = pass_.far_opacity.size();
     if (!in_list_) pass_.far_rows.clear();
   }
 
@@ -402,7 +417,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
-    pass_.far_keys.push_back(keep_note_far_node(px_, pass_.keep, index));
+    pass_.far_declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
     // Beside the list, room is made for the whole subtree first: the
@@ -435,6 +450,7 @@ class FarNodes {
     if (*node.parent == root_) record.clip.visible = root_handed_;
     quantized_ =
         quantized_ || record.raster_mode == static_cast<std::uint8_t>(RasterMode::Quantized);
+    pass_.far_opacity.push_back(record.opacity[0]);
     return true;
   }
 
@@ -456,6 +472,8 @@ class FarNodes {
   std::uint32_t first_;
   std::uint32_t end_;
   bool in_list_ = false;
+  // Where the run's opacities start among the pass's.
+  std::size_t opacity_at_ = 0;
   // Set while the root's children are siblings of a node passed over.
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.

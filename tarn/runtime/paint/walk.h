@@ -63,9 +63,15 @@ struct PaintPass {
   // its rows worked out in `far_rows`.
   bool far_passable = false;
   std::vector<FarNodeRows> far_rows;
-  // The keys of the nodes passed over, from the first on, as their
-  // entries take them.
-  std::vector<KeepNodeKey> far_keys;
+  // The declared bits of the nodes passed over, from the first on, as
+  // their entries take them.
+  std::vector<std::uint8_t> far_declared;
+  // Where in the drawn list each run of nodes passed over lies, in drawing
+  // order, and the opacity each node of the runs is drawn with, in the
+  // same order: the painted table takes them from here rather than from
+  // records long out of the cache.
+  std::vector<KeepRange> far_drawn;
+  std::vector<float> far_opacity;
 };
 
 // Whether the walk follows the runtime's paint order: it does while that
