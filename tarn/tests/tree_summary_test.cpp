@@ -42,15 +42,15 @@ std::function<bool(const TreeSummary&)> has(NodeFeature feature) {
   return [feature](const TreeSummary& s) { return s.features.has(feature); };
 }
 
-// Each feature, once an element that has it comes into the tree and again
-// once it left.
-TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
-  struct Case {
-    const char* name;
-    std::function<El(El)> feature;
-    std::function<bool(const TreeSummary&)> holds;
-  };
-  const std::vector<Case> cases = {
+// An element that has a feature, and whether a summary holds it.
+struct FeatureCase {
+  const char* name;
+  std::function<El(El)> feature;
+  std::function<bool(const TreeSummary&)> holds;
+};
+
+std::vector<FeatureCase> feature_cases() {
+  return {
       {"an opacity group", [](El e) { return std::move(e).opacity_group(); },
        [](const TreeSummary& s) { return s.opacity_groups; }},
       {"a cache layer", [](El e) { return std::move(e).cache_layer(); },
@@ -82,7 +82,12 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
        [](El e) { return std::move(e).anchor_to(AnchorSpec{.key = "plain", .gap = 4}); },
        has(NodeFeature::Anchored)},
   };
-  for (const Case& c : cases) {
+}
+
+// Each feature, once an element that has it comes into the tree and again
+// once it left.
+TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
+  for (const FeatureCase& c : feature_cases()) {
     test::ViewWindow app;
     bool shown = false;
     app.view = [&] {
@@ -103,6 +108,23 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
     app.show();
     ASSERT_EQ(app.node("featured"), nullptr) << c.name << ": its exit ended";
     EXPECT_FALSE(c.holds(app.rt->tree.summary)) << c.name << ": gone with the element";
+  }
+}
+
+// A first commit gathers the summary as it mounts each node, the list
+// becoming the tree's as it stands: it is the summary gathered afresh,
+// whichever feature the first tree has.
+TEST(TreeSummary, AFirstCommitGathersTheSummaryGatheredAfresh) {
+  for (const FeatureCase& c : feature_cases()) {
+    test::ViewWindow app;
+    app.view = [&] {
+      return column("root").child(box("plain", 100, 20)).child(c.feature(box("featured", 100, 20)));
+    };
+    app.show();
+    EXPECT_TRUE(c.holds(app.rt->tree.summary)) << c.name;
+    TreeSummary fresh = summarize_tree(app.rt->tree);
+    fresh.stamp = app.rt->tree.summary.stamp;
+    EXPECT_EQ(app.rt->tree.summary, fresh) << c.name;
   }
 }
 

@@ -425,7 +425,8 @@ class ApplyPass {
     ++records_.commit.apply_count;
     keep_content_start();
     refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
-                                   indexes_current_, carried_summary_runs()});
+                                   indexes_current_, carried_summary_runs(),
+                                   walk_summary_ ? &*walk_summary_ : nullptr});
     record_memo();
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
@@ -715,11 +716,13 @@ class ApplyPass {
 
   // A first commit's walk reaches every node of the new list, which
   // becomes the tree's as it stands, and the old tree holds nothing: the
-  // walk fills the tree's tables as it passes each node, whose lines it
-  // reads anyway, rather than a pass of their own reading them again.
+  // walk fills the tree's tables and gathers its summary as it passes each
+  // node, whose lines and records it reads anyway, rather than passes of
+  // their own reading them again.
   void index_in_walk() {
     if (!first_ || !records_.tree.nodes.empty()) return;
     walk_index_.emplace(records_.tree, records_.commit.state.ids, out_.nodes.size());
+    walk_summary_.emplace();
   }
 
   // A node unchanged since the last commit, declaring no motion and at
@@ -743,7 +746,10 @@ class ApplyPass {
   [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
-    if (walk_index_) walk_index_->add(node, i);
+    if (walk_index_) {
+      walk_index_->add(node, i);
+      walk_summary_->add(node, i);
+    }
     const Spring spring{node.spring_duration, node.spring_bounce};
     const float half = half_duration_of(spring);
     const std::uint64_t id = node.node_id;
@@ -1263,6 +1269,7 @@ class ApplyPass {
   bool indexes_current_ = false;
   // Set while the walk fills the tree's tables.
   std::optional<IndexFill> walk_index_;
+  std::optional<SummaryFill> walk_summary_;
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "tarn/runtime/commit/apply.h"
@@ -27,14 +28,6 @@ constexpr std::array<NodeList, 8> kNodeLists = {
     &TreeSummary::scroll_reporters, &TreeSummary::scroll_containers, &TreeSummary::edit_fields,
     &TreeSummary::live_bound,       &TreeSummary::lazy_texts};
 
-// The bytes set when any node has the feature, and the commit's features.
-struct AnyFeatures {
-  bool opacity_groups = false;
-  bool cache_layers = false;
-  bool layout_observers = false;
-  NodeFeatures passes;
-};
-
 AnyFeatures any_features(const TreeSummary& summary) {
   return {summary.opacity_groups, summary.cache_layers, summary.layout_observers, summary.features};
 }
@@ -47,7 +40,8 @@ bool covers(const AnyFeatures& found, const AnyFeatures& wanted) {
          (wanted.passes.bits & ~found.passes.bits) == 0;
 }
 
-bool holds_any_record(const RetainedNode& node) {
+// Inlined, as `note_node` is, into both walks that ask it of each node.
+[[gnu::always_inline]] inline bool holds_any_record(const RetainedNode& node) {
   // Every entry and feature reads one of these records: a node without
   // them, as most leaves are, is in no list and has no feature. A measured
   // text is held only beside its text (the lay-out and the carry give one
@@ -107,8 +101,11 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
 // The lists a node holding one of those records is in, and its features.
 // Each list's test reads one or two of the records and fails without
 // them: a node is asked only the tests its records answer, and a text
-// leaf, holding its layout alone, none but the last.
-void note_node(TreeSummary& out, AnyFeatures& any, const RetainedNode& node, std::uint32_t i) {
+// leaf, holding its layout alone, none but the last. Inlined into both
+// walks that note nodes one by one: a call a node would cost a summary of
+// the whole tree more than most nodes' tests.
+[[gnu::always_inline]] inline void note_node(TreeSummary& out, AnyFeatures& any,
+                                             const RetainedNode& node, std::uint32_t i) {
   if ((node.handlers || node.decor || node.visual) && takes_pointer_styling(node))
     out.pointer_styled.push_back(i);
   if (node.handlers) {
@@ -196,6 +193,18 @@ TreeSummary summarize_tree(const RetainedTree& tree) {
   note_nodes(out, any, tree.nodes, 0, static_cast<std::uint32_t>(tree.nodes.size()));
   keep_features(out, any);
   return out;
+}
+
+void SummaryFill::add(const RetainedNode& node, std::uint32_t i) {
+  if (holds_any_record(node)) note_node(summary_, any_, node, i);
+}
+
+TreeSummary SummaryFill::finish(std::span<const RetainedNode> nodes) {
+  std::erase_if(summary_.lazy_texts,
+                [&](std::uint32_t i) { return !has_lazy_paragraphs(nodes[i]); });
+  summary_.node_count = nodes.size();
+  keep_features(summary_, any_);
+  return std::move(summary_);
 }
 
 TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
@@ -310,13 +319,17 @@ std::optional<std::vector<std::uint32_t>> edit_field_nodes(std::span<const Retai
 
 void refresh_tree_summary(const SummaryCx& cx) {
   const std::uint64_t stamp = cx.tree.summary.stamp + 1;
-  cx.tree.summary = summarize_tree(cx.tree, cx.tree.summary, cx.carried);
+  cx.tree.summary = cx.gathered ? cx.gathered->finish(cx.tree.nodes)
+                                : summarize_tree(cx.tree, cx.tree.summary, cx.carried);
   cx.tree.summary.stamp = stamp;
   // A node still playing its exit stays in the tree and keeps its entries.
   if (!cx.same_ids) {
     const auto& live = cx.tree.node_ids;
     commit::keep_live_ids(cx.paint.content.visible_bands, live);
-    cx.motion.presence.erase_if([&](const auto& entry) { return !live.contains(entry.first); });
+    // The walk that gathered the summary gave each node its entry: as many
+    // entries as nodes are theirs alone.
+    if (!cx.gathered || cx.motion.presence.size() != cx.tree.nodes.size())
+      cx.motion.presence.erase_if([&](const auto& entry) { return !live.contains(entry.first); });
   }
   // The scope is one byte per node: removing nodes moves every index after
   // them. A tree that declares no modal has none.

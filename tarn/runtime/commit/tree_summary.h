@@ -24,6 +24,7 @@ struct RetainedTree;
 
 // The features of the nodes, any node counting.
 [[nodiscard]] TreeSummary summarize_tree(const RetainedTree& tree);
+
 // The same, when the runs `carried` took nodes over unchanged from the list
 // `last` was gathered for: their entries move with them and only the nodes
 // between the runs are looked at. Runs out of list order, or outside either
@@ -61,6 +62,30 @@ struct RetainedTree;
     std::span<const RetainedNode> nodes, const TreeSummary& last, std::size_t last_nodes,
     std::span<const ReuseRecord> carried);
 
+// The bytes set when any node has the feature, and the commit's features.
+struct AnyFeatures {
+  bool opacity_groups = false;
+  bool cache_layers = false;
+  bool layout_observers = false;
+  NodeFeatures passes;
+};
+
+// `summarize_tree` gathered node by node, for a first commit's walk, which
+// passes every node of a list that becomes the tree's as it stands and
+// reads the records the summary tests while they are in cache.
+class SummaryFill {
+ public:
+  // Nodes are added in list order.
+  void add(const RetainedNode& node, std::uint32_t i);
+  // The summary of `nodes`, the list whose nodes were all added; a text
+  // whose paragraphs were shaped since its node was added has no entry.
+  [[nodiscard]] TreeSummary finish(std::span<const RetainedNode> nodes);
+
+ private:
+  TreeSummary summary_;
+  AnyFeatures any_;
+};
+
 struct SummaryCx {
   RetainedTree& tree;
   MotionState& motion;
@@ -73,6 +98,9 @@ struct SummaryCx {
   // summary was last gathered for (their records and texts as they were),
   // in list order.
   std::span<const ReuseRecord> carried = {};
+  // The summary the commit gathered as it walked the whole list, giving
+  // each node its presence entry, if it did.
+  SummaryFill* gathered = nullptr;
 };
 
 // Brings the tree's summary, the node-id tables and the modal scope up to

@@ -89,27 +89,29 @@ struct alignas(64) RetainedNode {
   std::vector<std::optional<std::string>> span_names;
 
   // The fourth line holds the key whole, which the passes matching nodes
-  // of two lists read beside their ids.
+  // of two lists read beside their ids, with the values a kept paint track
+  // compares beside the records of the second and what the node hands its
+  // children: a first commit's walk, which fills the key index as it
+  // mounts each node, reads the key and the looks from one line.
   std::optional<std::string> key;
-  // What the commit keeps of the element beyond its side records.
-  std::string_view role = "group";
-  bool lay_out_all = false;
-  // Set while the element's group-rest value animates back to 1.
-  bool returning_to_rest = false;
-
-  // The fifth line holds the values a kept paint track compares beside the
-  // records of the second, and what the node hands its children.
-  alignas(64) float scale = 1.0f;
+  float scale = 1.0f;
   float opacity = 1.0f;
   float radius = 0.0f;
-  bool scale_animated = false;
-  // The bytes the measured text's "…" stands for when it was elided.
-  std::optional<ByteRange> text_cut;
   float aux_factor = 1.0f;
+  bool scale_animated = false;
   // What the node hands its children, read while they are built.
   std::uint8_t inherited_3 = 0;
   std::uint8_t inherited_9 = 0;
   std::uint8_t mode = 0;
+  bool lay_out_all = false;
+  // Set while the element's group-rest value animates back to 1.
+  bool returning_to_rest = false;
+
+  // The fifth line holds what the commit keeps of the element beyond its
+  // side records, and the bytes the measured text's "…" stands for when it
+  // was elided, which only texts read.
+  alignas(64) std::string_view role = "group";
+  std::optional<ByteRange> text_cut;
 
   // The last line holds the text as laid out at the node's final width and
   // what that layout is known by, which the carry of layouts to the next
