@@ -456,22 +456,25 @@ struct El {
   // Inline: most elements hold no memo slot, and the test is all they pay.
   [[nodiscard]] std::span<const El> memo_children() const;
 
+  // What the walks ahead of the flatten read (the tree's extent, the check
+  // of sibling keys) comes first, so that they read the front of each
+  // element, a line or two, rather than lines at both of its ends.
   ElChildren children_list;
+  // The memo slot, set on an element that came out of a memo.
+  base::OptRc<MemoRecord> memo;
+  base::OptRc<ListSpec> list;
   std::optional<std::string> key_text;
+  float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
+  float aux_factor = 1.0f;
+  std::uint16_t flags = 0;
+  std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
   PackedStyle style;
   base::OptRc<Decor> decor;
   base::OptRc<ElVisual> visual;
-  float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
-  float aux_factor = 1.0f;
   base::OptRc<TextSpec> text;
   base::OptRc<Handlers> handlers;
-  // The memo slot, set on an element that came out of a memo.
-  base::OptRc<MemoRecord> memo;
   base::OptRc<Semantics> semantics;
-  base::OptRc<ListSpec> list;
   base::OptRc<Extras> extras;
-  std::uint16_t flags = 0;
-  std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
 
  private:
   El&& bind_press(SharedStateFn<void(HandlerCx&)> fn) &&;
