@@ -419,7 +419,7 @@ class ApplyPass {
                 CommitMarks{records_.commit.count, records_.commit.generation,
                             records_.commit.frame_flags},
                 records_.timers, records_.lists, records_.text},
-        carried_runs(), laid_since_apply());
+        carried_runs(), laid_since_apply(), walk_order_ ? &*walk_order_ : nullptr);
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;
@@ -716,13 +716,14 @@ class ApplyPass {
 
   // A first commit's walk reaches every node of the new list, which
   // becomes the tree's as it stands, and the old tree holds nothing: the
-  // walk fills the tree's tables and gathers its summary as it passes each
-  // node, whose lines and records it reads anyway, rather than passes of
-  // their own reading them again.
+  // walk fills the tree's tables, gathers its summary and notes what the
+  // paint order reads as it passes each node, whose lines and records it
+  // reads anyway, rather than passes of their own reading them again.
   void index_in_walk() {
     if (!first_ || !records_.tree.nodes.empty()) return;
     walk_index_.emplace(records_.tree, records_.commit.state.ids, out_.nodes.size());
     walk_summary_.emplace();
+    walk_order_.emplace(records_.paint.pass, records_.commit.count, out_.nodes.size());
   }
 
   // A node unchanged since the last commit, declaring no motion and at
@@ -749,6 +750,7 @@ class ApplyPass {
     if (walk_index_) {
       walk_index_->add(node, i);
       walk_summary_->add(node, i);
+      walk_order_->add(out_.nodes, i);
     }
     const Spring spring{node.spring_duration, node.spring_bounce};
     const float half = half_duration_of(spring);
@@ -1270,6 +1272,7 @@ class ApplyPass {
   // Set while the walk fills the tree's tables.
   std::optional<IndexFill> walk_index_;
   std::optional<SummaryFill> walk_summary_;
+  std::optional<paint::OrderFill> walk_order_;
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;

@@ -237,6 +237,25 @@ std::uint8_t declared_order_bits(const RetainedNode& n) {
                                    (on_top ? kOnTopBit : 0));
 }
 
+// A commit hands a node an old revision only when it declares the same
+// records and flags, closures apart: a node keeping the revision its note
+// holds has the bits noted, and only a node of a new revision is read
+// again. Inlined into the loops over the nodes and the walk's fill.
+[[gnu::always_inline]] inline std::uint8_t noted_order_bits(const RetainedNode& n,
+                                                            OrderNote& note) {
+  if (n.revision == 0 || note.revision != n.revision)
+    note = {.revision = n.revision, .bits = declared_order_bits(n)};
+  return note.bits;
+}
+
+OrderFeatures features_of_bits(unsigned bits, bool pre_order) {
+  return {.flags = {.layering = (bits & kLayeringBit) != 0,
+                    .on_top = (bits & kOnTopBit) != 0,
+                    .z_order = (bits & kZOrderBit) != 0},
+          .sticky = (bits & kStickyBit) != 0,
+          .pre_order = pre_order};
+}
+
 // The features gathered bit by bit, so that a node costs its reads rather
 // than a branch a flag.
 struct OrderBits {
@@ -248,19 +267,9 @@ struct OrderBits {
   unsigned sticky = 0;
   bool pre_order = true;
 
-  // A commit hands a node an old revision only when it declares the same
-  // records and flags, closures apart: a node keeping the revision its note
-  // holds has the bits noted, and only a node of a new revision is read
-  // again.
-  [[nodiscard]] std::uint8_t declared(const RetainedNode& n, OrderNote& note) const {
-    if (n.revision == 0 || note.revision != n.revision)
-      note = {.revision = n.revision, .bits = declared_order_bits(n)};
-    return note.bits;
-  }
-
   [[gnu::always_inline]] void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
     const RetainedNode& n = nodes[i];
-    const unsigned bits = declared(n, notes[i]);
+    const unsigned bits = noted_order_bits(n, notes[i]);
     layering |= bits & kLayeringBit;
     on_top |= bits & kOnTopBit;
     z_order |= bits & kZOrderBit;
@@ -274,9 +283,7 @@ struct OrderBits {
   }
 
   [[nodiscard]] OrderFeatures features() const {
-    return {.flags = {.layering = layering != 0, .on_top = on_top != 0, .z_order = z_order != 0},
-            .sticky = sticky != 0,
-            .pre_order = pre_order};
+    return features_of_bits(layering | on_top | z_order | sticky, pre_order);
   }
 };
 
@@ -340,6 +347,19 @@ OrderFeatures ordered_features(const PaintCx& px, std::span<OrderNote> notes,
 
 }  // namespace
 
+OrderFill::OrderFill(PaintPassState& pass, std::uint64_t commit, std::size_t count) {
+  pass.order_notes.resize(count);
+  notes_ = pass.order_notes;
+  keys_ = keep_check_key_room(pass.keep_frame, commit, count);
+}
+
+void OrderFill::add(std::span<const RetainedNode> nodes, std::uint32_t i) {
+  const RetainedNode& n = nodes[i];
+  bits_ |= noted_order_bits(n, notes_[i]);
+  if (pre_order_) pre_order_ = follows_in_pre_order(nodes, i);
+  if (!keys_.empty()) keys_[i] = node_check_key(n, i);
+}
+
 void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,
                          TreeFlags flags, PaintOrder& out) {
   if (!reorders(flags) && flying.empty() && stored_in_pre_order(nodes)) {
@@ -361,15 +381,20 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 }
 
 void sync_state(const PaintCx& px, std::span<const ReuseRecord> carried,
-                std::optional<std::span<const std::uint32_t>> laid_texts) {
+                std::optional<std::span<const std::uint32_t>> laid_texts,
+                const OrderFill* gathered) {
   retain_live_flights(px.paint.text_flights, px.tree, px.motion);
   keep_note_carried(px.paint.pass.keep_frame, px.commit.count, px.tree.nodes, carried, laid_texts);
   const std::span<const RetainedNode> tree_nodes = px.tree.nodes;
   std::optional<std::uint64_t>& plain_at = px.paint.pass.plain_order_at;
   const bool last_plain = plain_at && *plain_at + 1 == px.commit.count;
+  // The fill noted every node of the list, which no node left since: its
+  // notes and keys are those the pass would write.
+  const bool filled = gathered != nullptr && gathered->count() == tree_nodes.size();
   std::vector<OrderNote>& notes = px.paint.pass.order_notes;
-  notes.resize(tree_nodes.size());
-  const OrderFeatures features = ordered_features(px, notes, carried, last_plain);
+  if (!filled) notes.resize(tree_nodes.size());
+  const OrderFeatures features = filled ? features_of_bits(gathered->bits(), gathered->pre_order())
+                                        : ordered_features(px, notes, carried, last_plain);
   plain_at = features.plain() ? std::optional(px.commit.count) : std::nullopt;
   px.paint.pass.tree_flags = features.flags;
   px.scroll.sticky.on = features.sticky || !px.scroll.sticky.overrides.empty();

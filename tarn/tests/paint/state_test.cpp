@@ -203,14 +203,20 @@ TEST(SyncState, ReadsTheElementsOrderFields) {
   for (const Case& c : cases) {
     auto rt = test::make_runtime();
     test::FnView view(c.view);
+    const auto expect_order = [&](const char* when) {
+      EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), c.order) << c.what << when;
+      EXPECT_EQ(keys_of(*rt, rt->tree.attached_nodes), c.attached) << c.what << when;
+      const TreeFlags& f = rt->paint.pass.tree_flags;
+      EXPECT_EQ(f.layering, c.flags.layering) << c.what << when;
+      EXPECT_EQ(f.on_top, c.flags.on_top) << c.what << when;
+      EXPECT_EQ(f.z_order, c.flags.z_order) << c.what << when;
+    };
+    // The first commit's walk gathers what the order reads; a pass of its
+    // own over the same tree finds the same.
     test::commit(*rt, view);
+    expect_order(", as the first commit's walk gathered it");
     sync_state(paint_records(*rt));
-    EXPECT_EQ(keys_of(*rt, rt->tree.paint_order), c.order) << c.what;
-    EXPECT_EQ(keys_of(*rt, rt->tree.attached_nodes), c.attached) << c.what;
-    const TreeFlags& f = rt->paint.pass.tree_flags;
-    EXPECT_EQ(f.layering, c.flags.layering) << c.what;
-    EXPECT_EQ(f.on_top, c.flags.on_top) << c.what;
-    EXPECT_EQ(f.z_order, c.flags.z_order) << c.what;
+    expect_order(", as the pass read it");
   }
 }
 
