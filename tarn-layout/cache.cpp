@@ -24,6 +24,9 @@ constexpr int kCursorShift = 19;
 constexpr std::uint32_t kCursorMask = 0xFu << kCursorShift;
 constexpr int kModeShift = 23;
 constexpr std::uint32_t kModeMask = 0x7u << kModeShift;
+// The final layout's output has a rest in the extra; without it the rest
+// there is stale and unread.
+constexpr std::uint32_t kFinalRest = 1u << 26;
 constexpr int kFinalKindShift = 30;
 constexpr int kSlotCount = 9;
 static_assert(kInlineSlots + std::tuple_size_v<decltype(CacheExtra::slots)> == kSlotCount);
@@ -93,10 +96,13 @@ int slots_in_use(const LayoutNode& c) {
   return c.cache_extra ? kSlotCount : kInlineSlots;
 }
 
-// The valid slots in use, one bit each: lookups visit only these, in slot
-// order, rather than test every slot.
+// The valid slots, one bit each: lookups visit only these, in slot order,
+// rather than test every slot. A slot past the inline ones is marked valid
+// only once the extra holding it is made, and nothing drops an extra
+// without clearing the flags (a node is remade whole), so the flags alone
+// tell, and the lookup reads no pointer from another line of the node.
 std::uint32_t valid_slots(const LayoutNode& c) {
-  return c.cache_flags & (c.cache_extra ? kSlotValidMask : (1u << kInlineSlots) - 1);
+  return c.cache_flags & kSlotValidMask;
 }
 
 // The request's axis rides in the sign bits of the parent key.
@@ -126,7 +132,7 @@ std::optional<LayoutOutput> get_final(const LayoutNode& c, const LayoutRequest& 
   }
   LayoutOutput out = LayoutOutput::of_size(c.cache.final_size);
   out.content_size = c.cache.final_content_size;
-  if (c.cache_extra && c.cache_extra->final_rest) {
+  if ((c.cache_flags & kFinalRest) != 0) {
     const CacheFinalRest& rest = *c.cache_extra->final_rest;
     out.first_baselines = rest.first_baselines;
     out.top_margin = rest.top_margin;
@@ -161,12 +167,11 @@ void store_final(LayoutNode& c, const LayoutRequest& request, const LayoutOutput
   c.cache.final_size = output.size;
   c.cache.final_content_size = output.content_size;
   c.baseline = output.first_baselines.y.value_or(NAN);
-  c.cache_flags = (c.cache_flags & ~(3u << kFinalKindShift)) | kFinalValid |
+  c.cache_flags = (c.cache_flags & ~(3u << kFinalKindShift) & ~kFinalRest) | kFinalValid |
                   (cache_kind(request) << kFinalKindShift);
-  if (output_is_plain(output)) {
-    if (c.cache_extra) c.cache_extra->final_rest.reset();
-    return;
-  }
+  // Most outputs are plain: they leave the extra, if any, unread.
+  if (output_is_plain(output)) return;
+  c.cache_flags |= kFinalRest;
   if (!c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
   c.cache_extra->final_rest =
       CacheFinalRest{output.first_baselines, output.top_margin, output.bottom_margin,
