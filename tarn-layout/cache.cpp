@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace tarn {
 
@@ -23,8 +24,12 @@ constexpr int kCursorShift = 19;
 constexpr std::uint32_t kCursorMask = 0xFu << kCursorShift;
 constexpr int kModeShift = 23;
 constexpr std::uint32_t kModeMask = 0x7u << kModeShift;
+// The final layout's output has a rest in the extra; without it the rest
+// there is stale and unread.
+constexpr std::uint32_t kFinalRest = 1u << 26;
 constexpr int kFinalKindShift = 30;
 constexpr int kSlotCount = 9;
+static_assert(kInlineSlots + std::tuple_size_v<decltype(CacheExtra::slots)> == kSlotCount);
 
 std::uint32_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
@@ -51,24 +56,29 @@ bool mode_matches(std::uint32_t flags, const LayoutRequest& request) {
 }
 
 std::uint32_t slot_kind(const LayoutNode& c, int slot) {
-  if (slot < 2) return (c.cache_flags >> (26 + 2 * slot)) & 3u;
-  return (c.cache_extra->slot_kinds >> (2 * (slot - 2))) & 3u;
+  if (slot < kInlineSlots) return (c.cache.slot_kinds >> (2 * slot)) & 3u;
+  return (c.cache_extra->slot_kinds >> (2 * (slot - kInlineSlots))) & 3u;
 }
 
 void set_slot_kind(LayoutNode& c, int slot, std::uint32_t kind) {
-  if (slot < 2) {
-    int shift = 26 + 2 * slot;
-    c.cache_flags = (c.cache_flags & ~(3u << shift)) | (kind << shift);
+  if (slot < kInlineSlots) {
+    int shift = 2 * slot;
+    c.cache.slot_kinds =
+        static_cast<std::uint8_t>((c.cache.slot_kinds & ~(3u << shift)) | (kind << shift));
     return;
   }
-  int shift = 2 * (slot - 2);
+  int shift = 2 * (slot - kInlineSlots);
   c.cache_extra->slot_kinds =
       static_cast<std::uint16_t>((c.cache_extra->slot_kinds & ~(3u << shift)) | (kind << shift));
 }
 
+const CacheSlot& slot_at(const LayoutNode& c, int slot) {
+  return slot < kInlineSlots ? c.cache.slots[static_cast<std::size_t>(slot)]
+                             : c.cache_extra->slots[static_cast<std::size_t>(slot - kInlineSlots)];
+}
+
 CacheSlot& slot_at(LayoutNode& c, int slot) {
-  return slot < 2 ? c.cache.slots[static_cast<std::size_t>(slot)]
-                  : c.cache_extra->slots[static_cast<std::size_t>(slot - 2)];
+  return const_cast<CacheSlot&>(slot_at(std::as_const(c), slot));
 }
 
 bool slot_valid(const LayoutNode& c, int slot) {
@@ -83,13 +93,16 @@ void set_referenced(LayoutNode& c, int slot, bool on) {
 }
 
 int slots_in_use(const LayoutNode& c) {
-  return c.cache_extra ? kSlotCount : 2;
+  return c.cache_extra ? kSlotCount : kInlineSlots;
 }
 
-// The valid slots in use, one bit each: lookups visit only these, in slot
-// order, rather than test every slot.
+// The valid slots, one bit each: lookups visit only these, in slot order,
+// rather than test every slot. A slot past the inline ones is marked valid
+// only once the extra holding it is made, and nothing drops an extra
+// without clearing the flags (a node is remade whole), so the flags alone
+// tell, and the lookup reads no pointer from another line of the node.
 std::uint32_t valid_slots(const LayoutNode& c) {
-  return c.cache_flags & (c.cache_extra ? kSlotValidMask : 3u);
+  return c.cache_flags & kSlotValidMask;
 }
 
 // The request's axis rides in the sign bits of the parent key.
@@ -119,7 +132,7 @@ std::optional<LayoutOutput> get_final(const LayoutNode& c, const LayoutRequest& 
   }
   LayoutOutput out = LayoutOutput::of_size(c.cache.final_size);
   out.content_size = c.cache.final_content_size;
-  if (c.cache_extra && c.cache_extra->final_rest) {
+  if ((c.cache_flags & kFinalRest) != 0) {
     const CacheFinalRest& rest = *c.cache_extra->final_rest;
     out.first_baselines = rest.first_baselines;
     out.top_margin = rest.top_margin;
@@ -154,12 +167,11 @@ void store_final(LayoutNode& c, const LayoutRequest& request, const LayoutOutput
   c.cache.final_size = output.size;
   c.cache.final_content_size = output.content_size;
   c.baseline = output.first_baselines.y.value_or(NAN);
-  c.cache_flags = (c.cache_flags & ~(3u << kFinalKindShift)) | kFinalValid |
+  c.cache_flags = (c.cache_flags & ~(3u << kFinalKindShift) & ~kFinalRest) | kFinalValid |
                   (cache_kind(request) << kFinalKindShift);
-  if (output_is_plain(output)) {
-    if (c.cache_extra) c.cache_extra->final_rest.reset();
-    return;
-  }
+  // Most outputs are plain: they leave the extra, if any, unread.
+  if (output_is_plain(output)) return;
+  c.cache_flags |= kFinalRest;
   if (!c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
   c.cache_extra->final_rest =
       CacheFinalRest{output.first_baselines, output.top_margin, output.bottom_margin,
@@ -190,7 +202,11 @@ void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput&
     set_referenced(c, cursor, false);
     cursor = cursor == kSlotCount - 1 ? 0 : cursor + 1;
   }
-  if (cursor >= 2 && !c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
+  // A text leaf in a flex column is asked under three keys (its content
+  // size, at a known height, at the width its container gives it): the
+  // third slot inline spares each such leaf an extra, whose allocation and
+  // lines cost more than the slot's bytes on every node.
+  if (cursor >= kInlineSlots && !c.cache_extra) c.cache_extra = std::make_unique<CacheExtra>();
   CacheSlot& s = slot_at(c, cursor);
   s = {size_key, parent_key, output.size.width, output.size.height};
   set_slot_kind(c, cursor, kind);
@@ -259,8 +275,7 @@ std::optional<std::vector<LayoutRequest>> cached_requests(const LayoutNode& c) {
   std::vector<LayoutRequest> requests;
   for (int i = 0; i < slots_in_use(c); ++i) {
     if (!slot_valid(c, i)) continue;
-    const CacheSlot& s = i < 2 ? c.cache.slots[static_cast<std::size_t>(i)]
-                               : c.cache_extra->slots[static_cast<std::size_t>(i - 2)];
+    const CacheSlot& s = slot_at(c, i);
     const std::optional<LayoutRequest> r = request_of_keys(
         s.size_key, s.parent_key, slot_kind(c, i), c.cache_flags, RunMode::SizeOnly);
     if (!r) return std::nullopt;

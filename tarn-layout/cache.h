@@ -16,15 +16,19 @@ struct CacheSlot {
   float height = 0.0f;
 };
 
-// The inline part of a node's cache: two measurement slots and the final
-// layout's keys, size and content size (its first baseline is the node's
-// `baseline`).
+// Measurement slots held inline: as many as a text leaf is usually asked.
+inline constexpr int kInlineSlots = 3;
+
+// The inline part of a node's cache: the first measurement slots and the
+// final layout's keys, size and content size (its first baseline is the
+// node's `baseline`).
 struct CacheInline {
-  std::array<CacheSlot, 2> slots;
+  std::array<CacheSlot, kInlineSlots> slots;
   std::uint64_t final_size_key = 0;
   std::uint64_t final_parent_key = 0;
   flexgrid::Size<float> final_size;
   flexgrid::Size<float> final_content_size;
+  std::uint8_t slot_kinds = 0;  // two bits per inline slot, from bit 0
 };
 
 // What the final layout's output holds beyond the inline part.
@@ -36,11 +40,12 @@ struct CacheFinalRest {
   std::vector<flexgrid::PendingAbsolute> pending;
 };
 
-// Made on first need: slots 2 to 8 and the final output's rest.
+// Made on first need: the slots past the inline ones and the final
+// output's rest.
 struct CacheExtra {
   std::optional<CacheFinalRest> final_rest;  // none: "empty"
-  std::array<CacheSlot, 7> slots;
-  std::uint16_t slot_kinds = 0;  // two bits per slot 2..8, from bit 0
+  std::array<CacheSlot, 9 - kInlineSlots> slots;
+  std::uint16_t slot_kinds = 0;  // two bits per slot past the inline ones, from bit 0
 };
 
 struct LayoutNode;

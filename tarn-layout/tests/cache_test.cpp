@@ -138,6 +138,25 @@ TEST(LayoutCache, FullOutputKeepsItsRestInTheOverflowRecord) {
   EXPECT_FALSE(n.cache_extra->final_rest);
 }
 
+// The record keeps the rest of the last output that had one: a plain
+// output stored over it reads back plain.
+TEST(LayoutCache, PlainFullOutputOverARichOneReadsBackPlain) {
+  LayoutNode n;
+  LayoutRequest full = size_request(50);
+  full.mode = RunMode::Full;
+  LayoutOutput rich = sized(20, 30);
+  rich.first_baselines = {3.0f, 12.0f};
+  rich.pending.push_back({7, {1, 2}, {3, 4}, {5, 6}, {0, 0}});
+  cache_store(n, full, rich);
+  cache_store(n, full, sized(10, 10));
+  std::optional<LayoutOutput> hit = cache_get(n, full);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->size.width, 10);
+  EXPECT_FALSE(hit->first_baselines.x);
+  EXPECT_FALSE(hit->first_baselines.y);
+  EXPECT_TRUE(hit->pending.empty());
+}
+
 // Bit-for-bit, so that a NaN baseline must come back as NaN.
 bool same(std::optional<float> a, std::optional<float> b) {
   return a.has_value() == b.has_value() &&
