@@ -227,6 +227,18 @@ class IndexFill {
   MapRefill<std::unordered_map<std::string, std::uint64_t>> keys_;
 };
 
+// What a first commit's walk gathers as it passes each node: the tree's
+// tables, its summary and what the paint order reads.
+struct WalkFills {
+  WalkFills(RetainedTree& tree, const PathIds& ids, PaintPassState& pass, std::uint64_t commit,
+            std::size_t count)
+      : index(tree, ids, count), order(pass, commit, count) {}
+
+  IndexFill index;
+  SummaryFill summary;
+  paint::OrderFill order;
+};
+
 void refill_indexes(RetainedTree& tree, const PathIds& ids) {
   IndexFill fill(tree, ids, tree.nodes.size());
   for (std::uint32_t i = 0; i < tree.nodes.size(); ++i)
@@ -419,14 +431,14 @@ class ApplyPass {
                 CommitMarks{records_.commit.count, records_.commit.generation,
                             records_.commit.frame_flags},
                 records_.timers, records_.lists, records_.text},
-        carried_runs(), laid_since_apply(), walk_order_ ? &*walk_order_ : nullptr);
+        carried_runs(), laid_since_apply(), walk_ ? &walk_->order : nullptr);
     end_layout_frame();
     records_.text->trim_caches();
     ++records_.commit.apply_count;
     keep_content_start();
     refresh_tree_summary(SummaryCx{records_.tree, records_.motion, records_.paint, records_.modal,
                                    indexes_current_, carried_summary_runs(),
-                                   walk_summary_ ? &*walk_summary_ : nullptr});
+                                   walk_ ? &walk_->summary : nullptr});
     record_memo();
     refresh_modal_focus(ModalFocusCx{records_.tree, records_.motion, records_.paint, records_.focus,
                                      records_.modal, records_.move_focus},
@@ -721,9 +733,8 @@ class ApplyPass {
   // reads anyway, rather than passes of their own reading them again.
   void index_in_walk() {
     if (!first_ || !records_.tree.nodes.empty()) return;
-    walk_index_.emplace(records_.tree, records_.commit.state.ids, out_.nodes.size());
-    walk_summary_.emplace();
-    walk_order_.emplace(records_.paint.pass, records_.commit.count, out_.nodes.size());
+    walk_.emplace(records_.tree, records_.commit.state.ids, records_.paint.pass,
+                  records_.commit.count, out_.nodes.size());
   }
 
   // A node unchanged since the last commit, declaring no motion and at
@@ -747,10 +758,10 @@ class ApplyPass {
   [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
-    if (walk_index_) {
-      walk_index_->add(node, i);
-      walk_summary_->add(node, i);
-      walk_order_->add(out_.nodes, i);
+    if (walk_) {
+      walk_->index.add(node, i);
+      walk_->summary.add(node, i);
+      walk_->order.add(out_.nodes, i);
     }
     const Spring spring{node.spring_duration, node.spring_bounce};
     const float half = half_duration_of(spring);
@@ -1221,8 +1232,8 @@ class ApplyPass {
   }
 
   void refresh_indexes() {
-    if (walk_index_) {
-      walk_index_->finish();
+    if (walk_) {
+      walk_->index.finish();
     } else if (!indexes_current_) {
       refill_indexes(records_.tree, records_.commit.state.ids);
     }
@@ -1269,10 +1280,8 @@ class ApplyPass {
   bool new_ids_repeat_ = false;
   // The tree's id, path and key tables already index the new list.
   bool indexes_current_ = false;
-  // Set while the walk fills the tree's tables.
-  std::optional<IndexFill> walk_index_;
-  std::optional<SummaryFill> walk_summary_;
-  std::optional<paint::OrderFill> walk_order_;
+  // Set while a first commit's walk fills the tree's tables.
+  std::optional<WalkFills> walk_;
   // Whether this commit set the nodes' clocks, and each node's rate.
   bool clocked_ = false;
   std::vector<float> clock_rates_;

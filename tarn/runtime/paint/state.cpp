@@ -256,25 +256,26 @@ OrderFeatures features_of_bits(unsigned bits, bool pre_order) {
           .pre_order = pre_order};
 }
 
-// The features gathered bit by bit, so that a node costs its reads rather
-// than a branch a flag.
+// One node's part of the order's features: its noted bits joined to
+// `bits`, and whether the nodes so far follow in pre-order. The pass over
+// the nodes and the walk's fill both take each node this way.
+[[gnu::always_inline]] inline void note_order(std::span<const RetainedNode> nodes,
+                                              std::uint32_t i, OrderNote& note, unsigned& bits,
+                                              bool& pre_order) {
+  bits |= noted_order_bits(nodes[i], note);
+  if (pre_order) pre_order = follows_in_pre_order(nodes, i);
+}
+
+// The features gathered node by node, the bits joined without a branch a
+// flag, so that a node costs its reads.
 struct OrderBits {
   // One note a node index, which the pass reads and refreshes.
   std::span<OrderNote> notes;
-  unsigned layering = 0;
-  unsigned on_top = 0;
-  unsigned z_order = 0;
-  unsigned sticky = 0;
+  unsigned bits = 0;
   bool pre_order = true;
 
   [[gnu::always_inline]] void note(std::span<const RetainedNode> nodes, std::uint32_t i) {
-    const RetainedNode& n = nodes[i];
-    const unsigned bits = noted_order_bits(n, notes[i]);
-    layering |= bits & kLayeringBit;
-    on_top |= bits & kOnTopBit;
-    z_order |= bits & kZOrderBit;
-    sticky |= bits & kStickyBit;
-    if (pre_order) pre_order = follows_in_pre_order(nodes, i);
+    note_order(nodes, i, notes[i], bits, pre_order);
   }
 
   void note_range(std::span<const RetainedNode> nodes, std::uint32_t from, std::uint32_t to) {
@@ -282,9 +283,7 @@ struct OrderBits {
       note(nodes, i);
   }
 
-  [[nodiscard]] OrderFeatures features() const {
-    return features_of_bits(layering | on_top | z_order | sticky, pre_order);
-  }
+  [[nodiscard]] OrderFeatures features() const { return features_of_bits(bits, pre_order); }
 };
 
 // One pass over the nodes finds both, each node read once while it is in
@@ -354,10 +353,8 @@ OrderFill::OrderFill(PaintPassState& pass, std::uint64_t commit, std::size_t cou
 }
 
 void OrderFill::add(std::span<const RetainedNode> nodes, std::uint32_t i) {
-  const RetainedNode& n = nodes[i];
-  bits_ |= noted_order_bits(n, notes_[i]);
-  if (pre_order_) pre_order_ = follows_in_pre_order(nodes, i);
-  if (!keys_.empty()) keys_[i] = node_check_key(n, i);
+  note_order(nodes, i, notes_[i], bits_, pre_order_);
+  if (!keys_.empty()) keys_[i] = node_check_key(nodes[i], i);
 }
 
 void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::uint32_t> flying,

@@ -76,14 +76,14 @@ class OrderFill {
   void add(std::span<const RetainedNode> nodes, std::uint32_t i);
 
   [[nodiscard]] std::size_t count() const { return notes_.size(); }
-  [[nodiscard]] std::uint8_t bits() const { return bits_; }
+  [[nodiscard]] unsigned bits() const { return bits_; }
   [[nodiscard]] bool pre_order() const { return pre_order_; }
 
  private:
   std::span<OrderNote> notes_;
   // Empty when the keep decision will check no key.
   std::span<NodeCheckKey> keys_;
-  std::uint8_t bits_ = 0;
+  unsigned bits_ = 0;
   bool pre_order_ = true;
 };
 
