@@ -28,8 +28,6 @@ constexpr std::uint32_t kModeMask = 0x7u << kModeShift;
 // there is stale and unread.
 constexpr std::uint32_t kFinalRest = 1u << 26;
 constexpr int kFinalKindShift = 30;
-constexpr int kSlotCount = 9;
-static_assert(kInlineSlots + std::tuple_size_v<decltype(CacheExtra::slots)> == kSlotCount);
 
 std::uint32_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
@@ -93,7 +91,7 @@ void set_referenced(LayoutNode& c, int slot, bool on) {
 }
 
 int slots_in_use(const LayoutNode& c) {
-  return c.cache_extra ? kSlotCount : kInlineSlots;
+  return c.cache_extra ? kCacheSlots : kInlineSlots;
 }
 
 // The valid slots, one bit each: lookups visit only these, in slot order,
@@ -200,7 +198,7 @@ void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput&
   int cursor = static_cast<int>((c.cache_flags & kCursorMask) >> kCursorShift);
   while (slot_referenced(c, cursor)) {
     set_referenced(c, cursor, false);
-    cursor = cursor == kSlotCount - 1 ? 0 : cursor + 1;
+    cursor = cursor == kCacheSlots - 1 ? 0 : cursor + 1;
   }
   // A text leaf in a flex column is asked under three keys (its content
   // size, at a known height, at the width its container gives it): the
@@ -212,7 +210,7 @@ void store_size(LayoutNode& c, const LayoutRequest& request, const LayoutOutput&
   set_slot_kind(c, cursor, kind);
   c.cache_flags |= 1u << cursor;
   set_referenced(c, cursor, true);
-  int next = cursor == kSlotCount - 1 ? 0 : cursor + 1;
+  int next = cursor == kCacheSlots - 1 ? 0 : cursor + 1;
   c.cache_flags =
       (c.cache_flags & ~kCursorMask) | (static_cast<std::uint32_t>(next) << kCursorShift);
 }
@@ -271,7 +269,7 @@ std::optional<LayoutRequest> request_of_keys(std::uint64_t size_key, std::uint64
 std::optional<std::vector<LayoutRequest>> cached_requests(const LayoutNode& c) {
   // The cursor reaches the last slot only on its way round, after which a
   // store may have taken a slot that held an answer.
-  if (c.cache_extra && slot_valid(c, kSlotCount - 1)) return std::nullopt;
+  if (c.cache_extra && slot_valid(c, kCacheSlots - 1)) return std::nullopt;
   std::vector<LayoutRequest> requests;
   for (int i = 0; i < slots_in_use(c); ++i) {
     if (!slot_valid(c, i)) continue;

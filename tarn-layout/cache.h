@@ -16,7 +16,9 @@ struct CacheSlot {
   float height = 0.0f;
 };
 
-// Measurement slots held inline: as many as a text leaf is usually asked.
+// Measurement slots a node's cache holds in all, and those of them held
+// inline: as many as a text leaf is usually asked.
+inline constexpr int kCacheSlots = 9;
 inline constexpr int kInlineSlots = 3;
 
 // The inline part of a node's cache: the first measurement slots and the
@@ -43,8 +45,10 @@ struct CacheFinalRest {
 // Made on first need: the slots past the inline ones and the final
 // output's rest.
 struct CacheExtra {
-  std::optional<CacheFinalRest> final_rest;  // none: "empty"
-  std::array<CacheSlot, 9 - kInlineSlots> slots;
+  // Read only while the node's cache flags say the final output has a
+  // rest: a plain output stored later leaves it stale.
+  std::optional<CacheFinalRest> final_rest;
+  std::array<CacheSlot, kCacheSlots - kInlineSlots> slots;
   std::uint16_t slot_kinds = 0;  // two bits per slot past the inline ones, from bit 0
 };
 

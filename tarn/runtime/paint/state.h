@@ -66,8 +66,9 @@ void compute_paint_order(std::span<const OrderNode> nodes, std::span<const std::
 // first commit's walk, which passes every node of a list that becomes the
 // tree's as it stands while the node's first two lines are in cache: the
 // notes, check keys and features the pass would find, without the pass
-// reading the nodes again. It writes into the pass's notes and the keep's
-// key room, which only `sync_state` sizes.
+// reading the nodes again. It sizes and writes the pass's notes and the
+// keep's key room, which nothing else resizes before `sync_state` reads
+// them.
 class OrderFill {
  public:
   // Room for `count` nodes of the tree the commit `commit` applies.
