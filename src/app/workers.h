@@ -6,6 +6,7 @@
 // review's audio and clip workers wake the event loop; the others' results
 // wait for the next update.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,12 @@ inline constexpr std::size_t kHistoryPageSize = 20;
 // Starts `body` on a detached thread; a thread the system refuses stops
 // the program with "failed to spawn thread".
 void spawn_worker(std::move_only_function<void()> body);
+
+// Waits until every worker started by spawn_worker has ended, for at most
+// `limit`; false when one still runs. A worker reads the user's folders
+// from the environment as it goes, so whoever changes that environment
+// under running workers (the tests' private home) waits here first.
+bool wait_for_workers(std::chrono::milliseconds limit);
 
 // Makes a click on a notification bring the main window to the front,
 // replacing any handler installed before.
