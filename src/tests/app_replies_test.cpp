@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "src/tests/app_fixture.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_watcher.h"
@@ -58,7 +60,7 @@ TEST_F(RepliesTest, FailuresNameWhatFailed) {
   }
 }
 
-TEST_F(RepliesTest, AHugeRecorderErrorIsCutForTheNoticeAndPrintedWhole) {
+TEST_F(RepliesTest, AHugeRecorderErrorIsCutAndEscapedAndPrintedOnce) {
   // 8 MB that start with a bidi override and a terminal control.
   std::string error = "Cannot start recording: ";
   std::string huge = "\u202e\x1b[2J" + std::string(8 << 20, 'x');
@@ -70,17 +72,31 @@ TEST_F(RepliesTest, AHugeRecorderErrorIsCutForTheNoticeAndPrintedWhole) {
   std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(state.notice);
   EXPECT_TRUE(state.notice->is_error);
-  std::string expected = error + "\u202e\x1b[2J" + std::string(999 - error.size() - 5, 'x');
-  EXPECT_EQ(state.notice->text, expected + "\u2026");
-  EXPECT_EQ(printed.size(), error.size() + (8u << 20) + 8 + 13 + 1);
-  EXPECT_TRUE(printed.starts_with(error + "\\u202e\\x1b[2J")) << printed.substr(0, 80);
-  EXPECT_TRUE(printed.ends_with("\u00e9\u00e9\n"));
+  // The line shows the override and the control as escapes, never acting.
+  const std::string escaped_start = error + "\\u202e\\x1b[2J";
+  EXPECT_EQ(state.notice->text,
+            escaped_start + std::string(999 - escaped_start.size(), 'x') + "\u2026");
+  EXPECT_EQ(printed, escaped_start + std::string(8000 - 1 - error.size() - 5, 'x') + "\u2026\n");
 
-  // A text within the bound is shown whole and printed nowhere.
+  // The same failure again, as a recorder polled every second gives it:
+  // a count, not the text.
+  for (const char* count : {"2", "3"}) {
+    ::testing::internal::CaptureStderr();
+    apply(state, DaemonOp::StartRecording, base::err(huge));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              fmt::format("the text above again ({} times)\n", count));
+  }
+  // Another long text is printed again.
   ::testing::internal::CaptureStderr();
-  apply(state, DaemonOp::StartRecording, base::err(std::string(900, 'y')));
+  apply(state, DaemonOp::StartRecording, base::err(std::string(5000, 'z')));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().size(), error.size() + 5000 + 1);
+
+  // A text within the bound is shown whole and printed nowhere; a bidi mark
+  // in it is escaped on the line too.
+  ::testing::internal::CaptureStderr();
+  apply(state, DaemonOp::StartRecording, base::err("\u200f" + std::string(900, 'y')));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(state.notice->text, error + std::string(900, 'y'));
+  EXPECT_EQ(state.notice->text, error + "\\u200f" + std::string(900, 'y'));
 }
 
 TEST_F(RepliesTest, Successes) {
