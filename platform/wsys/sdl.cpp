@@ -70,6 +70,21 @@ Atom xsettings_selection(Display* display) {
   return XInternAtom(display, name.c_str(), False);
 }
 
+bool hidden_by_window_manager(Display* display, ::Window window);
+
+// Whether the window is on screen: mapped, and not minimised or otherwise
+// hidden by the window manager. A window manager may leave a window it
+// hid, or one that was unmapped, named active.
+bool shown_on_x(Display* display, ::Window window) {
+  auto* previous = XSetErrorHandler(ignore_x_error);
+  XWindowAttributes attributes{};
+  const Status read = XGetWindowAttributes(display, window, &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return read != 0 && attributes.map_state == IsViewable &&
+         !hidden_by_window_manager(display, window);
+}
+
 // The desktop settings SDL has no call for, read from the root window and
 // the XSETTINGS manager over a connection of our own.
 class DesktopSettings {
@@ -96,13 +111,13 @@ class DesktopSettings {
 
   // The process owning the window the window manager marks active: the
   // root's _NET_ACTIVE_WINDOW, then that window's _NET_WM_PID. None
-  // without a window manager, an active window or its pid.
+  // without a window manager, an active window that is shown or its pid.
   std::optional<std::uint32_t> active_window_pid() {
     if (display_ == nullptr) return std::nullopt;
     const auto active = read_property(display_, DefaultRootWindow(display_),
                                       XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
     const std::optional<std::uint64_t> window = active ? active_window_from(*active) : std::nullopt;
-    if (!window) return std::nullopt;
+    if (!window || !shown_on_x(display_, static_cast<::Window>(*window))) return std::nullopt;
     const auto pid = read_property(display_, static_cast<::Window>(*window),
                                    XInternAtom(display_, "_NET_WM_PID", False));
     return pid ? wm_pid_from(*pid) : std::nullopt;

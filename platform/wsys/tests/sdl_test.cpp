@@ -413,23 +413,34 @@ TEST(SdlLoop, UnreadableSettingsGiveNoThemeUntilGoodOnes) {
 }
 
 // Without a window manager nothing is active; once the root names our
-// window, the window's _NET_WM_PID names this process.
-TEST(SdlLoop, TheActiveWindowNamesItsProcess) {
+// window and it is shown, the window's _NET_WM_PID names this process. A
+// window named active while unmapped or minimised is not in front.
+TEST(SdlLoop, TheActiveWindowNamesItsProcessWhileItIsShown) {
   auto server = testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();
-  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  testing::Xvfb& x = **server;
+  const testing::ScopedEnv display("DISPLAY", x.display());
   auto loop = wsys::make_sdl_loop();
   ASSERT_TRUE(loop) << loop.error();
   wsys::WindowAttributes attributes;
   attributes.title = "wsys front";
+  attributes.visible = false;
   attributes.inner_size = {64.0, 32.0, true};
-  ASSERT_TRUE((*loop)->create_window(attributes));
-  auto found = (*server)->find_window("wsys front");
+  auto id = (*loop)->create_window(attributes);
+  ASSERT_TRUE(id) << id.error();
+  auto found = x.find_window("wsys front");
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
-  (*server)->set_active_window(*found);
+  x.set_active_window(*found);
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt) << "not mapped";
+  (*loop)->set_visible(*id, true);
+  ASSERT_TRUE(x.wait_mapped(*found));
   EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
-  (*server)->set_active_window(0);
+  x.set_hidden_state(*found, true);
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt) << "minimised";
+  x.set_hidden_state(*found, false);
+  EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
+  x.set_active_window(0);
   EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
 }
 
