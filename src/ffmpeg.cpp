@@ -190,6 +190,21 @@ std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& 
   return labels;
 }
 
+namespace {
+
+// FFmpeg tells a full disk or a folder it may not write to on every line
+// it failed to write (once per packet): the player gets one sentence.
+std::string clip_failure_text(std::string ffmpeg_error) {
+  if (ffmpeg_error.find("No space left on device") != std::string::npos)
+    return "No space left on the disk for the clip";
+  if (ffmpeg_error.find("Read-only file system") != std::string::npos ||
+      ffmpeg_error.find("Permission denied") != std::string::npos)
+    return "The clips folder is read-only";
+  return ffmpeg_error;
+}
+
+}  // namespace
+
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
                                    std::string_view title,
                                    const std::vector<std::uint32_t>& tracks) {
@@ -220,7 +235,9 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
   }
   args.insert(args.end(),
               {"-c:v", "libx264", "-crf", "18", "-preset", "fast", "-c:a", "aac", "-b:a", "128k"});
-  return TRY(run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier)).native();
+  auto cut = run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier);
+  if (!cut) return base::err(clip_failure_text(cut.error()));
+  return cut->native();
 }
 
 base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& video,

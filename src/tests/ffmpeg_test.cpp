@@ -193,6 +193,37 @@ TEST_F(FfmpegTest, RunsSucceedOnlyWithExitCodeZeroAndAFile) {
   EXPECT_EQ(folder_names(out.parent_path()), (std::vector<std::string>{"result.m4a"}));
 }
 
+// A full disk and a folder FFmpeg may not write to fail on every packet;
+// the export says so in one sentence and leaves nothing behind.
+TEST_F(FfmpegTest, AFullDiskAndAReadOnlyFolderGiveOneSentenceEach) {
+  struct Case {
+    std::string failure;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Error writing trailer of $out: No space left on device",
+       "No space left on the disk for the clip"},
+      {"$out: Read-only file system", "The clips folder is read-only"},
+      {"Could not open $out: Permission denied", "The clips folder is read-only"},
+      {"Invalid data found when processing input",
+       "[error] Invalid data found when processing input"},
+  };
+  std::string video = (home_ / "game.mp4").native();
+  std::ofstream(video) << "video";
+  for (const Case& c : cases) {
+    const std::string line = "echo \"[error] " + c.failure + "\" >&2; ";
+    const int repeats = c.message.starts_with("[error]") ? 1 : 60;
+    fake_ffmpeg(
+        "[ \"$1\" = -version ] && exit 0; for a; do out=$a; done; echo data > \"$out\"; "
+        "i=0; while [ $i -lt " +
+        std::to_string(repeats) + " ]; do " + line + "i=$((i+1)); done; exit 1");
+    auto clip = cut_clip(video, 0, 1, "x", {});
+    ASSERT_FALSE(clip) << c.message;
+    EXPECT_EQ(clip.error(), c.message);
+    EXPECT_TRUE(!fs::exists(clips_) || folder_names(clips_).empty()) << c.message;
+  }
+}
+
 TEST_F(FfmpegTest, PassesTheArgumentsAsTheyAre) {
   fake_ffmpeg("printf '%s\\n' \"$@\" > \"$0.args\"; for a; do out=$a; done; echo x > \"$out\"");
   std::string video = (home_ / "my game; rm -rf x.mp4").native();
