@@ -191,8 +191,7 @@ std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& 
 }
 
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
-                                   std::string_view title,
-                                   const std::vector<std::uint32_t>& tracks) {
+                                   std::string_view title, const ClipTracks& tracks) {
   TRY(ensure_ffmpeg());
   std::error_code error;
   if (!fs::exists(fs::status(video, error))) return base::err("video file not found: " + video);
@@ -208,12 +207,14 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
 
   std::vector<std::string> args = {
       "-y", "-ss", seconds_text(start), "-i", input_file(video), "-t", seconds_text(length)};
-  if (tracks.size() >= 2) {
-    std::string filter = join(collect_track_inputs(tracks), "");
-    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks.size());
+  if (!tracks) {
+    // Nothing to choose from: FFmpeg keeps the recording's own sound.
+  } else if (tracks->size() >= 2) {
+    std::string filter = join(collect_track_inputs(*tracks), "");
+    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks->size());
     args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", "[out]"});
-  } else if (tracks.size() == 1) {
-    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks[0])});
+  } else if (tracks->size() == 1) {
+    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks->front())});
   } else {
     // Every track switched off: no sound, rather than FFmpeg's own pick.
     args.insert(args.end(), {"-map", "0:v", "-an"});

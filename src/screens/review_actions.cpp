@@ -192,10 +192,13 @@ void review_toggle_track(AppState& state, std::size_t index) {
 
 void start_clip_export(AppState& state, std::string video, std::string title, double start,
                        double end) {
+  // A recording with fewer than two listed tracks gets no track players:
+  // its clip keeps the recording's own sound.
+  ClipTracks tracks;
+  if (!state.review.tracks.empty()) tracks = selected_track_numbers(state.review.tracks);
   auto [sender, receiver] = base::channel<ClipExportResult>();
-  spawn_worker([sender = std::move(sender), video = std::move(video),
-                tracks = selected_track_numbers(state.review.tracks), title = std::move(title),
-                start, end, wake = state.waker]() mutable {
+  spawn_worker([sender = std::move(sender), video = std::move(video), tracks = std::move(tracks),
+                title = std::move(title), start, end, wake = state.waker]() mutable {
     clip_export_main(std::move(sender), std::move(video), std::move(tracks), std::move(title),
                      start, end, std::move(wake));
   });
