@@ -224,6 +224,24 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
   return TRY(run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier)).native();
 }
 
+std::string review_audio_key(const std::optional<std::string>& video_file, const fs::path& video) {
+  if (video_file) return *video_file;
+  return video.filename().string();
+}
+
+base::Result<void> remove_review_audio(std::string_view key) {
+  std::string name = safe_file_name(key);
+  // "", "." and ".." would name the cache itself or its parent.
+  if (name.empty() || name == "." || name == "..") return {};
+  fs::path folder = audio_cache_dir() / name;
+  std::lock_guard lock(review_audio_lock);
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (error)
+    return base::err(fmt::format("could not delete {}: {}", folder.native(), error.message()));
+  return {};
+}
+
 base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& video,
                                                          std::string_view key,
                                                          std::uint32_t track_count) {

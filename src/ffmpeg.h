@@ -51,6 +51,15 @@ using ClipTracks = std::optional<std::vector<std::uint32_t>>;
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
                                    std::string_view title, const ClipTracks& tracks);
 
+// The audio cache's name for a recording's tracks: its video file name as
+// the timeline gives it, else the found video's.
+std::string review_audio_key(const std::optional<std::string>& video_file,
+                             const std::filesystem::path& video);
+
+// Removes the recording's extracted tracks from the audio cache; a key
+// that names no folder of its own removes nothing.
+base::Result<void> remove_review_audio(std::string_view key);
+
 // Each audio track of the video as its own file in the audio cache, reusing
 // files not older than the video; one path per track in order.
 base::Result<std::vector<std::filesystem::path>> prepare_review_audio(const std::string& video,
