@@ -125,6 +125,8 @@ class Worker {
   std::optional<Connection> a11y_;
   std::vector<os::bus::Slot> a11y_slots_;
   bool status_dirty_ = true;
+  // A session bus that would not open is reported once.
+  bool session_failed_ = false;
   bool status_on_ = false;
   ServiceState state_;
   std::map<std::uint32_t, WindowHooks> hooks_;
@@ -133,7 +135,9 @@ class Worker {
 void Worker::open_session() {
   auto bus = Connection::open(os::bus::BusKind::Session);
   if (!bus) {
-    log_failure(fmt::format("session bus: {}", bus.error()));
+    if (!std::exchange(session_failed_, true)) {
+      log_failure(fmt::format("session bus: {}", bus.error()));
+    }
     return;
   }
   auto mark = [this](Message&) { status_dirty_ = true; };
