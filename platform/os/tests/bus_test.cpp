@@ -158,6 +158,39 @@ TEST(Bus, OpensTheBusTheEnvironmentNames) {
   EXPECT_TRUE(Connection::open(BusKind::System));
 }
 
+// The bus starts only what the test put in its service folder: a service
+// the machine installed (a notification server, a desktop portal) is
+// unknown to it, and a named one is started on demand.
+TEST(Bus, StartsOnlyTheServicesTheTestNames) {
+  testing::PrivateBus bus(std::vector<testing::BusService>{{"test.Named", "/bin/false"}});
+  auto connection = Connection::open_address(bus.address());
+  ASSERT_TRUE(connection);
+  auto list = connection->new_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "ListActivatableNames");
+  auto names = connection->call(*list);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(names->read_strings().value_or(std::vector<std::string>{}),
+            (std::vector<std::string>{"org.freedesktop.DBus", "test.Named"}));
+
+  const struct {
+    const char* name;
+    const char* error;
+  } starts[] = {
+      {"org.freedesktop.Notifications", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"org.freedesktop.portal.Desktop", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"org.a11y.Bus", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"test.Named", "org.freedesktop.DBus.Error.Spawn.ChildExited: "},
+  };
+  for (const auto& start : starts) {
+    auto call = connection->new_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "StartServiceByName");
+    call->string(start.name).u32(0);
+    auto reply = connection->call(*call);
+    ASSERT_FALSE(reply) << start.name;
+    EXPECT_TRUE(reply.error().starts_with(start.error)) << start.name << ": " << reply.error();
+  }
+}
+
 TEST(Bus, ASignalReachesItsMatchAndTheWakerEndsAWait) {
   testing::PrivateBus bus;
   auto peer = echo_peer(bus);
