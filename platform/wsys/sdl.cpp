@@ -24,6 +24,7 @@
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
+#include "platform/wsys/x_dispatch.h"
 #include "platform/wsys/x_settings.h"
 
 namespace wsys {
@@ -421,7 +422,7 @@ SDL_HitTestResult sdl_hit(FrameHit hit) {
 
 SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data);
 
-class SdlLoop final : public EventLoop {
+class SdlLoop final : public EventLoop, private XEventReader {
  public:
   explicit SdlLoop(std::uint32_t user_type)
       : user_type_(user_type), queue_(std::make_shared<UserQueue>([user_type] {
@@ -492,6 +493,9 @@ class SdlLoop final : public EventLoop {
   void set_ime_allowed(WindowId id, bool allowed) override;
   void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
+  [[nodiscard]] bool reachable_by_assistive_technology(WindowId id) override {
+    return find(id) != nullptr;
+  }
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override {
     if (find(id) != nullptr) cursors_->show_system(cursor);
@@ -522,7 +526,7 @@ class SdlLoop final : public EventLoop {
   // The XSETTINGS manager's window is watched the same way, and a new
   // manager replaces it.
   void watch_settings_owner();
-  void dispatch_x11(LoopHandler& handler, const XEvent& event);
+  void read_x_event(const XEvent& event, LoopHandler& handler) override;
   void scale_changed(LoopHandler& handler);
   void theme_changed(LoopHandler& handler);
   void send_to_every_window(LoopHandler& handler, const WindowEvent& event);
@@ -554,6 +558,8 @@ class SdlLoop final : public EventLoop {
   Atom xsettings_property_ = 0;
   ::Window settings_owner_ = 0;
   std::optional<SystemTheme> theme_;
+  // Everything that follows X events, in the order they see each one.
+  std::vector<XEventReader*> x_readers_{this};
   // Freed before SDL quits.
   std::optional<SdlCursors> cursors_{std::in_place};
 };
@@ -712,7 +718,7 @@ void SdlLoop::watch_settings_owner() {
 
 // A new `Xft.dpi` among the root's resources rescales every window; a new
 // theme among the desktop's settings repaints them.
-void SdlLoop::dispatch_x11(LoopHandler& handler, const XEvent& event) {
+void SdlLoop::read_x_event(const XEvent& event, LoopHandler& handler) {
   if (root_ == 0) return;
   switch (event.type) {
     case PropertyNotify:
@@ -1050,9 +1056,7 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
       break;
     }
     case SDL_SYSWMEVENT:
-      if (e.syswm.msg != nullptr && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        dispatch_x11(handler, e.syswm.msg->msg.x11.event);
-      }
+      dispatch_x11(e.syswm.msg, x_readers_, handler);
       break;
     case SDL_DROPFILE:
       if (e.drop.file != nullptr) {
@@ -1155,7 +1159,8 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
     loop_exists = false;
     return base::err(std::move(reason));
   }
-  // The root window's property changes come through it.
+  // Every X event of SDL's connection comes through it, for the loop's
+  // X event readers.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const std::uint32_t user_type = SDL_RegisterEvents(1);
   if (user_type == static_cast<std::uint32_t>(-1)) {
