@@ -228,17 +228,22 @@ struct XOcclusion::Server {
   xcb_window_t root = 0;
   OcclusionAtoms atoms;
   std::optional<int> saver_event;
+  // Known from the saver's notify after the first query.
+  bool saver_on = false;
   bool shape = false;
 
-  // The window's ancestor that is a child of the root: the window itself
-  // without a window manager, the manager's frame under a reparenting one.
-  std::optional<xcb_window_t> frame_of(xcb_window_t window) const;
-  // The window holding WM_STATE inside each frame, or the frame itself;
-  // found a level at a time for every frame together.
-  std::vector<xcb_window_t> clients_of(std::span<const xcb_window_t> frames) const;
-  std::vector<StackedWindow> stack_above(std::span<const xcb_window_t> above) const;
-  bool saver_on() const;
-  bool covered(xcb_window_t window, std::span<const ScreenRect> monitors) const;
+  // The window's ancestor that is a child of the root, from the window's
+  // parent: the window itself without a window manager, the manager's
+  // frame under a reparenting one.
+  std::optional<xcb_window_t> frame_of(xcb_window_t window, xcb_window_t parent) const;
+  // The window holding WM_STATE under each list of candidates, a level at
+  // a time for all lists together; none where there is none.
+  std::vector<std::optional<xcb_window_t>> clients_among(
+      std::vector<std::vector<xcb_window_t>> level) const;
+  std::vector<StackedWindow> stack_above(std::span<const xcb_window_t> above,
+                                         std::optional<std::uint32_t> current) const;
+  bool covered(xcb_window_t frame, std::span<const xcb_window_t> children,
+               std::optional<std::uint32_t> current, std::span<const ScreenRect> monitors) const;
 };
 
 XOcclusion::XOcclusion(_XDisplay* display) : server_(std::make_unique<Server>()) {
@@ -294,6 +299,9 @@ XOcclusion::XOcclusion(_XDisplay* display) : server_(std::make_unique<Server>())
   if (XScreenSaverQueryExtension(display, &event_base, &error_base) != 0) {
     s.saver_event = event_base + ScreenSaverNotify;
     XScreenSaverSelectInput(display, s.root, ScreenSaverNotifyMask);
+    // A failed query counts as the saver being off.
+    XScreenSaverInfo info{};
+    s.saver_on = XScreenSaverQueryInfo(display, s.root, &info) != 0 && info.state == ScreenSaverOn;
   }
   // Other programs' top-level windows are the root's children; what was
   // selected on the root before stays selected.
@@ -324,38 +332,33 @@ void XOcclusion::read_x_event(const XEvent& event, LoopHandler&) {
       break;
     }
     default:
-      stale_ = stale_ || (s.saver_event && event.type == *s.saver_event);
+      if (s.saver_event && event.type == *s.saver_event) {
+        const auto& notify = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+        server_->saver_on = notify.state == ScreenSaverOn || notify.state == ScreenSaverCycle;
+        stale_ = true;
+      }
       break;
   }
 }
 
-bool XOcclusion::Server::saver_on() const {
-  if (!saver_event) return false;
-  XScreenSaverInfo info{};
-  // A failed query counts as the saver being off.
-  return XScreenSaverQueryInfo(display, root, &info) != 0 && info.state == ScreenSaverOn;
-}
-
-std::optional<xcb_window_t> XOcclusion::Server::frame_of(xcb_window_t window) const {
+std::optional<xcb_window_t> XOcclusion::Server::frame_of(xcb_window_t window,
+                                                         xcb_window_t parent) const {
   // Window managers nest a client a few levels deep at most.
   for (int depth = 0; depth < 8; ++depth) {
+    if (parent == 0) return std::nullopt;
+    if (parent == root) return window;
+    window = parent;
     const auto tree =
         take_reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, window), xcb_query_tree_reply);
-    if (!tree || tree->parent == 0) return std::nullopt;
-    if (tree->parent == tree->root) return window;
-    window = tree->parent;
+    if (!tree) return std::nullopt;
+    parent = tree->parent;
   }
   return std::nullopt;
 }
 
-std::vector<xcb_window_t> XOcclusion::Server::clients_of(
-    std::span<const xcb_window_t> frames) const {
-  std::vector<xcb_window_t> clients(frames.begin(), frames.end());
-  // Each frame's candidates at the current level; a frame is done once
-  // one of them holds WM_STATE.
-  std::vector<std::vector<xcb_window_t>> level(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i)
-    level[i] = {frames[i]};
+std::vector<std::optional<xcb_window_t>> XOcclusion::Server::clients_among(
+    std::vector<std::vector<xcb_window_t>> level) const {
+  std::vector<std::optional<xcb_window_t>> clients(level.size());
   for (int depth = 0; depth < 3; ++depth) {
     std::vector<std::vector<xcb_get_property_cookie_t>> states(level.size());
     for (std::size_t i = 0; i < level.size(); ++i)
@@ -363,18 +366,14 @@ std::vector<xcb_window_t> XOcclusion::Server::clients_of(
         states[i].push_back(xcb_get_property(c, 0, w, atoms.wm_state, XCB_ATOM_ANY, 0, 0));
     bool open = false;
     for (std::size_t i = 0; i < level.size(); ++i) {
-      bool found = false;
       for (std::size_t k = 0; k < level[i].size(); ++k) {
         const PropertyReply state = property_reply(c, states[i][k]);
-        if (!found && state && state->type != XCB_ATOM_NONE) {
-          clients[i] = level[i][k];
-          found = true;
-        }
+        if (!clients[i] && state && state->type != XCB_ATOM_NONE) clients[i] = level[i][k];
       }
-      if (found) level[i].clear();
+      if (clients[i]) level[i].clear();
       open = open || !level[i].empty();
     }
-    if (!open) break;
+    if (!open || depth == 2) break;
     std::vector<std::vector<xcb_query_tree_cookie_t>> trees(level.size());
     for (std::size_t i = 0; i < level.size(); ++i)
       for (const xcb_window_t w : level[i])
@@ -392,35 +391,70 @@ std::vector<xcb_window_t> XOcclusion::Server::clients_of(
   return clients;
 }
 
+namespace {
+
+// The properties the walk reads of a client.
+struct ClientCookies {
+  xcb_get_property_cookie_t type, opacity, desktop, state;
+};
+
+ClientCookies ask_client(xcb_connection_t* c, xcb_window_t client, const OcclusionAtoms& atoms) {
+  return {ask_property(c, client, atoms.net_wm_window_type),
+          ask_property(c, client, atoms.net_wm_window_opacity),
+          ask_property(c, client, atoms.net_wm_desktop),
+          ask_property(c, client, atoms.net_wm_state)};
+}
+
+void read_client(xcb_connection_t* c, const ClientCookies& cookies, const OcclusionAtoms& atoms,
+                 std::optional<std::uint32_t> current, StackedWindow& w) {
+  const PropertyReply type = property_reply(c, cookies.type);
+  const PropertyReply opacity = property_reply(c, cookies.opacity);
+  const PropertyReply desktop = property_reply(c, cookies.desktop);
+  const PropertyReply state = property_reply(c, cookies.state);
+  w.role = window_type_role(value_of(type), atoms);
+  w.opacity = property_cardinal(value_of(opacity)).value_or(kOpaque);
+  const NetWmState wm = net_wm_state(value_of(state), atoms);
+  const std::optional<std::uint32_t> on = property_cardinal(value_of(desktop));
+  w.elsewhere = wm.hidden || (on && current && *on != kAllDesktops && *on != *current);
+  w.maximised = wm.maximised;
+}
+
+std::optional<ScreenRect> bounds_of(const XcbReply<xcb_get_geometry_reply_t>& geometry) {
+  if (!geometry) return std::nullopt;
+  return ScreenRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                    geometry->height + 2 * geometry->border_width};
+}
+
+}  // namespace
+
+// Everything of every window above is asked in one go, its properties as
+// if it were the client; only the frames of a reparenting manager need
+// their client found and asked after.
 std::vector<StackedWindow> XOcclusion::Server::stack_above(
-    std::span<const xcb_window_t> above) const {
+    std::span<const xcb_window_t> above, std::optional<std::uint32_t> current) const {
   struct Asked {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     std::optional<xcb_shape_get_rectangles_cookie_t> shape;
+    xcb_get_property_cookie_t wm_state;
+    xcb_query_tree_cookie_t tree;
+    ClientCookies own;
   };
   std::vector<Asked> asked;
   asked.reserve(above.size());
   for (const xcb_window_t w : above) {
-    Asked a{xcb_get_window_attributes(c, w), xcb_get_geometry(c, w), std::nullopt};
+    Asked a{xcb_get_window_attributes(c, w),
+            xcb_get_geometry(c, w),
+            std::nullopt,
+            xcb_get_property(c, 0, w, atoms.wm_state, XCB_ATOM_ANY, 0, 0),
+            xcb_query_tree(c, w),
+            ask_client(c, w, atoms)};
     if (shape) a.shape = xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_BOUNDING);
     asked.push_back(a);
   }
-  const std::vector<xcb_window_t> clients = clients_of(above);
-  struct Properties {
-    xcb_get_property_cookie_t type, opacity, desktop, state;
-  };
-  std::vector<Properties> properties;
-  properties.reserve(clients.size());
-  for (const xcb_window_t client : clients) {
-    properties.push_back({ask_property(c, client, atoms.net_wm_window_type),
-                          ask_property(c, client, atoms.net_wm_window_opacity),
-                          ask_property(c, client, atoms.net_wm_desktop),
-                          ask_property(c, client, atoms.net_wm_state)});
-  }
-  const auto current_cookie = ask_property(c, root, atoms.net_current_desktop);
-
   std::vector<StackedWindow> stack(above.size());
+  std::vector<std::size_t> framed;
+  std::vector<std::vector<xcb_window_t>> inside;
   for (std::size_t i = 0; i < above.size(); ++i) {
     StackedWindow& w = stack[i];
     w.frame = above[i];
@@ -438,52 +472,43 @@ std::vector<StackedWindow> XOcclusion::Server::stack_above(
       w.input_only = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
       w.override_redirect = attributes->override_redirect != 0;
     }
-    if (geometry) {
-      w.argb = geometry->depth == 32;
-      w.bounds = ScreenRect{geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
-                            geometry->height + 2 * geometry->border_width};
+    w.argb = geometry && geometry->depth == 32;
+    w.bounds = bounds_of(geometry);
+    const PropertyReply wm_state = property_reply(c, asked[i].wm_state);
+    std::vector<xcb_window_t> children =
+        children_of(take_reply<xcb_query_tree_reply_t>(c, asked[i].tree, xcb_query_tree_reply));
+    // Read in every case, so that no reply is left waiting.
+    read_client(c, asked[i].own, atoms, current, w);
+    if ((!wm_state || wm_state->type == XCB_ATOM_NONE) && !children.empty()) {
+      framed.push_back(i);
+      inside.push_back(std::move(children));
     }
   }
-  const std::optional<std::uint32_t> current =
-      property_cardinal(value_of(property_reply(c, current_cookie)));
-  for (std::size_t i = 0; i < above.size(); ++i) {
-    StackedWindow& w = stack[i];
-    const PropertyReply type = property_reply(c, properties[i].type);
-    const PropertyReply opacity = property_reply(c, properties[i].opacity);
-    const PropertyReply desktop = property_reply(c, properties[i].desktop);
-    const PropertyReply state = property_reply(c, properties[i].state);
-    w.role = window_type_role(value_of(type), atoms);
-    w.opacity = property_cardinal(value_of(opacity)).value_or(kOpaque);
-    const NetWmState wm = net_wm_state(value_of(state), atoms);
-    const std::optional<std::uint32_t> on = property_cardinal(value_of(desktop));
-    w.elsewhere = wm.hidden || (on && current && *on != kAllDesktops && *on != *current);
-    w.maximised = wm.maximised;
-  }
+  if (framed.empty()) return stack;
+  const std::vector<std::optional<xcb_window_t>> clients = clients_among(std::move(inside));
+  std::vector<std::optional<ClientCookies>> cookies(framed.size());
+  for (std::size_t k = 0; k < framed.size(); ++k)
+    if (clients[k]) cookies[k] = ask_client(c, *clients[k], atoms);
+  for (std::size_t k = 0; k < framed.size(); ++k)
+    if (cookies[k]) read_client(c, *cookies[k], atoms, current, stack[framed[k]]);
   return stack;
 }
 
-bool XOcclusion::Server::covered(xcb_window_t window, std::span<const ScreenRect> monitors) const {
-  const auto tree_cookie = xcb_query_tree(c, root);
-  const std::optional<xcb_window_t> frame = frame_of(window);
-  const std::vector<xcb_window_t> children =
-      children_of(take_reply<xcb_query_tree_reply_t>(c, tree_cookie, xcb_query_tree_reply));
-  if (!frame) return false;
-  const auto at = std::ranges::find(children, *frame);
+bool XOcclusion::Server::covered(xcb_window_t frame, std::span<const xcb_window_t> children,
+                                 std::optional<std::uint32_t> current,
+                                 std::span<const ScreenRect> monitors) const {
+  const auto at = std::ranges::find(children, frame);
   if (at == children.end()) return false;
   // The server lists the bottom first: the walk goes from the top down.
   std::vector<xcb_window_t> above(children.rbegin(), std::make_reverse_iterator(at + 1));
-  const auto own_cookie = xcb_get_geometry(c, *frame);
-  std::vector<StackedWindow> stack = stack_above(above);
-  const auto own = take_reply<xcb_get_geometry_reply_t>(c, own_cookie, xcb_get_geometry_reply);
-  std::optional<ScreenRect> bounds;
-  if (own) {
-    bounds = ScreenRect{own->x, own->y, own->width + 2 * own->border_width,
-                        own->height + 2 * own->border_width};
-  }
+  const auto own_cookie = xcb_get_geometry(c, frame);
+  std::vector<StackedWindow> stack = stack_above(above, current);
+  const std::optional<ScreenRect> bounds =
+      bounds_of(take_reply<xcb_get_geometry_reply_t>(c, own_cookie, xcb_get_geometry_reply));
   StackedWindow own_entry;
-  own_entry.frame = *frame;
+  own_entry.frame = frame;
   stack.push_back(own_entry);
-  return window_covered(monitors, stack, *frame, bounds);
+  return window_covered(monitors, stack, frame, bounds);
 }
 
 bool XOcclusion::window_hidden(std::uint32_t window, std::span<const Monitor> monitors) {
@@ -497,13 +522,15 @@ bool XOcclusion::window_hidden(std::uint32_t window, std::span<const Monitor> mo
 
 bool XOcclusion::ask_hidden(std::uint32_t window, std::span<const Monitor> monitors) {
   Server& s = *server_;
-  if (s.saver_on()) return true;
+  if (s.saver_on) return true;
   const auto attributes_cookie = xcb_get_window_attributes(s.c, window);
   const auto wm_state_cookie = ask_property(s.c, window, s.atoms.wm_state);
   const auto state_cookie = ask_property(s.c, window, s.atoms.net_wm_state);
   const auto desktop_cookie = ask_property(s.c, window, s.atoms.net_wm_desktop);
   const auto current_cookie = ask_property(s.c, s.root, s.atoms.net_current_desktop);
   const auto root_cookie = xcb_get_geometry(s.c, s.root);
+  const auto stack_cookie = xcb_query_tree(s.c, s.root);
+  const auto own_tree_cookie = xcb_query_tree(s.c, window);
   const auto attributes = take_reply<xcb_get_window_attributes_reply_t>(
       s.c, attributes_cookie, xcb_get_window_attributes_reply);
   const PropertyReply wm_state = property_reply(s.c, wm_state_cookie);
@@ -511,6 +538,10 @@ bool XOcclusion::ask_hidden(std::uint32_t window, std::span<const Monitor> monit
   const PropertyReply desktop = property_reply(s.c, desktop_cookie);
   const PropertyReply current = property_reply(s.c, current_cookie);
   const auto root = take_reply<xcb_get_geometry_reply_t>(s.c, root_cookie, xcb_get_geometry_reply);
+  const std::vector<xcb_window_t> children =
+      children_of(take_reply<xcb_query_tree_reply_t>(s.c, stack_cookie, xcb_query_tree_reply));
+  const auto own_tree =
+      take_reply<xcb_query_tree_reply_t>(s.c, own_tree_cookie, xcb_query_tree_reply);
 
   if (wm_state_iconic(value_of(wm_state), s.atoms) || net_wm_state(value_of(state), s.atoms).hidden)
     return true;
@@ -525,7 +556,9 @@ bool XOcclusion::ask_hidden(std::uint32_t window, std::span<const Monitor> monit
   for (const Monitor& m : monitors)
     screens.push_back({m.x, m.y, m.width, m.height});
   if (screens.empty() && root) screens.push_back({0, 0, root->width, root->height});
-  return s.covered(window, screens);
+  const std::optional<xcb_window_t> frame =
+      own_tree ? s.frame_of(window, own_tree->parent) : std::nullopt;
+  return frame && s.covered(*frame, children, shown, screens);
 }
 
 }  // namespace wsys

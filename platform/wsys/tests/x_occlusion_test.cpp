@@ -253,17 +253,14 @@ TEST(XOcclusion, AShownWindowIsHiddenOnlyWhenNothingOfItCanBeSeen) {
   }
 }
 
-TEST(XOcclusion, TheScreenSaverMinimiseAndOtherDesktopsHideTheWindow) {
+// The screen saver is followed through its notify, with the loop running
+// (below).
+TEST(XOcclusion, MinimiseAndOtherDesktopsHideTheWindow) {
   RealWindow w;
   const std::string error = w.start();
   ASSERT_EQ(error, "");
   ASSERT_TRUE(w.show());
   testing::Xvfb& x = *w.server;
-  x.force_screen_saver(true);
-  EXPECT_TRUE(w.loop->is_covered(w.id)) << "the screen saver is on";
-  x.force_screen_saver(false);
-  EXPECT_FALSE(w.loop->is_covered(w.id));
-
   x.set_hidden_state(w.x_window, true);
   EXPECT_TRUE(w.loop->is_covered(w.id)) << "marked hidden";
   x.set_hidden_state(w.x_window, false);
@@ -278,7 +275,8 @@ TEST(XOcclusion, TheScreenSaverMinimiseAndOtherDesktopsHideTheWindow) {
   EXPECT_FALSE(w.loop->is_covered(w.id)) << "on the one shown";
 }
 
-// Running, the loop tells the window of each change itself.
+// Running, the loop tells the window of each change itself: covered,
+// uncovered, the screen saver on and off.
 TEST(XOcclusion, EachChangeReachesTheWindowAsAnEvent) {
   RealWindow w;
   const std::string error = w.start();
