@@ -191,8 +191,7 @@ std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& 
 }
 
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
-                                   std::string_view title,
-                                   const std::vector<std::uint32_t>& tracks) {
+                                   std::string_view title, const ClipTracks& tracks) {
   TRY(ensure_ffmpeg());
   std::error_code error;
   if (!fs::exists(fs::status(video, error))) return base::err("video file not found: " + video);
@@ -208,12 +207,14 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
 
   std::vector<std::string> args = {
       "-y", "-ss", seconds_text(start), "-i", input_file(video), "-t", seconds_text(length)};
-  if (tracks.size() >= 2) {
-    std::string filter = join(collect_track_inputs(tracks), "");
-    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks.size());
+  if (!tracks) {
+    // Nothing to choose from: FFmpeg keeps the recording's own sound.
+  } else if (tracks->size() >= 2) {
+    std::string filter = join(collect_track_inputs(*tracks), "");
+    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks->size());
     args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", "[out]"});
-  } else if (tracks.size() == 1) {
-    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks[0])});
+  } else if (tracks->size() == 1) {
+    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks->front())});
   } else {
     // Every track switched off: no sound, rather than FFmpeg's own pick.
     args.insert(args.end(), {"-map", "0:v", "-an"});
@@ -221,6 +222,24 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
   args.insert(args.end(),
               {"-c:v", "libx264", "-crf", "18", "-preset", "fast", "-c:a", "aac", "-b:a", "128k"});
   return TRY(run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier)).native();
+}
+
+std::string review_audio_key(const std::optional<std::string>& video_file, const fs::path& video) {
+  if (video_file) return *video_file;
+  return video.filename().string();
+}
+
+base::Result<void> remove_review_audio(std::string_view key) {
+  std::string name = safe_file_name(key);
+  // "", "." and ".." would name the cache itself or its parent.
+  if (name.empty() || name == "." || name == "..") return {};
+  fs::path folder = audio_cache_dir() / name;
+  std::lock_guard lock(review_audio_lock);
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (error)
+    return base::err(fmt::format("could not delete {}: {}", folder.native(), error.message()));
+  return {};
 }
 
 base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& video,

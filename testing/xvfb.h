@@ -90,6 +90,39 @@ class Xvfb {
   // A key by its X keysym name ("a", "Return", "Shift_L").
   void key(std::string_view keysym, bool down);
   void tap_key(std::string_view keysym);
+  // Taps `keysym` with the named modifier keys held ("Control_L",
+  // "Shift_L"), pressed in order and released in reverse.
+  void tap_chord(const std::vector<std::string_view>& modifiers, std::string_view keysym);
+  // Types UTF-8 text the way a person does on the server's keymap: each
+  // character's key is pressed at the shift level that gives it, with
+  // Shift and AltGr held around it as that level needs; a character the
+  // keymap lacks is put on a spare key for its press. Fails for text
+  // that is not UTF-8 or has a character no key can be given.
+  base::Result<void> type_text(std::string_view text);
+  // Two clicks `gap` apart, which a double-click time longer than `gap`
+  // takes for one double-click.
+  void double_click(std::uint32_t button, std::chrono::milliseconds gap);
+  // Presses button 1 where the pointer is, moves in `steps` even steps
+  // to (x, y) on the screen and releases there.
+  void drag_to(std::int32_t x, std::int32_t y, std::uint32_t steps = 8);
+
+  // The root window, whose pictures are the whole screen's.
+  [[nodiscard]] std::uint64_t root() const;
+  // Where the window's client area lies on the screen, and its size.
+  struct Geometry {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+  };
+  [[nodiscard]] std::optional<Geometry> geometry(std::uint64_t window);
+  // A 32-bit property's values, whatever its type (CARDINAL, WINDOW,
+  // ATOM); empty when the window has none.
+  [[nodiscard]] std::vector<long> property_values(std::uint64_t window, std::string_view property);
+  // An ATOM property's atoms by name, e.g. _NET_WM_STATE's states.
+  [[nodiscard]] std::vector<std::string> property_atoms(std::uint64_t window,
+                                                        std::string_view property);
 
   // The WM_DELETE_WINDOW a window manager sends when the user closes.
   void send_close(std::uint64_t window);

@@ -119,6 +119,9 @@ class EventLoop {
   virtual void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) = 0;
   // Whether key or mouse input waits to be delivered; it stays queued.
   [[nodiscard]] virtual bool input_pending() = 0;
+  // Whether the window is a real one of the desktop that assistive
+  // technology can reach; scripted windows are not.
+  [[nodiscard]] virtual bool reachable_by_assistive_technology(WindowId) { return false; }
 
   // The cursor the window shows while the pointer is over it.
   virtual void set_system_cursor(WindowId id, SystemCursor cursor) = 0;

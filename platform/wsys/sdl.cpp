@@ -369,6 +369,9 @@ class SdlLoop final : public EventLoop, private XEventReader {
   void set_ime_allowed(WindowId id, bool allowed) override;
   void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
+  [[nodiscard]] bool reachable_by_assistive_technology(WindowId id) override {
+    return find(id) != nullptr;
+  }
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override {
     if (find(id) != nullptr) cursors_->show_system(cursor);

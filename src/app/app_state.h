@@ -86,6 +86,9 @@ struct AppState {
   // Recorder link.
   Status status;
   bool connected = false;
+  // The recorder failed to answer: what the start-up asked of it (its
+  // settings, encoders and devices) is asked again when it comes.
+  bool recorder_away = false;
   DaemonClient daemon;
   std::optional<Settings> settings;
   Encoders encoders;

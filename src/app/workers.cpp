@@ -42,9 +42,8 @@ void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video
   if (wake) (*wake)();
 }
 
-void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
-                      std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end, std::optional<Waker> wake) {
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video, ClipTracks tracks,
+                      std::string title, double start, double end, std::optional<Waker> wake) {
   sender.send(cut_clip(video, start, end, title, tracks));
   if (wake) (*wake)();
 }

@@ -17,6 +17,7 @@
 #include "src/app/review_state.h"
 #include "src/clips.h"
 #include "src/daemon_client.h"
+#include "src/ffmpeg.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/game_summary.h"
 #include "src/live.h"
@@ -56,9 +57,8 @@ void install_toast_activation();
 void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::string recording_id);
 void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
                        std::string cache_key, std::uint32_t track_count, std::optional<Waker> wake);
-void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
-                      std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end, std::optional<Waker> wake);
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video, ClipTracks tracks,
+                      std::string title, double start, double end, std::optional<Waker> wake);
 void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,
                       std::filesystem::path output_folder, std::string container,
                       UtcDateTime start_time);

@@ -371,5 +371,71 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
   }
 }
 
+// The recorder link before the recorder exists, and after it came.
+class LateRecorderTest : public AppTest {
+ protected:
+  std::optional<::testing::FakeRecorder> recorder;
+
+  AppState connected_state() {
+    using namespace std::chrono_literals;
+    std::filesystem::create_directories(home / "app");
+    return AppState(DaemonClient::spawn(
+        false, DaemonLink{IpcConfig{home / "rd", 5s, 1ms}, DaemonLaunch{home / "app", 50ms, 1ms}}));
+  }
+};
+
+// Started before the recorder: the notice says why, and within the poll
+// after the recorder comes the notice clears and what the start-up asked
+// for is asked again.
+TEST_F(LateRecorderTest, ClearsTheNoticeAndIsAskedAgain) {
+  AppState state = connected_state();
+  // The start-up's requests, which nobody answers.
+  state.daemon.send(DaemonOp::GetSettings, CommandName::getSettings);
+  state.daemon.send(DaemonOp::GetStatus, CommandName::getStatus);
+  state.daemon.send(DaemonOp::GetEncoders, CommandName::getEncoders);
+  state.daemon.send(DaemonOp::GetAudioDevices, CommandName::getAudioDevices);
+  double clock = 0.0;
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.notice && state.notice->is_error; }, clock));
+  EXPECT_TRUE(state.notice->text.starts_with("cannot connect to daemon")) << state.notice->text;
+  EXPECT_FALSE(state.connected);
+
+  recorder.emplace(home / "rd");
+  recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(r, {{"status", "monitoring"}, {"is_recording", false}});
+  });
+  recorder->on("getSettings", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(r, Settings::defaults().to_value().value());
+  });
+  recorder->on("getEncoders", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(
+        r, {{"available", {{{"id", "x264"}, {"is_hardware", false}, {"available", true}}}},
+            {"current", "x264"}});
+  });
+  recorder->on("getAudioDevices", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(
+        r, {{"input_devices", {{{"id", "mic-1"}, {"name", "Desk mic"}, {"is_default", true}}}},
+            {"output_devices", json::Value::array()}});
+  });
+  clock += 1.0;
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.connected && !state.audio_devices.input_devices.empty(); }, clock))
+      << (state.notice ? state.notice->text : "");
+  EXPECT_FALSE(state.notice && state.notice->is_error) << state.notice->text;
+  EXPECT_EQ(state.audio_devices.input_devices[0].name, "Desk mic");
+  ASSERT_TRUE(update_until(
+      state, [&] { return !state.encoders.available.empty(); }, clock));
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.settings.has_value(); }, clock));
+  std::size_t encoders = 0;
+  std::size_t devices = 0;
+  for (const auto& r : recorder->requests()) {
+    encoders += r.command == "getEncoders";
+    devices += r.command == "getAudioDevices";
+  }
+  EXPECT_EQ(encoders, 1u);
+  EXPECT_EQ(devices, 1u);
+}
+
 }  // namespace
 }  // namespace morvex

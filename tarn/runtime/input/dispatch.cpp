@@ -1,5 +1,7 @@
 #include "tarn/runtime/input/dispatch.h"
 
+#include "tarn/runtime/input/a11y_delivery.h"
+
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
@@ -251,6 +253,11 @@ class Dispatcher {
     const bool had_ring = focus.focused_key && focus.ring != 0;
     focus_state_apply(focus, focus_command::SetRing{false});
     return {true, had_ring};
+  }
+
+  // An assistive request: its context always merges, whatever came of it.
+  Delivery operator()(input::A11yAction& e) {
+    return {true, deliver_a11y_action(in_, hooks_, e, cx_)};
   }
 
   Delivery operator()(input::Blur&) {

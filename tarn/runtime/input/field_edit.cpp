@@ -187,6 +187,13 @@ FocusedEdit insert_text_edit(std::string_view text) {
   });
 }
 
+FocusedEdit replace_all_edit(std::string_view text) {
+  return FocusedEdit([text = base::SecretText(base::utf8_lossy(text))](EditBuffer& b) {
+    b.set_selection(0, b.text.view().size());
+    return b.insert_text(text);
+  });
+}
+
 FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head) {
   return FocusedEdit([anchor, head](EditBuffer& b) {
     b.set_selection(b.display_to_text_offset(anchor), b.display_to_text_offset(head));

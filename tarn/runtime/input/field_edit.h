@@ -37,6 +37,8 @@ class FocusedEdit {
 // while the caller holds both.
 [[nodiscard]] FocusedEdit apply_key_edit(const KeyPress& key, const MeasuredText* laid_out);
 [[nodiscard]] FocusedEdit insert_text_edit(std::string_view text);
+// Selects the whole text, then inserts `text` over it.
+[[nodiscard]] FocusedEdit replace_all_edit(std::string_view text);
 // Both ends in displayed offsets, as pointers and accessibility see them.
 [[nodiscard]] FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head);
 [[nodiscard]] FocusedEdit commit_composition_edit();

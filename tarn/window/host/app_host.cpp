@@ -1,5 +1,7 @@
 #include "tarn/window/host/app_host.h"
 
+#include "platform/atspi/bridge.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -123,6 +125,7 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
 }
 
 AppHost::~AppHost() {
+  if (a11y_) remove_a11y_link(*a11y_);
   if (Runtime* runtime = hooks_->runtime_mut()) runtime->motion.clock_source = nullptr;
 }
 
@@ -481,6 +484,7 @@ void AppHost::focused(wsys::EventLoop& loop, bool gained) {
     if (!gained) (void)cancel_ime_composition(runtime);
   });
   ime_.window_focused = gained;
+  if (a11y_) atspi::Bridge::shared().window_active(a11y_->bridge_window, gained);
   if (!gained) sync_ime(loop, window_->id, ime_, std::nullopt);
   request_window_redraw(loop);
 }
@@ -906,6 +910,9 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
         apply_window_state(loop);
       }
       break;
+    case HostEventKind::AccessibilityAction:
+      accessibility_news(loop);
+      break;
     case HostEventKind::WaitSignalled:
       if (window_ && window_->pacing.swap_wait_registered) {
         window_->pacing.swap_wait_registered = false;
@@ -946,6 +953,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }
   }
+  a11y_turn_end(loop);
   return post_first_frame_work(loop);
 }
 

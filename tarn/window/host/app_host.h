@@ -21,6 +21,7 @@
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/native/cpu_frame.h"
+#include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_menu.h"
 #include "tarn/window/window_spec.h"
@@ -126,6 +127,11 @@ class AppHost final : public WindowHost {
   std::optional<Instant> host_step(wsys::EventLoop& loop, bool urgent, bool forced);
   // The one way the host asks for a redraw.
   void request_window_redraw(wsys::EventLoop& loop);
+  // Accessibility: the link to the bridge for a desktop window, what the
+  // bridge left in the inbox, and the tree update at the end of a turn.
+  void install_a11y(wsys::EventLoop& loop, wsys::WindowId id);
+  void accessibility_news(wsys::EventLoop& loop);
+  void a11y_turn_end(wsys::EventLoop& loop);
 
   // The step's operations, in the order `host_step` runs them.
   [[nodiscard]] Gate host_gate(GateContext& cx);
@@ -292,6 +298,8 @@ class AppHost final : public WindowHost {
   wsys::Proxy sender_;
   std::uint64_t slot_;
   std::optional<Window> window_;
+  // The window's link to the accessibility bridge, once it is made.
+  std::unique_ptr<A11yLink> a11y_;
   host::WindowState state_ = host::WindowState::Unshown;
   std::uint64_t hidden_order_ = 0;
   bool started_ = false;
