@@ -698,6 +698,44 @@ void Xvfb::ungrab_key(std::string_view keysym, bool control, bool alt) {
   XSync(d, False);
 }
 
+namespace {
+
+void ask_root(Display* d, ::Window window, const char* message, long value) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, message, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = value;
+  // Source indication 2: a pager.
+  event.xclient.data.l[1] = 2;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
+}
+
+}  // namespace
+
+void Xvfb::ask_desktops(std::uint32_t count) {
+  Display* d = connection_->display;
+  ask_root(d, DefaultRootWindow(d), "_NET_NUMBER_OF_DESKTOPS", count);
+}
+
+void Xvfb::ask_window_desktop(std::uint64_t window, std::uint32_t desktop) {
+  ask_root(connection_->display, window, "_NET_WM_DESKTOP", desktop);
+}
+
+void Xvfb::ask_activate(std::uint64_t window) {
+  // Source indication 2 (a pager) in the first item.
+  ask_root(connection_->display, window, "_NET_ACTIVE_WINDOW", 2);
+}
+
+void Xvfb::iconify(std::uint64_t window) {
+  Display* d = connection_->display;
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XSync(d, False);
+}
+
 std::size_t Xvfb::root_children() {
   Display* d = connection_->display;
   ::Window root = 0;

@@ -149,6 +149,14 @@ class Xvfb {
   // _NET_CURRENT_DESKTOP).
   void set_window_desktop(std::uint64_t window, std::uint32_t desktop);
   void set_current_desktop(std::uint32_t desktop);
+  // What a pager asks of a running window manager: a number of desktops,
+  // a window moved to one of them (client messages to the root), and a
+  // window minimised (XIconifyWindow).
+  void ask_desktops(std::uint32_t count);
+  void ask_window_desktop(std::uint64_t window, std::uint32_t desktop);
+  void iconify(std::uint64_t window);
+  // A pager's activation, which brings a minimised window back.
+  void ask_activate(std::uint64_t window);
   // What another program holding a global shortcut does: a passive grab of
   // the key (by keysym name) with Control and Mod1 on the root. False when
   // the server refused it.

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/wsys/sdl.h"
+#include "testing/desktop_session.h"
 #include "testing/scoped_env.h"
+#include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -319,6 +321,49 @@ TEST(XOcclusion, EachChangeReachesTheWindowAsAnEvent) {
   };
   ASSERT_TRUE(w.loop->run(watch));
   EXPECT_EQ(watch.told, (std::vector<bool>{true, false, true, false}));
+}
+
+}  // namespace
+
+namespace {
+
+// Under openbox every window has a frame, and the manager minimises and
+// moves windows between desktops itself.
+TEST(XOcclusionManaged, FramesCoverAndTheManagersMinimiseAndDesktopsHide) {
+  auto session = testing::DesktopSession::start({});
+  ASSERT_TRUE(session) << session.error();
+  testing::Xvfb& x = (*session)->x();
+  auto made = wsys::make_sdl_loop();
+  ASSERT_TRUE(made) << made.error();
+  wsys::EventLoop& loop = **made;
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys managed";
+  attributes.inner_size = {300.0, 200.0, true};
+  auto id = loop.create_window(attributes);
+  ASSERT_TRUE(id) << id.error();
+  auto found = x.find_window("wsys managed");
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(x.wait_mapped(*found));
+  const auto hidden = [&](bool want) {
+    return testing::wait_until([&] { return loop.is_covered(*id) == want; }, 10s);
+  };
+  EXPECT_TRUE(hidden(false)) << "alone";
+
+  const std::uint64_t cover = x.map_cover(0, 0, 1600, 1000);
+  EXPECT_TRUE(hidden(true)) << "under a managed window";
+  x.remove_window(cover);
+  EXPECT_TRUE(hidden(false));
+
+  x.iconify(*found);
+  EXPECT_TRUE(hidden(true)) << "minimised";
+  x.ask_activate(*found);
+  EXPECT_TRUE(hidden(false)) << "restored";
+
+  x.ask_desktops(2);
+  x.ask_window_desktop(*found, 1);
+  EXPECT_TRUE(hidden(true)) << "on the second desktop while the first shows";
+  x.ask_window_desktop(*found, 0);
+  EXPECT_TRUE(hidden(false));
 }
 
 }  // namespace
