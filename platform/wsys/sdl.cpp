@@ -21,20 +21,17 @@
 
 #include "base/utf8.h"
 #include "platform/wsys/frame_hit.h"
+#include "platform/wsys/overload.h"
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
+#include "platform/wsys/x_occlusion.h"
 #include "platform/wsys/x_settings.h"
 
 namespace wsys {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 std::atomic<bool> loop_exists{false};
 
@@ -242,112 +239,6 @@ std::optional<XWindow> x_window(SDL_Window* window) {
   return XWindow{info.info.x11.display, info.info.x11.window};
 }
 
-// Xlib errors of the requests made in its scope are dropped: a window
-// that goes away between two requests answers nothing.
-class XErrorsDropped {
- public:
-  explicit XErrorsDropped(Display* display)
-      : display_(display), previous_(XSetErrorHandler(ignore_x_error)) {}
-  ~XErrorsDropped() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  XErrorsDropped(const XErrorsDropped&) = delete;
-  XErrorsDropped& operator=(const XErrorsDropped&) = delete;
-
- private:
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
-
-// Whether the window manager lists _NET_WM_STATE_HIDDEN in the window's
-// state: minimised, shaded or on another desktop.
-bool hidden_by_window_manager(Display* display, ::Window window) {
-  const auto state = read_property(display, window, XInternAtom(display, "_NET_WM_STATE", False));
-  if (!state) return false;
-  return atom_listed(*state, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
-}
-
-// The root's child that holds the window: the window itself without a
-// window manager, else the manager's frame around it.
-std::optional<::Window> top_level_of(Display* display, ::Window window) {
-  // Window managers nest a client a few levels deep at most.
-  for (int depth = 0; depth < 16; ++depth) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return window;
-    window = parent;
-  }
-  return std::nullopt;
-}
-
-// A window above ours hides what lies under it only when it is shown,
-// drawn, opaque and managed: menus and tooltips (override-redirect) and
-// windows with an alpha channel are passed over.
-bool hides_what_is_under(const XWindowAttributes& a) {
-  return a.map_state == IsViewable && a.c_class == InputOutput && a.override_redirect == False &&
-         a.depth != 32;
-}
-
-// Whether the opaque top-level windows above the window's own cover all
-// of it that lies on the screen.
-bool under_other_windows(Display* display, ::Window window, const XWindowAttributes& own) {
-  const std::optional<::Window> top = top_level_of(display, window);
-  if (!top) return false;
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, own.root, &root, &parent, &children, &count) == 0) return false;
-  // Children come bottom first: the ones after our own are above it.
-  const ::Window* begin = children;
-  const ::Window* end = begin + count;
-  const ::Window* own_at = std::find(begin, end, *top);
-  int x = 0;
-  int y = 0;
-  ::Window child = 0;
-  XWindowAttributes screen{};
-  bool covered = false;
-  if (own_at != end &&
-      XTranslateCoordinates(display, window, own.root, 0, 0, &x, &y, &child) != 0 &&
-      XGetWindowAttributes(display, own.root, &screen) != 0) {
-    Region visible = XCreateRegion();
-    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
-                     static_cast<unsigned short>(screen.height)};
-    XUnionRectWithRegion(&whole, visible, visible);
-    for (const ::Window* above = own_at + 1; above < end; ++above) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, *above, &a) == 0 || !hides_what_is_under(a)) continue;
-      Region cover = XCreateRegion();
-      XRectangle box{static_cast<short>(a.x), static_cast<short>(a.y),
-                     static_cast<unsigned short>(a.width + 2 * a.border_width),
-                     static_cast<unsigned short>(a.height + 2 * a.border_width)};
-      XUnionRectWithRegion(&box, cover, cover);
-      XSubtractRegion(visible, cover, visible);
-      XDestroyRegion(cover);
-    }
-    covered = XRectInRegion(visible, x, y, static_cast<unsigned int>(own.width),
-                            static_cast<unsigned int>(own.height)) == RectangleOut;
-    XDestroyRegion(visible);
-  }
-  if (children != nullptr) XFree(children);
-  return covered;
-}
-
-// Whether nothing of the window can be seen. A window whose attributes
-// cannot be read counts as seen.
-bool covered_on_x(Display* display, ::Window window) {
-  const XErrorsDropped dropped(display);
-  XWindowAttributes own{};
-  if (XGetWindowAttributes(display, window, &own) == 0) return false;
-  if (own.map_state != IsViewable) return true;
-  return hidden_by_window_manager(display, window) || under_other_windows(display, window, own);
-}
-
 // Whether the window manager lists the atom among what it supports.
 bool supported(Display* display, ::Window root, Atom wanted) {
   Atom type = 0;
@@ -515,6 +406,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
 
  private:
   SDL_Window* find(WindowId id) const;
+  // SDL's monitors, leaving the scale as the loop last told the windows.
+  [[nodiscard]] std::vector<Monitor> listed_monitors() const;
   void send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event);
   void dispatch(LoopHandler& handler, SDL_Event& event);
   void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
@@ -531,6 +424,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   void theme_changed(LoopHandler& handler);
   void send_to_every_window(LoopHandler& handler, const WindowEvent& event);
   void deliver_redraws(LoopHandler& handler);
+  void refresh_occlusion(LoopHandler& handler);
   // Sleeps as the control flow says; answers the next turn's cause and
   // fills `event` when the wait ended with one.
   StartCause wait(SDL_Event& event, bool& have_event);
@@ -560,6 +454,13 @@ class SdlLoop final : public EventLoop, private XEventReader {
   std::optional<SystemTheme> theme_;
   // Everything that follows X events, in the order they see each one.
   std::vector<XEventReader*> x_readers_{this};
+  std::optional<XOcclusion> occlusion_;
+  // Per window: whether it is hidden, and what the host was last told.
+  struct Occlusion {
+    bool answer = false;
+    bool sent = false;
+  };
+  std::unordered_map<std::uint32_t, Occlusion> hidden_;
   // Freed before SDL quits.
   std::optional<SdlCursors> cursors_{std::in_place};
 };
@@ -585,6 +486,10 @@ SDL_Window* SdlLoop::find(WindowId id) const {
 
 std::vector<Monitor> SdlLoop::monitors() {
   scale_ = settings_.scale();
+  return listed_monitors();
+}
+
+std::vector<Monitor> SdlLoop::listed_monitors() const {
   std::vector<Monitor> list;
   const int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
@@ -701,6 +606,8 @@ void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
                         : NoEventMask;
   XSelectInput(display_, root_, mask | PropertyChangeMask | StructureNotifyMask);
   watch_settings_owner();
+  occlusion_.emplace(display_);
+  x_readers_.push_back(&*occlusion_);
   XFlush(display_);
 }
 
@@ -781,6 +688,7 @@ void SdlLoop::destroy_window(WindowId id) {
   windows_.erase(static_cast<std::uint32_t>(id.value));
   minimized_.erase(static_cast<std::uint32_t>(id.value));
   exposed_.erase(static_cast<std::uint32_t>(id.value));
+  hidden_.erase(static_cast<std::uint32_t>(id.value));
   std::erase(redraws_, id);
   SDL_DestroyWindow(window);
   borders_.erase(static_cast<std::uint32_t>(id.value));
@@ -795,9 +703,37 @@ void SdlLoop::set_minimized(WindowId id, bool minimized) {
     minimized ? SDL_MinimizeWindow(window) : SDL_RestoreWindow(window);
 }
 
+// The answer stays until the window system tells of a change that may
+// alter it, so a host that asks every frame makes no requests meanwhile.
 bool SdlLoop::is_covered(WindowId id) {
   const std::optional<XWindow> x = x_window(find(id));
-  return x && covered_on_x(x->display, x->window);
+  if (!x || !occlusion_) return false;
+  const auto key = static_cast<std::uint32_t>(id.value);
+  const auto known = hidden_.find(key);
+  if (!occlusion_->stale() && known != hidden_.end()) return known->second.answer;
+  const bool hidden =
+      occlusion_->window_hidden(static_cast<std::uint32_t>(x->window), listed_monitors());
+  hidden_[key].answer = hidden;
+  return hidden;
+}
+
+// After the events of a turn, every window whose answer changed hears of
+// it, without a frame asking.
+void SdlLoop::refresh_occlusion(LoopHandler& handler) {
+  if (!occlusion_ || !occlusion_->take_stale()) return;
+  const std::vector<Monitor> screens = listed_monitors();
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, window] : windows_)
+    ids.push_back(id);
+  for (const std::uint32_t id : ids) {
+    const std::optional<XWindow> x = x_window(find(WindowId{id}));
+    if (!x) continue;
+    Occlusion& known = hidden_[id];
+    known.answer = occlusion_->window_hidden(static_cast<std::uint32_t>(x->window), screens);
+    if (known.answer == known.sent) continue;
+    known.sent = known.answer;
+    send(handler, id, window_event::Occluded{known.answer});
+  }
 }
 
 bool SdlLoop::is_minimized(WindowId id) {
@@ -1127,6 +1063,7 @@ base::Result<void> SdlLoop::run(LoopHandler& handler) {
     if (have_event) dispatch(handler, event);
     while (SDL_PollEvent(&event) == 1)
       dispatch(handler, event);
+    refresh_occlusion(handler);
     deliver_redraws(handler);
     handler.on_event(*this, loop_event::AboutToWait{});
     if (exit_requested_) {

@@ -356,6 +356,31 @@ TEST(WindowEvents, TheOcclusionCheckFollowsWhatTheWindowSystemAnswers) {
   EXPECT_NE(w.runtime().activation.state, 0);
 }
 
+// A window the window system says cannot be seen draws nothing, however
+// much is due, and builds no view; shown again it draws at once.
+TEST(WindowEvents, AnOccludedWindowDrawsNothingUntilItShowsAgain) {
+  using namespace std::chrono_literals;
+  ScriptedWindow w(1.0);
+  ASSERT_TRUE(w.window().visible);
+  w.send(we::RedrawRequested{});
+  const std::uint64_t steps = w.host->counters().steps;
+  const int views = w.hooks->view_calls;
+
+  w.send(we::Occluded{true});
+  EXPECT_EQ(w.host->view_flags(), kOccluded);
+  for (int i = 0; i < 3; ++i) {
+    w.loop.advance(16ms);
+    w.send(we::RedrawRequested{});
+  }
+  EXPECT_EQ(w.host->counters().steps, steps) << "no frame while occluded";
+  EXPECT_EQ(w.hooks->view_calls, views);
+
+  w.send(we::Occluded{false});
+  EXPECT_EQ(w.host->view_flags(), 0);
+  w.send(we::RedrawRequested{});
+  EXPECT_GT(w.host->counters().steps, steps) << "shown again, it draws";
+}
+
 // A minimise a handler asks for while the window is hidden is held until
 // the window shows again; a hide drops one asked before it.
 TEST(WindowEvents, AMinimiseAskedWhileTheWindowIsOffTheScreenWaitsForIt) {

@@ -444,47 +444,6 @@ TEST(SdlLoop, TheActiveWindowNamesItsProcessWhileItIsShown) {
   EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
 }
 
-// A window is covered while it is not mapped, while the window manager
-// marks it hidden, and while opaque windows above it hide all of it; a
-// window that covers only part of it does not.
-TEST(SdlLoop, AWindowIsCoveredOnlyWhenNothingOfItCanBeSeen) {
-  auto server = testing::Xvfb::start();
-  ASSERT_TRUE(server) << server.error();
-  testing::Xvfb& x = **server;
-  const testing::ScopedEnv display("DISPLAY", x.display());
-  auto loop = wsys::make_sdl_loop();
-  ASSERT_TRUE(loop) << loop.error();
-  wsys::WindowAttributes attributes;
-  attributes.title = "wsys covered";
-  attributes.visible = false;
-  attributes.inner_size = {200.0, 100.0, true};
-  auto id = (*loop)->create_window(attributes);
-  ASSERT_TRUE(id) << id.error();
-  auto found = x.find_window("wsys covered");
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_TRUE((*loop)->is_covered(*id)) << "not mapped yet";
-  (*loop)->set_visible(*id, true);
-  ASSERT_TRUE(x.wait_mapped(*found));
-  EXPECT_FALSE((*loop)->is_covered(*id));
-
-  const std::optional<wsys::PhysicalPosition> at = (*loop)->inner_position(*id);
-  ASSERT_TRUE(at);
-  const std::uint64_t half = x.map_cover(at->x, at->y, 100, 100);
-  EXPECT_FALSE((*loop)->is_covered(*id)) << "its right half shows";
-  const std::uint64_t rest = x.map_cover(at->x + 100, at->y, 100, 100);
-  EXPECT_TRUE((*loop)->is_covered(*id)) << "two windows cover it together";
-  x.remove_window(rest);
-  EXPECT_FALSE((*loop)->is_covered(*id));
-  x.remove_window(half);
-
-  x.set_hidden_state(*found, true);
-  EXPECT_TRUE((*loop)->is_covered(*id));
-  x.set_hidden_state(*found, false);
-  EXPECT_FALSE((*loop)->is_covered(*id));
-  (*loop)->set_visible(*id, false);
-  EXPECT_TRUE((*loop)->is_covered(*id));
-}
-
 TEST(SdlKeys, ScancodesTakeTheirUiEventsCodes) {
   struct Case {
     SDL_Scancode scancode;

@@ -795,9 +795,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                  },
                  [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
                  [&](const wsys::window_event::ThemeChanged& e) { theme_changed(loop, e.dark); },
-                 [&](const wsys::window_event::Occluded& e) {
-                   set_view_flags(loop, kOccluded, e.occluded);
-                 },
+                 [&](const wsys::window_event::Occluded& e) { occluded(loop, e.occluded); },
                  [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {
                    // A key held when the focus came was pressed elsewhere.

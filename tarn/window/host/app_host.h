@@ -229,6 +229,8 @@ class AppHost final : public WindowHost {
   // Pointer activity holds the occlusion question back and shows the
   // window is seen; moves, resizes and focus start its timer again.
   void occlusion_event(wsys::EventLoop& loop, const wsys::WindowEvent& event);
+  // The window system's own word on whether the window can be seen.
+  void occluded(wsys::EventLoop& loop, bool hidden);
   // The loop handler quits every window and ends the loop.
   void request_quit(bool relaunch);
   void make_invisible(wsys::EventLoop& loop);
