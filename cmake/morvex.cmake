@@ -93,7 +93,12 @@ set(MORVEX_UNITY_ALONE
   "^tarn/runtime/paint/build/primitives/gradients\\.cpp$"
   # encodes_colors and kInf, also in content.cpp; color_of, also in
   # selection.cpp.
-  "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$")
+  "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$"
+  # The accessibility tests, on their own so that their folders' batches
+  # stay as they were: moved batch edges meet names that collide (card and
+  # kGrey of commit_keep_test.cpp, Scene of anchor_test.cpp).
+  "^tarn/tests/a11y_(roles|tree)_test\\.cpp$"
+  "^src/tests/app_a11y_xvfb_test\\.cpp$")
 
 # morvex_reads_checkout_paths(<out var> <source>)
 # Whether <source> includes the checkout's paths or programs header, itself or through a

@@ -63,6 +63,14 @@ class EventLoop {
   // Whether the desktop's theme is dark; none when the desktop names no
   // theme. A change arrives as a theme-changed window event.
   [[nodiscard]] virtual std::optional<bool> system_theme_is_dark() = 0;
+  // The desktop's theme by name, and its wish for reduced motion; none
+  // without a settings manager.
+  struct DesktopLook {
+    std::string theme_name;
+    bool animations_off = false;
+    friend bool operator==(const DesktopLook&, const DesktopLook&) = default;
+  };
+  [[nodiscard]] virtual std::optional<DesktopLook> desktop_look() { return std::nullopt; }
 
   virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
   virtual void destroy_window(WindowId id) = 0;

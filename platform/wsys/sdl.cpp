@@ -141,6 +141,16 @@ class DesktopSettings {
     return system_theme_from(*settings);
   }
 
+  // The desktop's theme name and animation wish; none without a manager.
+  std::optional<EventLoop::DesktopLook> look() {
+    const auto bytes = xsettings_bytes();
+    if (!bytes) return std::nullopt;
+    const base::Result<XSettings> settings = parse_xsettings(*bytes);
+    if (!settings) return std::nullopt;
+    return EventLoop::DesktopLook{theme_name_from(*settings).value_or(""),
+                                  animations_off_from(*settings)};
+  }
+
  private:
   // The XSETTINGS manager's property, or none without a manager.
   std::optional<std::vector<std::uint8_t>> xsettings_bytes() {
@@ -325,6 +335,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
         })) {
     scale_ = settings_.scale();
     theme_ = settings_.theme();
+    look_ = settings_.look();
   }
 
   ~SdlLoop() override {
@@ -351,6 +362,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
     if (!theme_) return std::nullopt;
     return *theme_ == SystemTheme::Dark;
   }
+  [[nodiscard]] std::optional<DesktopLook> desktop_look() override { return look_; }
 
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
   void destroy_window(WindowId id) override;
@@ -452,6 +464,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   Atom xsettings_property_ = 0;
   ::Window settings_owner_ = 0;
   std::optional<SystemTheme> theme_;
+  std::optional<DesktopLook> look_;
   // Everything that follows X events, in the order they see each one.
   std::vector<XEventReader*> x_readers_{this};
   std::optional<XOcclusion> occlusion_;
@@ -661,10 +674,15 @@ void SdlLoop::scale_changed(LoopHandler& handler) {
 
 void SdlLoop::theme_changed(LoopHandler& handler) {
   const std::optional<SystemTheme> theme = settings_.theme();
+  const std::optional<DesktopLook> look = settings_.look();
   // Without a theme name the windows keep what they follow.
-  if (!theme || theme == theme_) return;
+  if (!theme || (theme == theme_ && look == look_)) return;
   theme_ = theme;
-  send_to_every_window(handler, window_event::ThemeChanged{*theme == SystemTheme::Dark});
+  look_ = look;
+  send_to_every_window(handler,
+                       window_event::ThemeChanged{*theme == SystemTheme::Dark,
+                                                  look ? look->theme_name : std::string(),
+                                                  look && look->animations_off});
 }
 
 void SdlLoop::send_to_every_window(LoopHandler& handler, const WindowEvent& event) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/platform/contrast_palette.h"
+
 #include <array>
 #include <functional>
 #include <limits>
@@ -295,12 +297,20 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
        1.25},
       {"the desktop turns dark",
        1.0,
-       {we::ThemeChanged{true}},
+       {we::ThemeChanged{true, "Adwaita-dark", false}},
        [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 1); }},
       {"and light again",
        1.0,
-       {we::ThemeChanged{true}, we::ThemeChanged{false}},
+       {we::ThemeChanged{true, "Adwaita-dark", false}, we::ThemeChanged{false, "Adwaita", false}},
        [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 0); }},
+      {"a high-contrast theme brings its palette and no animations",
+       1.0,
+       {we::ThemeChanged{false, "HighContrast", true}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().window.contrast_palette, contrast_theme_named("desert"));
+         EXPECT_TRUE(w.runtime().window.increase_contrast);
+         EXPECT_EQ(w.runtime().motion.reduced_motion, 1);
+       }},
       {"the window system covers the window",
        1.0,
        {we::Occluded{true}},
@@ -503,7 +513,7 @@ TEST(WindowEvents, TheDesktopsThemeGivesWayToTheDevelopersAppearance) {
     ScriptedWindow w(1.0, c.options);
     ASSERT_TRUE(w.host->window_id());
     EXPECT_EQ(w.runtime().metrics.builder_flag, c.opened);
-    w.send(we::ThemeChanged{true});
+    w.send(we::ThemeChanged{true, "Adwaita-dark", false});
     EXPECT_EQ(w.runtime().metrics.builder_flag, c.after_dark);
   }
 }

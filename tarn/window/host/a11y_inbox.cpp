@@ -38,30 +38,6 @@ void log_line(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-bool same_palette(const std::optional<ContrastPalette>& a,
-                  const std::optional<ContrastPalette>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  if (!a) return true;
-  return *a == *b;
-}
-
-// The contrast settings the runtime keeps, read again; true when one
-// changed.
-bool refresh_settings(Runtime& runtime) {
-  bool changed = false;
-  const auto palette = contrast_theme_palette();
-  if (!same_palette(palette, runtime.window.contrast_palette)) {
-    runtime.window.contrast_palette = palette;
-    changed = true;
-  }
-  const bool increase = increase_contrast_forced() || palette.has_value();
-  if (increase != runtime.window.increase_contrast) {
-    runtime.window.increase_contrast = increase;
-    changed = true;
-  }
-  return changed;
-}
-
 A11yInputs inputs_of(const Runtime& runtime) {
   return A11yInputs{runtime.tree,
                     runtime.metrics,
@@ -120,7 +96,8 @@ void remove_a11y_link(A11yLink& link) {
 bool drain_accessibility_inbox(A11yLink& link, Runtime& runtime, std::string_view title) {
   if (!std::exchange(link.drained_once, true)) link.state.reset();
   Taken taken = take(*link.inbox);
-  const bool settings = taken.settings_changed && refresh_settings(runtime);
+  const bool settings =
+      taken.settings_changed && apply_desktop_look(runtime, link.theme_name, link.animations_off);
   if (taken.activation == A11yActivation::Activated) {
     A11yState::activate(link.state, std::string(title));
     runtime.window.has_a11y_tree = true;

@@ -41,6 +41,10 @@ struct A11yLink {
   std::uint32_t bridge_window = 0;
   bool drained_once = false;
   std::optional<A11yState> state;
+  // The desktop's look as the window last heard it, which a settings
+  // change in the inbox reads again.
+  std::string theme_name;
+  bool animations_off = false;
 };
 
 // Joins the window to the process's bridge; `wake` runs on the bridge's

@@ -794,7 +794,10 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    apply_placement(loop);
                  },
                  [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
-                 [&](const wsys::window_event::ThemeChanged& e) { theme_changed(loop, e.dark); },
+                 [&](const wsys::window_event::ThemeChanged& e) {
+                   desktop_look_changed(loop, {e.name, e.animations_off});
+                   theme_changed(loop, e.dark);
+                 },
                  [&](const wsys::window_event::Occluded& e) { occluded(loop, e.occluded); },
                  [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {

@@ -132,6 +132,9 @@ class AppHost final : public WindowHost {
   void install_a11y(wsys::EventLoop& loop, wsys::WindowId id);
   void accessibility_news(wsys::EventLoop& loop);
   void a11y_turn_end(wsys::EventLoop& loop);
+  // The desktop's theme name or animation wish changed: contrast and
+  // motion follow, and the accessibility inbox hears of it.
+  void desktop_look_changed(wsys::EventLoop& loop, const wsys::EventLoop::DesktopLook& look);
 
   // The step's operations, in the order `host_step` runs them.
   [[nodiscard]] Gate host_gate(GateContext& cx);
