@@ -58,7 +58,7 @@ void attach_review_players(ReviewState& review, const std::vector<std::string>& 
   review.tracks.clear();
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i >= audio_tracks.size() || trim_white_space(audio_tracks[i]).empty()) continue;
-    ReviewTrack track{tarn::VideoPlayer::open(files[i], false, {}), static_cast<std::uint32_t>(i),
+    ReviewTrack track{tarn::VideoPlayer::open(files[i], true, {}), static_cast<std::uint32_t>(i),
                       true, audio_tracks[i]};
     track.player->set_looping(false);
     track.player->set_volume(review.volume);

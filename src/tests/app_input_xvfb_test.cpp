@@ -9,16 +9,22 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
+#include "tarn-media/media_player.h"
+#include "tarn-media/testing/scripted_player.h"
+#include "tarn-media/vblank_timing.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/fake_recorder.h"
+#include "testing/sound_sink.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
@@ -448,9 +454,9 @@ TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
   EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
-// The review of the demo's sample game with a clip on disk: this build
-// plays no video, so the stage shows the failed player's text, in the
-// window as in process.
+// The review of the demo's sample game with a clip on disk that FFmpeg
+// can't read: the stage shows the failed player's text, in the window as
+// in process.
 TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   MorvexUnderXTest app;
   std::optional<testing::ScopedEnv> video;
@@ -459,8 +465,17 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
     video.emplace("MV_DEMO_VIDEO", (world.dir / "sample.mp4").string());
   });
   ASSERT_NE(app.driver, nullptr);
+  tarn::install_media_player();
+  tarn::set_live_window(true);
   app.driver->scene("review");
-  EXPECT_NE(app.driver->tree().find("video playback is not available in this build"),
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->tree().find("FFmpeg can't read this format") != std::string::npos;
+      },
+      10s))
+      << app.driver->tree();
+  EXPECT_EQ(app.driver->tree().find("video playback is not available in this build"),
             std::string::npos);
   // The picture's scrubber is drawn before it knows its width, so only the
   // stage is compared.
@@ -472,6 +487,184 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
       static_cast<std::uint32_t>(stage->x), static_cast<std::uint32_t>(stage->y),
       static_cast<std::uint32_t>(stage->width), static_cast<std::uint32_t>(stage->height)};
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+  tarn::set_video_opener({});
+}
+
+// A recording with two audio tracks (the stepped tone that names its
+// second, and a steady 3 kHz "Mic") reviewed from History in the real
+// program, its sound at a private PulseAudio sink in the world's HOME.
+class ReviewAtTheSink {
+ public:
+  explicit ReviewAtTheSink(bool with_device) {
+    app.start({"--snap=e2e", "--live", "--scene", "history"}, std::nullopt,
+              [&](PrivateWorld& world) { prepare(world, with_device); });
+    if (app.driver) app.driver->scene("history");
+  }
+
+  // The seconds the stepped tone names and whether 3 kHz sounds, in the
+  // last `window` of the recording.
+  struct Heard {
+    std::optional<int> second;
+    bool mic = false;
+    double loudness = 0.0;
+  };
+  Heard heard_now(std::size_t window = 9600) const {
+    const std::vector<float> all = sink->recorded();
+    Heard heard;
+    if (all.size() < window) return heard;
+    const std::span<const float> last = std::span<const float>(all).last(window);
+    heard.mic = ::testing::tone_amplitude(last, ::testing::kSinkRate, 3000.0) > 0.05;
+    // The stepped tone is read with the Mic's tone left out of the sum.
+    heard.second = ::testing::stepped_second(last, ::testing::kSinkRate);
+    double sum = 0.0;
+    for (float x : last)
+      sum += double{x} * x;
+    heard.loudness = std::sqrt(sum / static_cast<double>(window));
+    return heard;
+  }
+
+  // The in-process driver has read the recording's row, and the window
+  // drew its row where the driver does (the status line above the list
+  // may differ: the window's recorder answers).
+  bool history_shown() {
+    if (!::testing::wait_until(
+            [&] {
+              (void)app.driver->frame(0.0);
+              return !app.driver->state().history.empty();
+            },
+            10s))
+      return false;
+    app.driver->show();
+    const std::optional<tarn::Rect> row = app.driver->box_of("game-0");
+    if (!row) return false;
+    const tarn::RgbaImage want = window_picture(*app.driver);
+    const PictureRegion region{
+        static_cast<std::uint32_t>(row->x), static_cast<std::uint32_t>(row->y),
+        static_cast<std::uint32_t>(row->width), static_cast<std::uint32_t>(row->height)};
+    const std::string differs = wait_for_picture(*app.server, app.window, want, region);
+    if (!differs.empty()) ADD_FAILURE() << "the row differs: " << differs;
+    return differs.empty();
+  }
+
+  bool hears(const std::function<bool(const Heard&)>& wanted) const {
+    return ::testing::wait_until([&] { return wanted(heard_now()); }, 10s);
+  }
+
+  MorvexUnderXTest app;
+  std::unique_ptr<::testing::FakeRecorder> recorder;
+  std::unique_ptr<::testing::PulseSink> sink;
+  std::optional<testing::ScopedEnv> home;
+  tarn::testing::ScriptedOpener players;
+
+ private:
+  void prepare(PrivateWorld& world, bool with_device) {
+    recorder = std::make_unique<::testing::FakeRecorder>(world.dir / "record-daemon-scratch");
+    recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(r, {{"status", "monitoring"}, {"is_recording", false}});
+    });
+    recorder->on_any(
+        [](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
+    std::string asoundrc = ::testing::missing_device_asoundrc();
+    if (with_device) {
+      sink = std::make_unique<::testing::PulseSink>(world.dir / "pulse");
+      asoundrc = sink->asoundrc();
+    }
+    home.emplace("HOME", world.dir.write("user/.asoundrc", asoundrc).parent_path().string());
+    const std::filesystem::path video = world.dir / "home/data/recordings/rec.mp4";
+    std::filesystem::create_directories(video.parent_path());
+    const std::string command =
+        "ffmpeg -nostdin -v error -f lavfi -i color=c=gray:s=64x36:r=10:d=10 "
+        "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(200+100*floor(t))*t)':s=48000:d=10\" "
+        "-f lavfi -i sine=frequency=3000:sample_rate=48000:duration=10 "
+        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -c:a aac -b:a 128k '" +
+        video.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    world.dir.write("home/data/recordings/timelines/rec.json",
+                    R"({"recording_id": "rec", "start_time": "2026-11-22T20:31:08Z", )"
+                    R"("end_time": "2026-11-22T20:31:18Z", "duration_secs": 10, )"
+                    R"("video_file": "rec.mp4", "audio_tracks": ["Game", "Mic"]})");
+    // In process the players are scripted: the layout is the window's.
+    players.prepare = [](tarn::testing::ScriptedPlayer& p) {
+      p.audio = true;
+      p.duration = 10.0;
+      p.duration_known = true;
+    };
+  }
+};
+
+TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
+  ReviewAtTheSink review(true);
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.history_shown());
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s))
+      << app.driver->state().review.audio_error;
+  // The window cuts its own track files: give it the same time.
+  std::this_thread::sleep_for(3s);
+  review.sink->start_recording();
+  app.click("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.mic && h.loudness > 0.1; }))
+      << "no sound at the sink\n"
+      << app.printed();
+  app.click("mute");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "mute is heard";
+  app.click("mute");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.mic; })) << "unmuted, no Mic";
+  app.click("channel-1");
+  ASSERT_TRUE(review.hears([](const auto& h) { return !h.mic && h.loudness > 0.1; }))
+      << "the Mic stayed on";
+  // A press on the scrubber at 40 %: the stepped tone starts again at
+  // second 4 (600 Hz).
+  app.driver->show();
+  const std::optional<tarn::Rect> strip = app.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  app.server->move_pointer_in(app.window,
+                              static_cast<std::int32_t>(std::lround(strip->x + strip->width * 0.4)),
+                              static_cast<std::int32_t>(std::lround(strip->y + strip->height / 2)));
+  app.server->click(1);
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.second == 4; }))
+      << "no 600 Hz after the seek";
+  app.click("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "sound after pause";
+  EXPECT_EQ(app.printed().find("tarn: no sound"), std::string::npos) << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+TEST(MorvexReviewSound, WithoutADeviceTheReviewPlaysOnSilently) {
+  ReviewAtTheSink review(false);
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.history_shown());
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s));
+  std::this_thread::sleep_for(3s);
+  app.click("play-pause");
+  const std::string line = "tarn: no sound for the clip: no sound output device\n";
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        const std::string printed = app.printed();
+        std::size_t count = 0;
+        for (std::size_t at = printed.find(line); at != std::string::npos;
+             at = printed.find(line, at + 1))
+          ++count;
+        return count == 2;
+      },
+      10s))
+      << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }

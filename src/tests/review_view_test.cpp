@@ -135,7 +135,8 @@ TEST_F(ReviewViewTest, ArrowDragsHoldTheWindowAndKeepASecond) {
     // Every player shows the moved edge.
     double edge = c.start_arrow ? c.start : c.end;
     for (ScriptedPlayer* p : all)
-      EXPECT_NEAR(p->commands.back().position, edge, 1e-9) << c.x;
+      EXPECT_NEAR(std::get<tarn::PlayerCommand::Seek>(p->commands.back().kind).seconds, edge, 1e-9)
+          << c.x;
   }
   // The end arrow stops at the recording's end.
   review.clip_range = std::pair{590.0, 600.0};
@@ -160,7 +161,7 @@ TEST_F(ReviewViewTest, EventRowsAndTheirSeeks) {
   EXPECT_EQ(text_under(*find_key(v, "event-1"), "detail"), "Killed by Zed");
   EXPECT_EQ(text_under(*find_key(v, "event-2"), "detail"), "Game start");
   press(*find_key(v, "event-0"), state);
-  EXPECT_DOUBLE_EQ(all[0]->commands.back().position, 65.9);
+  EXPECT_DOUBLE_EQ(std::get<tarn::PlayerCommand::Seek>(all[0]->commands.back().kind).seconds, 65.9);
   EXPECT_DOUBLE_EQ(review.position, 65.9);
   EXPECT_EQ(text_under(v, "no-highlights"), "No kills or deaths in this recording.");
 

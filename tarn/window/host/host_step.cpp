@@ -3,6 +3,7 @@
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
+#include "tarn-media/vblank_timing.h"
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/runtime.h"
@@ -144,6 +145,8 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   } else if (window_->mapped && frame.copy_state == CopyState::WaitsWhole && frame.bitmap) {
     copy_whole();
   }
+  // X11 reports no vertical blanks: video aims at the grid of presents.
+  hand_vblank_timing(first_frame_.refresh_rate.value_or(0.0), std::chrono::steady_clock::now());
 }
 
 Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {
