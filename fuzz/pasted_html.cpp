@@ -15,13 +15,23 @@ char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Every start tag of the output, as the sanitiser parses it again.
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
+}
+
+// Every start tag of the output, as the sanitiser parses it again. A tag
+// whose name merely begins with "script" (an unknown element) is no script.
 void check(const std::string& out) {
   using namespace tarn::clipboard_html;
   std::string low;
   for (const char c : out)
     low.push_back(lower(c));
-  if (low.find("<script") != std::string::npos) std::abort();
+  constexpr std::string_view kScript = "<script";
+  for (std::size_t at = low.find(kScript); at != std::string::npos;
+       at = low.find(kScript, at + 1)) {
+    const std::size_t next = at + kScript.size();
+    if (next == low.size() || !is_name_char(low[next])) std::abort();
+  }
   for (std::size_t at = out.find('<'); at != std::string::npos; at = out.find('<', at + 1)) {
     if (at + 1 >= out.size()) break;
     const char next = out[at + 1];

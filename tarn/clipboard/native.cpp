@@ -7,7 +7,6 @@
 #include "base/utf8.h"
 #include "tarn-image/png/png.h"
 #include "tarn/clipboard/html.h"
-#include "tarn/clipboard/ownership.h"
 #include "tarn/clipboard/uri_list.h"
 
 namespace tarn {
@@ -214,6 +213,28 @@ base::Result<void> clear_clipboard(NativeClipboard& native) {
 
 std::uint64_t clipboard_sequence(const NativeClipboard& native) {
   return native.x ? native.x->sequence() : 0;
+}
+
+void native_clipboard_job(ClipboardOwnership& record, NativeClipboard& native,
+                          clipboard::ClipboardJob job) {
+  NativeBackend backend(native);
+  clipboard_job(record, backend, std::move(job));
+}
+
+void native_ownership_tick(ClipboardOwnership& record, NativeClipboard& native,
+                           std::chrono::steady_clock::time_point now) {
+  NativeBackend backend(native);
+  ownership_tick(record, backend, now);
+}
+
+void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native) {
+  NativeBackend backend(native);
+  clear_if_ours(record, backend);
+}
+
+bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native) {
+  NativeBackend backend(native);
+  return still_ours(record, backend);
 }
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "platform/wsys/x_selection.h"
+#include "tarn/clipboard/ownership.h"
 #include "tarn/states/clipboard_content.h"
 
 namespace tarn {
@@ -60,5 +61,32 @@ struct NativeClipboard {
 // Moved by this thread's writes and clears and by every loss of the
 // selection.
 [[nodiscard]] std::uint64_t clipboard_sequence(const NativeClipboard& native);
+
+// The system clipboard as the ownership steps see it.
+class NativeBackend final : public ClipboardBackend {
+ public:
+  explicit NativeBackend(NativeClipboard& native) : native_(native) {}
+  [[nodiscard]] std::uint64_t sequence() const override { return clipboard_sequence(native_); }
+  [[nodiscard]] std::optional<std::string> current_text() override {
+    return read_clipboard_text(native_);
+  }
+  base::Result<void> write(const ClipboardContent& content) override {
+    return write_clipboard(native_, content);
+  }
+  base::Result<void> clear() override { return clear_clipboard(native_); }
+  [[nodiscard]] std::optional<PasteContent> read(PasteMode mode) override {
+    return read_clipboard(native_, mode);
+  }
+
+ private:
+  NativeClipboard& native_;
+};
+
+void native_clipboard_job(ClipboardOwnership& record, NativeClipboard& native,
+                          clipboard::ClipboardJob job);
+void native_ownership_tick(ClipboardOwnership& record, NativeClipboard& native,
+                           std::chrono::steady_clock::time_point now);
+void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native);
+[[nodiscard]] bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native);
 
 }  // namespace tarn

@@ -30,8 +30,8 @@ void end_tracked(ClipboardOwnership& record) {
     notify_window(*words);
 }
 
-void clear_now(ClipboardOwnership& record, NativeClipboard& native) {
-  (void)clear_clipboard(native);
+void clear_now(ClipboardOwnership& record, ClipboardBackend& backend) {
+  (void)backend.clear();
   end_tracked(record);
 }
 
@@ -41,15 +41,15 @@ std::optional<Clock::time_point> deadline_after(Clock::time_point now,
   return now + std::chrono::duration_cast<Clock::duration>(after);
 }
 
-void write_job(ClipboardOwnership& record, NativeClipboard& native, clipboard::job::Write job) {
-  if (base::Result<void> written = write_clipboard(native, job.content); !written) {
+void write_job(ClipboardOwnership& record, ClipboardBackend& backend, clipboard::job::Write job) {
+  if (base::Result<void> written = backend.write(job.content); !written) {
     if (job.wake) notify_window(*job.wake);
     return;
   }
   end_tracked(record);
   if (!job.content.clear_after) return;
   record.state = OwnershipState::Owned;
-  record.seq = clipboard_sequence(native);
+  record.seq = backend.sequence();
   record.deadline = deadline_after(Clock::now(), *job.content.clear_after);
   record.notify = std::move(job.wake);
   record.text_hash = text_hash(record, job.content.text);
@@ -58,9 +58,8 @@ void write_job(ClipboardOwnership& record, NativeClipboard& native, clipboard::j
   record.tick_write_id = record.write_id;
 }
 
-void read_job(NativeClipboard& native, clipboard::job::Read job) {
-  std::optional<PasteContent> read = read_clipboard(native, paste_request_mode(job.request));
-  std::optional<PasteReply> reply = build_paste_reply(std::move(job.request), std::move(read));
+void read_job(ClipboardBackend& backend, clipboard::job::Read job) {
+  std::optional<PasteReply> reply = clipboard_read(backend, std::move(job.request));
   if (!reply) return;
   if (job.reply.send(std::move(*reply)) && job.wake && *job.wake) (*job.wake)();
 }
@@ -107,49 +106,52 @@ std::optional<PasteReply> build_paste_reply(PasteRequest request,
   return reply;
 }
 
-bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native) {
-  if (record.state != OwnershipState::Owned || record.seq != clipboard_sequence(native))
-    return false;
-  std::optional<std::string> text = read_clipboard_text(native);
+std::optional<PasteReply> clipboard_read(ClipboardBackend& backend, PasteRequest request) {
+  std::optional<PasteContent> read = backend.read(paste_request_mode(request));
+  return build_paste_reply(std::move(request), std::move(read));
+}
+
+bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend) {
+  if (record.state != OwnershipState::Owned || record.seq != backend.sequence()) return false;
+  std::optional<std::string> text = backend.current_text();
   if (!text) return false;
   const bool same = text_hash(record, *text) == record.text_hash;
   base::wipe_secret_buffer(*text);
   return same;
 }
 
-void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native) {
+void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend) {
   if (record.state == OwnershipState::Idle) return;
-  if (native_still_ours(record, native)) {
-    clear_now(record, native);
+  if (still_ours(record, backend)) {
+    clear_now(record, backend);
   } else {
     end_tracked(record);
   }
 }
 
-void native_ownership_tick(ClipboardOwnership& record, NativeClipboard& native,
-                           Clock::time_point now) {
+void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend, Clock::time_point now) {
   if (record.tick_deadline && now >= *record.tick_deadline) {
     record.tick_deadline.reset();
     if (record.state != OwnershipState::Idle && record.tick_write_id == record.write_id) {
-      native_clear_if_ours(record, native);
+      clear_if_ours(record, backend);
       return;
     }
   }
-  if (record.state == OwnershipState::Owned && record.seq != clipboard_sequence(native))
+  if (record.state == OwnershipState::Owned && record.seq != backend.sequence())
     end_tracked(record);
 }
 
-void native_clipboard_job(ClipboardOwnership& record, NativeClipboard& native,
-                          clipboard::ClipboardJob job) {
+void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
+                   clipboard::ClipboardJob job) {
   std::visit(
       [&](auto&& j) {
         using J = std::decay_t<decltype(j)>;
         if constexpr (std::is_same_v<J, clipboard::job::Write>) {
-          write_job(record, native, std::move(j));
+          write_job(record, backend, std::move(j));
         } else if constexpr (std::is_same_v<J, clipboard::job::ClearIfOurs>) {
-          native_clear_if_ours(record, native);
+          clear_if_ours(record, backend);
         } else if constexpr (std::is_same_v<J, clipboard::job::Read>) {
-          read_job(native, std::move(j));
+          read_job(backend, std::move(j));
         }
       },
       std::move(job));

@@ -1,17 +1,18 @@
 #pragma once
 
-// What the clipboard thread remembers of its own copies, and how it
-// handles each job: a sensitive copy is cleared when its time is up or
-// when asked, but only while the clipboard still holds that very copy.
+// What a clipboard back end remembers of its own copies, and how it handles
+// each job: a sensitive copy is cleared when its time is up or when asked,
+// but only while the clipboard still holds that very copy. The system
+// clipboard and the memory clipboard handle jobs the same way.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "base/result.h"
 #include "base/siphash.h"
 #include "tarn/clipboard/clipboard_job.h"
-#include "tarn/clipboard/native.h"
 
 namespace tarn {
 
@@ -33,6 +34,20 @@ struct ClipboardOwnership {
 // A record with a fresh random hash key.
 [[nodiscard]] ClipboardOwnership new_clipboard_ownership();
 
+// What the ownership steps ask of a back end.
+class ClipboardBackend {
+ public:
+  virtual ~ClipboardBackend() = default;
+  // Moved by the back end's own writes and clears and by every change
+  // another program makes.
+  [[nodiscard]] virtual std::uint64_t sequence() const = 0;
+  // The text the clipboard holds now, for the still-ours test.
+  [[nodiscard]] virtual std::optional<std::string> current_text() = 0;
+  virtual base::Result<void> write(const ClipboardContent& content) = 0;
+  virtual base::Result<void> clear() = 0;
+  [[nodiscard]] virtual std::optional<PasteContent> read(PasteMode mode) = 0;
+};
+
 // Accepts a PNG whose header says 1 to 2^26 pixels within 32 MiB of bytes.
 [[nodiscard]] std::optional<ClipboardImage> png_image_from_bytes(std::vector<std::uint8_t> bytes);
 
@@ -42,11 +57,14 @@ struct ClipboardOwnership {
                                                           std::optional<PasteContent> read);
 void sanitize_reply_html(PasteContent& content);
 
-void native_clipboard_job(ClipboardOwnership& record, NativeClipboard& native,
-                          clipboard::ClipboardJob job);
-void native_ownership_tick(ClipboardOwnership& record, NativeClipboard& native,
-                           std::chrono::steady_clock::time_point now);
-void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native);
-[[nodiscard]] bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native);
+// Every job but Shutdown.
+void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
+                   clipboard::ClipboardJob job);
+[[nodiscard]] std::optional<PasteReply> clipboard_read(ClipboardBackend& backend,
+                                                       PasteRequest request);
+void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend,
+                    std::chrono::steady_clock::time_point now);
+void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend);
+[[nodiscard]] bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend);
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/memory_requests.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -101,6 +102,7 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     slot->callback.reset();
     clipboard.read_queue.push_back(id);
   }
+  service_memory_requests(*this);
 }
 
 void Runtime::apply_file_dialogs(HandlerCx& cx) {

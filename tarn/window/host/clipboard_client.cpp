@@ -1,6 +1,8 @@
 #include "tarn/window/host/clipboard_client.h"
 
+#include "tarn/clipboard/memory_clipboard.h"
 #include "tarn/clipboard/worker.h"
+#include "tarn/runtime/frame/memory_requests.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
@@ -31,6 +33,10 @@ ClipboardClient new_clipboard_client(std::function<void()> wake) {
 }
 
 void service_window_requests(ClipboardClient& client, Runtime& runtime) {
+  if (runtime.memory_clipboard) {
+    service_memory_requests(runtime);
+    return;
+  }
   ClipboardRequests& requests = runtime.clipboard;
   if (std::exchange(runtime.window.clipboard_clear, false) && clipboard_worker_started())
     (void)send_clipboard_job(clipboard_worker(), clipboard::job::ClearIfOurs{});
@@ -56,7 +62,15 @@ bool paste_to_focused(ClipboardClient& client, Runtime& runtime) {
   const std::optional<FocusedEditor> editor =
       focused_editor(runtime.tree, runtime.focus_state.focus);
   if (!editor) return false;
-  send_read(client, paste_request::ForEditor{editor->key, editor->mode});
+  paste_request::ForEditor request{editor->key, editor->mode};
+  if (!runtime.memory_clipboard) {
+    send_read(client, std::move(request));
+    return true;
+  }
+  // The memory clipboard answers at once, through the window's own channel,
+  // so that the paste arrives as every other does.
+  if (std::optional<PasteReply> reply = memory_read(*runtime.memory_clipboard, std::move(request)))
+    if (client.reply_sender.send(std::move(*reply)) && *client.wake) (*client.wake)();
   return true;
 }
 
