@@ -170,12 +170,14 @@ struct TextInput {
   ImeEvent ime;
 };
 struct FinishComposition {};
+// A paste reply for the focused editor the paste was asked for.
 struct Paste {
-  ClipboardContent content;
+  PasteContent content;
   std::optional<std::string> expected_target;
+  PasteMode mode = PasteMode::Plain;
 };
 struct ClipboardRead {
-  ClipboardContent content;
+  PasteContent content;
   std::uint64_t id = 0;
 };
 struct DialogResult {

@@ -103,7 +103,12 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
       hooks_(std::move(hooks)),
       sender_(std::move(sender)),
       slot_(slot),
-      stats_(surface_stats_new(*spec_.label, std::chrono::steady_clock::now())) {
+      stats_(surface_stats_new(*spec_.label, std::chrono::steady_clock::now())),
+      // The clipboard thread wakes the window as any other thread does.
+      clipboard_(new_clipboard_client([sender = sender_, slot] {
+        sender.send(
+            std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::RuntimeWake, slot, {}}));
+      })) {
   // The variable is not read when the window declares it.
   open_inactive_ = spec_.open_inactive || std::getenv("TARN_OPEN_INACTIVE") != nullptr;
   min_override_ = spec_.min_size_fallback
@@ -112,6 +117,7 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
                       : std::nullopt;
   if (spec_.fit_content) fit_to_content();
   attachment_ = spec_.handle.attach(sender_, slot_);
+
   // Waking the runtime posts a runtime wake for this host; a loop that has
   // ended drops it.
   run_on_runtime(*hooks_, [sender = sender_, slot](Runtime& runtime, AppHooks&) {
@@ -181,6 +187,7 @@ void AppHost::new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) {
   (void)surface_stats_report(stats_, loop.now());
   start_of_turn_timers(loop, cause);
   if (deadline_turn) timer_turn(loop);
+  drain_clipboard(loop);
 }
 
 void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause&) {
@@ -507,6 +514,7 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
     show_window_menu_at(loop, std::nullopt);
     return;
   }
+  if (key && event.pressed && paste_shortcut(*key)) return;
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -746,6 +754,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   check_occlusion(loop);
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
+  service_clipboard();
   // The frame's handlers may have ended the menu or asked for one.
   if (popup_menus(loop, false)) request_window_redraw(loop);
   update_cursor(loop);
@@ -839,6 +848,31 @@ bool AppHost::popup_menus(wsys::EventLoop& loop, bool wait) {
   const std::optional<wsys::KeyboardMoveResize> grab = std::exchange(*keyboard_grab_, std::nullopt);
   if (grab && shown()) loop.keyboard_move_resize(window_->id, *grab);
   return handled;
+}
+
+void AppHost::service_clipboard() {
+  run_on_runtime(
+      *hooks_, [&](Runtime& runtime, AppHooks&) { service_window_requests(clipboard_, runtime); });
+}
+
+void AppHost::drain_clipboard(wsys::EventLoop& loop) {
+  const bool arrived = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    return drain_paste_replies(clipboard_, runtime);
+  });
+  if (arrived && shown()) request_window_redraw(loop);
+}
+
+bool AppHost::paste_shortcut(const KeyEvent& key) {
+  // The window reports Ctrl+V as the text "v" with Control held.
+  const std::string_view text = key.key.kind == Key::Kind::Text ? key.key.text.view() : "";
+  const bool v =
+      (key.key.kind == Key::Kind::Command && key.key.command == U'v') || text == "v" || text == "V";
+  const bool ctrl_v = v && key.control && !key.shift && !key.alt && !key.meta;
+  const bool shift_insert =
+      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
+  if (!ctrl_v && !shift_insert) return false;
+  return run_on_runtime(
+      *hooks_, [&](Runtime& runtime, AppHooks&) { return paste_to_focused(clipboard_, runtime); });
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
@@ -944,6 +978,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   if (started_ && hooks_->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
+  service_clipboard();
   if (popup_menus(loop, true)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does

@@ -15,6 +15,7 @@
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
+#include "tarn/window/host/clipboard_client.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
@@ -286,6 +287,13 @@ class AppHost final : public WindowHost {
   // happened. A keyboard move or resize the window menu chose starts.
   bool popup_menus(wsys::EventLoop& loop, bool wait);
   void runtime_wake(wsys::EventLoop& loop);
+  // The clipboard's side of a turn: the handlers' requests go to the
+  // clipboard thread, its replies come back as input.
+  void service_clipboard();
+  void drain_clipboard(wsys::EventLoop& loop);
+  // Ctrl+V or Shift+Insert with an editor focused asks the clipboard for
+  // its content; true when the key was taken for that.
+  bool paste_shortcut(const KeyEvent& key);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
   void publish_shown();
@@ -342,6 +350,7 @@ class AppHost final : public WindowHost {
   bool caption_menu_pressed_ = false;
   ImeSync ime_;
   PopupMenuHost popups_;
+  ClipboardClient clipboard_;
   KeyboardGrabCell keyboard_grab_ = std::make_shared<std::optional<wsys::KeyboardMoveResize>>();
 };
 
