@@ -16,6 +16,7 @@
 #include "platform/wsys/sdl.h"
 #include "tarn/app/app_window.h"
 #include "tarn/window/event_loop.h"
+#include "testing/desktop_session.h"
 #include "testing/scoped_env.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
@@ -84,11 +85,9 @@ void chord(testing::Xvfb& x, bool alt) {
   x.key("Control_L", false);
 }
 
-TEST(GlobalShortcutOnX, TheChordRunsTheHandlerWhileAnotherWindowHasTheFocus) {
-  auto server = testing::Xvfb::start();
-  ASSERT_TRUE(server) << server.error();
-  testing::Xvfb& x = **server;
-  const testing::ScopedEnv display("DISPLAY", x.display());
+// The chord with and without CapsLock and NumLock, and Ctrl+R alone,
+// while a window of the test's own connection has the focus.
+void presses_reach_the_handler(testing::Xvfb& x) {
   presses = 0;
   std::vector<int> seen;
   bool engine_thread = false;
@@ -119,6 +118,19 @@ TEST(GlobalShortcutOnX, TheChordRunsTheHandlerWhileAnotherWindowHasTheFocus) {
   EXPECT_EQ(presses.load(), 4);
   EXPECT_FALSE(thread_named("tarn-hot-keys")) << "the engine ended with the window";
   EXPECT_TRUE(x.grab_key("r", true, true)) << "nothing stays grabbed";
+}
+
+TEST(GlobalShortcutOnX, TheChordRunsTheHandlerWhileAnotherWindowHasTheFocus) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  presses_reach_the_handler(**server);
+}
+
+TEST(GlobalShortcutOnX, UnderAWindowManagerTheChordStillReachesTheHandler) {
+  auto session = testing::DesktopSession::start({});
+  ASSERT_TRUE(session) << session.error();
+  presses_reach_the_handler((*session)->x());
 }
 
 TEST(GlobalShortcutOnX, AChordAnotherProgramHoldsIsReportedOnceAndReleasesTheEngine) {
