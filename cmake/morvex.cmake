@@ -32,6 +32,11 @@ set(MORVEX_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tes
 string(SHA1 build_tree_digest "${PROJECT_BINARY_DIR}")
 string(SUBSTRING "${build_tree_digest}" 0 10 build_tree_digest)
 set(MORVEX_TEST_ROOT "/tmp/mvtests-${build_tree_digest}")
+# The build already runs each test binary once, to list its tests, with the
+# environment below: its folders exist from the configure step on
+# (tools/check_source_tree record makes them again before the tests).
+file(MAKE_DIRECTORY ${MORVEX_TEST_ROOT}/home ${MORVEX_TEST_ROOT}/tmp ${MORVEX_TEST_ROOT}/runtime)
+file(CHMOD ${MORVEX_TEST_ROOT}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 list(APPEND MORVEX_TEST_ENVIRONMENT
   "HOME=${MORVEX_TEST_ROOT}/home"
   "XDG_CACHE_HOME=${MORVEX_TEST_ROOT}/home/.cache"
