@@ -264,7 +264,15 @@ El app_view(AppState& state, tarn::ViewCx& cx) {
                 .min_height(Dimension::points(0.0f))
                 .background(palette[Swatch::background]);
   if (state.notice) main = std::move(main).child(notice_line(*state.notice, palette));
-  main = std::move(main).child(std::move(screen));
+  // The screen gets the height the notice line leaves, and what scrolls in
+  // it never paints over the notice, the title bar or the status bar.
+  main = std::move(main).child(El{}.key("screen")
+                                   .column()
+                                   .width(Dimension::percent(1.0f))
+                                   .flex(1.0f)
+                                   .min_height(Dimension::points(0.0f))
+                                   .clip()
+                                   .child(std::move(screen)));
 
   El window = El{}.column()
                   .key("window")

@@ -162,6 +162,7 @@ El clips_view(const AppState& state, const AppPalette& palette, std::vector<El>&
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
                 .scroll_vertical()
+                .clip()
                 .child(state.clips.empty()
                            ? history_empty_state(
                                  palette, "No clips yet",

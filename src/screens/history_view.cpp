@@ -133,6 +133,7 @@ El history_view(const AppState& state, const AppPalette& palette, std::vector<El
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
                 .scroll_vertical()
+                .clip()
                 .child(games_column(state, palette, overlays));
   return El{}
       .key("history")

@@ -223,6 +223,7 @@ El recording_view(const AppState& state, const AppPalette& palette) {
                    .flex(1.0f)
                    .min_height(Dimension::points(0.0f))
                    .scroll_vertical()
+                   .clip()
                    .child(std::move(page));
   return scroller(state.scroll_bars[4], "recording-scroller", std::move(content));
 }

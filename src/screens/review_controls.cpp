@@ -119,19 +119,26 @@ El transport_row(const AppState& state, const AppPalette& palette) {
                .width(Dimension::percent(1.0f))
                .gap(8.0f, 8.0f)
                .align_items(CrossAlign::Center)
-               .child(review_transport(state, palette))
-               .child(review_volume(state, palette))
-               .child(button(palette, "fullscreen", "Full screen", false, open_fullscreen))
+               .child(review_transport(state, palette).flex_shrink(0.0f))
+               .child(review_volume(state, palette).flex_shrink(0.0f))
+               .child(button(palette, "fullscreen", "Full screen", false, open_fullscreen)
+                          .flex_shrink(0.0f))
                .child(spacer());
+  // The status text gives way to the buttons: it is cut at its end, and
+  // the buttons keep their whole labels.
   if (review.export_status) {
     row = std::move(row).child(
         owned_text(*review.export_status, 11.5f, 400.0f, palette[Swatch::text_muted])
-            .key("export-note"));
+            .key("export-note")
+            .min_width(Dimension::points(0.0f))
+            .truncate(tarn::TextSpec::kCutEnd));
   }
   return std::move(row)
       .child(
-          button(palette, "clip", "Clip", review.clip_range.has_value(), review_toggle_clip_panel))
-      .child(button(palette, "toggle-details", details_label, false, review_toggle_details));
+          button(palette, "clip", "Clip", review.clip_range.has_value(), review_toggle_clip_panel)
+              .flex_shrink(0.0f))
+      .child(button(palette, "toggle-details", details_label, false, review_toggle_details)
+                 .flex_shrink(0.0f));
 }
 
 struct Window {

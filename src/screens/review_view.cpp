@@ -156,6 +156,7 @@ El list_content(El rows) {
       .flex(1.0f)
       .min_height(Dimension::points(0.0f))
       .scroll_vertical()
+      .clip()
       .child(std::move(rows));
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "src/tests/app_driver.h"
+#include "src/tests/window_pictures.h"
+#include "tarn/testing/render_scene.h"
 #include "tarn/window/host/headless_host.h"
 
 namespace morvex::app_testing {
@@ -96,6 +98,100 @@ TEST(AppPointer, ADraggedClipArrowKeepsTheRangeItShowed) {
     EXPECT_NEAR(review.clip_range->first, c.start, 0.5) << c.arrow << ": " << shown;
     EXPECT_NEAR(review.clip_range->second, c.end, 0.5) << c.arrow << ": " << shown;
     EXPECT_FALSE(review.timeline_hold) << c.arrow;
+  }
+}
+
+// The screen's lists take the height the notice line leaves them: their
+// ends stay above the status bar, with or without a notice.
+TEST(AppPointer, ListsEndAboveTheStatusBarUnderANotice) {
+  for (const char* scene : {"many", "clips-many"}) {
+    for (bool notice : {false, true}) {
+      AppDriver driver({"--snap=demo"});
+      driver.scene(scene);
+      if (notice) driver.state().show_error("cannot connect to daemon: refused");
+      driver.show();
+      const char* scroller = std::string_view(scene) == "many" ? "list-scroller" : "clips-scroller";
+      const std::optional<tarn::Rect> list = driver.box_of(scroller);
+      const std::optional<tarn::Rect> bar = driver.box_of("statusbar");
+      ASSERT_TRUE(list && bar) << scene;
+      EXPECT_LE(list->y + list->height, bar->y + 0.01f) << scene << (notice ? " with" : " without");
+      if (notice) {
+        const std::optional<tarn::Rect> line = driver.box_of("notice");
+        ASSERT_TRUE(line);
+        EXPECT_GE(list->y, line->y + line->height) << scene;
+      }
+    }
+  }
+}
+
+// A list scrolled far down paints only inside its box: the caption, the
+// screen's header, the notice line and the status bar keep their pixels.
+TEST(AppPointer, AScrolledListStaysInsideItsBox) {
+  struct Case {
+    const char* scene;
+    const char* scroller;
+    // An element the list scrolls.
+    const char* content;
+    bool notice;
+  };
+  for (const Case& c :
+       {Case{"many", "list-scroller", "games", false}, Case{"many", "list-scroller", "games", true},
+        Case{"clips-many", "clips-scroller", "clips-grid", true}}) {
+    AppDriver driver({"--snap=demo"});
+    leave_caption_room(driver);
+    driver.scene(c.scene);
+    if (c.notice) driver.state().show_error("cannot connect to daemon: refused");
+    tarn::testing::SceneRun run(driver.hooks(), window_scene());
+    (void)run.settle();
+    const std::optional<tarn::Rect> list = box_in(run.runtime(), c.scroller);
+    const std::optional<tarn::Rect> bar = box_in(run.runtime(), "statusbar");
+    ASSERT_TRUE(list && bar) << c.scene;
+    const tarn::RgbaImage before = run.picture();
+    tarn::Runtime& rt = run.runtime();
+    const tarn::Point at{list->x + list->width / 2, list->y + list->height / 2};
+    tarn::host_pointer_move(rt, at, rt.motion.clock);
+    for (int i = 0; i < 4; ++i)
+      tarn::host_wheel_notches(rt, at, tarn::WheelNotches{.dy = -1.0f}, rt.motion.clock);
+    (void)run.settle();
+    ASSERT_GT(scroll_offset_in(rt, c.content).value_or(0.0), 0.0) << c.scene;
+    const tarn::RgbaImage after = run.picture();
+    const auto top = static_cast<std::uint32_t>(std::floor(list->y));
+    EXPECT_EQ(picture_differences(after, before, PictureRegion{0, 0, before.width, top}), "")
+        << c.scene << (c.notice ? " with a notice" : "");
+    const auto bottom = static_cast<std::uint32_t>(std::ceil(bar->y));
+    EXPECT_EQ(
+        picture_differences(after, before, PictureRegion{0, bottom, before.width, UINT32_MAX}), "")
+        << c.scene;
+  }
+}
+
+// A long status in the review's transport row: the buttons keep the width
+// their labels need, and the status is cut instead.
+TEST(AppPointer, TheTransportKeepsItsButtonsWholeBesideAStatus) {
+  const char* buttons[] = {"fullscreen", "clip", "toggle-details"};
+  std::vector<float> widths;
+  for (bool status : {false, true}) {
+    AppDriver driver({"--snap=demo"});
+    driver.scene("details");
+    if (status)
+      driver.state().review.export_status =
+          "Export failed: ffmpeg produced no output; the clips folder is full of old exports";
+    driver.show();
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+      const std::optional<tarn::Rect> box = driver.box_of(buttons[i]);
+      ASSERT_TRUE(box) << buttons[i];
+      if (!status) {
+        widths.push_back(box->width);
+      } else {
+        EXPECT_GE(box->width, widths[i] - 0.01f) << buttons[i];
+      }
+    }
+    if (status) {
+      const std::optional<tarn::Rect> note = driver.box_of("export-note");
+      const std::optional<tarn::Rect> row = driver.box_of("transport");
+      ASSERT_TRUE(note && row);
+      EXPECT_LE(note->x + note->width, row->x + row->width + 0.01f);
+    }
   }
 }
 
