@@ -49,7 +49,9 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "AT_SPI_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "DISPLAY="
-  "WAYLAND_DISPLAY=")
+  "WAYLAND_DISPLAY="
+  # lavapipe would keep the compiled shaders of every run in the home.
+  "MESA_SHADER_CACHE_DISABLE=true")
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
