@@ -28,8 +28,13 @@ namespace {
 
 // Until it succeeds no desktop notification is shown.
 void register_notification_identity() {
+  std::optional<std::filesystem::path> icon;
+  if (auto file = install_app_icon_file())
+    icon = *file;
+  else
+    std::fprintf(stderr, "app icon unavailable: %s\n", file.error().c_str());
   auto registered = tarn::register_notification_identity(
-      tarn::NotificationIdentity{"v.morvex", "Morvex", std::nullopt, std::nullopt});
+      tarn::NotificationIdentity{"v.morvex", "Morvex", std::move(icon), std::nullopt});
   if (!registered)
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
 }

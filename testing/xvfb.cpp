@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,11 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
+
+#include "base/utf8.h"
 
 extern char** environ;
 
@@ -366,6 +370,195 @@ void Xvfb::tap_key(std::string_view keysym) {
   key(keysym, false);
 }
 
+void Xvfb::tap_chord(const std::vector<std::string_view>& modifiers, std::string_view keysym) {
+  for (std::string_view modifier : modifiers)
+    key(modifier, true);
+  tap_key(keysym);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+    key(*it, false);
+}
+
+namespace {
+
+// The keysym of one character: Latin-1 characters are their own keysyms,
+// every other one is 0x01000000 plus its code point (X11 keysym
+// encoding, appendix A).
+KeySym keysym_of(char32_t c) {
+  if (c == U'\n') return XK_Return;
+  if (c == U'\t') return XK_Tab;
+  if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) return static_cast<KeySym>(c);
+  return static_cast<KeySym>(0x01000000u | c);
+}
+
+// A key of the keymap and the shift level (0 plain, 1 Shift, 2 AltGr, 3
+// both) at which it gives a keysym.
+struct KeyPlace {
+  KeyCode code = 0;
+  unsigned level = 0;
+};
+
+// The server's keymap as it is now (the core protocol's, which a key
+// lent a moment ago is already part of): per key, group 1's plain and
+// shifted keysyms in columns 0 and 1, its AltGr levels in 4 and 5.
+class Keymap {
+ public:
+  explicit Keymap(Display* d) {
+    XDisplayKeycodes(d, &min_, &max_);
+    syms_ = XGetKeyboardMapping(d, static_cast<KeyCode>(min_), max_ - min_ + 1, &per_key_);
+  }
+  ~Keymap() {
+    if (syms_ != nullptr) XFree(syms_);
+  }
+  Keymap(const Keymap&) = delete;
+  Keymap& operator=(const Keymap&) = delete;
+
+  [[nodiscard]] std::optional<KeyPlace> place_of(KeySym sym) const {
+    for (unsigned level = 0; level < 4; ++level) {
+      for (int code = min_; code <= max_; ++code)
+        if (at(code, level) == sym) return KeyPlace{static_cast<KeyCode>(code), level};
+    }
+    return std::nullopt;
+  }
+  // A key with no keysym at all, to lend a missing character.
+  [[nodiscard]] std::optional<KeyCode> spare_key() const {
+    for (int code = max_; code >= min_; --code) {
+      bool empty = true;
+      for (int column = 0; column < per_key_ && empty; ++column)
+        empty = syms_[(code - min_) * per_key_ + column] == NoSymbol;
+      if (empty) return static_cast<KeyCode>(code);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  [[nodiscard]] KeySym at(int code, unsigned level) const {
+    static constexpr int kColumn[4] = {0, 1, 4, 5};
+    const int column = kColumn[level];
+    if (syms_ == nullptr || column >= per_key_) return NoSymbol;
+    return syms_[(code - min_) * per_key_ + column];
+  }
+
+  int min_ = 0;
+  int max_ = 0;
+  int per_key_ = 0;
+  KeySym* syms_ = nullptr;
+};
+
+void fake_key(Display* d, KeyCode code, bool down) {
+  XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+}  // namespace
+
+base::Result<void> Xvfb::type_text(std::string_view text) {
+  Display* d = connection_->display;
+  if (!base::is_valid_utf8(text)) return base::err("type_text: the text is not UTF-8");
+  const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+  const KeyCode altgr = XKeysymToKeycode(d, XK_ISO_Level3_Shift);
+  for (std::size_t at = 0; at < text.size();) {
+    const base::Utf8Char c = base::decode_utf8(text, at);
+    at += c.length;
+    const KeySym sym = keysym_of(c.code_point);
+    const Keymap keymap(d);
+    std::optional<KeyPlace> place = keymap.place_of(sym);
+    if (!place || (place->level >= 2 && altgr == 0)) {
+      const std::optional<KeyCode> spare = keymap.spare_key();
+      if (!spare) return base::err("type_text: no key left to lend a character");
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(d, *spare, 2, both, 1);
+      // The key keeps its character for the server's life: a program
+      // reads a press against the keymap when it gets to the event.
+      XSync(d, False);
+      place = KeyPlace{*spare, 0};
+    }
+    const bool with_shift = (place->level & 1) != 0;
+    const bool with_altgr = (place->level & 2) != 0;
+    if (with_shift) fake_key(d, shift, true);
+    if (with_altgr) fake_key(d, altgr, true);
+    fake_key(d, place->code, true);
+    fake_key(d, place->code, false);
+    if (with_altgr) fake_key(d, altgr, false);
+    if (with_shift) fake_key(d, shift, false);
+  }
+  return {};
+}
+
+void Xvfb::double_click(std::uint32_t button, std::chrono::milliseconds gap) {
+  click(button);
+  std::this_thread::sleep_for(gap);
+  click(button);
+}
+
+void Xvfb::drag_to(std::int32_t x, std::int32_t y, std::uint32_t steps) {
+  Display* d = connection_->display;
+  ::Window root = 0, child = 0;
+  int from_x = 0, from_y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &from_x, &from_y, &wx, &wy, &mask);
+  press_button(1, true);
+  const std::uint32_t n = std::max<std::uint32_t>(steps, 1);
+  for (std::uint32_t i = 1; i <= n; ++i) {
+    move_pointer(
+        from_x + (x - from_x) * static_cast<std::int32_t>(i) / static_cast<std::int32_t>(n),
+        from_y + (y - from_y) * static_cast<std::int32_t>(i) / static_cast<std::int32_t>(n));
+    // Each step its own motion event, as a hand's move comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  press_button(1, false);
+}
+
+std::uint64_t Xvfb::root() const {
+  return DefaultRootWindow(connection_->display);
+}
+
+std::optional<Xvfb::Geometry> Xvfb::geometry(std::uint64_t window) {
+  Display* d = connection_->display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(d, window, &attributes) == 0) return std::nullopt;
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0)
+    return std::nullopt;
+  return Geometry{x, y, static_cast<std::uint32_t>(attributes.width),
+                  static_cast<std::uint32_t>(attributes.height)};
+}
+
+std::vector<long> Xvfb::property_values(std::uint64_t window, std::string_view property) {
+  Display* d = connection_->display;
+  const Atom name = XInternAtom(d, std::string(property).c_str(), False);
+  std::vector<long> out;
+  long offset = 0;
+  while (true) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, name, offset, 65536, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
+      return out;
+    if (data != nullptr && format == 32) {
+      // Xlib hands 32-bit values as longs.
+      const long* values = reinterpret_cast<const long*>(data);
+      out.insert(out.end(), values, values + count);
+    }
+    if (data != nullptr) XFree(data);
+    if (format != 32 || after == 0) return out;
+    offset += static_cast<long>(count);
+  }
+}
+
+std::vector<std::string> Xvfb::property_atoms(std::uint64_t window, std::string_view property) {
+  std::vector<std::string> out;
+  for (long atom : property_values(window, property)) {
+    char* name = XGetAtomName(connection_->display, static_cast<Atom>(atom));
+    if (name == nullptr) continue;
+    out.emplace_back(name);
+    XFree(name);
+  }
+  return out;
+}
+
 void Xvfb::send_close(std::uint64_t window) {
   Display* d = connection_->display;
   XEvent event{};
@@ -400,14 +593,164 @@ void Xvfb::set_hidden_state(std::uint64_t window, bool hidden) {
   XSync(d, False);
 }
 
+namespace {
+
+::Window create_cover(Display* d, std::int32_t x, std::int32_t y, std::uint32_t width,
+                      std::uint32_t height, Xvfb::Cover kind) {
+  const ::Window root = DefaultRootWindow(d);
+  XVisualInfo argb{};
+  if (kind == Xvfb::Cover::Argb &&
+      XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb) != 0) {
+    XSetWindowAttributes a{};
+    a.colormap = XCreateColormap(d, root, argb.visual, AllocNone);
+    a.border_pixel = 0;
+    a.background_pixel = 0x80000000;
+    return XCreateWindow(d, root, x, y, width, height, 0, 32, InputOutput, argb.visual,
+                         CWColormap | CWBorderPixel | CWBackPixel, &a);
+  }
+  const ::Window cover =
+      XCreateSimpleWindow(d, root, x, y, width, height, 0, 0, BlackPixel(d, DefaultScreen(d)));
+  if (kind == Xvfb::Cover::OverrideRedirect) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &a);
+  } else if (kind == Xvfb::Cover::HalfOpaque) {
+    const unsigned long half = 0x7FFFFFFF;
+    XChangeProperty(d, cover, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&half), 1);
+  } else if (kind == Xvfb::Cover::Shaped) {
+    // Its left and right thirds: the middle shows what is under it.
+    const auto third = static_cast<unsigned short>(width / 3);
+    XRectangle parts[2] = {
+        {0, 0, third, static_cast<unsigned short>(height)},
+        {static_cast<short>(width - third), 0, third, static_cast<unsigned short>(height)}};
+    XShapeCombineRectangles(d, cover, ShapeBounding, 0, 0, parts, 2, ShapeSet, Unsorted);
+  }
+  return cover;
+}
+
+void set_cardinal(Display* d, ::Window window, const char* name, std::uint32_t value) {
+  const unsigned long item = value;
+  XChangeProperty(d, window, XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&item), 1);
+  XSync(d, False);
+}
+
+}  // namespace
+
 std::uint64_t Xvfb::map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
-                              std::uint32_t height) {
+                              std::uint32_t height, Cover kind) {
   Display* d = connection_->display;
-  const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0,
-                                             BlackPixel(d, DefaultScreen(d)));
+  const ::Window cover = create_cover(d, x, y, width, height, kind);
   XMapRaised(d, cover);
   XSync(d, False);
   return cover;
+}
+
+void Xvfb::force_screen_saver(bool on) {
+  Display* d = connection_->display;
+  if (on) XSetScreenSaver(d, 600, 600, DontPreferBlanking, AllowExposures);
+  XForceScreenSaver(d, on ? ScreenSaverActive : ScreenSaverReset);
+  XSync(d, False);
+}
+
+void Xvfb::set_window_desktop(std::uint64_t window, std::uint32_t desktop) {
+  set_cardinal(connection_->display, window, "_NET_WM_DESKTOP", desktop);
+}
+
+void Xvfb::set_current_desktop(std::uint32_t desktop) {
+  Display* d = connection_->display;
+  set_cardinal(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", desktop);
+}
+
+namespace {
+
+bool grab_refused = false;
+
+int note_grab_refused(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) grab_refused = true;
+  return 0;
+}
+
+unsigned int grab_modifiers(bool control, bool alt) {
+  return (control ? ControlMask : 0u) | (alt ? Mod1Mask : 0u);
+}
+
+}  // namespace
+
+bool Xvfb::grab_key(std::string_view keysym, bool control, bool alt) {
+  Display* d = connection_->display;
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(std::string(keysym).c_str()));
+  XSync(d, False);
+  grab_refused = false;
+  auto* previous = XSetErrorHandler(note_grab_refused);
+  XGrabKey(d, code, grab_modifiers(control, alt), DefaultRootWindow(d), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return !grab_refused;
+}
+
+void Xvfb::ungrab_key(std::string_view keysym, bool control, bool alt) {
+  Display* d = connection_->display;
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(std::string(keysym).c_str()));
+  XUngrabKey(d, code, grab_modifiers(control, alt), DefaultRootWindow(d));
+  XSync(d, False);
+}
+
+namespace {
+
+void ask_root(Display* d, ::Window window, const char* message, long value) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, message, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = value;
+  // Source indication 2: a pager.
+  event.xclient.data.l[1] = 2;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
+}
+
+}  // namespace
+
+void Xvfb::ask_desktops(std::uint32_t count) {
+  Display* d = connection_->display;
+  ask_root(d, DefaultRootWindow(d), "_NET_NUMBER_OF_DESKTOPS", count);
+}
+
+void Xvfb::ask_window_desktop(std::uint64_t window, std::uint32_t desktop) {
+  ask_root(connection_->display, window, "_NET_WM_DESKTOP", desktop);
+}
+
+void Xvfb::ask_activate(std::uint64_t window) {
+  // Source indication 2 (a pager) in the first item.
+  ask_root(connection_->display, window, "_NET_ACTIVE_WINDOW", 2);
+}
+
+void Xvfb::iconify(std::uint64_t window) {
+  Display* d = connection_->display;
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XSync(d, False);
+}
+
+std::size_t Xvfb::root_children() {
+  Display* d = connection_->display;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return 0;
+  if (children != nullptr) XFree(children);
+  return count;
+}
+
+void Xvfb::focus(std::uint64_t window) {
+  Display* d = connection_->display;
+  XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
 }
 
 void Xvfb::remove_window(std::uint64_t window) {

@@ -90,6 +90,39 @@ class Xvfb {
   // A key by its X keysym name ("a", "Return", "Shift_L").
   void key(std::string_view keysym, bool down);
   void tap_key(std::string_view keysym);
+  // Taps `keysym` with the named modifier keys held ("Control_L",
+  // "Shift_L"), pressed in order and released in reverse.
+  void tap_chord(const std::vector<std::string_view>& modifiers, std::string_view keysym);
+  // Types UTF-8 text the way a person does on the server's keymap: each
+  // character's key is pressed at the shift level that gives it, with
+  // Shift and AltGr held around it as that level needs; a character the
+  // keymap lacks is put on a spare key for its press. Fails for text
+  // that is not UTF-8 or has a character no key can be given.
+  base::Result<void> type_text(std::string_view text);
+  // Two clicks `gap` apart, which a double-click time longer than `gap`
+  // takes for one double-click.
+  void double_click(std::uint32_t button, std::chrono::milliseconds gap);
+  // Presses button 1 where the pointer is, moves in `steps` even steps
+  // to (x, y) on the screen and releases there.
+  void drag_to(std::int32_t x, std::int32_t y, std::uint32_t steps = 8);
+
+  // The root window, whose pictures are the whole screen's.
+  [[nodiscard]] std::uint64_t root() const;
+  // Where the window's client area lies on the screen, and its size.
+  struct Geometry {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+  };
+  [[nodiscard]] std::optional<Geometry> geometry(std::uint64_t window);
+  // A 32-bit property's values, whatever its type (CARDINAL, WINDOW,
+  // ATOM); empty when the window has none.
+  [[nodiscard]] std::vector<long> property_values(std::uint64_t window, std::string_view property);
+  // An ATOM property's atoms by name, e.g. _NET_WM_STATE's states.
+  [[nodiscard]] std::vector<std::string> property_atoms(std::uint64_t window,
+                                                        std::string_view property);
 
   // The WM_DELETE_WINDOW a window manager sends when the user closes.
   void send_close(std::uint64_t window);
@@ -99,10 +132,40 @@ class Xvfb {
   // What a window manager does when it minimises a window or moves it to
   // another desktop: _NET_WM_STATE_HIDDEN in the window's _NET_WM_STATE.
   void set_hidden_state(std::uint64_t window, bool hidden);
-  // Maps an opaque window of this connection at a point of the screen,
-  // above every other; `remove_window` takes it away again.
+  // How a cover window lets what is under it show: not at all, through
+  // an alpha channel (a 32-bit visual), as a menu the window manager never
+  // sees (override-redirect), at half opacity (_NET_WM_WINDOW_OPACITY),
+  // or through a gap in its SHAPE region (two rectangles).
+  enum class Cover : std::uint8_t { Opaque, Argb, OverrideRedirect, HalfOpaque, Shaped };
+  // Maps a window of this connection at a point of the screen, above every
+  // other; `remove_window` takes it away again.
   [[nodiscard]] std::uint64_t map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
-                                        std::uint32_t height);
+                                        std::uint32_t height, Cover kind = Cover::Opaque);
+  // Starts the screen saver now (a timeout set first, as the server needs
+  // one), or ends it.
+  void force_screen_saver(bool on);
+  // What a window manager's pager writes: the desktop a window is on
+  // (_NET_WM_DESKTOP), and the desktop shown (the root's
+  // _NET_CURRENT_DESKTOP).
+  void set_window_desktop(std::uint64_t window, std::uint32_t desktop);
+  void set_current_desktop(std::uint32_t desktop);
+  // What a pager asks of a running window manager: a number of desktops,
+  // a window moved to one of them (client messages to the root), and a
+  // window minimised (XIconifyWindow).
+  void ask_desktops(std::uint32_t count);
+  void ask_window_desktop(std::uint64_t window, std::uint32_t desktop);
+  void iconify(std::uint64_t window);
+  // A pager's activation, which brings a minimised window back.
+  void ask_activate(std::uint64_t window);
+  // What another program holding a global shortcut does: a passive grab of
+  // the key (by keysym name) with Control and Mod1 on the root. False when
+  // the server refused it.
+  [[nodiscard]] bool grab_key(std::string_view keysym, bool control, bool alt);
+  void ungrab_key(std::string_view keysym, bool control, bool alt);
+  // One round trip on the test's connection: the root's children.
+  [[nodiscard]] std::size_t root_children();
+  // Gives a window the keyboard focus, as a window manager would.
+  void focus(std::uint64_t window);
   void remove_window(std::uint64_t window);
 
  private:

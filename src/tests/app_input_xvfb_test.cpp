@@ -23,8 +23,10 @@
 #include "tarn-media/vblank_timing.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
+#include "testing/command_run.h"
 #include "testing/fake_recorder.h"
 #include "testing/sound_sink.h"
+#include "testing/temp_folder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
@@ -712,6 +714,102 @@ TEST(MorvexScaledWindow, ANewXftDpiRescalesTheOpenWindow) {
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "") << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+namespace clipboard_journey {
+
+// A shell command with the test's display, within a limit of its own.
+std::string peer(const ::testing::Xvfb& server, const std::string& command) {
+  return ::testing::run_command("DISPLAY=" + server.display() + " timeout 10 " + command).out;
+}
+
+// Clicks into the file name field once the window shows the loaded form.
+void click_naming_field(LiveSettings& live) {
+  live.app.click("Recording");
+  live.app.driver->state().settings_form.load(Settings::defaults());
+  const std::optional<tarn::Rect> field = live.drawn("naming/naming/input");
+  ASSERT_TRUE(field);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(field->x), static_cast<std::uint32_t>(field->y),
+      static_cast<std::uint32_t>(field->width), static_cast<std::uint32_t>(field->height)};
+  ASSERT_EQ(wait_for_picture(*live.app.server, live.app.window, window_picture(*live.app.driver),
+                             region, 20s),
+            "");
+  live.app.server->move_pointer_in(
+      live.app.window, static_cast<std::int32_t>(std::lround(field->x + field->width / 2)),
+      static_cast<std::int32_t>(std::lround(field->y + field->height / 2)));
+  live.app.server->click(1);
+}
+
+void chord(::testing::Xvfb& server, const char* modifier, const char* key) {
+  server.key(modifier, true);
+  server.tap_key(key);
+  server.key(modifier, false);
+}
+
+}  // namespace clipboard_journey
+
+// Shift+Left selects the end of the naming pattern and Ctrl+C puts it on
+// the clipboard, where xclip and xsel read it; text another program owns
+// pastes with Ctrl+V, and Save sends the pasted pattern.
+TEST(MorvexSettingsWindow, CopyAndPasteTheNamingPatternThroughTheClipboard) {
+  using namespace clipboard_journey;
+  LiveSettings live;
+  ASSERT_NE(live.app.driver, nullptr);
+  ASSERT_TRUE(live.asked_for_settings());
+  ASSERT_NO_FATAL_FAILURE(click_naming_field(live));
+  ::testing::Xvfb& server = *live.app.server;
+  server.tap_key("End");
+  for (int i = 0; i < 10; ++i)
+    chord(server, "Shift_L", "Left");
+  chord(server, "Control_L", "c");
+  std::string copied;
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        copied = peer(server, "xclip -o -selection clipboard");
+        return !copied.empty();
+      },
+      10s))
+      << live.app.printed();
+  EXPECT_EQ(copied, "{champion}");
+  EXPECT_EQ(peer(server, "xsel -ob"), "{champion}");
+
+  const ::testing::TempFolder folder;
+  const std::filesystem::path pasted = folder.path() / "pasted.txt";
+  std::ofstream(pasted) << "_pasted";
+  pid_t owner = -1;
+  {
+    const testing::ScopedEnv display{"DISPLAY", server.display()};
+    std::string args[] = {"xclip", "-quiet", "-i", "-selection", "clipboard", pasted.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
+    ASSERT_EQ(posix_spawnp(&owner, "xclip", nullptr, nullptr, argv, environ), 0);
+  }
+  // xclip serves the selection until it is stopped, by its process id.
+  struct StopOwner {
+    pid_t pid;
+    ~StopOwner() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } const stop_owner{owner};
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return peer(server, "xclip -o -selection clipboard") == "_pasted"; }, 10s));
+  server.tap_key("End");
+  chord(server, "Control_L", "v");
+  Settings want = Settings::defaults();
+  want.output.naming_pattern += "_pasted";
+  // The paste arrives from the clipboard thread: Save is pressed until the
+  // recorder hears the pasted pattern, within a bound.
+  bool heard = false;
+  for (int i = 0; i < 10 && !heard; ++i) {
+    live.save();
+    for (const ::testing::FakeRequest& r : live.saves())
+      heard = heard || r.message.at("payload") == want.to_value().value();
+  }
+  EXPECT_TRUE(heard) << live.commands() << live.app.printed();
+  server.send_close(live.app.window);
+  EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
 }  // namespace

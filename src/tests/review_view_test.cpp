@@ -122,7 +122,7 @@ TEST_F(ReviewViewTest, ArrowDragsHoldTheWindowAndKeepASecond) {
     review.timeline_left = 100.0f;
     review.timeline_width = 600.0f;
     tarn::HandlerCx cx;
-    tarn::DragRecord drag{tarn::DragRecord::kStart, {c.x, 0.0f}, 0.0f};
+    tarn::DragRecord drag{tarn::DragRecord::kStart, {}, 0.0f, {c.x, 0.0f}};
     review_drag_clip_arrow(state, c.start_arrow, drag, cx);
     ASSERT_TRUE(review.clip_range);
     EXPECT_NEAR(review.clip_range->first, c.start, 1e-9) << c.x;
@@ -142,7 +142,7 @@ TEST_F(ReviewViewTest, ArrowDragsHoldTheWindowAndKeepASecond) {
   review.clip_range = std::pair{590.0, 600.0};
   review.timeline_hold.reset();
   tarn::HandlerCx cx;
-  tarn::DragRecord drag{tarn::DragRecord::kStart, {5000.0f, 0.0f}, 0.0f};
+  tarn::DragRecord drag{tarn::DragRecord::kStart, {}, 0.0f, {5000.0f, 0.0f}};
   review_drag_clip_arrow(state, false, drag, cx);
   EXPECT_EQ(review.clip_range, std::make_pair(590.0, 600.0));
 }
@@ -359,7 +359,7 @@ TEST_F(ReviewViewTest, ScrubberTicksAndDrags) {
   EXPECT_NE(find_key(strip, "clip-end-arrow"), nullptr);
 
   auto all = players_with(0);
-  tarn::DragRecord drag{tarn::DragRecord::kMove, {300.0f, 0.0f}, 0.0f};
+  tarn::DragRecord drag{tarn::DragRecord::kMove, {300.0f, 0.0f}, 0.0f, {}};
   tarn::HandlerCx cx = app_testing::drag(*find_key(strip, "scrubber"), state, drag);
   EXPECT_EQ(all[0]->commands.back(), PlayerCommand::seek(205.0));
   EXPECT_GE(cx.urgency, 2);

@@ -1,12 +1,13 @@
 // record-daemon for tests: serves the recorder's socket protocol.
 //
-//   record-daemon [--foreground] [--log-file PATH]
+//   record-daemon [--foreground] [--log-file PATH] [--requests-file PATH]
 //
 // RECORD_DAEMON_HOME chooses the data folder (<home>/data) and the socket
 // "record-daemon-scratch"; without it the data folder lies below the XDG
 // data home and the socket is "record-daemon". Without --foreground the
 // program detaches from its terminal first. SIGTERM and SIGINT end it, as
-// does the shutdown command.
+// does the shutdown command. With --requests-file every request line it
+// takes is appended to that file as it came, for tests to read back.
 
 #include <signal.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@ void request_stop(int) {
 struct Options {
   bool foreground = false;
   std::optional<std::filesystem::path> log_file;
+  std::optional<std::filesystem::path> requests_file;
 };
 
 std::optional<Options> parse_args(int argc, char** argv) {
@@ -54,6 +56,8 @@ std::optional<Options> parse_args(int argc, char** argv) {
       options.foreground = true;
     } else if (arg == "--log-file" && i + 1 < argc) {
       options.log_file = argv[++i];
+    } else if (arg == "--requests-file" && i + 1 < argc) {
+      options.requests_file = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -143,6 +147,8 @@ int run(const Options& options) {
     std::fprintf(stderr, "record-daemon: %s\n", listener.error().c_str());
     return 1;
   }
+  std::ofstream requests;
+  if (options.requests_file) requests.open(*options.requests_file, std::ios::app);
   Recorder recorder(*data);
   recorder.log = log;
   log("listening on " + socket.native());
@@ -153,6 +159,10 @@ int run(const Options& options) {
     os::LineReader reader(stream->fd(), 64 * 1024 * 1024);
     os::LineRead read = reader.read_line(std::chrono::steady_clock::now() + 5s);
     if (read.end != os::LineEnd::Line) continue;
+    if (requests.is_open()) {
+      requests << read.line << '\n';
+      requests.flush();
+    }
     (void)stream->write_all(answer(recorder, read.line));
   }
   log("stopped");
@@ -166,7 +176,8 @@ int main(int argc, char** argv) {
   using namespace record_daemon;
   auto options = parse_args(argc, argv);
   if (!options) {
-    std::fputs("usage: record-daemon [--foreground] [--log-file PATH]\n", stderr);
+    std::fputs("usage: record-daemon [--foreground] [--log-file PATH] [--requests-file PATH]\n",
+               stderr);
     return 2;
   }
   if (!options->foreground && daemon(1, 0) != 0) {

@@ -61,6 +61,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                  spec_.label->c_str());
   }
   trace_mark("window.framed");
+  install_a11y(loop, *id);
 
   window_ =
       Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};

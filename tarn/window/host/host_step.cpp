@@ -59,7 +59,11 @@ Gate AppHost::host_gate(GateContext& cx) {
   wsys::EventLoop& loop = cx.loop;
   cx.exposed = loop.take_exposed(window_->id);
   const Instant now = loop.now();
-  if (!cx.exposed && (state_ != host::WindowState::Shown || loop.is_minimized(window_->id))) {
+  // A window the window system says cannot be seen draws nothing until it
+  // shows again, unless a frame is forced; showing again asks for a frame.
+  const bool unseen = (view_flags_ & (kOccluded | kCoveredByCheck)) != 0 && !cx.forced;
+  if (!cx.exposed &&
+      (state_ != host::WindowState::Shown || loop.is_minimized(window_->id) || unseen)) {
     if (!occluded_marked.exchange(true)) trace_mark("frame.occluded");
     (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Hidden, now});
     return {};

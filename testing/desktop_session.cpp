@@ -1,0 +1,395 @@
+#include "testing/desktop_session.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "morvex_paths.h"
+#include "tarn-image/png/png.h"
+#include "testing/command_run.h"
+#include "testing/private_bus.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
+#include "testing/wait_until.h"
+
+namespace testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kServiceLimit = 15s;
+
+// openbox with the mouse bindings of its stock configuration for frames
+// and no key bindings, so that every key reaches the focused window (its
+// stock Alt+Space would take the window menu key from the program).
+// Windows asking for no decorations through _MOTIF_WM_HINTS (a custom
+// frame) get none; every other window gets openbox's frame.
+constexpr std::string_view kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout><keepBorder>yes</keepBorder></theme>
+  <desktops><number>1</number></desktops>
+  <resize><drawContents>yes</drawContents></resize>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>4</dragThreshold>
+    <doubleClickTime>400</doubleClickTime>
+    <context name="Frame">
+      <mousebind button="A-Left" action="Drag"><action name="Move"/></mousebind>
+    </context>
+    <context name="Titlebar">
+      <mousebind button="Left" action="Drag"><action name="Move"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
+    </context>
+    <context name="Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="ShowMenu"><menu>client-menu</menu></action></mousebind>
+    </context>
+    <context name="Top"><mousebind button="Left" action="Drag"><action name="Resize"><edge>top</edge></action></mousebind></context>
+    <context name="Left"><mousebind button="Left" action="Drag"><action name="Resize"><edge>left</edge></action></mousebind></context>
+    <context name="Right"><mousebind button="Left" action="Drag"><action name="Resize"><edge>right</edge></action></mousebind></context>
+    <context name="Bottom"><mousebind button="Left" action="Drag"><action name="Resize"><edge>bottom</edge></action></mousebind></context>
+    <context name="TRCorner BRCorner TLCorner BLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Maximize"><mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind></context>
+    <context name="Iconify"><mousebind button="Left" action="Click"><action name="Iconify"/></mousebind></context>
+    <context name="Close"><mousebind button="Left" action="Click"><action name="Close"/></mousebind></context>
+  </mouse>
+</openbox_config>
+)";
+
+// dunst on the session's display, each notification kept in its history.
+constexpr std::string_view kDunstConfig = R"([global]
+    monitor = 0
+    follow = none
+    font = DejaVu Sans 10
+    sticky_history = yes
+    history_length = 100
+    idle_threshold = 0
+[urgency_low]
+    timeout = 30
+[urgency_normal]
+    timeout = 30
+[urgency_critical]
+    timeout = 0
+)";
+
+std::string shell_quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The strings of a `dbus-send --print-reply` answer, in order.
+std::vector<std::string> reply_strings(const std::string& reply) {
+  std::vector<std::string> out;
+  for (std::size_t at = reply.find("string \""); at != std::string::npos;
+       at = reply.find("string \"", at)) {
+    at += 8;
+    const std::size_t end = reply.find('"', at);
+    if (end == std::string::npos) break;
+    out.push_back(reply.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+DesktopSession::DesktopSession() : folder_(std::make_unique<TempFolder>()) {}
+
+DesktopSession::~DesktopSession() {
+  recorder_.stop();
+  while (!services_.empty()) {
+    services_.back().stop();
+    services_.pop_back();
+  }
+  bus_.reset();
+  x_.reset();
+  exported_.clear();
+}
+
+const std::filesystem::path& DesktopSession::folder() const {
+  return folder_->path();
+}
+
+const std::string& DesktopSession::bus_address() const {
+  static const std::string none;
+  return bus_ ? bus_->address() : none;
+}
+
+base::Result<std::unique_ptr<DesktopSession>> DesktopSession::start(Options options) {
+  std::unique_ptr<DesktopSession> session(new DesktopSession());
+  session->options_ = options;
+  const std::filesystem::path& root = session->folder();
+  for (const char* below : {"logs", "home/.config", "home/.local/share", "home/.local/state",
+                            "home/.cache", "runtime", "recorder/data/recordings/timelines"}) {
+    std::filesystem::create_directories(root / below);
+  }
+  std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+
+  auto server = Xvfb::start({.width = options.width,
+                             .height = options.height,
+                             .resources = options.resources,
+                             .arguments = {}});
+  if (!server) return base::err(server.error());
+  session->x_ = std::move(*server);
+  session->x_->serve_settings(
+      {{"Net/DoubleClickTime", static_cast<std::int32_t>(options.double_click_time.count())}});
+
+  const std::filesystem::path home = root / "home";
+  session->environment_ = {
+      {"DISPLAY", session->x_->display()},
+      {"HOME", home.string()},
+      {"XDG_CONFIG_HOME", (home / ".config").string()},
+      {"XDG_DATA_HOME", (home / ".local/share").string()},
+      {"XDG_STATE_HOME", (home / ".local/state").string()},
+      {"XDG_CACHE_HOME", (home / ".cache").string()},
+      {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+      {"RECORD_DAEMON_HOME", (root / "recorder").string()},
+      // GTK programs of the session talk to no accessibility bus, which
+      // this session does not run.
+      {"NO_AT_BRIDGE", "1"},
+      {"GDK_BACKEND", "x11"},
+      {"WAYLAND_DISPLAY", std::nullopt},
+      {"XDG_CURRENT_DESKTOP", std::nullopt},
+      {"XDG_SESSION_TYPE", "x11"},
+  };
+  for (const auto& [name, value] : session->environment_)
+    session->exported_.push_back(std::make_unique<ScopedEnv>(name, value));
+
+  // The bus starts with the session's environment, which the services it
+  // starts on demand inherit.
+  session->bus_ = std::make_unique<PrivateBus>();
+  if (session->bus_->address().empty()) return base::err("the session bus did not start");
+  session->environment_.emplace_back("DBUS_SESSION_BUS_ADDRESS", session->bus_->address());
+  session->exported_.push_back(
+      std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", session->bus_->address()));
+
+  if (options.window_manager) TRY(session->start_window_manager());
+  for (SessionService service : options.services)
+    TRY(session->start_service(service));
+  return session;
+}
+
+base::Result<ChildProcess> DesktopSession::launch(const std::vector<std::string>& argv,
+                                                  std::string_view log_name,
+                                                  const ChildEnvironment& more) const {
+  ChildEnvironment environment = environment_;
+  environment.insert(environment.end(), more.begin(), more.end());
+  return ChildProcess::start(argv, environment, logs() / (std::string(log_name) + ".log"));
+}
+
+base::Result<void> DesktopSession::start_window_manager() {
+  const std::filesystem::path config = folder() / "openbox-rc.xml";
+  std::ofstream(config) << kOpenboxConfig;
+  services_.push_back(TRY(launch({"openbox", "--config-file", config.string()}, "openbox")));
+  // openbox names its check window on the root before it takes map
+  // requests, and one it gets before its loop runs is lost: it manages
+  // once a window of ours, mapped anew each round, gets its frame.
+  const auto until = std::chrono::steady_clock::now() + kServiceLimit;
+  while (std::chrono::steady_clock::now() < until) {
+    const std::uint64_t probe = x_->map_cover(0, 0, 1, 1);
+    const bool managed = wait_until(
+        [&] { return x_->property_values(probe, "_NET_FRAME_EXTENTS").size() == 4; }, 500ms);
+    x_->remove_window(probe);
+    if (managed) return {};
+  }
+  return base::err("openbox did not take the screen: " + read_text(logs() / "openbox.log"));
+}
+
+base::Result<void> DesktopSession::wait_bus_name(std::string_view name, std::string_view who,
+                                                 std::chrono::milliseconds limit) {
+  if (wait_until([&] { return bus_name_owned(name); }, limit)) return {};
+  return base::err(std::string(who) + " took no " + std::string(name) +
+                   " in time: " + read_text(logs() / (std::string(who) + ".log")));
+}
+
+base::Result<void> DesktopSession::start_service(SessionService service) {
+  switch (service) {
+    case SessionService::Notifications: {
+      const std::filesystem::path config = folder() / "dunstrc";
+      std::ofstream(config) << kDunstConfig;
+      services_.push_back(TRY(launch({"dunst", "-config", config.string()}, "dunst")));
+      return wait_bus_name("org.freedesktop.Notifications", "dunst", kServiceLimit);
+    }
+    case SessionService::Tray: {
+      services_.push_back(TRY(launch({"status-notifier-watcher"}, "status-notifier-watcher")));
+      TRY(wait_bus_name("org.kde.StatusNotifierWatcher", "status-notifier-watcher", kServiceLimit));
+      services_.push_back(
+          TRY(launch({"gtk-sni-tray-standalone", "--bottom", "--end"}, "gtk-sni-tray")));
+      const bool hosted = wait_until(
+          [&] {
+            return run_command(
+                       "timeout 5 dbus-send --session --print-reply "
+                       "--dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher "
+                       "org.freedesktop.DBus.Properties.Get "
+                       "string:org.kde.StatusNotifierWatcher "
+                       "string:IsStatusNotifierHostRegistered 2>/dev/null")
+                       .out.find("boolean true") != std::string::npos;
+          },
+          kServiceLimit);
+      if (!hosted)
+        return base::err("no tray host registered: " + read_text(logs() / "gtk-sni-tray.log"));
+      return {};
+    }
+    case SessionService::Portal: {
+      // The gtk back end declares itself for GNOME; the front end picks
+      // back ends by the desktop's name.
+      services_.push_back(
+          TRY(launch({"/usr/libexec/xdg-desktop-portal-gtk", "--replace"}, "xdg-desktop-portal-gtk",
+                     {{"XDG_CURRENT_DESKTOP", "GNOME"}})));
+      TRY(wait_bus_name("org.freedesktop.impl.portal.desktop.gtk", "xdg-desktop-portal-gtk",
+                        kServiceLimit));
+      services_.push_back(TRY(launch({"/usr/libexec/xdg-desktop-portal", "--replace"},
+                                     "xdg-desktop-portal", {{"XDG_CURRENT_DESKTOP", "GNOME"}})));
+      return wait_bus_name("org.freedesktop.portal.Desktop", "xdg-desktop-portal", kServiceLimit);
+    }
+  }
+  return base::err("no such service");
+}
+
+bool DesktopSession::bus_name_owned(std::string_view name) const {
+  const CommandRun run = run_command(
+      "timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+      "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:" +
+      shell_quoted(name) + " 2>/dev/null");
+  return run.out.find("boolean true") != std::string::npos;
+}
+
+std::vector<std::string> DesktopSession::tray_items() const {
+  const CommandRun run = run_command(
+      "timeout 5 dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
+      "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Get "
+      "string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null");
+  return reply_strings(run.out);
+}
+
+std::string DesktopSession::notification_history() const {
+  return run_command("timeout 5 dunstctl history 2>/dev/null").out;
+}
+
+base::Result<void> DesktopSession::start_recorder(const std::filesystem::path& program) {
+  if (recorder_.running()) return base::err("the recorder already runs");
+  const std::filesystem::path requests = logs() / "recorder-requests.jsonl";
+  recorder_ = TRY(launch({program.string(), "--foreground", "--log-file",
+                          (recorder_home() / "data" / "logs" / "daemon.log").string(),
+                          "--requests-file", requests.string()},
+                         "recorder"));
+  const std::filesystem::path socket = folder() / "runtime" / "record-daemon-scratch";
+  if (!wait_until([&] { return std::filesystem::exists(socket) || recorder_.exited(); },
+                  kServiceLimit) ||
+      !recorder_.running()) {
+    return base::err("the recorder did not listen: " + read_text(logs() / "recorder.log"));
+  }
+  return {};
+}
+
+void DesktopSession::stop_recorder() {
+  recorder_.stop();
+  std::error_code ignored;
+  std::filesystem::remove(folder() / "runtime" / "record-daemon-scratch", ignored);
+}
+
+std::vector<std::string> DesktopSession::recorder_requests() const {
+  std::vector<std::string> out;
+  std::ifstream in(logs() / "recorder-requests.jsonl");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+base::Result<SessionRecording> DesktopSession::make_recording(std::string_view name,
+                                                              std::uint32_t seconds,
+                                                              std::uint32_t tracks) const {
+  SessionRecording made;
+  made.id = std::string(name);
+  made.video = recordings() / (std::string(name) + ".mp4");
+  made.timeline = recordings() / "timelines" / (std::string(name) + ".json");
+  const std::string length = std::to_string(seconds);
+  std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " +
+                        shell_quoted("testsrc2=size=640x360:rate=30:duration=" + length);
+  for (std::uint32_t i = 0; i < tracks; ++i) {
+    command += " -f lavfi -i " + shell_quoted("sine=frequency=" + std::to_string(330 + 110 * i) +
+                                              ":duration=" + length);
+  }
+  command += " -map 0:v";
+  for (std::uint32_t i = 0; i < tracks; ++i)
+    command += " -map " + std::to_string(i + 1) + ":a";
+  command += " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 96k " +
+             shell_quoted(made.video.string()) + " 2>&1";
+  if (const CommandRun run = run_command(command); run.code != 0)
+    return base::err("ffmpeg made no recording: " + run.out);
+  const std::filesystem::path track_folder = recordings() / std::string(name);
+  std::filesystem::create_directories(track_folder);
+  std::string track_names;
+  for (std::uint32_t i = 0; i < tracks; ++i) {
+    const std::filesystem::path track = track_folder / ("track-" + std::to_string(i) + ".m4a");
+    const CommandRun run =
+        run_command("ffmpeg -nostdin -hide_banner -loglevel error -y -i " +
+                    shell_quoted(made.video.string()) + " -map 0:a:" + std::to_string(i) +
+                    " -vn -c:a copy " + shell_quoted(track.string()) + " 2>&1");
+    if (run.code != 0) return base::err("ffmpeg split no track: " + run.out);
+    made.track_files.push_back(track);
+    track_names +=
+        std::string(track_names.empty() ? "" : ", ") + "\"Track " + std::to_string(i + 1) + "\"";
+  }
+  std::ofstream(made.timeline)
+      << "{\"recording_id\": \"" << made.id << "\", \"start_time\": \"2026-03-14T18:00:00.000Z\","
+      << " \"end_time\": \"2026-03-14T18:00:" << (seconds < 10 ? "0" : "") << seconds % 60
+      << ".000Z\", \"duration_secs\": " << seconds << ", \"events\": ["
+      << "{\"video_timestamp\": [0, 0], \"event_type\": \"game_start\", \"description\": \"\","
+      << " \"raw_data\": null}], \"video_file\": \"" << made.video.filename().string()
+      << "\", \"video_path\": \"" << made.video.string() << "\", \"audio_tracks\": [" << track_names
+      << "]}\n";
+  return made;
+}
+
+std::filesystem::path DesktopSession::write_failure(std::string_view name) {
+  const std::filesystem::path out =
+      std::filesystem::path(MORVEX_BINARY_DIR) / "journey-failures" / std::string(name);
+  std::error_code ignored;
+  std::filesystem::create_directories(out, ignored);
+  if (auto screen = x_->grab(x_->root())) (void)tarn::write_png_file(*screen, out / "screen.png");
+  std::filesystem::copy(
+      logs(), out / "logs",
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      ignored);
+  if (bus_name_owned("org.freedesktop.Notifications"))
+    std::ofstream(out / "notifications.json") << notification_history();
+  return out;
+}
+
+::testing::AssertionResult journey_wait(DesktopSession& session, std::string_view what,
+                                        const std::function<bool()>& done,
+                                        std::chrono::milliseconds limit) {
+  if (wait_until(done, limit)) return ::testing::AssertionSuccess();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                     : std::string("outside-a-test");
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::filesystem::path written = session.write_failure(name);
+  return ::testing::AssertionFailure()
+         << "never came: " << what << " (screen and logs in " << written.string() << ")";
+}
+
+}  // namespace testing
