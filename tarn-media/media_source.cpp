@@ -126,19 +126,21 @@ base::Result<void> open_decoder(SourceReader& reader, StreamDecoder& decoder, in
   AVStream* stream = reader.format->streams[index];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return base::err(no_decoder_text(kind));
-  decoder.codec.reset(avcodec_alloc_context3(codec));
-  if (!decoder.codec) return base::err("out of memory for a decoder");
-  if (avcodec_parameters_to_context(decoder.codec.get(), stream->codecpar) < 0)
+  std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
+  if (!context) return base::err("out of memory for a decoder");
+  if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
     return base::err(no_decoder_text(kind));
-  decoder.codec->thread_count = 1;
-  decoder.codec->max_pixels = static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide;
-  decoder.codec->pkt_timebase = stream->time_base;
-  if (const int code = avcodec_open2(decoder.codec.get(), codec, nullptr); code < 0)
+  context->thread_count = 1;
+  context->max_pixels = static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide;
+  context->pkt_timebase = stream->time_base;
+  if (const int code = avcodec_open2(context.get(), codec, nullptr); code < 0)
     return base::err(code == AVERROR_DECODER_NOT_FOUND
                          ? no_decoder_text(kind)
                          : "can't decode the " +
                                std::string(kind == SampleStream::Video ? "video" : "audio") + ": " +
                                ffmpeg_error(code));
+  // A decoder that failed to open leaves the stream unselected.
+  decoder.codec = std::move(context);
   decoder.index = index;
   decoder.time_base = stream->time_base;
   decoder.selected = true;

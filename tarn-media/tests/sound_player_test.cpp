@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -198,6 +200,45 @@ TEST(SoundOnlyPlayer, WithoutADeviceItPlaysOnSilently) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(printed, "tarn: no sound for the clip: no sound output device\n");
   EXPECT_FALSE(player->status());
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+double tail_loudness(const std::filesystem::path& raw, double seconds) {
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const auto window = static_cast<std::size_t>(seconds * 48000);
+  if (samples.size() < window) return 0.0;
+  return loudness(samples, samples.size() - window, samples.size());
+}
+
+// Muting stops the sound thread; unmuting starts one again, and the
+// sound goes on from where the clock stands.
+TEST(SoundOnlyPlayer, UnmutedSoundGoesOnFromTheClock) {
+  ::testing::TempFolder clips;
+  const std::filesystem::path raw = clips / "sink.raw";
+  PrivateHome home("file-home-3", ::testing::file_sink_asoundrc(raw));
+  std::shared_ptr<MediaPlayer> player = open_track(world().stepped);
+  player->command(PlayerCommand::play());
+  ASSERT_TRUE(::testing::wait_until([&] { return tail_loudness(raw, 0.2) > 0.1; }, 5000ms));
+  player->set_muted(true);
+  std::this_thread::sleep_for(600ms);
+  const auto muted_size = std::filesystem::file_size(raw);
+  player->set_muted(false);
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        return std::filesystem::file_size(raw) > muted_size + 48000 * sizeof(float) / 2 &&
+               tail_loudness(raw, 0.2) > 0.1;
+      },
+      5000ms))
+      << "no sound after the unmute";
+  EXPECT_TRUE(player->is_playing());
 }
 
 }  // namespace
