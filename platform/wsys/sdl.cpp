@@ -529,6 +529,9 @@ class SdlLoop final : public EventLoop {
   std::unordered_set<std::uint32_t> exposed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
+  // Whether the focused element takes an input method's text; typed text
+  // comes with every key press either way.
+  bool ime_allowed_ = false;
   ::Window root_ = 0;
   Atom resource_manager_ = 0;
   // SDL's own connection, on which the root and the settings manager are
@@ -839,7 +842,12 @@ void SdlLoop::set_resize_border(WindowId id, double width) {
 
 void SdlLoop::set_ime_allowed(WindowId id, bool allowed) {
   if (find(id) == nullptr) return;
-  allowed ? SDL_StartTextInput() : SDL_StopTextInput();
+  // SDL attaches no text to key presses while its text input is stopped,
+  // and a capital typed with Shift is known only by its text: text input
+  // stays on, and only the input method's own events depend on the
+  // allowance.
+  ime_allowed_ = allowed;
+  SDL_StartTextInput();
 }
 
 void SdlLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
@@ -998,10 +1006,12 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
     case SDL_KEYUP:
       dispatch_key(handler, e.key);
       break;
+    // Text that came with no key press is the input method's.
     case SDL_TEXTINPUT:
-      send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
+      if (ime_allowed_) send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
       break;
     case SDL_TEXTEDITING: {
+      if (!ime_allowed_) break;
       std::string text = e.edit.text;
       ImePreedit preedit;
       if (!text.empty()) {
