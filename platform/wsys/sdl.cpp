@@ -175,12 +175,13 @@ MouseButton mouse_button(std::uint8_t button) {
   }
 }
 
-// _NET_WM_MOVERESIZE's directions: a move with the pointer, and a resize
-// and a move with the keyboard; the button that holds a pointer move (none
-// for the keyboard's); a normal application asks.
+// _NET_WM_MOVERESIZE's directions: a move with the pointer, a resize and a
+// move with the keyboard, and calling a move off; the button that holds a
+// pointer move (none for the keyboard's); a normal application asks.
 constexpr long kMoveDirection = 8;
 constexpr long kKeyboardSizeDirection = 9;
 constexpr long kKeyboardMoveDirection = 10;
+constexpr long kCancelDirection = 11;
 constexpr long kPrimaryButton = 1;
 constexpr long kNoButton = 0;
 constexpr long kApplicationSource = 1;
@@ -456,6 +457,7 @@ class SdlLoop final : public EventLoop {
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
+  void cancel_drag_move(WindowId id) override;
   void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) override;
   void set_resize_border(WindowId id, double width) override;
   bool show_window_menu(WindowId id, PhysicalPosition at) override;
@@ -816,6 +818,11 @@ bool SdlLoop::is_fullscreen(WindowId id) {
 void SdlLoop::drag_move(WindowId id) {
   if (const std::optional<XWindow> x = x_window(find(id)))
     send_move_request(x->display, x->window, kMoveDirection, kPrimaryButton);
+}
+
+void SdlLoop::cancel_drag_move(WindowId id) {
+  if (const std::optional<XWindow> x = x_window(find(id)))
+    send_move_request(x->display, x->window, kCancelDirection, kPrimaryButton);
 }
 
 void SdlLoop::keyboard_move_resize(WindowId id, KeyboardMoveResize kind) {
