@@ -22,6 +22,30 @@ endif()
 # sanitizers nothing reads the variable.
 set(MORVEX_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp")
 
+# Every test runs in a desktop of nobody's: HOME, the XDG folders and the
+# temporary folder point into a folder of this build tree's own (short, so
+# that sockets below it fit), and the session bus, the system bus and the
+# display point at nothing. A test or a worker that writes past its own
+# temporary folder leaves something there, which source_tree.after reports;
+# a test that forgets its private bus or X server fails instead of reaching
+# the user's.
+string(SHA1 build_tree_digest "${PROJECT_BINARY_DIR}")
+string(SUBSTRING "${build_tree_digest}" 0 10 build_tree_digest)
+set(MORVEX_TEST_ROOT "/tmp/mvtests-${build_tree_digest}")
+list(APPEND MORVEX_TEST_ENVIRONMENT
+  "HOME=${MORVEX_TEST_ROOT}/home"
+  "XDG_CACHE_HOME=${MORVEX_TEST_ROOT}/home/.cache"
+  "XDG_CONFIG_HOME=${MORVEX_TEST_ROOT}/home/.config"
+  "XDG_DATA_HOME=${MORVEX_TEST_ROOT}/home/.local/share"
+  "XDG_STATE_HOME=${MORVEX_TEST_ROOT}/home/.local/state"
+  "XDG_RUNTIME_DIR=${MORVEX_TEST_ROOT}/runtime"
+  "TMPDIR=${MORVEX_TEST_ROOT}/tmp"
+  "DBUS_SESSION_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
+  "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
+  "AT_SPI_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
+  "DISPLAY="
+  "WAYLAND_DISPLAY=")
+
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
   list(APPEND MORVEX_WARNINGS -Werror)
@@ -69,7 +93,12 @@ set(MORVEX_UNITY_ALONE
   "^tarn/runtime/paint/build/primitives/gradients\\.cpp$"
   # encodes_colors and kInf, also in content.cpp; color_of, also in
   # selection.cpp.
-  "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$")
+  "^tarn/runtime/paint/content/(field_paint|text_boxes)\\.cpp$"
+  # The accessibility tests, on their own so that their folders' batches
+  # stay as they were: moved batch edges meet names that collide (card and
+  # kGrey of commit_keep_test.cpp, Scene of anchor_test.cpp).
+  "^tarn/tests/a11y_(roles|tree)_test\\.cpp$"
+  "^src/tests/app_a11y_xvfb_test\\.cpp$")
 
 # morvex_reads_checkout_paths(<out var> <source>)
 # Whether <source> includes the checkout's paths or programs header, itself or through a
@@ -210,6 +239,10 @@ function(morvex_tests target)
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main
                         test_watchdog)
+  # Every binary that can reach text gets the tests' private fonts.
+  if(target STREQUAL "testing" OR "testing" IN_LIST ARG_DEPS)
+    target_link_libraries(${target}_tests PRIVATE test_fonts)
+  endif()
   # The sanitized tests compile at -Og, about 30 % faster than -O1 with
   # the same line tables; the libraries they call keep -O1, where the tests'
   # run time goes.
@@ -217,9 +250,14 @@ function(morvex_tests target)
     target_compile_options(${target}_tests PRIVATE -Og)
   endif()
   target_link_libraries(${target}_tests PRIVATE morvex_paths)
+  # CMake 3.25 writes a discovered test's properties out flat, so an
+  # ENVIRONMENT of more than one variable would fall apart: the tests run
+  # through env(1) with it instead (the discovery run too).
+  set_target_properties(${target}_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "/usr/bin/env;${MORVEX_TEST_ENVIRONMENT}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES FIXTURES_REQUIRED source_tree ENVIRONMENT "${MORVEX_TEST_ENVIRONMENT}")
+    PROPERTIES FIXTURES_REQUIRED source_tree)
 endfunction()
 
 # Embeds files into `target` as byte arrays `<name>` and `<name>Size` in

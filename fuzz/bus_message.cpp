@@ -1,14 +1,13 @@
 // A D-Bus peer's bytes, after its authentication, as the bus layer reads
 // them: each message sd-bus accepts is walked value by value and read the
 // ways our services read theirs, and no read may stop the program.
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include <fmt/format.h>
-
+#include "fuzz/bus_peer.h"
 #include "platform/os/bus.h"
 
 namespace {
@@ -80,30 +79,11 @@ void typed_reads(os::bus::Message& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return 0;
-  const std::string uid = fmt::format("{}", getuid());
-  std::string hex;
-  for (char c : uid)
-    hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
-  std::string stream = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
-  stream.append(reinterpret_cast<const char*>(data), size);
-  if (write(pair[1], stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) {
-    close(pair[0]);
-    close(pair[1]);
-    return 0;
+  fuzzing::PeerBytes peer(data, size);
+  while (std::optional<os::bus::Message> message = peer.next()) {
+    walk(*message, 0);
+    (void)message->rewind();
+    typed_reads(*message);
   }
-  shutdown(pair[1], SHUT_WR);
-  auto connection = os::bus::Connection::serve_peer(pair[0]);
-  if (connection) {
-    for (int i = 0; i < 64; ++i) {
-      auto message = connection->next_unhandled();
-      if (!message || !*message) break;
-      walk(**message, 0);
-      (void)(*message)->rewind();
-      typed_reads(**message);
-    }
-  }
-  close(pair[1]);
   return 0;
 }

@@ -1,7 +1,7 @@
 // A command line as any launcher may pass it: the bytes split at NUL into
-// arguments. Usage errors end the process with status 2, which is a normal
-// end here; only a crash or undefined behaviour is a finding. The whole
-// text is also read as a loopback endpoint.
+// arguments. A usage error or help is an answer like any other; only a
+// crash or undefined behaviour is a finding. The whole text is also read as
+// a loopback endpoint.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,11 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     if (i < bytes.size() && bytes[i] != '\0') continue;
-    std::string arg(bytes.substr(start, i - start));
-    // Help ends every run at once; it is read by the tests.
-    if (arg != "-h" && arg != "--help") args.push_back(std::move(arg));
+    args.emplace_back(bytes.substr(start, i - start));
     start = i + 1;
   }
-  (void)tarn::parse_dev_command_line(std::move(args));
+  (void)tarn::read_dev_command_line(std::move(args));
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/os/write_file.h"
+#include "platform/os/xdg.h"
 #include "src/resources.h"
 #include "tarn-image/png/png.h"
 #include "tarn-image/resample.h"
@@ -20,6 +22,20 @@ base::Result<void> set_app_icon(std::span<const uint8_t> png) {
           tarn::resample_lanczos3(*image, tarn::kAppIconLarge, tarn::kAppIconLarge).pixels,
   });
   return {};
+}
+
+base::Result<std::filesystem::path> install_app_icon_file() {
+  std::optional<std::filesystem::path> data = os::data_home();
+  if (!data) return base::err("icon file: no data folder");
+  std::filesystem::path folder = *data / "icons/hicolor/256x256/apps";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return base::err("icon file: " + error.message());
+  std::filesystem::path file = folder / (std::string(kAppIconName) + ".png");
+  std::span<const uint8_t> png = app_icon_png();
+  TRY(os::replace_file(file,
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+  return file;
 }
 
 void install_app_icon() {

@@ -190,9 +190,23 @@ std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& 
   return labels;
 }
 
+namespace {
+
+// FFmpeg tells a full disk or a folder it may not write to on every line
+// it failed to write (once per packet): the player gets one sentence.
+std::string clip_failure_text(std::string ffmpeg_error) {
+  if (ffmpeg_error.find("No space left on device") != std::string::npos)
+    return "No space left on the disk for the clip";
+  if (ffmpeg_error.find("Read-only file system") != std::string::npos ||
+      ffmpeg_error.find("Permission denied") != std::string::npos)
+    return "The clips folder is read-only";
+  return ffmpeg_error;
+}
+
+}  // namespace
+
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
-                                   std::string_view title,
-                                   const std::vector<std::uint32_t>& tracks) {
+                                   std::string_view title, const ClipTracks& tracks) {
   TRY(ensure_ffmpeg());
   std::error_code error;
   if (!fs::exists(fs::status(video, error))) return base::err("video file not found: " + video);
@@ -208,19 +222,41 @@ base::Result<std::string> cut_clip(const std::string& video, double start, doubl
 
   std::vector<std::string> args = {
       "-y", "-ss", seconds_text(start), "-i", input_file(video), "-t", seconds_text(length)};
-  if (tracks.size() >= 2) {
-    std::string filter = join(collect_track_inputs(tracks), "");
-    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks.size());
+  if (!tracks) {
+    // Nothing to choose from: FFmpeg keeps the recording's own sound.
+  } else if (tracks->size() >= 2) {
+    std::string filter = join(collect_track_inputs(*tracks), "");
+    filter += fmt::format("amix=inputs={}:normalize=0[out]", tracks->size());
     args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", "[out]"});
-  } else if (tracks.size() == 1) {
-    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks[0])});
+  } else if (tracks->size() == 1) {
+    args.insert(args.end(), {"-map", "0:v", "-map", fmt::format("0:a:{}", tracks->front())});
   } else {
     // Every track switched off: no sound, rather than FFmpeg's own pick.
     args.insert(args.end(), {"-map", "0:v", "-an"});
   }
   args.insert(args.end(),
               {"-c:v", "libx264", "-crf", "18", "-preset", "fast", "-c:a", "aac", "-b:a", "128k"});
-  return TRY(run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier)).native();
+  auto cut = run_ffmpeg(args, out, "ffmpeg produced no output", Publish::KeepEarlier);
+  if (!cut) return base::err(clip_failure_text(cut.error()));
+  return cut->native();
+}
+
+std::string review_audio_key(const std::optional<std::string>& video_file, const fs::path& video) {
+  if (video_file) return *video_file;
+  return video.filename().string();
+}
+
+base::Result<void> remove_review_audio(std::string_view key) {
+  std::string name = safe_file_name(key);
+  // "", "." and ".." would name the cache itself or its parent.
+  if (name.empty() || name == "." || name == "..") return {};
+  fs::path folder = audio_cache_dir() / name;
+  std::lock_guard lock(review_audio_lock);
+  std::error_code error;
+  fs::remove_all(folder, error);
+  if (error)
+    return base::err(fmt::format("could not delete {}: {}", folder.native(), error.message()));
+  return {};
 }
 
 base::Result<std::vector<fs::path>> prepare_review_audio(const std::string& video,

@@ -39,12 +39,26 @@ base::Result<int> run_ffmpeg_to_exit(const std::vector<std::string>& args);
 // The filter labels of audio streams: "[0:a:N]" for each number.
 std::vector<std::string> collect_track_inputs(const std::vector<std::uint32_t>& tracks);
 
+// The audio a clip keeps: the audio streams the player left switched on,
+// in the panel's order, or none when the review listed no tracks to switch
+// (the recording's own sound stays, as FFmpeg picks it). An empty list is
+// the player's choice of a silent clip.
+using ClipTracks = std::optional<std::vector<std::uint32_t>>;
+
 // Cuts [start, end) seconds of the video into a new clip named from the
 // title in the clips folder, with the audio streams `tracks` mapped (one)
 // or mixed (several); an earlier clip of that name is kept. The clip's path.
 base::Result<std::string> cut_clip(const std::string& video, double start, double end,
-                                   std::string_view title,
-                                   const std::vector<std::uint32_t>& tracks);
+                                   std::string_view title, const ClipTracks& tracks);
+
+// The audio cache's name for a recording's tracks: its video file name as
+// the timeline gives it, else the found video's.
+std::string review_audio_key(const std::optional<std::string>& video_file,
+                             const std::filesystem::path& video);
+
+// Removes the recording's extracted tracks from the audio cache; a key
+// that names no folder of its own removes nothing.
+base::Result<void> remove_review_audio(std::string_view key);
 
 // Each audio track of the video as its own file in the audio cache, reusing
 // files not older than the video; one path per track in order.

@@ -107,6 +107,10 @@ std::string format_count(uint64_t n) {
   return fmt::format("{:.1f}M", static_cast<double>(n) / 1000000.0);
 }
 
+std::string format_quantity(uint64_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
 std::string format_signed(int64_t n) {
   return n > 0 ? fmt::format("+{}", n) : fmt::format("{}", n);
 }

@@ -34,6 +34,9 @@ std::string format_size(uint64_t bytes);
 // Compact counts: "999", "1.2K", "3.4M".
 std::string format_count(uint64_t n);
 
+// A number with its noun: "1 clip", "2 clips", "0 recordings".
+std::string format_quantity(uint64_t n, std::string_view one, std::string_view many);
+
 // "+18", "0", "-3".
 std::string format_signed(int64_t n);
 

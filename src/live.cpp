@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -109,21 +111,48 @@ bool same_extension(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The poll runs once a second, each time on a fresh worker, while no game
+// client may answer for a whole recording: a failure is printed when it
+// first comes and when it changes, never again while it lasts.
+class LiveFailureLog {
+ public:
+  void failed(std::string line) {
+    std::lock_guard lock(mutex_);
+    if (last_ == line) return;
+    fmt::print(stderr, "live data: {}\n", line);
+    last_ = std::move(line);
+  }
+  void answered() {
+    std::lock_guard lock(mutex_);
+    last_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> last_;
+};
+
+LiveFailureLog& live_failure_log() {
+  static LiveFailureLog log;
+  return log;
+}
+
 std::variant<LiveGameData, std::string> fetch_live_data(const std::string& url) {
   auto body = os::https_get({.url = url, .timeout = kRequestTimeout, .verify = false}, kMaxBody);
   if (!body) {
-    fmt::print(stderr, "live data: {}\n", os::escape_controls(body.error()));
+    live_failure_log().failed(os::escape_controls(body.error()));
     return std::string("the game is not answering yet");
   }
   if (!base::is_valid_utf8(*body)) {
-    fmt::print(stderr, "live data: the answer is not valid UTF-8\n");
+    live_failure_log().failed("the answer is not valid UTF-8");
     return std::string("the game's answer did not read");
   }
   auto document = json::parse(*body);
   if (!document) {
-    fmt::print(stderr, "live data: {}\n", os::escape_controls(document.error()));
+    live_failure_log().failed(os::escape_controls(document.error()));
     return std::string("the game's answer did not read");
   }
+  live_failure_log().answered();
   return live_game_data_from(*document);
 }
 

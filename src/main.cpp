@@ -15,6 +15,7 @@
 #include "src/probe.h"
 #include "src/screens/app_view.h"
 #include "src/ui/popup_menu_look.h"
+#include "tarn-media/media_player.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_run.h"
 #include "tarn/app/app_spec.h"
@@ -27,8 +28,13 @@ namespace {
 
 // Until it succeeds no desktop notification is shown.
 void register_notification_identity() {
+  std::optional<std::filesystem::path> icon;
+  if (auto file = install_app_icon_file())
+    icon = *file;
+  else
+    std::fprintf(stderr, "app icon unavailable: %s\n", file.error().c_str());
   auto registered = tarn::register_notification_identity(
-      tarn::NotificationIdentity{"v.morvex", "Morvex", std::nullopt, std::nullopt});
+      tarn::NotificationIdentity{"v.morvex", "Morvex", std::move(icon), std::nullopt});
   if (!registered)
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
 }
@@ -71,6 +77,7 @@ int run_windowed() {
   // process as it would have without the watch.
   tarn::ensure_session_watch({});
   install_app_icon();
+  tarn::install_media_player();
   register_notification_identity();
   install_toast_activation();
   ArgsWithoutHidden args = app_args_without_hidden(process_args());

@@ -11,6 +11,7 @@
 
 #include "platform/os/desktop_entry.h"
 #include "platform/os/xdg.h"
+#include "src/app_icon.h"
 
 namespace morvex {
 namespace {
@@ -65,7 +66,7 @@ std::string autostart_entry(const std::filesystem::path& exe) {
          "Type=Application\n"
          "Name=Morvex\n"
          "Exec=" +
-         os::escape_desktop_string(exec) + "\n";
+         os::escape_desktop_string(exec) + "\nIcon=" + kAppIconName + "\n";
 }
 
 base::Result<void> set_autostart(bool enabled) {

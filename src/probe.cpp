@@ -43,8 +43,10 @@ std::string summary(const Settings& settings) {
 void run_probe(const DaemonLink& link,
                const std::function<void(const std::string&)>& print_escaped) {
   // The recorder's texts reach a terminal: none of their control
-  // characters may act there or split a result line.
-  auto print_line = [&](const std::string& line) { print_escaped(os::escape_controls(line)); };
+  // characters may act there or split a result line. The record lines are
+  // JSON text and the error lines quote texts as JSON does, so they keep
+  // JSON's escapes and a JSON reader reads each printed record as sent.
+  auto print_line = [&](const std::string& line) { print_escaped(os::escape_json_controls(line)); };
   if (auto running = ensure_daemon_running(link.config, link.launch); !running) {
     print_line("daemon: " + running.error());
     return;

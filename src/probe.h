@@ -12,7 +12,7 @@ namespace morvex {
 // Makes sure the recorder runs, prints its raw replies to getStatus,
 // getSettings, getEncoders and getAudioDevices, then a summary of its
 // settings as Morvex reads them. Each line goes to `print_line` without its
-// line end, its control characters escaped (os::escape_controls).
+// line end, its control characters escaped (os::escape_json_controls).
 void run_probe(const DaemonLink& link, const std::function<void(const std::string&)>& print_line);
 
 // run_probe on the environment's link, printing to the standard output.

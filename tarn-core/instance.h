@@ -118,7 +118,7 @@ struct ClipStops {
 // framework: with alpha and opacity 1 it encodes the three channels alone.
 [[nodiscard]] Vec4 srgb_encode_color(const Color& color, float opacity, bool encode);
 
-struct NativeSurface;
+class NativeSurface;
 
 // A native surface (a video frame source) drawn between two records of the
 // instance list.

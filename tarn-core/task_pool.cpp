@@ -43,7 +43,7 @@ namespace {
 constexpr size_t kStackBytes = 8 * 1024 * 1024;
 constexpr uint32_t kParkedWorkers = 2;
 
-// Set on the pool's own threads, whose spawns are never held back by the cap.
+// Set on the pool's own threads, whose spawns at the cap run inline.
 thread_local bool on_pool_worker = false;
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
@@ -87,6 +87,17 @@ void run_task(Task task) {
   task.job();
   task.job = nullptr;
   set_task_thread_description("idle");
+}
+
+// A job spawned by a pool job while every worker is taken runs on its
+// spawner's worker at once: the spawner may be waiting for it, and every
+// other worker may be too, so queueing it could leave them all waiting.
+void run_inline(Task task) {
+  const std::string spawner = base::current_thread_name();
+  set_task_thread_description(task.name);
+  task.job();
+  task.job = nullptr;
+  base::set_thread_name(spawner);
 }
 
 void task_worker_main(const std::shared_ptr<TaskPool::State>& pool) {
@@ -152,22 +163,33 @@ base::Result<void> TaskPool::spawn(std::string name, std::move_only_function<voi
   // Declared before the lock so that a dropped job is destroyed after the
   // lock is released: its destructor may queue a task of its own.
   std::optional<Task> dropped;
-  State& s = *state_;
-  std::lock_guard lock(s.mutex);
-  s.queue.push_back({std::move(name), std::move(job)});
-  s.wake_word.fetch_add(1);
-  wake_one(s.wake_word);
-  if (s.idle >= s.queue.size()) return {};
-  if (s.threads >= kMaxWorkers && !on_pool_worker) return {};
-  base::Result<void> started = start_worker(state_);
-  if (started) {
-    ++s.threads;
-    return {};
+  std::optional<Task> run_here;
+  base::Result<void> started;
+  {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    s.queue.push_back({std::move(name), std::move(job)});
+    s.wake_word.fetch_add(1);
+    wake_one(s.wake_word);
+    if (s.idle >= s.queue.size()) return {};
+    if (s.threads >= kMaxWorkers) {
+      if (!on_pool_worker) return {};
+      run_here = std::move(s.queue.back());
+      s.queue.pop_back();
+    } else {
+      started = start_worker(state_);
+      if (started) {
+        ++s.threads;
+        return {};
+      }
+      if (s.threads != 0) return {};
+      dropped = std::move(s.queue.back());
+      s.queue.pop_back();
+      return started;
+    }
   }
-  if (s.threads != 0) return {};
-  dropped = std::move(s.queue.back());
-  s.queue.pop_back();
-  return started;
+  run_inline(std::move(*run_here));
+  return {};
 }
 
 uint32_t TaskPool::threads() const {

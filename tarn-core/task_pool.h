@@ -18,9 +18,10 @@ namespace tarn {
 class TaskPool {
  public:
   static constexpr std::chrono::milliseconds kIdleExit{10000};
-  // Jobs spawned past this many workers wait in the queue. A job spawned by
-  // a pool job gets a worker all the same: its spawner may be waiting for
-  // it, and every other worker may be too.
+  // Jobs spawned past this many workers wait in the queue; the pool never
+  // has more threads. A job spawned by a pool job while no worker is free
+  // runs inline on its spawner's worker instead: its spawner may be waiting
+  // for it, and every other worker may be too.
   static constexpr uint32_t kMaxWorkers = 64;
 
   // Workers beyond the two parked ones end after `idle_exit` without work.

@@ -44,8 +44,8 @@ VideoOpener set_video_opener(VideoOpener opener) {
   return std::exchange(installed_opener(), std::move(opener));
 }
 
-std::shared_ptr<VideoPlayer> VideoPlayer::open(const std::filesystem::path& media, bool autoplay,
-                                               const RequestHeaders&) {
+std::shared_ptr<VideoPlayer> VideoPlayer::open(const std::filesystem::path& media, bool audio_only,
+                                               const RequestHeaders& headers) {
   // No back end sees a path the clip rules refuse.
   const base::Result<ResolvedClip> clip = resolve_clip_source({ClipSource::Path{media}});
   if (!clip) return std::make_shared<FailedPlayer>(clip.error());
@@ -54,7 +54,7 @@ std::shared_ptr<VideoPlayer> VideoPlayer::open(const std::filesystem::path& medi
     std::lock_guard lock(opener_mutex());
     opener = installed_opener();
   }
-  if (opener) return opener(std::get<ResolvedClip::Local>(clip->kind).path, autoplay);
+  if (opener) return opener(std::get<ResolvedClip::Local>(clip->kind), audio_only, headers);
   return std::make_shared<FailedPlayer>("video playback is not available in this build");
 }
 

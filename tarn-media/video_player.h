@@ -14,26 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "tarn-media/clip_source.h"
+#include "tarn-media/player_model.h"
+
 namespace tarn {
-
-struct PlayerCommand {
-  enum class Kind : std::uint8_t { Play = 0, Pause = 1, Seek = 2 };
-  Kind kind = Kind::Play;
-  // Seconds; read by Seek only.
-  double position = 0.0;
-
-  static PlayerCommand play() { return {Kind::Play, 0.0}; }
-  static PlayerCommand pause() { return {Kind::Pause, 0.0}; }
-  static PlayerCommand seek(double seconds) { return {Kind::Seek, seconds}; }
-  bool operator==(const PlayerCommand&) const = default;
-};
-
-// What `VideoPlayer::lock` reads under the player's lock.
-struct PlayerModel {
-  double position = 0.0;
-  double duration = 0.0;
-  bool duration_known = false;
-};
 
 using RequestHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -44,8 +28,9 @@ class VideoPlayer {
   // Opens `media` through the installed media back end once the clip rules
   // accept it (a plain local media file, links followed), with its absolute
   // path. A refused or missing file gives a player in its failed state,
-  // whose status is the refusal; never an error.
-  static std::shared_ptr<VideoPlayer> open(const std::filesystem::path& media, bool autoplay,
+  // whose status is the refusal; never an error. A sound-only player has
+  // no pictures (a recording's extra audio tracks).
+  static std::shared_ptr<VideoPlayer> open(const std::filesystem::path& media, bool audio_only,
                                            const RequestHeaders& headers);
 
   // A seek beyond the end is limited by the player.
@@ -60,8 +45,9 @@ class VideoPlayer {
   virtual void on_change(std::function<void()> wake) = 0;
   // Publishes the model's version, waking the listeners when it moved.
   virtual void publish_version() = 0;
+  // A copy of the model taken under the player's lock.
   [[nodiscard]] virtual PlayerModel lock() const = 0;
-  // From the clock anchor while playing, else the stored position.
+  // From the sound clock while it runs, else the model's position.
   [[nodiscard]] virtual double position() const = 0;
   // The failure text once the player has failed.
   [[nodiscard]] virtual std::optional<std::string> status() const = 0;
@@ -71,8 +57,8 @@ class VideoPlayer {
 
 // How `VideoPlayer::open` makes players. The media back end installs one;
 // until then every player opens failed. Returns the opener it replaced.
-using VideoOpener =
-    std::function<std::shared_ptr<VideoPlayer>(const std::filesystem::path&, bool autoplay)>;
+using VideoOpener = std::function<std::shared_ptr<VideoPlayer>(
+    const ResolvedClip::Local& clip, bool audio_only, const RequestHeaders& headers)>;
 VideoOpener set_video_opener(VideoOpener opener);
 
 }  // namespace tarn

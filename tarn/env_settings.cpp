@@ -108,11 +108,6 @@ bool video_layer() {
   return v;
 }
 
-bool video_log() {
-  static const bool v = read_switch(var("TARN_VIDEO_LOG"));
-  return v;
-}
-
 bool loop_check_paint() {
   static const bool v = read_exact(var("TARN_LOOP_CHECK"), "1");
   return v;

@@ -22,7 +22,6 @@ double perf_slow_ms();
 std::optional<double> commit_budget_ms();
 // On unless TARN_VIDEO_LAYER is exactly "0".
 bool video_layer();
-bool video_log();
 // TARN_LOOP_CHECK=1: the paint step checks repeating cycles.
 bool loop_check_paint();
 // TARN_LOOP_CHECK=2: the renderer checks presented frames.

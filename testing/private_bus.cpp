@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 extern char** environ;
@@ -18,6 +21,7 @@ namespace testing {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(5);
+constexpr std::string_view kInstalledServices = "/usr/share/dbus-1/services";
 
 std::string read_address_line(int fd) {
   std::string line;
@@ -36,9 +40,59 @@ std::string read_address_line(int fd) {
   return line.substr(0, line.find('\n'));
 }
 
+// The session bus's own rules, less everything that reaches the machine:
+// no standard service folders, no session.d includes, no systemd
+// activation. Every connection may own and call any name, as on a desktop's
+// session bus.
+std::string bus_configuration(const std::filesystem::path& folder) {
+  return fmt::format(
+      R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path={}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+)",
+      (folder / "bus").native(), (folder / "services").native());
+}
+
+void write_service(const std::filesystem::path& folder, const BusService& service) {
+  std::ofstream out(folder / (service.name + ".service"));
+  out << "[D-BUS Service]\nName=" << service.name << "\nExec=" << service.exec << "\n";
+  if (!out) ADD_FAILURE() << "writing the service file of " << service.name << " failed";
+}
+
 }  // namespace
 
-PrivateBus::PrivateBus() {
+BusService installed_service(std::string_view name) {
+  BusService service{std::string(name), {}};
+  std::ifstream in(std::filesystem::path(kInstalledServices) / (service.name + ".service"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("Exec=")) service.exec = line.substr(5);
+  if (service.exec.empty()) ADD_FAILURE() << "no installed service file names " << name;
+  return service;
+}
+
+PrivateBus::PrivateBus(const std::vector<BusService>& services) {
+  std::filesystem::create_directory(service_folder());
+  for (const BusService& service : services)
+    write_service(service_folder(), service);
+  const auto configuration = folder_.write("bus.conf", bus_configuration(folder_.path()));
+  const std::string config_argument = "--config-file=" + configuration.native();
+
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -47,7 +101,8 @@ PrivateBus::PrivateBus() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address", nullptr};
+  const char* argv[] = {"dbus-daemon", config_argument.c_str(), "--nofork", "--print-address",
+                        nullptr};
   int r = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);

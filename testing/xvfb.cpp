@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -592,14 +593,164 @@ void Xvfb::set_hidden_state(std::uint64_t window, bool hidden) {
   XSync(d, False);
 }
 
+namespace {
+
+::Window create_cover(Display* d, std::int32_t x, std::int32_t y, std::uint32_t width,
+                      std::uint32_t height, Xvfb::Cover kind) {
+  const ::Window root = DefaultRootWindow(d);
+  XVisualInfo argb{};
+  if (kind == Xvfb::Cover::Argb &&
+      XMatchVisualInfo(d, DefaultScreen(d), 32, TrueColor, &argb) != 0) {
+    XSetWindowAttributes a{};
+    a.colormap = XCreateColormap(d, root, argb.visual, AllocNone);
+    a.border_pixel = 0;
+    a.background_pixel = 0x80000000;
+    return XCreateWindow(d, root, x, y, width, height, 0, 32, InputOutput, argb.visual,
+                         CWColormap | CWBorderPixel | CWBackPixel, &a);
+  }
+  const ::Window cover =
+      XCreateSimpleWindow(d, root, x, y, width, height, 0, 0, BlackPixel(d, DefaultScreen(d)));
+  if (kind == Xvfb::Cover::OverrideRedirect) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &a);
+  } else if (kind == Xvfb::Cover::HalfOpaque) {
+    const unsigned long half = 0x7FFFFFFF;
+    XChangeProperty(d, cover, XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&half), 1);
+  } else if (kind == Xvfb::Cover::Shaped) {
+    // Its left and right thirds: the middle shows what is under it.
+    const auto third = static_cast<unsigned short>(width / 3);
+    XRectangle parts[2] = {
+        {0, 0, third, static_cast<unsigned short>(height)},
+        {static_cast<short>(width - third), 0, third, static_cast<unsigned short>(height)}};
+    XShapeCombineRectangles(d, cover, ShapeBounding, 0, 0, parts, 2, ShapeSet, Unsorted);
+  }
+  return cover;
+}
+
+void set_cardinal(Display* d, ::Window window, const char* name, std::uint32_t value) {
+  const unsigned long item = value;
+  XChangeProperty(d, window, XInternAtom(d, name, False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&item), 1);
+  XSync(d, False);
+}
+
+}  // namespace
+
 std::uint64_t Xvfb::map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
-                              std::uint32_t height) {
+                              std::uint32_t height, Cover kind) {
   Display* d = connection_->display;
-  const ::Window cover = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0,
-                                             BlackPixel(d, DefaultScreen(d)));
+  const ::Window cover = create_cover(d, x, y, width, height, kind);
   XMapRaised(d, cover);
   XSync(d, False);
   return cover;
+}
+
+void Xvfb::force_screen_saver(bool on) {
+  Display* d = connection_->display;
+  if (on) XSetScreenSaver(d, 600, 600, DontPreferBlanking, AllowExposures);
+  XForceScreenSaver(d, on ? ScreenSaverActive : ScreenSaverReset);
+  XSync(d, False);
+}
+
+void Xvfb::set_window_desktop(std::uint64_t window, std::uint32_t desktop) {
+  set_cardinal(connection_->display, window, "_NET_WM_DESKTOP", desktop);
+}
+
+void Xvfb::set_current_desktop(std::uint32_t desktop) {
+  Display* d = connection_->display;
+  set_cardinal(d, DefaultRootWindow(d), "_NET_CURRENT_DESKTOP", desktop);
+}
+
+namespace {
+
+bool grab_refused = false;
+
+int note_grab_refused(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) grab_refused = true;
+  return 0;
+}
+
+unsigned int grab_modifiers(bool control, bool alt) {
+  return (control ? ControlMask : 0u) | (alt ? Mod1Mask : 0u);
+}
+
+}  // namespace
+
+bool Xvfb::grab_key(std::string_view keysym, bool control, bool alt) {
+  Display* d = connection_->display;
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(std::string(keysym).c_str()));
+  XSync(d, False);
+  grab_refused = false;
+  auto* previous = XSetErrorHandler(note_grab_refused);
+  XGrabKey(d, code, grab_modifiers(control, alt), DefaultRootWindow(d), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return !grab_refused;
+}
+
+void Xvfb::ungrab_key(std::string_view keysym, bool control, bool alt) {
+  Display* d = connection_->display;
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(std::string(keysym).c_str()));
+  XUngrabKey(d, code, grab_modifiers(control, alt), DefaultRootWindow(d));
+  XSync(d, False);
+}
+
+namespace {
+
+void ask_root(Display* d, ::Window window, const char* message, long value) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, message, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = value;
+  // Source indication 2: a pager.
+  event.xclient.data.l[1] = 2;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
+}
+
+}  // namespace
+
+void Xvfb::ask_desktops(std::uint32_t count) {
+  Display* d = connection_->display;
+  ask_root(d, DefaultRootWindow(d), "_NET_NUMBER_OF_DESKTOPS", count);
+}
+
+void Xvfb::ask_window_desktop(std::uint64_t window, std::uint32_t desktop) {
+  ask_root(connection_->display, window, "_NET_WM_DESKTOP", desktop);
+}
+
+void Xvfb::ask_activate(std::uint64_t window) {
+  // Source indication 2 (a pager) in the first item.
+  ask_root(connection_->display, window, "_NET_ACTIVE_WINDOW", 2);
+}
+
+void Xvfb::iconify(std::uint64_t window) {
+  Display* d = connection_->display;
+  XIconifyWindow(d, window, DefaultScreen(d));
+  XSync(d, False);
+}
+
+std::size_t Xvfb::root_children() {
+  Display* d = connection_->display;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return 0;
+  if (children != nullptr) XFree(children);
+  return count;
+}
+
+void Xvfb::focus(std::uint64_t window) {
+  Display* d = connection_->display;
+  XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
 }
 
 void Xvfb::remove_window(std::uint64_t window) {

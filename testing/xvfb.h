@@ -132,10 +132,40 @@ class Xvfb {
   // What a window manager does when it minimises a window or moves it to
   // another desktop: _NET_WM_STATE_HIDDEN in the window's _NET_WM_STATE.
   void set_hidden_state(std::uint64_t window, bool hidden);
-  // Maps an opaque window of this connection at a point of the screen,
-  // above every other; `remove_window` takes it away again.
+  // How a cover window lets what is under it show: not at all, through
+  // an alpha channel (a 32-bit visual), as a menu the window manager never
+  // sees (override-redirect), at half opacity (_NET_WM_WINDOW_OPACITY),
+  // or through a gap in its SHAPE region (two rectangles).
+  enum class Cover : std::uint8_t { Opaque, Argb, OverrideRedirect, HalfOpaque, Shaped };
+  // Maps a window of this connection at a point of the screen, above every
+  // other; `remove_window` takes it away again.
   [[nodiscard]] std::uint64_t map_cover(std::int32_t x, std::int32_t y, std::uint32_t width,
-                                        std::uint32_t height);
+                                        std::uint32_t height, Cover kind = Cover::Opaque);
+  // Starts the screen saver now (a timeout set first, as the server needs
+  // one), or ends it.
+  void force_screen_saver(bool on);
+  // What a window manager's pager writes: the desktop a window is on
+  // (_NET_WM_DESKTOP), and the desktop shown (the root's
+  // _NET_CURRENT_DESKTOP).
+  void set_window_desktop(std::uint64_t window, std::uint32_t desktop);
+  void set_current_desktop(std::uint32_t desktop);
+  // What a pager asks of a running window manager: a number of desktops,
+  // a window moved to one of them (client messages to the root), and a
+  // window minimised (XIconifyWindow).
+  void ask_desktops(std::uint32_t count);
+  void ask_window_desktop(std::uint64_t window, std::uint32_t desktop);
+  void iconify(std::uint64_t window);
+  // A pager's activation, which brings a minimised window back.
+  void ask_activate(std::uint64_t window);
+  // What another program holding a global shortcut does: a passive grab of
+  // the key (by keysym name) with Control and Mod1 on the root. False when
+  // the server refused it.
+  [[nodiscard]] bool grab_key(std::string_view keysym, bool control, bool alt);
+  void ungrab_key(std::string_view keysym, bool control, bool alt);
+  // One round trip on the test's connection: the root's children.
+  [[nodiscard]] std::size_t root_children();
+  // Gives a window the keyboard focus, as a window manager would.
+  void focus(std::uint64_t window);
   void remove_window(std::uint64_t window);
 
  private:

@@ -29,5 +29,24 @@ TEST(Ascii, AnyByteFromU0080OnIsNotAscii) {
     EXPECT_EQ(is_ascii(c.text), c.ascii) << c.text;
 }
 
+TEST(EqIgnoreAsciiCase, FoldsOnlyAsciiLettersAndNeverMatchesEmpty) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"0000:03:00.0", "0000:03:00.0", true},
+      {"GeForce", "geforce", true},
+      {"geforce", "geforc", false},
+      {"\xc3\x89", "\xc3\xa9", false},  // É and é differ
+      {"0000:0A:00.0-long-bus-id-text", "0000:0a:00.0-LONG-BUS-ID-TEXT", true},
+      {"0000:0A:00.0-long-bus-id-texT", "0000:0a:00.0-LONG-BUS-ID-TEXx", false},
+      {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPq", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(eq_ignore_ascii_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 }  // namespace
 }  // namespace base

@@ -5,7 +5,8 @@
 // history-shaped window from its creation to its first copy on the X
 // server against the same first frame painted into plain memory, times
 // the copy of a label's damage against the whole frame's, and times and
-// counts the pointer moves the host takes over the screen and its caption.
+// counts the pointer moves the host takes over the screen and its caption,
+// and times the occlusion question against one X round trip.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "bench/counting_new.h"
@@ -301,6 +305,72 @@ void BM_PointerMoves(benchmark::State& state) {
   loop.destroy_window(*id);
 }
 
+// Whether a window shows, with 20 opaque windows of another program
+// above it that leave part of it seen, so that the walk reads them all:
+// its requests go out together and cost about one round trip each batch.
+// The peer is one bare XQueryTree round trip.
+struct HiddenFixture {
+  std::unique_ptr<testing::Xvfb> server;
+  std::unique_ptr<wsys::EventLoop> loop;
+  wsys::WindowId id{};
+};
+
+std::optional<HiddenFixture> hidden_fixture(benchmark::State& state) {
+  auto server = testing::Xvfb::start();
+  if (!server) {
+    state.SkipWithError(server.error().c_str());
+    return std::nullopt;
+  }
+  setenv("DISPLAY", (*server)->display().c_str(), 1);
+  HiddenFixture f{std::move(*server), nullptr, {}};
+  auto loop = wsys::make_sdl_loop();
+  if (!loop) {
+    state.SkipWithError(loop.error().c_str());
+    return std::nullopt;
+  }
+  f.loop = std::move(*loop);
+  wsys::WindowAttributes attributes;
+  attributes.title = "bench hidden";
+  attributes.position = wsys::PhysicalPosition{100, 100};
+  attributes.inner_size = {400.0, 300.0, true};
+  auto id = f.loop->create_window(attributes);
+  auto found = f.server->find_window("bench hidden");
+  if (!id || !found || !f.server->wait_mapped(*found)) {
+    state.SkipWithError("the window did not show");
+    return std::nullopt;
+  }
+  f.id = *id;
+  for (int i = 0; i < 20; ++i)
+    (void)f.server->map_cover(100 + 10 * i, 100, 10, 250);
+  return f;
+}
+
+void BM_WindowHidden(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string outer = display != nullptr ? display : "";
+  {
+    std::optional<HiddenFixture> f = hidden_fixture(state);
+    if (f) {
+      if (f->loop->is_covered(f->id)) state.SkipWithError("the covers hide all of it");
+      for (auto _ : state)
+        benchmark::DoNotOptimize(f->loop->is_covered(f->id));
+    }
+  }
+  setenv("DISPLAY", outer.c_str(), 1);
+}
+
+void BM_QueryTreeRoundTrip(benchmark::State& state) {
+  auto server = testing::Xvfb::start();
+  if (!server) {
+    state.SkipWithError(server.error().c_str());
+    return;
+  }
+  for (int i = 0; i < 20; ++i)
+    (void)(*server)->map_cover(100 + 10 * i, 100, 10, 250);
+  for (auto _ : state)
+    benchmark::DoNotOptimize((*server)->root_children());
+}
+
 }  // namespace
 
 BENCHMARK(BM_HostWake)->UseRealTime();
@@ -310,6 +380,8 @@ BENCHMARK(BM_FirstPixelXvfb)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFramePlainMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentBox)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointerMoves)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowHidden)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryTreeRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   auto server = testing::Xvfb::start();
@@ -329,6 +401,8 @@ int main(int argc, char** argv) {
              "BM_SdlPushWait/real_time");
   ratio_line("first pixel on the X server / first frame in memory: %.2fx (at most 1.2x)\n",
              "BM_FirstPixelXvfb/real_time", "BM_FirstFramePlainMemory/real_time");
+  ratio_line("window_hidden, 20 windows above / one XQueryTree round trip: %.2fx (at most 3x)\n",
+             "BM_WindowHidden/real_time", "BM_QueryTreeRoundTrip/real_time");
   const double damage = reporter.time_of("BM_PresentBox/0/real_time") / 1e3;
   const double whole = reporter.time_of("BM_PresentBox/1/real_time") / 1e3;
   if (!std::isnan(damage + whole)) {

@@ -208,6 +208,10 @@ Message& Message::i64(std::int64_t value) {
   note(append_basic(m_, 'x', value), "int64");
   return *this;
 }
+Message& Message::f64(double value) {
+  note(append_basic(m_, 'd', value), "double");
+  return *this;
+}
 Message& Message::u64(std::uint64_t value) {
   note(append_basic(m_, 't', value), "uint64");
   return *this;
@@ -236,6 +240,9 @@ Message& Message::variant_bool(bool value) {
 }
 Message& Message::variant_u32(std::uint32_t value) {
   return open('v', "u").u32(value).close();
+}
+Message& Message::variant_f64(double value) {
+  return open('v', "d").f64(value).close();
 }
 Message& Message::variant_i32(std::int32_t value) {
   return open('v', "i").i32(value).close();
@@ -290,6 +297,9 @@ base::Result<std::uint32_t> Message::read_u32() {
 }
 base::Result<std::uint64_t> Message::read_u64() {
   return read_basic<std::uint64_t>(m_, 't', "uint64");
+}
+base::Result<double> Message::read_f64() {
+  return read_basic<double>(m_, 'd', "double");
 }
 
 base::Result<std::vector<std::uint8_t>> Message::read_bytes() {

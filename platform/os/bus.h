@@ -74,6 +74,7 @@ class Message {
   Message& u32(std::uint32_t value);
   Message& i64(std::int64_t value);
   Message& u64(std::uint64_t value);
+  Message& f64(double value);
   Message& bytes(std::span<const std::uint8_t> value);
   // Passes a copy of the file descriptor `fd`.
   Message& unix_fd(int fd);
@@ -84,6 +85,7 @@ class Message {
   Message& variant_bool(bool value);
   Message& variant_u32(std::uint32_t value);
   Message& variant_i32(std::int32_t value);
+  Message& variant_f64(double value);
   Message& variant_object_path(std::string_view value);
   Message& variant_strings(std::span<const std::string> values);
   [[nodiscard]] const std::optional<std::string>& write_error() const { return write_error_; }
@@ -96,6 +98,7 @@ class Message {
   base::Result<std::int32_t> read_i32();
   base::Result<std::uint32_t> read_u32();
   base::Result<std::uint64_t> read_u64();
+  base::Result<double> read_f64();
   base::Result<std::vector<std::uint8_t>> read_bytes();
   base::Result<std::vector<std::string>> read_strings();
   // A file descriptor passed with the message, duplicated for the caller.

@@ -73,6 +73,8 @@ class LocalListener {
   std::optional<LocalStream> accept(std::chrono::milliseconds timeout) const;
 
   const std::filesystem::path& path() const { return path_; }
+  // Readable when a connection waits for accept (for a poll over many).
+  int fd() const { return fd_.get(); }
 
  private:
   LocalListener(Fd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}

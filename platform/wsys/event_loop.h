@@ -63,6 +63,14 @@ class EventLoop {
   // Whether the desktop's theme is dark; none when the desktop names no
   // theme. A change arrives as a theme-changed window event.
   [[nodiscard]] virtual std::optional<bool> system_theme_is_dark() = 0;
+  // The desktop's theme by name, and its wish for reduced motion; none
+  // without a settings manager.
+  struct DesktopLook {
+    std::string theme_name;
+    bool animations_off = false;
+    friend bool operator==(const DesktopLook&, const DesktopLook&) = default;
+  };
+  [[nodiscard]] virtual std::optional<DesktopLook> desktop_look() { return std::nullopt; }
 
   virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
   virtual void destroy_window(WindowId id) = 0;
@@ -122,6 +130,9 @@ class EventLoop {
   virtual void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) = 0;
   // Whether key or mouse input waits to be delivered; it stays queued.
   [[nodiscard]] virtual bool input_pending() = 0;
+  // Whether the window is a real one of the desktop that assistive
+  // technology can reach; scripted windows are not.
+  [[nodiscard]] virtual bool reachable_by_assistive_technology(WindowId) { return false; }
 
   // The cursor the window shows while the pointer is over it.
   virtual void set_system_cursor(WindowId id, SystemCursor cursor) = 0;

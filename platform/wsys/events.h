@@ -164,6 +164,9 @@ struct ScaleFactorChanged {
 };
 struct ThemeChanged {
   bool dark = false;
+  // The desktop's theme name, and whether it asks for reduced motion.
+  std::string name;
+  bool animations_off = false;
 };
 struct Occluded {
   bool occluded = false;

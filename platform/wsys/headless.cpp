@@ -4,14 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/wsys/overload.h"
+
 namespace wsys {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 // A CPU bitmap in plain memory whose copies the loop records.
 class HeadlessBitmap final : public CpuBitmap {

@@ -21,19 +21,17 @@
 
 #include "base/utf8.h"
 #include "platform/wsys/frame_hit.h"
+#include "platform/wsys/overload.h"
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
+#include "platform/wsys/x_dispatch.h"
+#include "platform/wsys/x_occlusion.h"
 #include "platform/wsys/x_settings.h"
 
 namespace wsys {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 std::atomic<bool> loop_exists{false};
 
@@ -70,6 +68,21 @@ Atom xsettings_selection(Display* display) {
   return XInternAtom(display, name.c_str(), False);
 }
 
+bool hidden_by_window_manager(Display* display, ::Window window);
+
+// Whether the window is on screen: mapped, and not minimised or otherwise
+// hidden by the window manager. A window manager may leave a window it
+// hid, or one that was unmapped, named active.
+bool shown_on_x(Display* display, ::Window window) {
+  auto* previous = XSetErrorHandler(ignore_x_error);
+  XWindowAttributes attributes{};
+  const Status read = XGetWindowAttributes(display, window, &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return read != 0 && attributes.map_state == IsViewable &&
+         !hidden_by_window_manager(display, window);
+}
+
 // The desktop settings SDL has no call for, read from the root window and
 // the XSETTINGS manager over a connection of our own.
 class DesktopSettings {
@@ -96,13 +109,13 @@ class DesktopSettings {
 
   // The process owning the window the window manager marks active: the
   // root's _NET_ACTIVE_WINDOW, then that window's _NET_WM_PID. None
-  // without a window manager, an active window or its pid.
+  // without a window manager, an active window that is shown or its pid.
   std::optional<std::uint32_t> active_window_pid() {
     if (display_ == nullptr) return std::nullopt;
     const auto active = read_property(display_, DefaultRootWindow(display_),
                                       XInternAtom(display_, "_NET_ACTIVE_WINDOW", False));
     const std::optional<std::uint64_t> window = active ? active_window_from(*active) : std::nullopt;
-    if (!window) return std::nullopt;
+    if (!window || !shown_on_x(display_, static_cast<::Window>(*window))) return std::nullopt;
     const auto pid = read_property(display_, static_cast<::Window>(*window),
                                    XInternAtom(display_, "_NET_WM_PID", False));
     return pid ? wm_pid_from(*pid) : std::nullopt;
@@ -126,6 +139,16 @@ class DesktopSettings {
       return std::nullopt;
     }
     return system_theme_from(*settings);
+  }
+
+  // The desktop's theme name and animation wish; none without a manager.
+  std::optional<EventLoop::DesktopLook> look() {
+    const auto bytes = xsettings_bytes();
+    if (!bytes) return std::nullopt;
+    const base::Result<XSettings> settings = parse_xsettings(*bytes);
+    if (!settings) return std::nullopt;
+    return EventLoop::DesktopLook{theme_name_from(*settings).value_or(""),
+                                  animations_off_from(*settings)};
   }
 
  private:
@@ -227,112 +250,6 @@ std::optional<XWindow> x_window(SDL_Window* window) {
   return XWindow{info.info.x11.display, info.info.x11.window};
 }
 
-// Xlib errors of the requests made in its scope are dropped: a window
-// that goes away between two requests answers nothing.
-class XErrorsDropped {
- public:
-  explicit XErrorsDropped(Display* display)
-      : display_(display), previous_(XSetErrorHandler(ignore_x_error)) {}
-  ~XErrorsDropped() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  XErrorsDropped(const XErrorsDropped&) = delete;
-  XErrorsDropped& operator=(const XErrorsDropped&) = delete;
-
- private:
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
-
-// Whether the window manager lists _NET_WM_STATE_HIDDEN in the window's
-// state: minimised, shaded or on another desktop.
-bool hidden_by_window_manager(Display* display, ::Window window) {
-  const auto state = read_property(display, window, XInternAtom(display, "_NET_WM_STATE", False));
-  if (!state) return false;
-  return atom_listed(*state, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
-}
-
-// The root's child that holds the window: the window itself without a
-// window manager, else the manager's frame around it.
-std::optional<::Window> top_level_of(Display* display, ::Window window) {
-  // Window managers nest a client a few levels deep at most.
-  for (int depth = 0; depth < 16; ++depth) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == 0) return window;
-    window = parent;
-  }
-  return std::nullopt;
-}
-
-// A window above ours hides what lies under it only when it is shown,
-// drawn, opaque and managed: menus and tooltips (override-redirect) and
-// windows with an alpha channel are passed over.
-bool hides_what_is_under(const XWindowAttributes& a) {
-  return a.map_state == IsViewable && a.c_class == InputOutput && a.override_redirect == False &&
-         a.depth != 32;
-}
-
-// Whether the opaque top-level windows above the window's own cover all
-// of it that lies on the screen.
-bool under_other_windows(Display* display, ::Window window, const XWindowAttributes& own) {
-  const std::optional<::Window> top = top_level_of(display, window);
-  if (!top) return false;
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, own.root, &root, &parent, &children, &count) == 0) return false;
-  // Children come bottom first: the ones after our own are above it.
-  const ::Window* begin = children;
-  const ::Window* end = begin + count;
-  const ::Window* own_at = std::find(begin, end, *top);
-  int x = 0;
-  int y = 0;
-  ::Window child = 0;
-  XWindowAttributes screen{};
-  bool covered = false;
-  if (own_at != end &&
-      XTranslateCoordinates(display, window, own.root, 0, 0, &x, &y, &child) != 0 &&
-      XGetWindowAttributes(display, own.root, &screen) != 0) {
-    Region visible = XCreateRegion();
-    XRectangle whole{0, 0, static_cast<unsigned short>(screen.width),
-                     static_cast<unsigned short>(screen.height)};
-    XUnionRectWithRegion(&whole, visible, visible);
-    for (const ::Window* above = own_at + 1; above < end; ++above) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, *above, &a) == 0 || !hides_what_is_under(a)) continue;
-      Region cover = XCreateRegion();
-      XRectangle box{static_cast<short>(a.x), static_cast<short>(a.y),
-                     static_cast<unsigned short>(a.width + 2 * a.border_width),
-                     static_cast<unsigned short>(a.height + 2 * a.border_width)};
-      XUnionRectWithRegion(&box, cover, cover);
-      XSubtractRegion(visible, cover, visible);
-      XDestroyRegion(cover);
-    }
-    covered = XRectInRegion(visible, x, y, static_cast<unsigned int>(own.width),
-                            static_cast<unsigned int>(own.height)) == RectangleOut;
-    XDestroyRegion(visible);
-  }
-  if (children != nullptr) XFree(children);
-  return covered;
-}
-
-// Whether nothing of the window can be seen. A window whose attributes
-// cannot be read counts as seen.
-bool covered_on_x(Display* display, ::Window window) {
-  const XErrorsDropped dropped(display);
-  XWindowAttributes own{};
-  if (XGetWindowAttributes(display, window, &own) == 0) return false;
-  if (own.map_state != IsViewable) return true;
-  return hidden_by_window_manager(display, window) || under_other_windows(display, window, own);
-}
-
 // Whether the window manager lists the atom among what it supports.
 bool supported(Display* display, ::Window root, Atom wanted) {
   Atom type = 0;
@@ -407,7 +324,7 @@ SDL_HitTestResult sdl_hit(FrameHit hit) {
 
 SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data);
 
-class SdlLoop final : public EventLoop {
+class SdlLoop final : public EventLoop, private XEventReader {
  public:
   explicit SdlLoop(std::uint32_t user_type)
       : user_type_(user_type), queue_(std::make_shared<UserQueue>([user_type] {
@@ -419,6 +336,7 @@ class SdlLoop final : public EventLoop {
         })) {
     scale_ = settings_.scale();
     theme_ = settings_.theme();
+    look_ = settings_.look();
   }
 
   ~SdlLoop() override {
@@ -445,6 +363,7 @@ class SdlLoop final : public EventLoop {
     if (!theme_) return std::nullopt;
     return *theme_ == SystemTheme::Dark;
   }
+  [[nodiscard]] std::optional<DesktopLook> desktop_look() override { return look_; }
 
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
   void destroy_window(WindowId id) override;
@@ -479,6 +398,9 @@ class SdlLoop final : public EventLoop {
   void set_ime_allowed(WindowId id, bool allowed) override;
   void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
+  [[nodiscard]] bool reachable_by_assistive_technology(WindowId id) override {
+    return find(id) != nullptr;
+  }
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override {
     if (find(id) != nullptr) cursors_->show_system(cursor);
@@ -498,6 +420,8 @@ class SdlLoop final : public EventLoop {
 
  private:
   SDL_Window* find(WindowId id) const;
+  // SDL's monitors, leaving the scale as the loop last told the windows.
+  [[nodiscard]] std::vector<Monitor> listed_monitors() const;
   void send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event);
   void dispatch(LoopHandler& handler, SDL_Event& event);
   void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
@@ -509,11 +433,12 @@ class SdlLoop final : public EventLoop {
   // The XSETTINGS manager's window is watched the same way, and a new
   // manager replaces it.
   void watch_settings_owner();
-  void dispatch_x11(LoopHandler& handler, const XEvent& event);
+  void read_x_event(const XEvent& event, LoopHandler& handler) override;
   void scale_changed(LoopHandler& handler);
   void theme_changed(LoopHandler& handler);
   void send_to_every_window(LoopHandler& handler, const WindowEvent& event);
   void deliver_redraws(LoopHandler& handler);
+  void refresh_occlusion(LoopHandler& handler);
   // Sleeps as the control flow says; answers the next turn's cause and
   // fills `event` when the wait ended with one.
   StartCause wait(SDL_Event& event, bool& have_event);
@@ -544,6 +469,16 @@ class SdlLoop final : public EventLoop {
   Atom xsettings_property_ = 0;
   ::Window settings_owner_ = 0;
   std::optional<SystemTheme> theme_;
+  std::optional<DesktopLook> look_;
+  // Everything that follows X events, in the order they see each one.
+  std::vector<XEventReader*> x_readers_{this};
+  std::optional<XOcclusion> occlusion_;
+  // Per window: whether it is hidden, and what the host was last told.
+  struct Occlusion {
+    bool answer = false;
+    bool sent = false;
+  };
+  std::unordered_map<std::uint32_t, Occlusion> hidden_;
   // Freed before SDL quits.
   std::optional<SdlCursors> cursors_{std::in_place};
 };
@@ -569,6 +504,10 @@ SDL_Window* SdlLoop::find(WindowId id) const {
 
 std::vector<Monitor> SdlLoop::monitors() {
   scale_ = settings_.scale();
+  return listed_monitors();
+}
+
+std::vector<Monitor> SdlLoop::listed_monitors() const {
   std::vector<Monitor> list;
   const int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
@@ -685,6 +624,8 @@ void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
                         : NoEventMask;
   XSelectInput(display_, root_, mask | PropertyChangeMask | StructureNotifyMask);
   watch_settings_owner();
+  occlusion_.emplace(display_);
+  x_readers_.push_back(&*occlusion_);
   XFlush(display_);
 }
 
@@ -702,7 +643,7 @@ void SdlLoop::watch_settings_owner() {
 
 // A new `Xft.dpi` among the root's resources rescales every window; a new
 // theme among the desktop's settings repaints them.
-void SdlLoop::dispatch_x11(LoopHandler& handler, const XEvent& event) {
+void SdlLoop::read_x_event(const XEvent& event, LoopHandler& handler) {
   if (root_ == 0) return;
   switch (event.type) {
     case PropertyNotify:
@@ -738,10 +679,15 @@ void SdlLoop::scale_changed(LoopHandler& handler) {
 
 void SdlLoop::theme_changed(LoopHandler& handler) {
   const std::optional<SystemTheme> theme = settings_.theme();
+  const std::optional<DesktopLook> look = settings_.look();
   // Without a theme name the windows keep what they follow.
-  if (!theme || theme == theme_) return;
+  if (!theme || (theme == theme_ && look == look_)) return;
   theme_ = theme;
-  send_to_every_window(handler, window_event::ThemeChanged{*theme == SystemTheme::Dark});
+  look_ = look;
+  send_to_every_window(handler,
+                       window_event::ThemeChanged{*theme == SystemTheme::Dark,
+                                                  look ? look->theme_name : std::string(),
+                                                  look && look->animations_off});
 }
 
 void SdlLoop::send_to_every_window(LoopHandler& handler, const WindowEvent& event) {
@@ -765,6 +711,7 @@ void SdlLoop::destroy_window(WindowId id) {
   windows_.erase(static_cast<std::uint32_t>(id.value));
   minimized_.erase(static_cast<std::uint32_t>(id.value));
   exposed_.erase(static_cast<std::uint32_t>(id.value));
+  hidden_.erase(static_cast<std::uint32_t>(id.value));
   std::erase(redraws_, id);
   SDL_DestroyWindow(window);
   borders_.erase(static_cast<std::uint32_t>(id.value));
@@ -779,9 +726,37 @@ void SdlLoop::set_minimized(WindowId id, bool minimized) {
     minimized ? SDL_MinimizeWindow(window) : SDL_RestoreWindow(window);
 }
 
+// The answer stays until the window system tells of a change that may
+// alter it, so a host that asks every frame makes no requests meanwhile.
 bool SdlLoop::is_covered(WindowId id) {
   const std::optional<XWindow> x = x_window(find(id));
-  return x && covered_on_x(x->display, x->window);
+  if (!x || !occlusion_) return false;
+  const auto key = static_cast<std::uint32_t>(id.value);
+  const auto known = hidden_.find(key);
+  if (!occlusion_->stale() && known != hidden_.end()) return known->second.answer;
+  const bool hidden =
+      occlusion_->window_hidden(static_cast<std::uint32_t>(x->window), listed_monitors());
+  hidden_[key].answer = hidden;
+  return hidden;
+}
+
+// After the events of a turn, every window whose answer changed hears of
+// it, without a frame asking.
+void SdlLoop::refresh_occlusion(LoopHandler& handler) {
+  if (!occlusion_ || !occlusion_->take_stale()) return;
+  const std::vector<Monitor> screens = listed_monitors();
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, window] : windows_)
+    ids.push_back(id);
+  for (const std::uint32_t id : ids) {
+    const std::optional<XWindow> x = x_window(find(WindowId{id}));
+    if (!x) continue;
+    Occlusion& known = hidden_[id];
+    known.answer = occlusion_->window_hidden(static_cast<std::uint32_t>(x->window), screens);
+    if (known.answer == known.sent) continue;
+    known.sent = known.answer;
+    send(handler, id, window_event::Occluded{known.answer});
+  }
 }
 
 bool SdlLoop::is_minimized(WindowId id) {
@@ -1052,9 +1027,7 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
       break;
     }
     case SDL_SYSWMEVENT:
-      if (e.syswm.msg != nullptr && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        dispatch_x11(handler, e.syswm.msg->msg.x11.event);
-      }
+      dispatch_x11(e.syswm.msg, x_readers_, handler);
       break;
     case SDL_DROPFILE:
       if (e.drop.file != nullptr) {
@@ -1125,6 +1098,7 @@ base::Result<void> SdlLoop::run(LoopHandler& handler) {
     if (have_event) dispatch(handler, event);
     while (SDL_PollEvent(&event) == 1)
       dispatch(handler, event);
+    refresh_occlusion(handler);
     deliver_redraws(handler);
     handler.on_event(*this, loop_event::AboutToWait{});
     if (exit_requested_) {
@@ -1157,7 +1131,8 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
     loop_exists = false;
     return base::err(std::move(reason));
   }
-  // The root window's property changes come through it.
+  // Every X event of SDL's connection comes through it, for the loop's
+  // X event readers.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const std::uint32_t user_type = SDL_RegisterEvents(1);
   if (user_type == static_cast<std::uint32_t>(-1)) {

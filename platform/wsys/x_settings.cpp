@@ -176,6 +176,21 @@ std::optional<SystemTheme> system_theme_from(const XSettings& settings) {
   return name->ends_with("-dark") ? SystemTheme::Dark : SystemTheme::Light;
 }
 
+std::optional<std::string> theme_name_from(const XSettings& settings) {
+  const auto found = settings.values.find("Net/ThemeName");
+  if (found == settings.values.end()) return std::nullopt;
+  const auto* name = std::get_if<std::string>(&found->second);
+  if (name == nullptr) return std::nullopt;
+  return *name;
+}
+
+bool animations_off_from(const XSettings& settings) {
+  const auto found = settings.values.find("Gtk/EnableAnimations");
+  if (found == settings.values.end()) return false;
+  const auto* on = std::get_if<std::int32_t>(&found->second);
+  return on != nullptr && *on == 0;
+}
+
 double desktop_scale(std::optional<double> dpi, std::optional<std::string_view> gdk_scale) {
   if (dpi) return *dpi / 96.0;
   if (gdk_scale) {

@@ -52,6 +52,10 @@ struct XSettings {
 // setting or when it is not text.
 enum class SystemTheme : std::uint8_t { Light, Dark };
 [[nodiscard]] std::optional<SystemTheme> system_theme_from(const XSettings& settings);
+// `Net/ThemeName` itself; none without it or when it is not text.
+[[nodiscard]] std::optional<std::string> theme_name_from(const XSettings& settings);
+// `Gtk/EnableAnimations` set to 0: the desktop asks for reduced motion.
+[[nodiscard]] bool animations_off_from(const XSettings& settings);
 
 // The process a window names in its _NET_WM_PID, from the property's
 // bytes as Xlib hands a format-32 property over (one `long` per item);

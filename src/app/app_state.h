@@ -58,6 +58,17 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
+// The most characters of a long notice text that standard error gets.
+inline constexpr std::size_t kPrintedNoticeMaxCharacters = 8000;
+
+// The last notice text too long for the notice line, printed once: a
+// repeat of it (a recorder failing the same way every second) prints only
+// its count.
+struct LongNoticeEcho {
+  std::size_t digest = 0;
+  std::uint32_t repeats = 0;
+};
+
 // The settings screen's tabs.
 enum class SettingsTab : std::uint8_t { Quick = 0, Recording = 1, Audio = 2, Advanced = 3 };
 
@@ -86,6 +97,9 @@ struct AppState {
   // Recorder link.
   Status status;
   bool connected = false;
+  // The recorder failed to answer: what the start-up asked of it (its
+  // settings, encoders and devices) is asked again when it comes.
+  bool recorder_away = false;
   DaemonClient daemon;
   std::optional<Settings> settings;
   Encoders encoders;
@@ -102,6 +116,7 @@ struct AppState {
   Screen screen = Screen::History;
   std::vector<Screen> back_stack;
   std::optional<Notice> notice;
+  LongNoticeEcho long_notice_echo;
   std::optional<RowMenu> history_menu;
   std::optional<RowMenu> clips_menu;
   std::optional<std::string> pending_history_delete;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -11,29 +12,40 @@
 namespace morvex {
 namespace {
 
-// A notice carries texts of the recorder and of servers; one of megabytes
-// would cost the frame its shaping and memory. The whole text goes to
-// standard error once.
-Notice bounded_notice(std::string text, bool is_error) {
-  if (text.size() <= kNoticeMaxCharacters) return Notice{std::move(text), is_error};
-  std::string shown = base::shorten_to_graphemes(text, kNoticeMaxCharacters);
-  if (shown.size() == text.size()) return Notice{std::move(text), is_error};
-  fmt::print(stderr, "{}\n", os::escape_controls(text));
-  return Notice{std::move(shown), is_error};
+// A notice carries texts of the recorder and of servers: one of megabytes
+// would cost the frame its shaping and memory, and a bidi override or a
+// control inside it would reorder or hide what the line shows. The line
+// shows the text escaped and cut; standard error gets a longer cut once,
+// and a repeat of the same text as a count.
+Notice bounded_notice(std::string_view text, bool is_error, LongNoticeEcho& echo) {
+  const std::string cut = base::shorten_to_graphemes(text, kNoticeMaxCharacters);
+  Notice notice{base::shorten_to_graphemes(os::escape_controls(cut), kNoticeMaxCharacters),
+                is_error};
+  if (cut.size() == text.size()) return notice;
+  const std::size_t digest = std::hash<std::string_view>{}(text);
+  if (digest == echo.digest && echo.repeats > 0) {
+    ++echo.repeats;
+    fmt::print(stderr, "the text above again ({} times)\n", echo.repeats);
+  } else {
+    echo = LongNoticeEcho{digest, 1};
+    fmt::print(stderr, "{}\n",
+               os::escape_controls(base::shorten_to_graphemes(text, kPrintedNoticeMaxCharacters)));
+  }
+  return notice;
 }
 
 }  // namespace
 
 void AppState::show_notice(std::string_view text) {
-  notice = bounded_notice(std::string(text), false);
+  notice = bounded_notice(text, false, long_notice_echo);
 }
 
 void AppState::show_error(std::string text) {
-  notice = bounded_notice(std::move(text), true);
+  notice = bounded_notice(text, true, long_notice_echo);
 }
 
 void AppState::show_error_text(std::string_view text) {
-  notice = bounded_notice(std::string(text), true);
+  notice = bounded_notice(text, true, long_notice_echo);
 }
 
 void AppState::pause_screen(Screen leaving) {

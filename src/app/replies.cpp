@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "src/app/update.h"
 #include "src/os.h"
 #include "tarn/states/handler_cx.h"
@@ -13,6 +15,7 @@ void apply_failure(AppState& state, DaemonOp op, std::string error) {
   switch (op) {
     case DaemonOp::Connect:
       state.connected = false;
+      state.recorder_away = true;
       state.show_error(std::move(error));
       break;
     case DaemonOp::UpdateSettings:
@@ -23,6 +26,7 @@ void apply_failure(AppState& state, DaemonOp op, std::string error) {
       state.show_error("Settings were not reset: " + error);
       break;
     case DaemonOp::GetStatus:
+      state.recorder_away = true;
       if (state.connected) {
         state.connected = false;
         state.show_error("Lost the record-daemon: " + error);
@@ -91,6 +95,15 @@ void run_recording_transition(AppState& state, bool recording, bool first_status
   }
 }
 
+// The recorder answers after it was away: the failure it left in the
+// notice line is over, and what the start-up's requests did not get is
+// asked again.
+void recorder_arrived(AppState& state) {
+  if (state.notice && state.notice->is_error) state.notice.reset();
+  state.daemon.send(DaemonOp::GetEncoders, CommandName::getEncoders);
+  state.daemon.send(DaemonOp::GetAudioDevices, CommandName::getAudioDevices);
+}
+
 void apply_status_reply(AppState& state, const json::Value& data, tarn::HandlerCx& cx) {
   base::Result<Status> status = Status::from_value(data);
   if (!status) {
@@ -102,7 +115,9 @@ void apply_status_reply(AppState& state, const json::Value& data, tarn::HandlerC
   bool was_recording = state.status.is_recording;
   state.status = std::move(*status);
   state.connected = true;
-  if (first_status) state.daemon.send(DaemonOp::GetSettings, CommandName::getSettings);
+  if (first_status || state.recorder_away)
+    state.daemon.send(DaemonOp::GetSettings, CommandName::getSettings);
+  if (std::exchange(state.recorder_away, false)) recorder_arrived(state);
   if (state.status.is_recording != was_recording)
     run_recording_transition(state, state.status.is_recording, first_status, cx);
 }

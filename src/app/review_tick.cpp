@@ -24,9 +24,9 @@ bool follow_player(ReviewState& review, tarn::HandlerCx& cx) {
     changed = true;
   }
   tarn::PlayerModel model = review.player->lock();
-  if (model.duration_known && model.duration > 0.0 &&
-      std::abs(model.duration - review.duration) > kDurationStep) {
-    review.duration = model.duration;
+  if (model.duration && *model.duration > 0.0 &&
+      std::abs(*model.duration - review.duration) > kDurationStep) {
+    review.duration = *model.duration;
     changed = true;
   }
   if (review.error.empty()) {

@@ -1,5 +1,7 @@
 #include "src/app/workers.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -17,14 +19,43 @@ void on_toast_activated(const tarn::ToastActivation&) {
   tarn::bring_own_window_to_front();
 }
 
+// The workers still running, for wait_for_workers.
+struct RunningWorkers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t count = 0;
+};
+
+RunningWorkers& running_workers() {
+  static RunningWorkers* running = new RunningWorkers;
+  return *running;
+}
+
 }  // namespace
 
 void spawn_worker(std::move_only_function<void()> body) {
+  RunningWorkers& running = running_workers();
+  {
+    std::lock_guard lock(running.mutex);
+    ++running.count;
+  }
   try {
-    std::thread(std::move(body)).detach();
+    std::thread([body = std::move(body), &running]() mutable {
+      body();
+      body = nullptr;
+      std::lock_guard lock(running.mutex);
+      --running.count;
+      running.ended.notify_all();
+    }).detach();
   } catch (const std::system_error&) {
     base::fatal("failed to spawn thread");
   }
+}
+
+bool wait_for_workers(std::chrono::milliseconds limit) {
+  RunningWorkers& running = running_workers();
+  std::unique_lock lock(running.mutex);
+  return running.ended.wait_for(lock, limit, [&] { return running.count == 0; });
 }
 
 void install_toast_activation() {
@@ -42,9 +73,8 @@ void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video
   if (wake) (*wake)();
 }
 
-void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
-                      std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end, std::optional<Waker> wake) {
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video, ClipTracks tracks,
+                      std::string title, double start, double end, std::optional<Waker> wake) {
   sender.send(cut_clip(video, start, end, title, tracks));
   if (wake) (*wake)();
 }

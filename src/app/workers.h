@@ -6,6 +6,7 @@
 // review's audio and clip workers wake the event loop; the others' results
 // wait for the next update.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "src/app/review_state.h"
 #include "src/clips.h"
 #include "src/daemon_client.h"
+#include "src/ffmpeg.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/game_summary.h"
 #include "src/live.h"
@@ -47,6 +49,12 @@ inline constexpr std::size_t kHistoryPageSize = 20;
 // the program with "failed to spawn thread".
 void spawn_worker(std::move_only_function<void()> body);
 
+// Waits until every worker started by spawn_worker has ended, for at most
+// `limit`; false when one still runs. A worker reads the user's folders
+// from the environment as it goes, so whoever changes that environment
+// under running workers (the tests' private home) waits here first.
+bool wait_for_workers(std::chrono::milliseconds limit);
+
 // Makes a click on a notification bring the main window to the front,
 // replacing any handler installed before.
 void install_toast_activation();
@@ -56,9 +64,8 @@ void install_toast_activation();
 void review_loader_main(base::Sender<std::optional<Timeline>> sender, std::string recording_id);
 void review_audio_main(base::Sender<ReviewAudioResult> sender, std::string video,
                        std::string cache_key, std::uint32_t track_count, std::optional<Waker> wake);
-void clip_export_main(base::Sender<ClipExportResult> sender, std::string video,
-                      std::vector<std::uint32_t> tracks, std::string title, double start,
-                      double end, std::optional<Waker> wake);
+void clip_export_main(base::Sender<ClipExportResult> sender, std::string video, ClipTracks tracks,
+                      std::string title, double start, double end, std::optional<Waker> wake);
 void live_poller_main(base::Sender<LivePoll> sender, std::optional<std::uint64_t> game_id,
                       std::filesystem::path output_folder, std::string container,
                       UtcDateTime start_time);

@@ -34,9 +34,14 @@ void open_clip(AppState& state, std::string_view name) {
   clip.title = edit_state_with_text(entry->name);
   clip.name = entry->name;
   if (std::optional<std::filesystem::path> video = make_demo_test_video(*entry)) {
-    clip.player = tarn::VideoPlayer::open(*video, true, {});
+    clip.player = tarn::VideoPlayer::open(*video, false, {});
     clip.player->set_looping(true);
+    if (state.waker) {
+      clip.player->on_change(*state.waker);
+      clip.player->publish_version();
+    }
     clip.player->set_muted(false);
+    clip.player->command(tarn::PlayerCommand::play());
   }
   state.clip = std::move(clip);
   state.open_screen(Screen::Clip);

@@ -51,7 +51,7 @@ std::string clips_count_text(const std::vector<ClipEntry>& clips) {
   std::uint64_t total = 0;
   for (const ClipEntry& clip : clips)
     total += clip.size;
-  return std::to_string(clips.size()) + " clips · " + format_size(total);
+  return format_quantity(clips.size(), "clip", "clips") + " · " + format_size(total);
 }
 
 void drop_stale_clips_menu(AppState& state) {

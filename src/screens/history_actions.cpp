@@ -4,6 +4,7 @@
 
 #include "src/app/app_state.h"
 #include "src/app/lists.h"
+#include "src/ffmpeg.h"
 #include "src/history.h"
 
 namespace morvex {
@@ -56,6 +57,9 @@ void history_delete_entry(AppState& state) {
   std::optional<std::filesystem::path> video =
       resolve_recording_video(entry.video_path, entry.video_file, folders);
   base::Result<void> deleted = delete_recording_files(*id, video, folders);
+  // The tracks extracted for its review go with the game.
+  if (deleted && (video || entry.video_file))
+    deleted = remove_review_audio(review_audio_key(entry.video_file, video.value_or("")));
   if (!deleted) {
     state.show_error(std::move(deleted.error()));
     return;

@@ -119,8 +119,12 @@ std::string history_count_text(const AppState& state) {
   std::size_t rows = state.history.size();
   std::size_t files = state.timeline_files.size();
   std::size_t total = std::max(rows, files);
-  if (state.history_requested < files) return fmt::format("{} recordings · {} loaded", total, rows);
-  return fmt::format("{} recordings", total);
+  std::string count = format_quantity(total, "recording", "recordings");
+  // Under a queue filter the count says how many of them the list shows.
+  if (state.history_filter != kAllQueues)
+    count = fmt::format("{} of {}", filter_history_by_queue(state.history, state).size(), count);
+  if (state.history_requested < files) return fmt::format("{} · {} loaded", count, rows);
+  return count;
 }
 
 El history_view(const AppState& state, const AppPalette& palette, std::vector<El>& overlays) {

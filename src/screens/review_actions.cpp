@@ -94,9 +94,14 @@ void review_play_from(ReviewState& review, double t) {
     track.player->command(tarn::PlayerCommand::play());
 }
 
-void review_record_rect(AppState& state, const tarn::Rect& rect) {
-  state.review.timeline_left = rect.x;
-  state.review.timeline_width = rect.width;
+void review_record_rect(AppState& state, const tarn::Rect& rect, tarn::HandlerCx& cx) {
+  ReviewState& review = state.review;
+  if (review.timeline_left == rect.x && review.timeline_width == rect.width) return;
+  review.timeline_left = rect.x;
+  review.timeline_width = rect.width;
+  // The strip's marks and arrows were placed on the width known before:
+  // built again on this one, so an arrow is pressed where its time is.
+  cx.mark_state_render();
 }
 
 void review_step(AppState& state, std::int32_t steps) {
@@ -166,7 +171,7 @@ void review_drag_clip_arrow(AppState& state, bool start_arrow, tarn::DragRecord&
   if (drag.phase == tarn::DragRecord::kStart) review.timeline_hold = timeline_window(review);
   if (review.clip_range) {
     auto& [s, e] = *review.clip_range;
-    double t = held(review, pointer_time(review, drag.position.x - review.timeline_left));
+    double t = held(review, pointer_time(review, drag.window.x - review.timeline_left));
     double moved = 0.0;
     if (start_arrow) {
       s = std::max(std::isnan(t) ? e - kMinClip : std::min(t, e - kMinClip), 0.0);
@@ -192,10 +197,13 @@ void review_toggle_track(AppState& state, std::size_t index) {
 
 void start_clip_export(AppState& state, std::string video, std::string title, double start,
                        double end) {
+  // A recording with fewer than two listed tracks gets no track players:
+  // its clip keeps the recording's own sound.
+  ClipTracks tracks;
+  if (!state.review.tracks.empty()) tracks = selected_track_numbers(state.review.tracks);
   auto [sender, receiver] = base::channel<ClipExportResult>();
-  spawn_worker([sender = std::move(sender), video = std::move(video),
-                tracks = selected_track_numbers(state.review.tracks), title = std::move(title),
-                start, end, wake = state.waker]() mutable {
+  spawn_worker([sender = std::move(sender), video = std::move(video), tracks = std::move(tracks),
+                title = std::move(title), start, end, wake = state.waker]() mutable {
     clip_export_main(std::move(sender), std::move(video), std::move(tracks), std::move(title),
                      start, end, std::move(wake));
   });

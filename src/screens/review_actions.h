@@ -35,7 +35,7 @@ void review_seek_all(ReviewState& review, double t);
 // review_seek_all, then play every player.
 void review_play_from(ReviewState& review, double t);
 
-void review_record_rect(AppState& state, const tarn::Rect& rect);
+void review_record_rect(AppState& state, const tarn::Rect& rect, tarn::HandlerCx& cx);
 void review_step(AppState& state, std::int32_t steps);
 // A drag on the scrubber: x is the pointer's offset from its left edge.
 void review_scrub(AppState& state, tarn::DragRecord& drag, tarn::HandlerCx& cx);

@@ -8,12 +8,6 @@
 namespace morvex {
 namespace {
 
-// The audio cache's folder name for a recording: its video file name.
-std::string audio_cache_key(const Timeline& timeline, const std::filesystem::path& video) {
-  if (timeline.video_file) return *timeline.video_file;
-  return video.filename().string();
-}
-
 void stop(const std::shared_ptr<tarn::VideoPlayer>& player) {
   if (player) player->command(tarn::PlayerCommand::pause());
 }
@@ -49,7 +43,7 @@ void start_review_audio(ReviewState& review, const std::filesystem::path& video,
   review.audio_error.clear();
   auto [sender, receiver] = base::channel<ReviewAudioResult>();
   spawn_worker([sender = std::move(sender), video = video.string(),
-                key = audio_cache_key(*review.timeline, video),
+                key = review_audio_key(review.timeline->video_file, video),
                 count = static_cast<std::uint32_t>(review.timeline->audio_tracks.size()),
                 wake]() mutable {
     review_audio_main(std::move(sender), std::move(video), std::move(key), count, std::move(wake));
@@ -64,7 +58,7 @@ void attach_review_players(ReviewState& review, const std::vector<std::string>& 
   review.tracks.clear();
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i >= audio_tracks.size() || trim_white_space(audio_tracks[i]).empty()) continue;
-    ReviewTrack track{tarn::VideoPlayer::open(files[i], false, {}), static_cast<std::uint32_t>(i),
+    ReviewTrack track{tarn::VideoPlayer::open(files[i], true, {}), static_cast<std::uint32_t>(i),
                       true, audio_tracks[i]};
     track.player->set_looping(false);
     track.player->set_volume(review.volume);
@@ -82,8 +76,9 @@ void open_demo_review(ReviewState& review, const std::filesystem::path& video) {
   if (review.player) review.player->set_muted(count > 1 || review.muted);
   if (count < 2) return;
   review.audio_started = true;
-  ReviewAudioResult files = prepare_review_audio(
-      video.string(), audio_cache_key(*review.timeline, video), static_cast<std::uint32_t>(count));
+  ReviewAudioResult files =
+      prepare_review_audio(video.string(), review_audio_key(review.timeline->video_file, video),
+                           static_cast<std::uint32_t>(count));
   if (!files) {
     review.audio_error = std::move(files.error());
     return;

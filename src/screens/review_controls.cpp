@@ -299,8 +299,8 @@ El review_scrubber(const AppState& state, const AppPalette& palette, const Timel
                  .a11y_range(low, high, 5.0)
                  .width(Dimension::percent(1.0f))
                  .height(Dimension::points(kScrubberHeight))
-                 .on_layout_tx([](AppState& s, const tarn::Rect& rect, tarn::HandlerCx&) {
-                   review_record_rect(s, rect);
+                 .on_layout_tx([](AppState& s, const tarn::Rect& rect, tarn::HandlerCx& cx) {
+                   review_record_rect(s, rect, cx);
                  })
                  .on_step(review_step)
                  .on_drag(review_scrub)

@@ -193,6 +193,22 @@ class AppDriver {
     return true;
   }
 
+  // The pointer pressed, moved and released at window points, each step
+  // followed by a frame, as a drag reaches the runtime.
+  void pointer_press(tarn::Point at) {
+    tarn::host_pointer_move(*runtime_, at, runtime_->motion.clock);
+    tarn::host_pointer_press(*runtime_, at, runtime_->motion.clock);
+    frame(0.0);
+  }
+  void pointer_move(tarn::Point at) {
+    tarn::host_pointer_move(*runtime_, at, runtime_->motion.clock);
+    frame(0.0);
+  }
+  void pointer_release(tarn::Point at) {
+    tarn::host_pointer_release(*runtime_, at, runtime_->motion.clock);
+    frame(0.0);
+  }
+
   // Wheel notches (negative: toward the end of the content) with the
   // pointer over the part of the element keyed `key` inside the window,
   // then frames until the glide ends. False when the last frame drew no
@@ -254,6 +270,13 @@ inline const tarn::El* find_key(const tarn::El& root, std::string_view key) {
   for (const tarn::El& c : root.children_list)
     if (const tarn::El* found = find_key(c, key)) return found;
   return nullptr;
+}
+
+// The text of the element keyed `key` under `root`.
+inline std::string text_of(const tarn::El& root, std::string_view key) {
+  const tarn::El* e = find_key(root, key);
+  if (e == nullptr || !e->text) return "<none: " + std::string(key) + ">";
+  return (*e->text)->text;
 }
 
 // The keys of an element's children, in order.

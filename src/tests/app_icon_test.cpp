@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "src/resources.h"
 #include "tarn-image/png/png.h"
 #include "tarn/window/app_icon.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
 
 namespace morvex {
 namespace {
@@ -48,6 +53,20 @@ TEST(SetAppIcon, BrokenBytesAreRefusedAndKeepTheSlot) {
     EXPECT_TRUE(result.error().starts_with("set_app_icon: ")) << result.error();
   }
   EXPECT_EQ(tarn::app_icon_images()->small_rgba, before->small_rgba);
+}
+
+// The desktop entries name the icon by its theme name: the file lands in
+// the user's hicolor theme, the program's own bytes.
+TEST(AppIconFile, LandsInTheUsersHicolorTheme) {
+  testing::TempFolder home;
+  testing::ScopedEnv data{"XDG_DATA_HOME", (home / "data").string()};
+  auto file = install_app_icon_file();
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(*file, home / "data/icons/hicolor/256x256/apps/morvex.png");
+  std::ifstream in(*file, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::span<const uint8_t> want = app_icon_png();
+  EXPECT_EQ(bytes, std::vector<uint8_t>(want.begin(), want.end()));
 }
 
 }  // namespace

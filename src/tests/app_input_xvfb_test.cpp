@@ -9,16 +9,24 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
+#include "tarn-media/media_player.h"
+#include "tarn-media/testing/scripted_player.h"
+#include "tarn-media/vblank_timing.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
+#include "testing/command_run.h"
 #include "testing/fake_recorder.h"
+#include "testing/sound_sink.h"
+#include "testing/temp_folder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
@@ -389,9 +397,9 @@ TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
   EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
-// The review of the demo's sample game with a clip on disk: this build
-// plays no video, so the stage shows the failed player's text, in the
-// window as in process.
+// The review of the demo's sample game with a clip on disk that FFmpeg
+// can't read: the stage shows the failed player's text, in the window as
+// in process.
 TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   MorvexUnderXTest app;
   std::optional<testing::ScopedEnv> video;
@@ -400,8 +408,17 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
     video.emplace("MV_DEMO_VIDEO", (world.dir / "sample.mp4").string());
   });
   ASSERT_NE(app.driver, nullptr);
+  tarn::install_media_player();
+  tarn::set_live_window(true);
   app.driver->scene("review");
-  EXPECT_NE(app.driver->tree().find("video playback is not available in this build"),
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->tree().find("FFmpeg can't read this format") != std::string::npos;
+      },
+      10s))
+      << app.driver->tree();
+  EXPECT_EQ(app.driver->tree().find("video playback is not available in this build"),
             std::string::npos);
   // The picture's scrubber is drawn before it knows its width, so only the
   // stage is compared.
@@ -413,6 +430,184 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
       static_cast<std::uint32_t>(stage->x), static_cast<std::uint32_t>(stage->y),
       static_cast<std::uint32_t>(stage->width), static_cast<std::uint32_t>(stage->height)};
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want, region), "") << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+  tarn::set_video_opener({});
+}
+
+// A recording with two audio tracks (the stepped tone that names its
+// second, and a steady 3 kHz "Mic") reviewed from History in the real
+// program, its sound at a private PulseAudio sink in the world's HOME.
+class ReviewAtTheSink {
+ public:
+  explicit ReviewAtTheSink(bool with_device) {
+    app.start({"--snap=e2e", "--live", "--scene", "history"}, std::nullopt,
+              [&](PrivateWorld& world) { prepare(world, with_device); });
+    if (app.driver) app.driver->scene("history");
+  }
+
+  // The seconds the stepped tone names and whether 3 kHz sounds, in the
+  // last `window` of the recording.
+  struct Heard {
+    std::optional<int> second;
+    bool mic = false;
+    double loudness = 0.0;
+  };
+  Heard heard_now(std::size_t window = 9600) const {
+    const std::vector<float> all = sink->recorded();
+    Heard heard;
+    if (all.size() < window) return heard;
+    const std::span<const float> last = std::span<const float>(all).last(window);
+    heard.mic = ::testing::tone_amplitude(last, ::testing::kSinkRate, 3000.0) > 0.05;
+    // The stepped tone is read with the Mic's tone left out of the sum.
+    heard.second = ::testing::stepped_second(last, ::testing::kSinkRate);
+    double sum = 0.0;
+    for (float x : last)
+      sum += double{x} * x;
+    heard.loudness = std::sqrt(sum / static_cast<double>(window));
+    return heard;
+  }
+
+  // The in-process driver has read the recording's row, and the window
+  // drew its row where the driver does (the status line above the list
+  // may differ: the window's recorder answers).
+  bool history_shown() {
+    if (!::testing::wait_until(
+            [&] {
+              (void)app.driver->frame(0.0);
+              return !app.driver->state().history.empty();
+            },
+            10s))
+      return false;
+    app.driver->show();
+    const std::optional<tarn::Rect> row = app.driver->box_of("game-0");
+    if (!row) return false;
+    const tarn::RgbaImage want = window_picture(*app.driver);
+    const PictureRegion region{
+        static_cast<std::uint32_t>(row->x), static_cast<std::uint32_t>(row->y),
+        static_cast<std::uint32_t>(row->width), static_cast<std::uint32_t>(row->height)};
+    const std::string differs = wait_for_picture(*app.server, app.window, want, region);
+    if (!differs.empty()) ADD_FAILURE() << "the row differs: " << differs;
+    return differs.empty();
+  }
+
+  bool hears(const std::function<bool(const Heard&)>& wanted) const {
+    return ::testing::wait_until([&] { return wanted(heard_now()); }, 10s);
+  }
+
+  MorvexUnderXTest app;
+  std::unique_ptr<::testing::FakeRecorder> recorder;
+  std::unique_ptr<::testing::PulseSink> sink;
+  std::optional<testing::ScopedEnv> home;
+  tarn::testing::ScriptedOpener players;
+
+ private:
+  void prepare(PrivateWorld& world, bool with_device) {
+    recorder = std::make_unique<::testing::FakeRecorder>(world.dir / "record-daemon-scratch");
+    recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
+      return ::testing::FakeAnswer::data(r, {{"status", "monitoring"}, {"is_recording", false}});
+    });
+    recorder->on_any(
+        [](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
+    std::string asoundrc = ::testing::missing_device_asoundrc();
+    if (with_device) {
+      sink = std::make_unique<::testing::PulseSink>(world.dir / "pulse");
+      asoundrc = sink->asoundrc();
+    }
+    home.emplace("HOME", world.dir.write("user/.asoundrc", asoundrc).parent_path().string());
+    const std::filesystem::path video = world.dir / "home/data/recordings/rec.mp4";
+    std::filesystem::create_directories(video.parent_path());
+    const std::string command =
+        "ffmpeg -nostdin -v error -f lavfi -i color=c=gray:s=64x36:r=10:d=10 "
+        "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(200+100*floor(t))*t)':s=48000:d=10\" "
+        "-f lavfi -i sine=frequency=3000:sample_rate=48000:duration=10 "
+        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -c:a aac -b:a 128k '" +
+        video.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    world.dir.write("home/data/recordings/timelines/rec.json",
+                    R"({"recording_id": "rec", "start_time": "2026-11-22T20:31:08Z", )"
+                    R"("end_time": "2026-11-22T20:31:18Z", "duration_secs": 10, )"
+                    R"("video_file": "rec.mp4", "audio_tracks": ["Game", "Mic"]})");
+    // In process the players are scripted: the layout is the window's.
+    players.prepare = [](tarn::testing::ScriptedPlayer& p) {
+      p.audio = true;
+      p.duration = 10.0;
+      p.duration_known = true;
+    };
+  }
+};
+
+TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
+  ReviewAtTheSink review(true);
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.history_shown());
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s))
+      << app.driver->state().review.audio_error;
+  // The window cuts its own track files: give it the same time.
+  std::this_thread::sleep_for(3s);
+  review.sink->start_recording();
+  app.click("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.mic && h.loudness > 0.1; }))
+      << "no sound at the sink\n"
+      << app.printed();
+  app.click("mute");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "mute is heard";
+  app.click("mute");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.mic; })) << "unmuted, no Mic";
+  app.click("channel-1");
+  ASSERT_TRUE(review.hears([](const auto& h) { return !h.mic && h.loudness > 0.1; }))
+      << "the Mic stayed on";
+  // A press on the scrubber at 40 %: the stepped tone starts again at
+  // second 4 (600 Hz).
+  app.driver->show();
+  const std::optional<tarn::Rect> strip = app.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  app.server->move_pointer_in(app.window,
+                              static_cast<std::int32_t>(std::lround(strip->x + strip->width * 0.4)),
+                              static_cast<std::int32_t>(std::lround(strip->y + strip->height / 2)));
+  app.server->click(1);
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.second == 4; }))
+      << "no 600 Hz after the seek";
+  app.click("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "sound after pause";
+  EXPECT_EQ(app.printed().find("tarn: no sound"), std::string::npos) << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+TEST(MorvexReviewSound, WithoutADeviceTheReviewPlaysOnSilently) {
+  ReviewAtTheSink review(false);
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.history_shown());
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s));
+  std::this_thread::sleep_for(3s);
+  app.click("play-pause");
+  const std::string line = "tarn: no sound for the clip: no sound output device\n";
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        const std::string printed = app.printed();
+        std::size_t count = 0;
+        for (std::size_t at = printed.find(line); at != std::string::npos;
+             at = printed.find(line, at + 1))
+          ++count;
+        return count == 2;
+      },
+      10s))
+      << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
@@ -490,6 +685,102 @@ TEST(MorvexScaledWindow, ANewXftDpiRescalesTheOpenWindow) {
   EXPECT_EQ(wait_for_picture(*app.server, app.window, want), "") << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+namespace clipboard_journey {
+
+// A shell command with the test's display, within a limit of its own.
+std::string peer(const ::testing::Xvfb& server, const std::string& command) {
+  return ::testing::run_command("DISPLAY=" + server.display() + " timeout 10 " + command).out;
+}
+
+// Clicks into the file name field once the window shows the loaded form.
+void click_naming_field(LiveSettings& live) {
+  live.app.click("Recording");
+  live.app.driver->state().settings_form.load(Settings::defaults());
+  const std::optional<tarn::Rect> field = live.drawn("naming/naming/input");
+  ASSERT_TRUE(field);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(field->x), static_cast<std::uint32_t>(field->y),
+      static_cast<std::uint32_t>(field->width), static_cast<std::uint32_t>(field->height)};
+  ASSERT_EQ(wait_for_picture(*live.app.server, live.app.window, window_picture(*live.app.driver),
+                             region, 20s),
+            "");
+  live.app.server->move_pointer_in(
+      live.app.window, static_cast<std::int32_t>(std::lround(field->x + field->width / 2)),
+      static_cast<std::int32_t>(std::lround(field->y + field->height / 2)));
+  live.app.server->click(1);
+}
+
+void chord(::testing::Xvfb& server, const char* modifier, const char* key) {
+  server.key(modifier, true);
+  server.tap_key(key);
+  server.key(modifier, false);
+}
+
+}  // namespace clipboard_journey
+
+// Shift+Left selects the end of the naming pattern and Ctrl+C puts it on
+// the clipboard, where xclip and xsel read it; text another program owns
+// pastes with Ctrl+V, and Save sends the pasted pattern.
+TEST(MorvexSettingsWindow, CopyAndPasteTheNamingPatternThroughTheClipboard) {
+  using namespace clipboard_journey;
+  LiveSettings live;
+  ASSERT_NE(live.app.driver, nullptr);
+  ASSERT_TRUE(live.asked_for_settings());
+  ASSERT_NO_FATAL_FAILURE(click_naming_field(live));
+  ::testing::Xvfb& server = *live.app.server;
+  server.tap_key("End");
+  for (int i = 0; i < 10; ++i)
+    chord(server, "Shift_L", "Left");
+  chord(server, "Control_L", "c");
+  std::string copied;
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        copied = peer(server, "xclip -o -selection clipboard");
+        return !copied.empty();
+      },
+      10s))
+      << live.app.printed();
+  EXPECT_EQ(copied, "{champion}");
+  EXPECT_EQ(peer(server, "xsel -ob"), "{champion}");
+
+  const ::testing::TempFolder folder;
+  const std::filesystem::path pasted = folder.path() / "pasted.txt";
+  std::ofstream(pasted) << "_pasted";
+  pid_t owner = -1;
+  {
+    const testing::ScopedEnv display{"DISPLAY", server.display()};
+    std::string args[] = {"xclip", "-quiet", "-i", "-selection", "clipboard", pasted.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
+    ASSERT_EQ(posix_spawnp(&owner, "xclip", nullptr, nullptr, argv, environ), 0);
+  }
+  // xclip serves the selection until it is stopped, by its process id.
+  struct StopOwner {
+    pid_t pid;
+    ~StopOwner() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } const stop_owner{owner};
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return peer(server, "xclip -o -selection clipboard") == "_pasted"; }, 10s));
+  server.tap_key("End");
+  chord(server, "Control_L", "v");
+  Settings want = Settings::defaults();
+  want.output.naming_pattern += "_pasted";
+  // The paste arrives from the clipboard thread: Save is pressed until the
+  // recorder hears the pasted pattern, within a bound.
+  bool heard = false;
+  for (int i = 0; i < 10 && !heard; ++i) {
+    live.save();
+    for (const ::testing::FakeRequest& r : live.saves())
+      heard = heard || r.message.at("payload") == want.to_value().value();
+  }
+  EXPECT_TRUE(heard) << live.commands() << live.app.printed();
+  server.send_close(live.app.window);
+  EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
 }  // namespace

@@ -116,5 +116,29 @@ TEST(AppKeys, ScreenKeysPassThroughTheRouting) {
   EXPECT_EQ(driver.state().screen, Screen::History);
 }
 
+// Full screen and back while the clip panel is open: the layout is rebuilt
+// under every key, and no node outlives the layout it was read from.
+TEST(AppKeys, FullScreenTogglesWithTheClipPanelOpen) {
+  PrivateWorld world;
+  const std::string video = (world.dir / "sample.mp4").native();
+  ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=15:duration=3 "
+                         "-c:v libx264 -preset ultrafast '" +
+                         video + "'")
+                            .c_str()),
+            0);
+  testing::ScopedEnv demo_video{"MV_DEMO_VIDEO", video};
+  AppDriver driver({"--snap=demo"});
+  driver.scene("review");
+  driver.show();
+  ASSERT_TRUE(driver.press("clip"));
+  ASSERT_TRUE(driver.state().review.clip_range);
+  for (bool full : {true, false, true}) {
+    driver.type(typed_key("f"), tarn::PhysicalKey::KeyF);
+    for (int i = 0; i < 30 && driver.frame(1.0 / 60.0); ++i) {
+    }
+    EXPECT_EQ(driver.state().review.full_screen, full);
+  }
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

@@ -53,6 +53,52 @@ TEST(AppPointer, WheelNotchesScrollTheHistoryList) {
   EXPECT_EQ(driver.scroll_offset_around("games"), 100.0) << "and back toward the start";
 }
 
+// A clip arrow dragged through the runtime's own press, moves and release:
+// the range the panel shows while the arrow moves is the range kept after
+// the release, whichever arrow it is.
+TEST(AppPointer, ADraggedClipArrowKeepsTheRangeItShowed) {
+  struct Case {
+    const char* arrow;
+    // Where the pointer goes, in fractions of the scrubber from the arrow.
+    float travel;
+    double start, end;
+  };
+  // The clip 10..40 of a longer recording shows the window -5..55 held to
+  // 0..60 over the scrubber: 60 seconds across it.
+  const Case cases[] = {
+      {"clip-end-arrow", -1.0f / 6.0f, 10.0, 30.0},
+      {"clip-end-arrow", 1.0f / 6.0f, 10.0, 50.0},
+      {"clip-start-arrow", 1.0f / 6.0f, 20.0, 40.0},
+  };
+  for (const Case& c : cases) {
+    AppDriver driver({"--snap=demo"});
+    driver.scene("review");
+    ASSERT_GE(driver.state().review.duration, 60.0);
+    driver.state().review.clip_range = std::pair{10.0, 40.0};
+    driver.show();
+    // Until the strip has its laid-out width and its marks have settled.
+    for (int i = 0; i < 120 && driver.frame(1.0 / 60.0); ++i) {
+    }
+    const std::optional<tarn::Point> from = driver.centre_of(c.arrow);
+    const std::optional<tarn::Rect> strip = driver.box_of("scrubber");
+    ASSERT_TRUE(from && strip) << c.arrow;
+    const float dx = c.travel * strip->width;
+    driver.pointer_press(*from);
+    for (int step = 1; step <= 8; ++step)
+      driver.pointer_move(tarn::Point{from->x + dx * static_cast<float>(step) / 8.0f, from->y});
+    const tarn::Point to{from->x + dx, from->y};
+    const std::string shown = text_of(driver.view(), "clip-range");
+    driver.pointer_release(to);
+    EXPECT_EQ(text_of(driver.view(), "clip-range"), shown) << c.arrow;
+    const ReviewState& review = driver.state().review;
+    ASSERT_TRUE(review.clip_range) << c.arrow;
+    // Within a point of the scrubber.
+    EXPECT_NEAR(review.clip_range->first, c.start, 0.5) << c.arrow << ": " << shown;
+    EXPECT_NEAR(review.clip_range->second, c.end, 0.5) << c.arrow << ": " << shown;
+    EXPECT_FALSE(review.timeline_hold) << c.arrow;
+  }
+}
+
 // A finger on the History list of sixty games, through the window host's
 // touch entry on the headless window system: a drag scrolls the list with
 // the finger, a fling glides on and settles, a long press opens no game.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "src/tests/app_fixture.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_watcher.h"
@@ -58,7 +60,7 @@ TEST_F(RepliesTest, FailuresNameWhatFailed) {
   }
 }
 
-TEST_F(RepliesTest, AHugeRecorderErrorIsCutForTheNoticeAndPrintedWhole) {
+TEST_F(RepliesTest, AHugeRecorderErrorIsCutAndEscapedAndPrintedOnce) {
   // 8 MB that start with a bidi override and a terminal control.
   std::string error = "Cannot start recording: ";
   std::string huge = "\u202e\x1b[2J" + std::string(8 << 20, 'x');
@@ -70,17 +72,31 @@ TEST_F(RepliesTest, AHugeRecorderErrorIsCutForTheNoticeAndPrintedWhole) {
   std::string printed = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(state.notice);
   EXPECT_TRUE(state.notice->is_error);
-  std::string expected = error + "\u202e\x1b[2J" + std::string(999 - error.size() - 5, 'x');
-  EXPECT_EQ(state.notice->text, expected + "\u2026");
-  EXPECT_EQ(printed.size(), error.size() + (8u << 20) + 8 + 13 + 1);
-  EXPECT_TRUE(printed.starts_with(error + "\\u202e\\x1b[2J")) << printed.substr(0, 80);
-  EXPECT_TRUE(printed.ends_with("\u00e9\u00e9\n"));
+  // The line shows the override and the control as escapes, never acting.
+  const std::string escaped_start = error + "\\u202e\\x1b[2J";
+  EXPECT_EQ(state.notice->text,
+            escaped_start + std::string(999 - escaped_start.size(), 'x') + "\u2026");
+  EXPECT_EQ(printed, escaped_start + std::string(8000 - 1 - error.size() - 5, 'x') + "\u2026\n");
 
-  // A text within the bound is shown whole and printed nowhere.
+  // The same failure again, as a recorder polled every second gives it:
+  // a count, not the text.
+  for (const char* count : {"2", "3"}) {
+    ::testing::internal::CaptureStderr();
+    apply(state, DaemonOp::StartRecording, base::err(huge));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              fmt::format("the text above again ({} times)\n", count));
+  }
+  // Another long text is printed again.
   ::testing::internal::CaptureStderr();
-  apply(state, DaemonOp::StartRecording, base::err(std::string(900, 'y')));
+  apply(state, DaemonOp::StartRecording, base::err(std::string(5000, 'z')));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().size(), error.size() + 5000 + 1);
+
+  // A text within the bound is shown whole and printed nowhere; a bidi mark
+  // in it is escaped on the line too.
+  ::testing::internal::CaptureStderr();
+  apply(state, DaemonOp::StartRecording, base::err("\u200f" + std::string(900, 'y')));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(state.notice->text, error + std::string(900, 'y'));
+  EXPECT_EQ(state.notice->text, error + "\\u200f" + std::string(900, 'y'));
 }
 
 TEST_F(RepliesTest, Successes) {
@@ -369,6 +385,72 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
     EXPECT_TRUE(state.live_recording.delete_on_stop);
     EXPECT_TRUE(state.history_rx);
   }
+}
+
+// The recorder link before the recorder exists, and after it came.
+class LateRecorderTest : public AppTest {
+ protected:
+  std::optional<::testing::FakeRecorder> recorder;
+
+  AppState connected_state() {
+    using namespace std::chrono_literals;
+    std::filesystem::create_directories(home / "app");
+    return AppState(DaemonClient::spawn(
+        false, DaemonLink{IpcConfig{home / "rd", 5s, 1ms}, DaemonLaunch{home / "app", 50ms, 1ms}}));
+  }
+};
+
+// Started before the recorder: the notice says why, and within the poll
+// after the recorder comes the notice clears and what the start-up asked
+// for is asked again.
+TEST_F(LateRecorderTest, ClearsTheNoticeAndIsAskedAgain) {
+  AppState state = connected_state();
+  // The start-up's requests, which nobody answers.
+  state.daemon.send(DaemonOp::GetSettings, CommandName::getSettings);
+  state.daemon.send(DaemonOp::GetStatus, CommandName::getStatus);
+  state.daemon.send(DaemonOp::GetEncoders, CommandName::getEncoders);
+  state.daemon.send(DaemonOp::GetAudioDevices, CommandName::getAudioDevices);
+  double clock = 0.0;
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.notice && state.notice->is_error; }, clock));
+  EXPECT_TRUE(state.notice->text.starts_with("cannot connect to daemon")) << state.notice->text;
+  EXPECT_FALSE(state.connected);
+
+  recorder.emplace(home / "rd");
+  recorder->on("getStatus", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(r, {{"status", "monitoring"}, {"is_recording", false}});
+  });
+  recorder->on("getSettings", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(r, Settings::defaults().to_value().value());
+  });
+  recorder->on("getEncoders", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(
+        r, {{"available", {{{"id", "x264"}, {"is_hardware", false}, {"available", true}}}},
+            {"current", "x264"}});
+  });
+  recorder->on("getAudioDevices", [](const ::testing::FakeRequest& r) {
+    return ::testing::FakeAnswer::data(
+        r, {{"input_devices", {{{"id", "mic-1"}, {"name", "Desk mic"}, {"is_default", true}}}},
+            {"output_devices", json::Value::array()}});
+  });
+  clock += 1.0;
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.connected && !state.audio_devices.input_devices.empty(); }, clock))
+      << (state.notice ? state.notice->text : "");
+  EXPECT_FALSE(state.notice && state.notice->is_error) << state.notice->text;
+  EXPECT_EQ(state.audio_devices.input_devices[0].name, "Desk mic");
+  ASSERT_TRUE(update_until(
+      state, [&] { return !state.encoders.available.empty(); }, clock));
+  ASSERT_TRUE(update_until(
+      state, [&] { return state.settings.has_value(); }, clock));
+  std::size_t encoders = 0;
+  std::size_t devices = 0;
+  for (const auto& r : recorder->requests()) {
+    encoders += r.command == "getEncoders";
+    devices += r.command == "getAudioDevices";
+  }
+  EXPECT_EQ(encoders, 1u);
+  EXPECT_EQ(devices, 1u);
 }
 
 }  // namespace

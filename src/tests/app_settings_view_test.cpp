@@ -11,13 +11,6 @@
 namespace morvex::app_testing {
 namespace {
 
-// The text of the element keyed `key` under `root`.
-std::string text_of(const tarn::El& root, std::string_view key) {
-  const tarn::El* e = find_key(root, key);
-  if (e == nullptr || !e->text) return "<none: " + std::string(key) + ">";
-  return (*e->text)->text;
-}
-
 const tarn::El& at(const tarn::El& root, std::string_view key) {
   const tarn::El* e = find_key(root, key);
   if (e == nullptr) {
@@ -170,8 +163,9 @@ class SettingsLinkTest : public AppTest {
     answer_settings(Settings::defaults());
     for (const char* command : {"updateSettings", "addAudioSource", "removeAudioSource",
                                 "updateAudioSource", "getEncoders"}) {
-      recorder.on(command,
-                  [](const ::testing::FakeRequest& r) { return ::testing::FakeAnswer::no_data(r); });
+      recorder.on(command, [](const ::testing::FakeRequest& r) {
+        return ::testing::FakeAnswer::no_data(r);
+      });
     }
   }
 
@@ -383,7 +377,7 @@ TEST_F(SettingsLinkTest, ADragSendsOneRequestWhenItLetsGo) {
   AppState state = loaded_state();
   state.settings_tab = SettingsTab::Audio;
   const tarn::El& bar = at_key(state, "volume-id-1");
-  tarn::DragRecord record{tarn::DragRecord::kStart, {20.0f, 9.0f}, 0.0f};
+  tarn::DragRecord record{tarn::DragRecord::kStart, {20.0f, 9.0f}, 0.0f, {}};
   drag(bar, state, record);
   for (int move = 1; move <= 20; ++move) {
     record.phase = tarn::DragRecord::kMove;

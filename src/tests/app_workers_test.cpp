@@ -423,7 +423,8 @@ TEST_F(WorkersTest, ClipExportOfAMissingVideo) {
   state.open_screen(Screen::Review);
   auto [sender, receiver] = base::channel<ClipExportResult>();
   spawn_worker([sender = std::move(sender), video = (home / "gone.mp4").string()]() mutable {
-    clip_export_main(std::move(sender), video, {0}, "title", 1.0, 5.0, std::nullopt);
+    clip_export_main(std::move(sender), video, std::vector<std::uint32_t>{0}, "title", 1.0, 5.0,
+                     std::nullopt);
   });
   state.review.export_rx = std::move(receiver);
   ASSERT_TRUE(update_until(state, [&] { return !state.review.export_rx; }));

@@ -77,7 +77,7 @@ TEST_F(ClipsViewTest, RowsOfThreeWithFillers) {
 
 TEST(ClipsList, TheCountLineAddsTheSizes) {
   EXPECT_EQ(clips_count_text({}), "No clips");
-  EXPECT_EQ(clips_count_text({clip("a", 4'500'000)}), "1 clips · 4.3 MB");
+  EXPECT_EQ(clips_count_text({clip("a", 4'500'000)}), "1 clip · 4.3 MB");
   EXPECT_EQ(clips_count_text({clip("a", 10'000), clip("b", 10'000)}), "2 clips · 20 kB");
 }
 

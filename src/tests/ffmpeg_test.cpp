@@ -102,34 +102,54 @@ class FfmpegTest : public ::testing::Test {
   fs::path clips_ = home_ / "data/recordings/clips";
 };
 
-TEST_F(FfmpegTest, CutsClipsWithNoneOneOrSeveralAudioTracks) {
+TEST_F(FfmpegTest, CutsClipsWithTheChosenAudioTracks) {
   struct Case {
-    std::vector<std::uint32_t> tracks;
+    std::string title;
+    ClipTracks tracks;
+    // FFmpeg's own pick keeps one of the recording's streams.
     std::string streams;
   };
   const Case cases[] = {
-      {{}, "video\n"},
-      {{1}, "video\naudio\n"},
-      {{0, 1}, "video\naudio\n"},
+      {"own", std::nullopt, "video\naudio\n"},
+      {"one", std::vector<std::uint32_t>{1}, "video\naudio\n"},
+      {"two", std::vector<std::uint32_t>{0, 1}, "video\naudio\n"},
+      {"silent", std::vector<std::uint32_t>{}, "video\n"},
   };
   for (const Case& c : cases) {
-    std::string title = "Penta kill! " + std::to_string(c.tracks.size());
-    auto clip = cut_clip(video_, 0.5, 2.0, title, c.tracks);
+    auto clip = cut_clip(video_, 0.5, 2.0, "Penta kill! " + c.title, c.tracks);
     ASSERT_TRUE(clip) << clip.error();
-    EXPECT_EQ(fs::path(*clip),
-              clips_ / ("Penta_kill__" + std::to_string(c.tracks.size()) + ".mp4"));
+    EXPECT_EQ(fs::path(*clip), clips_ / ("Penta_kill__" + c.title + ".mp4"));
     Probe clip_probe = probe(*clip);
-    EXPECT_EQ(clip_probe.streams, c.streams);
-    EXPECT_NEAR(clip_probe.duration, 1.5, 0.1);
+    EXPECT_EQ(clip_probe.streams, c.streams) << c.title;
+    EXPECT_NEAR(clip_probe.duration, 1.5, 0.1) << c.title;
   }
-  EXPECT_EQ(
-      folder_names(clips_),
-      (std::vector<std::string>{"Penta_kill__0.mp4", "Penta_kill__1.mp4", "Penta_kill__2.mp4"}));
+  EXPECT_EQ(folder_names(clips_),
+            (std::vector<std::string>{"Penta_kill__one.mp4", "Penta_kill__own.mp4",
+                                      "Penta_kill__silent.mp4", "Penta_kill__two.mp4"}));
+}
+
+// A recording the review lists no tracks for keeps its sound; only a
+// player who switched every listed track off gets a silent clip.
+TEST_F(FfmpegTest, MapsNothingWhenNoTrackWasListed) {
+  fake_ffmpeg("printf '%s\\n' \"$@\" > \"$0.args\"; for a; do out=$a; done; echo x > \"$out\"");
+  auto arguments = [&](const ClipTracks& tracks) {
+    EXPECT_TRUE(cut_clip(video_, 0, 1, "t", tracks));
+    std::ifstream in(data_home_ / "Morvex/bin/ffmpeg.args");
+    std::string all;
+    for (std::string line; std::getline(in, line);)
+      all += line + " ";
+    return all;
+  };
+  std::string own = arguments(std::nullopt);
+  EXPECT_EQ(own.find("-map"), std::string::npos) << own;
+  EXPECT_EQ(own.find("-an"), std::string::npos) << own;
+  std::string silent = arguments(std::vector<std::uint32_t>{});
+  EXPECT_NE(silent.find("-map 0:v -an "), std::string::npos) << silent;
 }
 
 TEST_F(FfmpegTest, AnExportNeverReplacesAnEarlierClip) {
-  auto first = cut_clip(video_, 0, 1, "Baron", {});
-  auto second = cut_clip(video_, 1, 2, "Baron", {});
+  auto first = cut_clip(video_, 0, 1, "Baron", std::nullopt);
+  auto second = cut_clip(video_, 1, 2, "Baron", std::nullopt);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(fs::path(*first).filename(), "Baron.mp4");
   EXPECT_EQ(fs::path(*second).filename(), "Baron-2.mp4");
@@ -193,11 +213,42 @@ TEST_F(FfmpegTest, RunsSucceedOnlyWithExitCodeZeroAndAFile) {
   EXPECT_EQ(folder_names(out.parent_path()), (std::vector<std::string>{"result.m4a"}));
 }
 
+// A full disk and a folder FFmpeg may not write to fail on every packet;
+// the export says so in one sentence and leaves nothing behind.
+TEST_F(FfmpegTest, AFullDiskAndAReadOnlyFolderGiveOneSentenceEach) {
+  struct Case {
+    std::string failure;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Error writing trailer of $out: No space left on device",
+       "No space left on the disk for the clip"},
+      {"$out: Read-only file system", "The clips folder is read-only"},
+      {"Could not open $out: Permission denied", "The clips folder is read-only"},
+      {"Invalid data found when processing input",
+       "[error] Invalid data found when processing input"},
+  };
+  std::string video = (home_ / "game.mp4").native();
+  std::ofstream(video) << "video";
+  for (const Case& c : cases) {
+    const std::string line = "echo \"[error] " + c.failure + "\" >&2; ";
+    const int repeats = c.message.starts_with("[error]") ? 1 : 60;
+    fake_ffmpeg(
+        "[ \"$1\" = -version ] && exit 0; for a; do out=$a; done; echo data > \"$out\"; "
+        "i=0; while [ $i -lt " +
+        std::to_string(repeats) + " ]; do " + line + "i=$((i+1)); done; exit 1");
+    auto clip = cut_clip(video, 0, 1, "x", {});
+    ASSERT_FALSE(clip) << c.message;
+    EXPECT_EQ(clip.error(), c.message);
+    EXPECT_TRUE(!fs::exists(clips_) || folder_names(clips_).empty()) << c.message;
+  }
+}
+
 TEST_F(FfmpegTest, PassesTheArgumentsAsTheyAre) {
   fake_ffmpeg("printf '%s\\n' \"$@\" > \"$0.args\"; for a; do out=$a; done; echo x > \"$out\"");
   std::string video = (home_ / "my game; rm -rf x.mp4").native();
   std::ofstream(video) << "video";
-  ASSERT_TRUE(cut_clip(video, 0, 2.5, "t", {0, 2, 3}));
+  ASSERT_TRUE(cut_clip(video, 0, 2.5, "t", std::vector<std::uint32_t>{0, 2, 3}));
   std::ifstream in(data_home_ / "Morvex/bin/ffmpeg.args");
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);)
@@ -236,7 +287,7 @@ TEST_F(FfmpegTest, PassesTheArgumentsAsTheyAre) {
 TEST_F(FfmpegTest, VideoPathsAreReadAsPlainFiles) {
   for (std::string_view name : {"-i game.mp4", "concat:game.mp4", "http:game.mp4"}) {
     fs::copy_file(video_, home_ / name);
-    auto clip = cut_clip(std::string(name), 0.0, 1.0, "plain", {0});
+    auto clip = cut_clip(std::string(name), 0.0, 1.0, "plain", std::vector<std::uint32_t>{0});
     ASSERT_TRUE(clip) << name << ": " << clip.error();
     EXPECT_EQ(probe(*clip).streams, "video\naudio\n") << name;
     auto track = extract_audio_track(std::string(name), 1, home_ / "track.m4a", false);

@@ -173,14 +173,34 @@ TEST_F(HistoryViewTest, TheCountLine) {
     std::size_t rows, files, read;
     std::string_view text;
   };
-  for (const Case& c : {Case{0, 0, 0, "0 recordings"}, Case{1, 3, 1, "3 recordings · 1 loaded"},
-                        Case{3, 3, 3, "3 recordings"}, Case{5, 3, 3, "5 recordings"},
-                        Case{2, 45, 20, "45 recordings · 2 loaded"}}) {
+  for (const Case& c :
+       {Case{0, 0, 0, "0 recordings"}, Case{1, 3, 1, "3 recordings · 1 loaded"},
+        Case{3, 3, 3, "3 recordings"}, Case{5, 3, 3, "5 recordings"}, Case{1, 1, 1, "1 recording"},
+        Case{2, 45, 20, "45 recordings · 2 loaded"}}) {
     state.history.assign(c.rows, row("g"));
     state.timeline_files.assign(c.files, "t.json");
     state.history_requested = c.read;
     EXPECT_EQ(history_count_text(state), c.text);
   }
+}
+
+// A queue filter counts what the list shows of all the games.
+TEST_F(HistoryViewTest, TheCountLineUnderAFilter) {
+  state.history = {row("a", QueueKind::RankedSolo), row("b", QueueKind::Aram),
+                   row("c", QueueKind::Custom), row("d", QueueKind::Aram)};
+  state.timeline_files.assign(4, "t.json");
+  state.history_requested = 4;
+  struct Case {
+    QueueKind queue;
+    std::string_view text;
+  };
+  for (const Case& c : {Case{QueueKind::RankedSolo, "1 of 4 recordings"},
+                        Case{QueueKind::Aram, "2 of 4 recordings"}}) {
+    state.history_filter = static_cast<std::uint8_t>(c.queue);
+    EXPECT_EQ(history_count_text(state), c.text);
+  }
+  state.history_filter = kAllQueues;
+  EXPECT_EQ(history_count_text(state), "4 recordings");
 }
 
 TEST_F(HistoryViewTest, TheFilterChoosesTheCards) {
@@ -298,6 +318,24 @@ TEST_F(HistoryDeleteTest, YesRemovesTheTimelineAndTheVideo) {
   EXPECT_TRUE(fs::exists(recordings / "g2.mp4"));
   ASSERT_EQ(state.history.size(), 1u);
   EXPECT_EQ(state.history[0].recording_id, "g2");
+  EXPECT_EQ(state.notice, (Notice{"Recording deleted", false}));
+}
+
+// The tracks a review extracted go with their game; another game's stay.
+TEST_F(HistoryDeleteTest, YesRemovesTheGamesExtractedTracks) {
+  state.history = {game("g1"), game("g2")};
+  state.history[1].video_file = "g2.mp4";
+  home.write("data/audio-cache/g1.mp4/track-0.m4a", "a");
+  home.write("data/audio-cache/g1.mp4/track-1.m4a", "a");
+  home.write("data/audio-cache/g2.mp4/track-0.m4a", "a");
+  delete_through_the_dialog(0, true);
+  EXPECT_FALSE(fs::exists(home / "data/audio-cache/g1.mp4"));
+  EXPECT_TRUE(fs::exists(home / "data/audio-cache/g2.mp4/track-0.m4a"));
+  // Named by the timeline's file name, even with the video already gone.
+  fs::remove(recordings / "g2.mp4");
+  delete_through_the_dialog(0, true);
+  EXPECT_FALSE(fs::exists(home / "data/audio-cache/g2.mp4"));
+  EXPECT_TRUE(fs::exists(home / "data/audio-cache"));
   EXPECT_EQ(state.notice, (Notice{"Recording deleted", false}));
 }
 

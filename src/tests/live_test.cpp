@@ -172,6 +172,27 @@ TEST_F(LivePollTest, FailuresGiveAMessageAndStillTheTimelineAndVideo) {
   }
 }
 
+// A game client that stays away for a whole recording prints one line,
+// and another only when the failure changes or comes back after an answer.
+TEST_F(LivePollTest, ALastingFailureIsPrintedOnce) {
+  server_.serve("/missing", {.status = 404});
+  server_.serve("/latin1", {.body = "{\"a\": \"\xe9\"}"});
+  server_.serve("/lobby", {.body = R"({"events": {}})"});
+  struct Step {
+    std::string path;
+    bool printed;
+  };
+  const Step steps[] = {{"/lobby", false},   {"/missing", true}, {"/missing", false},
+                        {"/missing", false}, {"/latin1", true},  {"/missing", true},
+                        {"/lobby", false},   {"/missing", true}, {"/lobby", false}};
+  for (const Step& step : steps) {
+    ::testing::internal::CaptureStderr();
+    (void)poll(step.path);
+    std::string diagnostic = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(!diagnostic.empty(), step.printed) << step.path << ": " << diagnostic;
+  }
+}
+
 TEST_F(LivePollTest, ARefusedConnectionIsNoAnswer) {
   int port = 0;
   {

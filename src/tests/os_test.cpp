@@ -99,6 +99,7 @@ TEST(Autostart, AwkwardPathsStayOneArgument) {
     ASSERT_EQ(args.size(), 2u) << path;
     EXPECT_EQ(args[0], path);
     EXPECT_EQ(args[1], "--hidden");
+    EXPECT_NE(entry.find("\nIcon=morvex\n"), std::string::npos) << entry;
   }
 }
 

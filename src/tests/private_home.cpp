@@ -4,14 +4,18 @@
 // before the first test and removed after the last, so nothing a test or a
 // worker it started writes lands in the real home. The FFmpeg download
 // address is one that cannot answer, so a test that would fetch from the
-// real release host fails instead of reaching the network.
+// real release host fails instead of reaching the network. The home is
+// given back only once every worker the tests started has ended: a worker
+// still running reads the user's folders from the environment.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "src/app/workers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -39,6 +43,8 @@ class PrivateHome final : public ::testing::Environment {
   }
 
   void TearDown() override {
+    if (!morvex::wait_for_workers(std::chrono::seconds(60)))
+      ADD_FAILURE() << "a worker still runs a minute after the last test";
     env_.clear();
     folder_.reset();
   }

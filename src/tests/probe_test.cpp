@@ -145,14 +145,33 @@ TEST_F(ProbeLines, TheRecordersTextsArePrintedWithControlsEscaped) {
   });
   probe();
   ASSERT_GE(printed_.size(), 4u);
-  EXPECT_EQ(printed_[3], "encoders: error: \\x1b]0;owned\\x07\\x1b[2Jgone\\nfake: line\\r");
-  // JSON's own escapes are escaped once more: each printed pair of
-  // backslashes stands for one backslash of the line.
-  EXPECT_EQ(printed_[2], R"(settings: "tab\\there \\u001b[31m")");
+  EXPECT_EQ(printed_[3], "encoders: error: \\u001b]0;owned\\u0007\\u001b[2Jgone\\nfake: line\\r");
+  // JSON's own escapes stay as they are.
+  EXPECT_EQ(printed_[2], R"(settings: "tab\there \u001b[31m")");
   for (const std::string& line : printed_) {
     for (char c : line)
       EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
   }
+}
+
+// A settings record whose texts hold a quotation mark, a backslash, a
+// control, a C1 control and bidi controls prints as JSON that reads back
+// as the record the recorder sent.
+TEST_F(ProbeLines, ARecordLineReadsBackAsTheRecordsJson) {
+  const json::Value sent = {
+      {"output", {{"naming_pattern", "6\"0\\ \x01 \u0085 \u202e\u2066x\u2069 \u200f"}}}};
+  recorder_.on("getStatus", [](const FakeRequest& r) { return FakeAnswer::no_data(r); });
+  recorder_.on("getSettings", [&](const FakeRequest& r) { return FakeAnswer::data(r, sent); });
+  probe();
+  ASSERT_GE(printed_.size(), 3u);
+  const std::string& line = printed_[2];
+  ASSERT_TRUE(line.starts_with("settings: ")) << line;
+  EXPECT_NE(line.find(R"(6\"0\\)"), std::string::npos) << line;
+  for (const char* raw : {"\u0085", "\u202e", "\u2066", "\u2069", "\u200f", "\x01"})
+    EXPECT_EQ(line.find(raw), std::string::npos) << line;
+  auto read = json::parse(line.substr(std::string_view("settings: ").size()));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, sent);
 }
 
 TEST_F(ProbeLines, TheSummaryReadsItsOwnSecondRequest) {

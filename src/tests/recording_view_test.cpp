@@ -15,12 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using tarn::El;
 
-std::string text_of(const El& root, std::string_view key) {
-  const El* e = find_key(root, key);
-  if (e == nullptr || !e->text) return "<no " + std::string(key) + ">";
-  return (*e->text)->text;
-}
-
 // The value of the card's row keyed "detail-" + id.
 std::string detail(const El& view, std::string_view id) {
   const El* row = find_key(view, "detail-" + std::string(id));

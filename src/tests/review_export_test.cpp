@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "src/daemon_dirs.h"
 #include "src/palette.h"
 #include "src/screens/review_view.h"
@@ -46,29 +48,41 @@ bool update_while_ffmpeg_runs(AppState& state, const std::function<bool()>& done
   return false;
 }
 
-// A 6-second recording with two audio tracks and its timeline, reviewed
-// through the whole path: loader, track preparation with Debian's FFmpeg,
-// the control bar's buttons and the export worker.
+// A 6-second recording with as many audio streams as its timeline lists
+// (one when it lists none) and its timeline, reviewed through the whole
+// path: loader, track preparation with Debian's FFmpeg, the control bar's
+// buttons and the export worker.
 class ReviewExportTest : public AppTest {
  protected:
   AppState state = offline();
 
-  void SetUp() override {
+  void SetUp() override { review({"Game", "Mic"}); }
+
+  void review(const std::vector<std::string>& listed) {
     fs::path video = recordings_dir() / "rec.mp4";
     fs::create_directories(video.parent_path());
-    std::string command =
-        "ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=15:duration=6 "
-        "-f lavfi -i sine=frequency=440:duration=6 -f lavfi -i sine=frequency=880:duration=6 "
-        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -c:a aac '" +
-        video.native() + "'";
+    std::string inputs = "-f lavfi -i testsrc2=size=320x240:rate=15:duration=6 ";
+    std::string maps = "-map 0:v ";
+    std::string names;
+    for (std::size_t i = 0; i < std::max<std::size_t>(listed.size(), 1); ++i) {
+      inputs += fmt::format("-f lavfi -i sine=frequency={}:duration=6 ", 440 * (i + 1));
+      maps += fmt::format("-map {}:a ", i + 1);
+    }
+    for (const std::string& name : listed)
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    std::string command = "ffmpeg -y -v error " + inputs + maps +
+                          "-c:v libx264 -preset ultrafast -c:a aac '" + video.native() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     home.write("data/recordings/timelines/rec.json",
                timeline_text("rec", "2026-11-22T20:31:08Z",
                              R"("duration_secs": 6, "video_file": "rec.mp4", )"
-                             R"("audio_tracks": ["Game", "Mic"])"));
+                             R"("audio_tracks": [)" +
+                                 names + "]"));
     state.load_review("rec");
-    ASSERT_TRUE(update_while_ffmpeg_runs(state, [&] { return state.review.tracks.size() == 2; }))
-        << state.review.audio_error;
+    std::size_t players = listed.size() >= 2 ? listed.size() : 0;
+    ASSERT_TRUE(update_while_ffmpeg_runs(state, [&] {
+      return state.review.player && state.review.tracks.size() == players;
+    })) << state.review.audio_error;
   }
 
   El bar() { return review_clip_panel(state, AppPalette::make(1)); }
@@ -113,6 +127,20 @@ TEST_F(ReviewExportTest, ExportsTheRangeWithTheTracksSwitchedOn) {
   EXPECT_TRUE(streams.starts_with("video\n")) << streams;
   EXPECT_EQ(streams.find("audio"), std::string::npos) << streams;
   EXPECT_EQ(read_bytes(first), first_bytes);
+}
+
+// A recording that lists fewer than two tracks has none to switch: its clip
+// keeps the recording's sound.
+TEST_F(ReviewExportTest, AClipKeepsTheSoundOfARecordingWithoutTracksToSwitch) {
+  const std::vector<std::string> cases[] = {{"Game"}, {}};
+  for (const std::vector<std::string>& listed : cases) {
+    review(listed);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(state.review.tracks.empty());
+    std::string streams = probe(export_clip());
+    EXPECT_TRUE(streams.starts_with("video\naudio\n")) << listed.size() << ": " << streams;
+    state.go_back();
+  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(ReviewViewTest, ArrowDragsHoldTheWindowAndKeepASecond) {
     review.timeline_left = 100.0f;
     review.timeline_width = 600.0f;
     tarn::HandlerCx cx;
-    tarn::DragRecord drag{tarn::DragRecord::kStart, {c.x, 0.0f}, 0.0f};
+    tarn::DragRecord drag{tarn::DragRecord::kStart, {}, 0.0f, {c.x, 0.0f}};
     review_drag_clip_arrow(state, c.start_arrow, drag, cx);
     ASSERT_TRUE(review.clip_range);
     EXPECT_NEAR(review.clip_range->first, c.start, 1e-9) << c.x;
@@ -135,13 +135,14 @@ TEST_F(ReviewViewTest, ArrowDragsHoldTheWindowAndKeepASecond) {
     // Every player shows the moved edge.
     double edge = c.start_arrow ? c.start : c.end;
     for (ScriptedPlayer* p : all)
-      EXPECT_NEAR(p->commands.back().position, edge, 1e-9) << c.x;
+      EXPECT_NEAR(std::get<tarn::PlayerCommand::Seek>(p->commands.back().kind).seconds, edge, 1e-9)
+          << c.x;
   }
   // The end arrow stops at the recording's end.
   review.clip_range = std::pair{590.0, 600.0};
   review.timeline_hold.reset();
   tarn::HandlerCx cx;
-  tarn::DragRecord drag{tarn::DragRecord::kStart, {5000.0f, 0.0f}, 0.0f};
+  tarn::DragRecord drag{tarn::DragRecord::kStart, {}, 0.0f, {5000.0f, 0.0f}};
   review_drag_clip_arrow(state, false, drag, cx);
   EXPECT_EQ(review.clip_range, std::make_pair(590.0, 600.0));
 }
@@ -160,7 +161,7 @@ TEST_F(ReviewViewTest, EventRowsAndTheirSeeks) {
   EXPECT_EQ(text_under(*find_key(v, "event-1"), "detail"), "Killed by Zed");
   EXPECT_EQ(text_under(*find_key(v, "event-2"), "detail"), "Game start");
   press(*find_key(v, "event-0"), state);
-  EXPECT_DOUBLE_EQ(all[0]->commands.back().position, 65.9);
+  EXPECT_DOUBLE_EQ(std::get<tarn::PlayerCommand::Seek>(all[0]->commands.back().kind).seconds, 65.9);
   EXPECT_DOUBLE_EQ(review.position, 65.9);
   EXPECT_EQ(text_under(v, "no-highlights"), "No kills or deaths in this recording.");
 
@@ -358,7 +359,7 @@ TEST_F(ReviewViewTest, ScrubberTicksAndDrags) {
   EXPECT_NE(find_key(strip, "clip-end-arrow"), nullptr);
 
   auto all = players_with(0);
-  tarn::DragRecord drag{tarn::DragRecord::kMove, {300.0f, 0.0f}, 0.0f};
+  tarn::DragRecord drag{tarn::DragRecord::kMove, {300.0f, 0.0f}, 0.0f, {}};
   tarn::HandlerCx cx = app_testing::drag(*find_key(strip, "scrubber"), state, drag);
   EXPECT_EQ(all[0]->commands.back(), PlayerCommand::seek(205.0));
   EXPECT_GE(cx.urgency, 2);

@@ -224,7 +224,7 @@ TEST_F(WidgetsTest, TheSliderHandsTheNewValueToItsActions) {
       [&](AppState&, std::uint32_t v) { stored.push_back(1000 + v); });
   const El& bar = control.children_list[0];
   app_testing::step(bar, state, 1);
-  tarn::DragRecord d{tarn::DragRecord::kStart, {0.0f, 0.0f}, 0.0f};
+  tarn::DragRecord d{tarn::DragRecord::kStart, {0.0f, 0.0f}, 0.0f, {}};
   app_testing::drag(bar, state, d);
   EXPECT_EQ(stored, (std::vector<std::uint32_t>{55, 1000}));
 }
@@ -280,7 +280,7 @@ TEST_F(WidgetsTest, TheScrollerKeepsTheThumbCellAndTheThumbDragScrolls) {
 
   El thumb = scroll_thumb(bar, kDark, "scroll-thumb", "list-scroller");
   EXPECT_EQ((*thumb.semantics)->live_bindings.at(0).kind, 4);
-  tarn::DragRecord d{tarn::DragRecord::kStart, {590.0f, 120.0f}, 0.0f};
+  tarn::DragRecord d{tarn::DragRecord::kStart, {590.0f, 120.0f}, 0.0f, {}};
   app_testing::drag(thumb, state, d);
   // The whole free track (360) moves the content by the largest offset, and
   // further keeps it at the end.

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -170,6 +171,45 @@ TEST(TaskPool, AtTheCapAJobThatWaitsForItsOwnSpawnIsNotStuck) {
   // Every other worker still waits at the gate.
   EXPECT_TRUE(outer->wait());
   gate->open();
+}
+
+// A chain of 2,000 jobs, each spawning the next and waiting for it, as a
+// decoder that fans out does: the pool stays at its cap of threads, the
+// jobs past it run inline, and the whole chain ends.
+struct Chain {
+  explicit Chain(TaskPool& pool) : pool(pool) {}
+  TaskPool& pool;
+  std::atomic<uint32_t> most_threads{0};
+  std::atomic<int> ran{0};
+
+  void link(int left) {
+    ++ran;
+    uint32_t threads = pool.threads();
+    uint32_t seen = most_threads.load();
+    while (threads > seen && !most_threads.compare_exchange_weak(seen, threads)) {
+    }
+    if (left == 0) return;
+    auto next = std::make_shared<Done>();
+    EXPECT_TRUE(pool.spawn("chain", [this, left, next] {
+      link(left - 1);
+      next->set();
+    }));
+    EXPECT_TRUE(next->wait());
+  }
+};
+
+TEST(TaskPool, NestedJobsThatWaitForEachOtherStayAtTheCap) {
+  TaskPool pool(kShortIdleExit);
+  Chain chain(pool);
+  auto done = std::make_shared<Done>();
+  ASSERT_TRUE(pool.spawn("chain", [&chain, done] {
+    chain.link(1999);
+    done->set();
+  }));
+  ASSERT_TRUE(done->wait());
+  EXPECT_EQ(chain.ran.load(), 2000);
+  EXPECT_EQ(chain.most_threads.load(), TaskPool::kMaxWorkers);
+  EXPECT_LE(pool.threads(), TaskPool::kMaxWorkers);
 }
 
 TEST(TaskPool, ThreadDescriptionNamesTheRunningJob) {

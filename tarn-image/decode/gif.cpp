@@ -19,9 +19,10 @@ struct Reader {
 
 int read_bytes(GifFileType* gif, GifByteType* out, int length) noexcept {
   auto* reader = static_cast<Reader*>(gif->UserData);
-  const std::size_t take =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), reader->bytes.size() - reader->at);
-  std::memcpy(out, reader->bytes.data() + reader->at, take);
+  const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)),
+                                                 reader->bytes.size() - reader->at);
+  // An empty span may have no storage at all: nothing is copied from it.
+  if (take > 0) std::memcpy(out, reader->bytes.data() + reader->at, take);
   reader->at += take;
   return static_cast<int>(take);
 }
@@ -54,9 +55,9 @@ void read_extension(GifFileType* gif, int code, GifByteType* data, Control& cont
       control.delay_cs = block.DelayTime;
     }
   }
-  const bool netscape =
-      code == APPLICATION_EXT_FUNC_CODE && data[0] == 11 &&
-      (std::memcmp(data + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(data + 1, "ANIMEXTS1.0", 11) == 0);
+  const bool netscape = code == APPLICATION_EXT_FUNC_CODE && data[0] == 11 &&
+                        (std::memcmp(data + 1, "NETSCAPE2.0", 11) == 0 ||
+                         std::memcmp(data + 1, "ANIMEXTS1.0", 11) == 0);
   while (data != nullptr) {
     if (DGifGetExtensionNext(gif, &data) != GIF_OK) return;
     if (netscape && data != nullptr && data[0] >= 3 && data[1] == 1) {
@@ -73,7 +74,8 @@ bool read_indices(GifFileType* gif, std::vector<GifByteType>& indices, int width
     constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
       for (int y = kStart[pass]; y < height; y += kStep[pass])
-        if (DGifGetLine(gif, indices.data() + std::size_t(y) * width, width) != GIF_OK) return false;
+        if (DGifGetLine(gif, indices.data() + std::size_t(y) * width, width) != GIF_OK)
+          return false;
     return true;
   }
   for (int y = 0; y < height; ++y)
@@ -126,7 +128,8 @@ base::Result<GifInfo> read_gif(std::span<const uint8_t> bytes, const GifFrameSin
       if (!any) return base::err(gif_error(gif->Error));
       break;
     }
-    const std::vector<uint8_t> before = control.disposal == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>{};
+    const std::vector<uint8_t> before =
+        control.disposal == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>{};
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
         const int index = indices[std::size_t(y) * d.Width + x];
@@ -143,7 +146,8 @@ base::Result<GifInfo> read_gif(std::span<const uint8_t> bytes, const GifFrameSin
     if (!on_frame(info, GifFrame{canvas, control.delay_cs * 10.0})) return info;
     if (control.disposal == DISPOSE_BACKGROUND) {
       for (int y = 0; y < d.Height; ++y)
-        std::memset(&canvas[((std::size_t(d.Top) + y) * w + d.Left) * 4], 0, std::size_t(d.Width) * 4);
+        std::memset(&canvas[((std::size_t(d.Top) + y) * w + d.Left) * 4], 0,
+                    std::size_t(d.Width) * 4);
     } else if (control.disposal == DISPOSE_PREVIOUS) {
       canvas = before;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "morvex_paths.h"
+#include "tarn-image/decode/gif.h"
 
 namespace tarn {
 namespace {
@@ -98,6 +99,21 @@ TEST(DecodeAnimated, SingleFramesAreStillAndOtherBytesAreNotAnimated) {
   const std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0x01, 0x20, 1, 0, 0, 0, 0};
   ASSERT_TRUE(std::holds_alternative<std::string>(decode_animated(huge)));
   EXPECT_EQ(std::get<std::string>(decode_animated(huge)), "animation is too large");
+}
+
+// The GIF reader is called on whatever bytes it gets, none or a cut header
+// among them: each is an error, never a read past or from nothing.
+TEST(ReadGif, NoBytesOrACutHeaderIsAnError) {
+  const std::vector<std::vector<uint8_t>> inputs = {
+      {}, {'G'}, {'G', 'I', 'F', '8', '9', 'a'}, {'G', 'I', 'F', '8', '9', 'a', 1, 0}};
+  for (const std::vector<uint8_t>& bytes : inputs) {
+    int frames = 0;
+    auto read = read_gif(
+        std::span<const uint8_t>(bytes.empty() ? nullptr : bytes.data(), bytes.size()),
+        [&](const GifInfo&, GifFrame) { return ++frames, true; }, 1 << 20);
+    EXPECT_FALSE(read) << bytes.size();
+    EXPECT_EQ(frames, 0);
+  }
 }
 
 constexpr Pixel kRed = {255, 0, 0, 255};

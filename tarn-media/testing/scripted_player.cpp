@@ -7,18 +7,21 @@ namespace tarn::testing {
 
 void ScriptedPlayer::command(PlayerCommand command) {
   commands.push_back(command);
-  switch (command.kind) {
-    case PlayerCommand::Kind::Play:
-      playing = true;
-      break;
-    case PlayerCommand::Kind::Pause:
-      playing = false;
-      break;
-    case PlayerCommand::Kind::Seek:
-      current = std::max(command.position, 0.0);
-      if (duration_known) current = std::min(current, duration);
-      break;
+  if (std::holds_alternative<PlayerCommand::Play>(command.kind)) playing = true;
+  if (std::holds_alternative<PlayerCommand::Pause>(command.kind)) playing = false;
+  if (const auto* seek = std::get_if<PlayerCommand::Seek>(&command.kind)) {
+    current = std::max(seek->seconds, 0.0);
+    if (duration_known) current = std::min(current, duration);
   }
+}
+
+PlayerModel ScriptedPlayer::lock() const {
+  PlayerModel model;
+  model.position = current;
+  if (duration_known) model.duration = duration;
+  model.transport.state =
+      playing ? Transport::State{Transport::Playing{}} : Transport::State{Transport::Paused{}};
+  return model;
 }
 
 void ScriptedPlayer::set_volume(float value) {
@@ -27,13 +30,14 @@ void ScriptedPlayer::set_volume(float value) {
 }
 
 ScriptedOpener::ScriptedOpener() {
-  previous_ = set_video_opener([this](const std::filesystem::path& media, bool autoplay) {
-    auto player = std::make_shared<ScriptedPlayer>(media);
-    if (prepare) prepare(*player);
-    player->playing = autoplay;
-    opened.push_back(player);
-    return std::shared_ptr<VideoPlayer>(player);
-  });
+  previous_ = set_video_opener(
+      [this](const ResolvedClip::Local& clip, bool audio_only, const RequestHeaders&) {
+        auto player = std::make_shared<ScriptedPlayer>(clip.path);
+        player->audio_only = audio_only;
+        if (prepare) prepare(*player);
+        opened.push_back(player);
+        return std::shared_ptr<VideoPlayer>(player);
+      });
 }
 
 ScriptedOpener::~ScriptedOpener() {

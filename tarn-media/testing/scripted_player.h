@@ -23,13 +23,14 @@ class ScriptedPlayer final : public VideoPlayer {
   void set_volume(float value) override;
   void on_change(std::function<void()> wake) override { listener = std::move(wake); }
   void publish_version() override { ++publishes; }
-  PlayerModel lock() const override { return {current, duration, duration_known}; }
+  PlayerModel lock() const override;
   double position() const override { return current; }
   std::optional<std::string> status() const override { return failure; }
   std::optional<bool> has_audio() const override { return audio; }
 
   // The script.
   std::filesystem::path media;
+  bool audio_only = false;
   double current = 0.0;
   double duration = 0.0;
   bool duration_known = false;
@@ -55,7 +56,7 @@ class ScriptedOpener {
   ScriptedOpener(const ScriptedOpener&) = delete;
   ScriptedOpener& operator=(const ScriptedOpener&) = delete;
 
-  // Applied to each player as it opens, before autoplay.
+  // Applied to each player as it opens.
   std::function<void(ScriptedPlayer&)> prepare;
   std::vector<std::shared_ptr<ScriptedPlayer>> opened;
 

@@ -67,6 +67,9 @@ TEST(VideoPlayerTest, ScriptedPlayersRecordAndAct) {
   std::shared_ptr<VideoPlayer> player = VideoPlayer::open(folder.path() / "v.mp4", true, {});
   ASSERT_EQ(opener.opened.size(), 1u);
   testing::ScriptedPlayer& p = *opener.opened[0];
+  EXPECT_TRUE(p.audio_only);
+  EXPECT_FALSE(player->is_playing());
+  player->command(PlayerCommand::play());
   EXPECT_TRUE(player->is_playing());
   player->command(PlayerCommand::seek(12.0));
   EXPECT_EQ(player->position(), 10.0);
@@ -78,8 +81,8 @@ TEST(VideoPlayerTest, ScriptedPlayersRecordAndAct) {
   EXPECT_EQ(p.volume, 1.0f);
   player->set_volume(std::nanf(""));
   EXPECT_EQ(p.volume, 1.0f);
-  EXPECT_EQ(p.commands, (std::vector{PlayerCommand::seek(12.0), PlayerCommand::seek(-1.0),
-                                     PlayerCommand::pause()}));
+  EXPECT_EQ(p.commands, (std::vector{PlayerCommand::play(), PlayerCommand::seek(12.0),
+                                     PlayerCommand::seek(-1.0), PlayerCommand::pause()}));
 }
 
 }  // namespace

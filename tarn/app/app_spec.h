@@ -18,6 +18,7 @@
 #include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/platform/app_requests.h"
 #include "tarn/runtime/platform/contrast_palette.h"
+#include "tarn/shortcuts/shortcut_service.h"
 #include "tarn/states/key.h"
 #include "tarn/window/window_handle.h"
 
@@ -104,6 +105,18 @@ class AppBuilder {
   [[nodiscard]] const std::function<void(WindowHandle)>& window_created() const {
     return window_created_;
   }
+  // A system-wide shortcut ("ctrl+alt+r") whose handler runs on the main
+  // thread while another program has the focus. A text that names no
+  // shortcut is reported when the window starts.
+  AppBuilder& global_shortcut(std::string_view text, StateHook handler) {
+    auto run = std::make_shared<const std::function<void(StatesView, HandlerCx&)>>(
+        [handler](StatesView state, HandlerCx& cx) { handler(state.get<State>(), cx); });
+    shortcuts_->declarations.with([&](std::vector<ShortcutDeclaration>& list) {
+      list.push_back({parse_shortcut_text(text), std::move(run)});
+    });
+    return *this;
+  }
+  [[nodiscard]] const std::shared_ptr<ShortcutShared>& shortcuts() const { return shortcuts_; }
 
   // The application draws its own title bar in a strip this many points high.
   std::optional<float> custom_frame_title_height;
@@ -126,6 +139,7 @@ class AppBuilder {
   AppSpec<State> spec_;
   std::optional<std::vector<std::string>> args_;
   std::shared_ptr<AppRequests> requests_;
+  std::shared_ptr<ShortcutShared> shortcuts_ = std::make_shared<ShortcutShared>();
   std::function<void(WindowHandle)> window_created_;
 };
 

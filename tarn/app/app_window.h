@@ -19,6 +19,7 @@
 #include "tarn/app/quit_links.h"
 #include "tarn/app/spec_hooks.h"
 #include "tarn/app/window_presence.h"
+#include "tarn/shortcuts/x_engine.h"
 #include "tarn/tray/tray.h"
 #include "tarn/window/contrast_settings.h"
 #include "tarn/window/event_loop.h"
@@ -99,12 +100,20 @@ class AppWindow final : public WindowDecl {
     window.hide_on_close = builder_.hide_on_close && tray_running();
     present_main_window(window.handle);
 
+    // Registers what the application declared; with nothing declared no
+    // engine is made.
+    ShortcutService shortcuts = start_global_shortcuts(
+        builder_.requests(), builder_.shortcuts(),
+        std::make_shared<const std::function<void()>>([handle = window.handle] { handle.wake(); }),
+        make_x_shortcut_engine);
+
     auto hooks = std::make_unique<SpecHooks<State>>(
         std::move(record),
         typename SpecHooks<State>::Callbacks{spec.view, spec.update, builder_.on_close,
                                              builder_.on_quit, spec.key, builder_.on_idle_trim,
                                              builder_.on_command},
         builder_.requests());
+    hooks->keep_shortcuts(std::move(shortcuts));
     return open_window(std::move(window), std::move(hooks), context.sender, context.slot);
   }
 

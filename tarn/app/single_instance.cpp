@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -98,33 +100,23 @@ std::optional<std::uint64_t> unsigned_env(const char* name) {
 
 // ---- Server ---------------------------------------------------------------
 
-// A client that sends nothing holds the next one up for at most the read
-// limit.
-std::optional<InstanceMessage> read_client(const os::LocalStream& client) {
-  const Clock::time_point deadline = Clock::now() + kServerRead;
+// A connection whose message is still coming. Each has its own read limit,
+// so an idle client costs a slot, never the next client's turn.
+struct PendingClient {
+  os::LocalStream stream;
   std::string bytes;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    ssize_t n = ::read(client.fd(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      if (!wait_for(client.fd(), POLLIN, deadline)) return std::nullopt;
-      continue;
-    }
-    const bool ended = n <= 0;
-    if (n > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    InstanceRead read = read_instance_message(bytes, ended);
-    if (auto* message = std::get_if<InstanceMessage>(&read)) return std::move(*message);
-    if (std::holds_alternative<instance_read::Rejected>(read)) return std::nullopt;
-  }
-}
+  Clock::time_point deadline;
+  Clock::time_point last_heard;
+};
 
-void serve_client(const os::LocalStream& client) {
-  std::optional<InstanceMessage> message = read_client(client);
-  if (!message) return;
+// More connections than this and the one idle the longest is dropped: a
+// peer that opens connections without end cannot take the process's files.
+constexpr std::size_t kMostPendingClients = 256;
+
+void answer_and_act(const os::LocalStream& client, InstanceMessage message) {
   if (const milliseconds hold = instance_hold(); hold.count() > 0)
     std::this_thread::sleep_for(hold);
-  if (message->wants_answer) {
+  if (message.wants_answer) {
     const bool running = launch_quit_running();
     if (!send_within(client.fd(), running ? "A" : "Q", Clock::now() + kServerAnswer)) {
       std::fprintf(stderr,
@@ -135,7 +127,7 @@ void serve_client(const os::LocalStream& client) {
     }
     if (!running) return;
   }
-  const bool acted = act_on_launch(std::move(message->args));
+  const bool acted = act_on_launch(std::move(message.args));
   if (instance_hold().count() > 0) {
     std::fprintf(
         stderr, "tarn-instance: %s\n",
@@ -143,11 +135,69 @@ void serve_client(const os::LocalStream& client) {
   }
 }
 
+// Reads what the client has sent; a message is complete, rejected, or more
+// is needed (nothing).
+std::optional<InstanceRead> read_available(PendingClient& client) {
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    ssize_t n = ::read(client.stream.fd(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return std::nullopt;
+    const bool ended = n <= 0;
+    if (n > 0) client.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    client.last_heard = Clock::now();
+    InstanceRead read = read_instance_message(client.bytes, ended);
+    if (!std::holds_alternative<instance_read::NeedMore>(read)) return read;
+  }
+}
+
+void admit(std::vector<PendingClient>& clients, os::LocalStream stream) {
+  if (clients.size() >= kMostPendingClients) {
+    auto idlest = std::ranges::min_element(clients, {}, &PendingClient::last_heard);
+    clients.erase(idlest);
+  }
+  const Clock::time_point now = Clock::now();
+  clients.push_back(PendingClient{std::move(stream), {}, now + kServerRead, now});
+}
+
+// The poll's time limit: the nearest client deadline, else a minute.
+int poll_timeout(const std::vector<PendingClient>& clients) {
+  Clock::time_point nearest = Clock::now() + milliseconds(60000);
+  for (const PendingClient& client : clients)
+    nearest = std::min(nearest, client.deadline);
+  return static_cast<int>(left_until(nearest).count());
+}
+
+// Every accepted connection is read as its bytes come, so a real launch is
+// answered at once whatever idle clients hold open.
 void serve_instance_socket(os::LocalListener listener) {
   base::set_thread_name("tarn-instance");
+  std::vector<PendingClient> clients;
+  std::vector<pollfd> watched;
   for (;;) {
-    if (std::optional<os::LocalStream> client = listener.accept(milliseconds(60000)))
-      serve_client(*client);
+    watched.assign(1, pollfd{listener.fd(), POLLIN, 0});
+    for (const PendingClient& client : clients)
+      watched.push_back(pollfd{client.stream.fd(), POLLIN, 0});
+    if (::poll(watched.data(), watched.size(), poll_timeout(clients)) < 0 && errno != EINTR)
+      std::this_thread::sleep_for(kRetryPause);
+    std::vector<PendingClient> still;
+    still.reserve(clients.size());
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      PendingClient& client = clients[i];
+      if (watched[i + 1].revents != 0) {
+        if (std::optional<InstanceRead> read = read_available(client)) {
+          if (auto* message = std::get_if<InstanceMessage>(&*read))
+            answer_and_act(client.stream, std::move(*message));
+          continue;
+        }
+      }
+      if (Clock::now() < client.deadline) still.push_back(std::move(client));
+    }
+    clients = std::move(still);
+    if (watched[0].revents != 0) {
+      while (std::optional<os::LocalStream> stream = listener.accept(milliseconds(0)))
+        admit(clients, std::move(*stream));
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/platform/app_requests.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/shortcuts/shortcut_service.h"
 #include "tarn/window/host/request_runs.h"
 
 namespace tarn {
@@ -80,12 +81,19 @@ class SpecHooks final : public AppHooks {
   }
 
   [[nodiscard]] bool has_requests() override { return requests_->has_requests(); }
+  // Presses of the window's global shortcuts are delivered only while its
+  // own hooks run the requests.
   RequestsRun run_requests() override {
+    const ShortcutMarkerScope marker(shortcut_service_id());
     return tarn::run_requests(*requests_, record_->runtime, *this, state_handle());
   }
   AppSync sync() override {
+    const ShortcutMarkerScope marker(shortcut_service_id());
+    if (shortcuts_) shortcuts_->poll();
     return sync_requests(*requests_, record_->runtime, *this, state_handle());
   }
+  // The window keeps its shortcut service for as long as it lives.
+  void keep_shortcuts(ShortcutService service) { shortcuts_.emplace(std::move(service)); }
 
   [[nodiscard]] const Runtime* runtime() const override { return &record_->runtime; }
   [[nodiscard]] Runtime* runtime_mut() override { return &record_->runtime; }
@@ -106,8 +114,13 @@ class SpecHooks final : public AppHooks {
 
   std::unique_ptr<HostRecord<State>> record_;
   Callbacks callbacks_;
+  [[nodiscard]] std::optional<std::uint64_t> shortcut_service_id() const {
+    return shortcuts_ ? std::optional(shortcuts_->id()) : std::nullopt;
+  }
+
   std::shared_ptr<AppRequests> requests_;
   ViewCx view_cx_;
+  std::optional<ShortcutService> shortcuts_;
 };
 
 }  // namespace tarn

@@ -144,6 +144,14 @@ FileDialogResult result_of(const PortalAnswer& answer) {
   return std::filesystem::path(*path);
 }
 
+}  // namespace
+
+base::Result<FileDialogResult> read_portal_response(os::bus::Message& signal) {
+  return result_of(TRY(read_response(signal)));
+}
+
+namespace {
+
 // Follows the request until the portal answers or the slot is released;
 // nothing when released (its dialog is closed).
 base::Result<std::optional<FileDialogResult>> ask_portal(RunningDialog& run,
@@ -160,11 +168,11 @@ base::Result<std::optional<FileDialogResult>> ask_portal(RunningDialog& run,
   }
   const std::string token = handle_token();
   std::string portal;
-  std::optional<base::Result<PortalAnswer>> answer;
+  std::optional<base::Result<FileDialogResult>> answer;
   auto on_response = [&](os::bus::Message& signal) {
     // Only the portal that took the request answers it.
     if (portal.empty() || signal.sender() != portal || answer) return;
-    answer = read_response(signal);
+    answer = read_portal_response(signal);
   };
   std::vector<os::bus::Slot> slots;
   const std::string expected = request_path(bus.unique_name(), token);
@@ -196,8 +204,7 @@ base::Result<std::optional<FileDialogResult>> ask_portal(RunningDialog& run,
     (void)bus.flush(milliseconds(200));
     return std::optional<FileDialogResult>();
   }
-  const PortalAnswer read = TRY(std::move(*answer));
-  return std::optional<FileDialogResult>(result_of(read));
+  return std::optional<FileDialogResult>(TRY(std::move(*answer)));
 }
 
 void dialog_thread_main(std::shared_ptr<RunningDialog> run, PendingFileDialog pending,

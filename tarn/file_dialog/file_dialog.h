@@ -11,7 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "tarn/states/handler_cx.h"
+
+namespace os::bus {
+class Message;
+}  // namespace os::bus
 
 namespace tarn::file_dialog {
 
@@ -61,6 +66,11 @@ bool file_dialog_open(FileDialogSlot& slot,
 // Hands a finished dialog's result to `deliver` and empties the slot; false
 // while it runs or when none does.
 bool file_dialog_poll(FileDialogSlot& slot, const DeliverFileDialog& deliver);
+
+// The portal's Response signal as the dialog's result: cancelled, failed
+// with the portal's code, or the first answered file's local path. A
+// message not shaped as the portal's answer is an error.
+base::Result<FileDialogResult> read_portal_response(os::bus::Message& signal);
 
 // A file:// URI's local path, percent-decoded; nothing for another URI.
 std::optional<std::string> local_path_of_uri(std::string_view uri);

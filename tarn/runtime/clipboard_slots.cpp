@@ -79,15 +79,4 @@ std::vector<JobEffect> job_slot_command(std::uint32_t& generation, JobSlot& slot
   return job_slot_retire(slot, conclude.flag ? ReplyCode::Ended : ReplyCode::Declined);
 }
 
-std::optional<PasteContent> paste_content_copy(const PasteContent* content, bool keep_whole) {
-  if (content == nullptr) return std::nullopt;
-  PasteContent copy = *content;
-  if (keep_whole) return copy;
-  const bool was_empty = copy.empty();
-  copy.data.reset();
-  copy.spans.clear();
-  if (!was_empty && copy.text.empty() && !copy.first && !copy.second) return std::nullopt;
-  return copy;
-}
-
 }  // namespace tarn

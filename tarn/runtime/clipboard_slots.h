@@ -149,35 +149,4 @@ std::vector<JobEffect> job_slot_command(std::uint32_t& generation, JobSlot& slot
 // the waker is called.
 std::vector<JobEffect> job_slot_retire(JobSlot& slot, ReplyOutcome outcome);
 
-struct PasteSpan {
-  std::string text;
-  std::uint64_t value = 0;
-
-  friend bool operator==(const PasteSpan&, const PasteSpan&) = default;
-};
-
-struct PasteData {
-  std::vector<std::uint8_t> bytes;
-  std::uint64_t value = 0;
-};
-
-// A clipboard content record on the paste path.
-struct PasteContent {
-  std::string text;
-  std::vector<PasteSpan> spans;
-  std::optional<std::string> first;
-  std::optional<std::string> second;
-  std::shared_ptr<const PasteData> data;
-  std::uint8_t flag = 0;
-
-  [[nodiscard]] bool empty() const {
-    return text.empty() && spans.empty() && !first && !second && !data;
-  }
-};
-
-// A copy of the record: whole, or without its spans and data block; a
-// record that held nothing else gives none.
-[[nodiscard]] std::optional<PasteContent> paste_content_copy(const PasteContent* content,
-                                                             bool keep_whole);
-
 }  // namespace tarn

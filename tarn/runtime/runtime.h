@@ -80,6 +80,7 @@ namespace tarn {
 
 class AppHooks;
 struct ImageAtlas;
+struct MemoryClipboard;
 class AppView;
 struct BuildContext;
 struct ClockedFrame;
@@ -247,6 +248,9 @@ class Runtime {
   ModalRecord modal;
 
   ClipboardRequests clipboard;
+  // With one, the clipboard requests are answered here and nothing reaches
+  // the system clipboard.
+  std::shared_ptr<MemoryClipboard> memory_clipboard;
   WindowState window;
   UrlOpener url_opener = os::open_with_default_handler;
   FrameState frame_state;

@@ -46,7 +46,7 @@ void merge_motion_trace(std::optional<MotionTraceLines>& target,
 
 void merge_clipboard_clear(HandlerCx& target, bool other_clear) {
   if (!other_clear) return;
-  if (target.clipboard_write && target.clipboard_write->duration) target.clipboard_write.reset();
+  if (target.clipboard_write && target.clipboard_write->clear_after) target.clipboard_write.reset();
   target.clipboard_clear = true;
 }
 

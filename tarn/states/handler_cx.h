@@ -15,6 +15,7 @@
 
 #include "base/rc.h"
 #include "base/secret.h"
+#include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
 #include "tarn/states/states.h"
@@ -134,30 +135,6 @@ struct ElementAnswer {
 
 struct ElementQuery;
 struct ClipboardReadSlot;
-
-// One styled piece of rich clipboard text.
-struct ClipboardRun {
-  std::string text;
-  std::uint32_t style = 0;
-
-  friend bool operator==(const ClipboardRun&, const ClipboardRun&) = default;
-};
-
-struct ClipboardWrite {
-  std::string text;
-  std::vector<ClipboardRun> runs;
-  std::optional<std::string> html;
-  std::optional<std::string> extra;
-  std::uint64_t word = 0;
-  std::uint8_t flag = 0;
-  // A timed write is one that a later clear withdraws.
-  std::optional<std::chrono::nanoseconds> duration;
-};
-
-struct ClipboardContent {
-  std::optional<std::string> text;
-  std::optional<std::string> html;
-};
 
 // A pop-up menu a handler opens (tarn/states/popup_menu.h).
 struct PopupMenuRequest;
@@ -366,7 +343,7 @@ struct HandlerCx {
   std::optional<std::string> second_text;  // input
   // input; the focused field may be secure, so its text is wiped, not freed.
   base::SecretText focused_text;
-  std::optional<ClipboardWrite> clipboard_write;
+  std::optional<ClipboardContent> clipboard_write;
   std::optional<std::string> window_title;
   std::optional<Announcement> announcement;
   std::optional<MotionTraceLines> motion_trace;
@@ -448,7 +425,7 @@ struct ElementQuery {
 };
 
 struct ClipboardReadSlot {
-  std::optional<StateFn<void(const ClipboardContent&, HandlerCx&)>> callback;
+  std::optional<StateFn<void(const PasteContent&, HandlerCx&)>> callback;
 };
 
 // The render-mark merge of two contexts.

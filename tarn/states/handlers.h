@@ -34,14 +34,18 @@ struct ScrollMetrics {
   bool moved = false;
 };
 
-// One step of a pointer drag. `scratch` starts at 0 and keeps what the
-// handler left in it for the later steps of the same drag.
+// One step of a pointer drag: the pointer in the dragged element's own
+// coordinates and in the window's. `scratch` starts at 0 and keeps what
+// the handler left in it for the later steps of the same drag. A handle
+// that moves under the pointer places itself by `window`: its own
+// coordinates shift with every layout the drag causes.
 struct DragRecord {
   enum Phase : std::uint8_t { kStart = 0, kMove = 1, kUp = 2 };
 
   std::uint8_t phase = kStart;
   Point position;
   float scratch = 0.0f;
+  Point window;
 };
 
 // A handler told, the first time and whenever it flips, whether more than

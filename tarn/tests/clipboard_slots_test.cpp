@@ -137,37 +137,5 @@ TEST(JobSlot, CommandEffects) {
   EXPECT_TRUE(job_slot_command(idle.generation, idle.slot, jc::Hold{true}).empty());
 }
 
-TEST(PasteContentCopy, Rule) {
-  auto data = std::make_shared<const PasteData>(PasteData{{1, 2, 3}, 9});
-  PasteContent spans_and_text;
-  spans_and_text.text = "hello";
-  spans_and_text.spans = {{"b", 1}};
-  spans_and_text.data = data;
-  PasteContent data_only;
-  data_only.data = data;
-  PasteContent spans_only;
-  spans_only.spans = {{"i", 2}};
-  PasteContent second_only;
-  second_only.second = "<b>x</b>";
-
-  EXPECT_EQ(paste_content_copy(nullptr, true), std::nullopt);
-  const auto whole = paste_content_copy(&spans_and_text, true);
-  ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->spans.size(), 1u);
-  EXPECT_EQ(whole->data, data) << "the data block is shared";
-  const auto stripped = paste_content_copy(&spans_and_text, false);
-  ASSERT_TRUE(stripped);
-  EXPECT_EQ(stripped->text, "hello");
-  EXPECT_TRUE(stripped->spans.empty());
-  EXPECT_EQ(stripped->data, nullptr);
-  EXPECT_EQ(paste_content_copy(&data_only, false), std::nullopt);
-  EXPECT_EQ(paste_content_copy(&spans_only, false), std::nullopt);
-  EXPECT_TRUE(paste_content_copy(&second_only, false).has_value());
-  const PasteContent empty;
-  const auto empty_copy = paste_content_copy(&empty, false);
-  ASSERT_TRUE(empty_copy);
-  EXPECT_TRUE(empty_copy->empty());
-}
-
 }  // namespace
 }  // namespace tarn

@@ -362,7 +362,7 @@ TEST(MemoRuns, InputsAreEqualOnlyWhenEveryFieldIs) {
 
 // Committed frames as the runtime keeps them: the apply step files the memo
 // runs and ends the layout frame.
-struct Frames {
+struct RunFrames {
   CommitState state;
   LayoutStore store;
   std::vector<RetainedNode> nodes;
@@ -438,14 +438,14 @@ struct Frames {
   std::vector<MemoRun> runs;
 };
 
-El keyed(std::string key) {
+El keyed_run(std::string key) {
   return El{}.key(std::move(key));
 }
 
 // What a memo hands the view: an element that stands for its recording,
 // holding the memoised children in its memo slot.
 El memoised(std::uint64_t memo_id, std::optional<std::string> key) {
-  El snapshot = El{}.child(El{}.child(keyed("a"))).child(keyed("b"));
+  El snapshot = El{}.child(El{}.child(keyed_run("a"))).child(keyed_run("b"));
   snapshot.key_text = key;
   El e;
   e.key_text = std::move(key);
@@ -454,14 +454,14 @@ El memoised(std::uint64_t memo_id, std::optional<std::string> key) {
 }
 
 El tree(El memo) {
-  return El{}.child(keyed("before")).child(std::move(memo)).child(keyed("after"));
+  return El{}.child(keyed_run("before")).child(std::move(memo)).child(keyed_run("after"));
 }
 
 constexpr std::size_t kMemoFirst = 2;  // #0, before, then the memoised element
 constexpr std::size_t kMemoCount = 4;  // m, m/#0, m/#0/a, m/b
 
 TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
-  Frames f;
+  RunFrames f;
   f.commit(tree(memoised(7, "m")));
   EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/before", "#0/m", "#0/m/#0", "#0/m/#0/a",
                                                  "#0/m/b", "#0/after"}));
@@ -504,7 +504,7 @@ TEST(MemoReuse, AnUnchangedMemoIsTakenOverWholeWithItsIds) {
 }
 
 TEST(MemoReuse, TheTakenRunLeavesPlaceholdersThatAThrownAwayBuildGivesBack) {
-  Frames f;
+  RunFrames f;
   f.commit(tree(memoised(7, "m")));
   const std::vector<RetainedNode> before = f.nodes;
   std::vector<RetainedNode> built = f.build(tree(memoised(7, "m")));
@@ -550,7 +550,7 @@ TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
   const auto with_after = [](std::size_t extra) {
     El root = tree(memoised(7, "m"));
     for (std::size_t i = 0; i < extra; ++i)
-      root = std::move(root).child(keyed("later" + std::to_string(i)));
+      root = std::move(root).child(keyed_run("later" + std::to_string(i)));
     return root;
   };
   struct Case {
@@ -561,18 +561,18 @@ TEST(MemoReuse, ARunThatStaysWhereItStoodEndsAsAMovedRunDoes) {
   std::vector<Case> cases;
   cases.push_back({"the same tree", with_after(0), true});
   cases.push_back({"one record more", with_after(1), true});
-  cases.push_back({"one record fewer", El{}.child(keyed("before")).child(memoised(7, "m")), true});
+  cases.push_back({"one record fewer", El{}.child(keyed_run("before")).child(memoised(7, "m")), true});
   cases.push_back({"more records outside the run than in it", with_after(5), false});
   // A later element at a path of the run finds the record by its id, and
   // the same memo again finds the run: neither takes a record that stayed.
   cases.push_back({"the run's path again after it",
-                   El{}.child(keyed("before")).child(memoised(7, "m")).child(keyed("m")), true});
+                   El{}.child(keyed_run("before")).child(memoised(7, "m")).child(keyed_run("m")), true});
   cases.push_back({"the same memo twice",
-                   El{}.child(keyed("before")).child(memoised(7, "m")).child(memoised(7, "m")),
+                   El{}.child(keyed_run("before")).child(memoised(7, "m")).child(memoised(7, "m")),
                    false});
   for (const Case& c : cases) {
-    Frames moving;
-    Frames staying;
+    RunFrames moving;
+    RunFrames staying;
     staying.runs_may_stay = true;
     moving.commit(tree(memoised(7, "m")));
     staying.commit(tree(memoised(7, "m")));
@@ -621,18 +621,18 @@ TEST(MemoReuse, AFlattenOverTheSpareListEndsAsOneIntoAnEmptyListDoes) {
   const Case cases[] = {
       {"the same tree: the run stays", [] { return tree(memoised(7, "m")); }},
       {"the run flattened again over its placeholders",
-       [] { return tree(El{}.key("m").child(keyed("x")).child(keyed("y"))); }},
+       [] { return tree(El{}.key("m").child(keyed_run("x")).child(keyed_run("y"))); }},
       {"a record more before the run: it moves",
-       [] { return El{}.child(keyed("first")).child(keyed("before")).child(memoised(7, "m")); }},
-      {"a shorter tree", [] { return El{}.child(keyed("before")); }},
+       [] { return El{}.child(keyed_run("first")).child(keyed_run("before")).child(memoised(7, "m")); }},
+      {"a shorter tree", [] { return El{}.child(keyed_run("before")); }},
       {"a longer tree",
-       [] { return tree(memoised(7, "m")).child(keyed("later0")).child(keyed("later1")); }},
+       [] { return tree(memoised(7, "m")).child(keyed_run("later0")).child(keyed_run("later1")); }},
   };
   for (const bool stay : {false, true}) {
     // Two commits of the same tree: the spare list then holds the run's
     // placeholders.
     const auto steady = [stay](bool keeps_spare) {
-      auto f = std::make_unique<Frames>();
+      auto f = std::make_unique<RunFrames>();
       f->keeps_spare = keeps_spare;
       f->runs_may_stay = stay;
       f->commit(tree(memoised(7, "m")));
@@ -642,20 +642,20 @@ TEST(MemoReuse, AFlattenOverTheSpareListEndsAsOneIntoAnEmptyListDoes) {
     for (const Case& c : cases) {
       const std::string what = std::string(c.what) + (stay ? ", runs may stay" : "");
       {
-        const std::unique_ptr<Frames> fresh = steady(false);
-        const std::unique_ptr<Frames> over_spare = steady(true);
+        const std::unique_ptr<RunFrames> fresh = steady(false);
+        const std::unique_ptr<RunFrames> over_spare = steady(true);
         ASSERT_FALSE(over_spare->spare.empty()) << what;
         EXPECT_EQ(node_fields(over_spare->build(c.second())), node_fields(fresh->build(c.second())))
             << what;
         EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
       }
-      const std::unique_ptr<Frames> fresh = steady(false);
-      const std::unique_ptr<Frames> over_spare = steady(true);
-      for (Frames* f : {fresh.get(), over_spare.get()}) {
+      const std::unique_ptr<RunFrames> fresh = steady(false);
+      const std::unique_ptr<RunFrames> over_spare = steady(true);
+      for (RunFrames* f : {fresh.get(), over_spare.get()}) {
         f->commit(c.second());
       }
       EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
-      for (Frames* f : {fresh.get(), over_spare.get()}) {
+      for (RunFrames* f : {fresh.get(), over_spare.get()}) {
         f->commit(tree(memoised(7, "m")));
       }
       EXPECT_EQ(node_fields(over_spare->nodes), node_fields(fresh->nodes)) << what;
@@ -694,7 +694,7 @@ TEST(MemoReuse, TheSpareCountStoppedEarlyAgreesWithCountingEveryNode) {
 }
 
 TEST(MemoReuse, WithoutReuseTheRunIsCopiedAndThePreviousListStays) {
-  Frames f;
+  RunFrames f;
   f.commit(tree(memoised(7, "m")));
   f.state.reuse_enabled = false;
   const std::vector<RetainedNode> before = f.nodes;
@@ -719,13 +719,13 @@ TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
   struct Case {
     const char* what;
     std::function<El()> second;
-    std::function<void(Frames&)> before_second = [](Frames&) {};
+    std::function<void(RunFrames&)> before_second = [](RunFrames&) {};
   };
   const Case cases[] = {
       {"a new recording", [] { return tree(memoised(8, "m")); }},
       {"the parent's direction", [] { return with_rtl(tree(memoised(7, "m"))); }},
       {"the tint", [] { return tree(memoised(7, "m")); },
-       [](Frames& f) {
+       [](RunFrames& f) {
          f.state.tint = Color{1, 0, 0, 1};
        }},
       {"the element after the memo",
@@ -743,17 +743,17 @@ TEST(MemoReuse, AMemoWhoseInputsChangedIsFlattenedAgain) {
        }},
       {"the key", [] { return tree(memoised(7, "n")); }},
       {"the layout not ended: dirty slots", [] { return tree(memoised(7, "m")); },
-       [](Frames& f) {
+       [](RunFrames& f) {
          for (std::uint32_t slot = 0; slot < f.store.nodes.size(); ++slot) {
            f.store.nodes[slot].children_word |= LayoutNode::kDirty;
            f.store.dirty.push_back(slot);
          }
        }},
       {"the run's last node has another id", [] { return tree(memoised(7, "m")); },
-       [](Frames& f) { f.state.memo.entries.at(7).range.last_id += 1000; }},
+       [](RunFrames& f) { f.state.memo.entries.at(7).range.last_id += 1000; }},
   };
   for (const Case& c : cases) {
-    Frames f;
+    RunFrames f;
     f.commit(tree(memoised(7, "m")));
     c.before_second(f);
     f.commit(c.second());
@@ -786,7 +786,7 @@ TEST(MemoReuse, AMemoIsTakenOverOnlyUnderTheKeyItWasRecordedWith) {
     for (const bool stays : {false, true}) {
       const std::string what = c.first.value_or("-") + " then " + c.second.value_or("-") +
                                (stays ? ", staying" : ", moving");
-      Frames f;
+      RunFrames f;
       f.runs_may_stay = stays;
       f.commit(tree(memoised(7, c.first)));
       f.commit(tree(memoised(7, c.second)));
@@ -798,14 +798,14 @@ TEST(MemoReuse, AMemoIsTakenOverOnlyUnderTheKeyItWasRecordedWith) {
 }
 
 TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
-  Frames f;
+  RunFrames f;
   f.commit(tree(memoised(7, std::nullopt)));
   const std::uint64_t b_id = f.nodes[kMemoFirst + 3].node_id;
   const std::vector<std::uint32_t> stamps = f.revisions();
   const std::vector<RetainedNode> before = f.nodes;
 
   // One sibling more in front: the memo is now the third child.
-  f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
+  f.commit(El{}.child(keyed_run("new")).child(keyed_run("before")).child(memoised(7, std::nullopt)));
   EXPECT_EQ(f.paths(), (std::vector<std::string>{"#0", "#0/new", "#0/before", "#0/#2", "#0/#2/#0",
                                                  "#0/#2/#0/a", "#0/#2/b"}));
   ASSERT_EQ(f.moved.size(), 1u);
@@ -829,7 +829,7 @@ TEST(MemoReuse, AMemoThatMovedTakesThePathsIdsAndKeepsItsLayoutNodes) {
   // Filed at its new place, so that the next commit takes it over in place.
   EXPECT_EQ(f.state.memo.entries.at(7).range.first, 3u);
   const std::vector<std::uint32_t> moved_stamps = f.revisions();
-  f.commit(El{}.child(keyed("new")).child(keyed("before")).child(memoised(7, std::nullopt)));
+  f.commit(El{}.child(keyed_run("new")).child(keyed_run("before")).child(memoised(7, std::nullopt)));
   EXPECT_EQ(f.flattened(), 3u);
   EXPECT_EQ(f.revisions(), moved_stamps);
 }
@@ -1067,7 +1067,7 @@ TEST(MemoReuseRunChecks, OldPathContinues) {
 }
 
 TEST(MemoReuseRunChecks, SlotsAndAspectsRefuse) {
-  Frames f;
+  RunFrames f;
   f.commit(tree(memoised(7, "m")));
   f.store.begin_frame();
   const std::span<const RetainedNode> run(f.nodes.data() + kMemoFirst, kMemoCount);
@@ -1098,7 +1098,7 @@ TEST(MemoReuseRunChecks, SlotsAndAspectsRefuse) {
       {"an id the store does not know", [](auto& n, auto&) { n[kMemoFirst + 2].node_id = 424242; }},
   };
   for (const Case& c : cases) {
-    Frames spoilt;
+    RunFrames spoilt;
     spoilt.commit(tree(memoised(7, "m")));
     spoilt.store.begin_frame();
     c.spoil(spoilt.nodes, spoilt.store);

@@ -40,15 +40,18 @@ TEST(DevOptions, TheScanReadsEachOptionByItsRule) {
   const ScanCase cases[] = {
       {{"--scene", "--snap"}, [](auto& o) { return o.scene == "--snap" && !o.snap; }, {}},
       {{"--playground", "--snap", "a.png"},
-       [](auto& o) { return o.playground == PlaygroundOption{} && o.snap == "a.png"; }, {}},
+       [](auto& o) { return o.playground == PlaygroundOption{} && o.snap == "a.png"; },
+       {}},
       {{"--playground", "-x"}, [](auto& o) { return o.playground == PlaygroundOption{"-x"}; }, {}},
       {{"--playground", ""}, [](auto& o) { return o.playground == PlaygroundOption{""}; }, {}},
       {{"--keys", "--snap", "a.png"},
-       [](auto& o) { return o.keys == KeysCorner::BottomLeft && o.snap == "a.png"; }, {}},
+       [](auto& o) { return o.keys == KeysCorner::BottomLeft && o.snap == "a.png"; },
+       {}},
       {{"--keys", "top"}, [](auto& o) { return o.keys == KeysCorner::Top; }, {}},
       {{"--keys"}, [](auto& o) { return o.keys == KeysCorner::BottomLeft; }, {}},
       {{"--every", "0", "--cols", "-3", "--cpu-boot-threads", "nan"},
-       [](auto& o) { return o.every == 1 && o.cols == 1 && o.cpu_boot_threads == 1; }, {}},
+       [](auto& o) { return o.every == 1 && o.cols == 1 && o.cpu_boot_threads == 1; },
+       {}},
       {{"--frames", "2.9"}, [](auto& o) { return o.frames == 2u; }, {}},
       {{"--frames", "1e30"}, [](auto& o) { return o.frames == kMaxCount; }, {}},
       {{"--frames", "0"}, [](auto& o) { return o.frames == 0u; }, {}},
@@ -56,7 +59,10 @@ TEST(DevOptions, TheScanReadsEachOptionByItsRule) {
       {{"--fps", "-1.5e1"}, [](auto& o) { return o.fps == -15.0; }, {}},
       {{"--scale", "1e-40"}, [](auto& o) { return o.scale && *o.scale > 0.0f; }, {}},
       {{"--size", " 800 x600"},
-       [](auto& o) { return o.size == std::pair<float, float>{800.0f, 600.0f}; }, {}},
+       [](auto& o) {
+         return o.size == std::pair<float, float>{800.0f, 600.0f};
+       },
+       {}},
       {{"--crop", "1,2,3,4", "--crop", " 5, 6 ,7,8 "},
        [](auto& o) {
          return o.crops == std::vector<CropRect>{{1, 2, 3, 4}, {5, 6, 7, 8}} && !o.crop_key;
@@ -64,26 +70,35 @@ TEST(DevOptions, TheScanReadsEachOptionByItsRule) {
        {}},
       {{"--crop", "5", "--snap", "a.png"}, [](auto& o) { return o.crop_key == "5"; }, {}},
       {{"--at", "mark:intro+0.5", "--at", "3"},
-       [](auto& o) { return o.at == 3.0 && !o.at_mark; }, {}},
+       [](auto& o) { return o.at == 3.0 && !o.at_mark; },
+       {}},
       {{"--at", "2", "--at", "mark:"}, [](auto& o) { return !o.at && o.at_mark == ""; }, {}},
       {{"--start", "2", "--start", "mark:go"},
-       [](auto& o) { return o.start == 2.0 && o.start_mark == "go"; }, {}},
+       [](auto& o) { return o.start == 2.0 && o.start_mark == "go"; },
+       {}},
       {{"--duration", "auto"},
-       [](auto& o) { return std::holds_alternative<AutoDuration>(o.duration); }, {}},
+       [](auto& o) { return std::holds_alternative<AutoDuration>(o.duration); },
+       {}},
       {{"--duration", "1.5"}, [](auto& o) { return o.duration == DurationOption(1.5); }, {}},
       {{"--scroll-bars", " always "},
-       [](auto& o) { return o.scroll_bars == ScrollBarsOption::Always; }, {}},
+       [](auto& o) { return o.scroll_bars == ScrollBarsOption::Always; },
+       {}},
       {{"--scroll-bars", "auto"},
-       [](auto& o) { return o.scroll_bars == ScrollBarsOption::Automatic; }, {}},
+       [](auto& o) { return o.scroll_bars == ScrollBarsOption::Automatic; },
+       {}},
       {{"--keys-theme", "dark"}, [](auto& o) { return o.keys_theme == KeysTheme::Dark; }, {}},
       {{"--html-widths", "360,640", "--html-widths", "1000"},
-       [](auto& o) { return o.html_widths == std::vector<float>{1000.0f}; }, {}},
+       [](auto& o) { return o.html_widths == std::vector<float>{1000.0f}; },
+       {}},
       {{"--whole-window", "--playground", "--snap", "a.png"},
-       [](auto& o) { return o.entire_window; }, {}},
+       [](auto& o) { return o.entire_window; },
+       {}},
       {{"--scene=history", "window", "--", "", "--live"},
-       [](auto& o) { return !o.scene; }, {"--scene=history", "window", "--", "", "--live"}},
+       [](auto& o) { return !o.scene; },
+       {"--scene=history", "window", "--", "", "--live"}},
       {{"--theme", "Light", "--window", "main", "--theme", "dark"},
-       [](auto& o) { return o.theme == "dark" && o.window == "main"; }, {}},
+       [](auto& o) { return o.theme == "dark" && o.window == "main"; },
+       {}},
   };
   for (const ScanCase& c : cases) {
     const ParsedCommandLine parsed = parse_dev_command_line(c.args);
@@ -149,6 +164,11 @@ TEST(DevOptionsDeathTest, UsageErrorsEndTheRunWithTheirMessageAndStatusTwo) {
       {{"--every", "x", "-h"}, "not a number: x"},
   };
   for (const auto& [args, message] : cases) {
+    // Read without ending the process, the error is a value with the message.
+    const auto read = read_dev_command_line(args);
+    ASSERT_FALSE(read) << ::testing::PrintToString(args);
+    EXPECT_EQ(read.error().kind, DevStop::Kind::UsageError);
+    EXPECT_EQ(read.error().message, message);
     EXPECT_EXIT((void)parse_dev_command_line(args), ::testing::ExitedWithCode(2),
                 "^" + regex_quoted(message) + "\n$")
         << ::testing::PrintToString(args);
@@ -158,6 +178,9 @@ TEST(DevOptionsDeathTest, UsageErrorsEndTheRunWithTheirMessageAndStatusTwo) {
 TEST(DevOptionsDeathTest, HelpWritesTheWholeUsageTextWithStatusZero) {
   EXPECT_EQ(std::count(kDevUsage.begin(), kDevUsage.end(), '\n'), 57);
   for (const char* help : {"-h", "--help"}) {
+    const auto read = read_dev_command_line({"--scene", "x", help, "--scale", "0"});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, DevStop::Kind::Help);
     EXPECT_EXIT((void)parse_dev_command_line({"--scene", "x", help, "--scale", "0"}),
                 ::testing::ExitedWithCode(0), "^usage: <app> \\[window\\]\n");
   }

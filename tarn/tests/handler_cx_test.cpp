@@ -178,9 +178,9 @@ TEST(HandlerCxAbsorb, KeyedStatesMergeByKey) {
 TEST(HandlerCxAbsorb, ClipboardClearDropsOnlyATimedWrite) {
   for (const bool timed : {true, false}) {
     HandlerCx target;
-    target.clipboard_write = ClipboardWrite{};
+    target.clipboard_write = ClipboardContent{};
     target.clipboard_write->text = "copied";
-    if (timed) target.clipboard_write->duration = std::chrono::seconds(30);
+    if (timed) target.clipboard_write->clear_after = std::chrono::seconds(30);
     HandlerCx other;
     other.clipboard_clear = true;
     target.absorb(std::move(other));

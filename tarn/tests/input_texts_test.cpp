@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "tarn/runtime/input/a11y_texts.h"
+#include "tarn/runtime/a11y/a11y_texts.h"
 #include "tarn/runtime/input/first_error_line.h"
 #include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/tree/key_index.h"

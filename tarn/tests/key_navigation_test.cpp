@@ -509,7 +509,7 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
       k.rt->selection = selection_store::Settled{range};
     }
     EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
-    const std::optional<ClipboardWrite>& write = k.frame.clipboard_write;
+    const std::optional<ClipboardContent>& write = k.frame.clipboard_write;
     EXPECT_EQ(write ? std::optional(write->text) : std::nullopt, c.copied) << c.name;
   }
 }

@@ -138,6 +138,36 @@ TEST(ContrastSettings, TheVariablesForceAThemeAndMoreContrast) {
   unsetenv("TARN_INCREASE_CONTRAST");
 }
 
+// X11 names a theme: the two high-contrast names take fixed tables, a
+// forced theme wins over either, and other names give no palette.
+TEST(ContrastSettings, TheDesktopsThemeNameChoosesAPalette) {
+  struct Case {
+    const char* forced;
+    const char* theme;
+    std::optional<ContrastPalette> palette;
+  };
+  const Case cases[] = {
+      {nullptr, "HighContrast", contrast_theme_named("desert")},
+      {nullptr, "HighContrastInverse", contrast_theme_named("nightsky")},
+      {nullptr, "Adwaita", std::nullopt},
+      {nullptr, "", std::nullopt},
+      {"dusk", "HighContrast", contrast_theme_named("dusk")},
+  };
+  for (const Case& c : cases) {
+    if (c.forced)
+      setenv("TARN_CONTRAST", c.forced, 1);
+    else
+      unsetenv("TARN_CONTRAST");
+    EXPECT_EQ(system_contrast_palette(c.theme), c.palette) << c.theme;
+  }
+  unsetenv("TARN_CONTRAST");
+  // A forced theme repeats its background and text as the button colours.
+  const auto desert = system_contrast_palette("HighContrast");
+  ASSERT_TRUE(desert);
+  EXPECT_EQ(desert->button_face, desert->window);
+  EXPECT_EQ(desert->button_text, desert->window_text);
+}
+
 // What differs is stored and asks for a new view; what the runtime holds
 // already does not.
 TEST(OpeningState, AContrastThatDiffersMarksTheRuntimeChanged) {

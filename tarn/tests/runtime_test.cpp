@@ -205,8 +205,8 @@ TEST(RuntimeApply, MemoInvalidationRemovesMatchingPaths) {
 TEST(RuntimeApply, ClipboardWriteThenTimedClear) {
   auto rt = make_runtime();
   HandlerCx write;
-  write.clipboard_write = ClipboardWrite{};
-  write.clipboard_write->duration = std::chrono::seconds(60);
+  write.clipboard_write = ClipboardContent{};
+  write.clipboard_write->clear_after = std::chrono::seconds(60);
   test::apply_requests(*rt, write);
   ASSERT_TRUE(rt->clipboard.pending_write);
   HandlerCx clear;
@@ -220,7 +220,7 @@ TEST(RuntimeApply, ClipboardReadsGetIncreasingIds) {
   auto rt = make_runtime();
   HandlerCx cx;
   auto with_callback = std::make_shared<ClipboardReadSlot>();
-  with_callback->callback = [](const StatesView&, const ClipboardContent&, HandlerCx&) {};
+  with_callback->callback = [](const StatesView&, const PasteContent&, HandlerCx&) {};
   cx.clipboard_reads = {with_callback, std::make_shared<ClipboardReadSlot>(), with_callback};
   test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->clipboard.read_queue, std::vector<std::uint64_t>{1});

@@ -1,6 +1,7 @@
 #include "tarn/app/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,52 @@ TEST_F(InstanceTest, APrimarySlowerThanTheFirstPassTakesTheLaunchOnce) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(pending_launches().size(), 1u);
   EXPECT_NE(said.find("a launch gave up before it read its answer"), std::string::npos) << said;
+}
+
+// Connects to the primary, waiting out a full backlog while it accepts.
+std::optional<os::LocalStream> connect_idle(const std::filesystem::path& socket) {
+  std::optional<os::LocalStream> stream;
+  (void)testing::wait_until([&] {
+    auto connected = os::connect_local(socket);
+    if (connected) stream.emplace(std::move(*connected));
+    return stream.has_value() || !connected.error().busy;
+  });
+  return stream;
+}
+
+// The primary hung up on this connection.
+bool dropped(const os::LocalStream& stream) {
+  pollfd p{stream.fd(), POLLIN, 0};
+  char byte = 0;
+  return ::poll(&p, 1, 0) == 1 && ::read(stream.fd(), &byte, 1) == 0;
+}
+
+// Connections are read beside each other: 200 idle ones held open neither
+// delay a launch past its hand-over nor are dropped for it; past the cap of
+// open connections the one idle the longest goes first.
+TEST_F(InstanceTest, ALaunchIsHandedOverWhateverIdleClientsHoldOpen) {
+  ASSERT_TRUE(single_instance_or_hand_over("k"));
+  const std::filesystem::path socket = instance_socket_path("k", 0);
+  std::vector<os::LocalStream> idle;
+  for (int i = 0; i < 200; ++i) {
+    auto stream = connect_idle(socket);
+    ASSERT_TRUE(stream) << i;
+    idle.push_back(std::move(*stream));
+  }
+  EXPECT_FALSE(single_instance_or_hand_over("k"));
+  EXPECT_TRUE(testing::wait_until([] { return pending_launches().size() == 1u; }));
+  EXPECT_FALSE(std::filesystem::exists(instance_socket_path("k", 1)));
+  for (const os::LocalStream& stream : idle)
+    EXPECT_FALSE(dropped(stream));
+
+  for (int i = 0; i < 60; ++i) {
+    auto stream = connect_idle(socket);
+    ASSERT_TRUE(stream) << i;
+    idle.push_back(std::move(*stream));
+  }
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(testing::wait_until([&] { return dropped(idle[i]); })) << i;
+  EXPECT_FALSE(dropped(idle.back()));
 }
 
 TEST_F(InstanceTest, AClientOfAnotherUserIsRefused) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tarn/runtime/platform/contrast_palette.h"
+
 #include <array>
 #include <functional>
 #include <limits>
@@ -295,12 +297,20 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
        1.25},
       {"the desktop turns dark",
        1.0,
-       {we::ThemeChanged{true}},
+       {we::ThemeChanged{true, "Adwaita-dark", false}},
        [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 1); }},
       {"and light again",
        1.0,
-       {we::ThemeChanged{true}, we::ThemeChanged{false}},
+       {we::ThemeChanged{true, "Adwaita-dark", false}, we::ThemeChanged{false, "Adwaita", false}},
        [](const ScriptedWindow& w) { EXPECT_EQ(w.runtime().metrics.builder_flag, 0); }},
+      {"a high-contrast theme brings its palette and no animations",
+       1.0,
+       {we::ThemeChanged{false, "HighContrast", true}},
+       [](const ScriptedWindow& w) {
+         EXPECT_EQ(w.runtime().window.contrast_palette, contrast_theme_named("desert"));
+         EXPECT_TRUE(w.runtime().window.increase_contrast);
+         EXPECT_EQ(w.runtime().motion.reduced_motion, 1);
+       }},
       {"the window system covers the window",
        1.0,
        {we::Occluded{true}},
@@ -354,6 +364,31 @@ TEST(WindowEvents, TheOcclusionCheckFollowsWhatTheWindowSystemAnswers) {
   w.send(we::RedrawRequested{});
   EXPECT_EQ(w.host->view_flags(), 0);
   EXPECT_NE(w.runtime().activation.state, 0);
+}
+
+// A window the window system says cannot be seen draws nothing, however
+// much is due, and builds no view; shown again it draws at once.
+TEST(WindowEvents, AnOccludedWindowDrawsNothingUntilItShowsAgain) {
+  using namespace std::chrono_literals;
+  ScriptedWindow w(1.0);
+  ASSERT_TRUE(w.window().visible);
+  w.send(we::RedrawRequested{});
+  const std::uint64_t steps = w.host->counters().steps;
+  const int views = w.hooks->view_calls;
+
+  w.send(we::Occluded{true});
+  EXPECT_EQ(w.host->view_flags(), kOccluded);
+  for (int i = 0; i < 3; ++i) {
+    w.loop.advance(16ms);
+    w.send(we::RedrawRequested{});
+  }
+  EXPECT_EQ(w.host->counters().steps, steps) << "no frame while occluded";
+  EXPECT_EQ(w.hooks->view_calls, views);
+
+  w.send(we::Occluded{false});
+  EXPECT_EQ(w.host->view_flags(), 0);
+  w.send(we::RedrawRequested{});
+  EXPECT_GT(w.host->counters().steps, steps) << "shown again, it draws";
 }
 
 // A minimise a handler asks for while the window is hidden is held until
@@ -478,7 +513,7 @@ TEST(WindowEvents, TheDesktopsThemeGivesWayToTheDevelopersAppearance) {
     ScriptedWindow w(1.0, c.options);
     ASSERT_TRUE(w.host->window_id());
     EXPECT_EQ(w.runtime().metrics.builder_flag, c.opened);
-    w.send(we::ThemeChanged{true});
+    w.send(we::ThemeChanged{true, "Adwaita-dark", false});
     EXPECT_EQ(w.runtime().metrics.builder_flag, c.after_dark);
   }
 }

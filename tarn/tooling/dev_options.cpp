@@ -3,14 +3,16 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+
+#include "base/result.h"
 
 namespace tarn {
 namespace {
@@ -69,22 +71,24 @@ bool positive_finite(std::optional<float> value) {
   return value && std::isfinite(*value) && *value > 0.0f;
 }
 
-double number(std::string_view value) {
+base::Result<double> number(std::string_view value) {
   const std::optional<double> read = read_decimal(trimmed(value));
-  if (!read) exit_with_message("not a number: " + std::string(value));
+  if (!read) return base::err("not a number: " + std::string(value));
   return *read;
 }
 
 // Truncated toward zero, saturating: NaN and negatives are 0.
-std::uint64_t count(std::string_view value) {
-  const double read = number(value);
+base::Result<std::uint64_t> count(std::string_view value) {
+  const double read = TRY(number(value));
   if (!(read > 0.0)) return 0;
   constexpr double kLimit = 18446744073709551616.0;
   if (read >= kLimit) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(read);
 }
 
-std::uint64_t count_at_least_one(std::string_view value) { return std::max<std::uint64_t>(1, count(value)); }
+base::Result<std::uint64_t> count_at_least_one(std::string_view value) {
+  return std::max<std::uint64_t>(1, TRY(count(value)));
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
@@ -96,17 +100,17 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-std::pair<float, float> size_value(std::string_view value) {
+base::Result<std::pair<float, float>> size_value(std::string_view value) {
   const std::size_t x = value.find('x');
   if (x != std::string_view::npos) {
     const std::optional<float> w = read_float(value.substr(0, x));
     const std::optional<float> h = read_float(value.substr(x + 1));
-    if (positive_finite(w) && positive_finite(h)) return {*w, *h};
+    if (positive_finite(w) && positive_finite(h)) return std::pair{*w, *h};
   }
-  exit_with_message("--size is WxH, both above 0: " + std::string(value));
+  return base::err("--size is WxH, both above 0: " + std::string(value));
 }
 
-void crop_value(DevOptions& options, std::string_view value) {
+base::Result<void> crop_value(DevOptions& options, std::string_view value) {
   const std::vector<std::string_view> pieces = split(value, ',');
   std::vector<float> numbers;
   for (std::string_view piece : pieces) {
@@ -117,37 +121,38 @@ void crop_value(DevOptions& options, std::string_view value) {
   if (numbers.size() == 4 && pieces.size() == 4) {
     options.crops.push_back(CropRect{numbers[0], numbers[1], numbers[2], numbers[3]});
   } else if (value.find(',') != std::string_view::npos) {
-    exit_with_message("--crop is x,y,w,h in points, or an element's key or path");
+    return base::err("--crop is x,y,w,h in points, or an element's key or path");
   } else {
     options.crop_key = std::string(value);
   }
+  return {};
 }
 
-std::vector<float> widths_value(std::string_view value) {
+base::Result<std::vector<float>> widths_value(std::string_view value) {
   std::vector<float> widths;
   for (std::string_view piece : split(value, ',')) {
     const std::optional<float> read = read_float(piece);
     if (!positive_finite(read)) {
-      exit_with_message("--html-widths is a list of widths above 0: " + std::string(value));
+      return base::err("--html-widths is a list of widths above 0: " + std::string(value));
     }
     widths.push_back(*read);
   }
   return widths;
 }
 
-ScrollBarsOption scroll_bars_value(std::string_view value) {
+base::Result<ScrollBarsOption> scroll_bars_value(std::string_view value) {
   const std::string_view mode = trimmed(value);
   if (mode == "auto" || mode == "automatic") return ScrollBarsOption::Automatic;
   if (mode == "when-scrolling") return ScrollBarsOption::WhenScrolling;
   if (mode == "always") return ScrollBarsOption::Always;
-  exit_with_message("--scroll-bars is when-scrolling, always or automatic: " + std::string(value));
+  return base::err("--scroll-bars is when-scrolling, always or automatic: " + std::string(value));
 }
 
-KeysTheme keys_theme_value(std::string_view value) {
+base::Result<KeysTheme> keys_theme_value(std::string_view value) {
   if (value == "auto") return KeysTheme::Auto;
   if (value == "light") return KeysTheme::Light;
   if (value == "dark") return KeysTheme::Dark;
-  exit_with_message("--keys-theme is auto, light or dark");
+  return base::err("--keys-theme is auto, light or dark");
 }
 
 std::optional<KeysCorner> corner(std::string_view text) {
@@ -204,9 +209,9 @@ constexpr std::array<std::pair<std::string_view, Flag>, 9> kFlagOptions = {{
 
 // Options with a value read by its own rule.
 constexpr std::array<std::string_view, 14> kRuleOptions = {
-    "--crop",  "--at",    "--size",     "--scale",      "--scroll-bars", "--frames", "--fps",
-    "--start", "--duration", "--keys-theme", "--every", "--cols", "--html-widths",
-    "--cpu-boot-threads"};
+    "--crop",   "--at",   "--size",        "--scale",           "--scroll-bars",
+    "--frames", "--fps",  "--start",       "--duration",        "--keys-theme",
+    "--every",  "--cols", "--html-widths", "--cpu-boot-threads"};
 
 template <class Member, std::size_t N>
 std::optional<Member> find_option(const std::array<std::pair<std::string_view, Member>, N>& table,
@@ -223,55 +228,64 @@ std::optional<std::string> mark_of(std::string_view value) {
   return std::string(value.substr(kMark.size()));
 }
 
-void apply_rule(DevOptions& o, std::string_view option, std::string_view value) {
+base::Result<void> apply_rule(DevOptions& o, std::string_view option, std::string_view value) {
   if (option == "--crop") {
-    crop_value(o, value);
+    TRY(crop_value(o, value));
   } else if (option == "--at") {
     o.at_mark = mark_of(value);
-    o.at = o.at_mark ? std::nullopt : std::optional<double>(number(value));
+    o.at = o.at_mark ? std::nullopt : std::optional<double>(TRY(number(value)));
   } else if (option == "--size") {
-    o.size = size_value(value);
+    o.size = TRY(size_value(value));
   } else if (option == "--scale") {
     const std::optional<float> scale = read_float(value);
-    if (!positive_finite(scale)) exit_with_message("--scale is a number above 0: " + std::string(value));
+    if (!positive_finite(scale))
+      return base::err("--scale is a number above 0: " + std::string(value));
     o.scale = scale;
   } else if (option == "--scroll-bars") {
-    o.scroll_bars = scroll_bars_value(value);
+    o.scroll_bars = TRY(scroll_bars_value(value));
   } else if (option == "--frames") {
-    o.frames = count(value);
+    o.frames = TRY(count(value));
   } else if (option == "--fps") {
-    o.fps = number(value);
+    o.fps = TRY(number(value));
   } else if (option == "--start") {
     o.start_mark = mark_of(value);
-    if (!o.start_mark) o.start = number(value);
+    if (!o.start_mark) o.start = TRY(number(value));
   } else if (option == "--duration") {
-    o.duration = value == "auto" ? DurationOption(AutoDuration{}) : DurationOption(number(value));
+    o.duration =
+        value == "auto" ? DurationOption(AutoDuration{}) : DurationOption(TRY(number(value)));
   } else if (option == "--keys-theme") {
-    o.keys_theme = keys_theme_value(value);
+    o.keys_theme = TRY(keys_theme_value(value));
   } else if (option == "--every") {
-    o.every = count_at_least_one(value);
+    o.every = TRY(count_at_least_one(value));
   } else if (option == "--cols") {
-    o.cols = count_at_least_one(value);
+    o.cols = TRY(count_at_least_one(value));
   } else if (option == "--html-widths") {
-    o.html_widths = widths_value(value);
+    o.html_widths = TRY(widths_value(value));
   } else if (option == "--cpu-boot-threads") {
-    o.cpu_boot_threads = count_at_least_one(value);
+    o.cpu_boot_threads = TRY(count_at_least_one(value));
   }
+  return {};
 }
 
-void check_combinations(const DevOptions& o) {
-  if (o.variant && !o.playground) exit_with_message("--variant needs --playground");
-  if (o.crop_key && !o.snap) exit_with_message("--crop KEY needs --snap");
+base::Result<void> check_combinations(const DevOptions& o) {
+  if (o.variant && !o.playground) return base::err("--variant needs --playground");
+  if (o.crop_key && !o.snap) return base::err("--crop KEY needs --snap");
   if (o.entire_window && (!o.playground || !o.snap)) {
-    exit_with_message("--whole-window needs --playground and --snap");
+    return base::err("--whole-window needs --playground and --snap");
   }
-  if (o.cpu_boot && !o.snap) exit_with_message("--cpu-boot needs --snap");
+  if (o.cpu_boot && !o.snap) return base::err("--cpu-boot needs --snap");
+  return {};
 }
 
 [[noreturn]] void print_usage() {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(kDevUsage.size()), kDevUsage.data());
   std::fflush(nullptr);
   std::exit(0);
+}
+
+// The usage error's message, or help asked for.
+std::unexpected<DevStop> usage_error(std::string message) {
+  return std::unexpected(DevStop{DevStop::Kind::UsageError, std::move(message)});
 }
 
 // Set once; readers look only after `set` says the list is there.
@@ -288,18 +302,18 @@ ExtraArgs& extra_args_cell() {
 
 }  // namespace
 
-ParsedCommandLine parse_dev_command_line(std::vector<std::string> args) {
+std::expected<ParsedCommandLine, DevStop> read_dev_command_line(std::vector<std::string> args) {
   ParsedCommandLine parsed;
   DevOptions& o = parsed.options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool has_next = i + 1 < args.size();
-    if (arg == "-h" || arg == "--help") print_usage();
+    if (arg == "-h" || arg == "--help") return std::unexpected(DevStop{DevStop::Kind::Help, {}});
     if (arg == "--hot" || arg == "--hot-control" || arg == "--snap-on-patch") {
-      exit_with_message("live editing requires the tarn/hot feature; use scripts/tarn-dev");
+      return usage_error("live editing requires the tarn/hot feature; use scripts/tarn-dev");
     }
     if (const auto flag = find_option(kFlagOptions, arg)) {
-      o.**flag = true;
+      o.** flag = true;
       continue;
     }
     if (arg == "--playground") {
@@ -324,18 +338,26 @@ ParsedCommandLine parse_dev_command_line(std::vector<std::string> args) {
       parsed.unclaimed.push_back(arg);
       continue;
     }
-    if (!has_next) exit_with_message(arg + " needs a value");
+    if (!has_next) return usage_error(arg + " needs a value");
     const std::string& value = args[++i];
     if (path) {
-      o.**path = std::filesystem::path(value);
+      o.** path = std::filesystem::path(value);
     } else if (text) {
-      o.**text = value;
-    } else {
-      apply_rule(o, arg, value);
+      o.** text = value;
+    } else if (auto applied = apply_rule(o, arg, value); !applied) {
+      return usage_error(std::move(applied.error()));
     }
   }
-  check_combinations(o);
+  if (auto checked = check_combinations(o); !checked)
+    return usage_error(std::move(checked.error()));
   return parsed;
+}
+
+ParsedCommandLine parse_dev_command_line(std::vector<std::string> args) {
+  auto parsed = read_dev_command_line(std::move(args));
+  if (parsed) return std::move(*parsed);
+  if (parsed.error().kind == DevStop::Kind::Help) print_usage();
+  exit_with_message(parsed.error().message);
 }
 
 DevOptions DevOptions::parse(std::vector<std::string> args) {
@@ -351,8 +373,8 @@ DevOptions DevOptions::parse(std::vector<std::string> args) {
 bool DevOptions::wants_agent_tooling() const {
   const bool offscreen = snap || tree || html || video || strip || desktop || list_scenes ||
                          first_pixels || list_windows;
-  const bool scripted = script || trace || out || frames ||
-                        !std::holds_alternative<std::monostate>(duration);
+  const bool scripted =
+      script || trace || out || frames || !std::holds_alternative<std::monostate>(duration);
   return offscreen || (!native && scripted);
 }
 
@@ -383,7 +405,8 @@ std::optional<LoopbackEndpoint> loopback_endpoint(std::string_view text) {
   const bool bracketed = address.size() >= 2 && address.front() == '[' && address.back() == ']';
   if (bracketed) {
     in6_addr v6{};
-    if (inet_pton(AF_INET6, address.substr(1, address.size() - 2).c_str(), &v6) != 1) return std::nullopt;
+    if (inet_pton(AF_INET6, address.substr(1, address.size() - 2).c_str(), &v6) != 1)
+      return std::nullopt;
     if (!IN6_IS_ADDR_LOOPBACK(&v6)) return std::nullopt;
     return LoopbackEndpoint{"::1", port};
   }

@@ -8,6 +8,7 @@
 // checked and carried so the run can refuse them.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,7 +19,12 @@
 namespace tarn {
 
 // Stored as bytes with these codes.
-enum class ScrollBarsOption : std::uint8_t { Automatic = 0, WhenScrolling = 1, Always = 2, NotGiven = 3 };
+enum class ScrollBarsOption : std::uint8_t {
+  Automatic = 0,
+  WhenScrolling = 1,
+  Always = 2,
+  NotGiven = 3
+};
 enum class KeysTheme : std::uint8_t { Light = 0, Dark = 1, Auto = 2 };
 enum class KeysCorner : std::uint8_t {
   BottomLeft = 0,
@@ -108,6 +114,19 @@ struct ParsedCommandLine {
   DevOptions options;
   std::vector<std::string> unclaimed;
 };
+
+// Why a command line gives no options: help was asked for, or a usage
+// error with its message.
+struct DevStop {
+  enum class Kind : std::uint8_t { Help, UsageError };
+  Kind kind = Kind::UsageError;
+  std::string message;
+};
+
+// The options, or why there are none; nothing ends the process.
+std::expected<ParsedCommandLine, DevStop> read_dev_command_line(std::vector<std::string> args);
+// read_dev_command_line, where help writes the usage and ends the process
+// with status 0 and a usage error writes its message and ends it with 2.
 ParsedCommandLine parse_dev_command_line(std::vector<std::string> args);
 
 // Writes the message and a line feed to the standard error stream and ends

@@ -10,6 +10,7 @@
 #include "platform/os/process_list.h"
 #include "platform/wsys/sdl.h"
 #include "tarn-core/trace.h"
+#include "tarn/clipboard/worker.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/open_url/incoming.h"
@@ -426,6 +427,7 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   incoming_start(os::process_arguments());
   trace_mark("loop.run");
   auto ran = loop.run(handler);
+  shutdown_clipboard_worker();
   remove_readiness_file();
   // The loop's caller goes on with the hosts dropped in place: the quit is
   // over, and no relaunch starts from a process that keeps running.

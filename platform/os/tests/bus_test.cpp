@@ -29,6 +29,13 @@ testing::FakePeer echo_peer(const testing::PrivateBus& bus) {
         reply->string(*text);
         return std::move(*reply);
       }
+      if (call.is_method_call("test.Echo", "Half")) {
+        auto number = call.read_f64();
+        if (!number) return std::unexpected(CallError{"test.Error.Bad", number.error()});
+        auto reply = Message::method_return(call);
+        reply->f64(*number / 2).variant_f64(*number);
+        return std::move(*reply);
+      }
       if (call.is_method_call("test.Echo", "Typed")) {
         auto reply = Message::method_return(call);
         const std::uint8_t bytes[] = {1, 2};
@@ -55,6 +62,29 @@ TEST(Bus, CallsAPeerAndReadsItsAnswer) {
   auto reply = connection->call(*call);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->read_string().value_or(""), "héllo");
+}
+
+// Doubles travel bare and in variants; a peer sent another type answers
+// an error, not a stop.
+TEST(Bus, DoublesTravelBareAndInVariants) {
+  testing::PrivateBus bus;
+  auto peer = echo_peer(bus);
+  auto connection = Connection::open_address(bus.address());
+  ASSERT_TRUE(connection);
+  auto call = connection->new_call("test.Echo", "/test", "test.Echo", "Half");
+  call->f64(60.5);
+  auto reply = connection->call(*call);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply->signature(), "dv");
+  EXPECT_EQ(reply->read_f64().value_or(0), 30.25);
+  ASSERT_TRUE(reply->enter('v', "d").value_or(false));
+  EXPECT_EQ(reply->read_f64().value_or(0), 60.5);
+
+  auto wrong = connection->new_call("test.Echo", "/test", "test.Echo", "Half");
+  wrong->string("60");
+  auto refused = connection->call(*wrong);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("test.Error.Bad")) << refused.error();
 }
 
 // Reading another type than the one sent is an error of the read, and the
@@ -126,6 +156,39 @@ TEST(Bus, OpensTheBusTheEnvironmentNames) {
   EXPECT_TRUE(Connection::open(BusKind::Session));
   bus.export_as(BusKind::System);
   EXPECT_TRUE(Connection::open(BusKind::System));
+}
+
+// The bus starts only what the test put in its service folder: a service
+// the machine installed (a notification server, a desktop portal) is
+// unknown to it, and a named one is started on demand.
+TEST(Bus, StartsOnlyTheServicesTheTestNames) {
+  testing::PrivateBus bus(std::vector<testing::BusService>{{"test.Named", "/bin/false"}});
+  auto connection = Connection::open_address(bus.address());
+  ASSERT_TRUE(connection);
+  auto list = connection->new_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "ListActivatableNames");
+  auto names = connection->call(*list);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(names->read_strings().value_or(std::vector<std::string>{}),
+            (std::vector<std::string>{"org.freedesktop.DBus", "test.Named"}));
+
+  const struct {
+    const char* name;
+    const char* error;
+  } starts[] = {
+      {"org.freedesktop.Notifications", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"org.freedesktop.portal.Desktop", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"org.a11y.Bus", "org.freedesktop.DBus.Error.ServiceUnknown: "},
+      {"test.Named", "org.freedesktop.DBus.Error.Spawn.ChildExited: "},
+  };
+  for (const auto& start : starts) {
+    auto call = connection->new_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "StartServiceByName");
+    call->string(start.name).u32(0);
+    auto reply = connection->call(*call);
+    ASSERT_FALSE(reply) << start.name;
+    EXPECT_TRUE(reply.error().starts_with(start.error)) << start.name << ": " << reply.error();
+  }
 }
 
 TEST(Bus, ASignalReachesItsMatchAndTheWakerEndsAWait) {

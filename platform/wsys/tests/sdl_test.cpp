@@ -413,30 +413,9 @@ TEST(SdlLoop, UnreadableSettingsGiveNoThemeUntilGoodOnes) {
 }
 
 // Without a window manager nothing is active; once the root names our
-// window, the window's _NET_WM_PID names this process.
-TEST(SdlLoop, TheActiveWindowNamesItsProcess) {
-  auto server = testing::Xvfb::start();
-  ASSERT_TRUE(server) << server.error();
-  const testing::ScopedEnv display("DISPLAY", (*server)->display());
-  auto loop = wsys::make_sdl_loop();
-  ASSERT_TRUE(loop) << loop.error();
-  wsys::WindowAttributes attributes;
-  attributes.title = "wsys front";
-  attributes.inner_size = {64.0, 32.0, true};
-  ASSERT_TRUE((*loop)->create_window(attributes));
-  auto found = (*server)->find_window("wsys front");
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
-  (*server)->set_active_window(*found);
-  EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
-  (*server)->set_active_window(0);
-  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
-}
-
-// A window is covered while it is not mapped, while the window manager
-// marks it hidden, and while opaque windows above it hide all of it; a
-// window that covers only part of it does not.
-TEST(SdlLoop, AWindowIsCoveredOnlyWhenNothingOfItCanBeSeen) {
+// window and it is shown, the window's _NET_WM_PID names this process. A
+// window named active while unmapped or minimised is not in front.
+TEST(SdlLoop, TheActiveWindowNamesItsProcessWhileItIsShown) {
   auto server = testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();
   testing::Xvfb& x = **server;
@@ -444,34 +423,25 @@ TEST(SdlLoop, AWindowIsCoveredOnlyWhenNothingOfItCanBeSeen) {
   auto loop = wsys::make_sdl_loop();
   ASSERT_TRUE(loop) << loop.error();
   wsys::WindowAttributes attributes;
-  attributes.title = "wsys covered";
+  attributes.title = "wsys front";
   attributes.visible = false;
-  attributes.inner_size = {200.0, 100.0, true};
+  attributes.inner_size = {64.0, 32.0, true};
   auto id = (*loop)->create_window(attributes);
   ASSERT_TRUE(id) << id.error();
-  auto found = x.find_window("wsys covered");
+  auto found = x.find_window("wsys front");
   ASSERT_TRUE(found) << found.error();
-  EXPECT_TRUE((*loop)->is_covered(*id)) << "not mapped yet";
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
+  x.set_active_window(*found);
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt) << "not mapped";
   (*loop)->set_visible(*id, true);
   ASSERT_TRUE(x.wait_mapped(*found));
-  EXPECT_FALSE((*loop)->is_covered(*id));
-
-  const std::optional<wsys::PhysicalPosition> at = (*loop)->inner_position(*id);
-  ASSERT_TRUE(at);
-  const std::uint64_t half = x.map_cover(at->x, at->y, 100, 100);
-  EXPECT_FALSE((*loop)->is_covered(*id)) << "its right half shows";
-  const std::uint64_t rest = x.map_cover(at->x + 100, at->y, 100, 100);
-  EXPECT_TRUE((*loop)->is_covered(*id)) << "two windows cover it together";
-  x.remove_window(rest);
-  EXPECT_FALSE((*loop)->is_covered(*id));
-  x.remove_window(half);
-
+  EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
   x.set_hidden_state(*found, true);
-  EXPECT_TRUE((*loop)->is_covered(*id));
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt) << "minimised";
   x.set_hidden_state(*found, false);
-  EXPECT_FALSE((*loop)->is_covered(*id));
-  (*loop)->set_visible(*id, false);
-  EXPECT_TRUE((*loop)->is_covered(*id));
+  EXPECT_EQ(wsys::active_window_pid(), static_cast<std::uint32_t>(getpid()));
+  x.set_active_window(0);
+  EXPECT_EQ(wsys::active_window_pid(), std::nullopt);
 }
 
 TEST(SdlKeys, ScancodesTakeTheirUiEventsCodes) {

@@ -11,7 +11,7 @@ namespace tarn {
 // A clipboard read waiting for the host's answer.
 struct PendingRead {
   std::uint64_t id = 0;
-  StateFn<void(const ClipboardContent&, HandlerCx&)> callback;
+  StateFn<void(const PasteContent&, HandlerCx&)> callback;
 };
 
 // The handlers' clipboard requests between the apply step and the host:
@@ -21,7 +21,7 @@ struct ClipboardRequests {
   std::uint64_t read_counter = 0;
   std::vector<PendingRead> pending_reads;
   std::vector<std::uint64_t> read_queue;
-  std::optional<ClipboardWrite> pending_write;
+  std::optional<ClipboardContent> pending_write;
 };
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/memory_requests.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -74,16 +75,12 @@ void Runtime::apply_keys_and_memo(AppHooks& hooks, HandlerCx& cx) {
 
 void Runtime::apply_clipboard(HandlerCx& cx) {
   if (std::exchange(cx.clipboard_clear, false)) {
-    if (clipboard.pending_write && clipboard.pending_write->duration) {
+    if (clipboard.pending_write && clipboard.pending_write->clear_after) {
       clipboard.pending_write.reset();
     }
     window.clipboard_clear = true;
-    window.own_rich_copy.reset();
   }
   if (cx.clipboard_write) {
-    // The own rich copy needs the pasted-HTML parser, which this build does
-    // not have; without it no copy is kept.
-    window.own_rich_copy.reset();
     clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
   if (std::exchange(cx.text_input_sync, false)) {
@@ -105,6 +102,7 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
     slot->callback.reset();
     clipboard.read_queue.push_back(id);
   }
+  service_memory_requests(*this);
 }
 
 void Runtime::apply_file_dialogs(HandlerCx& cx) {

@@ -25,6 +25,7 @@ InputCx input_records(Runtime& rt) {
       .texts = rt.texts,
       .pending = rt.pending,
       .pending_replies = rt.pending_replies,
+      .clipboard = rt.clipboard,
   };
 }
 

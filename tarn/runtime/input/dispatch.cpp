@@ -1,8 +1,11 @@
 #include "tarn/runtime/input/dispatch.h"
 
+#include "tarn/runtime/input/a11y_delivery.h"
+
 #include <algorithm>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/clipboard/clipboard_requests.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
@@ -253,6 +256,11 @@ class Dispatcher {
     return {true, had_ring};
   }
 
+  // An assistive request: its context always merges, whatever came of it.
+  Delivery operator()(input::A11yAction& e) {
+    return {true, deliver_a11y_action(in_, hooks_, e, cx_)};
+  }
+
   Delivery operator()(input::Blur&) {
     if (!in_.focus_state.focus.focused_key) return kNotDelivered;
     focus_set(in_, app(), std::nullopt, false);
@@ -318,6 +326,25 @@ class Dispatcher {
 
   Delivery operator()(input::FieldPress& e) {
     return field_edited(field_press(in_, hooks_, e, cx_));
+  }
+
+  // A paste reaches the editor it was asked for, if that still has focus.
+  Delivery operator()(input::Paste& e) {
+    if (e.expected_target && in_.focus_state.focus.focused_key != e.expected_target)
+      return kNotDelivered;
+    return field_edited(key_edit(in_, hooks_, paste_edit(e.content, e.mode), false, cx_));
+  }
+
+  // A read's answer runs the callback that asked for it, once.
+  Delivery operator()(input::ClipboardRead& e) {
+    std::vector<PendingRead>& reads = in_.clipboard.pending_reads;
+    const auto it = std::find_if(reads.begin(), reads.end(),
+                                 [&](const PendingRead& r) { return r.id == e.id; });
+    if (it == reads.end()) return kNotDelivered;
+    const StateFn<void(const PasteContent&, HandlerCx&)> callback = std::move(it->callback);
+    reads.erase(it);
+    callback(state(), e.content, cx_);
+    return {true, true};
   }
 
   Delivery operator()(input::DialogResult& e) {

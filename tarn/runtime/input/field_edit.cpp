@@ -148,7 +148,7 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
     (**on_change)(states);
   }
   if (outcome.copied) {
-    ClipboardWrite write;
+    ClipboardContent write;
     write.text = std::move(*outcome.copied);
     cx.clipboard_write = std::move(write);
   }
@@ -185,6 +185,57 @@ FocusedEdit insert_text_edit(std::string_view text) {
   return FocusedEdit([text = base::SecretText(base::utf8_lossy(text))](EditBuffer& b) {
     return b.insert_text(text);
   });
+}
+
+FocusedEdit replace_all_edit(std::string_view text) {
+  return FocusedEdit([text = base::SecretText(base::utf8_lossy(text))](EditBuffer& b) {
+    b.set_selection(0, b.text.view().size());
+    return b.insert_text(text);
+  });
+}
+
+FocusedEdit paste_edit(const PasteContent& content, PasteMode mode) {
+  const std::string_view html = mode != PasteMode::Plain && content.html
+                                    ? std::string_view(*content.html)
+                                    : std::string_view();
+  return FocusedEdit([html = base::SecretText(html), text = base::SecretText(content.text),
+                      own = content.own](EditBuffer& b) {
+    if (html.view().empty()) return b.insert_text(text);
+    return b.paste(html, text, own);
+  });
+}
+
+namespace {
+
+const EditField* edit_field_at(const RetainedTree& tree, std::uint32_t node) {
+  const RetainedNode& n = tree.nodes[node];
+  if (!n.semantics || !(*n.semantics)->edit_field) return nullptr;
+  return &*(*n.semantics)->edit_field;
+}
+
+// A text field takes plain text; pasting rich text waits for the editors
+// that declare it.
+PasteMode field_paste_mode(const EditField&) {
+  return PasteMode::Plain;
+}
+
+}  // namespace
+
+std::optional<FocusedEditor> focused_editor(const RetainedTree& tree, const FocusRecord& focus) {
+  const std::optional<std::uint32_t> focused = focused_element(tree, focus);
+  if (!focused) return std::nullopt;
+  const EditField* field = edit_field_at(tree, *focused);
+  if (field == nullptr) return std::nullopt;
+  return FocusedEditor{focus.focused_key, field_paste_mode(*field)};
+}
+
+PasteMode editor_kind_for_key(const RetainedTree& tree, const std::optional<std::string>& key) {
+  if (!key) return PasteMode::Plain;
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.nodes[i].key != key) continue;
+    if (const EditField* field = edit_field_at(tree, i)) return field_paste_mode(*field);
+  }
+  return PasteMode::Plain;
 }
 
 FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head) {

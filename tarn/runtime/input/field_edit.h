@@ -11,12 +11,15 @@
 #include "tarn-edit/key_press.h"
 #include "tarn-text/measure.h"
 #include "tarn/runtime/interaction/ime.h"
+#include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 
 namespace tarn {
 
 class AppHooks;
+struct FocusRecord;
 struct InputCx;
+struct RetainedTree;
 struct HandlerCx;
 
 // One change of the focused field's buffer. Its work sits in a slot that
@@ -37,11 +40,26 @@ class FocusedEdit {
 // while the caller holds both.
 [[nodiscard]] FocusedEdit apply_key_edit(const KeyPress& key, const MeasuredText* laid_out);
 [[nodiscard]] FocusedEdit insert_text_edit(std::string_view text);
+// Selects the whole text, then inserts `text` over it.
+[[nodiscard]] FocusedEdit replace_all_edit(std::string_view text);
 // Both ends in displayed offsets, as pointers and accessibility see them.
 [[nodiscard]] FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head);
 [[nodiscard]] FocusedEdit commit_composition_edit();
 // An input method's event for the focused field, as the window reports it.
 [[nodiscard]] FocusedEdit ime_edit(ImeEvent event);
+// Pasted content: a rich field takes its HTML, any field its text.
+[[nodiscard]] FocusedEdit paste_edit(const PasteContent& content, PasteMode mode);
+
+// The focused element with an editor: its key and the formats it takes.
+struct FocusedEditor {
+  std::optional<std::string> key;
+  PasteMode mode = PasteMode::Plain;
+};
+[[nodiscard]] std::optional<FocusedEditor> focused_editor(const RetainedTree& tree,
+                                                          const FocusRecord& focus);
+// The formats the editor with this key takes; a plain field's without one.
+[[nodiscard]] PasteMode editor_kind_for_key(const RetainedTree& tree,
+                                            const std::optional<std::string>& key);
 
 // Runs `edit` on the buffer of the focused text field, after copying the
 // field's options into it; calls the change handler when the text

@@ -19,6 +19,7 @@
 namespace tarn {
 
 struct CaretRecord;
+struct ClipboardRequests;
 struct CommitRecord;
 struct FocusState;
 struct InputRecord;
@@ -58,6 +59,8 @@ struct InputCx {
   // holds work.
   const HandlerCx& pending;
   PendingReplies& pending_replies;
+  // The reads whose callbacks wait for the clipboard's answer.
+  ClipboardRequests& clipboard;
 };
 
 // The hit-test records of anything that holds the tree, paint, motion,

@@ -327,7 +327,7 @@ class Navigation {
     if (!text.empty()) {
       if (in_.traces.tracing)
         format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
-      ClipboardWrite write;
+      ClipboardContent write;
       write.text = std::move(text);
       route_.cx.clipboard_write = std::move(write);
     }

@@ -157,10 +157,11 @@ bool drags_out(const PointerCx& cx, const Handlers& h) {
   return cx.drag_out_mode && h.drag_out_source.has_value();
 }
 
-DragRecord drag_record(std::uint8_t phase, Point local) {
+DragRecord drag_record(std::uint8_t phase, Point local, Point window) {
   DragRecord record;
   record.phase = phase;
   record.position = local;
+  record.window = window;
   return record;
 }
 
@@ -186,7 +187,8 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
     record.drag_out_armed = true;
     record.drag_out_threshold = h.drag_out_threshold.value_or(kDragOutThreshold);
   } else if (h.on_drag) {
-    queue(cx, input::Drag{std::string(node.path), drag_record(DragRecord::kStart, record.local)});
+    queue(cx,
+          input::Drag{std::string(node.path), drag_record(DragRecord::kStart, record.local, p)});
   }
   if (!synthetic && h.press_on_down != 0 && h.on_press) {
     queue(cx, input::Press{std::string(node.path), 0, 0, 0});
@@ -225,7 +227,7 @@ void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool ch
   const Handlers& h = node_at(cx, *index).handler_slots();
   if (deliver_drag && h.on_drag && !drags_out(cx, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::Drag{record.path, drag_record(DragRecord::kMove, local)});
+    queue(cx, input::Drag{record.path, drag_record(DragRecord::kMove, local, p)});
   }
 }
 
@@ -305,7 +307,7 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
   const bool inside = record.tracking == PressTracking::Inside;
   if (h.on_drag && !drags_out(cx, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local)});
+    queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
   }
   if (h.on_press && inside && !record.double_press && !record.pressed_on_down)
     queue(cx,
@@ -415,7 +417,7 @@ bool end_pointer_drag(const PointerCx& cx) {
   const Point at =
       cx.state.position && in_window(cx, *cx.state.position) ? *cx.state.position : record->point;
   queue(cx, input::Drag{record->path,
-                        drag_record(DragRecord::kUp, pointer_local_point(cx.hit, *index, at))});
+                        drag_record(DragRecord::kUp, pointer_local_point(cx.hit, *index, at), at)});
   cx.state.press = std::monostate{};
   cx.state.held = false;
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -169,12 +170,14 @@ struct TextInput {
   ImeEvent ime;
 };
 struct FinishComposition {};
+// A paste reply for the focused editor the paste was asked for.
 struct Paste {
-  ClipboardContent content;
+  PasteContent content;
   std::optional<std::string> expected_target;
+  PasteMode mode = PasteMode::Plain;
 };
 struct ClipboardRead {
-  ClipboardContent content;
+  PasteContent content;
   std::uint64_t id = 0;
 };
 struct DialogResult {
@@ -199,9 +202,33 @@ struct FieldMenu {
   std::optional<std::pair<std::uint64_t, std::uint32_t>> point;
 };
 struct Blur {};
+// What assistive technology asked of an element, as the input queue
+// carries it to the element.
+enum class A11yActionKind : std::uint8_t {
+  Focus = 0,
+  Step = 1,
+  SetValue = 2,
+  ReplaceSelection = 3,
+  SetSelection = 4,
+  Reveal = 5,
+  ScrollBySteps = 6,
+  ScrollTo = 7,
+};
 struct A11yAction {
+  static constexpr std::uint8_t kPage = 0x01;
+
   std::string path;
-  std::uint32_t action = 0;
+  A11yActionKind action = A11yActionKind::Focus;
+  std::uint8_t flags = 0;
+  // Step: the count; scroll by steps: the horizontal steps; scroll to: the
+  // target x as an f32's bits.
+  std::int32_t value = 0;
+  // Focus: word 0 bit 0 = a link is meant, word 1 its index. Set
+  // selection: anchor and head. Scroll by steps: the low 32 bits of word 0
+  // the vertical steps; scroll to: the target y as an f32's bits.
+  std::array<std::uint64_t, 3> words{};
+  // Set value and replace selection.
+  std::string text;
 };
 
 }  // namespace tarn::input

@@ -73,7 +73,6 @@ struct WindowState {
   std::vector<PendingDialog> pending_dialogs;
   std::optional<FileDialogSlot> open_dialog;
   std::uint8_t overlay = 0;
-  std::optional<ClipboardWrite> own_rich_copy;
   TextInputSync text_input_sync = TextInputSync::NotRequested;
   std::optional<std::string> text_input_key;
   bool blur = false;

@@ -1,5 +1,7 @@
 #include "tarn/window/host/app_host.h"
 
+#include "platform/atspi/bridge.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -101,7 +103,12 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
       hooks_(std::move(hooks)),
       sender_(std::move(sender)),
       slot_(slot),
-      stats_(surface_stats_new(*spec_.label, std::chrono::steady_clock::now())) {
+      stats_(surface_stats_new(*spec_.label, std::chrono::steady_clock::now())),
+      // The clipboard thread wakes the window as any other thread does.
+      clipboard_(new_clipboard_client([sender = sender_, slot] {
+        sender.send(
+            std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::RuntimeWake, slot, {}}));
+      })) {
   // The variable is not read when the window declares it.
   open_inactive_ = spec_.open_inactive || std::getenv("TARN_OPEN_INACTIVE") != nullptr;
   min_override_ = spec_.min_size_fallback
@@ -110,6 +117,7 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
                       : std::nullopt;
   if (spec_.fit_content) fit_to_content();
   attachment_ = spec_.handle.attach(sender_, slot_);
+
   // Waking the runtime posts a runtime wake for this host; a loop that has
   // ended drops it.
   run_on_runtime(*hooks_, [sender = sender_, slot](Runtime& runtime, AppHooks&) {
@@ -123,6 +131,7 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
 }
 
 AppHost::~AppHost() {
+  if (a11y_) remove_a11y_link(*a11y_);
   if (Runtime* runtime = hooks_->runtime_mut()) runtime->motion.clock_source = nullptr;
 }
 
@@ -178,6 +187,7 @@ void AppHost::new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) {
   (void)surface_stats_report(stats_, loop.now());
   start_of_turn_timers(loop, cause);
   if (deadline_turn) timer_turn(loop);
+  drain_clipboard(loop);
 }
 
 void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause&) {
@@ -481,6 +491,7 @@ void AppHost::focused(wsys::EventLoop& loop, bool gained) {
     if (!gained) (void)cancel_ime_composition(runtime);
   });
   ime_.window_focused = gained;
+  if (a11y_) atspi::Bridge::shared().window_active(a11y_->bridge_window, gained);
   if (!gained) sync_ime(loop, window_->id, ime_, std::nullopt);
   request_window_redraw(loop);
 }
@@ -503,6 +514,7 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
     show_window_menu_at(loop, std::nullopt);
     return;
   }
+  if (key && event.pressed && paste_shortcut(*key)) return;
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -774,6 +786,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   check_occlusion(loop);
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, false);
+  service_clipboard();
   // The frame's handlers may have ended the menu or asked for one.
   if (popup_menus(loop, false)) request_window_redraw(loop);
   update_cursor(loop);
@@ -822,10 +835,11 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    apply_placement(loop);
                  },
                  [&](const wsys::window_event::Focused& e) { focused(loop, e.gained); },
-                 [&](const wsys::window_event::ThemeChanged& e) { theme_changed(loop, e.dark); },
-                 [&](const wsys::window_event::Occluded& e) {
-                   set_view_flags(loop, kOccluded, e.occluded);
+                 [&](const wsys::window_event::ThemeChanged& e) {
+                   desktop_look_changed(loop, {e.name, e.animations_off});
+                   theme_changed(loop, e.dark);
                  },
+                 [&](const wsys::window_event::Occluded& e) { occluded(loop, e.occluded); },
                  [&](const wsys::window_event::Ime& e) { ime_input(loop, e.event); },
                  [&](const wsys::window_event::KeyboardInput& e) {
                    // A key held when the focus came was pressed elsewhere.
@@ -866,6 +880,31 @@ bool AppHost::popup_menus(wsys::EventLoop& loop, bool wait) {
   const std::optional<wsys::KeyboardMoveResize> grab = std::exchange(*keyboard_grab_, std::nullopt);
   if (grab && shown()) loop.keyboard_move_resize(window_->id, *grab);
   return handled;
+}
+
+void AppHost::service_clipboard() {
+  run_on_runtime(
+      *hooks_, [&](Runtime& runtime, AppHooks&) { service_window_requests(clipboard_, runtime); });
+}
+
+void AppHost::drain_clipboard(wsys::EventLoop& loop) {
+  const bool arrived = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    return drain_paste_replies(clipboard_, runtime);
+  });
+  if (arrived && shown()) request_window_redraw(loop);
+}
+
+bool AppHost::paste_shortcut(const KeyEvent& key) {
+  // The window reports Ctrl+V as the text "v" with Control held.
+  const std::string_view text = key.key.kind == Key::Kind::Text ? key.key.text.view() : "";
+  const bool v =
+      (key.key.kind == Key::Kind::Command && key.key.command == U'v') || text == "v" || text == "V";
+  const bool ctrl_v = v && key.control && !key.shift && !key.alt && !key.meta;
+  const bool shift_insert =
+      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
+  if (!ctrl_v && !shift_insert) return false;
+  return run_on_runtime(
+      *hooks_, [&](Runtime& runtime, AppHooks&) { return paste_to_focused(clipboard_, runtime); });
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {
@@ -940,6 +979,9 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
         apply_window_state(loop);
       }
       break;
+    case HostEventKind::AccessibilityAction:
+      accessibility_news(loop);
+      break;
     case HostEventKind::WaitSignalled:
       if (window_ && window_->pacing.swap_wait_registered) {
         window_->pacing.swap_wait_registered = false;
@@ -968,6 +1010,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   if (started_ && hooks_->has_requests()) sync_window(loop, false);
   // What the turn's handlers asked of the window.
   apply_window_state(loop);
+  service_clipboard();
   if (popup_menus(loop, true)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
@@ -980,6 +1023,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }
   }
+  a11y_turn_end(loop);
   return post_first_frame_work(loop);
 }
 

@@ -15,12 +15,14 @@
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
+#include "tarn/window/host/clipboard_client.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/native/cpu_frame.h"
+#include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_menu.h"
 #include "tarn/window/window_spec.h"
@@ -126,6 +128,14 @@ class AppHost final : public WindowHost {
   std::optional<Instant> host_step(wsys::EventLoop& loop, bool urgent, bool forced);
   // The one way the host asks for a redraw.
   void request_window_redraw(wsys::EventLoop& loop);
+  // Accessibility: the link to the bridge for a desktop window, what the
+  // bridge left in the inbox, and the tree update at the end of a turn.
+  void install_a11y(wsys::EventLoop& loop, wsys::WindowId id);
+  void accessibility_news(wsys::EventLoop& loop);
+  void a11y_turn_end(wsys::EventLoop& loop);
+  // The desktop's theme name or animation wish changed: contrast and
+  // motion follow, and the accessibility inbox hears of it.
+  void desktop_look_changed(wsys::EventLoop& loop, const wsys::EventLoop::DesktopLook& look);
 
   // The step's operations, in the order `host_step` runs them.
   [[nodiscard]] Gate host_gate(GateContext& cx);
@@ -223,6 +233,8 @@ class AppHost final : public WindowHost {
   // Pointer activity holds the occlusion question back and shows the
   // window is seen; moves, resizes and focus start its timer again.
   void occlusion_event(wsys::EventLoop& loop, const wsys::WindowEvent& event);
+  // The window system's own word on whether the window can be seen.
+  void occluded(wsys::EventLoop& loop, bool hidden);
   // The loop handler quits every window and ends the loop.
   void request_quit(bool relaunch);
   void make_invisible(wsys::EventLoop& loop);
@@ -277,6 +289,13 @@ class AppHost final : public WindowHost {
   // happened. A keyboard move or resize the window menu chose starts.
   bool popup_menus(wsys::EventLoop& loop, bool wait);
   void runtime_wake(wsys::EventLoop& loop);
+  // The clipboard's side of a turn: the handlers' requests go to the
+  // clipboard thread, its replies come back as input.
+  void service_clipboard();
+  void drain_clipboard(wsys::EventLoop& loop);
+  // Ctrl+V or Shift+Insert with an editor focused asks the clipboard for
+  // its content; true when the key was taken for that.
+  bool paste_shortcut(const KeyEvent& key);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
   void publish_shown();
@@ -292,6 +311,8 @@ class AppHost final : public WindowHost {
   wsys::Proxy sender_;
   std::uint64_t slot_;
   std::optional<Window> window_;
+  // The window's link to the accessibility bridge, once it is made.
+  std::unique_ptr<A11yLink> a11y_;
   host::WindowState state_ = host::WindowState::Unshown;
   std::uint64_t hidden_order_ = 0;
   bool started_ = false;
@@ -338,6 +359,7 @@ class AppHost final : public WindowHost {
   bool caption_menu_pressed_ = false;
   ImeSync ime_;
   PopupMenuHost popups_;
+  ClipboardClient clipboard_;
   KeyboardGrabCell keyboard_grab_ = std::make_shared<std::optional<wsys::KeyboardMoveResize>>();
 };
 

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "tarn-core/trace.h"
+#include "tarn-media/vblank_timing.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/app_icon.h"
 #include "tarn/window/host/app_host.h"
@@ -47,6 +48,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   attributes.icon = window_icon();
   auto id = loop.create_window(attributes);
   if (!id) return base::err(id.error());
+  // From now on players follow real time.
+  set_live_window(true);
   // A window that draws its own caption keeps its edges, as wide as a
   // system frame's border at scale 1.
   if (spec_.custom_frame && spec_.resizable) loop.set_resize_border(*id, kResizeBorder);
@@ -58,6 +61,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                  spec_.label->c_str());
   }
   trace_mark("window.framed");
+  install_a11y(loop, *id);
 
   window_ =
       Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};

@@ -3,6 +3,7 @@
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
+#include "tarn-media/vblank_timing.h"
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/runtime.h"
@@ -58,7 +59,11 @@ Gate AppHost::host_gate(GateContext& cx) {
   wsys::EventLoop& loop = cx.loop;
   cx.exposed = loop.take_exposed(window_->id);
   const Instant now = loop.now();
-  if (!cx.exposed && (state_ != host::WindowState::Shown || loop.is_minimized(window_->id))) {
+  // A window the window system says cannot be seen draws nothing until it
+  // shows again, unless a frame is forced; showing again asks for a frame.
+  const bool unseen = (view_flags_ & (kOccluded | kCoveredByCheck)) != 0 && !cx.forced;
+  if (!cx.exposed &&
+      (state_ != host::WindowState::Shown || loop.is_minimized(window_->id) || unseen)) {
     if (!occluded_marked.exchange(true)) trace_mark("frame.occluded");
     (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Hidden, now});
     return {};
@@ -140,6 +145,8 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   } else if (window_->mapped && frame.copy_state == CopyState::WaitsWhole && frame.bitmap) {
     copy_whole();
   }
+  // X11 reports no vertical blanks: video aims at the grid of presents.
+  hand_vblank_timing(first_frame_.refresh_rate.value_or(0.0), std::chrono::steady_clock::now());
 }
 
 Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {

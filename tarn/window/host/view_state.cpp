@@ -67,6 +67,15 @@ void AppHost::check_occlusion(wsys::EventLoop& loop) {
   if (shown() ? covered != flagged : covered) set_view_flags(loop, kCoveredByCheck, covered);
 }
 
+// Told the window shows again, the host drops what its own check found
+// too, in one change, so the window draws at once.
+void AppHost::occluded(wsys::EventLoop& loop, bool hidden) {
+  if (!hidden && (view_flags_ & kCoveredByCheck) != 0) {
+    view_flags_ = static_cast<std::uint8_t>((view_flags_ & ~kCoveredByCheck) | kOccluded);
+  }
+  set_view_flags(loop, kOccluded, hidden);
+}
+
 void AppHost::occlusion_event(wsys::EventLoop& loop, const wsys::WindowEvent& event) {
   namespace we = wsys::window_event;
   if (!window_) return;

@@ -9,6 +9,8 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
+
+#include "platform/atspi/bridge.h"
 #include "tarn/window/host/popup_menu_pump.h"
 #include "tarn/window/host/size_placement.h"
 #include "tarn/window/host_event.h"
@@ -226,6 +228,11 @@ void AppHost::refresh_origin(wsys::EventLoop& loop) {
                                  loop.scale_factor(id));
   });
   if (changed) request_window_redraw(loop);
+  if (a11y_) {
+    if (auto at = loop.inner_position(id)) {
+      atspi::Bridge::shared().window_origin(a11y_->bridge_window, at->x, at->y);
+    }
+  }
 }
 
 void AppHost::request_quit(bool relaunch) {

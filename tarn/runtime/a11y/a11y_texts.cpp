@@ -1,4 +1,4 @@
-#include "tarn/runtime/input/a11y_texts.h"
+#include "tarn/runtime/a11y/a11y_texts.h"
 
 #include "base/utf8.h"
 #include "tarn-text/icon/attrs.h"

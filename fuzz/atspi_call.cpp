@@ -1,0 +1,88 @@
+// A client's calls on the accessibility bridge, after its authentication:
+// any path, interface, member and body, answered from a held tree. Every
+// call answers or errs; none stops the program.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/atspi/service.h"
+#include "platform/os/bus.h"
+
+namespace {
+
+atspi::ServiceState held_tree() {
+  using atspi::Action;
+  using atspi::Node;
+  using atspi::Role;
+  atspi::ServiceState state;
+  state.bus_name = ":1.7";
+  state.app_name = "Morvex";
+  state.desktop = atspi::ObjectRef{":1.1", "/org/a11y/atspi/accessible/root"};
+  atspi::TreeUpdate u;
+  Node window;
+  window.role = Role::Window;
+  window.label = "Morvex";
+  window.children = {65536, 131072, 3};
+  window.transform = atspi::Affine::scale(1.5);
+  window.bounds = atspi::Rect{0, 0, 800, 600};
+  Node button;
+  button.role = Role::Button;
+  button.label = "Settings";
+  button.bounds = atspi::Rect{10, 10, 90, 40};
+  button.actions.add(Action::Click);
+  button.actions.add(Action::Focus);
+  Node slider;
+  slider.role = Role::Slider;
+  slider.label = "Game volume";
+  slider.numeric_value = 100;
+  slider.min_numeric_value = 0;
+  slider.max_numeric_value = 100;
+  slider.numeric_value_step = 5;
+  slider.bounds = atspi::Rect{10, 50, 200, 70};
+  slider.actions.add(Action::SetValue);
+  slider.actions.add(Action::Increment);
+  slider.children = {131072};  // a cycle a bad update could leave
+  Node status;
+  status.role = Role::Status;
+  u.nodes = {{1, window}, {65536, button}, {131072, slider}, {3, status}};
+  u.tree = atspi::TreeInfo{1, "Tarn", "0.0.1"};
+  atspi::ServedWindow served;
+  (void)served.tree.apply(std::move(u));
+  served.on_action = [](atspi::ActionRequest) {};
+  state.windows.emplace(1, std::move(served));
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static atspi::ServiceState state = held_tree();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return 0;
+  const std::string uid = fmt::format("{}", getuid());
+  std::string hex;
+  for (char c : uid)
+    hex += fmt::format("{:02x}", static_cast<unsigned char>(c));
+  std::string stream = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
+  stream.append(reinterpret_cast<const char*>(data), size);
+  if (write(pair[1], stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) {
+    close(pair[0]);
+    close(pair[1]);
+    return 0;
+  }
+  shutdown(pair[1], SHUT_WR);
+  auto connection = os::bus::Connection::serve_peer(pair[0]);
+  if (connection) {
+    for (int i = 0; i < 64; ++i) {
+      auto message = connection->next_unhandled();
+      if (!message || !*message) break;
+      (void)atspi::answer_call(state, **message);
+    }
+  }
+  close(pair[1]);
+  return 0;
+}

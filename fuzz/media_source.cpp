@@ -1,0 +1,60 @@
+// The FFmpeg clip reader: any file opens or fails with a text, and reading
+// a few hundred samples with two seeks between them ends; nothing stops
+// the program or hangs.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "base/fatal.h"
+#include "tarn-media/media_source.h"
+
+namespace {
+
+// One file per fuzzing process, beside nothing else.
+const std::filesystem::path& clip_path() {
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("fuzz-media-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder / "clip.mp4";
+  }();
+  return path;
+}
+
+void read_some(tarn::ReaderTracks& tracks) {
+  for (int i = 0; i < 200; ++i) {
+    if (i == 60 && !tarn::seek_reader(*tracks.reader, tracks.duration / 2)) return;
+    if (i == 120 && !tarn::seek_reader(*tracks.reader, 0.0)) return;
+    base::Result<tarn::ReaderSample> sample = tarn::read_sample(*tracks.reader);
+    if (!sample) {
+      if (sample.error().empty()) base::fatal("a read failure without its text");
+      return;
+    }
+    if (auto* frame = std::get_if<tarn::DecodedFrame>(&sample->content)) {
+      if (tracks.video) (void)tarn::copy_nv12_frame(*tracks.reader, **frame, *tracks.video);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(clip_path(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  for (const bool audio_only : {false, true}) {
+    base::Result<tarn::ReaderTracks> tracks =
+        tarn::open_source_reader({"mp4", clip_path()}, audio_only, true, nullptr);
+    if (!tracks) {
+      if (tracks.error().empty()) base::fatal("an open failure without its text");
+      continue;
+    }
+    tarn::select_audio_stream(*tracks->reader, true);
+    read_some(*tracks);
+  }
+  return 0;
+}

@@ -1,0 +1,204 @@
+#include "tarn-media/media_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "tarn-media/vblank_timing.h"
+
+namespace tarn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DecoderStarter real_decoders(const ResolvedClip::Local& clip, bool audio_only,
+                             const std::shared_ptr<PlaybackClock>& clock,
+                             std::weak_ptr<MediaPlayer> player) {
+  return [clip, audio_only, clock, player](const DecoderStart& start) {
+    DecoderArgs args;
+    args.clip = clip;
+    args.sound_wanted = start.sound_wanted;
+    args.volume = start.volume;
+    args.requested_at = start.requested_at;
+    args.notify = [player] {
+      if (std::shared_ptr<MediaPlayer> alive = player.lock()) alive->decoder_notified();
+    };
+    args.media_clock = clock;
+    args.start = start.at;
+    args.generation = start.generation;
+    args.audio_only = audio_only;
+    args.looping = start.looping;
+    return start_video_decoder(std::move(args));
+  };
+}
+
+}  // namespace
+
+MediaPlayer::MediaPlayer(ResolvedClip::Local clip, bool audio_only)
+    : clip_(std::move(clip)), audio_only_(audio_only), model_(PlayerModel::opened_as(audio_only)) {
+  presenter_.audio_only = audio_only;
+}
+
+std::shared_ptr<MediaPlayer> MediaPlayer::open(ResolvedClip::Local clip, bool audio_only,
+                                               const RequestHeaders& headers) {
+  std::shared_ptr<MediaPlayer> player = open_with(clip, audio_only, headers, nullptr);
+  std::lock_guard lock(player->driver_mutex_);
+  player->presenter_.start_decoder =
+      real_decoders(player->clip_, audio_only, player->presenter_.clock, player);
+  return player;
+}
+
+std::shared_ptr<MediaPlayer> MediaPlayer::open_with(ResolvedClip::Local clip, bool audio_only,
+                                                    const RequestHeaders& headers,
+                                                    DecoderStarter start_decoder) {
+  std::shared_ptr<MediaPlayer> player(new MediaPlayer(std::move(clip), audio_only));
+  player->presenter_.start_decoder = std::move(start_decoder);
+  player->surface_ = std::make_shared<NativeSurface>(player);
+  if (!headers.empty())
+    player->model_.apply(PlayerCommand{
+        PlayerCommand::Fail{"request headers aren't supported for clips on Linux yet"}});
+  return player;
+}
+
+MediaPlayer::~MediaPlayer() {
+  presenter_.shutdown();
+}
+
+template <class Change>
+void MediaPlayer::change(Change&& change) {
+  {
+    std::lock_guard lock(model_mutex_);
+    change(model_);
+  }
+  driver_sync();
+}
+
+void MediaPlayer::driver_sync() {
+  if (!live_window()) return;
+  if (audio_only_) return step_audio_only();
+  std::unique_lock driver(driver_mutex_, std::try_to_lock);
+  if (!driver.owns_lock()) return;
+  {
+    std::lock_guard lock(model_mutex_);
+    const Clock::time_point now = Clock::now();
+    presenter_.sync(model_, next_vblank_after(now), true);
+    if (presenter_.decoder) {
+      std::lock_guard link(presenter_.decoder->mutex);
+      presenter_.decoder->heartbeat = now;
+    }
+  }
+  driver.unlock();
+  publish_version();
+}
+
+void MediaPlayer::step_audio_only() {
+  {
+    std::lock_guard driver(driver_mutex_);
+    std::lock_guard lock(model_mutex_);
+    presenter_.audio_step(model_, Clock::now());
+  }
+  publish_version();
+}
+
+void MediaPlayer::decoder_notified() {
+  if (audio_only_) return step_audio_only();
+  // Until a painted frame steps players with pictures, their decoder's
+  // reports reach the model here, so the open's outcome is seen.
+  {
+    std::unique_lock driver(driver_mutex_, std::try_to_lock);
+    if (!driver.owns_lock()) return;
+    std::lock_guard lock(model_mutex_);
+    presenter_.sync(model_, next_vblank_after(Clock::now()), false);
+  }
+  publish_version();
+}
+
+void MediaPlayer::command(PlayerCommand command) {
+  change([&](PlayerModel& model) { model.apply(std::move(command)); });
+}
+
+bool MediaPlayer::is_playing() const {
+  std::lock_guard lock(model_mutex_);
+  return model_.playing();
+}
+
+void MediaPlayer::set_looping(bool looping) {
+  change([&](PlayerModel& model) { model.looping = looping; });
+}
+
+void MediaPlayer::set_muted(bool muted) {
+  change([&](PlayerModel& model) { model.muted = muted; });
+}
+
+void MediaPlayer::set_volume(float volume) {
+  if (!std::isfinite(volume)) return;
+  change([&](PlayerModel& model) { model.volume = std::clamp(volume, 0.0f, 1.0f); });
+}
+
+void MediaPlayer::on_change(std::function<void()> wake) {
+  std::function<void()> previous;
+  {
+    std::lock_guard lock(waker_mutex_);
+    previous = std::exchange(waker_, std::move(wake));
+    waker_version_ = 0;
+  }
+}
+
+void MediaPlayer::publish_version() {
+  const std::uint64_t version = model_version();
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(waker_mutex_);
+    if (!waker_ || version == waker_version_) return;
+    waker_version_ = version;
+    wake = waker_;
+  }
+  wake();
+}
+
+PlayerModel MediaPlayer::lock() const {
+  std::lock_guard lock(model_mutex_);
+  return model_;
+}
+
+double MediaPlayer::position() const {
+  {
+    std::unique_lock driver(driver_mutex_, std::try_to_lock);
+    if (driver.owns_lock())
+      if (std::optional<double> live = presenter_.live_position(Clock::now())) return *live;
+  }
+  std::lock_guard lock(model_mutex_);
+  return model_.position;
+}
+
+std::optional<std::string> MediaPlayer::status() const {
+  std::lock_guard lock(model_mutex_);
+  if (const auto* failed = std::get_if<Transport::Failed>(&model_.transport.state))
+    return failed->message;
+  return std::nullopt;
+}
+
+std::optional<bool> MediaPlayer::has_audio() const {
+  std::lock_guard lock(model_mutex_);
+  if (!model_.media) return std::nullopt;
+  return model_.media->has_audio();
+}
+
+std::uint64_t MediaPlayer::model_version() const {
+  std::lock_guard lock(model_mutex_);
+  return model_.version;
+}
+
+std::shared_ptr<PlaybackClock> MediaPlayer::sound_clock() const {
+  std::lock_guard driver(driver_mutex_);
+  return presenter_.clock;
+}
+
+void install_media_player() {
+  set_video_opener([](const ResolvedClip::Local& clip, bool audio_only,
+                      const RequestHeaders& headers) -> std::shared_ptr<VideoPlayer> {
+    return MediaPlayer::open(clip, audio_only, headers);
+  });
+}
+
+}  // namespace tarn

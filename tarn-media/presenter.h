@@ -1,0 +1,74 @@
+#pragma once
+
+// A player's driver state: it keeps the playback state machine, turns
+// model changes and decoder reports into its events (the sync), and
+// carries out its actions: start or seek the decoder, set or clear the
+// sound clock. Guarded by the player's driver lock, which is taken before
+// the model lock.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tarn-media/decoder_control.h"
+#include "tarn-media/playback_clock.h"
+#include "tarn-media/playback_state.h"
+#include "tarn-media/player_model.h"
+
+namespace tarn {
+
+// What a decoder start takes from the model and the driver.
+struct DecoderStart {
+  double at = 0.0;
+  std::uint32_t generation = 0;
+  bool looping = false;
+  bool sound_wanted = false;
+  float volume = 1.0f;
+  MediaInstant requested_at;
+};
+
+using DecoderStarter = std::function<std::shared_ptr<DecoderControl>(const DecoderStart&)>;
+
+struct Presenter {
+  // Media time of the picture now on the surface (for a sound-only player,
+  // where its sound started).
+  std::optional<double> current_picture;
+  // The decoder's opened report.
+  std::optional<MediaInfo> decoder_media;
+  std::optional<MediaInstant> last_step;
+  std::optional<MediaInstant> next_wake;
+  std::optional<MediaInstant> open_instant;
+  PlayerState state;
+  std::shared_ptr<PlaybackClock> clock = std::make_shared<PlaybackClock>();
+  std::shared_ptr<DecoderControl> decoder;
+  std::uint32_t generation = 0;
+  float last_rate = 0.0f;
+  bool model_playing = false;
+  bool audio_only = false;
+  DecoderStarter start_decoder;
+
+  // Brings the state machine up to the model and the decoder's reports;
+  // `kick` lets an idle player open.
+  void sync(PlayerModel& model, MediaInstant present, bool kick);
+  void apply_event(PlayerModel& model, const PlaybackEvent& event);
+  // The live step of a sound-only player, both locks held.
+  void audio_step(PlayerModel& model, MediaInstant now);
+  // Clears the clock and stops the decoder.
+  void shutdown();
+  // The sound clock's position wrapped into the media, for a sound-only
+  // player; none before the media opened or while the clock stands.
+  [[nodiscard]] std::optional<double> live_position(MediaInstant now) const;
+
+ private:
+  void drain_events(PlayerModel& model);
+  void follow_transport(PlayerModel& model, MediaInstant present, double lead);
+  void follow_sound_settings(const PlayerModel& model);
+  void run(PlayerModel& model, const PlaybackAction& action);
+};
+
+// Half the display's refresh period: how far ahead of a present instant
+// pictures and sound are aimed.
+[[nodiscard]] double present_lead();
+
+}  // namespace tarn

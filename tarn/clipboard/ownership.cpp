@@ -1,0 +1,160 @@
+#include "tarn/clipboard/ownership.h"
+
+#include <cstring>
+#include <span>
+
+#include "base/secret.h"
+#include "platform/os/random.h"
+#include "tarn/clipboard/html.h"
+
+namespace tarn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPngLimit = 32 * 1024 * 1024;
+constexpr std::uint64_t kPngPixels = std::uint64_t{1} << 26;
+
+std::uint64_t text_hash(const ClipboardOwnership& record, std::string_view text) {
+  return base::sip_hash_1_3(
+      record.hash_key, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The tracked copy ends: the record is idle again and the window that
+// wrote it hears of it.
+void end_tracked(ClipboardOwnership& record) {
+  if (record.state == OwnershipState::Idle) return;
+  record.state = OwnershipState::Idle;
+  record.deadline.reset();
+  if (std::optional<WakeWords> words = std::exchange(record.notify, std::nullopt))
+    notify_window(*words);
+}
+
+void clear_now(ClipboardOwnership& record, ClipboardBackend& backend) {
+  (void)backend.clear();
+  end_tracked(record);
+}
+
+std::optional<Clock::time_point> deadline_after(Clock::time_point now,
+                                                std::chrono::nanoseconds after) {
+  if (after.count() < 0 || after > Clock::time_point::max() - now) return std::nullopt;
+  return now + std::chrono::duration_cast<Clock::duration>(after);
+}
+
+void write_job(ClipboardOwnership& record, ClipboardBackend& backend, clipboard::job::Write job) {
+  if (base::Result<void> written = backend.write(job.content); !written) {
+    if (job.wake) notify_window(*job.wake);
+    return;
+  }
+  end_tracked(record);
+  if (!job.content.clear_after) return;
+  record.state = OwnershipState::Owned;
+  record.seq = backend.sequence();
+  record.deadline = deadline_after(Clock::now(), *job.content.clear_after);
+  record.notify = std::move(job.wake);
+  record.text_hash = text_hash(record, job.content.text);
+  record.write_id = ++record.write_counter;
+  record.tick_deadline = record.deadline;
+  record.tick_write_id = record.write_id;
+}
+
+void read_job(ClipboardBackend& backend, clipboard::job::Read job) {
+  std::optional<PasteReply> reply = clipboard_read(backend, std::move(job.request));
+  if (!reply) return;
+  if (job.reply.send(std::move(*reply)) && job.wake && *job.wake) (*job.wake)();
+}
+
+}  // namespace
+
+ClipboardOwnership new_clipboard_ownership() {
+  ClipboardOwnership record;
+  std::array<std::byte, 16> key{};
+  os::random_bytes(key);
+  std::memcpy(&record.hash_key.k0, key.data(), 8);
+  std::memcpy(&record.hash_key.k1, key.data() + 8, 8);
+  return record;
+}
+
+std::optional<ClipboardImage> png_image_from_bytes(std::vector<std::uint8_t> bytes) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || bytes.size() > kPngLimit) return std::nullopt;
+  if (std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
+  if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+  };
+  const std::uint32_t width = be32(16);
+  const std::uint32_t height = be32(20);
+  if (width == 0 || height == 0 || std::uint64_t{width} * height > kPngPixels) return std::nullopt;
+  return ClipboardImage{std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), width,
+                        height};
+}
+
+void sanitize_reply_html(PasteContent& content) {
+  if (!content.html) return;
+  std::string clean = clipboard_html::sanitize_pasted_html(*content.html);
+  base::wipe_secret_buffer(*content.html);
+  content.html = std::move(clean);
+}
+
+std::optional<PasteReply> build_paste_reply(PasteRequest request,
+                                            std::optional<PasteContent> read) {
+  if (!read && std::holds_alternative<paste_request::ForEditor>(request)) return std::nullopt;
+  PasteReply reply{read ? std::move(*read) : PasteContent{}, std::move(request)};
+  sanitize_reply_html(reply.content);
+  return reply;
+}
+
+std::optional<PasteReply> clipboard_read(ClipboardBackend& backend, PasteRequest request) {
+  std::optional<PasteContent> read = backend.read(paste_request_mode(request));
+  return build_paste_reply(std::move(request), std::move(read));
+}
+
+bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend) {
+  if (record.state != OwnershipState::Owned || record.seq != backend.sequence()) return false;
+  std::optional<std::string> text = backend.current_text();
+  if (!text) return false;
+  const bool same = text_hash(record, *text) == record.text_hash;
+  base::wipe_secret_buffer(*text);
+  return same;
+}
+
+void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend) {
+  if (record.state == OwnershipState::Idle) return;
+  if (still_ours(record, backend)) {
+    clear_now(record, backend);
+  } else {
+    end_tracked(record);
+  }
+}
+
+void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend, Clock::time_point now) {
+  if (record.tick_deadline && now >= *record.tick_deadline) {
+    record.tick_deadline.reset();
+    if (record.state != OwnershipState::Idle && record.tick_write_id == record.write_id) {
+      clear_if_ours(record, backend);
+      return;
+    }
+  }
+  if (record.state == OwnershipState::Owned && record.seq != backend.sequence())
+    end_tracked(record);
+}
+
+void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
+                   clipboard::ClipboardJob job) {
+  std::visit(
+      [&](auto&& j) {
+        using J = std::decay_t<decltype(j)>;
+        if constexpr (std::is_same_v<J, clipboard::job::Write>) {
+          write_job(record, backend, std::move(j));
+        } else if constexpr (std::is_same_v<J, clipboard::job::ClearIfOurs>) {
+          clear_if_ours(record, backend);
+        } else if constexpr (std::is_same_v<J, clipboard::job::Read>) {
+          read_job(backend, std::move(j));
+        }
+      },
+      std::move(job));
+}
+
+}  // namespace tarn

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/gpu/objects.h"
+#include "platform/gpu/types.h"
+
+namespace tarn {
+
+// The uber shader's bind group 0: the globals, the glyph atlas page, the
+// image page (or layer texture) and the target's projection.
+gpu::BindGroupLayout create_uber_bind_group_layout(const gpu::Device& device);
+
+struct ClassicPipeline {
+  gpu::ShaderModule vertex;
+  gpu::ShaderModule fragment;
+  gpu::RenderPipeline pipeline;
+};
+
+// The plain uber pipeline "uber", compiled from its GLSL texts: instances of
+// 128 bytes stepped per instance, premultiplied blending, a triangle strip
+// of four vertices per instance. No error capture of its own: failures
+// reach the device's uncaptured-error report.
+ClassicPipeline create_classic_pipeline(const gpu::Device& device,
+                                        const gpu::PipelineLayout& layout,
+                                        gpu::TextureFormat format, std::string_view vertex_entry);
+
+}  // namespace tarn

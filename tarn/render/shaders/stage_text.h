@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/gpu/types.h"
+
+// The shader texts the build embeds: each stage's whole GLSL text, the
+// SPIR-V the build compiled from it, and the BLAKE3 digest of the text
+// (CRLF pairs read as LF) that SPIR-V was built from.
+namespace tarn::shaders {
+
+enum class ShaderVariant : std::uint8_t { ClassicVertex, ClassicFragment };
+
+struct StageText {
+  std::string_view label;
+  // The entry name the stage text stands for ("vs", "fs").
+  std::string_view entry_point;
+  gpu::ShaderStage stage = gpu::ShaderStage::Vertex;
+  std::string_view text;
+  std::span<const std::uint32_t> spirv;
+  std::string_view digest;
+};
+
+const StageText& stage_text(ShaderVariant variant);
+
+}  // namespace tarn::shaders

@@ -1,0 +1,233 @@
+#include "tarn/runtime/a11y/a11y_update.h"
+
+#include "tarn-text/icon/attrs.h"
+#include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_texts.h"
+#include "tarn/runtime/a11y/a11y_tree_pass.h"
+#include "tarn/runtime/a11y/stamp_hash.h"
+#include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr auto kAnnouncementHold = std::chrono::milliseconds(1500);
+
+atspi::Node window_node(const A11yInputs& in, std::string_view stored_title) {
+  atspi::Node n;
+  n.role = A11yRole::Window;
+  n.transform = atspi::Affine::scale(in.metrics.scale_factor);
+  n.bounds = atspi::Rect{0, 0, snap_to_32nd(in.metrics.logical_width),
+                         snap_to_32nd(in.metrics.logical_height)};
+  const std::string_view title = in.title.empty() ? stored_title : in.title;
+  if (!title.empty()) n.label = std::string(title);
+  return n;
+}
+
+// The node that carries announcements; two equal texts in a row differ
+// by a trailing zero-width space, so that both are read.
+atspi::Node status_node(const A11yInputs& in, bool hold) {
+  atspi::Node n;
+  n.role = A11yRole::Status;
+  n.bounds = atspi::Rect{0, 0, 1, 1};
+  n.live = atspi::Live::Polite;
+  const std::string& text = in.window.announcement;
+  if (is_blank(text)) return n;
+  if (in.window.politeness == Politeness::Assertive) n.live = atspi::Live::Assertive;
+  if (!hold) {
+    n.label = text;
+    if (in.window.announcement_count % 2 == 0) *n.label += "\u200B";
+  }
+  return n;
+}
+
+std::optional<std::uint32_t> focused_by_path(const A11yInputs& in) {
+  if (!in.focus.focused_key) return std::nullopt;
+  const auto& nodes = in.tree.nodes;
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].path.view() == *in.focus.focused_key) return i;
+  }
+  return std::nullopt;
+}
+
+bool moved(const atspi::Node& a, const atspi::Node& b) {
+  return a.bounds != b.bounds || a.transform != b.transform;
+}
+
+}  // namespace
+
+bool ChangeFingerprint::same_structure(const ChangeFingerprint& o) const {
+  ChangeFingerprint a = *this;
+  a.scroll_offsets = o.scroll_offsets;
+  a.fields = o.fields;
+  return a == o;
+}
+
+void A11yState::activate(std::optional<A11yState>& slot, std::string title) {
+  if (!slot) slot.emplace();
+  slot->full_pending = true;
+  slot->fingerprint.valid = false;
+  slot->title = std::move(title);
+}
+
+ChangeFingerprint change_fingerprint(const A11yInputs& in) {
+  ChangeFingerprint f;
+  f.valid = true;
+  f.commits = in.commit_generation;
+  f.scroll_offsets = in.scroll.offsets_hash();
+  StampHash fields;
+  for (const RetainedNode& n : in.tree.nodes) {
+    if (n.semantics && (*n.semantics)->edit_field) {
+      const EditBuffer& b = (*n.semantics)->edit_field->display_buffer;
+      fields.add(n.node_id).add(b.text.view()).add(b.anchor).add(b.head);
+    }
+  }
+  f.fields = fields.value();
+  f.focus = StampHash().add(in.focus.focused_key).add(in.focus.focused_link).value();
+  f.title = StampHash().add(in.title).value();
+  f.width = in.metrics.logical_width;
+  f.height = in.metrics.logical_height;
+  f.scale = in.metrics.scale_factor;
+  f.announcements = in.window.announcement_count;
+  return f;
+}
+
+std::vector<BuiltNode> a11y_assemble_nodes(const A11yInputs& in, const A11yPlan& plan,
+                                           const std::vector<bool>& rebuild,
+                                           std::string_view stored_title, bool hold) {
+  std::vector<std::vector<std::uint64_t>> children(plan.items.size());
+  for (const A11yEdge& edge : plan.edges) {
+    if (rebuild[edge.parent_item]) children[edge.parent_item].push_back(edge.child);
+  }
+  std::vector<BuiltNode> built;
+  built.reserve(plan.items.size() + 2);
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    if (!rebuild[i]) continue;
+    const A11yItem& item = plan.items[i];
+    if (item.kind == A11yItemKind::Window) {
+      atspi::Node window = window_node(in, stored_title);
+      window.children = std::move(children[i]);
+      window.children.push_back(kStatusNodeId);
+      built.push_back({status_node(in, hold), kStatusNodeId, item.stamp});
+      built.push_back({std::move(window), kWindowNodeId, item.stamp});
+      continue;
+    }
+    atspi::Node node = build_a11y_node(in, item.element, item.role, item.placement);
+    if (item.set_size) node.size_of_set = *item.set_size;
+    node.children = std::move(children[i]);
+    built.push_back({std::move(node), item.node_id, item.stamp});
+  }
+  return built;
+}
+
+std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& in,
+                                           std::chrono::steady_clock::time_point now) {
+  if (in.tree.nodes.empty()) return std::nullopt;
+  const ChangeFingerprint fingerprint = change_fingerprint(in);
+  if (!state.full_pending && !state.announcement_hold && state.fingerprint.valid &&
+      fingerprint == state.fingerprint) {
+    return std::nullopt;
+  }
+  if (!state.full_pending && state.fingerprint.valid &&
+      fingerprint.same_structure(state.fingerprint)) {
+    return a11y_refresh(state, in, fingerprint);
+  }
+
+  A11yPlan plan = a11y_tree_pass(in);
+  const bool hold = state.full_pending && in.window.announcement_at &&
+                    now - *in.window.announcement_at < kAnnouncementHold;
+
+  std::vector<A11yNodeStamp> stamps;
+  stamps.reserve(plan.items.size());
+  A11yPreviousNodes previous;
+  for (const A11yItem& item : plan.items) {
+    stamps.push_back({item.node_id, item.stamp});
+    if (auto it = state.cache.find(item.node_id); it != state.cache.end()) {
+      previous.emplace(item.node_id, it->second.stamp);
+    }
+  }
+  const std::vector<bool> rebuild =
+      a11y_changed_flags(stamps, previous, state.full_pending, state.announcement_hold);
+  std::vector<BuiltNode> built = a11y_assemble_nodes(in, plan, rebuild, state.title, hold);
+
+  const bool first = state.full_pending;
+  state.fingerprint = fingerprint;
+  state.full_pending = false;
+  state.announcement_hold = hold;
+  const std::uint32_t generation = ++state.generation;
+
+  for (const A11yItem& item : plan.items) {
+    if (auto it = state.cache.find(item.node_id); it != state.cache.end()) {
+      it->second.generation = generation;
+    }
+  }
+  bool structure = false;
+  bool location = false;
+  A11yUpdate update;
+  update.nodes.reserve(built.size());
+  for (BuiltNode& b : built) {
+    auto it = state.cache.find(b.id);
+    if (it == state.cache.end()) {
+      structure = true;
+      state.cache.emplace(b.id, NodeCacheEntry{b.node, b.stamp, generation});
+    } else {
+      structure = structure || it->second.node.children != b.node.children;
+      location = location || moved(it->second.node, b.node);
+      it->second = {b.node, b.stamp, generation};
+    }
+    update.nodes.emplace_back(b.id, std::move(b.node));
+  }
+  // The status node rides with the window item.
+  if (auto it = state.cache.find(kStatusNodeId); it != state.cache.end()) {
+    it->second.generation = generation;
+  }
+  const std::size_t before = state.cache.size();
+  std::erase_if(state.cache,
+                [&](const auto& entry) { return entry.second.generation != generation; });
+  structure = structure || state.cache.size() != before;
+  state.structure_changed = structure;
+  state.location_changed = location;
+  state.refresh = std::move(plan.refresh);
+
+  if (first) update.tree = atspi::TreeInfo{kWindowNodeId, "Tarn", "0.0.1"};
+  update.focus = plan.focus;
+  return update;
+}
+
+A11yUpdate a11y_refresh(A11yState& state, const A11yInputs& in,
+                        const ChangeFingerprint& fingerprint) {
+  A11yUpdate update;
+  bool location = false;
+  for (const A11yRefreshEntry& entry : state.refresh) {
+    if (entry.element >= in.tree.nodes.size()) continue;
+    auto role = a11y_role_of(in, entry.element);
+    if (!role) continue;
+    atspi::Node node = build_a11y_node(in, entry.element, *role, entry.placement);
+    const std::uint64_t id = element_node_id(in.tree.nodes[entry.element].node_id);
+    auto it = state.cache.find(id);
+    if (it == state.cache.end()) continue;
+    node.children = it->second.node.children;
+    if (it->second.node.size_of_set) node.size_of_set = it->second.node.size_of_set;
+    if (node != it->second.node) {
+      it->second.node = node;
+      update.nodes.emplace_back(id, std::move(node));
+      location = true;
+    }
+    ++it->second.stamp;
+  }
+  state.fingerprint = fingerprint;
+  state.structure_changed = false;
+  state.location_changed = location;
+  update.focus = kWindowNodeId;
+  if (auto focused = focused_by_path(in)) {
+    const std::uint64_t candidate = element_node_id(in.tree.nodes[*focused].node_id);
+    if (state.cache.contains(candidate)) update.focus = candidate;
+  }
+  return update;
+}
+
+}  // namespace tarn

@@ -1,0 +1,120 @@
+#include "tarn/clipboard/memory_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "tarn/runtime/frame/memory_requests.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/tests/runtime_fixture.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+ClipboardContent text(std::string t, std::optional<std::chrono::nanoseconds> clear_after = {}) {
+  ClipboardContent c;
+  c.text = std::move(t);
+  c.clear_after = clear_after;
+  return c;
+}
+
+// Another program replaces the contents.
+void replaced_elsewhere(MemoryClipboard& memory, std::string t) {
+  const std::lock_guard hold(memory.lock);
+  memory.contents = PasteContent{};
+  memory.contents.text = std::move(t);
+  ++memory.seq;
+}
+
+TEST(MemoryClipboard, ASensitiveCopyIsClearedOnlyWhileStillOurs) {
+  struct Case {
+    const char* name;
+    bool replaced;
+    bool second_copy;
+    std::string left;
+  };
+  for (const Case& c : {Case{"expires_while_ours", false, false, ""},
+                        Case{"replaced_by_another_program", true, false, "theirs"},
+                        Case{"a_second_copy_is_cleared_instead", false, true, ""}}) {
+    MemoryClipboard memory;
+    memory_clipboard_job(memory, clipboard::job::Write{text("first", 1s), std::nullopt});
+    if (c.replaced) replaced_elsewhere(memory, "theirs");
+    if (c.second_copy)
+      memory_clipboard_job(memory, clipboard::job::Write{text("second", 1s), std::nullopt});
+    memory_ownership_tick(memory, Clock::now() + 1h);
+    EXPECT_EQ(memory.contents.text, c.left) << c.name;
+    EXPECT_EQ(memory.record.state, OwnershipState::Idle) << c.name;
+  }
+}
+
+TEST(MemoryClipboard, AClearRequestClearsOnlyOurSensitiveCopy) {
+  MemoryClipboard memory;
+  memory_clipboard_job(memory, clipboard::job::Write{text("plain"), std::nullopt});
+  memory_clipboard_job(memory, clipboard::job::ClearIfOurs{});
+  EXPECT_EQ(memory.contents.text, "plain") << "an untimed copy is not tracked";
+  memory_clipboard_job(memory, clipboard::job::Write{text("secret", 60s), std::nullopt});
+  EXPECT_TRUE(memory_still_ours(memory));
+  memory_clipboard_job(memory, clipboard::job::ClearIfOurs{});
+  EXPECT_TRUE(memory.contents.empty());
+  EXPECT_FALSE(memory_still_ours(memory));
+}
+
+TEST(MemoryClipboard, AFailureMessageFailsEveryWriteAndWakesTheWriter) {
+  MemoryClipboard memory;
+  memory_clipboard_job(memory, clipboard::job::Write{text("kept"), std::nullopt});
+  memory.failure = "no clipboard here";
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  int wakes = 0;
+  const WakeWords words{flag, std::make_shared<const std::function<void()>>([&] { ++wakes; })};
+  memory_clipboard_job(memory, clipboard::job::Write{text("lost"), words});
+  EXPECT_EQ(memory.contents.text, "kept");
+  EXPECT_TRUE(flag->load());
+  EXPECT_EQ(wakes, 1);
+}
+
+TEST(MemoryClipboard, ReadsByModeAndRequest) {
+  MemoryClipboard memory;
+  EXPECT_FALSE(memory_read(memory, paste_request::ForEditor{"f", PasteMode::Rich}))
+      << "an editor's paste on an empty clipboard gets no reply";
+  const std::optional<PasteReply> empty = memory_read(memory, paste_request::ById{1});
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->content.empty());
+  ClipboardContent rich = text("a");
+  rich.html = "<b onclick=x>a</b>";
+  rich.files = {"/tmp/a.mp4"};
+  memory_clipboard_job(memory, clipboard::job::Write{std::move(rich), std::nullopt});
+  const std::optional<PasteReply> plain =
+      memory_read(memory, paste_request::ForEditor{"f", PasteMode::Plain});
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->content.html);
+  const std::optional<PasteReply> html =
+      memory_read(memory, paste_request::ForEditor{"f", PasteMode::Rich});
+  ASSERT_TRUE(html);
+  EXPECT_EQ(html->content.html, "<b>a</b>") << "pasted HTML is sanitised";
+  EXPECT_TRUE(html->content.files.empty());
+  const std::optional<PasteReply> media = memory_read(memory, paste_request::ById{2});
+  EXPECT_EQ(media->content.files.size(), 1u);
+}
+
+// A handler that writes and then reads sees its own write in the reply,
+// within the same service.
+TEST(MemoryRequests, AWriteThenAReadInOneServiceReadsTheWrite) {
+  auto rt = test::make_runtime();
+  rt->memory_clipboard = std::make_shared<MemoryClipboard>();
+  rt->clipboard.pending_write = text("mine");
+  rt->clipboard.read_queue = {5};
+  service_memory_requests(*rt);
+  ASSERT_EQ(rt->input.input_queue.size(), 1u);
+  const auto* read = std::get_if<input::ClipboardRead>(&rt->input.input_queue[0].event);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->id, 5u);
+  EXPECT_EQ(read->content.text, "mine");
+  EXPECT_FALSE(rt->clipboard.pending_write);
+}
+
+}  // namespace
+}  // namespace tarn
