@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 
 #include <chrono>
 #include <cmath>
@@ -29,6 +30,8 @@
 #include "testing/temp_folder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
+
+extern char** environ;
 
 namespace morvex::app_testing {
 namespace {
