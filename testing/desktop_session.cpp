@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "morvex_paths.h"
+#include "platform/os/local_socket.h"
 #include "tarn-image/png/png.h"
 #include "testing/command_run.h"
 #include "testing/private_bus.h"
@@ -152,27 +153,30 @@ base::Result<std::unique_ptr<DesktopSession>> DesktopSession::start(Options opti
                              .arguments = {}});
   if (!server) return base::err(server.error());
   session->x_ = std::move(*server);
-  session->x_->serve_settings(
-      {{"Net/DoubleClickTime", static_cast<std::int32_t>(options.double_click_time.count())}});
+  std::vector<Xvfb::Setting> settings{
+      {"Net/DoubleClickTime", static_cast<std::int32_t>(options.double_click_time.count())}};
+  settings.insert(settings.end(), options.settings.begin(), options.settings.end());
+  session->x_->serve_settings(settings);
 
   const std::filesystem::path home = root / "home";
-  session->environment_ = {
-      {"DISPLAY", session->x_->display()},
-      {"HOME", home.string()},
-      {"XDG_CONFIG_HOME", (home / ".config").string()},
-      {"XDG_DATA_HOME", (home / ".local/share").string()},
-      {"XDG_STATE_HOME", (home / ".local/state").string()},
-      {"XDG_CACHE_HOME", (home / ".cache").string()},
-      {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-      {"RECORD_DAEMON_HOME", (root / "recorder").string()},
-      // GTK programs of the session talk to no accessibility bus, which
-      // this session does not run.
-      {"NO_AT_BRIDGE", "1"},
-      {"GDK_BACKEND", "x11"},
-      {"WAYLAND_DISPLAY", std::nullopt},
-      {"XDG_CURRENT_DESKTOP", std::nullopt},
-      {"XDG_SESSION_TYPE", "x11"},
-  };
+  session->environment_ = {{"DISPLAY", session->x_->display()}};
+  if (options.own_folders)
+    session->environment_.insert(session->environment_.end(),
+                                 {{"HOME", home.string()},
+                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
+                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
+                                  {"XDG_STATE_HOME", (home / ".local/state").string()},
+                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
+                                  {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                                  {"RECORD_DAEMON_HOME", (root / "recorder").string()}});
+  session->environment_.insert(session->environment_.end(),
+                               {// GTK programs of the session talk to no accessibility bus, which
+                                // this session does not run.
+                                {"NO_AT_BRIDGE", "1"},
+                                {"GDK_BACKEND", "x11"},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"XDG_CURRENT_DESKTOP", std::nullopt},
+                                {"XDG_SESSION_TYPE", "x11"}});
   for (const auto& [name, value] : session->environment_)
     session->exported_.push_back(std::make_unique<ScopedEnv>(name, value));
 
@@ -294,7 +298,7 @@ base::Result<void> DesktopSession::start_recorder(const std::filesystem::path& p
                           (recorder_home() / "data" / "logs" / "daemon.log").string(),
                           "--requests-file", requests.string()},
                          "recorder"));
-  const std::filesystem::path socket = folder() / "runtime" / "record-daemon-scratch";
+  const std::filesystem::path socket = os::local_socket_path("record-daemon-scratch");
   if (!wait_until([&] { return std::filesystem::exists(socket) || recorder_.exited(); },
                   kServiceLimit) ||
       !recorder_.running()) {
@@ -306,7 +310,7 @@ base::Result<void> DesktopSession::start_recorder(const std::filesystem::path& p
 void DesktopSession::stop_recorder() {
   recorder_.stop();
   std::error_code ignored;
-  std::filesystem::remove(folder() / "runtime" / "record-daemon-scratch", ignored);
+  std::filesystem::remove(os::local_socket_path("record-daemon-scratch"), ignored);
 }
 
 std::vector<std::string> DesktopSession::recorder_requests() const {

@@ -63,8 +63,13 @@ class DesktopSession {
     // frame) and framing every other.
     bool window_manager = true;
     std::vector<SessionService> services;
+    // HOME, the XDG folders and RECORD_DAEMON_HOME in the session's
+    // folder; without, programs keep the test's own.
+    bool own_folders = true;
     // Served as XSETTINGS Net/DoubleClickTime.
     std::chrono::milliseconds double_click_time{400};
+    // More XSETTINGS, e.g. Net/ThemeName "Adwaita-dark" for a dark desktop.
+    std::vector<Xvfb::Setting> settings{};
   };
 
   // Fails when a part of the session does not come up in time; what its

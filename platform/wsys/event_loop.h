@@ -88,6 +88,9 @@ class EventLoop {
   // Hands the primary button's press to the window manager, which moves
   // the window with the pointer until the button is released.
   virtual void drag_move(WindowId id) = 0;
+  // Calls off a move handed over by `drag_move` that the window manager
+  // may not have taken up before the button came up.
+  virtual void cancel_drag_move(WindowId id) = 0;
   // Hands the window to the window manager, which moves or resizes it with
   // the arrow keys until Enter or Escape.
   virtual void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) = 0;

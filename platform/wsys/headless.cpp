@@ -136,6 +136,10 @@ void HeadlessLoop::drag_move(WindowId id) {
   if (HeadlessWindow* window = live(id)) ++window->drag_moves;
 }
 
+void HeadlessLoop::cancel_drag_move(WindowId id) {
+  if (HeadlessWindow* window = live(id)) ++window->cancelled_moves;
+}
+
 void HeadlessLoop::keyboard_move_resize(WindowId id, KeyboardMoveResize kind) {
   if (HeadlessWindow* window = live(id)) window->keyboard_grabs.push_back(kind);
 }

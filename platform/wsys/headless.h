@@ -38,8 +38,9 @@ struct HeadlessWindow {
   std::uint32_t minimize_requests = 0;
   bool maximized = false;
   bool fullscreen = false;
-  // Moves handed to the window manager.
+  // Moves handed to the window manager, and those called off.
   std::uint32_t drag_moves = 0;
+  std::uint32_t cancelled_moves = 0;
   // Keyboard moves and resizes handed to the window manager, in order.
   std::vector<KeyboardMoveResize> keyboard_grabs;
   std::optional<double> resize_border;
@@ -141,6 +142,7 @@ class HeadlessLoop final : public EventLoop {
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
+  void cancel_drag_move(WindowId id) override;
   void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) override;
   void set_resize_border(WindowId id, double width) override;
   bool show_window_menu(WindowId id, PhysicalPosition at) override;

@@ -204,12 +204,13 @@ MouseButton mouse_button(std::uint8_t button) {
   }
 }
 
-// _NET_WM_MOVERESIZE's directions: a move with the pointer, and a resize
-// and a move with the keyboard; the button that holds a pointer move (none
-// for the keyboard's); a normal application asks.
+// _NET_WM_MOVERESIZE's directions: a move with the pointer, a resize and a
+// move with the keyboard, and calling a move off; the button that holds a
+// pointer move (none for the keyboard's); a normal application asks.
 constexpr long kMoveDirection = 8;
 constexpr long kKeyboardSizeDirection = 9;
 constexpr long kKeyboardMoveDirection = 10;
+constexpr long kCancelDirection = 11;
 constexpr long kPrimaryButton = 1;
 constexpr long kNoButton = 0;
 constexpr long kApplicationSource = 1;
@@ -381,6 +382,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   void set_fullscreen(WindowId id, bool fullscreen) override;
   [[nodiscard]] bool is_fullscreen(WindowId id) override;
   void drag_move(WindowId id) override;
+  void cancel_drag_move(WindowId id) override;
   void keyboard_move_resize(WindowId id, KeyboardMoveResize kind) override;
   void set_resize_border(WindowId id, double width) override;
   bool show_window_menu(WindowId id, PhysicalPosition at) override;
@@ -460,6 +462,9 @@ class SdlLoop final : public EventLoop, private XEventReader {
   std::unordered_set<std::uint32_t> exposed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
+  // Whether the focused element takes an input method's text; typed text
+  // comes with every key press either way.
+  bool ime_allowed_ = false;
   ::Window root_ = 0;
   Atom resource_manager_ = 0;
   // SDL's own connection, on which the root and the settings manager are
@@ -796,6 +801,11 @@ void SdlLoop::drag_move(WindowId id) {
     send_move_request(x->display, x->window, kMoveDirection, kPrimaryButton);
 }
 
+void SdlLoop::cancel_drag_move(WindowId id) {
+  if (const std::optional<XWindow> x = x_window(find(id)))
+    send_move_request(x->display, x->window, kCancelDirection, kPrimaryButton);
+}
+
 void SdlLoop::keyboard_move_resize(WindowId id, KeyboardMoveResize kind) {
   const long direction =
       kind == KeyboardMoveResize::Move ? kKeyboardMoveDirection : kKeyboardSizeDirection;
@@ -820,7 +830,12 @@ void SdlLoop::set_resize_border(WindowId id, double width) {
 
 void SdlLoop::set_ime_allowed(WindowId id, bool allowed) {
   if (find(id) == nullptr) return;
-  allowed ? SDL_StartTextInput() : SDL_StopTextInput();
+  // SDL attaches no text to key presses while its text input is stopped,
+  // and a capital typed with Shift is known only by its text: text input
+  // stays on, and only the input method's own events depend on the
+  // allowance.
+  ime_allowed_ = allowed;
+  SDL_StartTextInput();
 }
 
 void SdlLoop::set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) {
@@ -979,10 +994,12 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
     case SDL_KEYUP:
       dispatch_key(handler, e.key);
       break;
+    // Text that came with no key press is the input method's.
     case SDL_TEXTINPUT:
-      send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
+      if (ime_allowed_) send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
       break;
     case SDL_TEXTEDITING: {
+      if (!ime_allowed_) break;
       std::string text = e.edit.text;
       ImePreedit preedit;
       if (!text.empty()) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,7 @@
 
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
-#include "src/tests/running_morvex.h"
+#include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
 #include "tarn-media/media_player.h"
 #include "tarn-media/testing/scripted_player.h"
@@ -30,69 +31,12 @@
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
+extern char** environ;
+
 namespace morvex::app_testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The real program in its window on a private X server, and the same
-// arguments in process, where a test repeats the window's input.
-class MorvexUnderXTest {
- public:
-  // `before` runs once the world exists and before the program starts.
-  void start(std::vector<std::string> args, std::optional<std::string> resources = std::nullopt,
-             const std::function<void(PrivateWorld&)>& before = {}) {
-    ::testing::use_private_font_folder();
-    if (before) before(world);
-    // Room for a 1800 × 1200 window placed for 1200 × 800: a grab needs
-    // the whole window on the screen.
-    auto made = ::testing::Xvfb::start(
-        {.width = 2600, .height = 1800, .resources = std::move(resources), .arguments = {}});
-    ASSERT_TRUE(made) << made.error();
-    server = std::move(*made);
-    morvex = std::make_unique<RunningMorvex>(*server, ready.path(), args, world.dir / "stderr.txt");
-    ASSERT_GT(morvex->pid(), 0);
-    ASSERT_FALSE(wait_ready(ready.path(), 30s).empty()) << "no readiness file";
-    auto found = server->find_window("Morvex");
-    ASSERT_TRUE(found) << found.error();
-    window = *found;
-    driver = std::make_unique<AppDriver>(std::move(args));
-    leave_caption_room(*driver);
-  }
-
-  // XTest's click at the centre of the element keyed `key` where the
-  // in-process frame drew it; the driver takes the same click.
-  void click(std::string_view key) {
-    driver->show();
-    const std::optional<tarn::Point> at = driver->centre_of(key);
-    ASSERT_TRUE(at) << "no element " << key;
-    server->move_pointer_in(window, static_cast<std::int32_t>(std::lround(at->x)),
-                            static_cast<std::int32_t>(std::lround(at->y)));
-    server->click(1);
-    ASSERT_TRUE(driver->press(key));
-  }
-
-  // How the window differs from the driver's picture once it settles.
-  std::string shows_the_driver() {
-    return wait_for_picture(*server, window, window_picture(*driver));
-  }
-
-  // What the program printed on its standard error stream so far.
-  std::string printed() const {
-    std::ifstream in(world.dir / "stderr.txt");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  PrivateWorld world;
-  // No tray host answers on this bus.
-  testing::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS",
-                         "unix:path=" + (world.dir / "no-bus").string()};
-  testing::TempFolder ready;
-  std::unique_ptr<::testing::Xvfb> server;
-  std::unique_ptr<RunningMorvex> morvex;
-  std::uint64_t window = 0;
-  std::unique_ptr<AppDriver> driver;
-};
 
 // One user action in the window, then the picture it must come to.
 struct Action {
@@ -420,7 +364,7 @@ TEST(MorvexSettingsWindow, SaveSendsTheFormToTheRecorder) {
 }
 
 // Keys typed on the window into the file name field edit the form: Ctrl+A
-// and "abc" replace the pattern, and Save sends it.
+// and "Ab_C{x}!" replace the pattern, and Save sends it as typed.
 TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
   LiveSettings live;
   ASSERT_NE(live.app.driver, nullptr);
@@ -444,13 +388,13 @@ TEST(MorvexSettingsWindow, TypedKeysEditTheNamingPattern) {
   live.app.server->key("Control_L", true);
   live.app.server->tap_key("a");
   live.app.server->key("Control_L", false);
-  for (const char* letter : {"a", "b", "c"})
-    live.app.server->tap_key(letter);
+  // Capitals and shifted signs need Shift held, as a keyboard types them.
+  ASSERT_TRUE(live.app.server->type_text("Ab_C{x}!"));
   live.save();
   const std::vector<::testing::FakeRequest> sent = live.saves();
   ASSERT_EQ(sent.size(), 1u) << live.commands() << live.app.printed();
   Settings want = Settings::defaults();
-  want.output.naming_pattern = "abc";
+  want.output.naming_pattern = "Ab_C{x}!";
   EXPECT_EQ(sent[0].message.at("payload"), want.to_value().value()) << live.app.printed();
   live.app.server->send_close(live.app.window);
   EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);

@@ -65,26 +65,41 @@ TEST(CustomFrame, TheWindowHasNoSystemFrameAndDrawsItsCaptionButtons) {
   ASSERT_TRUE(w.host->window_id());
   EXPECT_FALSE(w.window().attributes.decorations);
   EXPECT_EQ(w.window().resize_border, 8.0);
-  EXPECT_EQ(w.caption_keys(), (std::vector<std::string>{
-                                  "tarn-caption-minimize", "tarn-caption-maximize",
-                                  "tarn-caption-close"}));
+  EXPECT_EQ(w.caption_keys(),
+            (std::vector<std::string>{"tarn-caption-minimize", "tarn-caption-maximize",
+                                      "tarn-caption-close"}));
   EXPECT_FLOAT_EQ(w.runtime().window.caption_insets.trailing, 138.0f);
   EXPECT_FLOAT_EQ(w.runtime().window.caption_insets.height, 32.0f);
 }
 
-// A press on the caption strip where nothing takes the pointer hands the
-// move to the window manager; a second one in reach maximises instead.
-TEST(CustomFrame, ACaptionPressMovesTheWindowAndADoublePressMaximises) {
+// A click on the caption strip where nothing takes the pointer moves
+// nothing, and a second one in reach maximises. A press dragged past the
+// threshold hands the move to the window manager, and its release, when
+// it still comes to the window, calls the move off.
+TEST(CustomFrame, ACaptionDragMovesTheWindowAndADoublePressMaximises) {
   FramedWindow w;
   w.click(40, 10);
-  EXPECT_EQ(w.window().drag_moves, 1u);
+  EXPECT_EQ(w.window().drag_moves, 0u);
   EXPECT_FALSE(w.window().maximized);
   w.click(41, 11);
-  EXPECT_EQ(w.window().drag_moves, 1u);
+  EXPECT_EQ(w.window().drag_moves, 0u);
   EXPECT_TRUE(w.window().maximized);
   // Below the strip the press is the view's.
   w.click(40, 60);
+  EXPECT_EQ(w.window().drag_moves, 0u);
+}
+
+TEST(CustomFrame, ACaptionPressDraggedPastTheThresholdMovesTheWindow) {
+  FramedWindow w;
+  w.send(we::CursorMoved{40, 10});
+  w.send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+  w.send(we::CursorMoved{42, 12});
+  EXPECT_EQ(w.window().drag_moves, 0u) << "within the threshold";
+  w.send(we::CursorMoved{60, 14});
   EXPECT_EQ(w.window().drag_moves, 1u);
+  w.send(we::MouseInput{wsys::MouseButton::Left, 0, false});
+  EXPECT_EQ(w.window().cancelled_moves, 1u);
+  EXPECT_FALSE(w.window().maximized);
 }
 
 struct ButtonCase {

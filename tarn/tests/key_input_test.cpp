@@ -23,8 +23,7 @@ TEST(KeyInput, EachReportedPressBecomesTheKeyTheApplicationReads) {
     std::optional<KeyEvent> want;
   } cases[] = {
       {press(Kind::Named, "Escape"), 0, KeyEvent{Key::named(Key::Kind::Escape)}},
-      {press(Kind::Named, "ArrowLeft"), wsys::kShift,
-       KeyEvent{Key::named(Key::Kind::Left), true}},
+      {press(Kind::Named, "ArrowLeft"), wsys::kShift, KeyEvent{Key::named(Key::Kind::Left), true}},
       {press(Kind::Character, "f"), wsys::kControl | wsys::kLogo,
        KeyEvent{Key::text_key("f"), false, true, false, true}},
       {press(Kind::Named, "F11"), wsys::kAlt, KeyEvent{Key::function_key(11), false, false, true}},
@@ -52,6 +51,40 @@ TEST(KeyInput, EachReportedPressBecomesTheKeyTheApplicationReads) {
   control_up.pressed = false;
   ASSERT_TRUE(key_event_from(control_up, 0));
   EXPECT_EQ(key_event_from(control_up, 0)->key, Key::modifier_key(Modifier::ControlLeft, false));
+}
+
+// A press goes in with the text the keymap typed, modifiers applied; a
+// chord that typed nothing, or a control code, keeps its unshifted key.
+TEST(KeyInput, APressCarriesTheTextTheKeymapTyped) {
+  using Kind = LogicalKey::Kind;
+  const auto typed = [](Kind kind, std::string logical, std::optional<std::string> text) {
+    wsys::KeyEvent event = press(kind, std::move(logical));
+    event.pressed = true;
+    event.text = std::move(text);
+    return event;
+  };
+  const struct {
+    wsys::KeyEvent event;
+    Key want;
+  } cases[] = {
+      {typed(Kind::Character, "a", "A"), Key::text_key("A")},
+      {typed(Kind::Character, "[", "{"), Key::text_key("{")},
+      {typed(Kind::Character, "1", "!"), Key::text_key("!")},
+      {typed(Kind::Character, "e", "\xe2\x82\xac"), Key::text_key("\xe2\x82\xac")},
+      {typed(Kind::Unidentified, "", "\xc3\xa9"), Key::text_key("\xc3\xa9")},
+      {typed(Kind::Character, "z", std::nullopt), Key::text_key("z")},
+      {typed(Kind::Character, "z", "\x1a"), Key::text_key("z")},
+      {typed(Kind::Named, "Enter", "\r"), Key::named(Key::Kind::Enter)},
+  };
+  for (const auto& c : cases) {
+    const std::optional<KeyEvent> got = key_event_from(c.event, wsys::kShift);
+    ASSERT_TRUE(got) << c.event.logical.value;
+    EXPECT_EQ(got->key, c.want) << c.event.logical.value;
+    EXPECT_TRUE(got->shift);
+  }
+  wsys::KeyEvent release = typed(Kind::Character, "a", "A");
+  release.pressed = false;
+  EXPECT_EQ(key_event_from(release, wsys::kShift)->key, Key::text_key("a"));
 }
 
 }  // namespace

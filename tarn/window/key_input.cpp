@@ -53,9 +53,21 @@ std::optional<Key> named_key(std::string_view name, bool right, bool pressed) {
   for (const auto& [text, kind] : kNamedKeys) {
     if (text == name) return Key::named(kind);
   }
-  if (const auto modifier = modifier_named(name, right)) return Key::modifier_key(*modifier, pressed);
+  if (const auto modifier = modifier_named(name, right))
+    return Key::modifier_key(*modifier, pressed);
   if (const auto number = function_number(name)) return Key::function_key(*number);
   return std::nullopt;
+}
+
+// Text a press typed: printable, as the window system sends with a
+// character key (with Control held it sends none, or a control code).
+bool typed_text(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -64,14 +76,21 @@ std::optional<KeyEvent> key_event_from(const wsys::KeyEvent& event, std::uint32_
   std::optional<Key> key;
   switch (event.logical.kind) {
     case wsys::LogicalKey::Kind::Named:
-      key = named_key(event.logical.value, event.location == wsys::KeyLocation::Right,
-                      event.pressed);
+      key =
+          named_key(event.logical.value, event.location == wsys::KeyLocation::Right, event.pressed);
       break;
     case wsys::LogicalKey::Kind::Character:
       key = Key::text_key(event.logical.value);
       break;
     case wsys::LogicalKey::Kind::Unidentified:
       break;
+  }
+  // A press that typed text goes in as the keymap typed it, Shift and
+  // AltGr applied ("A" for Shift+a, "{" for Shift+[): the logical key is
+  // the unshifted one. A release keeps the key it releases.
+  if (event.pressed && event.logical.kind != wsys::LogicalKey::Kind::Named && event.text &&
+      typed_text(*event.text)) {
+    key = Key::text_key(*event.text);
   }
   if (!key) return std::nullopt;
   return KeyEvent{std::move(*key),

@@ -23,7 +23,10 @@ void Runtime::build_context(BuildContext& out, AppView& view) const {
   if (window.popup_menu.view) out.popup_menu = &window.popup_menu;
   if (window.caption_state.direction == 0) {
     out.caption = window.caption_state;
-    const bool dark = frame_background_is_dark(metrics, tree, motion).value_or(false);
+    // The glyphs take the colour that reads on what the strip paints
+    // behind them, which need not be the content root's fill.
+    const bool dark =
+        caption_backdrop_is_dark(metrics, tree, paint, motion, window.caption_state.height);
     out.caption_glyph = dark ? Color{1.0f, 1.0f, 1.0f, 1.0f} : Color{0.0f, 0.0f, 0.0f, 1.0f};
   }
 }

@@ -24,4 +24,12 @@ struct WindowMetrics;
                                                            const RetainedTree& tree,
                                                            const MotionState& motion);
 
+// Whether what the caption strip shows behind its buttons at the top
+// right is dark: the surface's clear colour with every fill the last paint
+// drew over that point blended on it in paint order (the caption buttons'
+// own hover fills left out). `caption_height` in logical pixels.
+[[nodiscard]] bool caption_backdrop_is_dark(const WindowMetrics& metrics, const RetainedTree& tree,
+                                            const PaintState& paint, const MotionState& motion,
+                                            float caption_height);
+
 }  // namespace tarn

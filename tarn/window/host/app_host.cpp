@@ -547,6 +547,7 @@ std::uint16_t runtime_button(wsys::MouseButton button) {
 
 void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at) {
   cursor_ = at;
+  if (caption_drag(loop, logical_point(runtime_view(), at))) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop));
   });
@@ -560,6 +561,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       caption_press(loop, logical_point(runtime_view(), cursor_))) {
     return;
   }
+  if (!input.pressed && input.button == wsys::MouseButton::Left && caption_release(loop)) return;
   if (input.button == wsys::MouseButton::Right && caption_menu_click(loop, input.pressed)) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const Point p = logical_point(runtime, cursor_);
@@ -592,11 +594,41 @@ bool AppHost::caption_press(wsys::EventLoop& loop, Point p) {
   const PressTrackerInput press{PressInput::CaptionPress, true, input_seconds(loop), p,
                                 runtime_view().pointer.state.double_click_interval};
   if (pointer_button_update(caption_presses_, press) == PressTrackerResult::Multi) {
+    caption_drag_from_.reset();
     loop.set_maximized(window_->id, !loop.is_maximized(window_->id));
   } else {
-    loop.drag_move(window_->id);
+    caption_drag_from_ = p;
   }
   return true;
+}
+
+// How far, in logical pixels, a caption press may wander and still be a
+// click, as far as window managers' own title bars allow.
+constexpr float kCaptionDragThreshold = 4.0f;
+
+// A caption press moves the window once the pointer leaves its reach.
+bool AppHost::caption_drag(wsys::EventLoop& loop, Point p) {
+  if (!caption_drag_from_ || !window_) return false;
+  const float dx = p.x - caption_drag_from_->x;
+  const float dy = p.y - caption_drag_from_->y;
+  if (dx * dx + dy * dy <= kCaptionDragThreshold * kCaptionDragThreshold) return true;
+  caption_drag_from_.reset();
+  caption_moving_ = true;
+  loop.drag_move(window_->id);
+  return true;
+}
+
+// The release of a caption press: a click ends here; a move the window
+// manager has not taken over yet is called off, so that none runs on
+// after the button is up.
+bool AppHost::caption_release(wsys::EventLoop& loop) {
+  const bool pending = caption_drag_from_.has_value();
+  caption_drag_from_.reset();
+  if (std::exchange(caption_moving_, false) && window_) {
+    loop.cancel_drag_move(window_->id);
+    return true;
+  }
+  return pending;
 }
 
 // A secondary click on the caption strip opens the window menu where it

@@ -278,6 +278,8 @@ class AppHost final : public WindowHost {
   // A primary press on the caption strip moves the window, or a second
   // one in reach toggles maximise; true when it did either.
   bool caption_press(wsys::EventLoop& loop, Point p);
+  bool caption_drag(wsys::EventLoop& loop, Point p);
+  bool caption_release(wsys::EventLoop& loop);
   bool caption_menu_click(wsys::EventLoop& loop, bool pressed);
   // The window manager's window menu, else the window's own pop-up, at the
   // window point; with none, below the caption's start, as a key opens it.
@@ -346,6 +348,13 @@ class AppHost final : public WindowHost {
   CursorCache cursors_;
   // Pairs the caption presses that make a double press.
   PressTracker caption_presses_;
+  // A primary press on the caption strip, where it went down: the window
+  // manager's move starts only once the pointer has gone past the drag
+  // threshold, so a click or a double click leaves no move running.
+  std::optional<Point> caption_drag_from_;
+  // The move was handed to the window manager and its release has not
+  // come to the window yet.
+  bool caption_moving_ = false;
   // A secondary press on the caption strip waits for its release.
   bool caption_menu_pressed_ = false;
   ImeSync ime_;

@@ -1,0 +1,148 @@
+#pragma once
+
+// A player's journey: the real program in a desktop session of its own
+// (openbox, the desktop services the journey asks for, the recorder
+// stand-in), driven only through the X server. Where an element lies is
+// read from the same state laid out in process with the window's fonts;
+// what happened is read from the window's pixels and properties, the
+// recorder's requests and the files on disk.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvex_programs.h"
+#include "platform/json/reader.h"
+#include "platform/json/value.h"
+#include "src/tests/app_driver.h"
+#include "src/tests/running_morvex.h"
+#include "src/tests/window_pictures.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "testing/desktop_session.h"
+#include "testing/temp_folder.h"
+
+namespace morvex::app_testing {
+
+using namespace std::chrono_literals;
+
+class MorvexJourney {
+ public:
+  struct Setup {
+    ::testing::DesktopSession::Options session{};
+    // The recorder stand-in runs before the program starts.
+    bool recorder = true;
+    std::vector<std::string> args{"--snap=e2e", "--live"};
+  };
+
+  // Starts the session, the recorder and the program; the window is found
+  // once the program has shown its first frame.
+  void start(Setup setup) {
+    ::testing::use_private_font_folder();
+    auto made = ::testing::DesktopSession::start(setup.session);
+    ASSERT_TRUE(made) << made.error();
+    session = std::move(*made);
+    if (setup.recorder) {
+      auto started = session->start_recorder(RECORD_DAEMON_EXE);
+      ASSERT_TRUE(started) << started.error();
+    }
+    std::vector<std::string> argv{MORVEX_EXE};
+    argv.insert(argv.end(), setup.args.begin(), setup.args.end());
+    auto launched = session->launch(argv, "morvex", {{"TARN_READY_DIR", ready.path().string()}});
+    ASSERT_TRUE(launched) << launched.error();
+    morvex = std::move(*launched);
+    ASSERT_FALSE(wait_ready(ready.path(), 30s).empty())
+        << "no first frame; logs in " << session->write_failure(test_name()).string();
+    auto found = x().find_window("Morvex");
+    ASSERT_TRUE(found) << found.error();
+    window = *found;
+    driver = std::make_unique<AppDriver>(std::vector<std::string>{"--snap=e2e"});
+    leave_caption_room(*driver);
+  }
+
+  ~MorvexJourney() {
+    if (morvex.running()) {
+      x().send_close(window);
+      (void)morvex.wait_exit(5s);
+    }
+  }
+
+  [[nodiscard]] ::testing::Xvfb& x() { return session->x(); }
+
+  // Where the window draws the element keyed `key` (or, with `by_path`,
+  // whose path ends with it) in the in-process copy's state, laid out at
+  // the window's size with the window's fonts.
+  [[nodiscard]] std::optional<tarn::Rect> box(std::string_view key, bool by_path = false) {
+    tarn::testing::SceneRun run(driver->hooks(), window_scene(scale));
+    (void)run.settle();
+    const tarn::Runtime& rt = run.runtime();
+    for (std::size_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
+      const tarn::RetainedNode& node = rt.tree.nodes[i];
+      const bool hit = by_path ? node.path.ends_with(key) : node.key == key;
+      const tarn::Rect& r = rt.paint.painted[i].rect;
+      if (hit && r.width > 0.0f && r.height > 0.0f) return r;
+    }
+    return std::nullopt;
+  }
+
+  // The pointer onto the centre of a box of the window (logical points).
+  void point_at(const tarn::Rect& r) {
+    x().move_pointer_in(window, static_cast<std::int32_t>(std::lround((r.x + r.width / 2) * scale)),
+                        static_cast<std::int32_t>(std::lround((r.y + r.height / 2) * scale)));
+  }
+  // A primary click on the element keyed `key` where the copy shows it;
+  // false when the copy has no such element. The journey brings the copy
+  // to the screen the click opens.
+  bool click(std::string_view key) {
+    const std::optional<tarn::Rect> r = box(key);
+    if (!r) return false;
+    point_at(*r);
+    x().click(1);
+    return true;
+  }
+
+  // The recorder's requests of one command, their JSON in order.
+  [[nodiscard]] std::vector<json::Value> requests(std::string_view command) const {
+    std::vector<json::Value> out;
+    for (const std::string& line : session->recorder_requests()) {
+      json::Value request = json::parse(line).value_or(nullptr);
+      if (!request.is_object()) continue;
+      const json::Value name = request.value("command", json::Value());
+      if (name.is_string() && name.get<std::string>() == command) out.push_back(request);
+    }
+    return out;
+  }
+
+  // What the program printed so far.
+  [[nodiscard]] std::string printed() const {
+    std::ifstream in(session->logs() / "morvex.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  [[nodiscard]] static std::string test_name() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
+    for (char& c : name)
+      if (c == '/') c = '_';
+    return name;
+  }
+
+  std::unique_ptr<::testing::DesktopSession> session;
+  testing::TempFolder ready;
+  ::testing::ChildProcess morvex;
+  std::uint64_t window = 0;
+  float scale = 1.0f;
+  // The same screens in process, for where their elements lie.
+  std::unique_ptr<AppDriver> driver;
+};
+
+}  // namespace morvex::app_testing

@@ -1,0 +1,167 @@
+// A player's journeys with the window itself, in a desktop session of
+// their own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/tests/morvex_journey.h"
+#include "tarn/runtime/commit/caption_button.h"
+#include "testing/wait_until.h"
+
+namespace morvex::app_testing {
+namespace {
+
+// WCAG's relative luminance of an sRGB pixel.
+double luminance(const tarn::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  const auto linear = [](std::uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(image.pixels[i]) + 0.7152 * linear(image.pixels[i + 1]) +
+         0.0722 * linear(image.pixels[i + 2]);
+}
+
+// The contrast of a caption button's glyph with its own background: the
+// button's corner pixel is its background, the pixel of its glyph box
+// farthest from it in luminance is the glyph.
+double glyph_contrast(const tarn::RgbaImage& image, std::uint32_t left, std::uint32_t width,
+                      std::uint32_t height) {
+  const double back = luminance(image, left + 2, 2);
+  double far = back;
+  const std::uint32_t box = 12;
+  for (std::uint32_t y = height / 2 - box / 2; y < height / 2 + box / 2; ++y) {
+    for (std::uint32_t x = left + width / 2 - box / 2; x < left + width / 2 + box / 2; ++x) {
+      const double l = luminance(image, x, y);
+      if (std::abs(l - back) > std::abs(far - back)) far = l;
+    }
+  }
+  return (std::max(back, far) + 0.05) / (std::min(back, far) + 0.05);
+}
+
+struct CaptionLook {
+  const char* name;
+  const char* theme;
+  bool contrast;
+};
+
+class PlayerJourneyCaption : public ::testing::TestWithParam<CaptionLook> {};
+
+// The player finds the window's buttons: each of minimise, maximise and
+// close shows its glyph at 3:1 or more against what is behind it, at rest
+// and with the pointer on it, on a dark desktop, a light one, and with
+// high contrast asked for.
+TEST_P(PlayerJourneyCaption, TheCaptionButtonsGlyphsStandOut) {
+  const CaptionLook& look = GetParam();
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.recorder = false;
+  setup.args = {"--snap=demo", "--scene", "history"};
+  setup.session.settings = {{"Net/ThemeName", std::string(look.theme)}};
+  std::optional<testing::ScopedEnv> contrast;
+  if (look.contrast) contrast.emplace("TARN_CONTRAST", "1");
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  const auto width = static_cast<std::uint32_t>(tarn::caption_button_width(1.0f));
+  const auto height = static_cast<std::uint32_t>(kWindowCaption);
+  const char* names[] = {"minimise", "maximise", "close"};
+  for (std::uint32_t button = 0; button < 3; ++button) {
+    SCOPED_TRACE(names[button]);
+    for (const bool hovered : {false, true}) {
+      SCOPED_TRACE(hovered ? "hovered" : "at rest");
+      auto shown = journey.x().geometry(journey.window);
+      ASSERT_TRUE(shown);
+      const std::uint32_t left = shown->width - (3 - button) * width;
+      if (hovered) {
+        journey.x().move_pointer_in(journey.window, static_cast<std::int32_t>(left + width / 2),
+                                    static_cast<std::int32_t>(height / 2));
+      } else {
+        journey.x().move_pointer_in(journey.window, 300, 400);
+      }
+      double seen = 0.0;
+      EXPECT_TRUE(::testing::journey_wait(
+          *journey.session, "a glyph at 3:1",
+          [&] {
+            auto grabbed = journey.x().grab(journey.window);
+            seen = grabbed ? glyph_contrast(*grabbed, left, width, height) : 0.0;
+            return seen >= 3.0;
+          }))
+          << "contrast " << seen;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, PlayerJourneyCaption,
+                         ::testing::Values(CaptionLook{"Dark", "Adwaita-dark", false},
+                                           CaptionLook{"Light", "Adwaita", false},
+                                           CaptionLook{"HighContrast", "Adwaita-dark", true}),
+                         [](const ::testing::TestParamInfo<CaptionLook>& info) {
+                           return info.param.name;
+                         });
+
+bool maximised(MorvexJourney& journey) {
+  const std::vector<std::string> states =
+      journey.x().property_atoms(journey.window, "_NET_WM_STATE");
+  return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end();
+}
+
+MorvexJourney::Setup demo_history() {
+  MorvexJourney::Setup setup;
+  setup.recorder = false;
+  setup.args = {"--snap=demo", "--scene", "history"};
+  return setup;
+}
+
+// The player double-clicks the title bar: the window fills the screen;
+// again, and it is back where it was, and after the second release it
+// stays there while the pointer moves on (no move left running).
+TEST(PlayerJourneyWindow, DoubleClickOnTheCaptionMaximisesAndRestores) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  const auto gap = journey.session->options().double_click_time / 4;
+  journey.x().move_pointer_in(journey.window, 500, static_cast<std::int32_t>(kWindowCaption / 2));
+  journey.x().double_click(1, gap);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window maximised",
+                                      [&] { return maximised(journey); }));
+  journey.x().move_pointer_in(journey.window, 500, static_cast<std::int32_t>(kWindowCaption / 2));
+  journey.x().double_click(1, gap);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window back at its place", [&] {
+    return !maximised(journey) && journey.x().geometry(journey.window) == before;
+  }));
+  // With no button held the pointer moves alone; a move left running
+  // would carry the window with it.
+  for (int step = 1; step <= 5; ++step) {
+    journey.x().move_pointer(before->x + 500 + 40 * step, before->y + 24 + 30 * step);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(
+      ::testing::wait_until([&] { return journey.x().geometry(journey.window) != before; }, 1s))
+      << "the window moved with a released pointer";
+}
+
+// The player drags the title bar: the window follows the pointer.
+TEST(PlayerJourneyWindow, DraggingTheCaptionMovesTheWindow) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  journey.x().move_pointer_in(journey.window, 500, static_cast<std::int32_t>(kWindowCaption / 2));
+  journey.x().drag_to(before->x + 500 - 150, before->y + 24 + 60, 16);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window moved by the drag", [&] {
+    const auto now = journey.x().geometry(journey.window);
+    return now && now->x < before->x - 100 && now->y > before->y + 30;
+  }));
+}
+
+}  // namespace
+}  // namespace morvex::app_testing
