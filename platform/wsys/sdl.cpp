@@ -68,7 +68,13 @@ Atom xsettings_selection(Display* display) {
   return XInternAtom(display, name.c_str(), False);
 }
 
-bool hidden_by_window_manager(Display* display, ::Window window);
+// The window manager hid the window (minimised it, or keeps it on another
+// desktop): _NET_WM_STATE_HIDDEN in its _NET_WM_STATE.
+bool hidden_by_window_manager(Display* display, ::Window window) {
+  const auto state = read_property(display, window, XInternAtom(display, "_NET_WM_STATE", False));
+  if (!state) return false;
+  return atom_listed(*state, XInternAtom(display, "_NET_WM_STATE_HIDDEN", False));
+}
 
 // Whether the window is on screen: mapped, and not minimised or otherwise
 // hidden by the window manager. A window manager may leave a window it
