@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/runtime/tooling/interaction/endpoint.h"
 #include "tarn/tooling/dev_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

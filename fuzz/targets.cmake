@@ -25,6 +25,7 @@ set(fuzz_deps_instance_message base)
 set(fuzz_sources_instance_message ${PROJECT_SOURCE_DIR}/tarn/runtime/open_url/instance_message.cpp)
 set(fuzz_deps_dev_options base)
 set(fuzz_sources_dev_options ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_options.cpp
+  ${PROJECT_SOURCE_DIR}/tarn/runtime/tooling/interaction/endpoint.cpp
   ${PROJECT_SOURCE_DIR}/tarn/tooling/dev_usage.cpp)
 set(fuzz_deps_edit_buffer tarn_edit)
 set(fuzz_deps_key_reports base fmt::fmt)

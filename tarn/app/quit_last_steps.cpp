@@ -2,6 +2,8 @@
 
 #include "tarn-core/trace.h"
 #include "tarn/app/relaunch.h"
+#include "tarn/runtime/tooling/interaction/exporter.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/tooling/readiness_file.h"
 #include "tarn/tray/tray.h"
 #include "tarn/window/launch_forwarding.h"
@@ -18,6 +20,7 @@ void quit_last_steps(const std::function<void()>& final_step) {
   forward_pending_launches();
   trace_mark("quit.last");
   if (final_step) final_step();
+  if (tracing_on()) flush_interaction_traces(std::chrono::seconds(1));
   quit_end();
 }
 

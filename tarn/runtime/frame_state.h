@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/timers/retry_state.h"
+#include "tarn/runtime/tooling/interaction/commit_reason.h"
 
 namespace tarn {
 

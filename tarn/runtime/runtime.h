@@ -36,7 +36,6 @@
 #include "tarn/memo/store.h"
 #include "tarn/runtime/anchor/placement.h"
 #include "tarn/runtime/clipboard/clipboard_requests.h"
-#include "tarn/runtime/commit/commit_reason.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/elements/element_entry.h"
@@ -69,6 +68,8 @@
 #include "tarn/runtime/text_fill/text_record.h"
 #include "tarn/runtime/timers/retry_state.h"
 #include "tarn/runtime/timers/timer_state.h"
+#include "tarn/runtime/tooling/interaction/commit_reason.h"
+#include "tarn/runtime/tooling/interaction/tracker.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -215,11 +216,17 @@ class Runtime {
   // registration per value in use by a node of the scene.
   LiveBindingState sync_live_bindings(double now);
 
+  // Sends a finished interaction when it is to be exported, then lets the
+  // rollup window close when it is due.
+  void send_finished_interaction(FinishedInteraction finished);
+
   WindowMetrics metrics;
   RetainedTree tree;
   ScrollServices scroll;
   VirtualListTable lists;
   LayoutReadRecord layout_read;
+  // Measures interactions while tracing is on; dropping it sends its rollups.
+  InteractionTracker interactions;
   MotionState motion;
 
   // The context handlers left for the next frame.

@@ -1,4 +1,5 @@
 #include "tarn/tooling/dev_options.h"
+#include "tarn/runtime/tooling/interaction/endpoint.h"
 
 #include <gtest/gtest.h>
 

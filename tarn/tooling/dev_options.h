@@ -133,17 +133,6 @@ ParsedCommandLine parse_dev_command_line(std::vector<std::string> args);
 // the process with status 2.
 [[noreturn]] void exit_with_message(std::string_view message);
 
-// A socket address on this machine's loopback, the address as text
-// ("127.0.0.1", "::1").
-struct LoopbackEndpoint {
-  std::string address;
-  std::uint16_t port = 0;
-  bool operator==(const LoopbackEndpoint&) const = default;
-};
-// "http://localhost:27686/v1" is 127.0.0.1 port 27686; a text without a
-// port, or an address off the loopback, is none.
-std::optional<LoopbackEndpoint> loopback_endpoint(std::string_view text);
-
 // What "--help" writes, without its last line feed.
 extern const std::string_view kDevUsage;
 

@@ -1,4 +1,6 @@
 #include "tarn/window/event_loop.h"
+#include "tarn/runtime/tooling/interaction/exporter.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
 
 #include <cstdio>
 #include <mutex>
@@ -427,6 +429,8 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
   incoming_start(os::process_arguments());
   trace_mark("loop.run");
   auto ran = loop.run(handler);
+  // Windows closed in the loop have sent their rollups by now.
+  if (tracing_on()) flush_interaction_traces(std::chrono::seconds(1));
   shutdown_clipboard_worker();
   remove_readiness_file();
   // The loop's caller goes on with the hosts dropped in place: the quit is

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarn/runtime/commit/commit_reason.h"
+#include "tarn/runtime/tooling/interaction/commit_reason.h"
 
 namespace tarn {
 

@@ -26,6 +26,7 @@
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/interaction/exporter.h"
 
 namespace tarn {
 namespace {
@@ -191,6 +192,14 @@ void Runtime::update_focused_rows() {
           : std::nullopt;
   for (auto& [path, entry] : lists.entries())
     commit::update_focused_row(entry, path, tree.nodes, focused);
+}
+
+void Runtime::send_finished_interaction(FinishedInteraction finished) {
+  if (finished.exported) {
+    finished.record.nodes = tree.nodes.size();
+    send_interaction_record(std::move(finished.record));
+  }
+  send_due_rollups(interactions, false);
 }
 
 }  // namespace tarn

@@ -19,6 +19,7 @@
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/input_queue.h"
+#include "tarn/runtime/interaction/interaction_kind.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
@@ -28,6 +29,7 @@
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_pass.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
 
 namespace tarn {
 namespace {
@@ -94,6 +96,7 @@ class FrameStep {
       : rt_(runtime), hooks_(hooks), dt_(dt), lead_(lead), tail_(tail) {}
 
   bool run() {
+    trace_open_frame();
     ++rt_.paint.frame_counter;
     save_arrival();
     take_wake();
@@ -132,6 +135,7 @@ class FrameStep {
     sync_motion_targets();
     run_layout_and_paint();
     follow_up_lists();
+    trace_close_frame();
     return finish();
   }
 
@@ -328,7 +332,7 @@ class FrameStep {
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);
     ArrivalScope arrival(queued.arrival);
-    const bool handled = dispatch_interaction(input_records(rt_), hooks_, event, cx_);
+    const bool handled = traced_dispatch(queued);
     if (layout_event(event)) {
       layout_events_ = layout_events_ || handled;
     } else if (handled) {
@@ -601,8 +605,49 @@ class FrameStep {
     cx_.open_urls = std::move(urls);
   }
 
+  // Interaction traces: each hook costs one byte's read while tracing is off.
+  void trace_open_frame() {
+    if (!tracing_on()) return;
+    const bool queued = !rt_.input.input_queue.empty();
+    if (auto finished = trace_frame_start(rt_.interactions, queued)) {
+      rt_.send_finished_interaction(*std::move(finished));
+    }
+  }
+
+  void trace_close_frame() {
+    if (!tracing_on()) return;
+    trace_frame_end(rt_.interactions, rt_.texts.text->shaped_count() - shaped_before_);
+  }
+
+  bool traced_dispatch(const QueuedInput& queued) {
+    const InputEvent& event = queued.event;
+    if (!tracing_on()) return dispatch_interaction(input_records(rt_), hooks_, event, cx_);
+    const std::uint64_t changes_before = rt_.input.state_change_count;
+    const TraceInstant start = std::chrono::steady_clock::now();
+    const bool handled = dispatch_interaction(input_records(rt_), hooks_, event, cx_);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::optional<InteractionKind> kind = interaction_kind(event, false);
+    if (kind && (handled || rt_.input.state_change_count != changes_before)) {
+      InteractionTracker& tracker = rt_.interactions;
+      const std::optional<std::string_view> key =
+          interaction_target_key(event, kind->target, std::nullopt);
+      trace_handled(tracker, TraceHandled{
+                                 queued.arrival,
+                                 start,
+                                 std::chrono::duration_cast<std::chrono::nanoseconds>(took),
+                                 route_trace_name(tracker.names, std::nullopt, std::nullopt),
+                                 key ? write_trace_text(tracker.names, *key)
+                                     : intern_trace_name(tracker.names, "window"),
+                                 kind->name,
+                                 static_cast<std::uint8_t>(kind->kind_class),
+                             });
+    }
+    return handled;
+  }
+
   // The commit consumes the frame's flags: they asked for this build.
   void commit(CommitReasons with) {
+    if (tracing_on()) finish_interaction_frame(rt_.interactions, TraceCommit{with.bits()});
     rt_.frame_state.accumulated_reasons |= with;
     // What the user reads stays where the last paint drew it.
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
