@@ -297,6 +297,8 @@ TEST(AdapterChoiceLog, PrintsOnRequestOrOnceForAnAutomaticChoiceAmongSeveral) {
 TEST(AdapterChoiceOnTheDriver, TheSoftwareAdapterIsTakenOnlyByName) {
   const ::testing::ScopedEnv power("TARN_GPU_POWER", std::nullopt);
   const ::testing::ScopedEnv log("TARN_GPU_LOG", std::nullopt);
+  // lavapipe would keep its compiled shaders in the test's HOME.
+  const ::testing::ScopedEnv cache("MESA_SHADER_CACHE_DISABLE", "true");
   const auto& instance = gpu::Instance::process();
   const auto adapters = instance.enumerate_adapters();
   const bool hardware = std::ranges::any_of(adapters, [](const gpu::Adapter& adapter) {
