@@ -198,14 +198,3 @@ void wait_for_relauncher() {
 }
 
 }  // namespace tarn::env
-
-namespace tarn {
-
-bool env_flag_on(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return false;
-  const std::string_view v(value);
-  return v == "1" || v == "yes" || v == "true" || v == "TRUE";
-}
-
-}  // namespace tarn

@@ -63,7 +63,4 @@ std::optional<double> read_positive_number(const char* value);
 std::optional<std::uint64_t> read_unsigned(const char* value, std::uint64_t max);
 
 }  // namespace env
-// True when the variable holds exactly "1", "yes", "true" or "TRUE".
-[[nodiscard]] bool env_flag_on(const char* name);
-
 }  // namespace tarn

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarn/env_settings.h"
+#include "base/env_flag.h"
 #include "tarn/memo/compare_key.h"
 #include "tarn/runtime/commit/build_colour_mode.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -14,7 +14,6 @@
 #include "tarn/runtime/input/hover_target.h"
 #include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/paint/linear_blend.h"
-#include "tarn/runtime/platform/adapter_order.h"
 #include "tarn/runtime/platform/drag_items.h"
 #include "tarn/runtime/platform/staging_entries.h"
 #include "tarn/runtime/platform/window_mailbox.h"
@@ -145,21 +144,10 @@ TEST(SmallServices, EnvFlag) {
   };
   for (const auto& [value, on] : cases) {
     const ::testing::ScopedEnv env("TARN_TEST_FLAG", value);
-    EXPECT_EQ(env_flag_on("TARN_TEST_FLAG"), on) << value;
+    EXPECT_EQ(base::env_flag_on("TARN_TEST_FLAG"), on) << value;
   }
   const ::testing::ScopedEnv unset("TARN_TEST_FLAG", std::nullopt);
-  EXPECT_FALSE(env_flag_on("TARN_TEST_FLAG"));
-}
-
-TEST(SmallServices, AdapterOrder) {
-  const AdapterDesc integrated{"Intel UHD", AdapterKind::IntegratedGpu};
-  const AdapterDesc discrete{"Radeon RX", AdapterKind::DiscreteGpu};
-  const AdapterDesc cpu{"llvmpipe", AdapterKind::Cpu};
-  EXPECT_TRUE(adapter_order(integrated, discrete, std::nullopt));
-  EXPECT_FALSE(adapter_order(discrete, integrated, std::nullopt));
-  EXPECT_TRUE(adapter_order(discrete, integrated, "radeon rx"));
-  EXPECT_TRUE(adapter_order(cpu, integrated, "LLVMPIPE"));
-  EXPECT_TRUE(adapter_order(integrated, cpu, "other"));
+  EXPECT_FALSE(base::env_flag_on("TARN_TEST_FLAG"));
 }
 
 TEST(SmallServices, SortedKeyPartition) {

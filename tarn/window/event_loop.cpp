@@ -14,6 +14,7 @@
 #include "tarn-core/trace.h"
 #include "tarn/clipboard/worker.h"
 #include "tarn/env_settings.h"
+#include "tarn/render/display_probe.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/open_url/incoming.h"
 #include "tarn/tooling/readiness_file.h"
@@ -422,6 +423,7 @@ void LoopHandler::exiting(wsys::EventLoop& loop) {
 base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builder,
                                      DevOptions options, std::function<void()> last_step) {
   trace_mark("loop.built");
+  start_display_vendor_thread();
   loop.set_control_flow(wsys::ControlFlowWait{});
   auto waker = std::make_shared<LoopWaker>(loop.proxy());
   PopupMenuHook::with([&](std::shared_ptr<LoopWaker>& hook) { hook = waker; });

@@ -1,0 +1,130 @@
+#include "tarn/window/host/gpu_context.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/gpu/descriptors.h"
+#include "tarn-core/trace.h"
+#include "tarn/render/gpu_errors.h"
+
+namespace tarn {
+namespace {
+
+// Kind 0 (a name the user gave) allows no fallback; the power variable's
+// and the automatic kinds do.
+bool allows_fallback(AdapterReason reason) {
+  return reason != AdapterReason::AdapterNameVar;
+}
+
+gpu::Features wanted_features(const gpu::Adapter& adapter, gpu::Features extra) {
+  const gpu::Features always = gpu::FeatureBit::PrecompiledShaders |
+                               gpu::FeatureBit::TimestampQuery |
+                               gpu::FeatureBit::DualSourceBlending;
+  return gpu::Features((extra | always).bits & adapter.features().bits, 0);
+}
+
+void record_adapter(const gpu::Adapter& adapter) {
+  trace_mark("gpu.adapter");
+  if (!trace_has_mark("adapter")) trace_mark_value("adapter", adapter.info().name);
+}
+
+}  // namespace
+
+std::mutex& gpu_bring_up_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+const gpu::Instance& gpu_instance() {
+  const std::scoped_lock bring_up(gpu_bring_up_lock());
+  trace_mark("gpu.instance");
+  return gpu::Instance::process();
+}
+
+gpu::Limits requested_limits(const gpu::Limits& adapter) {
+  const bool low = adapter.max_inter_stage_shader_variables < 16 ||
+                   adapter.max_color_attachments < 8 ||
+                   adapter.max_compute_workgroup_storage_size < 16384;
+  gpu::Limits limits;
+  limits.max_texture_dimension_1d = adapter.max_texture_dimension_1d;
+  limits.max_texture_dimension_2d = adapter.max_texture_dimension_2d;
+  limits.max_texture_dimension_3d = adapter.max_texture_dimension_3d;
+  limits.max_storage_buffers_per_shader_stage = low ? 4 : 8;
+  limits.max_uniform_buffer_binding_size = low ? 16384 : 65536;
+  limits.max_inter_stage_shader_variables = low ? 15 : 16;
+  limits.min_uniform_buffer_offset_alignment = adapter.min_uniform_buffer_offset_alignment;
+  limits.min_storage_buffer_offset_alignment = adapter.min_storage_buffer_offset_alignment;
+  limits.max_color_attachments = low ? 4 : 8;
+  limits.max_compute_workgroup_storage_size = low ? 16352 : 16384;
+  // The layer offers no immediates feature: no push-constant data.
+  limits.max_push_constant_size = 0;
+  return limits;
+}
+
+base::Result<DeviceAndQueue> request_device(const gpu::Adapter& adapter, gpu::Features extra) {
+  gpu::DeviceDescriptor descriptor;
+  descriptor.label = "tarn";
+  descriptor.required_features = wanted_features(adapter, extra);
+  descriptor.required_limits = requested_limits(adapter.limits());
+  auto device = adapter.request_device(descriptor);
+  if (!device) return base::err("no GPU device: " + device.error());
+  return DeviceAndQueue{*device, device->queue()};
+}
+
+bool accept_fallback_adapter(const gpu::AdapterInfo& failed, const ListedAdapter& candidate) {
+  if (candidate.info.name == failed.name && candidate.info.backend == failed.backend) return false;
+  if (!candidate.presents) return false;
+  const bool cpu = candidate.info.device_type == gpu::DeviceType::Cpu;
+  return !cpu || failed.device_type == gpu::DeviceType::Cpu;
+}
+
+std::shared_ptr<GpuContext> GpuContext::from_parts(const gpu::Instance& instance,
+                                                   gpu::Adapter adapter, DeviceAndQueue parts,
+                                                   bool for_window) {
+  auto context = std::make_shared<GpuContext>();
+  context->instance = &instance;
+  context->adapter = std::move(adapter);
+  context->device = std::move(parts.device);
+  context->queue = std::move(parts.queue);
+  context->lost = std::make_shared<std::atomic<bool>>(false);
+  context->device.set_device_lost_callback(
+      [lost = context->lost](gpu::LostReason, const std::string&) { lost->store(true); });
+  if (for_window) install_gpu_error_reporter(context->device);
+  return context;
+}
+
+base::Result<std::shared_ptr<GpuContext>> GpuContext::make(const gpu::Instance& instance,
+                                                           const PresentsTo& presents,
+                                                           gpu::Features extra) {
+  const std::scoped_lock bring_up(gpu_bring_up_lock());
+  auto choice = choose_gpu_adapter(instance, presents);
+  if (!choice) return base::err(choice.error());
+  record_adapter(choice->adapter);
+  const bool for_window = static_cast<bool>(presents);
+  auto parts = request_device(choice->adapter, extra);
+  if (parts) {
+    trace_mark("gpu.device");
+    return from_parts(instance, choice->adapter, std::move(*parts), for_window);
+  }
+  if (!allows_fallback(choice->reason)) return base::err(parts.error());
+  const gpu::AdapterInfo& failed = choice->adapter.info();
+  for (const gpu::Adapter& adapter : instance.enumerate_adapters()) {
+    const ListedAdapter candidate{adapter.info(), !presents || presents(adapter)};
+    if (!accept_fallback_adapter(failed, candidate)) continue;
+    auto other = request_device(adapter, extra);
+    if (!other) continue;
+    std::fprintf(stderr, "tarn: %s (%s) made no device (%s); using %s\n", failed.name.c_str(),
+                 std::string(gpu::backend_name(failed.backend)).c_str(), parts.error().c_str(),
+                 adapter.info().name.c_str());
+    trace_mark("gpu.device");
+    return from_parts(instance, adapter, std::move(*other), for_window);
+  }
+  return base::err(parts.error());
+}
+
+bool is_alive(const GpuContext& context) {
+  return context.lost != nullptr && !context.lost->load();
+}
+
+}  // namespace tarn

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "base/result.h"
+#include "platform/gpu/objects.h"
+#include "tarn/render/adapter_choice.h"
+
+namespace tarn {
+
+// The layer's process-wide instance, fetched under the bring-up lock; it
+// is made once and never destroyed (a dropped instance leaks in the driver).
+const gpu::Instance& gpu_instance();
+
+// Held for the whole of a context's bring-up, so two windows or threads
+// never choose adapters or request devices at once.
+std::mutex& gpu_bring_up_lock();
+
+struct DeviceAndQueue {
+  gpu::Device device;
+  gpu::Queue queue;
+};
+
+// The limits a device is asked for; the low tier answers adapters with
+// fewer than 16 inter-stage variables, 8 colour attachments or 16384 bytes
+// of workgroup storage.
+[[nodiscard]] gpu::Limits requested_limits(const gpu::Limits& adapter);
+
+// Asks the adapter for the renderer's device, labelled "tarn", with the
+// precompiled-shader, timestamp and dual-source features where offered.
+[[nodiscard]] base::Result<DeviceAndQueue> request_device(const gpu::Adapter& adapter,
+                                                          gpu::Features extra);
+
+// Whether `candidate` may stand in for the adapter that made no device:
+// not that adapter, one that presents, and a CPU device only in place of
+// another CPU device (the software adapter would draw far slower than the
+// CPU renderer).
+[[nodiscard]] bool accept_fallback_adapter(const gpu::AdapterInfo& failed,
+                                           const ListedAdapter& candidate);
+
+// The GPU objects a window draws with. Vulkan has no fence that reads
+// removal: the lost flag alone says whether the device lives.
+struct GpuContext {
+  const gpu::Instance* instance = nullptr;
+  gpu::Adapter adapter;
+  gpu::Device device;
+  gpu::Queue queue;
+  std::shared_ptr<std::atomic<bool>> lost;
+
+  // Chooses the adapter and makes its device; when the device request
+  // fails on an adapter a variable did not name, the first other adapter
+  // that makes one stands in, with a line saying so.
+  static base::Result<std::shared_ptr<GpuContext>> make(const gpu::Instance& instance,
+                                                        const PresentsTo& presents,
+                                                        gpu::Features extra);
+  static std::shared_ptr<GpuContext> from_parts(const gpu::Instance& instance, gpu::Adapter adapter,
+                                                DeviceAndQueue parts, bool for_window);
+};
+
+[[nodiscard]] bool is_alive(const GpuContext& context);
+
+}  // namespace tarn
