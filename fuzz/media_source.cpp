@@ -13,14 +13,26 @@
 
 namespace {
 
-// One file per fuzzing process, beside nothing else.
-const std::filesystem::path& clip_path() {
-  static const std::filesystem::path path = [] {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("fuzz-media-" + std::to_string(getpid()));
+// One file per fuzzing process, in a folder of its own that goes with the
+// process, so that a replay of the corpus leaves nothing behind.
+struct ClipFolder {
+  ClipFolder()
+      : folder(std::filesystem::temp_directory_path() /
+               ("fuzz-media-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(folder);
-    return folder / "clip.mp4";
-  }();
+  }
+  ~ClipFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  ClipFolder(const ClipFolder&) = delete;
+  ClipFolder& operator=(const ClipFolder&) = delete;
+  std::filesystem::path folder;
+};
+
+const std::filesystem::path& clip_path() {
+  static const ClipFolder clip_folder;
+  static const std::filesystem::path path = clip_folder.folder / "clip.mp4";
   return path;
 }
 

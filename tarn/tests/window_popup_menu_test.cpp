@@ -464,7 +464,8 @@ TEST(WindowMenu, MoveAndSizeHandTheWindowToTheWindowManagersKeyboard) {
 }
 
 // While the menu shows, a press on the caption strip is the menu's: it
-// closes the menu and moves nothing; the next one moves the window.
+// closes the menu and moves nothing; the next one, dragged past the
+// threshold, moves the window.
 TEST(WindowMenu, APressOnTheCaptionWhileItShowsClosesIt) {
   CaptionWindow w;
   w.click(40, 10, wsys::MouseButton::Right);
@@ -472,7 +473,9 @@ TEST(WindowMenu, APressOnTheCaptionWhileItShowsClosesIt) {
   w.click(150, 10, wsys::MouseButton::Left);
   EXPECT_FALSE(w.menu_shows());
   EXPECT_EQ(w.window().drag_moves, 0u);
-  w.click(150, 10, wsys::MouseButton::Left);
+  w.send(we::CursorMoved{150, 10});
+  w.send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+  w.send(we::CursorMoved{170, 14});
   EXPECT_EQ(w.window().drag_moves, 1u);
 }
 
