@@ -48,6 +48,10 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "DBUS_SESSION_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "AT_SPI_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
+  # ALSA's default device reaches a sound server through its pulse plug-in:
+  # none answers here, and its client keeps no cookie in the tests' home.
+  "PULSE_SERVER=unix:${MORVEX_TEST_ROOT}/no-pulse"
+  "PULSE_COOKIE=/dev/null"
   "DISPLAY="
   "WAYLAND_DISPLAY="
   # lavapipe would keep the compiled shaders of every run in the home.

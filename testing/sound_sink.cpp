@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -21,10 +22,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The test's environment with `storage`'s variables in place of its own
+// of those names: a variable listed twice would be read at its first
+// place, and the sound server would write into the test's home.
 std::vector<char*> environment_with(std::vector<std::string>& storage) {
+  const auto overridden = [&storage](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (const std::string& s : storage)
+      if (std::string_view(s).substr(0, s.find('=')) == name) return true;
+    return false;
+  };
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e)
-    env.push_back(*e);
+    if (!overridden(*e)) env.push_back(*e);
   for (std::string& s : storage)
     env.push_back(s.data());
   env.push_back(nullptr);
