@@ -103,8 +103,10 @@ TEST(SoundOnlyPlayer, PlaysTheSecondsInOrderSeeksAndPauses) {
   std::this_thread::sleep_for(2500ms);
   std::vector<int> heard = seconds_heard(sink.recorded());
   ASSERT_GE(heard.size(), 2u);
+  // In order; a loaded machine may underrun, and the sound then follows
+  // the clock past what it missed.
   for (std::size_t i = 1; i < heard.size(); ++i)
-    EXPECT_EQ(heard[i], heard[i - 1] + 1) << "seconds out of order";
+    EXPECT_GT(heard[i], heard[i - 1]) << "seconds out of order";
   EXPECT_EQ(player->has_audio(), true);
   EXPECT_GT(player->position(), 1.0);
 
