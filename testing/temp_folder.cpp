@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "base/fatal.h"
 
@@ -16,8 +18,17 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // A child process or worker thread of the test may still add a file, such
+  // as a readiness file it removes at its own end, while the folder is taken
+  // apart: the folder's last step then finds it not empty. A few rounds
+  // take what it left.
+  for (int round = 0; round < 20; ++round) {
+    std::error_code failed;
+    std::filesystem::remove_all(path_, failed);
+    std::error_code unknown;
+    if (!failed || !std::filesystem::exists(path_, unknown)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::filesystem::path TempFolder::write(std::string_view name, std::string_view content) const {
