@@ -1,7 +1,12 @@
-// A player's journey with a window over Morvex's: what changed under the
-// other window shows once it goes.
+// A player's journeys beside other programs of the desktop: a window over
+// Morvex's, and a program holding a global shortcut.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "src/tests/morvex_journey.h"
 #include "src/tests/window_pictures.h"
@@ -13,7 +18,7 @@ namespace {
 // still holding the keyboard, switches its screen with a digit; once the
 // other program closes, Morvex shows the screen the digit chose, as the
 // same input draws it in process.
-TEST(PlayerJourneyCovered, AnUncoveredWindowShowsItsCurrentState) {
+TEST(PlayerJourneyOtherPrograms, AnUncoveredWindowShowsItsCurrentState) {
   MorvexJourney journey;
   MorvexJourney::Setup setup;
   setup.recorder = false;
@@ -37,6 +42,34 @@ TEST(PlayerJourneyCovered, AnUncoveredWindowShowsItsCurrentState) {
 
   journey.x().remove_window(cover);
   EXPECT_EQ(wait_for_picture(journey.x(), journey.window, settings), "") << journey.printed();
+}
+
+// The names of a process's threads.
+std::set<std::string> thread_names(pid_t pid) {
+  std::set<std::string> names;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    names.insert(name);
+  }
+  return names;
+}
+
+// Morvex declares no global shortcut: with it running, another program
+// grabs Ctrl+Alt+R on the root, and Morvex has no thread waiting for
+// shortcut presses.
+TEST(PlayerJourneyOtherPrograms, MorvexHoldsNoGlobalShortcut) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.recorder = false;
+  setup.args = {"--snap=demo", "--scene", "history"};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  EXPECT_TRUE(journey.x().grab_key("r", true, true));
+  journey.x().ungrab_key("r", true, true);
+  const std::set<std::string> threads = thread_names(journey.morvex.pid());
+  EXPECT_FALSE(threads.contains("tarn-hot-keys")) << threads.size() << " threads";
 }
 
 }  // namespace
