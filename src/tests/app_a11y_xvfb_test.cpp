@@ -225,11 +225,17 @@ TEST(MorvexA11y, AScreenReaderReadsTypesIntoAndReplacesTheFileName) {
   ASSERT_TRUE(window) << window.error();
   const auto ext = field[0].at("extents");
   const auto chars = field[0].at("chars");
-  auto picture = run.server->grab(*window);
-  ASSERT_TRUE(picture) << picture.error();
-  const auto ink = ink_box(*picture, {chars[0].get<int>() - 4, chars[1].get<int>(),
-                                      chars[2].get<int>() + 8, chars[3].get<int>()});
-  ASSERT_TRUE(ink);
+  // The tree can tell of the field before the window has drawn its tab.
+  std::optional<std::array<int, 4>> ink;
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        auto picture = run.server->grab(*window);
+        if (picture)
+          ink = ink_box(*picture, {chars[0].get<int>() - 4, chars[1].get<int>(),
+                                   chars[2].get<int>() + 8, chars[3].get<int>()});
+        return ink.has_value();
+      },
+      10s));
   EXPECT_GE((*ink)[0], chars[0].get<int>() - 1);
   EXPECT_LE((*ink)[2], chars[0].get<int>() + chars[2].get<int>() + 1);
 
