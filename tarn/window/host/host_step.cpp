@@ -47,6 +47,7 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
   if (!damage) return std::nullopt;
   present_cpu_frame(cx, &*damage);
+  record_trace_frame(cx, std::chrono::steady_clock::now());
   const Instant timing = gpu_first_frame(cx, gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
