@@ -64,7 +64,9 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   if (!damage) return std::nullopt;
   const TraceInstant submitted = std::chrono::steady_clock::now();
   present_cpu_frame(cx, &*damage);
-  report_presented_interaction(*hooks_, submitted, std::chrono::steady_clock::now());
+  const TraceInstant presented = std::chrono::steady_clock::now();
+  report_presented_interaction(*hooks_, submitted, presented);
+  record_trace_frame(cx, presented);
   const Instant timing = gpu_first_frame(cx, gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
