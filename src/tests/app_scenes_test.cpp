@@ -45,6 +45,13 @@ void pin_moving_texts(AppState& state) {
   if (state.live_recording.started_at) state.live_recording.started_at = kPinned;
   if (state.live_recording.timeline) state.live_recording.timeline->start_time = kPinned;
   if (state.review.timeline) state.review.timeline->start_time = kPinned;
+  if (!state.clip) return;
+  if (state.clip->original_game) state.clip->original_game->start_time = kPinned;
+  // The clip screen's detail line gives the open clip's date in full.
+  for (ClipEntry& clip : state.clips)
+    if (clip.name == state.clip->name && clip.modified)
+      clip.modified = std::chrono::file_clock::from_sys(
+          std::chrono::sys_seconds(std::chrono::seconds(kPinned.secs)));
 }
 
 struct UtcZone {
@@ -60,11 +67,26 @@ TEST(AppScenes, NamesInTableOrder) {
   std::vector<std::string_view> names;
   for (const auto& scene : app_scenes())
     names.push_back(scene.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{
-                       "history", "recording-live", "recording-live-delete", "recording-idle",
-                       "settings", "recording", "recording-quality", "audio", "add-app", "delete", "daemon", "review",
-                       "details", "review-full", "clips-empty", "clips", "clip", "clips-many",
-                       "clips-delete", "many"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"history",
+                                                  "recording-live",
+                                                  "recording-live-delete",
+                                                  "recording-idle",
+                                                  "settings",
+                                                  "recording",
+                                                  "recording-quality",
+                                                  "audio",
+                                                  "add-app",
+                                                  "delete",
+                                                  "daemon",
+                                                  "review",
+                                                  "details",
+                                                  "review-full",
+                                                  "clips-empty",
+                                                  "clips",
+                                                  "clip",
+                                                  "clips-many",
+                                                  "clips-delete",
+                                                  "many"}));
 }
 
 // Each scene on a fresh demo state, against its committed tree. One world
@@ -127,7 +149,7 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
         Picture{"recording-idle", Dark, "recording-idle"},
         Picture{"review", Dark, "review", false, 1.0},
         Picture{"details", Dark, "details", false, 1.0},
-        Picture{"review-full", Dark, "review-full", false, 1.0}}) {
+        Picture{"review-full", Dark, "review-full", false, 1.0}, Picture{"clip", Dark, "clip"}}) {
     AppDriver app{{"--snap=demo"}};
     app.scene(p.scene);
     pin_moving_texts(app.state());
