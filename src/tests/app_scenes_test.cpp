@@ -51,6 +51,13 @@ void pin_moving_texts(AppState& state) {
   if (state.live_recording.started_at) state.live_recording.started_at = kPinned;
   if (state.live_recording.timeline) state.live_recording.timeline->start_time = kPinned;
   if (state.review.timeline) state.review.timeline->start_time = kPinned;
+  if (!state.clip) return;
+  if (state.clip->original_game) state.clip->original_game->start_time = kPinned;
+  // The clip screen's detail line gives the open clip's date in full.
+  for (ClipEntry& clip : state.clips)
+    if (clip.name == state.clip->name && clip.modified)
+      clip.modified = std::chrono::file_clock::from_sys(
+          std::chrono::sys_seconds(std::chrono::seconds(kPinned.secs)));
 }
 
 struct UtcZone {
@@ -149,7 +156,8 @@ std::vector<ScenePicture> referenced_scene_pictures() {
           ScenePicture{"recording-idle", Dark, "recording-idle"},
           ScenePicture{"review", Dark, "review", false, 1.0},
           ScenePicture{"details", Dark, "details", false, 1.0},
-          ScenePicture{"review-full", Dark, "review-full", false, 1.0}};
+          ScenePicture{"review-full", Dark, "review-full", false, 1.0},
+          ScenePicture{"clip", Dark, "clip"}};
 }
 
 // The scene's app on a fresh demo state, set up as its picture wants.
