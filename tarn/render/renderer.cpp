@@ -190,30 +190,4 @@ void Renderer::set_waker(std::shared_ptr<const std::function<void()>> waker) {
   pipelines.waker = std::move(waker);
 }
 
-// Pinned pipelines are built from precompiled programs alone, by the
-// outline variant's layout: with any other main pipeline the format gets
-// the empty list at once.
-void Renderer::spawn_pinned_pipelines() {
-  pinned.list.reset();
-  pinned.receiver.reset();
-  pinned.list = PinnedList{};
-}
-
-void Renderer::take_pinned_pipelines(const gpu::Device&) {
-  if (!pinned.receiver) {
-    if (!pinned.list) spawn_pinned_pipelines();
-    return;
-  }
-  base::RecvError error = base::RecvError::Empty;
-  std::optional<PinnedList> list = pinned.receiver->try_recv(error);
-  if (!list && error == base::RecvError::Empty) return;
-  pinned.receiver.reset();
-  if (!list) {
-    // The thread ended without a list.
-    pinned.list = PinnedList{};
-  } else if (pinned.requested == format) {
-    pinned.list = std::move(*list);
-  }
-}
-
 }  // namespace tarn

@@ -276,6 +276,11 @@ class Renderer {
                          const std::array<float, 4>& clear_colour);
 };
 
+// The pinned pipelines of kinds 0, 1 and 2 for `format`, built from their
+// precompiled programs; the empty list when none could be.
+PinnedList build_pinned_list(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                             gpu::TextureFormat format);
+
 // The instance records of a glyph fill per request, in page order.
 std::vector<Instance> build_fill_instances(std::span<const PageFills> groups);
 // All 128 bytes of the first min(len a, len b) records.

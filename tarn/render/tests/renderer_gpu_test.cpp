@@ -227,6 +227,38 @@ TEST_F(RendererFixture, PipelinesForTargetFormatsAreMadeOnceAndKept) {
   EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
 }
 
+TEST_F(RendererFixture, PinnedListsAreTakenOnlyForTheFormatTheyWereBuiltFor) {
+  EXPECT_TRUE(build_pinned_list(gpu->device, renderer->pipelines.layout, renderer->format).empty());
+  struct Case {
+    gpu::TextureFormat built_for;
+    bool sent;
+    std::optional<std::size_t> installed;
+  };
+  const Case cases[] = {{gpu::TextureFormat::Bgra8Unorm, true, 3},
+                        {gpu::TextureFormat::Rgba8UnormSrgb, true, std::nullopt},
+                        {gpu::TextureFormat::Bgra8Unorm, false, 0}};
+  for (const Case& c : cases) {
+    auto [sender, receiver] = base::channel<PinnedList>();
+    renderer->pinned.list.reset();
+    renderer->pinned.receiver = std::move(receiver);
+    renderer->pinned.requested = c.built_for;
+    if (c.sent) (void)sender.send(PinnedList(3));
+    { auto gone = std::move(sender); }
+    prepare({});
+    flush();
+    EXPECT_FALSE(renderer->pinned.receiver.has_value());
+    ASSERT_EQ(renderer->pinned.list.has_value(), c.installed.has_value());
+    if (c.installed) {
+      EXPECT_EQ(renderer->pinned.list->size(), *c.installed);
+    }
+  }
+  // A list dropped for another format starts over on the next frame.
+  prepare({});
+  flush();
+  ASSERT_TRUE(renderer->pinned.list.has_value());
+  EXPECT_TRUE(renderer->pinned.list->empty());
+}
+
 TEST_F(RendererFixture, ImagePagesSendOnlyWhatChanged) {
   std::vector<image::AtlasPage> pages(1);
   pages[0].width = 8;
