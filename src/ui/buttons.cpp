@@ -18,13 +18,15 @@ constexpr float kRadius = 8.0f;
 constexpr tarn::el::TextStyle kLabelStyle{0, 12.0f, 500.0f};
 
 // What every kind shares: the role, name, focus, the centred child and the
-// corner radius.
+// corner radius. A row too narrow for its buttons never squeezes one below
+// its label, which would break the label between its letters.
 El button_shell(std::string id, std::string_view label) {
   return El{}
       .key(std::move(id))
       .role("button")
       .label(label)
       .focusable(true)
+      .flex_shrink(0.0f)
       .align_items(CrossAlign::Center)
       .justify_content(MainAlign::Center)
       .radius(kRadius);

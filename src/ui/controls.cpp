@@ -142,6 +142,8 @@ El tab_face(const AppPalette& palette, std::string id, std::string_view label, b
       .label(label)
       .selected(selected)
       .focusable(true)
+      // Whole, as a button is: a squeezed tab breaks its label inside words.
+      .flex_shrink(0.0f)
       .height(Dimension::points(28.0f))
       .padding_left(18.0f)
       .padding_right(18.0f)
