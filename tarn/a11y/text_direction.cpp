@@ -11,7 +11,7 @@ namespace tarn {
 
 namespace {
 
-const EditField* edit_field_of(const El& e) {
+const EditField* direction_field_of(const El& e) {
   return e.semantics && (*e.semantics)->edit_field ? &*(*e.semantics)->edit_field : nullptr;
 }
 
@@ -55,7 +55,7 @@ StrongDirection child_direction(const El& child) {
 }  // namespace
 
 StrongDirection text_base_direction(const El& element) {
-  const EditField* field = edit_field_of(element);
+  const EditField* field = direction_field_of(element);
   if (field && element.text) {
     if (const auto* spans = isolated_spans(**element.text)) {
       return outside_isolates((*element.text)->text, *spans);
