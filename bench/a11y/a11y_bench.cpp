@@ -10,10 +10,13 @@
 #include <optional>
 
 #include "bench/history_tree.h"
+#include "tarn-edit/edit_buffer.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_text_runs.h"
 #include "tarn/runtime/a11y/a11y_update.h"
 #include "tarn/runtime/app_view.h"
+#include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/runtime.h"
 #include "testing/font_folder.h"
 
@@ -21,7 +24,7 @@ namespace {
 
 using bench::HistoryView;
 
-std::unique_ptr<tarn::Runtime> committed(HistoryView& view) {
+std::unique_ptr<tarn::Runtime> committed(tarn::AppView& view) {
   testing::use_private_font_folder();
   auto rt = std::make_unique<tarn::Runtime>(1200, 800, 1, 0,
                                             tarn::TextContext::create({}, "Inter", "Inter"));
@@ -104,5 +107,64 @@ void BM_A11yUnchangedTurn(benchmark::State& state) {
 BENCHMARK(BM_A11yUnchangedTurn)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
+
+// A text area of 10,000 characters wrapped at 300 points.
+class LongFieldView final : public tarn::AppView {
+ public:
+  LongFieldView() {
+    std::string text;
+    for (int i = 0; text.size() < 10000; ++i)
+      text += "word" + std::to_string(i % 97) + (i % 13 == 12 ? ". " : " ");
+    text.resize(10000);
+    buffer_ = tarn::EditBuffer(std::string_view(text));
+  }
+  tarn::El view() override {
+    return tarn::El{}.column().child(tarn::build_text_input_element(buffer_, {0, 13.0f, 400.0f})
+                                         .key("notes")
+                                         .text_area_field()
+                                         .width(tarn::Dimension::points(300)));
+  }
+  [[nodiscard]] std::string_view text() const { return buffer_.text.view(); }
+
+ private:
+  tarn::EditBuffer buffer_;
+};
+
+const tarn::RetainedNode& notes_of(const tarn::Runtime& rt) {
+  for (const tarn::RetainedNode& n : rt.tree.nodes) {
+    if (n.key == "notes") return n;
+  }
+  std::abort();
+}
+
+// The text runs of the wrapped field, against its own shaping below.
+void BM_A11yRunsOfALongField(benchmark::State& state) {
+  LongFieldView view;
+  auto rt = committed(view);
+  const tarn::RetainedNode& notes = notes_of(*rt);
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    auto made = tarn::element_text_runs(notes, 1.0f, nullptr);
+    runs = made ? made->runs.size() : 0;
+    benchmark::DoNotOptimize(made);
+  }
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_A11yRunsOfALongField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ShapeTheLongFieldsText(benchmark::State& state) {
+  LongFieldView view;
+  auto rt = committed(view);
+  tarn::ShapeRequest request;
+  request.text = view.text();
+  request.style.font_size = 13.0f;
+  request.max_width = 300.0f;
+  request.cache_mode = 1;
+  for (auto _ : state) {
+    auto layout = rt->texts.text->shape(request);
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_ShapeTheLongFieldsText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include "tarn/runtime/a11y/a11y_update.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -218,6 +219,64 @@ TEST(A11yTextActions, SetTextSelectionByRunsOrOwnBytesAndNeverAcrossElements) {
     EXPECT_EQ(a->words[0], c.offsets->first);
     EXPECT_EQ(a->words[1], c.offsets->second);
   }
+}
+
+struct LinkedTextApp {
+  bool disabled = false;
+};
+
+El linked_words(const LinkedTextApp& app) {
+  TextLink web;
+  web.target = "https://example.com/docs";
+  web.start = 9;
+  web.end = 13;
+  TextLink local;
+  local.target = "settings";
+  local.title = "Open settings";
+  local.start = 18;
+  local.end = 26;
+  return El{}.column().child(el::text("Read the docs and settings")
+                                 .key("words")
+                                 .disabled(app.disabled)
+                                 .text_link(std::move(web))
+                                 .text_link(std::move(local))
+                                 .on_link([](LinkedTextApp&, const std::string&, HandlerCx&) {}));
+}
+
+std::vector<std::pair<std::uint64_t, atspi::Node>> link_nodes_of(bool disabled) {
+  LinkedTextApp app{disabled};
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+  hooks.on_view = [&app] { return linked_words(app); };
+  testing::SceneRun run(hooks, testing::SceneSize{.width = 400, .height = 100});
+  run.settle();
+  Runtime& r = run.runtime();
+  const LinksCx links{r.tree, r.motion, r.paint, r.scroll.states, r.metrics};
+  A11yInputs in{r.tree,   r.metrics, r.focus_state.focus, r.scroll.states, r.modal,
+                r.window, "",        r.commit.generation};
+  in.links = &links;
+  atspi::Node element;
+  return a11y_text_subnodes(in, test::node_index(r, "words"), element, A11yPlacement{}).nodes;
+}
+
+TEST(A11yTextNodes, LinksAreNodesWithTheirBoxNameAndUrlAndActOnlyWhileEnabled) {
+  const auto nodes = link_nodes_of(false);
+  ASSERT_EQ(nodes.size(), 2u);
+  const atspi::Node& web = nodes[0].second;
+  EXPECT_EQ(sub_id_of(nodes[0].first), kFirstLinkSubId);
+  EXPECT_EQ(web.role, A11yRole::Link);
+  EXPECT_EQ(web.label, "docs");
+  EXPECT_EQ(web.url, "https://example.com/docs");
+  ASSERT_TRUE(web.bounds);
+  EXPECT_LT(web.bounds->x0, web.bounds->x1);
+  EXPECT_TRUE(web.actions.has(atspi::Action::Click));
+  const atspi::Node& local = nodes[1].second;
+  EXPECT_EQ(local.label, "Open settings");
+  EXPECT_EQ(local.author_id, "settings");
+  EXPECT_FALSE(local.url);
+  EXPECT_GT(local.bounds->x0, web.bounds->x1);
+
+  for (const auto& [id, n] : link_nodes_of(true))
+    EXPECT_TRUE(n.actions.empty()) << id;
 }
 
 }  // namespace

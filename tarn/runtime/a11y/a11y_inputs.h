@@ -12,6 +12,7 @@ struct ScrollTable;
 struct ModalRecord;
 struct WindowState;
 class FieldScrollMemory;
+struct LinksCx;
 
 // The runtime's records the accessibility tree is read from; all borrowed.
 struct A11yInputs {
@@ -27,6 +28,8 @@ struct A11yInputs {
   std::uint64_t commit_generation = 0;
   // The sideways shifts of single-line fields; none in a headless build.
   const FieldScrollMemory* field_scroll = nullptr;
+  // Where texts lay out their links; none in a headless build.
+  const LinksCx* links = nullptr;
 };
 
 }  // namespace tarn

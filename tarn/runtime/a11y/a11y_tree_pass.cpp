@@ -96,6 +96,8 @@ bool folds_into(const A11yInputs& in, std::uint32_t index, const std::string& na
   if ((s && s->edit_field) || is_focusable(in.tree.nodes, index) || has_activation(e)) {
     return false;
   }
+  // A text holding links keeps its node, which its link nodes hang under.
+  if (e.text && (*e.text)->extras && !(*(*e.text)->extras)->links.empty()) return false;
   if (const std::string* text = plain_text_of(e)) {
     return !is_blank(*text) && contained(name, *text);
   }

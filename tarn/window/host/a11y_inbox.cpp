@@ -11,6 +11,7 @@
 #include "tarn/runtime/a11y/a11y_action.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_update.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/contrast_settings.h"
 
@@ -131,6 +132,9 @@ bool a11y_end_of_turn(A11yLink& link, Runtime& runtime, std::string_view title) 
   const auto start = std::chrono::steady_clock::now();
   A11yInputs in = inputs_of(runtime);
   in.title = title;
+  const LinksCx links{runtime.tree, runtime.motion, runtime.paint, runtime.scroll.states,
+                      runtime.metrics};
+  in.links = &links;
   auto update = a11y_tree_update(*link.state, in, start);
   if (!update) return false;
   if (logging) {
