@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ class MorvexJourney {
     // The recorder stand-in runs before the program starts.
     bool recorder = true;
     std::vector<std::string> args{"--snap=e2e", "--live"};
+    // Runs once the session's folders exist, before the program starts.
+    std::function<void(::testing::DesktopSession&)> before_launch;
   };
 
   // Starts the session, the recorder and the program; the window is found
@@ -55,6 +58,7 @@ class MorvexJourney {
       auto started = session->start_recorder(RECORD_DAEMON_EXE);
       ASSERT_TRUE(started) << started.error();
     }
+    if (setup.before_launch) setup.before_launch(*session);
     std::vector<std::string> argv{MORVEX_EXE};
     argv.insert(argv.end(), setup.args.begin(), setup.args.end());
     auto launched = session->launch(argv, "morvex", {{"TARN_READY_DIR", ready.path().string()}});
