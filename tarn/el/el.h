@@ -62,6 +62,8 @@ struct El {
   static constexpr std::uint16_t kOnTop = 1u << 5;
   // Drawn at its exact position with its subtree, never snapped to pixels.
   static constexpr std::uint16_t kNoSnap = 1u << 6;
+  // Bounds text selections: a drag and select-all stay inside it.
+  static constexpr std::uint16_t kSelectionScope = 1u << 7;
   static constexpr std::uint16_t kInherited9 = 1u << 9;
   // The memo slot was present when children were last added: the element is
   // not what the memo recorded, so its run is never taken over.
@@ -318,6 +320,19 @@ struct El {
   // Text that grows while it is shown appears word by word, each new word
   // fading in over `fade` seconds.
   El&& reveal_words(float fade) &&;
+  // The text takes part in text selection; `no_selection` keeps it out
+  // even where an ancestor's choice would let it in.
+  El&& selectable() &&;
+  El&& no_selection() &&;
+  // Selections that begin inside stay inside.
+  El&& selection_scope() &&;
+  // Bytes [start, end) of the text are left out of a copy.
+  El&& copy_exclude(std::uint32_t start, std::uint32_t end) &&;
+  // Text a copy puts before the element's (a bullet), kept when the copy
+  // spans several elements.
+  El&& copy_prefix(std::string prefix) &&;
+  // Line breaks a copy sets before and after the element's text.
+  El&& copy_newlines(std::uint8_t before, std::uint8_t after) &&;
   template <class F>
   El&& on_link(F f) && {
     return std::move(*this).bind_link(

@@ -111,8 +111,9 @@ bool text_contents_equal(const TextSpec& a, const TextSpec& b) {
          a.single_line == b.single_line && a.line_limit == b.line_limit &&
          a.truncate_at == b.truncate_at && a.truncate_fade == b.truncate_fade && !a.case_map &&
          !b.case_map && same_record(a.extras, b.extras) && a.direction == b.direction &&
-         a.rtl == b.rtl && a.selectable == b.selectable && a.secure == b.secure &&
-         a.paragraphs == b.paragraphs && a.case_transform == b.case_transform;
+         a.rtl == b.rtl && a.selectable == b.selectable && a.no_selection == b.no_selection &&
+         a.secure == b.secure && a.paragraphs == b.paragraphs &&
+         a.case_transform == b.case_transform;
 }
 
 bool live_rects_equal(const std::optional<LiveRect>& a, const std::optional<LiveRect>& b) {

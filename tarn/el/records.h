@@ -162,6 +162,14 @@ struct TextExtras {
   // Seconds each word appended to the text takes to fade in; 0: new text
   // shows at once.
   float reveal_fade = 0.0f;
+  // What a copy of the selected text leaves out (decorations), sorted by
+  // start; the text put before the element's copy (a list bullet); the
+  // line breaks a copy sets before and after it, at least one between
+  // elements that are not side by side.
+  std::vector<ByteSpan> copy_excluded;
+  std::string copy_prefix;
+  std::uint8_t newlines_before = 0;
+  std::uint8_t newlines_after = 0;
 };
 
 // The text before a case transform, and for each of its characters where it
@@ -217,7 +225,10 @@ struct TextSpec {
   std::optional<base::Rc<TextExtras>> extras;
   DirectionSource direction = DirectionSource::Unspecified;
   std::uint8_t rtl = 0;
+  // 1: the text takes part in text selection; `no_selection` refuses it
+  // whatever else says so.
   std::uint8_t selectable = 0;
+  std::uint8_t no_selection = 0;
   std::uint8_t secure = 0;
   std::uint8_t paragraphs = 0;  // lay out as a list of paragraphs
   CaseTransform case_transform = CaseTransform::None;

@@ -43,6 +43,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/frame_state.h"
+#include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/interaction/input_record.h"
@@ -251,6 +252,8 @@ class Runtime {
 
   FocusState focus_state;
   SelectionStore selection;
+  SelectionTracking selection_tracking;
+  AutoscrollRecord autoscroll;
   KeyboardRecord keyboard;
   CaretRecord caret;
   ModalRecord modal;

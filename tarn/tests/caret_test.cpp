@@ -53,7 +53,7 @@ TEST(PressUnits, SingleDoubleAndTriplePresses) {
 TEST(PressUnits, AWordLeavesOutTheRangesACopyLeavesOutAtItsEnds) {
   const auto node_with = [](std::string text, std::vector<ByteSpan> excluded) {
     TextExtras extras;
-    extras.hidden = std::move(excluded);
+    extras.copy_excluded = std::move(excluded);
     TextSpec spec;
     spec.text = std::move(text);
     spec.extras = base::Rc<TextExtras>::make(std::move(extras));

@@ -498,12 +498,15 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
     for (const auto& [key, words] : {std::pair{"note", "hello world"}, std::pair{"tail", "more"}}) {
       TextSpec spec;
       spec.text = words;
+      spec.selectable = 1;
       k.rt->tree.nodes[k.node(k.root, key)].text = base::Rc<TextSpec>::make(std::move(spec));
     }
+    k.rt->tree.nodes[k.root].selection_root = 1;
     if (c.selected) {
       SelectionRange range;
-      range.anchor.path = k.rt->tree.nodes[k.index_of("note")].path;
-      range.focus = SelectionEndpoint{std::string(k.rt->tree.nodes[k.index_of("tail")].path)};
+      range.anchor = {std::string(k.rt->tree.nodes[k.index_of("note")].path), "hello world", {}};
+      range.focus =
+          SelectionEndpoint{std::string(k.rt->tree.nodes[k.index_of("tail")].path), "more", {}};
       range.anchor_offset = 6;
       range.focus_offset = 2;
       k.rt->selection = selection_store::Settled{range};

@@ -50,6 +50,7 @@ class SelectionReads : public ::testing::Test {
     TextSpec spec;
     spec.text = text;
     spec.wrap = wraps ? 1 : 0;
+    spec.selectable = 1;
     n.text = base::Rc<TextSpec>::make(std::move(spec));
     TextLayout layout = lay_out(std::move(text), rt.metrics.scale_factor, width);
     n.measured_text = MeasuredText(layout);
@@ -329,7 +330,8 @@ TEST_F(SelectionReads, TheRuntimesSelectionIsWhatReadsAndPaintSee) {
   EXPECT_TRUE(rt->layout_read.layout_reads.selection_rects->empty()) << "nothing selected";
   EXPECT_TRUE(read_frame_inputs(paint_records(*rt)).selection_ranges.empty());
 
-  rt->selection = selection_store::Settled{SelectionRange{{path}, std::nullopt, 15, 0}};
+  rt->selection = selection_store::Settled{
+      SelectionRange{{path, "first line\nsecond line", {}}, std::nullopt, 15, 0}};
   EXPECT_TRUE(refresh_reads_changed(read_refresh_records(*rt), &requests, nullptr, false));
   EXPECT_EQ(rt->layout_read.layout_reads.selection_rects->size(), 2u) << "two lines";
   EXPECT_EQ(read_frame_inputs(paint_records(*rt)).selection_ranges,

@@ -9,7 +9,10 @@
 
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -28,8 +31,10 @@ struct Texts {
       const std::uint32_t i = add_node(*rt, root, key);
       TextSpec spec;
       spec.text = text;
+      spec.selectable = 1;
       rt->tree.nodes[i].text = base::Rc<TextSpec>::make(std::move(spec));
     }
+    rt->tree.nodes[root].selection_root = 1;
     add_node(*rt, root, "button");
     const std::uint32_t field = add_node(*rt, root, "field");
     rt->tree.nodes[field].semantics = base::Rc<Semantics>::make();
@@ -37,9 +42,20 @@ struct Texts {
   }
 
   void select(std::string anchor, std::uint64_t from, std::string focus, std::uint64_t to) {
-    SelectionRange range{{"root/" + anchor}, std::nullopt, from, to};
-    if (focus != anchor) range.focus = SelectionEndpoint{"root/" + focus};
+    SelectionRange range{{"root/" + anchor, text_of(anchor), {}}, std::nullopt, from, to};
+    if (focus != anchor) range.focus = SelectionEndpoint{"root/" + focus, text_of(focus), {}};
     rt->selection = selection_store::Settled{std::move(range)};
+  }
+
+  std::string text_of(const std::string& key) const {
+    for (const RetainedNode& n : rt->tree.nodes)
+      if (n.path == "root/" + key && n.text) return (*n.text)->text;
+    return {};
+  }
+
+  std::vector<SelectionPiece> pieces() const {
+    const SelectionNodes nodes = selection_nodes(hit_records_of(*rt));
+    return selection_pieces(nodes.view, rt->selection);
   }
 
   std::unique_ptr<Runtime> rt;
@@ -66,10 +82,10 @@ TEST(SelectionStore, RangesRunInNodeOrderFromTheEarlierEnd) {
   for (const Case& c : cases) {
     Texts t;
     t.select(c.anchor, c.from, c.focus, c.to);
-    EXPECT_EQ(selection_ranges(t.rt->selection, t.rt->tree.nodes), c.ranges) << c.name;
+    EXPECT_EQ(t.pieces(), c.ranges) << c.name;
   }
   Texts none;
-  EXPECT_TRUE(selection_ranges(none.rt->selection, none.rt->tree.nodes).empty());
+  EXPECT_TRUE(none.pieces().empty());
 }
 
 // Focus moving elsewhere drops the selection when it shows focus or lands

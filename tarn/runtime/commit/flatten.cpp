@@ -88,6 +88,7 @@ void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
   const auto bit = [&](std::uint16_t mask) -> std::uint8_t { return (e.flags & mask) != 0; };
   node.el_flags = e.flags;
   node.flag_4 = bit(El::kStaleRow);
+  node.selection_root = bit(El::kSelectionScope);
   node.inherited_3 = bit(El::kPopup) || (parent != nullptr && parent->inherited_3 != 0);
   node.inherited_9 = bit(El::kInherited9) || (parent != nullptr && parent->inherited_9 != 0);
   node.direction_set =

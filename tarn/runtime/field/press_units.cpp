@@ -66,7 +66,7 @@ ByteOffsets unit_range_at(const RetainedNode& node, std::uint64_t offset, Select
   const std::string_view text = node.text ? std::string_view((*node.text)->text) : "";
   const ByteOffsets range = unit_range_in_text(text, offset, unit);
   if (unit != SelectionUnit::Word || !node.text || !(*node.text)->extras) return range;
-  const std::vector<ByteSpan>& excluded = (*(*node.text)->extras)->hidden;
+  const std::vector<ByteSpan>& excluded = (*(*node.text)->extras)->copy_excluded;
   auto [start, end] = range;
   for (bool moved = true; moved;) {
     moved = false;

@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/input/wake.h"
@@ -515,6 +516,7 @@ class FrameStep {
     const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
+    if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
     track_caret(caret_records(rt_), rt_.caret);
   }
 

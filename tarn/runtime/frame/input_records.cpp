@@ -16,6 +16,8 @@ InputCx input_records(Runtime& rt) {
       .pointer = rt.pointer,
       .focus_state = rt.focus_state,
       .selection = rt.selection,
+      .selection_tracking = rt.selection_tracking,
+      .autoscroll = rt.autoscroll,
       .keyboard = rt.keyboard,
       .caret = rt.caret,
       .modal = rt.modal,

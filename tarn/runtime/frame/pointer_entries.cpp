@@ -2,6 +2,8 @@
 #include "tarn/runtime/frame/query_records.h"
 
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/autoscroll_cursor.h"
+#include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -27,14 +29,23 @@ HoverCx hover_records(Runtime& rt) {
 
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
   handle_pointer_move(pointer_records(rt, now, hooks), p, true);
+  autoscroll_pointer_moved(input_records(rt), p);
 }
 
 void host_pointer_press(Runtime& rt, Point p, double now) {
+  if (autoscroll_takes_press(input_records(rt), {PointerButton::Primary, 0})) {
+    rt.pointer.state.position = p;
+    return;
+  }
   handle_pointer_press(pointer_records(rt, now, nullptr), p, false);
   rt.pointer.state.pressed_link = link_pressed_at(links_records(rt), p);
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
+  if (autoscroll_takes_release(input_records(rt), {PointerButton::Primary, 0})) {
+    rt.pointer.state.position = p;
+    return;
+  }
   std::optional<input::Link> link = link_released(links_records(rt), rt.pointer.state, p);
   handle_primary_release(pointer_records(rt, now, nullptr), p);
   rt.pointer.state.pressed_link.reset();
@@ -55,6 +66,12 @@ bool host_follows_touch(const Runtime& rt) {
 
 CursorRequest host_cursor(const Runtime& rt) {
   const std::optional<Point> at = rt.pointer.state.position;
+  // While the autoscroll runs its picture shows over whatever lies under
+  // the pointer.
+  if (const auto* running = std::get_if<anchor_autoscroll::Active>(&rt.autoscroll.state))
+    if (at && at->x >= 0 && at->y >= 0 && at->x < rt.metrics.logical_width &&
+        at->y < rt.metrics.logical_height)
+      return autoscroll_cursor(*running);
   if (at && link_under(links_records(rt), *at)) return CursorKind::Pointer;
   return cursor_for_pointer(hit_records(rt), rt.pointer.state,
                             Point{rt.metrics.logical_width, rt.metrics.logical_height});

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
@@ -43,23 +44,49 @@ std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint
   return std::nullopt;
 }
 
+// The autoscroll's name of a host button number.
+AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id) {
+  switch (button) {
+    case kSecondary:
+      return {PointerButton::Secondary, 0};
+    case kMiddle:
+      return {PointerButton::Middle, 0};
+    case 3:
+      return {PointerButton::Back, 0};
+    case 4:
+      return {PointerButton::Forward, 0};
+    default:
+      return {PointerButton::Other, button_id};
+  }
+}
+
 }  // namespace
 
 bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
                          std::uint16_t button_id) {
   if (button < kSecondary || button > kOther) return false;
+  if (autoscroll_takes_press(in, autoscroll_button(button, button_id))) {
+    in.pointer.state.position = p;
+    return true;
+  }
   // Another button is down: its press keeps the pointer.
   if (std::holds_alternative<PressRecord>(in.pointer.state.press) || in.pointer.button_press)
     return false;
   in.pointer.state.position = p;
   const std::optional<std::uint32_t> target = button_target(in, p, button);
-  if (!target) return false;
+  if (!target) return button == kMiddle && autoscroll_middle_press(in, p);
   in.pointer.button_press =
       ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path)};
   return true;
 }
 
 bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
+  if (autoscroll_takes_release(
+          in, autoscroll_button(
+                  button, in.pointer.button_press ? in.pointer.button_press->button_id : 0))) {
+    in.pointer.state.position = p;
+    return true;
+  }
   if (!in.pointer.button_press || in.pointer.button_press->button != button) return false;
   const ButtonPress press = *std::exchange(in.pointer.button_press, std::nullopt);
   const std::optional<std::uint32_t> target = button_target(in, p, button);

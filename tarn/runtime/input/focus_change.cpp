@@ -16,8 +16,9 @@
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/platform/window_state.h"
-#include "tarn/runtime/selection/selection_store.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -52,7 +53,9 @@ void drop_selection_elsewhere(const InputCx& in, const std::string& path, bool v
   if (range == nullptr || range->anchor.path == path) return;
   const auto node = std::ranges::find(in.tree.nodes, path, &RetainedNode::path);
   const bool field = node != in.tree.nodes.end() && is_text_field(*node);
-  if (visible || field) selection_clear(in.selection);
+  if (visible || field)
+    selection_command(selection_nodes(hit_records(in)).view, in.selection, in.selection_tracking,
+                      selection_command_kind::Clear{});
 }
 
 bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::string> path,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/queries/links.h"
@@ -48,6 +49,8 @@ struct InputCx {
   PointerInput& pointer;
   FocusState& focus_state;
   SelectionStore& selection;
+  SelectionTracking& selection_tracking;
+  AutoscrollRecord& autoscroll;
   KeyboardRecord& keyboard;
   CaretRecord& caret;
   ModalRecord& modal;

@@ -68,7 +68,7 @@ bool taken_before_queue(const InputCx& in, std::uint64_t packed) {
   if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
       end_pointer_drag(pointer_records(in, in.motion.clock, nullptr)))
     return true;
-  return autoscroll_event(AutoscrollEvent::Key);
+  return autoscroll_takes_key(in.autoscroll);
 }
 
 }  // namespace

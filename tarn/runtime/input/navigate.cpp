@@ -16,8 +16,10 @@
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/selection/selection_copy.h"
+#include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -323,12 +325,13 @@ class Navigation {
       return false;
     if (key.key.command == U'a') return select_all(in_.selection, in_.tree.nodes);
     if (key.key.command != U'c' || selection_range(in_.selection) == nullptr) return false;
-    std::string text = selection_text(in_.selection, in_.tree.nodes);
-    if (!text.empty()) {
+    const SelectionNodes nodes = selection_nodes(hit_records(in_));
+    std::optional<std::string> text = copy_text(nodes.view, in_.selection);
+    if (text) {
       if (in_.traces.tracing)
         format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
       ClipboardContent write;
-      write.text = std::move(text);
+      write.text = *std::move(text);
       route_.cx.clipboard_write = std::move(write);
     }
     return true;

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "tarn/runtime/app_hooks.h"
+#include "tarn/runtime/field/press_units.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/input/drag_select.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/keyboard_record.h"
@@ -16,6 +18,8 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -149,6 +153,75 @@ void press_focus(const PointerCx& cx, std::uint32_t target) {
   } else {
     blur_when_focused(cx);
   }
+}
+
+void run_selection_command(const PointerCx& cx, const SelectableView& view,
+                           SelectionCommand command) {
+  selection_command(view, *cx.selection, *cx.selection_tracking, std::move(command));
+}
+
+SelectionUnit unit_of_count(std::uint32_t count) {
+  if (count >= 3) return SelectionUnit::Paragraph;
+  return count == 2 ? SelectionUnit::Word : SelectionUnit::Character;
+}
+
+// The selectable text under the point that a press selects in: none on a
+// field, a link or anything else.
+std::optional<std::uint32_t> pressed_text(const PointerCx& cx, const SelectableView& view,
+                                          Point p) {
+  const std::optional<std::uint32_t> u = topmost_hittable_at(cx.hit, p);
+  if (!u || !node_live(view, *u) || !is_text_selectable(view.nodes, *u)) return std::nullopt;
+  if (cx.links && link_at_pointer(*cx.links, *u, p)) return std::nullopt;
+  return u;
+}
+
+// A press on selectable text selects by its click count at the point, or
+// with Shift extends the selection there; a press anywhere else clears it.
+// An element that drags for itself ends a selection drag.
+void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
+  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
+  const SelectionNodes nodes = selection_nodes(cx.hit);
+  const std::optional<std::uint32_t> text = pressed_text(cx, nodes.view, p);
+  if (!text) {
+    cx.state.text_clicks = PressCounter{};
+    run_selection_command(cx, nodes.view, selection_command_kind::Clear{});
+    return;
+  }
+  const std::optional<std::uint64_t> offset = text_offset_at_point(cx.hit, *text, p);
+  if (!offset) return;
+  const RetainedNode& node = node_at(cx, *text);
+  const std::uint32_t count = press_count_update(cx.state.text_clicks, node.path, cx.now, p,
+                                                 cx.state.double_click_interval);
+  if (cx.shift && selection_range(*cx.selection) != nullptr) {
+    cx.state.text_clicks = PressCounter{};
+    run_selection_command(
+        cx, nodes.view,
+        selection_command_kind::Extend{
+            SelectionEndpoint{std::string(node.path), std::string(node_text(node)), {}}, *offset});
+  } else {
+    const SelectionUnit unit = unit_of_count(count);
+    const auto [start, end] = unit_range_at(node, *offset, unit);
+    run_selection_command(
+        cx, nodes.view,
+        selection_command_kind::Start{std::string(node.path), std::string(node_text(node)), start,
+                                      end, unit});
+  }
+  if (node_at(cx, target).handler_slots().on_drag)
+    run_selection_command(cx, nodes.view, selection_command_kind::Settle{});
+}
+
+// A held press drags an active selection's focus along.
+void drag_selection(const PointerCx& cx, PressRecord& record, Point p) {
+  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
+  if (!std::holds_alternative<selection_store::Active>(*cx.selection)) return;
+  if (drag_select_to_point(SelectionInputCx{cx.hit, *cx.selection, *cx.selection_tracking}, p))
+    record.selection_moved = true;
+}
+
+void settle_selection(const PointerCx& cx) {
+  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
+  if (!std::holds_alternative<selection_store::Active>(*cx.selection)) return;
+  run_selection_command(cx, selection_nodes(cx.hit).view, selection_command_kind::Settle{});
 }
 
 // An element that drags data out of the window gets no drag steps of its
@@ -309,7 +382,8 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
     const Point local = pointer_local_point(cx.hit, *index, p);
     queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
   }
-  if (h.on_press && inside && !record.double_press && !record.pressed_on_down)
+  if (h.on_press && inside && !record.double_press && !record.pressed_on_down &&
+      !record.selection_moved)
     queue(cx,
           input::Press{record.path, 0, 0, record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
   if (h.on_double_press && inside && record.double_press && !record.moved &&
@@ -331,7 +405,10 @@ PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks) {
                    in.pointer.drag_out_mode,
                    in.pointer.pending_drag_out,
                    hooks,
-                   in.keyboard.modifiers.shift != 0};
+                   in.keyboard.modifiers.shift != 0,
+                   &in.selection,
+                   &in.selection_tracking,
+                   link_records(in)};
 }
 
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
@@ -349,6 +426,7 @@ void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
     blur_when_focused(cx);
     return;
   }
+  if (!synthetic) press_selection(cx, *target, p);
   press_target(cx, *target, p, synthetic);
   cx.state.held = true;
 }
@@ -370,6 +448,7 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
     return;
   }
   if (beyond_slop(record->point, p)) record->moved = true;
+  if (changed && !cx.state.field_press_path) drag_selection(cx, *record, p);
   if (cx.state.field_press_path) {
     if (deliver_drag) move_field_press(cx, *record, p);
     return;
@@ -390,6 +469,7 @@ void handle_primary_release(const PointerCx& cx, Point p) {
     return;
   }
   PressRecord record = std::move(*held);
+  settle_selection(cx);
   cx.state.press = slot_after(cx, record, field_press);
   hover_target_update(hover_cx(cx));
   if (record.moved) cx.state.plain_clicks = PressCounter{};

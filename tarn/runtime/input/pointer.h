@@ -12,6 +12,8 @@
 #include "tarn-core/shape.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
@@ -41,6 +43,11 @@ struct PointerCx {
   // Shift as the keyboard last reported it: a field press with it held
   // extends the selection.
   bool shift = false;
+  // The text selection a press on selectable text starts, a drag moves and
+  // the release settles; without them presses leave it alone.
+  SelectionStore* selection = nullptr;
+  SelectionTracking* selection_tracking = nullptr;
+  std::optional<LinksCx> links;
 };
 
 // The pointer's records as input lends them, at the input time `now`.

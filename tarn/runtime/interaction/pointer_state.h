@@ -67,6 +67,9 @@ struct PressRecord {
   float drag_out_threshold = 0.0f;
   // The press was delivered when the button went down.
   bool pressed_on_down = false;
+  // A drag from the press moved the text selection: its release presses
+  // nothing.
+  bool selection_moved = false;
 };
 
 // What the release of a clean primary press leaves for a double press.

@@ -8,10 +8,12 @@
 #include "tarn-text/context.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
-#include "tarn/runtime/selection/selection_store.h"
+#include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -83,7 +85,9 @@ std::vector<std::uint8_t> opacity_groups(const PaintCx& px) {
 PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   PaintFrameInputs in;
   in.opacity_group = opacity_groups(px);
-  in.selection_ranges = selection_ranges(px.selection, px.tree.nodes);
+  const SelectionNodes nodes =
+      selection_nodes(HitCx{px.tree, px.paint, px.motion, px.modal, px.metrics.scale_factor});
+  in.selection_ranges = selection_pieces(nodes.view, px.selection);
   in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;
   in.physical_height = px.metrics.logical_height * px.metrics.scale_factor;
   return in;

@@ -4,7 +4,7 @@
 
 #include "tarn/runtime/anchor/text_rects.h"
 #include "tarn/runtime/layout_read/layout_read.h"
-#include "tarn/runtime/selection/selection_store.h"
+#include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -102,7 +102,11 @@ void node_selection_rects(const LayoutReadCx& cx, std::uint32_t index, std::uint
 
 std::vector<Rect> selection_rects(const LayoutReadCx& cx, const SelectionStore& selection) {
   std::vector<Rect> rects;
-  for (const NodeTextRange& range : selection_ranges(selection, cx.tree.nodes))
+  // Layout reads answer between paint passes, over every node the tree
+  // holds.
+  const std::vector<std::uint8_t> live(cx.tree.nodes.size(), 1);
+  for (const SelectionPiece& range :
+       selection_pieces(SelectableView{cx.tree.nodes, live}, selection))
     node_selection_rects(cx, static_cast<std::uint32_t>(range.node), range.start, range.end, rects);
   return rects;
 }

@@ -1,25 +1,39 @@
 #pragma once
 
-// The runtime's text selection across the retained tree, and what input,
-// paint and layout reads ask of it. The presses, drags and keys that
-// select come with the selection's own step; until then nothing makes a
-// selection and the store stays empty.
+// The runtime's text selection across the retained tree: the stored ends,
+// which name their selectables by path so that they survive commits, and
+// the store's three states.
 
 #include <cstdint>
+#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <variant>
-#include <vector>
+
+#include "tarn/runtime/selection/edge_scroll.h"
 
 namespace tarn {
 
-struct RetainedNode;
+// Where a stored end lies inside a virtual list.
+struct SelectionRowRef {
+  std::string list;  // path of the list element
+  std::string row;   // key of the row
+  // The selectable's path below the row element; empty when the row
+  // element itself is the selectable.
+  std::string part;
+  std::uint64_t row_index = 0;
+  std::uint64_t offset = 0;
 
-// One stored end of the selection: its selectable element, by path, so
-// that it survives commits.
+  friend bool operator==(const SelectionRowRef&, const SelectionRowRef&) = default;
+};
+
+// One stored end of the selection: its selectable by path, and the
+// selectable's whole text when the end was set, which later frames check
+// the current text against.
 struct SelectionEndpoint {
   std::string path;
+  std::string text;
+  std::optional<SelectionRowRef> row;
 
   friend bool operator==(const SelectionEndpoint&, const SelectionEndpoint&) = default;
 };
@@ -31,6 +45,14 @@ struct SelectionRange {
   std::optional<SelectionEndpoint> focus;
   std::uint64_t anchor_offset = 0;
   std::uint64_t focus_offset = 0;
+  // The word or paragraph the gesture began on, in the anchor's text.
+  std::uint64_t unit_start = 0;
+  std::uint64_t unit_end = 0;
+  // The selected content's fingerprint after the last change of its
+  // extent; 0 while the selection does not resolve.
+  std::uint64_t fingerprint = 0;
+
+  friend bool operator==(const SelectionRange&, const SelectionRange&) = default;
 };
 
 // What a pointer gesture selects by: characters, words or paragraphs.
@@ -52,6 +74,16 @@ struct Active {
 using SelectionStore =
     std::variant<selection_store::None, selection_store::Settled, selection_store::Active>;
 
+// What the selection commands keep up to date beside the store.
+struct SelectionTracking {
+  // The anchor's scope key, or the anchor's own path without a scope; kept
+  // while the anchor does not resolve.
+  std::optional<std::string> owner_key;
+  // Row key to fingerprint of the built rows the selection runs through.
+  std::map<std::string, std::uint64_t> row_map;
+  EdgeScrollSession edge_scroll;
+};
+
 // A byte range [start, end) of one node's text.
 struct NodeTextRange {
   std::uint64_t node = 0;  // node index
@@ -61,17 +93,25 @@ struct NodeTextRange {
   friend bool operator==(const NodeTextRange&, const NodeTextRange&) = default;
 };
 
+// One piece of the current selection: an element and the byte range of
+// its text it covers, start below end.
+using SelectionPiece = NodeTextRange;
+
+// One selectable of the current frame. Valid only until the next commit.
+struct SelectableRef {
+  enum class Kind : std::uint8_t { Element, Row, None };
+  Kind kind = Kind::None;
+  // Element: the node index; row: the list's ordinal in the registry.
+  std::uint64_t index = 0;
+  // Row: the row selectable's index among the list's collected ones.
+  std::uint64_t item = 0;
+
+  [[nodiscard]] bool none() const { return kind == Kind::None; }
+  friend bool operator==(const SelectableRef&, const SelectableRef&) = default;
+};
+
 // The selection's range; none when nothing is selected.
 [[nodiscard]] const SelectionRange* selection_range(const SelectionStore& store);
-
-// The ranges the selection covers, in node order: from the earlier end to
-// the end of its text, every text between whole, the later end's text up
-// to it. Empty without a selection, for a collapsed one, or while an end's
-// element is not in the tree.
-[[nodiscard]] std::vector<NodeTextRange> selection_ranges(const SelectionStore& store,
-                                                          std::span<const RetainedNode> nodes);
-
-// Clears the selection; true when there was one.
-bool selection_clear(SelectionStore& store);
+[[nodiscard]] SelectionRange* selection_range(SelectionStore& store);
 
 }  // namespace tarn

@@ -415,6 +415,10 @@ SelectionPlacement highlight_placement(const PaintCx& px, const ContentPaintCx& 
           .fade = cx.clip_fade};
 }
 
+// Points: the selection's corners round by twice this, and a gap of forty
+// times it still joins two selected pieces of one line.
+constexpr float kSelectionCornerUnit = 1.0f;
+
 // Text marks, then the selection, over a selectable text.
 void paint_marks_and_selection(const PaintCx& px, std::uint32_t node, const RetainedNode& n,
                                const ContentPaintCx& cx, const TextBlock& t,
@@ -429,9 +433,10 @@ void paint_marks_and_selection(const PaintCx& px, std::uint32_t node, const Reta
       push_selection_rects(px.paint.display_list, text, t.spec.text, m.start, m.end, cut, mark);
   }
   if (t.selection == nullptr) return;
+  SelectionPlacement at = highlight_placement(px, cx, t, t.selection_colors.highlight);
+  at.corner_unit = kSelectionCornerUnit;
   push_selection_rects(px.paint.display_list, text, t.spec.text, t.selection->start,
-                       t.selection->end, cut,
-                       highlight_placement(px, cx, t, t.selection_colors.highlight));
+                       t.selection->end, cut, at, HighlightJoin::Merged);
 }
 
 void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> paragraphs) {

@@ -1,0 +1,29 @@
+#pragma once
+
+// Where the input entries and the frame step meet the middle-button
+// autoscroll: each offers its event first and drops what it swallows.
+
+#include <cstdint>
+
+#include "tarn-core/shape.h"
+#include "tarn/runtime/input/autoscroll.h"
+
+namespace tarn {
+
+struct InputCx;
+
+// A button went down; true when the running autoscroll swallows it.
+bool autoscroll_takes_press(const InputCx& in, AutoscrollButton button);
+// A button came up; true when it is swallowed.
+bool autoscroll_takes_release(const InputCx& in, AutoscrollButton button);
+// A middle press no element takes starts the autoscroll over the
+// containers that scroll at the point; true when it started.
+bool autoscroll_middle_press(const InputCx& in, Point p);
+void autoscroll_pointer_moved(const InputCx& in, Point p);
+void autoscroll_cancel(const InputCx& in);
+
+// The frame's step of a running autoscroll at the frame clock `now`; true
+// while it wants frames.
+bool autoscroll_frame_step(const InputCx& in, double now);
+
+}  // namespace tarn

@@ -1,0 +1,160 @@
+#include "tarn/runtime/selection/selection_command.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tarn/runtime/tree/retained_node.h"
+
+namespace tarn {
+namespace {
+
+using TransitionEffects = std::vector<SelectionEffect>;
+namespace cmd = selection_command_kind;
+
+struct Transition {
+  SelectionStore& store;
+
+  TransitionEffects operator()(cmd::Start& c) const {
+    SelectionRange range;
+    range.anchor = SelectionEndpoint{std::move(c.anchor_path), std::move(c.anchor_text), {}};
+    range.anchor_offset = c.range_start;
+    range.focus_offset = c.range_end;
+    range.unit_start = c.range_start;
+    range.unit_end = c.range_end;
+    store = selection_store::Active{std::move(range), c.unit};
+    return {SelectionEffect::EndsMoved};
+  }
+
+  TransitionEffects operator()(cmd::Extend& c) const {
+    SelectionRange* old = selection_range(store);
+    if (old == nullptr) return {};
+    SelectionRange range;
+    range.anchor = std::move(old->anchor);
+    range.anchor_offset = old->anchor_offset;
+    range.focus = std::move(c.focus);
+    range.focus_offset = c.focus_offset;
+    range.unit_start = range.unit_end = old->anchor_offset;
+    range.fingerprint = old->fingerprint;
+    store = selection_store::Active{std::move(range), SelectionUnit::Character};
+    return {SelectionEffect::EndsMoved};
+  }
+
+  TransitionEffects operator()(cmd::Track& c) const {
+    auto* active = std::get_if<selection_store::Active>(&store);
+    if (active == nullptr) return {};
+    SelectionRange& r = active->range;
+    const bool same_offsets =
+        r.anchor_offset == c.anchor_offset && r.focus_offset == c.focus_offset;
+    if (!c.focus_path) {
+      if (same_offsets && !r.focus) return {};
+      r.anchor_offset = c.anchor_offset;
+      r.focus_offset = c.focus_offset;
+      if (!r.focus) return {SelectionEffect::OffsetsMoved};
+      r.focus.reset();
+      return {SelectionEffect::EndsMoved};
+    }
+    const bool same_focus = r.focus && r.focus->path == *c.focus_path;
+    if (same_focus && same_offsets) return {};
+    r.anchor_offset = c.anchor_offset;
+    r.focus_offset = c.focus_offset;
+    if (same_focus) return {SelectionEffect::OffsetsMoved};
+    r.focus = SelectionEndpoint{std::move(*c.focus_path), std::move(c.focus_text), {}};
+    return {SelectionEffect::EndsMoved};
+  }
+
+  TransitionEffects operator()(cmd::Settle&) const {
+    if (auto* active = std::get_if<selection_store::Active>(&store))
+      store = selection_store::Settled{std::move(active->range)};
+    return {};
+  }
+
+  TransitionEffects operator()(cmd::Replace& c) const {
+    store = selection_store::Settled{std::move(c.range)};
+    return {SelectionEffect::EndsMoved};
+  }
+
+  TransitionEffects operator()(cmd::Clear&) const {
+    store = selection_store::None{};
+    return {SelectionEffect::OffsetsMoved};
+  }
+};
+
+void set_fingerprint(SelectionStore& store, std::uint64_t value) {
+  if (SelectionRange* range = selection_range(store)) range->fingerprint = value;
+}
+
+// FNV-1a, 64 bits.
+void mix(std::uint64_t& h, std::string_view bytes) {
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  h ^= 0xff;
+  h *= 0x100000001b3ull;
+}
+
+void update_owner_key(const SelectableView& view, const SelectionStore& store,
+                      SelectionTracking& tracking) {
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  if (anchor.none()) return;
+  const std::optional<std::string_view> scope = selectable_scope_key(view, anchor);
+  tracking.owner_key = std::string(scope ? *scope : selectable_key(view, anchor));
+}
+
+void recompute_extent(const SelectableView& view, SelectionStore& store,
+                      SelectionTracking& tracking) {
+  tracking.row_map.clear();
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  const SelectableRef focus =
+      anchor.none() ? SelectableRef{} : selection_focus_ref(view, store, anchor);
+  if (anchor.none() || focus.none()) {
+    set_fingerprint(store, 0);
+  } else {
+    set_fingerprint(store, selection_fingerprint(view, *selection_range(store), anchor, focus));
+  }
+  update_owner_key(view, store, tracking);
+}
+
+}  // namespace
+
+std::vector<SelectionEffect> selection_transition(SelectionStore& store, SelectionCommand command) {
+  return std::visit(Transition{store}, command);
+}
+
+std::uint64_t selection_fingerprint(const SelectableView& view, const SelectionRange& /*range*/,
+                                    SelectableRef anchor, SelectableRef focus) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  mix(h, selectable_key(view, anchor));
+  mix(h, selectable_key(view, focus));
+  if (anchor.kind != SelectableRef::Kind::Element || focus.kind != SelectableRef::Kind::Element)
+    return h;
+  // The selectables between the ends by path and length: a change of what
+  // lies between shows, without reading texts the selection covers whole.
+  const auto [first, last] = std::minmax(anchor.index, focus.index);
+  for (std::uint64_t i = first; i <= last; ++i) {
+    if (!is_text_selectable(view.nodes, static_cast<std::uint32_t>(i))) continue;
+    mix(h, view.nodes[i].path);
+    const std::uint64_t length = node_text(view.nodes[i]).size();
+    mix(h, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+  }
+  return h;
+}
+
+void apply_selection_effects(const SelectableView& view, SelectionStore& store,
+                             SelectionTracking& tracking,
+                             const std::vector<SelectionEffect>& effects) {
+  // Rows of virtual lists are pinned by the row references; until lists
+  // take part, only the extent needs refreshing.
+  for (const SelectionEffect effect : effects)
+    if (effect == SelectionEffect::EndsMoved) recompute_extent(view, store, tracking);
+}
+
+void selection_command(const SelectableView& view, SelectionStore& store,
+                       SelectionTracking& tracking, SelectionCommand command) {
+  if (!std::holds_alternative<selection_command_kind::Track>(command))
+    (void)edge_scroll_step(tracking.edge_scroll, edge_scroll::Reset{});
+  const std::vector<SelectionEffect> effects = selection_transition(store, std::move(command));
+  apply_selection_effects(view, store, tracking, effects);
+}
+
+}  // namespace tarn

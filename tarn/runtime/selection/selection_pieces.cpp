@@ -1,0 +1,225 @@
+#include "tarn/runtime/selection/selection_pieces.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "tarn/el/text_copy.h"
+#include "tarn/runtime/tree/retained_node.h"
+
+namespace tarn {
+namespace {
+
+std::uint64_t text_length(const SelectableView& view, std::uint64_t node) {
+  return node_text(view.nodes[node]).size();
+}
+
+// The range of a piece of `node`, given where the selection's start and end
+// lie; none when it is empty.
+std::optional<SelectionPiece> piece_of(const SelectableView& view, std::uint64_t node,
+                                       const NodeTextRange& start, const NodeTextRange& end) {
+  const std::uint64_t n = text_length(view, node);
+  const std::uint64_t lo = node == start.node ? std::min(start.start, n) : 0;
+  const std::uint64_t hi = node == end.node ? std::min(end.start, n) : n;
+  if (lo >= hi) return std::nullopt;
+  return SelectionPiece{node, lo, hi};
+}
+
+std::span<const ByteSpan> excluded_of(const TextSpec& spec) {
+  if (!spec.extras) return {};
+  return (*spec.extras)->copy_excluded;
+}
+
+// The first offset no copy-excluded range covers.
+std::uint64_t first_copyable(const TextSpec& spec) {
+  std::uint64_t g = 0;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const ByteSpan& r : excluded_of(spec)) {
+      if (r.start <= g && g < r.end) {
+        g = r.end;
+        moved = true;
+      }
+    }
+  }
+  return g;
+}
+
+std::uint64_t trailing_newlines(std::string_view text) {
+  std::uint64_t k = 0;
+  while (k < text.size() && text[text.size() - 1 - k] == '\n')
+    ++k;
+  return k;
+}
+
+// The largest character boundary of `text` not beyond `limit`.
+std::uint64_t cut_at(std::string_view text, std::uint64_t limit) {
+  std::uint64_t at = std::min<std::uint64_t>(limit, text.size());
+  while (at > 0 && !base::is_utf8_boundary(text, at))
+    --at;
+  return at;
+}
+
+Rect window_rect(const RetainedNode& node) {
+  const auto& r = node.laid_rect;
+  return Rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
+}
+
+}  // namespace
+
+std::vector<SelectionPiece> selection_pieces(const SelectableView& view,
+                                             const SelectionStore& store) {
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  if (anchor.kind != SelectableRef::Kind::Element) return {};
+  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  if (focus.kind != SelectableRef::Kind::Element) return {};
+  const SelectionRange& range = *selection_range(store);
+  if (focus == anchor) {
+    const std::uint64_t lo = std::min(range.anchor_offset, range.focus_offset);
+    const std::uint64_t hi = std::max(range.anchor_offset, range.focus_offset);
+    if (lo >= hi || text_length(view, anchor.index) < hi) return {};
+    return {SelectionPiece{anchor.index, lo, hi}};
+  }
+  NodeTextRange start{anchor.index, range.anchor_offset, 0};
+  NodeTextRange end{focus.index, range.focus_offset, 0};
+  if (selectable_order_key(view, focus) < selectable_order_key(view, anchor)) std::swap(start, end);
+  const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, anchor.index);
+  if (!scope || !node_live(view, *scope)) return {};
+  std::vector<SelectionPiece> pieces;
+  for (std::uint64_t i = start.node; i <= end.node; ++i) {
+    if (!selectable_in_scope(view, i, *scope)) continue;
+    if (const std::optional<SelectionPiece> piece = piece_of(view, i, start, end))
+      pieces.push_back(*piece);
+  }
+  return pieces;
+}
+
+std::optional<std::uint32_t> selectable_element_index(const SelectableView& view,
+                                                      const SelectionStore& store) {
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  if (anchor.kind != SelectableRef::Kind::Element) return std::nullopt;
+  return static_cast<std::uint32_t>(anchor.index);
+}
+
+std::optional<AnchorRange> anchor_selection_range(const SelectableView& view,
+                                                  const SelectionStore& store) {
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  if (anchor.none()) return std::nullopt;
+  const SelectionRange& range = *selection_range(store);
+  const std::string_view path = selectable_key(view, anchor);
+  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  if (!range.focus || focus == anchor)
+    return AnchorRange{path, std::min(range.anchor_offset, range.focus_offset),
+                       std::max(range.anchor_offset, range.focus_offset)};
+  const std::uint64_t n = selectable_text(view, anchor).size();
+  const bool anchor_first =
+      focus.none() || selectable_order_key(view, anchor) < selectable_order_key(view, focus);
+  if (anchor_first) {
+    if (range.anchor_offset >= n)
+      return AnchorRange{path, range.anchor_offset, range.anchor_offset};
+    return AnchorRange{path, range.anchor_offset, n};
+  }
+  const std::uint64_t to = std::min(range.anchor_offset, n);
+  if (to == 0) return AnchorRange{path, range.anchor_offset, range.anchor_offset};
+  return AnchorRange{path, 0, to};
+}
+
+std::optional<NodeTextRange> node_selection_range(std::span<const SelectionPiece> pieces,
+                                                  std::uint64_t node) {
+  const auto found = std::ranges::lower_bound(pieces, node, {}, &SelectionPiece::node);
+  if (found == pieces.end() || found->node != node) return std::nullopt;
+  return *found;
+}
+
+bool elements_side_by_side(std::span<const RetainedNode> nodes, std::uint64_t first,
+                           std::uint64_t second) {
+  const Rect a = window_rect(nodes[first]);
+  const Rect b = window_rect(nodes[second]);
+  const float a_right = a.x + a.width;
+  const float b_right = b.x + b.width;
+  return b.y < a.y + a.height - 0.5f && (b.x >= a_right - 0.5f || b_right <= a.x + 0.5f);
+}
+
+bool selection_text_join(CopyJoin& join, const TextSpec& spec, std::uint64_t start,
+                         std::uint64_t end, std::string_view piece_text, bool side_by_side,
+                         std::uint64_t limit) {
+  std::string separator;
+  if (join.pieces > 0) {
+    if (side_by_side) {
+      separator = "\t";
+    } else {
+      const std::uint8_t before = spec.extras ? (*spec.extras)->newlines_before : 0;
+      const std::uint64_t n = std::max<std::uint64_t>({join.newlines_after, before, 1});
+      const std::uint64_t k = trailing_newlines(join.text);
+      if (n > k) separator.assign(n - k, '\n');
+    }
+  }
+  std::string_view prefix;
+  if (spec.extras && !(*spec.extras)->copy_prefix.empty() && start < end &&
+      start <= first_copyable(spec))
+    prefix = (*spec.extras)->copy_prefix;
+  if (join.pieces == 0) join.first_prefix = prefix.size();
+  ++join.pieces;
+  join.newlines_after = spec.extras ? (*spec.extras)->newlines_after : 0;
+  const std::uint64_t lead = join.text.size() + separator.size() + prefix.size();
+  if (limit < lead) return true;
+  join.text += separator;
+  join.text += prefix;
+  if (piece_text.size() <= limit - lead) {
+    join.text += piece_text;
+    return false;
+  }
+  join.text += piece_text.substr(0, cut_at(piece_text, limit - lead));
+  return true;
+}
+
+std::optional<std::string> text_copy_range(const TextSpec& spec, std::uint64_t a, std::uint64_t b) {
+  if (spec.no_selection != 0 || a > b || b > spec.text.size()) return std::nullopt;
+  std::string out;
+  std::uint64_t at = a;
+  const auto take = [&](std::uint64_t to) {
+    if (to <= at) return true;
+    std::optional<std::string> part =
+        text_for_range(spec, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(to));
+    if (!part) return false;
+    out += *part;
+    return true;
+  };
+  for (const ByteSpan& r : excluded_of(spec)) {
+    if (r.end <= at || r.start >= b) continue;
+    if (!take(std::min<std::uint64_t>(r.start, b))) return std::nullopt;
+    at = std::max<std::uint64_t>(at, r.end);
+  }
+  if (!take(b)) return std::nullopt;
+  return out;
+}
+
+std::string copy_join_pieces(std::span<const RetainedNode> nodes,
+                             std::span<const SelectionPiece> pieces) {
+  CopyJoin join;
+  std::optional<std::uint64_t> previous;
+  std::uint64_t last_prefix = 0;
+  for (const SelectionPiece& piece : pieces) {
+    const RetainedNode& node = nodes[piece.node];
+    if (!node.text) continue;
+    const std::optional<std::string> text = text_copy_range(**node.text, piece.start, piece.end);
+    if (!text) continue;
+    const bool side = previous && elements_side_by_side(nodes, *previous, piece.node);
+    const std::uint64_t before = join.text.size();
+    (void)selection_text_join(join, **node.text, piece.start, piece.end, *text, side, UINT64_MAX);
+    last_prefix = join.text.size() - before - text->size();
+    previous = piece.node;
+  }
+  // Part of a single list item copies without its bullet.
+  if (join.pieces == 1 && last_prefix > 0) join.text.erase(0, join.first_prefix);
+  return join.text;
+}
+
+std::optional<std::string> copy_text(const SelectableView& view, const SelectionStore& store) {
+  const std::vector<SelectionPiece> pieces = selection_pieces(view, store);
+  if (pieces.empty()) return std::nullopt;
+  std::string joined = copy_join_pieces(view.nodes, pieces);
+  if (joined.empty()) return std::nullopt;
+  return joined;
+}
+
+}  // namespace tarn
