@@ -1,6 +1,7 @@
 #include "src/ui/buttons.h"
 
 #include "src/palette.h"
+#include "src/ui/focus_look.h"
 #include "tarn-text/icon/kind.h"
 
 namespace morvex {
@@ -29,6 +30,12 @@ El button_shell(std::string id, std::string_view label) {
       .radius(kRadius);
 }
 
+// A button that shows no words names itself in a tooltip while the
+// pointer rests on it.
+El named_by_tooltip(El e, std::string_view label) {
+  return std::move(e).tooltip(std::string(label));
+}
+
 El sized(El e, float width, float height) {
   return std::move(e).width(Dimension::points(width)).height(Dimension::points(height));
 }
@@ -52,7 +59,8 @@ El icon_content(const tarn::icon::IconSource& icon, float base_size, tarn::Color
 }
 
 El with_states(El e, const AppPalette& palette) {
-  return std::move(e).hover_fill(palette[Swatch::hover]).press_fill(palette[Swatch::press]);
+  return with_focus_ring(
+      std::move(e).hover_fill(palette[Swatch::hover]).press_fill(palette[Swatch::press]), palette);
 }
 
 }  // namespace
@@ -67,7 +75,7 @@ El text(const AppPalette& palette, std::string id, std::string_view label, bool 
 }
 
 El danger(const AppPalette& palette, std::string id, std::string_view label) {
-  return text_shell(std::move(id), label)
+  return with_focus_ring(text_shell(std::move(id), label), palette)
       .background(palette.with_alpha(Swatch::danger, 0.14f))
       .border(palette.hairline, palette.with_alpha(Swatch::danger, 0.32f))
       .hover_fill(palette.with_alpha(Swatch::danger, 0.22f))
@@ -77,7 +85,7 @@ El danger(const AppPalette& palette, std::string id, std::string_view label) {
 
 El glyph(const AppPalette& palette, std::string id, std::string_view glyph, std::string_view label,
          bool accent) {
-  El e = sized(button_shell(std::move(id), label), 24.0f, 24.0f);
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 24.0f, 24.0f), label);
   if (accent) {
     e = std::move(e)
             .background(palette.with_alpha(Swatch::accent, 0.14f))
@@ -96,7 +104,7 @@ El glyph(const AppPalette& palette, std::string id, std::string_view glyph, std:
 
 El icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource& icon,
         std::string_view label, bool primary) {
-  El e = sized(button_shell(std::move(id), label), 32.0f, 32.0f)
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 32.0f, 32.0f), label)
              .background(palette[primary ? Swatch::accent : Swatch::control]);
   return with_states(std::move(e), palette)
       .child(icon_content(icon, 16.0f, palette[primary ? Swatch::on_accent : Swatch::text]));
@@ -104,7 +112,7 @@ El icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource&
 
 El small_icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource& icon,
               std::string_view label) {
-  El e = sized(button_shell(std::move(id), label), 24.0f, 24.0f);
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 24.0f, 24.0f), label);
   return with_states(std::move(e), palette)
       .child(icon_content(icon, 18.0f, palette[Swatch::text_muted]));
 }
