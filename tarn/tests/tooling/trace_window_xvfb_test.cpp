@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -129,6 +130,23 @@ int wait_trace_window(pid_t pid) {
   return -1;
 }
 
+// Where the box's blue begins on its middle row; -1 without any.
+int box_left_edge(const RgbaImage& picture) {
+  const std::uint32_t y = 170;
+  for (std::uint32_t x = 0; x < picture.width && y < picture.height; ++x) {
+    const std::uint8_t* p = &picture.pixels[(std::size_t{y} * picture.width + x) * 4];
+    if (p[2] > 150 && p[0] < 150) return static_cast<int>(x);
+  }
+  return -1;
+}
+
+std::string box_edges_text(const std::vector<int>& edges) {
+  std::string out = "left edges seen:";
+  for (const int edge : edges)
+    out += " " + std::to_string(edge);
+  return out;
+}
+
 using TraceBox = std::array<double, 5>;
 
 // Every state the trace's "e" entries gave the box, in order.
@@ -163,10 +181,16 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
   auto window = (*server)->find_window("tarn trace window", 30s);
   ASSERT_TRUE(window) << window.error();
   (*server)->move_pointer_in(*window, 40, 40);
-  // Three moves, each left to settle, then a press that only reads.
+  // Three moves, each left to settle, then a press that only reads. The
+  // first move is watched in the window's pictures while it springs.
+  std::vector<int> edges;
   for (std::size_t press = 0; press <= std::size(kBoxPlaces); ++press) {
     std::this_thread::sleep_for(1500ms);
     (*server)->click(1);
+    for (int grab = 0; press == 0 && grab < 25; ++grab) {
+      if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+      std::this_thread::sleep_for(20ms);
+    }
   }
   std::this_thread::sleep_for(500ms);
   (*server)->send_close(*window);
@@ -195,6 +219,17 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
     });
     EXPECT_TRUE(in_trace) << "move " << k;
   }
+  // The window showed the box on its way between its two places, never
+  // going back; how many pictures fall inside the spring's 0.3 s depends
+  // on how fast the server answers.
+  std::set<int> between;
+  for (const int edge : edges)
+    if (edge > 22 && edge < 118) between.insert(edge);
+  EXPECT_GE(between.size(), 1u) << box_edges_text(edges);
+  std::erase(edges, -1);
+  EXPECT_TRUE(std::ranges::is_sorted(edges)) << box_edges_text(edges);
+  ASSERT_FALSE(edges.empty());
+  EXPECT_EQ(edges.back(), 120);
   // The box sprang: the trace saw it between its places too.
   EXPECT_GT(replayed.size(), 2 * std::size(kBoxPlaces));
   const TraceBox& last = replayed.back();
