@@ -105,7 +105,8 @@ struct EditBuffer {
   // Takes the string over; its plain storage is wiped.
   explicit EditBuffer(std::string&& initial);
   [[nodiscard]] static EditBuffer from_rich(std::string_view text, std::vector<EditSpan> styles,
-                                            std::vector<BlockStyle> blocks);
+                                            std::vector<BlockStyle> blocks,
+                                            std::vector<std::uint32_t> soft_breaks = {});
   // A copy is a clone: deep, sharing the history, with no open group.
   EditBuffer(const EditBuffer& other);
   EditBuffer& operator=(const EditBuffer& other);
@@ -166,6 +167,8 @@ struct EditBuffer {
   EditOutcome insert_text(std::string_view text);
   void insert_typed(std::string_view text);
   EditOutcome paste(std::string_view html, std::string_view plain, bool keep_pills);
+  // The selection as an HTML fragment; empty for no selection or a secret.
+  [[nodiscard]] std::string selection_html() const;
 
   base::SecretText text;
   std::uint64_t anchor = 0;
@@ -199,6 +202,9 @@ struct EditBuffer {
   // Puts `t` in place of the `n` bytes of `text` at `start`.
   void replace_text(std::uint64_t start, std::uint64_t n, std::string_view t);
   EditHistory& own_history();
+  // The two ways a rich paste lands: paragraphs kept, or one line.
+  void paste_paragraphs(const EditBuffer& parsed);
+  void paste_flattened(const EditBuffer& parsed);
   void restore(const StepState& side);
   void replay_step(bool undoing);
 };
