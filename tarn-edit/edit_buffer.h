@@ -56,6 +56,8 @@ struct ParagraphInfo {
 // What an edit leaves to the runtime; empty for every key that does nothing.
 struct EditOutcome {
   std::optional<std::string> copied;  // for the clipboard
+  // The copied selection as an HTML fragment, beside the text.
+  std::optional<std::string> copied_html = std::nullopt;
   bool submit = false;
   bool dismiss = false;
 };
