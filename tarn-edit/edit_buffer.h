@@ -85,20 +85,15 @@ struct LinkSpan {
   friend bool operator==(const LinkSpan&, const LinkSpan&) = default;
 };
 
-// What a field shows of its buffer, for the text element that draws it.
-struct DisplaySpans {
-  std::vector<TextSpan> runs;
-  std::vector<ByteSpan> strikes;
-  std::vector<LinkSpan> links;
-  std::vector<std::uint8_t> bytes;
-};
-
 struct DisplayRange {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
 
   friend bool operator==(const DisplayRange&, const DisplayRange&) = default;
 };
+
+struct DisplayStyles;
+struct FieldTheme;
 
 struct EditBuffer {
   EditBuffer() : EditBuffer(std::string_view()) {}
@@ -163,7 +158,8 @@ struct EditBuffer {
   // The ranges of the displayed text that show [start, end) of the text.
   [[nodiscard]] std::vector<DisplayRange> display_ranges(std::uint64_t start,
                                                          std::uint64_t end) const;
-  [[nodiscard]] DisplaySpans display_spans(const TextStyle& style, const TextColors& colors) const;
+  // What a rich field draws of the styles; nothing for a secret.
+  [[nodiscard]] DisplayStyles display_styles(float base_weight, const FieldTheme& theme) const;
 
   // Text from outside.
   EditOutcome insert_text(std::string_view text);

@@ -157,6 +157,7 @@ class HtmlExport {
       write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
       ++next;
     }
+    keep_last_empty_line(i, next);
     out_ += "</";
     out_ += tag;
     out_ += '>';
@@ -168,12 +169,20 @@ class HtmlExport {
     out_ += attribute(i);
     out_ += "><code>";
     std::size_t next = i;
-    while (next < blocks_.size() && blocks_[next].kind == BlockKind::CodeBlock) {
-      if (next > i) out_ += '\n';
-      escape_html_text(
-          buffer_.text.substr(blocks_[next].start, blocks_[next].end - blocks_[next].start), out_);
+    while (next < blocks_.size() && blocks_[next].kind == BlockKind::CodeBlock)
       ++next;
+    // A reader drops the line feed right after the opening tag, and one
+    // before the closing tag that ends the fragment: empty lines there
+    // take one more.
+    const bool ends_fragment = next == blocks_.size();
+    if ((next - i > 1 || ends_fragment) && blocks_[i].start == blocks_[i].end) out_ += '\n';
+    for (std::size_t line = i; line < next; ++line) {
+      if (line > i) out_ += '\n';
+      escape_html_text(
+          buffer_.text.substr(blocks_[line].start, blocks_[line].end - blocks_[line].start), out_);
     }
+    const ExportBlock& last = blocks_[next - 1];
+    if (ends_fragment && last.start == last.end) out_ += '\n';
     out_ += "</code></pre>";
     return next;
   }
@@ -205,12 +214,20 @@ class HtmlExport {
         write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
         ++next;
       }
+      keep_last_empty_line(i, next);
       out_ += "</li>";
       i = next;
     }
     while (!open.empty())
       close_list(open);
     return i;
+  }
+
+  // A line break that ends a block is dropped when it is read back, so an
+  // empty last line joined to the block takes a second one.
+  void keep_last_empty_line(std::size_t first, std::size_t next) {
+    const ExportBlock& last = blocks_[next - 1];
+    if (next - 1 > first && last.start == last.end) out_ += "<br>";
   }
 
   void close_list(std::vector<BlockKind>& open) {

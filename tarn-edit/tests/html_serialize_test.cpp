@@ -117,6 +117,13 @@ TEST(HtmlExport, ParsesBackToTheSameBuffer) {
       export_buffer("a\nb\nc", {export_span(K::Bold, 0, 1), export_span(K::Bold, 2, 3)},
                     {{}, {}, {}}, {1, 2}),
       export_buffer("x\n\ny", {}, {{}, {}, {}}),
+      export_buffer("a\n\nb", {}, {{}, {}, {}}, {1}),
+      export_buffer("\n", {}, {{}, {}}, {1}),
+      export_buffer("\nx\n", {}, {{B::CodeBlock, 0}, {B::CodeBlock, 0}, {B::CodeBlock, 0}}),
+      export_buffer("\n\ny", {}, {{B::CodeBlock, 0}, {B::CodeBlock, 0}, {}}),
+      export_buffer("p\n", {}, {{}, {B::CodeBlock, 0}}),
+      export_buffer("", {}, {{B::CodeBlock, 0}}),
+      export_buffer("i\n", {}, {{B::BulletItem, 0}, {B::BulletItem, 0}}, {1}),
       export_buffer("item\nnext line", {}, {{B::BulletItem, 1}, {B::BulletItem, 1}}, {1}),
       export_buffer("<&>\"", {}, {{}}),
   };
