@@ -425,7 +425,9 @@ class HtmlPasteParser {
         started_ = open_for_text_ = true;
       }
     }
-    if (!blank) {
+    // A no-break space is written to be seen: after a line break it starts
+    // the next line as text would, rather than vanish as spacing.
+    if (!blank || chunk.find("\u00A0") != std::string_view::npos) {
       const bool holds = pending_break_holds();
       pending_break_.reset();
       if (holds) line_break(false);
