@@ -34,9 +34,11 @@ EditBuffer::EditBuffer(std::string&& initial)
     : EditBuffer(std::string_view(base::SecretText(std::move(initial)))) {}
 
 EditBuffer EditBuffer::from_rich(std::string_view text, std::vector<EditSpan> styles,
-                                 std::vector<BlockStyle> blocks) {
+                                 std::vector<BlockStyle> blocks,
+                                 std::vector<std::uint32_t> soft_breaks) {
   EditBuffer b(text);
   b.styles = std::move(styles);
+  b.soft_breaks = std::move(soft_breaks);
   for (BlockStyle& block : blocks) {
     if (block.kind == BlockKind::BulletItem || block.kind == BlockKind::NumberedItem)
       block.level = std::min<std::uint8_t>(block.level, 3);

@@ -56,6 +56,8 @@ struct ParagraphInfo {
 // What an edit leaves to the runtime; empty for every key that does nothing.
 struct EditOutcome {
   std::optional<std::string> copied;  // for the clipboard
+  // The copied selection as an HTML fragment, beside the text.
+  std::optional<std::string> copied_html = std::nullopt;
   bool submit = false;
   bool dismiss = false;
 };
@@ -83,20 +85,15 @@ struct LinkSpan {
   friend bool operator==(const LinkSpan&, const LinkSpan&) = default;
 };
 
-// What a field shows of its buffer, for the text element that draws it.
-struct DisplaySpans {
-  std::vector<TextSpan> runs;
-  std::vector<ByteSpan> strikes;
-  std::vector<LinkSpan> links;
-  std::vector<std::uint8_t> bytes;
-};
-
 struct DisplayRange {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
 
   friend bool operator==(const DisplayRange&, const DisplayRange&) = default;
 };
+
+struct DisplayStyles;
+struct FieldTheme;
 
 struct EditBuffer {
   EditBuffer() : EditBuffer(std::string_view()) {}
@@ -105,7 +102,8 @@ struct EditBuffer {
   // Takes the string over; its plain storage is wiped.
   explicit EditBuffer(std::string&& initial);
   [[nodiscard]] static EditBuffer from_rich(std::string_view text, std::vector<EditSpan> styles,
-                                            std::vector<BlockStyle> blocks);
+                                            std::vector<BlockStyle> blocks,
+                                            std::vector<std::uint32_t> soft_breaks = {});
   // A copy is a clone: deep, sharing the history, with no open group.
   EditBuffer(const EditBuffer& other);
   EditBuffer& operator=(const EditBuffer& other);
@@ -160,12 +158,15 @@ struct EditBuffer {
   // The ranges of the displayed text that show [start, end) of the text.
   [[nodiscard]] std::vector<DisplayRange> display_ranges(std::uint64_t start,
                                                          std::uint64_t end) const;
-  [[nodiscard]] DisplaySpans display_spans(const TextStyle& style, const TextColors& colors) const;
+  // What a rich field draws of the styles; nothing for a secret.
+  [[nodiscard]] DisplayStyles display_styles(float base_weight, const FieldTheme& theme) const;
 
   // Text from outside.
   EditOutcome insert_text(std::string_view text);
   void insert_typed(std::string_view text);
   EditOutcome paste(std::string_view html, std::string_view plain, bool keep_pills);
+  // The selection as an HTML fragment; empty for no selection or a secret.
+  [[nodiscard]] std::string selection_html() const;
 
   base::SecretText text;
   std::uint64_t anchor = 0;
@@ -199,6 +200,9 @@ struct EditBuffer {
   // Puts `t` in place of the `n` bytes of `text` at `start`.
   void replace_text(std::uint64_t start, std::uint64_t n, std::string_view t);
   EditHistory& own_history();
+  // The two ways a rich paste lands: paragraphs kept, or one line.
+  void paste_paragraphs(const EditBuffer& parsed);
+  void paste_flattened(const EditBuffer& parsed);
   void restore(const StepState& side);
   void replay_step(bool undoing);
 };

@@ -104,15 +104,4 @@ std::vector<DisplayRange> EditBuffer::display_ranges(std::uint64_t s, std::uint6
   return out;
 }
 
-// Fields show plain text until display styling comes: one run over the
-// display text, none for a secret.
-DisplaySpans EditBuffer::display_spans(const TextStyle&, const TextColors&) const {
-  DisplaySpans spans;
-  if (secure) return spans;
-  TextSpan whole;
-  whole.end = static_cast<std::uint32_t>(display_text().text.size());
-  spans.runs.push_back(whole);
-  return spans;
-}
-
 }  // namespace tarn

@@ -760,5 +760,53 @@ TEST(MorvexSettingsWindow, CopyAndPasteTheNamingPatternThroughTheClipboard) {
   EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
 }
 
+// HTML alone on the clipboard, as a browser's copy of a fragment would put
+// it there, pastes into the naming pattern as its text: the script is gone
+// and the markup with it.
+TEST(MorvexSettingsWindow, PastedHtmlArrivesInTheNamingPatternAsItsText) {
+  using namespace clipboard_journey;
+  LiveSettings live;
+  ASSERT_NE(live.app.driver, nullptr);
+  ASSERT_TRUE(live.asked_for_settings());
+  ASSERT_NO_FATAL_FAILURE(click_naming_field(live));
+  ::testing::Xvfb& server = *live.app.server;
+
+  const ::testing::TempFolder folder;
+  const std::filesystem::path html = folder.path() / "pasted.html";
+  std::ofstream(html) << "<b>Ranked</b> <script>x()</script>game";
+  pid_t owner = -1;
+  {
+    const testing::ScopedEnv display{"DISPLAY", server.display()};
+    std::string args[] = {"xclip",     "-quiet", "-i",        "-selection",
+                          "clipboard", "-t",     "text/html", html.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
+                    args[5].data(), args[6].data(), args[7].data(), nullptr};
+    ASSERT_EQ(posix_spawnp(&owner, "xclip", nullptr, nullptr, argv, environ), 0);
+  }
+  struct StopOwner {
+    pid_t pid;
+    ~StopOwner() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } const stop_owner{owner};
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return peer(server, "xclip -o -selection clipboard -t text/html").starts_with("<b>"); },
+      10s));
+  chord(server, "Control_L", "a");
+  chord(server, "Control_L", "v");
+  Settings want = Settings::defaults();
+  want.output.naming_pattern = "Ranked game";
+  bool heard = false;
+  for (int i = 0; i < 10 && !heard; ++i) {
+    live.save();
+    for (const ::testing::FakeRequest& r : live.saves())
+      heard = heard || r.message.at("payload") == want.to_value().value();
+  }
+  EXPECT_TRUE(heard) << live.commands() << live.app.printed();
+  server.send_close(live.app.window);
+  EXPECT_EQ(live.app.morvex->wait_exit(20s), 0);
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

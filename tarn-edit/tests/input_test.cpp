@@ -52,6 +52,123 @@ TEST(TextInput, PasteTakesThePlainText) {
   }
 }
 
+struct PasteTarget {
+  std::string_view text;
+  BlockKind kind = BlockKind::PlainBlock;
+  std::uint64_t caret = 0;
+  bool rich = true;
+  LineMode mode = LineMode::MultiLine;
+};
+
+EditBuffer paste_target(const PasteTarget& t) {
+  EditBuffer b = EditBuffer::from_rich(t.text, {}, {BlockStyle{t.kind, 0}});
+  b.rich = t.rich;
+  b.line_mode = t.mode;
+  b.set_caret(t.caret);
+  return b;
+}
+
+TEST(TextInput, PasteKeepsHtmlWhereTheFieldTakesIt) {
+  using B = BlockKind;
+  constexpr std::string_view kList = "<ul><li>a</li><li>b</li><li>c</li></ul>";
+  const struct {
+    const char* what;
+    PasteTarget target;
+    std::string_view html;
+    std::string_view plain;
+    bool keep_pills;
+    std::string_view text;
+    std::vector<BlockStyle> blocks;
+    std::vector<EditSpan> styles;
+  } cases[] = {
+      {"a list into an empty paragraph",
+       {""},
+       kList,
+       "a\nb\nc",
+       true,
+       "a\nb\nc",
+       {{B::BulletItem, 0}, {B::BulletItem, 0}, {B::BulletItem, 0}},
+       {}},
+      {"a list inside a paragraph",
+       {"xy", B::PlainBlock, 1},
+       kList,
+       "a\nb\nc",
+       true,
+       "xa\nb\ncy",
+       {{}, {B::BulletItem, 0}, {B::BulletItem, 0}},
+       {}},
+      {"styled HTML into code",
+       {"x", B::CodeBlock, 1},
+       "<b>b</b>",
+       "b",
+       true,
+       "xb",
+       {{B::CodeBlock, 0}},
+       {}},
+      {"two paragraphs on one line",
+       {"", B::PlainBlock, 0, true, LineMode::SingleLine},
+       "<p><b>one</b></p><p>two</p>",
+       "one\ntwo",
+       true,
+       "one two",
+       {{}},
+       {{StyleKind::Bold, "", 0, 3}}},
+      {"pills off", {""}, "<span data-pill='7'>team</span>", "team", false, "team", {{}}, {}},
+      {"pills on",
+       {""},
+       "<span data-pill='7'>team</span>",
+       "team",
+       true,
+       "team",
+       {{}},
+       {{StyleKind::Pill, "7", 0, 4}}},
+      {"a plain field takes the plain text",
+       {"", B::PlainBlock, 0, false},
+       "<b>rich</b>",
+       "plain",
+       true,
+       "plain",
+       {{}},
+       {}},
+      {"a plain field without plain text",
+       {"", B::PlainBlock, 0, false},
+       "<b>Ranked</b> <script>x()</script>game",
+       "",
+       true,
+       "Ranked game",
+       {{}},
+       {}},
+      {"plain-looking HTML gives the plain text",
+       {""},
+       "<p>html</p>",
+       "plain",
+       true,
+       "plain",
+       {{}},
+       {}},
+      {"HTML alone is rich", {""}, "<p>html</p>", "", true, "html", {{}}, {}},
+  };
+  for (const auto& c : cases) {
+    EditBuffer b = paste_target(c.target);
+    EXPECT_FALSE(b.paste(c.html, c.plain, c.keep_pills).copied);
+    EXPECT_EQ(b.text.view(), c.text) << c.what;
+    EXPECT_EQ(b.blocks, c.blocks) << c.what;
+    EXPECT_EQ(b.styles, c.styles) << c.what;
+    EXPECT_EQ(b.head, b.text.size() - (c.target.text.size() - c.target.caret))
+        << c.what << ": the caret ends after the paste";
+  }
+}
+
+TEST(TextInput, ARichPasteIsOneUndoStep) {
+  EditBuffer b = paste_target({"keep"});
+  b.set_caret(4);
+  b.paste("<ul><li>a</li><li>b</li></ul>", "", true);
+  EXPECT_EQ(b.text.view(), "keepa\nb");
+  b.undo();
+  EXPECT_EQ(b.text.view(), "keep");
+  EXPECT_EQ(b.blocks, std::vector<BlockStyle>{BlockStyle{}});
+}
+
 TEST(TextInput, AMaskedFieldTypesAtTheEnd) {
   EditBuffer b;
   b.set_secure(true);

@@ -68,7 +68,7 @@ std::optional<PasteReply> memory_read(MemoryClipboard& memory, PasteRequest requ
   const std::lock_guard hold(memory.lock);
   MemoryBackend backend(memory);
   ownership_tick(memory.record, backend, Clock::now());
-  return clipboard_read(backend, std::move(request));
+  return clipboard_read(memory.record, backend, std::move(request));
 }
 
 void memory_ownership_tick(MemoryClipboard& memory, Clock::time_point now) {

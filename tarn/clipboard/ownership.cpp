@@ -30,9 +30,38 @@ void end_tracked(ClipboardOwnership& record) {
     notify_window(*words);
 }
 
+void drop_pills(ClipboardOwnership& record) {
+  record.pills_state = PillsState::None;
+  record.pills.clear();
+}
+
 void clear_now(ClipboardOwnership& record, ClipboardBackend& backend) {
   (void)backend.clear();
+  drop_pills(record);
   end_tracked(record);
+}
+
+// A rich copy's pills are held so that pasting it back keeps them; a timed
+// copy is a secret and holds none.
+void hold_pills(ClipboardOwnership& record, ClipboardBackend& backend,
+                const ClipboardContent& content) {
+  drop_pills(record);
+  if (content.clear_after || !content.html) return;
+  record.pills = copied_pills(*content.html, content.text);
+  if (record.pills.empty()) return;
+  record.pills_state = PillsState::Held;
+  record.pills_seq = backend.sequence();
+  record.pills_hash = text_hash(record, content.text);
+}
+
+// Whether a reply is the record's rich copy, pills and text unchanged.
+bool own_rich_copy(const ClipboardOwnership& record, ClipboardBackend& backend,
+                   const PasteContent& content) {
+  if (record.pills_state == PillsState::None || backend.sequence() != record.pills_seq)
+    return false;
+  const std::vector<CopiedPill> pills =
+      content.html ? copied_pills(*content.html, content.text) : std::vector<CopiedPill>{};
+  return pills == record.pills && text_hash(record, content.text) == record.pills_hash;
 }
 
 std::optional<Clock::time_point> deadline_after(Clock::time_point now,
@@ -47,6 +76,7 @@ void write_job(ClipboardOwnership& record, ClipboardBackend& backend, clipboard:
     return;
   }
   end_tracked(record);
+  hold_pills(record, backend, job.content);
   if (!job.content.clear_after) return;
   record.state = OwnershipState::Owned;
   record.seq = backend.sequence();
@@ -58,8 +88,9 @@ void write_job(ClipboardOwnership& record, ClipboardBackend& backend, clipboard:
   record.tick_write_id = record.write_id;
 }
 
-void read_job(ClipboardBackend& backend, clipboard::job::Read job) {
-  std::optional<PasteReply> reply = clipboard_read(backend, std::move(job.request));
+void read_job(const ClipboardOwnership& record, ClipboardBackend& backend,
+              clipboard::job::Read job) {
+  std::optional<PasteReply> reply = clipboard_read(record, backend, std::move(job.request));
   if (!reply) return;
   if (job.reply.send(std::move(*reply)) && job.wake && *job.wake) (*job.wake)();
 }
@@ -106,9 +137,12 @@ std::optional<PasteReply> build_paste_reply(PasteRequest request,
   return reply;
 }
 
-std::optional<PasteReply> clipboard_read(ClipboardBackend& backend, PasteRequest request) {
+std::optional<PasteReply> clipboard_read(const ClipboardOwnership& record,
+                                         ClipboardBackend& backend, PasteRequest request) {
   std::optional<PasteContent> read = backend.read(paste_request_mode(request));
-  return build_paste_reply(std::move(request), std::move(read));
+  std::optional<PasteReply> reply = build_paste_reply(std::move(request), std::move(read));
+  if (reply) reply->content.own = own_rich_copy(record, backend, reply->content);
+  return reply;
 }
 
 bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend) {
@@ -130,6 +164,8 @@ void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend) {
 }
 
 void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend, Clock::time_point now) {
+  if (record.pills_state == PillsState::Held && record.pills_seq != backend.sequence())
+    drop_pills(record);
   if (record.tick_deadline && now >= *record.tick_deadline) {
     record.tick_deadline.reset();
     if (record.state != OwnershipState::Idle && record.tick_write_id == record.write_id) {
@@ -151,7 +187,7 @@ void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
         } else if constexpr (std::is_same_v<J, clipboard::job::ClearIfOurs>) {
           clear_if_ours(record, backend);
         } else if constexpr (std::is_same_v<J, clipboard::job::Read>) {
-          read_job(backend, std::move(j));
+          read_job(record, backend, std::move(j));
         }
       },
       std::move(job));

@@ -13,10 +13,12 @@
 #include "base/result.h"
 #include "base/siphash.h"
 #include "tarn/clipboard/clipboard_job.h"
+#include "tarn/clipboard/copied_pills.h"
 
 namespace tarn {
 
 enum class OwnershipState : std::uint8_t { Idle, Owned };
+enum class PillsState : std::uint8_t { None, Held };
 
 struct ClipboardOwnership {
   OwnershipState state = OwnershipState::Idle;
@@ -25,6 +27,11 @@ struct ClipboardOwnership {
   std::optional<WakeWords> notify;
   std::uint64_t text_hash = 0;
   std::uint32_t write_id = 0;
+  // The pills of the last rich copy, while the clipboard still holds it.
+  PillsState pills_state = PillsState::None;
+  std::uint64_t pills_seq = 0;
+  std::vector<CopiedPill> pills;
+  std::uint64_t pills_hash = 0;
   std::optional<std::chrono::steady_clock::time_point> tick_deadline;
   std::uint32_t tick_write_id = 0;
   base::SipKey hash_key{};
@@ -60,7 +67,9 @@ void sanitize_reply_html(PasteContent& content);
 // Every job but Shutdown.
 void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
                    clipboard::ClipboardJob job);
-[[nodiscard]] std::optional<PasteReply> clipboard_read(ClipboardBackend& backend,
+// A read's reply, marked `own` when it is the record's rich copy unchanged.
+[[nodiscard]] std::optional<PasteReply> clipboard_read(const ClipboardOwnership& record,
+                                                       ClipboardBackend& backend,
                                                        PasteRequest request);
 void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend,
                     std::chrono::steady_clock::time_point now);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tarn-edit/display_styles.h"
 #include "tarn-text/layout/style_spans.h"
 #include "tarn/el/el.h"
 #include "tarn/el/text_prepare.h"
@@ -29,8 +30,24 @@ EditField* field_of(El& e) {
   return &*e.semantics_mut().edit_field;
 }
 
-std::vector<TextSpan> field_runs(const EditField& f, TextSpec& spec, DisplaySpans& shown) {
-  std::vector<TextSpan> runs = std::move(shown.runs);
+Color color_of(SpanColor c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+// A field that names no link colour shows links in the accent blue.
+constexpr Color kFieldLinkColor{0.044123f, 0.334699f, 0.922464f, 1.0f};
+
+// Code stands on the decoration set's code background in the text's own
+// colour.
+FieldTheme field_theme(const EditField& f) {
+  FieldTheme theme;
+  theme.code_background = color_of(f.display_colors.colors[TextColors::kCodeBackground]);
+  theme.link = f.link_colors[0].a > 0.0f ? f.link_colors[0] : kFieldLinkColor;
+  return theme;
+}
+
+std::vector<TextSpan> field_runs(const EditField& f, TextSpec& spec, DisplayStyles& shown) {
+  std::vector<TextSpan> runs = std::move(shown.spans);
   for (const TextSpan& extra : f.extra_runs) {
     for (const DisplayRange& r : f.display_buffer.display_ranges(extra.start, extra.end)) {
       TextSpan run = extra;
@@ -86,13 +103,16 @@ void El::rebuild_field_display() {
     x.inline_spans.clear();
     return;
   }
-  DisplaySpans shown = f->display_buffer.display_spans(shaping_style(spec), f->display_colors);
+  DisplayStyles shown =
+      f->display_buffer.display_styles(shaping_style(spec).weight, field_theme(*f));
   spec.runs = field_runs(*f, spec, shown);
   TextExtras& out = extras_mut(spec);
   out.strike_spans.clear();
   for (const ByteSpan& s : shown.strikes)
     out.strike_spans.push_back({s.start, s.end, spec.color, 0.0f});
-  out.extras_bytes = std::move(shown.bytes);
+  out.extras_bytes.clear();
+  for (const BlockStyle& line : shown.line_kinds)
+    out.extras_bytes.push_back(static_cast<std::uint8_t>(line.kind));
   out.extras_words = f->display_buffer.word_list;
   out.links.clear();
   for (LinkSpan& l : shown.links) {

@@ -55,11 +55,30 @@ TEST(RebuildFieldDisplay, RunsFromTheBufferExtraRunsAndInlineSpans) {
                                            {std::nullopt, Color{1, 0, 0, 1}, std::nullopt, 4, 6}};
   e.rebuild_field_display();
   const TextSpec& spec = **e.text;
-  ASSERT_EQ(spec.runs.size(), 3u);  // [0,2) underlined, [2,4), [4,6) red
+  ASSERT_EQ(spec.runs.size(), 2u);  // [0,2) underlined, [4,6) red; plain text needs no run
   EXPECT_EQ(spec.runs[0].underline->color.b, 1.0f)
       << "transparent underline takes the element colour";
-  EXPECT_EQ(spec.runs[2].color->r, 1.0f);
+  EXPECT_EQ(spec.runs[1].color->r, 1.0f);
   EXPECT_EQ((*spec.extras)->extras_words, (std::vector<std::uint32_t>{7}));
+}
+
+// A rich buffer's styles reach the text as runs, strikes and links, and its
+// paragraphs' kinds as one byte a line.
+TEST(RebuildFieldDisplay, TheBuffersStylesBecomeRunsStrikesAndLinks) {
+  El e = field("bold x\ncode");
+  field_of(e).display_buffer.styles = {{StyleKind::Bold, {}, 0, 4},
+                                       {StyleKind::Strikethrough, {}, 5, 6},
+                                       {StyleKind::Link, "https://x.org", 5, 6}};
+  field_of(e).display_buffer.blocks = {BlockStyle{}, BlockStyle{BlockKind::CodeBlock, 0}};
+  e.rebuild_field_display();
+  const TextSpec& spec = **e.text;
+  ASSERT_EQ(spec.runs.size(), 3u);
+  EXPECT_EQ(spec.runs[0].weight, 650.0f);
+  EXPECT_TRUE(spec.runs[2].monospace) << "the code line";
+  EXPECT_EQ((*spec.extras)->strike_spans.size(), 1u);
+  ASSERT_EQ((*spec.extras)->links.size(), 1u);
+  EXPECT_EQ((*spec.extras)->links[0].target, "https://x.org");
+  EXPECT_EQ((*spec.extras)->extras_bytes, (std::vector<std::uint8_t>{0, 4}));
 }
 
 TEST(RefreshFieldLinks, LinkItemsBecomeInlineSpansUnlessSecure) {

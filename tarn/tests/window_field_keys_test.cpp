@@ -10,6 +10,7 @@
 
 #include "platform/wsys/headless.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn/clipboard/memory_clipboard.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/edit_burst.h"
@@ -127,6 +128,12 @@ struct FormWindow {
     }
     ADD_FAILURE() << "no element " << key;
   }
+  // Ctrl+V, then the loop turn that takes the clipboard's answer in.
+  void paste() {
+    control('v');
+    host->new_events(loop, wsys::Poll{});
+    frame();
+  }
   void typed(std::string text) {
     wsys::KeyEvent event;
     event.logical = {wsys::LogicalKey::Kind::Character, text};
@@ -193,6 +200,45 @@ TEST(WindowFieldKeys, FormattingShortcutsReachARichField) {
   w.control('i');
   EXPECT_TRUE(w.app.name.styles.empty());
   EXPECT_EQ(w.app.name.text.view(), "Ann");
+}
+
+// Copying from the rich field puts its HTML beside the text, and pasting it
+// back gives the same blocks and styles; a plain field takes the text of
+// HTML that came alone, without its script.
+TEST(WindowFieldKeys, RichCopyAndPasteKeepTheStructure) {
+  FormWindow w;
+  auto memory = std::make_shared<MemoryClipboard>();
+  w.runtime().memory_clipboard = memory;
+  w.app.notes.styles = {EditSpan{StyleKind::Bold, {}, 0, 3}};
+  w.tab();
+  ASSERT_EQ(w.focused(), "notes");
+  w.control('a');
+  w.control('c');
+  EXPECT_EQ(memory->contents.text, "one\ntwo");
+  EXPECT_EQ(memory->contents.html, "<ul><li><strong>one</strong></li></ul><p>two</p>");
+
+  const std::vector<BlockStyle> blocks = w.app.notes.blocks;
+  const std::vector<EditSpan> styles = w.app.notes.styles;
+  w.control('x');
+  EXPECT_EQ(w.app.notes.text.view(), "");
+  w.paste();
+  EXPECT_EQ(w.app.notes.text.view(), "one\ntwo");
+  EXPECT_EQ(w.app.notes.blocks, blocks);
+  EXPECT_EQ(w.app.notes.styles, styles);
+
+  {
+    const std::lock_guard hold(memory->lock);
+    memory->contents = PasteContent{};
+    memory->contents.html = "<b>Ranked</b> <script>x()</script>game";
+    ++memory->seq;
+  }
+  w.app.notes.set_caret(7);
+  w.tab();
+  ASSERT_EQ(w.focused(), "name");
+  w.control('a');
+  w.paste();
+  EXPECT_EQ(w.app.name.text.view(), "Ranked game");
+  EXPECT_TRUE(w.app.name.styles.empty());
 }
 
 // Enter in a one-line field submits it: to its own submit handler when it

@@ -150,6 +150,8 @@ bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& targe
   if (outcome.copied) {
     ClipboardContent write;
     write.text = std::move(*outcome.copied);
+    if (outcome.copied_html && !outcome.copied_html->empty())
+      write = std::move(write).with_html(std::move(*outcome.copied_html));
     cx.clipboard_write = std::move(write);
   }
   if (outcome.dismiss)
@@ -173,11 +175,31 @@ EditOutcome FocusedEdit::run(EditBuffer& buffer) {
   return work(buffer);
 }
 
+namespace {
+
+// Copy and Cut of a rich field put the selection's HTML beside its text,
+// taken before a Cut removes it.
+bool copies_as_html(const EditBuffer& b, const KeyPress& key) {
+  if (!b.rich || b.secure || key.key != EditKey::Command) return false;
+  const std::optional<char32_t> c = command_char(key);
+  return c == U'c' || c == U'x';
+}
+
+}  // namespace
+
 FocusedEdit apply_key_edit(const KeyPress& key, const MeasuredText* laid_out) {
   return FocusedEdit([&key, laid_out](EditBuffer& b) {
-    if (laid_out == nullptr) return apply_edit(b, key);
-    const TextRef layout = text_ref_of(*laid_out);
-    return apply_edit(b, key, &layout);
+    std::optional<std::string> html;
+    if (copies_as_html(b, key)) html = b.selection_html();
+    EditOutcome outcome;
+    if (laid_out == nullptr) {
+      outcome = apply_edit(b, key);
+    } else {
+      const TextRef layout = text_ref_of(*laid_out);
+      outcome = apply_edit(b, key, &layout);
+    }
+    if (outcome.copied) outcome.copied_html = std::move(html);
+    return outcome;
   });
 }
 
@@ -213,10 +235,11 @@ const EditField* edit_field_at(const RetainedTree& tree, std::uint32_t node) {
   return &*(*n.semantics)->edit_field;
 }
 
-// A text field takes plain text; pasting rich text waits for the editors
-// that declare it.
-PasteMode field_paste_mode(const EditField&) {
-  return PasteMode::Plain;
+// Every field but a secret reads the clipboard's HTML: a rich field keeps
+// its structure, a plain one falls back on its text when a program offered
+// HTML alone.
+PasteMode field_paste_mode(const EditField& field) {
+  return field.display_buffer.secure ? PasteMode::Plain : PasteMode::Rich;
 }
 
 }  // namespace

@@ -100,6 +100,38 @@ TEST(MemoryClipboard, ReadsByModeAndRequest) {
   EXPECT_EQ(media->content.files.size(), 1u);
 }
 
+// A rich copy with pills that comes back unchanged is the window's own;
+// after another program's copy, or with its text changed, it is not.
+TEST(MemoryClipboard, ARichCopyWithPillsReadsBackAsOwn) {
+  struct Case {
+    const char* name;
+    bool replaced;
+    std::string text;
+    bool own;
+  };
+  for (const Case& c : {Case{"unchanged", false, "ask team", true},
+                        Case{"replaced_elsewhere", true, "ask team", false},
+                        Case{"no_pill_in_the_text", false, "ask", false}}) {
+    MemoryClipboard memory;
+    ClipboardContent rich = text(c.text);
+    rich.html = "<p>ask <span data-pill=\"7\">team</span></p>";
+    memory_clipboard_job(memory, clipboard::job::Write{std::move(rich), std::nullopt});
+    if (c.replaced) {
+      replaced_elsewhere(memory, c.text);
+      memory.contents.html = "<p>ask <span data-pill=\"7\">team</span></p>";
+    }
+    const std::optional<PasteReply> reply =
+        memory_read(memory, paste_request::ForEditor{"f", PasteMode::Rich});
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ(reply->content.own, c.own) << c.name;
+  }
+  MemoryClipboard memory;
+  ClipboardContent secret = text("ask team", 1s);
+  secret.html = "<p>ask <span data-pill=\"7\">team</span></p>";
+  memory_clipboard_job(memory, clipboard::job::Write{std::move(secret), std::nullopt});
+  EXPECT_EQ(memory.record.pills_state, PillsState::None) << "a timed copy holds no pills";
+}
+
 // A handler that writes and then reads sees its own write in the reply,
 // within the same service.
 TEST(MemoryRequests, AWriteThenAReadInOneServiceReadsTheWrite) {
