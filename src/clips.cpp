@@ -100,6 +100,27 @@ std::string clip_stem_from_title(std::string_view text) {
   return out;
 }
 
+std::string clean_clip_title(std::string_view title) {
+  constexpr std::size_t kMostCharacters = 80;
+  const std::string stem = clip_stem_from_title(title);
+  std::string out;
+  std::size_t characters = 0;
+  for_each_code_point(stem, [&](UChar32, std::string_view bytes) {
+    if (characters++ < kMostCharacters) out.append(bytes);
+  });
+  const std::size_t first = out.find_first_not_of(". ");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(". ") - first + 1);
+}
+
+void rename_clip_metadata(const fs::path& old_video, const fs::path& new_video,
+                          const std::optional<std::string>& recording_id) {
+  std::error_code error;
+  fs::rename(clip_metadata_path(old_video), clip_metadata_path(new_video), error);
+  if (!error || !recording_id) return;
+  (void)write_clip_metadata(new_video, *recording_id);
+}
+
 std::optional<ClipEntry> clip_entry_from_file(const fs::directory_entry& entry) {
   auto extension = extension_of(entry.path());
   if (!extension || *extension != "mp4") return std::nullopt;

@@ -39,6 +39,16 @@ std::string safe_file_name(std::string_view text);
 // control characters) by "-". For renaming a clip.
 std::string clip_stem_from_title(std::string_view text);
 
+// A new clip name from a typed title: `clip_stem_from_title`, its first 80
+// characters, without full stops and spaces at either end.
+std::string clean_clip_title(std::string_view title);
+
+// Renames the metadata file beside a renamed video; without one to rename,
+// writes one for a known recording id. Failures are not reported.
+void rename_clip_metadata(const std::filesystem::path& old_video,
+                          const std::filesystem::path& new_video,
+                          const std::optional<std::string>& recording_id);
+
 // The clip of one entry of the clips folder's listing, or nothing when the
 // entry's name does not end in exactly ".mp4".
 std::optional<ClipEntry> clip_entry_from_file(const std::filesystem::directory_entry& entry);

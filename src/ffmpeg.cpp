@@ -123,8 +123,11 @@ std::string seconds_text(double seconds) {
 // Runs an FFmpeg that writes `out` through a temporary name beside it
 // ("abc.jpg" as "abc.part.jpg"); true once `out` is in place.
 bool render_to(std::vector<std::string> args, const fs::path& out) {
-  fs::path temp = out;
-  temp.replace_extension(fmt::format("part{}", out.extension().native()));
+  // A name of this run's own: the thumbnail worker and the clip screen may
+  // render the same demo video at once, and neither may take the other's
+  // unfinished file away.
+  const fs::path temp =
+      out.parent_path() / fmt::format(".{}.part{}", os::uuid_v4(), out.extension().native());
   args.push_back(temp.native());
   auto exit = run_ffmpeg_to_exit(args);
   std::error_code error;

@@ -68,6 +68,10 @@ std::string format_relative_date(UtcTime t, UtcTime now) {
   return format_tm(when, "%b %e") + " at " + time;
 }
 
+std::string format_full_date(UtcTime t) {
+  return format_tm(local_tm(t), "%b %e, %Y, %H:%M");
+}
+
 std::string format_age(UtcTime t) {
   return format_age(t, wall_now());
 }
@@ -78,7 +82,7 @@ std::string format_age(UtcTime t, UtcTime now) {
   if (elapsed < 3600) return unit_ago(elapsed / 60, "minute");
   if (elapsed < 86400) return unit_ago(elapsed / 3600, "hour");
   if (elapsed < 691200) return unit_ago(elapsed / 86400, "day");
-  return format_tm(local_tm(t), "%b %e, %Y, %H:%M");
+  return format_full_date(t);
 }
 
 std::string format_file_age(std::optional<std::chrono::system_clock::time_point> modified) {

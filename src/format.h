@@ -19,6 +19,9 @@ using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 std::string format_relative_date(UtcTime t);
 std::string format_relative_date(UtcTime t, UtcTime now);
 
+// "Mar  4, 2025, 21:07": the local date and time in full.
+std::string format_full_date(UtcTime t);
+
 // "Just now", "3 minutes ago", "1 hour ago", "2 days ago", else the full date.
 std::string format_age(UtcTime t);
 std::string format_age(UtcTime t, UtcTime now);

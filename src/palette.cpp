@@ -45,8 +45,10 @@ constexpr std::array<Color, AppPalette::kSlots> kDark = {{
     {1.0f, 1.0f, 1.0f, 0.09f},
     {0.080267f, 0.08525f, 0.098126f, 1.0f},
     {0.95567f, 0.95567f, 0.95567f, 1.0f},
-    {1.0f, 1.0f, 1.0f, 0.018f},
-    {1.0f, 1.0f, 1.0f, 0.035f},
+    // Hover and press: blended in encoded sRGB, as the window shows them,
+    // lighter washes than these would not be seen on the dark surfaces.
+    {1.0f, 1.0f, 1.0f, 0.06f},
+    {1.0f, 1.0f, 1.0f, 0.1f},
     {0.0f, 0.0f, 0.0f, 0.45f},
     {0.0f, 0.0f, 0.0f, 0.3f},
     {0.0f, 0.0f, 0.0f, 0.32f},
@@ -64,7 +66,9 @@ constexpr std::array<Color, AppPalette::kSlots> kDark = {{
 
 AppPalette AppPalette::make(uint8_t theme, float scale) {
   if (!(scale > 0.0f) || !std::isfinite(scale)) scale = 1.0f;
-  return AppPalette{theme == 0 ? kLight : kDark, scale, 1.0f / scale, theme != 0};
+  const std::array<Color, kSlots>& slots = theme == 0 ? kLight : kDark;
+  return AppPalette{slots, scale, 1.0f / scale, theme != 0,
+                    slots[static_cast<std::size_t>(Swatch::accent)]};
 }
 
 tarn::Color AppPalette::with_alpha(Swatch name, float alpha) const {

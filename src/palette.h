@@ -57,6 +57,9 @@ struct AppPalette {
   float scale = 1.0f;
   float hairline = 1.0f;
   bool dark = true;
+  // What marks keyboard focus: the accent, or a contrast theme's highlight
+  // while one is in effect.
+  tarn::Color ring{};
 
   // Any theme value other than 0 gives the dark palette; a scale that is
   // not positive counts as 1.

@@ -747,6 +747,28 @@ void Xvfb::ask_resize(std::uint64_t window, std::uint32_t width, std::uint32_t h
   XSync(d, False);
 }
 
+void Xvfb::ask_wm_state(std::uint64_t window, bool add, std::string_view first,
+                        std::string_view second) {
+  Display* d = connection_->display;
+  const auto atom = [d](std::string_view name) -> long {
+    if (name.empty()) return 0;
+    return static_cast<long>(XInternAtom(d, std::string(name).c_str(), False));
+  };
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  // _NET_WM_STATE_REMOVE 0, _NET_WM_STATE_ADD 1; source indication 2.
+  event.xclient.data.l[0] = add ? 1 : 0;
+  event.xclient.data.l[1] = atom(first);
+  event.xclient.data.l[2] = atom(second);
+  event.xclient.data.l[3] = 2;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
+}
+
 void Xvfb::iconify(std::uint64_t window) {
   Display* d = connection_->display;
   XIconifyWindow(d, window, DefaultScreen(d));

@@ -155,6 +155,11 @@ class Xvfb {
   void ask_desktops(std::uint32_t count);
   void ask_window_desktop(std::uint64_t window, std::uint32_t desktop);
   void iconify(std::uint64_t window);
+  // What a pager or a taskbar asks of the window manager: one or two
+  // _NET_WM_STATE atoms (by name) added to or removed from a window's state
+  // (EWMH's _NET_WM_STATE client message to the root).
+  void ask_wm_state(std::uint64_t window, bool add, std::string_view first,
+                    std::string_view second = {});
   // A pager's activation, which brings a minimised window back.
   void ask_activate(std::uint64_t window);
   // A pager's resize of a window's client area (_NET_MOVERESIZE_WINDOW),

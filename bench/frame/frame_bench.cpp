@@ -6,7 +6,8 @@
 // rebuild (the view built again and committed with neither the relayout
 // nor the remount road, so only nodes equal to their old ones are kept),
 // as a full rebuild that makes the same colour or label change, and as a
-// first frame, which has no old tree to keep anything of. No
+// first frame, which has no old tree to keep anything of, and as a press
+// on a row with interaction traces on and off. No
 // outside engine runs this frame; the full rebuild and the first frame
 // are set beside the full layout of the same tree alone (as
 // bench/layout lays it out), and the other figures beside bench/commit's. Each
@@ -34,7 +35,9 @@
 #include "bench/layout_tree.h"
 #include "bench/ratio_reporter.h"
 #include "tarn-text/context.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 
@@ -247,6 +250,41 @@ void BM_FrameFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFirst)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
 
+// A press and release on a row and the frame that dispatches them, with
+// the commit, layout and paint the handler causes, with interaction traces
+// on and off. The environment decides tracing once; the switch is then
+// set by hand, and traced frames post to a collector nobody runs, on the
+// exporter's thread.
+void press_frames(benchmark::State& state, bool traced) {
+  (void)tarn::perf_endpoint_from_env();
+  HistoryFrames f(static_cast<int>(state.range(0)));
+  tarn::trace_switch::state.store(traced ? tarn::trace_switch::State::On
+                                         : tarn::trace_switch::State::Off);
+  f.allocations = 0;
+  f.shaped = 0;
+  const tarn::Point row{100.0f, 120.0f};
+  // A second apart: no press makes a double click.
+  double now = 10.0;
+  for (auto _ : state) {
+    tarn::host_pointer_press(*f.rt, row, now);
+    tarn::host_pointer_release(*f.rt, row, now + 0.05);
+    f.frame();
+    now += 1.0;
+  }
+  tarn::trace_switch::state.store(tarn::trace_switch::State::Off);
+  count(state, f);
+}
+
+void BM_FramePressUntraced(benchmark::State& state) {
+  press_frames(state, false);
+}
+BENCHMARK(BM_FramePressUntraced)->Arg(bench::kHistoryRows)->Unit(benchmark::kMillisecond);
+
+void BM_FramePressTraced(benchmark::State& state) {
+  press_frames(state, true);
+}
+BENCHMARK(BM_FramePressTraced)->Arg(bench::kHistoryRows)->Unit(benchmark::kMillisecond);
+
 // The peer of a full rebuild: bench/layout's full layout of the same tree
 // alone, its layout nodes built afresh, outside the timing, for each
 // layout.
@@ -365,6 +403,12 @@ void print_goals(const bench::RatioReporter& r) {
   if (first_10k > 0 && layout_10k > 0) {
     std::printf("first frame, 10k nodes: %.2fx its layout alone (goal <= 2.0x)\n",
                 first_10k / layout_10k);
+  }
+  const double press_10k = case_ms(r, "BM_FramePressUntraced", bench::kHistoryRows, 1.0);
+  const double traced_10k = case_ms(r, "BM_FramePressTraced", bench::kHistoryRows, 1.0);
+  if (press_10k > 0 && traced_10k > 0) {
+    std::printf("a press frame, 10k nodes, traced: %.3fx untraced (goal <= 1.05x)\n",
+                traced_10k / press_10k);
   }
 }
 

@@ -556,10 +556,21 @@ base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
   const auto to_int = [](double v) {
     return static_cast<int>(std::clamp(std::round(v), 1.0, 65535.0));
   };
-  const int x = a.position ? a.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  const int y = a.position ? a.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), x, y, to_int(a.inner_size.width * factor),
-                                        to_int(a.inner_size.height * factor), flags);
+  const int width = to_int(a.inner_size.width * factor);
+  const int height = to_int(a.inner_size.height * factor);
+  int x = a.position ? a.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  int y = a.position ? a.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+  // A window manager centres a window larger than the screen, which puts
+  // its caption above the screen's top edge (openbox: at -100, -100 for
+  // 1800 x 1200 on 1600 x 1000): such a window starts at the work area's
+  // corner instead.
+  SDL_Rect usable{};
+  if (!a.position && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+      (width > usable.w || height > usable.h)) {
+    x = usable.x;
+    y = usable.y;
+  }
+  SDL_Window* window = SDL_CreateWindow(a.title.c_str(), x, y, width, height, flags);
   if (window == nullptr) return base::err(SDL_GetError());
   if (a.min_inner_size) {
     SDL_SetWindowMinimumSize(window, to_int(a.min_inner_size->width * scale_),

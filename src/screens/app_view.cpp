@@ -251,6 +251,7 @@ std::optional<std::string> encoder_text(const AppState& state) {
 
 El app_view(AppState& state, tarn::ViewCx& cx) {
   AppPalette palette = AppPalette::make(state.theme, cx.scale);
+  if (cx.contrast_palette) palette.ring = cx.contrast_palette->highlight;
   cx.window_background = palette[Swatch::text];
   if (state.screen == Screen::Review && state.review.full_screen)
     return tarn::kit_root(fullscreen_player_view(state, palette), {});

@@ -87,7 +87,11 @@ void share_clip(AppState& state, std::string_view name) {
   drop_stale_clips_menu(state);
   auto clip = std::ranges::find_if(state.clips, [&](const ClipEntry& c) { return c.name == name; });
   if (clip == state.clips.end()) return;
-  if (clip->path.empty()) state.show_error_text("This demo clip has no file to share");
+  if (clip->path.empty()) {
+    state.show_error_text("This demo clip has no file to share");
+    return;
+  }
+  state.pending_clip_copy = clip->path;
 }
 
 void delete_clip(AppState& state) {

@@ -35,8 +35,8 @@ void close_clips_menu(AppState& state);
 void ask_clip_delete(AppState& state, std::string name);
 void cancel_clip_delete(AppState& state);
 
-// A demo clip has no file to share. Putting a file on the clipboard comes
-// with the clipboard service; until then sharing a file does nothing.
+// Queues the clip's file for the clipboard, which the next update puts
+// there; a demo clip has no file to share.
 void share_clip(AppState& state, std::string_view name);
 
 // Deletes the clip named by the pending deletion, the video first: its

@@ -12,6 +12,7 @@
 #include "src/screens/state_badges.h"
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/kit_helpers.h"
 #include "src/ui/styled_text.h"
 #include "tarn-kit/theme.h"
@@ -33,6 +34,10 @@ using tarn::Dimension;
 using tarn::El;
 using tarn::MainAlign;
 
+// The card draws no clip of its own, which would cut its focus ring off:
+// the banner rounds its own top corners to the card's.
+constexpr float kCardRadius = 12.0f;
+
 El banner(const AppPalette& palette, const HistoryEntry& row, const GameFigures& f) {
   tarn::Color outcome = outcome_color(palette, row.summary.result);
   El left =
@@ -51,6 +56,7 @@ El banner(const AppPalette& palette, const HistoryEntry& row, const GameFigures&
              .align_items(CrossAlign::Center)
              .justify_content(MainAlign::SpaceBetween)
              .background(with_alpha(outcome, 0.16f))
+             .corner_radii(kCardRadius, kCardRadius, 0.0f, 0.0f)
              .child(std::move(left));
   if (f.league_points) {
     bool gained = row.summary.rank->lp_delta >= 0;
@@ -165,20 +171,19 @@ El history_game_card(const AppState& state, const AppPalette& palette,
                   .child(banner(palette, row, f))
                   .child(std::move(content));
   std::string name = f.champion + ", " + std::string(outcome_label(row.summary.result));
-  return El{}
+  return with_focus_ring(El{}, palette)
       .key(fmt::format("game-{}", position))
       .role("button")
       .label(name)
       .focusable(true)
       .width(Dimension::percent(1.0f))
-      .radius(12.0f)
+      .radius(kCardRadius)
       .background(palette[Swatch::surface])
       .border(palette.hairline, palette[Swatch::border])
       .shadow(tarn::Shadow{0.0f, 1.0f, 2.0f, 0.0f, palette[Swatch::shadow_near]})
       .shadow(tarn::Shadow{0.0f, 8.0f, 24.0f, 0.0f, palette[Swatch::shadow_far]})
       .hover_fill(palette[Swatch::hover])
       .press_fill(palette[Swatch::press])
-      .clip()
       .on_press([rid = row.recording_id](AppState& s) { open_history_recording(s, rid); })
       .child(std::move(column));
 }

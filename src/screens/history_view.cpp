@@ -12,6 +12,7 @@
 #include "src/screens/history_card.h"
 #include "src/ui/buttons.h"
 #include "src/ui/controls.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/modal.h"
 #include "src/ui/scroll_bar.h"
 #include "src/ui/styled_text.h"
@@ -45,7 +46,10 @@ El games_column(const AppState& state, const AppPalette& palette, std::vector<El
                  .column()
                  .width(Dimension::percent(1.0f))
                  .gap(8.0f, 8.0f)
-                 .padding_right(14.0f);
+                 .padding_left(kFocusRingReach)
+                 .padding_top(kFocusRingReach)
+                 .padding_bottom(kFocusRingReach)
+                 .padding_right(14.0f + kFocusRingReach);
   if (!state.history_loaded) {
     return std::move(games).child(
         text("Loading match history…", 13.0f, 400.0f, palette[Swatch::text_muted])
@@ -128,8 +132,13 @@ std::string history_count_text(const AppState& state) {
 }
 
 El history_view(const AppState& state, const AppPalette& palette, std::vector<El>& overlays) {
+  // The list's clip reaches a focus ring's width past the cards, so that a
+  // card's ring shows whole while the cards keep their places.
   El list = El{}.column()
-                .width(Dimension::percent(1.0f))
+                .margin_left(-kFocusRingReach)
+                .margin_right(-kFocusRingReach)
+                .margin_top(-kFocusRingReach)
+                .margin_bottom(-kFocusRingReach)
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
                 .scroll_vertical()

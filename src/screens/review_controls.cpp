@@ -15,6 +15,7 @@
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
 #include "src/ui/controls.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/styled_text.h"
 #include "tarn-core/rect.h"
 #include "tarn-text/icon/kind.h"
@@ -40,7 +41,7 @@ std::uint32_t volume_percent(float volume) {
 
 El track_switch(const AppPalette& palette, const ReviewTrack& track, std::size_t i) {
   bool on = track.enabled;
-  return El{}
+  return with_focus_ring(El{}, palette)
       .key(fmt::format("channel-{}", i))
       .role("switch")
       .label(track.name)

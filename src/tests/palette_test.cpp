@@ -25,7 +25,7 @@ constexpr Reference kLightReference[AppPalette::kSlots] = {
 constexpr Reference kDarkReference[AppPalette::kSlots] = {
     {0x0D0F14, 1},      {0x16191F, 1},      {0xFFFFFF, 0.055f}, {0xF1F2F4, 1},    {0xA6A9B1, 1},
     {0xFFFFFF, 0.05f},  {0xFFFFFF, 0.045f}, {0xFFFFFF, 0.09f},  {0x505258, 1},    {0xFAFAFA, 1},
-    {0xFFFFFF, 0.018f}, {0xFFFFFF, 0.035f}, {0x000000, 0.45f},  {0x000000, 0.3f}, {0x000000, 0.32f},
+    {0xFFFFFF, 0.06f},  {0xFFFFFF, 0.1f},   {0x000000, 0.45f},  {0x000000, 0.3f}, {0x000000, 0.32f},
     {0x000000, 0.32f},  {0x12141A, 1},      {0x0F1117, 1},      {0xE7BD66, 1},    {0x281F0C, 1},
     {0x66D196, 1},      {0xF07574, 1},      {0xF0B56A, 1},
 };
@@ -77,8 +77,8 @@ TEST(AppPalette, NamedColoursHoldTheScreensValues) {
       {Swatch::divider, {0.00608016f, 0.0079055f, 0.0139056f, 0.12f}, {1, 1, 0.99999994f, 0.05f}},
       {Swatch::control, {0.00700355f, 0.0079925f, 0.0107704f, 0.22f}, {1, 1, 0.99999994f, 0.09f}},
       {Swatch::knob, {1, 1, 0.99999994f, 1}, {0.955672f, 0.955672f, 0.955672f, 1}},
-      {Swatch::hover, {0.00700355f, 0.0079925f, 0.0107704f, 0.06f}, {1, 1, 0.99999994f, 0.018f}},
-      {Swatch::press, {0.00700355f, 0.0079925f, 0.0107704f, 0.11f}, {1, 1, 0.99999994f, 0.035f}},
+      {Swatch::hover, {0.00700355f, 0.0079925f, 0.0107704f, 0.06f}, {1, 1, 0.99999994f, 0.06f}},
+      {Swatch::press, {0.00700355f, 0.0079925f, 0.0107704f, 0.11f}, {1, 1, 0.99999994f, 0.1f}},
       {Swatch::shadow_near, {0.00608016f, 0.0079055f, 0.0139056f, 0.16f}, {0, 0, 0, 0.45f}},
       {Swatch::shadow_far, {0.00608016f, 0.0079055f, 0.0139056f, 0.07f}, {0, 0, 0, 0.3f}},
       {Swatch::knob_ring, {0.00608016f, 0.0079055f, 0.0139056f, 0.2f}, {0, 0, 0, 0.32f}},

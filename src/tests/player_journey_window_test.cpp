@@ -163,5 +163,207 @@ TEST(PlayerJourneyWindow, DraggingTheCaptionMovesTheWindow) {
   }));
 }
 
+bool minimised(MorvexJourney& journey) {
+  return !journey.x().window_mapped(journey.window);
+}
+
+// Whether two grabs in a row came to agree: what the window shows after a
+// change of size, before the player aims at it.
+::testing::AssertionResult settles(MorvexJourney& journey) {
+  std::optional<tarn::RgbaImage> last;
+  return ::testing::journey_wait(*journey.session, "the window settles", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    const bool same = grabbed && last && picture_differences(*grabbed, *last).empty();
+    if (grabbed) last = std::move(*grabbed);
+    return same;
+  });
+}
+
+// Where a caption button sits in the window as it is drawn now: its
+// centre, 0 minimise, 1 maximise, 2 close.
+void point_at_caption_button(MorvexJourney& journey, std::uint32_t button) {
+  const auto shown = journey.x().geometry(journey.window);
+  ASSERT_TRUE(shown);
+  const auto width = static_cast<std::uint32_t>(tarn::caption_button_width(1.0f));
+  journey.x().move_pointer_in(
+      journey.window, static_cast<std::int32_t>(shown->width - (3 - button) * width + width / 2),
+      static_cast<std::int32_t>(kWindowCaption / 2));
+}
+
+// A pager or a taskbar asks openbox to maximise the window and to give it
+// back: the window fills the screen and draws at that size (its caption's
+// close button at the screen's right edge), then returns to its place;
+// minimised, it leaves the screen, and an activation brings it back
+// where it was.
+TEST(PlayerJourneyWindow, TheWindowManagerMaximisesRestoresAndMinimisesIt) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  const std::uint32_t screen = journey.session->options().width;
+  journey.x().ask_wm_state(journey.window, true, "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window fills the screen", [&] {
+    const auto now = journey.x().geometry(journey.window);
+    auto grabbed = journey.x().grab(journey.window);
+    return maximised(journey) && now && now->width == screen && grabbed &&
+           grabbed->width == screen &&
+           glyph_contrast(*grabbed,
+                          screen - static_cast<std::uint32_t>(tarn::caption_button_width(1.0f)),
+                          static_cast<std::uint32_t>(tarn::caption_button_width(1.0f)),
+                          static_cast<std::uint32_t>(kWindowCaption)) >= 3.0;
+  }));
+  journey.x().ask_wm_state(journey.window, false, "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window back at its place", [&] {
+    return !maximised(journey) && journey.x().geometry(journey.window) == before;
+  }));
+  journey.x().iconify(journey.window);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window minimised",
+                                      [&] { return minimised(journey); }));
+  journey.x().ask_activate(journey.window);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window shown again", [&] {
+    return !minimised(journey) && journey.x().geometry(journey.window) == before;
+  }));
+}
+
+// The player uses the window's own buttons: maximise fills the screen,
+// the same button (now at the screen's edge) restores, minimise takes the
+// window off the screen until the taskbar brings it back.
+TEST(PlayerJourneyWindow, TheCaptionButtonsMaximiseRestoreAndMinimise) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  point_at_caption_button(journey, 1);
+  journey.x().click(1);
+  const std::uint32_t screen = journey.session->options().width;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window maximised", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return maximised(journey) && grabbed && grabbed->width == screen;
+  }));
+  // The player sees the restore button where the window now draws it.
+  point_at_caption_button(journey, 1);
+  EXPECT_TRUE(settles(journey));
+  journey.x().click(1);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window restored", [&] {
+    return !maximised(journey) && journey.x().geometry(journey.window) == before;
+  }));
+  point_at_caption_button(journey, 0);
+  EXPECT_TRUE(settles(journey));
+  journey.x().click(1);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window minimised",
+                                      [&] { return minimised(journey); }));
+  journey.x().ask_activate(journey.window);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window shown again",
+                                      [&] { return !minimised(journey); }));
+}
+
+// Alt+Space opens the window's menu under the caption, as a window
+// manager's would; Escape takes it down.
+TEST(PlayerJourneyWindow, AltSpaceOpensTheWindowMenu) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  auto idle = journey.x().grab(journey.window);
+  ASSERT_TRUE(idle);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the window settles", [&] {
+    auto again = journey.x().grab(journey.window);
+    const bool same = again && picture_differences(*again, *idle).empty();
+    if (again) idle = std::move(again);
+    return same;
+  }));
+  const PictureRegion below{0, static_cast<std::uint32_t>(kWindowCaption), 220, 220};
+  journey.x().tap_chord({"Alt_L"}, "space");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a menu under the caption", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && !picture_differences(*grabbed, *idle, below).empty();
+  }));
+  journey.x().tap_key("Escape");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the menu gone", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && picture_differences(*grabbed, *idle, below).empty();
+  }));
+}
+
+struct CloseCase {
+  const char* name;
+  bool tray;
+};
+
+class PlayerJourneyClose : public ::testing::TestWithParam<CloseCase> {};
+
+// The player closes the window through the window manager: with a tray
+// host on the desktop the window goes and the program stays in the tray;
+// without one the program ends, with status 0.
+TEST_P(PlayerJourneyClose, ClosingHidesToTheTrayOrQuits) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.args = {};
+  if (GetParam().tray) setup.session.services = {::testing::SessionService::Tray};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  if (GetParam().tray) {
+    ASSERT_TRUE(::testing::journey_wait(*journey.session, "the tray holds Morvex's icon",
+                                        [&] { return !journey.session->tray_items().empty(); }));
+  }
+  journey.x().send_close(journey.window);
+  if (GetParam().tray) {
+    EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window hidden",
+                                        [&] { return minimised(journey); }));
+    EXPECT_TRUE(journey.morvex.running()) << journey.printed();
+    EXPECT_FALSE(journey.session->tray_items().empty());
+  } else {
+    EXPECT_EQ(journey.morvex.wait_exit(20s), 0) << journey.printed();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlayerJourneyClose,
+                         ::testing::Values(CloseCase{"WithATray", true},
+                                           CloseCase{"WithoutATray", false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) {
+                           return info.param.name;
+                         });
+
+// The window carries its icon for the taskbar and the window switcher:
+// _NET_WM_ICON holds at least one picture (width, height, then its
+// pixels).
+TEST(PlayerJourneyWindow, TheWindowHasItsIcon) {
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::vector<long> icon = journey.x().property_values(journey.window, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_GT(icon[0], 0);
+  EXPECT_GT(icon[1], 0);
+  EXPECT_GE(icon.size(), 2u + static_cast<std::size_t>(icon[0] * icon[1]));
+}
+
+// On a desktop of 144 dots per inch the window opens at one and a half
+// times its size, 1800 x 1200 pixels, with its top left corner on the
+// screen, where the player can reach its caption.
+TEST(PlayerJourneyWindow, AHighDpiDesktopPlacesTheScaledWindowOnTheScreen) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup = demo_history();
+  setup.session.resources = "Xft.dpi:\t144\n";
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "an 1800 x 1200 window on the screen",
+                                      [&] {
+                                        const auto now = journey.x().geometry(journey.window);
+                                        return now && now->width == 1800 && now->height == 1200 &&
+                                               now->x >= 0 && now->y >= 0;
+                                      }))
+      << [&] {
+           const auto now = journey.x().geometry(journey.window);
+           return now ? std::to_string(now->width) + " x " + std::to_string(now->height) + " at " +
+                            std::to_string(now->x) + ", " + std::to_string(now->y)
+                      : std::string("no geometry");
+         }();
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

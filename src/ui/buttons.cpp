@@ -1,6 +1,7 @@
 #include "src/ui/buttons.h"
 
 #include "src/palette.h"
+#include "src/ui/focus_look.h"
 #include "tarn-text/icon/kind.h"
 
 namespace morvex {
@@ -17,16 +18,24 @@ constexpr float kRadius = 8.0f;
 constexpr tarn::el::TextStyle kLabelStyle{0, 12.0f, 500.0f};
 
 // What every kind shares: the role, name, focus, the centred child and the
-// corner radius.
+// corner radius. A row too narrow for its buttons never squeezes one below
+// its label, which would break the label between its letters.
 El button_shell(std::string id, std::string_view label) {
   return El{}
       .key(std::move(id))
       .role("button")
       .label(label)
       .focusable(true)
+      .flex_shrink(0.0f)
       .align_items(CrossAlign::Center)
       .justify_content(MainAlign::Center)
       .radius(kRadius);
+}
+
+// A button that shows no words names itself in a tooltip while the
+// pointer rests on it.
+El named_by_tooltip(El e, std::string_view label) {
+  return std::move(e).tooltip(std::string(label));
 }
 
 El sized(El e, float width, float height) {
@@ -52,7 +61,8 @@ El icon_content(const tarn::icon::IconSource& icon, float base_size, tarn::Color
 }
 
 El with_states(El e, const AppPalette& palette) {
-  return std::move(e).hover_fill(palette[Swatch::hover]).press_fill(palette[Swatch::press]);
+  return with_focus_ring(
+      std::move(e).hover_fill(palette[Swatch::hover]).press_fill(palette[Swatch::press]), palette);
 }
 
 }  // namespace
@@ -67,7 +77,7 @@ El text(const AppPalette& palette, std::string id, std::string_view label, bool 
 }
 
 El danger(const AppPalette& palette, std::string id, std::string_view label) {
-  return text_shell(std::move(id), label)
+  return with_focus_ring(text_shell(std::move(id), label), palette)
       .background(palette.with_alpha(Swatch::danger, 0.14f))
       .border(palette.hairline, palette.with_alpha(Swatch::danger, 0.32f))
       .hover_fill(palette.with_alpha(Swatch::danger, 0.22f))
@@ -77,7 +87,7 @@ El danger(const AppPalette& palette, std::string id, std::string_view label) {
 
 El glyph(const AppPalette& palette, std::string id, std::string_view glyph, std::string_view label,
          bool accent) {
-  El e = sized(button_shell(std::move(id), label), 24.0f, 24.0f);
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 24.0f, 24.0f), label);
   if (accent) {
     e = std::move(e)
             .background(palette.with_alpha(Swatch::accent, 0.14f))
@@ -96,7 +106,7 @@ El glyph(const AppPalette& palette, std::string id, std::string_view glyph, std:
 
 El icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource& icon,
         std::string_view label, bool primary) {
-  El e = sized(button_shell(std::move(id), label), 32.0f, 32.0f)
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 32.0f, 32.0f), label)
              .background(palette[primary ? Swatch::accent : Swatch::control]);
   return with_states(std::move(e), palette)
       .child(icon_content(icon, 16.0f, palette[primary ? Swatch::on_accent : Swatch::text]));
@@ -104,7 +114,7 @@ El icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource&
 
 El small_icon(const AppPalette& palette, std::string id, const tarn::icon::IconSource& icon,
               std::string_view label) {
-  El e = sized(button_shell(std::move(id), label), 24.0f, 24.0f);
+  El e = named_by_tooltip(sized(button_shell(std::move(id), label), 24.0f, 24.0f), label);
   return with_states(std::move(e), palette)
       .child(icon_content(icon, 18.0f, palette[Swatch::text_muted]));
 }

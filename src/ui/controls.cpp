@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/palette.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/panels.h"
 
 namespace morvex {
@@ -88,7 +89,7 @@ El switch_track(const AppPalette& palette, std::string key, bool on) {
 
 El switch_row_face(const AppPalette& palette, std::string id, std::string_view label, bool on) {
   El track = switch_track(palette, id + "-switch", on).decorative();
-  return labelled_row(palette, std::move(id), label, std::move(track))
+  return with_focus_ring(labelled_row(palette, std::move(id), label, std::move(track)), palette)
       .role("switch")
       .selected(on)
       .focusable(true)
@@ -135,12 +136,14 @@ El slider_face(const AppPalette& palette, std::string id, std::string_view label
 }
 
 El tab_face(const AppPalette& palette, std::string id, std::string_view label, bool selected) {
-  return El{}
+  return with_focus_ring(El{}, palette)
       .key(std::move(id))
       .role("tab")
       .label(label)
       .selected(selected)
       .focusable(true)
+      // Whole, as a button is: a squeezed tab breaks its label inside words.
+      .flex_shrink(0.0f)
       .height(Dimension::points(28.0f))
       .padding_left(18.0f)
       .padding_right(18.0f)

@@ -157,6 +157,9 @@ bool shows_focus_ring(std::span<const RetainedNode> nodes, const FocusRecord& fo
   const std::optional<std::uint32_t> focused = focused_element(nodes, focus);
   if (!focused) return false;
   if (index == *focused) return true;
+  // The ring belongs to the nearest focusable element: a control inside a
+  // focused card does not show the card's.
+  if (is_focusable(nodes, index)) return false;
   std::optional<std::uint32_t> at = node_at(nodes, index).parent;
   while (at) {
     if (*at == *focused) return true;

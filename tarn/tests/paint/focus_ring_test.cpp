@@ -136,6 +136,11 @@ TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
       << "its label";
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 3, false))
       << "not its container";
+  focus_set(input_records(runtime_), "list", 1);
+  EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 1, false));
+  EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 2, false))
+      << "a focusable row inside it keeps its own ring to itself";
+  focus_set(input_records(runtime_), "plain", 1);
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, true))
       << "every focusable draws a ring";
   focus_set(input_records(runtime_), "plain", 0);

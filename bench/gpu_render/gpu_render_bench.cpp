@@ -1,0 +1,171 @@
+// The GPU renderer on lavapipe, 1200 x 800 offscreen, on the history-shaped
+// frame, against the CPU boot painter on the same machine. Full frames
+// (preparation, encoding, submission and the wait for the GPU, with
+// LP_NUM_THREADS=4) against the painter's pool of four; and the GPU path's
+// own CPU cost (preparation, encoding and submission on the calling thread,
+// the wait outside the timing) with every record changed, nothing changed
+// and one card recoloured, against the painter's pool of one's CPU time.
+// Five repetitions, interleaved; ratios of medians. lavapipe is a software
+// device: its full frames are expected 10 to 16 times slower than the CPU
+// painter's, and hold no goal.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/counting_new.h"
+#include "bench/history_frame.h"
+#include "bench/ratio_reporter.h"
+#include "platform/gpu/descriptors.h"
+#include "tarn-staging/device_poll.h"
+#include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn/render/cpu_boot/painter.h"
+#include "tarn/render/renderer.h"
+#include "testing/shared_gpu.h"
+
+namespace {
+
+using namespace tarn;
+using bench::kHeight;
+using bench::kWidth;
+
+// One renderer and its target for the whole program, as one window has.
+struct GpuFrame {
+  const ::testing::SharedGpu& gpu;
+  Renderer renderer;
+  GlyphAtlas glyphs;
+  gpu::Texture target;
+
+  explicit GpuFrame(const ::testing::SharedGpu& shared)
+      : gpu(shared), renderer(shared.device, gpu::TextureFormat::Bgra8Unorm) {
+    target = gpu.device.create_texture({"window", kWidth, kHeight, gpu::TextureFormat::Bgra8Unorm,
+                                        gpu::TextureUsageBit::RenderAttachment});
+    const std::vector<std::uint8_t> mask(bench::kGlyphW * bench::kGlyphH, 200);
+    for (std::uint32_t slot = 0; slot < bench::kGlyphSlots; ++slot)
+      (void)glyphs.place_mask(bench::kGlyphW, bench::kGlyphH, mask, 0, 0);
+  }
+  // Preparation, encoding and submission; the GPU's work is left running.
+  void submit(std::span<const Instance> records) {
+    renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, kWidth, kHeight, true);
+    gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+    renderer.encode_frame(encoder, {target.create_view(), target, kWidth, kHeight},
+                          {bench::kClear.x, bench::kClear.y, bench::kClear.z, bench::kClear.w});
+    renderer.finish_frame(gpu.queue, encoder);
+  }
+  void wait() { benchmark::DoNotOptimize(poll_gpu_device(gpu.device, gpu::PollMode::Wait)); }
+};
+
+GpuFrame& gpu_frame() {
+  static GpuFrame* made = [] {
+    const ::testing::SharedGpu* gpu = ::testing::shared_gpu();
+    if (gpu == nullptr) {
+      std::fprintf(stderr, "no lavapipe device\n");
+      std::exit(1);
+    }
+    return new GpuFrame(*gpu);
+  }();
+  return *made;
+}
+
+void BM_GpuFullFrame(benchmark::State& state) {
+  GpuFrame& frame = gpu_frame();
+  const std::vector<Instance> records = bench::history_frame(0, false);
+  for (auto _ : state) {
+    frame.submit(records);
+    frame.wait();
+  }
+}
+
+enum class Change : std::int64_t { Every = 0, Nothing = 1, OneCard = 2 };
+
+// Two frames that differ as the change says, drawn in turn.
+std::vector<Instance> changed(const std::vector<Instance>& base, Change change, bool odd) {
+  std::vector<Instance> out = base;
+  if (!odd) return out;
+  if (change == Change::Every) {
+    for (Instance& r : out)
+      r.rect.x += 1;
+  } else if (change == Change::OneCard) {
+    // The fourth row's card, the fourth record as wide as a card.
+    int cards = 0;
+    for (Instance& r : out)
+      if (r.rect.z == 1168.0f && ++cards == 4) r.fill.x *= 0.5f;
+  }
+  return out;
+}
+
+void BM_GpuPrepareEncode(benchmark::State& state) {
+  GpuFrame& frame = gpu_frame();
+  const auto change = static_cast<Change>(state.range(0));
+  const std::vector<Instance> base = bench::history_frame(0, false);
+  const std::vector<Instance> frames[2] = {changed(base, change, false),
+                                           changed(base, change, true)};
+  frame.submit(frames[0]);
+  frame.wait();
+  bool odd = false;
+  std::uint64_t allocations = 0;
+  std::uint64_t steady = 0;
+  for (auto _ : state) {
+    odd = !odd;
+    bench::counted_allocations.allocations = 0;
+    bench::counted_allocations.on = true;
+    frame.submit(frames[change == Change::Nothing ? 0 : odd]);
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations;
+    ++steady;
+    state.PauseTiming();
+    frame.wait();
+    state.ResumeTiming();
+  }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steady));
+}
+
+void BM_TarnFullFrame(benchmark::State& state) {
+  CpuBootRenderer painter(static_cast<std::uint32_t>(state.range(0)));
+  std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+  const std::vector<std::uint8_t> page = bench::glyph_page();
+  const std::vector<Instance> records = bench::history_frame(0, false);
+  for (auto _ : state) {
+    painter.forget_pixels();
+    CpuPaintInput input;
+    input.atlas_pages.emplace_back(page);
+    input.instances = records;
+    input.width = kWidth;
+    input.height = kHeight;
+    input.clear_color = bench::kClear;
+    const FrameTarget target{pixels.data(), pixels.size(), kWidth * 4, kWidth, kHeight};
+    benchmark::DoNotOptimize(paint_cpu_frame(painter, input, target));
+  }
+}
+
+BENCHMARK(BM_GpuFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuPrepareEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TarnFullFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void print_ratios(const bench::RatioReporter& reporter) {
+  const double cpu_four = reporter.time_of("BM_TarnFullFrame/4/real_time");
+  const double cpu_one = reporter.cpu_time_of("BM_TarnFullFrame/1/real_time");
+  std::printf(
+      "GPU full frame on lavapipe / CPU painter's pool of four (wall): %.1f (expected "
+      "10 to 16 on a software device, no goal)\n",
+      reporter.time_of("BM_GpuFullFrame/real_time") / cpu_four);
+  const char* names[] = {"every record changed", "nothing changed", "one card recoloured"};
+  const double goals[] = {0.1, 0.05, 0.05};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "BM_GpuPrepareEncode/" + std::to_string(i);
+    std::printf("GPU path's CPU time, %s / CPU painter's pool of one: %.3f (goal <= %.2f)\n",
+                names[i], reporter.cpu_time_of(name) / cpu_one, goals[i]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // lavapipe's threads for the full frames; the shared device keeps a value
+  // set before it is made.
+  setenv("LP_NUM_THREADS", "4", 1);
+  return bench::run_and_print_goals(argc, argv, print_ratios);
+}

@@ -1,0 +1,268 @@
+// A player's journeys with the keyboard and the pointer's looks: where
+// focus is, what the pointer is over, in a desktop session of their own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/palette.h"
+#include "src/tests/morvex_journey.h"
+#include "tarn/runtime/focus/focus_queries.h"
+
+namespace morvex::app_testing {
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The bytes the window shows for an opaque linear-light colour.
+Rgb shown_bytes(const tarn::Color& c) {
+  const auto encode = [](float linear) {
+    std::uint8_t best = 0;
+    for (int b = 1; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (std::abs(tarn::srgb_byte_to_linear(byte) - linear) <
+          std::abs(tarn::srgb_byte_to_linear(best) - linear))
+        best = byte;
+    }
+    return best;
+  };
+  return {encode(c.r), encode(c.g), encode(c.b)};
+}
+
+Rgb pixel_at(const tarn::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+  for (std::size_t k = 0; k < 3; ++k)
+    if (std::abs(int{a[k]} - int{b[k]}) > tolerance) return false;
+  return true;
+}
+
+// The pixels of the ring's colour a picture shows where the same window
+// with nothing focused does not, and the box around them.
+struct RingSeen {
+  std::size_t pixels = 0;
+  std::uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+  friend bool operator==(const RingSeen&, const RingSeen&) = default;
+};
+
+RingSeen ring_in(const tarn::RgbaImage& shot, const tarn::RgbaImage& unfocused, const Rgb& ring) {
+  RingSeen seen;
+  if (shot.width != unfocused.width || shot.height != unfocused.height) return seen;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const Rgb got = pixel_at(shot, x, y);
+      if (!near(got, ring, 2) || near(pixel_at(unfocused, x, y), got, 2)) continue;
+      ++seen.pixels;
+      seen.left = std::min(seen.left, x);
+      seen.top = std::min(seen.top, y);
+      seen.right = std::max(seen.right, x + 1);
+      seen.bottom = std::max(seen.bottom, y + 1);
+    }
+  }
+  return seen;
+}
+
+std::string describe(const RingSeen& r) {
+  return std::to_string(r.pixels) + " ring pixels in (" + std::to_string(r.left) + ", " +
+         std::to_string(r.top) + ") to (" + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+// The key path of the focusable element of the in-process copy whose box,
+// grown by the ring's reach, is the ring seen; none when no element's is.
+// The next card's shadow falls over a card's lower edge, so its ring's
+// bottom row may read darker than the ring's colour.
+std::optional<std::string> ringed_element(MorvexJourney& journey, const RingSeen& ring) {
+  constexpr float kReach = 4.0f;
+  tarn::testing::SceneRun run(journey.driver->hooks(), window_scene(journey.scale));
+  (void)run.settle();
+  const tarn::Runtime& rt = run.runtime();
+  for (std::uint32_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
+    if (!tarn::is_focusable(rt.tree.nodes, i)) continue;
+    const tarn::Rect& r = rt.paint.painted[i].rect;
+    const auto close = [](float want, std::uint32_t got, float slack) {
+      return std::abs(want - static_cast<float>(got)) <= slack;
+    };
+    if (close(r.x - kReach, ring.left, 1.5f) && close(r.y - kReach, ring.top, 1.5f) &&
+        close(r.x + r.width + kReach, ring.right, 1.5f) &&
+        close(r.y + r.height + kReach, ring.bottom, 1.5f + kReach + 2.0f))
+      return std::string(rt.tree.nodes[i].path.view());
+  }
+  return std::nullopt;
+}
+
+MorvexJourney::Setup demo_scene(const char* scene) {
+  MorvexJourney::Setup setup;
+  setup.recorder = false;
+  setup.args = {"--snap=demo", "--scene", scene};
+  return setup;
+}
+
+// A picture of the window once two grabs in a row agree: whatever was
+// still fading has settled.
+std::optional<tarn::RgbaImage> settled_picture(MorvexJourney& journey) {
+  std::optional<tarn::RgbaImage> last;
+  std::optional<tarn::RgbaImage> settled;
+  (void)::testing::journey_wait(*journey.session, "the window settles", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    if (!grabbed) return false;
+    if (last && picture_differences(*grabbed, *last).empty()) settled = *grabbed;
+    last = std::move(*grabbed);
+    return settled.has_value();
+  });
+  return settled;
+}
+
+// The player Tabs through History: each press moves a ring of the
+// palette's ring colour onto the next control (a filter tab, a game's
+// card, a button), hugging that control's box, never the same twice in a
+// row; Shift+Tab takes it back to where it was.
+TEST(PlayerJourneyKeyboard, TabShowsTheRingAtEachStopOfHistory) {
+  MorvexJourney journey;
+  journey.start(demo_scene("history"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("history");
+  // The pointer rests on the status line, where it hovers nothing.
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  const std::optional<tarn::RgbaImage> unfocused = settled_picture(journey);
+  ASSERT_TRUE(unfocused);
+  const Rgb ring = shown_bytes(AppPalette::make(1).ring);
+
+  std::vector<RingSeen> stops;
+  std::vector<std::string> ringed;
+  for (int tab = 1; tab <= 12; ++tab) {
+    SCOPED_TRACE("Tab " + std::to_string(tab));
+    journey.x().tap_key("Tab");
+    RingSeen seen;
+    ASSERT_TRUE(::testing::journey_wait(*journey.session, "a ring at the next stop", [&] {
+      auto grabbed = journey.x().grab(journey.window);
+      if (!grabbed) return false;
+      seen = ring_in(*grabbed, *unfocused, ring);
+      return seen.pixels >= 40 && (stops.empty() || seen != stops.back()) &&
+             ringed_element(journey, seen).has_value();
+    })) << describe(seen);
+    stops.push_back(seen);
+    ringed.push_back(*ringed_element(journey, seen));
+  }
+  std::string all;
+  for (const std::string& path : ringed)
+    all += path + "\n";
+  EXPECT_NE(all.find("/games/game-0\n"), std::string::npos) << "no game's card took a ring:\n"
+                                                            << all;
+
+  journey.x().tap_chord({"Shift_L"}, "Tab");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the ring back one stop", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && ring_in(*grabbed, *unfocused, ring) == stops[stops.size() - 2];
+  })) << all;
+}
+
+// The largest change of one channel between two pictures at a pixel.
+int change_at(const tarn::RgbaImage& a, const tarn::RgbaImage& b, std::uint32_t x,
+              std::uint32_t y) {
+  const Rgb pa = pixel_at(a, x, y);
+  const Rgb pb = pixel_at(b, x, y);
+  int most = 0;
+  for (std::size_t k = 0; k < 3; ++k)
+    most = std::max(most, std::abs(int{pa[k]} - int{pb[k]}));
+  return most;
+}
+
+struct HoverCase {
+  const char* name;
+  const char* key;
+};
+
+class PlayerJourneyHover : public ::testing::TestWithParam<HoverCase> {};
+
+// The player moves the pointer onto a control: its fill lightens so that
+// the eye sees it, ten levels or more of a channel where nothing but the
+// fill is drawn (the control's corner inside its padding).
+TEST_P(PlayerJourneyHover, TheControlUnderThePointerLightens) {
+  MorvexJourney journey;
+  journey.start(demo_scene("history"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("history");
+  const std::optional<tarn::Rect> box = journey.box(GetParam().key);
+  ASSERT_TRUE(box);
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  const std::optional<tarn::RgbaImage> rest = settled_picture(journey);
+  ASSERT_TRUE(rest);
+  const auto x = static_cast<std::uint32_t>(box->x + 5);
+  const auto y = static_cast<std::uint32_t>(box->y + box->height - 5);
+  journey.point_at(*box);
+  int seen = 0;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a hover fill one can see",
+                                      [&] {
+                                        auto grabbed = journey.x().grab(journey.window);
+                                        seen = grabbed ? change_at(*grabbed, *rest, x, y) : 0;
+                                        return seen >= 10;
+                                      }))
+      << "a change of " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PlayerJourneyHover,
+                         ::testing::Values(HoverCase{"Button", "open-settings"},
+                                           HoverCase{"Tab", "Ranked Solo"},
+                                           HoverCase{"Card", "game-1"}),
+                         [](const ::testing::TestParamInfo<HoverCase>& info) {
+                           return info.param.name;
+                         });
+
+// Pixels that differ between two pictures outside a box grown by `margin`.
+std::size_t changes_outside(const tarn::RgbaImage& a, const tarn::RgbaImage& b,
+                            const tarn::Rect& box, float margin) {
+  std::size_t n = 0;
+  for (std::uint32_t y = 0; y < a.height; ++y) {
+    for (std::uint32_t x = 0; x < a.width; ++x) {
+      const bool inside = x + margin >= box.x && x <= box.x + box.width + margin &&
+                          y + margin >= box.y && y <= box.y + box.height + margin;
+      if (!inside && change_at(a, b, x, y) > 8) ++n;
+    }
+  }
+  return n;
+}
+
+// The player rests the pointer on a button that shows only an icon (a
+// game's options): after the delay a tooltip panel opens beside it; moving
+// away closes it.
+TEST(PlayerJourneyTooltip, AnIconButtonNamesItselfAfterTheDelay) {
+  MorvexJourney journey;
+  journey.start(demo_scene("history"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("history");
+  const std::optional<tarn::Rect> box = journey.box("menu-0");
+  ASSERT_TRUE(box);
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  const std::optional<tarn::RgbaImage> rest = settled_picture(journey);
+  ASSERT_TRUE(rest);
+  journey.point_at(*box);
+  std::size_t seen = 0;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a tooltip beside the button",
+                                      [&] {
+                                        auto grabbed = journey.x().grab(journey.window);
+                                        seen = grabbed
+                                                   ? changes_outside(*grabbed, *rest, *box, 8.0f)
+                                                   : 0;
+                                        return seen >= 300;
+                                      }))
+      << seen << " pixels changed around the button";
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the tooltip gone", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && changes_outside(*grabbed, *rest, *box, 8.0f) == 0;
+  }));
+}
+
+}  // namespace
+}  // namespace morvex::app_testing
