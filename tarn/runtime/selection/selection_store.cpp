@@ -1,5 +1,8 @@
 #include "tarn/runtime/selection/selection_store.h"
 
+#include <utility>
+#include <variant>
+
 namespace tarn {
 
 const SelectionRange* selection_range(const SelectionStore& store) {
