@@ -26,7 +26,7 @@ atspi::ServiceState held_tree() {
   Node window;
   window.role = Role::Window;
   window.label = "Morvex";
-  window.children = {65536, 131072, 3};
+  window.children = {65536, 131072, 196608, 262144, 3};
   window.transform = atspi::Affine::scale(1.5);
   window.bounds = atspi::Rect{0, 0, 800, 600};
   Node button;
@@ -46,9 +46,45 @@ atspi::ServiceState held_tree() {
   slider.actions.add(Action::SetValue);
   slider.actions.add(Action::Increment);
   slider.children = {131072};  // a cycle a bad update could leave
+  // A field whose text «aé😀b» and a right-to-left word are two runs, with
+  // a selection; and one whose text is only its value, selected by bytes
+  // past its end.
+  Node field;
+  field.role = Role::TextInput;
+  field.value = "aé😀bאב";
+  field.bounds = atspi::Rect{10, 80, 200, 100};
+  field.children = {196609, 196610};
+  field.text_selection = atspi::TextSelection{{196609, 1}, {196610, 9}};
+  for (Action a : {Action::SetValue, Action::ReplaceSelectedText, Action::SetTextSelection})
+    field.actions.add(a);
+  Node ltr;
+  ltr.role = Role::TextRun;
+  ltr.value = "aé😀b";
+  ltr.char_lengths = {1, 2, 4, 1};
+  ltr.char_positions = {0, 8, 16, 30};
+  ltr.char_widths = {8, 8, 14, 8};
+  ltr.word_starts = {0, 3, 200};
+  ltr.bounds = atspi::Rect{10, 80, 48, 100};
+  Node rtl;
+  rtl.role = Role::TextRun;
+  rtl.value = "אב";
+  rtl.char_lengths = {2, 2, 9};  // more bytes than the value holds
+  rtl.char_positions = {0, 9};
+  rtl.char_widths = {9, 9};
+  rtl.text_direction = atspi::TextDirection::RightToLeft;
+  rtl.previous_on_line = 196609;
+  rtl.bounds = atspi::Rect{48, 80, 66, 100};
+  Node plain;
+  plain.role = Role::MultilineTextInput;
+  plain.value = "One two. Three\nfour";
+  plain.bounds = atspi::Rect{10, 110, 200, 150};
+  plain.text_selection = atspi::TextSelection{{262144, 2}, {262144, 9999}};
+  for (Action a : {Action::SetValue, Action::ReplaceSelectedText, Action::SetTextSelection})
+    plain.actions.add(a);
   Node status;
   status.role = Role::Status;
-  u.nodes = {{1, window}, {65536, button}, {131072, slider}, {3, status}};
+  u.nodes = {{1, window},   {65536, button}, {131072, slider}, {196608, field},
+             {196609, ltr}, {196610, rtl},   {262144, plain},  {3, status}};
   u.tree = atspi::TreeInfo{1, "Tarn", "0.0.1"};
   atspi::ServedWindow served;
   (void)served.tree.apply(std::move(u));

@@ -164,6 +164,14 @@ std::optional<InstanceKind> kind_of(const Instance& instance) {
   return static_cast<InstanceKind>(static_cast<uint8_t>(kind));
 }
 
+void append_kind_classes(std::vector<uint8_t>& classes, std::span<const Instance> instances) {
+  classes.reserve(classes.size() + instances.size());
+  for (const Instance& instance : instances) {
+    const std::optional<InstanceKind> kind = kind_of(instance);
+    classes.push_back(kind ? static_cast<uint8_t>(*kind) : kOtherKindClass);
+  }
+}
+
 std::array<float, 4> decode_clip_radii(uint32_t word) {
   if (word == 0) return {};
   if ((word & 0x60000000u) != 0x60000000u) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tarn-core/color.h"
@@ -85,6 +86,13 @@ struct ClipFade {
 // A record's kind: params.y holds it as a whole float from 0 to 13; none
 // for any other value, which no renderer draws.
 [[nodiscard]] std::optional<InstanceKind> kind_of(const Instance& instance);
+
+// The class byte the GPU renderer draws runs by: the kind for 0 to 13, 14
+// for any other value of params.y.
+inline constexpr uint8_t kOtherKindClass = 14;
+
+// Appends one class byte per record, in order.
+void append_kind_classes(std::vector<uint8_t>& classes, std::span<const Instance> instances);
 
 // An Instance's clip decoded once: the hard rectangle, its rounded corners
 // and its four soft edges.

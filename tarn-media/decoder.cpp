@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "base/thread_name.h"
@@ -56,6 +58,7 @@ class Decoder {
   [[nodiscard]] double current_position() const;
   [[nodiscard]] bool has_picture() const { return tracks_.video.has_value(); }
   [[nodiscard]] bool reads_sound() const { return sound_ != nullptr && args_.audio_only; }
+  void report_first_picture();
 
   void append(DecoderEvent event) {
     {
@@ -88,9 +91,27 @@ class Decoder {
   bool sound_on_ = false;
   double end_time_ = 0.0;
   Clock::time_point last_seen_;
+  std::chrono::microseconds opened_in_{0};
+  bool first_picture_ = true;
 };
 
+// The path as a debug text: in double quotes, quotes and backslashes
+// escaped.
+std::string quoted(const std::string& path) {
+  std::string out = "\"";
+  for (const char c : path) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::int64_t microseconds_since(Clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count();
+}
+
 base::Result<void> Decoder::open() {
+  const Clock::time_point began = Clock::now();
   trace_mark("video.open");
   trace_mark("video.mf");
   trace_mark("video.device");
@@ -106,6 +127,7 @@ base::Result<void> Decoder::open() {
   if (args_.start > 0.0) TRY(seek_reader(*tracks_.reader, args_.start));
   update_sound_output(args_.audio_only && args_.sound_wanted);
   trace_mark("video.opened");
+  opened_in_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
   if (video_log_level() >= VideoLogLevel::Changes)
     video_log("opened " + args_.clip.path.filename().string() + " with FFmpeg");
   append(DecoderEvent{DecoderEvent::Opened{media_}});
@@ -240,6 +262,7 @@ base::Result<void> Decoder::read(Lock& lock) {
           VideoPicture{std::move(copied->luma), std::move(copied->chroma), copied->width,
                        copied->height, copied->yuv_matrix, copied->transfer, PictureLayout::Nv12},
           sample.time + loop_offset_, 0};
+      if (first_picture_) report_first_picture();
       lock.lock();
       picture.generation = generation_;
       const bool was_empty = control_->pictures.empty();
@@ -256,6 +279,20 @@ base::Result<void> Decoder::read(Lock& lock) {
   }
   lock.lock();
   return {};
+}
+
+// FFmpeg decodes on the CPU and the pictures stay in memory: there is no
+// texture pool, so every first picture reports a software decoder.
+void Decoder::report_first_picture() {
+  first_picture_ = false;
+  trace_mark("video.first_frame");
+  trace_mark_value("video.decoder", "software");
+  trace_mark_value("video.pictures", "cpu");
+  if (video_log_level() < VideoLogLevel::Changes) return;
+  video_log("File(" + quoted(args_.clip.path.string()) + ") opened in " +
+            std::to_string(opened_in_.count()) + " us (FFmpeg), first picture decoded at " +
+            std::to_string(microseconds_since(args_.requested_at)) +
+            " us; software decoder, CPU pictures");
 }
 
 base::Result<void> Decoder::reach_end(Lock& lock) {

@@ -113,6 +113,24 @@ void MediaPlayer::decoder_notified() {
   publish_version();
 }
 
+PaintReport MediaPlayer::paint_step(MediaInstant frame_time) {
+  if (audio_only_) {
+    step_audio_only();
+    return PaintReport{std::nullopt, model_version(), false};
+  }
+  PaintReport report;
+  {
+    std::lock_guard driver(driver_mutex_);
+    std::lock_guard lock(model_mutex_);
+    const Clock::time_point now = Clock::now();
+    const bool wants =
+        presenter_.frame_step(model_, *surface_, now, next_vblank_after(std::max(frame_time, now)));
+    report = PaintReport{presenter_.next_wake, model_.version, wants && !model_.failed()};
+  }
+  publish_version();
+  return report;
+}
+
 void MediaPlayer::command(PlayerCommand command) {
   change([&](PlayerModel& model) { model.apply(std::move(command)); });
 }

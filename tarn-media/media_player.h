@@ -14,6 +14,7 @@
 
 #include "tarn-core/native_surface.h"
 #include "tarn-media/clip_source.h"
+#include "tarn-media/paint_report.h"
 #include "tarn-media/presenter.h"
 #include "tarn-media/video_player.h"
 
@@ -50,6 +51,9 @@ class MediaPlayer final : public VideoPlayer,
   [[nodiscard]] std::shared_ptr<PlaybackClock> sound_clock() const;
   // The decoder's report arrived or its sound reached the end.
   void decoder_notified();
+  // A painted frame presented at `frame_time` or later: a player with
+  // pictures puts the one due then on its surface.
+  PaintReport paint_step(MediaInstant frame_time);
 
  private:
   MediaPlayer(ResolvedClip::Local clip, bool audio_only);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "tarn-core/native_surface.h"
 #include "tarn-media/decoder_control.h"
 #include "tarn-media/playback_clock.h"
 #include "tarn-media/playback_state.h"
@@ -54,6 +55,11 @@ struct Presenter {
   void apply_event(PlayerModel& model, const PlaybackEvent& event);
   // The live step of a sound-only player, both locks held.
   void audio_step(PlayerModel& model, MediaInstant now);
+  // One painted frame of a player with pictures, both locks held: the
+  // picture due at `present` (the vblank the frame aims at) goes on the
+  // surface and the next wake is stored. Answers whether one was.
+  bool frame_step(PlayerModel& model, NativeSurface& surface, MediaInstant now,
+                  MediaInstant present);
   // Clears the clock and stops the decoder.
   void shutdown();
   // The sound clock's position wrapped into the media, for a sound-only
@@ -65,6 +71,14 @@ struct Presenter {
   void follow_transport(PlayerModel& model, MediaInstant present, double lead);
   void follow_sound_settings(const PlayerModel& model);
   void run(PlayerModel& model, const PlaybackAction& action);
+  void rebase_after_gap(PlayerModel& model, MediaInstant present, double lead);
+  void choose_picture(PlayerModel& model, NativeSurface& surface, MediaInstant present,
+                      double lead);
+  std::optional<QueuedPicture> take_picture(MediaInstant present);
+  void check_end_or_starve(PlayerModel& model, MediaInstant present);
+  void present_picture(PlayerModel& model, NativeSurface& surface, QueuedPicture picture);
+  [[nodiscard]] std::optional<MediaInstant> wake_after(MediaInstant now) const;
+  [[nodiscard]] double frame_interval() const;
 };
 
 // Half the display's refresh period: how far ahead of a present instant

@@ -280,6 +280,11 @@ std::uint64_t UploadBelt::pending_bytes() const {
   return shared_->state.pending_bytes;
 }
 
+std::vector<PendingCopy> UploadBelt::pending_copies() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state.pending;
+}
+
 std::optional<BeltPlace> UploadBelt::last_place() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->last_place;

@@ -86,6 +86,8 @@ class UploadBelt {
   std::vector<std::uint64_t> free_chunk_sizes() const;
   std::uint64_t pending_bytes() const;
   std::optional<BeltPlace> last_place() const;
+  // The copies written since the last flush, in order.
+  std::vector<PendingCopy> pending_copies() const;
 
  private:
   struct Shared;

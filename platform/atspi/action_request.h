@@ -17,17 +17,6 @@ struct ActionPoint {
   double y = 0;
 };
 
-// One end of a text selection: a node and a character index in it.
-struct TextPosition {
-  std::uint64_t node = 0;
-  std::uint32_t character = 0;
-};
-
-struct TextSelection {
-  TextPosition anchor;
-  TextPosition focus;
-};
-
 using ActionData =
     std::variant<std::monostate, std::string, double, ScrollUnit, ActionPoint, TextSelection>;
 

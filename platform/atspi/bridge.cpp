@@ -136,7 +136,8 @@ void Worker::open_session() {
   auto bus = Connection::open(os::bus::BusKind::Session);
   if (!bus) {
     if (!std::exchange(session_failed_, true)) {
-      log_failure(fmt::format("session bus: {}", bus.error()));
+      log_failure(
+          fmt::format("no session bus, so no screen reader can find the window ({})", bus.error()));
     }
     return;
   }

@@ -74,6 +74,24 @@ struct Affine {
   friend bool operator==(const Affine&, const Affine&) = default;
 };
 
+// One end of a text selection: a node (the element's own, or one of its
+// text runs) and a character index in it.
+struct TextPosition {
+  std::uint64_t node = 0;
+  std::uint32_t character = 0;
+
+  friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
+
+struct TextSelection {
+  TextPosition anchor;
+  TextPosition focus;
+
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
+
 // The window's node; every other node hangs below it.
 inline constexpr std::uint64_t kWindowId = 1;
 
@@ -110,6 +128,18 @@ struct Node {
   std::optional<SortDirection> sort_direction;
   std::optional<Affine> transform;
   std::optional<Rect> bounds;
+  // A text run: per character entry its UTF-8 length, its offset along the
+  // run from the run's leading edge and its advance, and the entries that
+  // begin words.
+  std::vector<std::uint8_t> char_lengths;
+  std::vector<float> char_positions;
+  std::vector<float> char_widths;
+  std::vector<std::uint8_t> word_starts;
+  std::optional<TextDirection> text_direction;
+  std::optional<std::uint64_t> previous_on_line;
+  std::optional<std::uint64_t> next_on_line;
+  // On an element that shows text: the caret and selection.
+  std::optional<TextSelection> text_selection;
   ActionSet actions;
   FlagSet flags;
 

@@ -99,4 +99,9 @@ AtspiRole atspi_role(Role role) {
   return kAtspiRoles[static_cast<std::size_t>(role)];
 }
 
+bool is_text_input(Role role) {
+  return role == Role::TextInput || role == Role::MultilineTextInput || role == Role::SearchInput ||
+         role == Role::PasswordInput;
+}
+
 }  // namespace atspi

@@ -94,6 +94,9 @@ struct AtspiRole {
 
 [[nodiscard]] AtspiRole atspi_role(Role role);
 
+// The roles of fields a user types into.
+[[nodiscard]] bool is_text_input(Role role);
+
 // The AT-SPI role of the application root.
 inline constexpr AtspiRole kApplicationRole{75, "application"};
 

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
+#include "platform/atspi/text_view.h"
+
 namespace atspi {
 
 namespace {
@@ -19,6 +22,8 @@ constexpr std::string_view kComponent = "org.a11y.atspi.Component";
 constexpr std::string_view kActionIface = "org.a11y.atspi.Action";
 constexpr std::string_view kValue = "org.a11y.atspi.Value";
 constexpr std::string_view kCache = "org.a11y.atspi.Cache";
+constexpr std::string_view kText = "org.a11y.atspi.Text";
+constexpr std::string_view kEditableText = "org.a11y.atspi.EditableText";
 constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
 // Component coordinate types.
 constexpr std::uint32_t kScreenCoords = 0;
@@ -81,7 +86,8 @@ std::optional<Object> resolve(const ServiceState& state, std::string_view path) 
   auto it = state.windows.find(target->window);
   if (it == state.windows.end()) return std::nullopt;
   const Node* node = it->second.tree.find(target->node);
-  if (!node) return std::nullopt;
+  // Runs are read through their element; they are no objects of their own.
+  if (!node || is_folded(*node)) return std::nullopt;
   return Object{.root = false,
                 .window = target->window,
                 .id = target->node,
@@ -117,7 +123,8 @@ std::vector<ObjectRef> children_refs(const ServiceState& state, const Object& o)
     return refs;
   }
   for (std::uint64_t child : o.node->children) {
-    if (o.served->tree.find(child)) refs.push_back({state.bus_name, node_path(o.window, child)});
+    const Node* c = o.served->tree.find(child);
+    if (c && !is_folded(*c)) refs.push_back({state.bus_name, node_path(o.window, child)});
   }
   return refs;
 }
@@ -148,7 +155,21 @@ std::int32_t index_of(const ServiceState& state, const Object& o) {
     }
     return -1;
   }
-  return o.served->tree.index_in_parent(o.id);
+  auto parent = o.served->tree.parent_of(o.id);
+  const Node* p = parent ? o.served->tree.find(*parent) : nullptr;
+  if (!p) return -1;
+  std::int32_t i = 0;
+  for (std::uint64_t child : p->children) {
+    if (child == o.id) return i;
+    const Node* c = o.served->tree.find(child);
+    if (c && !is_folded(*c)) ++i;
+  }
+  return -1;
+}
+
+bool editable(const Node& node) {
+  return node.actions.has(Action::SetValue) && node.actions.has(Action::ReplaceSelectedText) &&
+         node.actions.has(Action::SetTextSelection);
 }
 
 std::vector<std::string> interfaces_of(const Object& o) {
@@ -160,6 +181,8 @@ std::vector<std::string> interfaces_of(const Object& o) {
   names.emplace_back(kComponent);
   if (!served_actions(*o.node).empty()) names.emplace_back(kActionIface);
   if (o.node->numeric_value) names.emplace_back(kValue);
+  if (has_text(o.served->tree, *o.node)) names.emplace_back(kText);
+  if (editable(*o.node)) names.emplace_back(kEditableText);
   return names;
 }
 
@@ -263,7 +286,7 @@ std::optional<std::uint64_t> node_at_point(const Object& o, double x, double y,
     std::optional<std::uint64_t> next;
     for (std::uint64_t child : at.node->children) {
       const Node* n = tree.find(child);
-      if (!n) continue;
+      if (!n || is_folded(*n)) continue;
       Object c{.root = false, .window = o.window, .id = child, .served = o.served, .node = n};
       auto r = extents(c, coord_type);
       if (r && contains(*r, x, y)) next = child;
@@ -423,6 +446,244 @@ std::optional<CallAnswer> action_call(Message& call, const Object& o) {
   return std::unexpected(unknown_method(call));
 }
 
+Rect to_coords(const Object& o, Rect r, std::uint32_t coord_type) {
+  if (coord_type == kScreenCoords) {
+    r.x0 += o.served->origin_x;
+    r.x1 += o.served->origin_x;
+    r.y0 += o.served->origin_y;
+    r.y1 += o.served->origin_y;
+  }
+  return r;
+}
+
+void write_box(Message& m, const Rect& r) {
+  m.i32(to_i32(r.x0)).i32(to_i32(r.y0)).i32(to_i32(r.x1 - r.x0)).i32(to_i32(r.y1 - r.y0));
+}
+
+// The old API's boundary types: char, word start and end, sentence start
+// and end, line start and end.
+TextGranularity granularity_of_boundary(std::uint32_t boundary) {
+  switch (boundary) {
+    case 1:
+    case 2:
+      return TextGranularity::Word;
+    case 3:
+    case 4:
+      return TextGranularity::Sentence;
+    case 5:
+    case 6:
+      return TextGranularity::Line;
+    default:
+      return TextGranularity::Char;
+  }
+}
+
+CallAnswer select_text(Message& call, const Object& o, const TextView& view, std::int32_t start,
+                       std::int32_t end) {
+  if (!o.node->actions.has(Action::SetTextSelection) || !o.served->on_action) {
+    return answer(call, [](Message& m) { m.boolean(false); });
+  }
+  const TextSelection selection{text_position_of(o.served->tree, o.id, view, start),
+                                text_position_of(o.served->tree, o.id, view, end)};
+  return request(call, o, {.action = Action::SetTextSelection, .target = o.id, .data = selection});
+}
+
+CallAnswer text_span_answer(Message& call, const TextView& view, TextSpan span) {
+  return answer(call, [&](Message& m) {
+    m.string(view.slice(span.start, span.end)).i32(span.start).i32(span.end);
+  });
+}
+
+std::optional<CallAnswer> text_call(Message& call, const Object& o) {
+  const std::string_view member = call.member();
+  const TextView view = text_view(o.served->tree, o.id);
+  const std::int32_t count = view.count();
+  const auto args = [&](std::string_view signature) { return body_is(call, signature); };
+  const auto wrong = [&](std::string_view signature) {
+    return std::unexpected(invalid_args(fmt::format("{} takes ({})", member, signature)));
+  };
+  if (member == "GetText") {
+    if (!args("ii")) return wrong("ii");
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    const std::int32_t end = clamp_offset(view, call.read_i32().value_or(0));
+    return answer(call, [&](Message& m) { m.string(end < start ? "" : view.slice(start, end)); });
+  }
+  if (member == "GetCharacterAtOffset") {
+    if (!args("i")) return wrong("i");
+    const std::int32_t at = call.read_i32().value_or(-1);
+    char32_t c = 0;
+    if (at >= 0 && at < count) c = base::decode_utf8(view.text, view.byte_of[at]).code_point;
+    return answer(call, [&](Message& m) { m.i32(static_cast<std::int32_t>(c)); });
+  }
+  if (member == "GetStringAtOffset") {
+    if (!args("iu")) return wrong("iu");
+    const std::int32_t at = clamp_offset(view, call.read_i32().value_or(0));
+    const std::uint32_t g = call.read_u32().value_or(0);
+    if (g > 4) return std::unexpected(invalid_args("unknown granularity"));
+    return text_span_answer(call, view, text_unit_at(view, at, static_cast<TextGranularity>(g)));
+  }
+  if (member == "GetTextAtOffset" || member == "GetTextBeforeOffset" ||
+      member == "GetTextAfterOffset") {
+    if (!args("iu")) return wrong("iu");
+    const std::int32_t at = clamp_offset(view, call.read_i32().value_or(0));
+    const TextGranularity g = granularity_of_boundary(call.read_u32().value_or(0));
+    TextSpan span = text_unit_at(view, at, g);
+    if (member == "GetTextBeforeOffset") {
+      span = span.start > 0 ? text_unit_at(view, span.start - 1, g) : TextSpan{0, 0};
+    } else if (member == "GetTextAfterOffset") {
+      span = span.end < count ? text_unit_at(view, span.end, g) : TextSpan{count, count};
+    }
+    return text_span_answer(call, view, span);
+  }
+  if (member == "GetCharacterExtents") {
+    if (!args("iu")) return wrong("iu");
+    const std::int32_t at = call.read_i32().value_or(-1);
+    const std::uint32_t type = call.read_u32().value_or(0);
+    std::optional<Rect> box;
+    if (at >= 0 && at < count) box = view.boxes[at];
+    // A character with no box (off screen in a long field) answers zeros.
+    const Rect r = box ? to_coords(o, *box, type) : Rect{};
+    return answer(call, [&](Message& m) { write_box(m, r); });
+  }
+  if (member == "GetRangeExtents") {
+    if (!args("iiu")) return wrong("iiu");
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    const std::int32_t end = clamp_offset(view, call.read_i32().value_or(0));
+    const std::uint32_t type = call.read_u32().value_or(0);
+    std::optional<Rect> u;
+    for (std::int32_t i = start; i < end; ++i) {
+      if (!view.boxes[i]) continue;
+      const Rect& b = *view.boxes[i];
+      u = u ? Rect{std::min(u->x0, b.x0), std::min(u->y0, b.y0), std::max(u->x1, b.x1),
+                   std::max(u->y1, b.y1)}
+            : b;
+    }
+    const Rect r = u ? to_coords(o, *u, type) : Rect{};
+    return answer(call, [&](Message& m) { write_box(m, r); });
+  }
+  if (member == "GetOffsetAtPoint") {
+    if (!args("iiu")) return wrong("iiu");
+    const double x = call.read_i32().value_or(0);
+    const double y = call.read_i32().value_or(0);
+    const std::uint32_t type = call.read_u32().value_or(0);
+    std::int32_t found = -1;
+    for (std::int32_t i = 0; i < count && found < 0; ++i) {
+      if (!view.boxes[i]) continue;
+      const Rect r = to_coords(o, *view.boxes[i], type);
+      if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) found = i;
+    }
+    return answer(call, [&](Message& m) { m.i32(found); });
+  }
+  const bool selected = view.anchor && view.caret && *view.anchor != *view.caret;
+  if (member == "GetNSelections") {
+    if (!args("")) return wrong("");
+    return answer(call, [&](Message& m) { m.i32(selected ? 1 : 0); });
+  }
+  if (member == "GetSelection") {
+    if (!args("i")) return wrong("i");
+    const std::int32_t index = call.read_i32().value_or(-1);
+    if (!selected || index != 0) return std::unexpected(invalid_args("no such selection"));
+    const std::int32_t a = std::min(*view.anchor, *view.caret);
+    const std::int32_t b = std::max(*view.anchor, *view.caret);
+    return answer(call, [&](Message& m) { m.i32(a).i32(b); });
+  }
+  if (member == "SetSelection") {
+    if (!args("iii")) return wrong("iii");
+    const std::int32_t index = call.read_i32().value_or(-1);
+    if (index != 0) return std::unexpected(invalid_args("no such selection"));
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    const std::int32_t end = clamp_offset(view, call.read_i32().value_or(0));
+    return select_text(call, o, view, start, std::max(start, end));
+  }
+  if (member == "AddSelection") {
+    if (!args("ii")) return wrong("ii");
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    const std::int32_t end = clamp_offset(view, call.read_i32().value_or(0));
+    return select_text(call, o, view, start, std::max(start, end));
+  }
+  if (member == "RemoveSelection") {
+    if (!args("i")) return wrong("i");
+    const std::int32_t index = call.read_i32().value_or(-1);
+    if (!selected || index != 0) return std::unexpected(invalid_args("no such selection"));
+    return select_text(call, o, view, *view.caret, *view.caret);
+  }
+  if (member == "SetCaretOffset") {
+    if (!args("i")) return wrong("i");
+    const std::int32_t at = clamp_offset(view, call.read_i32().value_or(0));
+    return select_text(call, o, view, at, at);
+  }
+  if (member == "GetAttributeRun" || member == "GetAttributes") {
+    if (!args(member == "GetAttributes" ? "i" : "ib"))
+      return wrong(member == "GetAttributes" ? "i" : "ib");
+    return answer(call, [&](Message& m) { m.open('a', "{ss}").close().i32(0).i32(count); });
+  }
+  if (member == "GetAttributeValue") {
+    if (!args("is")) return wrong("is");
+    return answer(call, [](Message& m) { m.string(""); });
+  }
+  if (member == "GetDefaultAttributes" || member == "GetDefaultAttributeSet") {
+    if (!args("")) return wrong("");
+    return answer(call, [](Message& m) { m.open('a', "{ss}").close(); });
+  }
+  if (member == "ScrollSubstringTo" || member == "ScrollSubstringToPoint") {
+    return answer(call, [](Message& m) { m.boolean(false); });
+  }
+  return std::unexpected(unknown_method(call));
+}
+
+std::optional<CallAnswer> editable_text_call(Message& call, const Object& o) {
+  const std::string_view member = call.member();
+  const auto wrong = [&](std::string_view signature) {
+    return std::unexpected(invalid_args(fmt::format("{} takes ({})", member, signature)));
+  };
+  const auto send = [&](ActionRequest r) {
+    if (o.served->on_action) o.served->on_action(std::move(r));
+  };
+  if (member == "SetTextContents") {
+    if (!body_is(call, "s")) return wrong("s");
+    auto text = call.read_string();
+    if (!text) return std::unexpected(invalid_args(text.error()));
+    return request(call, o, {.action = Action::SetValue, .target = o.id, .data = *text});
+  }
+  if (member == "InsertText" || member == "DeleteText") {
+    const bool insert = member == "InsertText";
+    if (!body_is(call, insert ? "isi" : "ii")) return wrong(insert ? "isi" : "ii");
+    const TextView view = text_view(o.served->tree, o.id);
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    std::int32_t end = start;
+    std::string text;
+    if (insert) {
+      text = call.read_string().value_or("");
+      // The length counts code points of the text; a negative one takes all.
+      const std::int32_t length = call.read_i32().value_or(-1);
+      if (length >= 0) {
+        std::size_t at = 0;
+        for (std::int32_t n = 0; n < length && at < text.size(); ++n)
+          at += std::max<std::uint32_t>(base::decode_utf8(text, at).length, 1);
+        text.resize(std::min(at, text.size()));
+      }
+    } else {
+      end = std::max(start, clamp_offset(view, call.read_i32().value_or(0)));
+    }
+    const TextSelection selection{text_position_of(o.served->tree, o.id, view, start),
+                                  text_position_of(o.served->tree, o.id, view, end)};
+    send({.action = Action::SetTextSelection, .target = o.id, .data = selection});
+    return request(
+        call, o, {.action = Action::ReplaceSelectedText, .target = o.id, .data = std::move(text)});
+  }
+  // The clipboard is not reached from here yet.
+  if (member == "CopyText") {
+    if (!body_is(call, "ii")) return wrong("ii");
+    return answer(call, [](Message&) {});
+  }
+  if (member == "CutText" || member == "PasteText") {
+    if (!body_is(call, member == "CutText" ? "ii" : "i"))
+      return wrong(member == "CutText" ? "ii" : "i");
+    return answer(call, [](Message& m) { m.boolean(false); });
+  }
+  return std::unexpected(unknown_method(call));
+}
+
 // Writes one property as a variant; false when the object has no such
 // property.
 bool write_property(Message& m, const ServiceState& state, const Object& o, std::string_view iface,
@@ -465,6 +726,12 @@ bool write_property(Message& m, const ServiceState& state, const Object& o, std:
     if (name == "Text") return m.variant_string(n.value.value_or("")), true;
     return false;
   }
+  if (iface == kText && !o.root && has_text(o.served->tree, *o.node)) {
+    const TextView view = text_view(o.served->tree, o.id);
+    if (name == "CharacterCount") return m.variant_i32(view.count()), true;
+    if (name == "CaretOffset") return m.variant_i32(view.caret.value_or(0)), true;
+    return false;
+  }
   if (iface == kActionIface && !o.root) {
     if (name == "NActions") {
       return m.variant_i32(static_cast<std::int32_t>(served_actions(*o.node).size())), true;
@@ -480,12 +747,14 @@ constexpr std::string_view kApplicationProps[] = {"ToolkitName", "Version", "Ats
 constexpr std::string_view kValueProps[] = {"CurrentValue", "MinimumValue", "MaximumValue",
                                             "MinimumIncrement", "Text"};
 constexpr std::string_view kActionProps[] = {"NActions"};
+constexpr std::string_view kTextProps[] = {"CharacterCount", "CaretOffset"};
 
 std::span<const std::string_view> property_names(std::string_view iface) {
   if (iface == kAccessible) return kAccessibleProps;
   if (iface == kApplication) return kApplicationProps;
   if (iface == kValue) return kValueProps;
   if (iface == kActionIface) return kActionProps;
+  if (iface == kText) return kTextProps;
   return {};
 }
 
@@ -557,6 +826,7 @@ std::optional<CallAnswer> cache_call(ServiceState& state, Message& call) {
     m.open('a', "((so)(so)(so)iiassusau)");
     for (auto& [window, served] : state.windows) {
       for (const auto& [id, node] : served.tree.nodes()) {
+        if (is_folded(node)) continue;
         write_cache_item(
             m, state,
             Object{.root = false, .window = window, .id = id, .served = &served, .node = &node});
@@ -626,6 +896,12 @@ std::optional<CallAnswer> answer_call(ServiceState& state, Message& call) {
   if (object->root) return std::unexpected(unknown_method(call));
   if (iface == kComponent) return component_call(state, call, *object);
   if (iface == kActionIface) return action_call(call, *object);
+  if (iface == kText && has_text(object->served->tree, *object->node)) {
+    return text_call(call, *object);
+  }
+  if (iface == kEditableText && editable(*object->node)) {
+    return editable_text_call(call, *object);
+  }
   return std::unexpected(unknown_method(call));
 }
 
@@ -718,6 +994,18 @@ void emit_events(os::bus::Connection& bus, const ServiceState& state, std::uint3
         break;
       case EventKind::Focused:
         send_plain(bus, path, "org.a11y.atspi.Event.Focus", "Focus", "", 0);
+        break;
+      case EventKind::TextInserted:
+      case EventKind::TextDeleted:
+        send_event(bus, path, kObjectEvents, "TextChanged",
+                   e.kind == EventKind::TextInserted ? "insert" : "delete", e.index, e.length, "s",
+                   [&](Message& m) { m.string(e.text); });
+        break;
+      case EventKind::TextCaretMoved:
+        send_plain(bus, path, kObjectEvents, "TextCaretMoved", "", e.index);
+        break;
+      case EventKind::TextSelectionChanged:
+        send_plain(bus, path, kObjectEvents, "TextSelectionChanged", "", 0);
         break;
     }
   }

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/atspi/text_view.h"
+
 namespace atspi {
 
 namespace {
-
-bool is_text_input(Role role) {
-  return role == Role::TextInput || role == Role::MultilineTextInput || role == Role::SearchInput ||
-         role == Role::PasswordInput;
-}
 
 bool is_checkable(const Node& node) {
   switch (node.role) {
@@ -85,6 +82,8 @@ std::string_view state_name(std::uint32_t s) {
       return "checkable";
     case state::kReadOnly:
       return "read-only";
+    case state::kSelectableText:
+      return "selectable-text";
     default:
       return "";
   }
@@ -116,9 +115,86 @@ std::int32_t TreeCopy::index_in_parent(std::uint64_t id) const {
   return it == p->children.end() ? -1 : static_cast<std::int32_t>(it - p->children.begin());
 }
 
+std::vector<std::uint64_t> TreeCopy::text_holders(const TreeUpdate& update) const {
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, node] : update.nodes) {
+    if (!is_folded(node)) {
+      ids.push_back(id);
+    } else if (auto parent = parent_of(id)) {
+      ids.push_back(*parent);
+    }
+    // A run new to the copy hangs below an element the update lists too.
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+namespace {
+
+// What a change of an element's text tells clients: the common prefix
+// and suffix (in code points) bound what went and what came.
+void text_events(std::uint64_t id, const TextView& was, const TextView& is,
+                 std::vector<TreeEvent>& events) {
+  if (was.text != is.text) {
+    std::int32_t prefix = 0;
+    const std::int32_t a = was.count();
+    const std::int32_t b = is.count();
+    while (prefix < a && prefix < b &&
+           was.slice(prefix, prefix + 1) == is.slice(prefix, prefix + 1))
+      ++prefix;
+    std::int32_t suffix = 0;
+    while (suffix < a - prefix && suffix < b - prefix &&
+           was.slice(a - suffix - 1, a - suffix) == is.slice(b - suffix - 1, b - suffix))
+      ++suffix;
+    if (a - prefix - suffix > 0) {
+      events.push_back({.kind = EventKind::TextDeleted,
+                        .node = id,
+                        .index = prefix,
+                        .length = a - prefix - suffix,
+                        .text = was.slice(prefix, a - suffix)});
+    }
+    if (b - prefix - suffix > 0) {
+      events.push_back({.kind = EventKind::TextInserted,
+                        .node = id,
+                        .index = prefix,
+                        .length = b - prefix - suffix,
+                        .text = is.slice(prefix, b - suffix)});
+    }
+  }
+  if (is.caret && was.caret != is.caret) {
+    events.push_back({.kind = EventKind::TextCaretMoved, .node = id, .index = *is.caret});
+  }
+  const bool had = was.anchor && was.caret && *was.anchor != *was.caret;
+  const bool has = is.anchor && is.caret && *is.anchor != *is.caret;
+  if ((had || has) && (was.anchor != is.anchor || was.caret != is.caret)) {
+    events.push_back({.kind = EventKind::TextSelectionChanged, .node = id});
+  }
+}
+
+}  // namespace
+
+void TreeCopy::drop_folded_events(std::vector<TreeEvent>& events) const {
+  std::erase_if(events, [&](const TreeEvent& e) {
+    const bool about_child = e.kind == EventKind::ChildAdded || e.kind == EventKind::ChildRemoved;
+    const std::uint64_t subject = about_child ? e.child : e.node;
+    if (dropped_folded_.contains(subject)) return true;
+    const Node* n = find(subject);
+    return n && is_folded(*n);
+  });
+}
+
 std::vector<TreeEvent> TreeCopy::apply(TreeUpdate update) {
   const bool first = nodes_.empty();
   std::vector<TreeEvent> events;
+  dropped_folded_.clear();
+  const std::vector<std::uint64_t> holders =
+      first ? std::vector<std::uint64_t>{} : text_holders(update);
+  std::unordered_map<std::uint64_t, TextView> texts_before;
+  for (std::uint64_t id : holders) {
+    const Node* n = find(id);
+    if (n && has_text(*this, *n)) texts_before.emplace(id, text_view(*this, id));
+  }
   std::vector<std::uint64_t> orphans;
   for (auto& [id, node] : update.nodes) {
     auto it = nodes_.find(id);
@@ -169,7 +245,15 @@ std::vector<TreeEvent> TreeCopy::apply(TreeUpdate update) {
       events.push_back({.kind = EventKind::Focused, .node = focus_});
     }
   }
-  if (first) events.clear();
+  if (first) {
+    events.clear();
+    return events;
+  }
+  for (const auto& [id, was] : texts_before) {
+    const Node* n = find(id);
+    if (n && has_text(*this, *n)) text_events(id, was, text_view(*this, id), events);
+  }
+  drop_folded_events(events);
   return events;
 }
 
@@ -187,6 +271,7 @@ void TreeCopy::drop_subtree(std::uint64_t id, std::vector<TreeEvent>& events) {
         stack.push_back(child);
       }
     }
+    if (is_folded(it->second)) dropped_folded_.insert(at);
     nodes_.erase(it);
     parents_.erase(at);
     events.push_back({.kind = EventKind::Removed, .node = at});
@@ -239,9 +324,7 @@ void TreeCopy::diff(std::uint64_t id, const Node& old, const Node& now,
   }
 }
 
-std::optional<Rect> TreeCopy::window_bounds(std::uint64_t id) const {
-  const Node* node = find(id);
-  if (!node || !node->bounds) return std::nullopt;
+Affine TreeCopy::to_window(std::uint64_t id) const {
   Affine to_window;
   std::optional<std::uint64_t> at = id;
   // A chain longer than the tree is a cycle a bad update made; it ends here.
@@ -251,7 +334,13 @@ std::optional<Rect> TreeCopy::window_bounds(std::uint64_t id) const {
     if (n->transform) to_window = to_window.then(*n->transform);
     at = parent_of(*at);
   }
-  return to_window.map(*node->bounds);
+  return to_window;
+}
+
+std::optional<Rect> TreeCopy::window_bounds(std::uint64_t id) const {
+  const Node* node = find(id);
+  if (!node || !node->bounds) return std::nullopt;
+  return to_window(id).map(*node->bounds);
 }
 
 std::array<std::uint32_t, 2> TreeCopy::states(std::uint64_t id, bool window_active) const {
@@ -287,6 +376,7 @@ std::array<std::uint32_t, 2> TreeCopy::states(std::uint64_t id, bool window_acti
     if (!node->flags.has(Flag::ReadOnly)) set_bit(words, state::kEditable);
     set_bit(words, node->role == Role::MultilineTextInput ? state::kMultiLine : state::kSingleLine);
   }
+  if (node->text_selection) set_bit(words, state::kSelectableText);
   return words;
 }
 

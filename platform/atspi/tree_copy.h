@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,10 @@ enum class EventKind : std::uint8_t {
   BoundsChanged,  // Object:BoundsChanged
   StateChanged,   // Object:StateChanged, `state` on or off
   Focused,        // Focus:Focus
+  TextInserted,   // Object:TextChanged "insert"
+  TextDeleted,    // Object:TextChanged "delete"
+  TextCaretMoved,
+  TextSelectionChanged,
 };
 
 struct TreeEvent {
@@ -36,6 +41,10 @@ struct TreeEvent {
   // StateChanged: the AT-SPI state number and whether it is now set.
   std::uint32_t state = 0;
   bool on = false;
+  // TextInserted/TextDeleted: `index` is the start, in code points, and
+  // `text` what came or went; TextCaretMoved: `index` is the caret.
+  std::int32_t length = 0;
+  std::string text{};
 };
 
 // The bridge's own copy of one window's tree, which it answers every
@@ -57,12 +66,21 @@ class TreeCopy {
   // The node's bounds in window pixels: its bounds through its own and its
   // ancestors' transforms.
   [[nodiscard]] std::optional<Rect> window_bounds(std::uint64_t id) const;
+  // The map from a node's coordinates to window pixels.
+  [[nodiscard]] Affine to_window(std::uint64_t id) const;
   // The 64 AT-SPI state bits of a node, as two words.
   [[nodiscard]] std::array<std::uint32_t, 2> states(std::uint64_t id, bool window_active) const;
 
  private:
   void diff(std::uint64_t id, const Node& old, const Node& now, std::vector<TreeEvent>& events);
   void drop_subtree(std::uint64_t id, std::vector<TreeEvent>& events);
+  // The elements whose text an update may change: those it brings and the
+  // parents of the runs it brings.
+  [[nodiscard]] std::vector<std::uint64_t> text_holders(const TreeUpdate& update) const;
+  void drop_folded_events(std::vector<TreeEvent>& events) const;
+
+  // Runs and containers folded into their element that left this update.
+  std::unordered_set<std::uint64_t> dropped_folded_;
 
   std::unordered_map<std::uint64_t, Node> nodes_;
   std::unordered_map<std::uint64_t, std::uint64_t> parents_;
@@ -91,6 +109,7 @@ inline constexpr std::uint32_t kShowing = 25;
 inline constexpr std::uint32_t kSingleLine = 26;
 inline constexpr std::uint32_t kVisible = 30;
 inline constexpr std::uint32_t kIndeterminate = 32;
+inline constexpr std::uint32_t kSelectableText = 38;
 inline constexpr std::uint32_t kInvalidEntry = 36;
 inline constexpr std::uint32_t kIsDefault = 39;
 inline constexpr std::uint32_t kCheckable = 41;

@@ -542,11 +542,7 @@ class ReviewAtTheSink {
   }
 };
 
-// Off until the merged window fixtures hand the program its sound
-// world again: since the tests run in their own desktop folders and the
-// harness starts the program, the real program opens the recording but
-// none of its track players, so nothing reaches the sink.
-TEST(MorvexReviewSound, DISABLED_TheTracksPlayMuteAndSeekAtTheSink) {
+TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   ReviewAtTheSink review;
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
@@ -560,6 +556,10 @@ TEST(MorvexReviewSound, DISABLED_TheTracksPlayMuteAndSeekAtTheSink) {
       30s))
       << app.driver->state().review.audio_error;
   review.sink->start_recording();
+  // The program attaches its track players in its own time: until the
+  // window shows the track switches as the driver does, the row above
+  // them, play-pause with it, sits lower.
+  ASSERT_EQ(app.shows_the_driver(), "") << app.printed();
   app.click("play-pause");
   ASSERT_TRUE(review.hears([](const auto& h) { return h.mic && h.loudness > 0.1; }))
       << "no sound at the sink\n"

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "morvex_paths.h"
 #include "src/tests/app_driver.h"
+#include "tarn/render/layers.h"
+#include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
+#include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
 
 namespace morvex::app_testing {
@@ -60,11 +66,26 @@ TEST(AppScenes, NamesInTableOrder) {
   std::vector<std::string_view> names;
   for (const auto& scene : app_scenes())
     names.push_back(scene.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{
-                       "history", "recording-live", "recording-live-delete", "recording-idle",
-                       "settings", "recording", "recording-quality", "audio", "add-app", "delete", "daemon", "review",
-                       "details", "review-full", "clips-empty", "clips", "clip", "clips-many",
-                       "clips-delete", "many"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"history",
+                                                  "recording-live",
+                                                  "recording-live-delete",
+                                                  "recording-idle",
+                                                  "settings",
+                                                  "recording",
+                                                  "recording-quality",
+                                                  "audio",
+                                                  "add-app",
+                                                  "delete",
+                                                  "daemon",
+                                                  "review",
+                                                  "details",
+                                                  "review-full",
+                                                  "clips-empty",
+                                                  "clips",
+                                                  "clip",
+                                                  "clips-many",
+                                                  "clips-delete",
+                                                  "many"}));
 }
 
 // Each scene on a fresh demo state, against its committed tree. One world
@@ -99,44 +120,121 @@ void seed_portraits() {
                 folder / "Kaisa.png");
 }
 
-// Screens drawn through the whole pipeline at the main window's size,
-// against their committed pictures; the history also in the light look,
+struct ScenePicture {
+  std::string_view scene;
+  tarn::testing::SceneTheme theme;
+  std::string_view name;
+  bool portraits = false;
+  // The review's scrubber learns its width from its first layout and
+  // springs to it: its pictures are taken once the spring has run.
+  double clock = 0.0;
+};
+
+// The screens with committed pictures: the history also in the light look,
 // and in the dark one with its portraits from the cache.
+std::vector<ScenePicture> referenced_scene_pictures() {
+  using enum tarn::testing::SceneTheme;
+  return {ScenePicture{"history", Dark, "history", true},
+          ScenePicture{"history", Light, "history-light"},
+          ScenePicture{"delete", Dark, "delete"},
+          ScenePicture{"clips", Dark, "clips"},
+          ScenePicture{"settings", Dark, "settings"},
+          ScenePicture{"recording", Dark, "recording"},
+          ScenePicture{"recording-quality", Dark, "recording-quality"},
+          ScenePicture{"audio", Dark, "audio"},
+          ScenePicture{"daemon", Dark, "daemon"},
+          ScenePicture{"add-app", Dark, "add-app"},
+          ScenePicture{"recording-live-delete", Dark, "recording-live-delete"},
+          ScenePicture{"recording-live", Dark, "recording-live"},
+          ScenePicture{"recording-idle", Dark, "recording-idle"},
+          ScenePicture{"review", Dark, "review", false, 1.0},
+          ScenePicture{"details", Dark, "details", false, 1.0},
+          ScenePicture{"review-full", Dark, "review-full", false, 1.0}};
+}
+
+// The scene's app on a fresh demo state, set up as its picture wants.
+void open_scene(AppDriver& app, const ScenePicture& p) {
+  app.scene(p.scene);
+  pin_moving_texts(app.state());
+  app.state().theme = static_cast<std::uint8_t>(p.theme);
+  if (p.portraits) app.state().portraits = start_portraits([] {});
+}
+
+tarn::testing::SceneSize scene_size(const ScenePicture& p) {
+  tarn::testing::SceneSize size{1200, 800, 1.0f, p.theme};
+  size.clock = p.clock;
+  return size;
+}
+
+// Screens drawn through the whole pipeline at the main window's size,
+// against their committed pictures.
 TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   PrivateWorld world;  // one for every scene, as above
   UtcZone utc;
   seed_portraits();
-  struct Picture {
-    std::string_view scene;
-    tarn::testing::SceneTheme theme;
-    std::string_view name;
-    bool portraits = false;
-    // The review's scrubber learns its width from its first layout and
-    // springs to it: its pictures are taken once the spring has run.
-    double clock = 0.0;
-  };
-  using enum tarn::testing::SceneTheme;
-  for (Picture p :
-       {Picture{"history", Dark, "history", true}, Picture{"history", Light, "history-light"},
-        Picture{"delete", Dark, "delete"}, Picture{"clips", Dark, "clips"},
-        Picture{"settings", Dark, "settings"}, Picture{"recording", Dark, "recording"},
-        Picture{"recording-quality", Dark, "recording-quality"}, Picture{"audio", Dark, "audio"},
-        Picture{"daemon", Dark, "daemon"}, Picture{"add-app", Dark, "add-app"},
-        Picture{"recording-live-delete", Dark, "recording-live-delete"},
-        Picture{"recording-live", Dark, "recording-live"},
-        Picture{"recording-idle", Dark, "recording-idle"},
-        Picture{"review", Dark, "review", false, 1.0},
-        Picture{"details", Dark, "details", false, 1.0},
-        Picture{"review-full", Dark, "review-full", false, 1.0}}) {
+  for (const ScenePicture& p : referenced_scene_pictures()) {
     AppDriver app{{"--snap=demo"}};
-    app.scene(p.scene);
-    pin_moving_texts(app.state());
-    app.state().theme = static_cast<std::uint8_t>(p.theme);
-    if (p.portraits) app.state().portraits = start_portraits([] {});
-    tarn::testing::SceneSize size{1200, 800, 1.0f, p.theme};
-    size.clock = p.clock;
-    tarn::RgbaImage image = tarn::testing::render_scene(app.hooks(), size);
+    open_scene(app, p);
+    tarn::RgbaImage image = tarn::testing::render_scene(app.hooks(), scene_size(p));
     tarn::testing::expect_matches_reference(image, p.name);
+  }
+}
+
+// Pixels the in-place drawing of layers cannot match yet: the regions of
+// scopes that need a target of their own, and what backdrop records blur.
+std::vector<bool> left_out_pixels(std::span<const tarn::Instance> records, std::uint32_t width,
+                                  std::uint32_t height) {
+  std::vector<bool> out(std::size_t{width} * height, false);
+  auto mark = [&](tarn::Vec4 edges) {
+    const auto x0 = static_cast<std::int64_t>(std::max(0.0f, std::floor(edges.x) - 2));
+    const auto y0 = static_cast<std::int64_t>(std::max(0.0f, std::floor(edges.y) - 2));
+    const auto x1 = static_cast<std::int64_t>(std::min<float>(width, std::ceil(edges.z) + 2));
+    const auto y1 = static_cast<std::int64_t>(std::min<float>(height, std::ceil(edges.w) + 2));
+    for (std::int64_t y = y0; y < y1; ++y)
+      for (std::int64_t x = x0; x < x1; ++x)
+        out[std::size_t(y) * width + std::size_t(x)] = true;
+  };
+  std::vector<tarn::render::LayerScope> scopes;
+  tarn::render::scan_layer_scopes(records, width, height, scopes);
+  for (const tarn::render::LayerScope& scope : scopes) {
+    const tarn::render::LayerScope* parent = scope.has_parent ? &scopes[scope.parent] : nullptr;
+    if (scope.presence != tarn::render::LayerPresence::Hidden &&
+        tarn::render::layer_needs_target(scope, parent))
+      mark(scope.bounds);
+  }
+  for (const tarn::Instance& r : records) {
+    if (tarn::kind_of(r) == tarn::InstanceKind::BackdropBlur)
+      mark({r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w});
+  }
+  return out;
+}
+
+// The same frames drawn by the GPU renderer the window will use, on
+// lavapipe, against the CPU's picture of each frame.
+TEST(AppScenes, ReferencedScenesDrawTheSameOnTheGpu) {
+  PrivateWorld world;
+  UtcZone utc;
+  seed_portraits();
+  for (const ScenePicture& p : referenced_scene_pictures()) {
+    AppDriver app{{"--snap=demo"}};
+    open_scene(app, p);
+    tarn::testing::SceneRun run(app.hooks(), scene_size(p));
+    const tarn::RgbaImage cpu = run.picture();
+    tarn::RgbaImage gpu = run.gpu_picture();
+    ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size()) << p.name;
+    const std::vector<tarn::Instance>& records = run.runtime().paint.display_list.instances;
+    const std::vector<bool> left_out = left_out_pixels(records, cpu.width, cpu.height);
+    std::uint64_t masked = 0;
+    for (std::size_t i = 0; i < left_out.size(); ++i) {
+      if (!left_out[i]) continue;
+      ++masked;
+      std::copy_n(cpu.pixels.begin() + i * 4, 4, gpu.pixels.begin() + i * 4);
+    }
+    const ::testing::PictureComparison comparison =
+        ::testing::compare_gpu_picture(gpu.pixels, cpu.pixels, cpu.width, cpu.height, records);
+    std::cout << p.name << ": " << masked << " pixels left to layer targets\n"
+              << comparison.report();
+    EXPECT_EQ(comparison.over_bound, 0u) << p.name << "\n" << comparison.report();
   }
 }
 

@@ -271,6 +271,16 @@ TEST(KindOf, WholeKindWordsOnly) {
   }
 }
 
+TEST(KindOf, ClassesAppendOneBytePerRecordWithOtherValuesAsFourteen) {
+  std::vector<Instance> records(5);
+  const float words[] = {-0.0f, 13.0f, 0.5f, kNaN, 20.0f};
+  for (std::size_t i = 0; i < records.size(); ++i)
+    records[i].params.y = words[i];
+  std::vector<uint8_t> classes = {7};
+  append_kind_classes(classes, records);
+  EXPECT_EQ(classes, (std::vector<uint8_t>{7, 0, 13, 14, 14, 14}));
+}
+
 TEST(SrgbEncodeColor, PremultipliesByAlphaTimesOpacity) {
   const Vec4 linear = srgb_encode_color({1.0f, 0.5f, 0.25f, 0.8f}, 0.5f, false);
   EXPECT_FLOAT_EQ(linear.x, 0.4f);

@@ -208,6 +208,10 @@ void GlyphAtlas::reset_gpu_state() {
   outlines.mark_all_dirty();
 }
 
+void GlyphAtlas::mark_rows_dirty(uint16_t page, DirtyRows rows) {
+  if (page < pages_.size()) merge_dirty(pages_[page], rows.first, rows.end);
+}
+
 std::vector<std::optional<DirtyRows>> GlyphAtlas::take_dirty_rows() {
   std::vector<std::optional<DirtyRows>> rows;
   rows.reserve(pages_.size());

@@ -135,6 +135,8 @@ class GlyphAtlas final : public icon::IconAtlas {
   // outline store are to be uploaded again.
   void reset_gpu_state();
   void mark_page_used(uint16_t page, uint32_t area);
+  // Widens the page's changed rows to cover `rows`.
+  void mark_rows_dirty(uint16_t page, DirtyRows rows);
   // Each page's changed rows, cleared, for an upload; advances the fill
   // serial.
   std::vector<std::optional<DirtyRows>> take_dirty_rows();
@@ -142,6 +144,9 @@ class GlyphAtlas final : public icon::IconAtlas {
   std::vector<uint16_t> take_recycled_pages();
 
   size_t page_count() const { return pages_.size(); }
+  // The page's texels for a fill written on the CPU; empty before its first
+  // placement.
+  std::span<uint8_t> page_texels(uint16_t page) { return pages_[page].texels; }
   const AtlasPage& page(uint16_t index) const { return pages_[index]; }
 
   // The icon port.

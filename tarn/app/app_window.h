@@ -83,6 +83,9 @@ class AppWindow final : public WindowDecl {
       window.appearance_override = *options.theme == "dark" ? Appearance::Dark : Appearance::Light;
     }
     window.keep_alive_when_closed = true;
+    if (options.trace && options.native) {
+      window.native_trace = NativeTraceOptions{*options.trace, options.trace_all, options.frames};
+    }
     if (builder_.window_created()) {
       window.on_created = [created = builder_.window_created()](
                               const WindowHandle& handle, const std::string&) { created(handle); };

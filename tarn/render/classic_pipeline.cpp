@@ -49,18 +49,26 @@ ClassicPipeline create_classic_pipeline(const gpu::Device& device,
                        ? compile_stage(device, shaders::ShaderVariant::ClassicVertex, vertex_entry)
                        : gpu::ShaderModule();
   classic.fragment = compile_stage(device, shaders::ShaderVariant::ClassicFragment, "fs");
+  classic.pipeline = create_uber_pipeline(device, layout, classic.vertex, classic.fragment, format);
+  return classic;
+}
+
+gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
+                                         const gpu::PipelineLayout& layout,
+                                         const gpu::ShaderModule& vertex,
+                                         const gpu::ShaderModule& fragment,
+                                         gpu::TextureFormat format) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = "uber";
   descriptor.layout = layout;
-  descriptor.vertex.module = classic.vertex;
+  descriptor.vertex.module = vertex;
   descriptor.buffers = {instance_layout()};
-  descriptor.fragment.module = classic.fragment;
+  descriptor.fragment.module = fragment;
   descriptor.targets = {{format, gpu::premultiplied_blend(), 0xF}};
   descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
   descriptor.front_face = gpu::FrontFace::Ccw;
   descriptor.cull_mode = gpu::CullMode::None;
-  classic.pipeline = device.create_render_pipeline(descriptor);
-  return classic;
+  return device.create_render_pipeline(descriptor);
 }
 
 }  // namespace tarn

@@ -25,4 +25,12 @@ ClassicPipeline create_classic_pipeline(const gpu::Device& device,
                                         const gpu::PipelineLayout& layout,
                                         gpu::TextureFormat format, std::string_view vertex_entry);
 
+// The uber pipeline description for another target format, on modules
+// already compiled.
+gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
+                                         const gpu::PipelineLayout& layout,
+                                         const gpu::ShaderModule& vertex,
+                                         const gpu::ShaderModule& fragment,
+                                         gpu::TextureFormat format);
+
 }  // namespace tarn

@@ -80,6 +80,7 @@
 namespace tarn {
 
 class AppHooks;
+class RewindTape;
 struct ImageAtlas;
 struct MemoryClipboard;
 class AppView;
@@ -264,6 +265,8 @@ class Runtime {
 
   ActivationState activation;
   PendingReplies pending_replies;
+  // Records every frame's element rectangles while attached.
+  std::shared_ptr<RewindTape> rewind_tape;
 
  private:
   double run_catch_up_steps(AppHooks& hooks, double target, double lead_left);

@@ -108,6 +108,7 @@ void HandlerCx::absorb(HandlerCx&& other) {
   if (other.window_frame) merge_window_frame(window_frame, *other.window_frame);
   merge_clipboard_clear(*this, other.clipboard_clear);
   replace_when_set(clipboard_write, other.clipboard_write);
+  replace_when_set(rewind_tape, other.rewind_tape);
 
   exit_request = larger_exit(exit_request, other.exit_request);
   activation = std::max(activation, other.activation);

@@ -23,6 +23,8 @@
 
 namespace tarn {
 
+class RewindTape;
+
 using Instant = std::chrono::steady_clock::time_point;
 
 struct KeyedState {
@@ -293,6 +295,10 @@ struct HandlerCx {
     flight_requests.push_back(FlightRequest{std::move(key), {x, y, width, height}});
   }
 
+  // Attaches the tape to the window, or with none detaches the one it
+  // holds; a later request replaces one still pending.
+  void set_rewind_tape(std::shared_ptr<RewindTape> tape) { rewind_tape = std::move(tape); }
+
   // Asking to quit keeps a quit-and-relaunch already asked for.
   void request_exit(ExitRequest level) {
     if (level == ExitRequest::None) return;
@@ -344,6 +350,8 @@ struct HandlerCx {
   // input; the focused field may be secure, so its text is wiped, not freed.
   base::SecretText focused_text;
   std::optional<ClipboardContent> clipboard_write;
+  // A rewind tape to attach; an empty pointer detaches.
+  std::optional<std::shared_ptr<RewindTape>> rewind_tape;
   std::optional<std::string> window_title;
   std::optional<Announcement> announcement;
   std::optional<MotionTraceLines> motion_trace;

@@ -1,6 +1,7 @@
 #include "tarn/testing/render_scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,10 +12,13 @@
 #include "morvex_paths.h"
 #include "tarn-core/image.h"
 #include "tarn-core/image_atlas.h"
+#include "tarn-staging/device_poll.h"
+#include "tarn-staging/readback.h"
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/render/cpu_boot/painter.h"
+#include "tarn/render/renderer.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/names.h"
@@ -22,6 +26,7 @@
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 #include "testing/png_compare.h"
+#include "testing/shared_gpu.h"
 
 namespace tarn::testing {
 namespace {
@@ -121,6 +126,48 @@ std::optional<std::string> hovered_caption_path(const Runtime& runtime,
   return std::nullopt;
 }
 
+// One renderer for the whole test process: lavapipe takes a while to make
+// an uber pipeline and keeps no pipeline cache. It remembers which run it
+// drew last, since another run's atlases are new to it.
+struct SceneRenderer {
+  std::unique_ptr<Renderer> renderer;
+  std::uint64_t last_run = 0;
+};
+
+SceneRenderer& scene_renderer(const ::testing::SharedGpu& gpu) {
+  static SceneRenderer made{std::make_unique<Renderer>(gpu.device, gpu::TextureFormat::Bgra8Unorm),
+                            0};
+  return made;
+}
+
+std::uint64_t next_run_serial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
+// The frame's target read back through a buffer mapped once the frame's
+// work is done: premultiplied BGRA rows.
+std::optional<std::vector<std::uint8_t>> draw_and_read_back(Renderer& renderer,
+                                                            const ::testing::SharedGpu& gpu,
+                                                            RendererFrame frame) {
+  const std::uint32_t width = frame.target.width;
+  const std::uint32_t height = frame.target.height;
+  const std::uint32_t pitch = (width * 4 + 255) / 256 * 256;
+  gpu::Buffer readback = gpu.device.create_buffer(
+      {"scene readback", std::uint64_t{pitch} * height,
+       gpu::BufferUsageBit::MapRead | gpu::BufferUsageBit::CopyDst, false});
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+  frame.encoder = &encoder;
+  (void)Renderer::draw(&renderer, frame);
+  encoder.copy_texture_to_buffer({frame.target.texture, 0, 0}, {readback, 0, pitch},
+                                 {width, height});
+  encoder.map_buffer_on_submit(readback, gpu::MapMode::Read, [](gpu::MapStatus) {});
+  renderer.finish_frame(gpu.queue, encoder);
+  const GpuPollOutcome polled = poll_gpu_device(gpu.device, gpu::PollMode::Wait);
+  if (!std::holds_alternative<GpuPollDone>(polled)) return std::nullopt;
+  return read_back_rows({readback, width, height, 4, pitch});
+}
+
 void after_present() {
   text_incomplete().store(false);
   signal_first_frame_shown();
@@ -137,6 +184,7 @@ std::filesystem::path reference_of(std::string_view name, const std::source_loca
 struct SceneRun::Parts {
   AppHooks& hooks;
   SceneSize size;
+  std::uint64_t serial = next_run_serial();
   // The atlas outlives the runtime that borrows it.
   ImageAtlas images;
   Runtime runtime;
@@ -214,6 +262,50 @@ RgbaImage SceneRun::picture() {
   return straight_rgba(pixels, width, height);
 }
 
+RgbaImage SceneRun::gpu_picture() {
+  const ::testing::SharedGpu* gpu = ::testing::shared_gpu();
+  if (gpu == nullptr) {
+    ADD_FAILURE() << "no lavapipe device";
+    return {};
+  }
+  SceneRenderer& scene = scene_renderer(*gpu);
+  Runtime& runtime = parts_->runtime;
+  GlyphAtlas& glyphs = runtime.texts.text->atlas;
+  // Another run's atlases are new to the renderer, as a window's are after
+  // its GPU side was made again.
+  if (scene.last_run != parts_->serial) {
+    glyphs.reset_gpu_state();
+    scene.last_run = parts_->serial;
+  }
+  // The CPU picture took the image pages' marks; the GPU gets every row.
+  for (image::AtlasPage& page : parts_->images.pages)
+    if (!page.pixels.empty()) page.dirty = std::pair<std::uint32_t, std::uint32_t>{0, page.height};
+  const SceneSize& size = parts_->size;
+  const auto width = static_cast<std::uint32_t>(size.width * size.scale + 0.5f);
+  const auto height = static_cast<std::uint32_t>(size.height * size.scale + 0.5f);
+  gpu::Texture target = gpu->device.create_texture(
+      {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  scene.renderer->upload_image_atlas(gpu->device, gpu->queue, parts_->images.pages);
+  const Color clear = runtime.window_clear_color();
+  RendererFrame frame;
+  frame.device = gpu->device;
+  frame.queue = gpu->queue;
+  frame.target = {target.create_view(), target, width, height};
+  frame.surface_format = gpu::TextureFormat::Bgra8Unorm;
+  frame.clear_colour = {clear.r, clear.g, clear.b, clear.a};
+  frame.instances = runtime.paint.display_list.instances;
+  frame.atlas = &glyphs;
+  std::optional<std::vector<std::uint8_t>> pixels =
+      draw_and_read_back(*scene.renderer, *gpu, frame);
+  if (!pixels) {
+    ADD_FAILURE() << "the GPU frame was not read back";
+    return {};
+  }
+  after_present();
+  return straight_rgba(*pixels, width, height);
+}
+
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size) {
   SceneRun run(hooks, size);
   return run.picture();
@@ -224,6 +316,18 @@ RgbaImage render_scene(const El& tree, const SceneSize& size) {
   ScriptedHooks hooks(none);
   hooks.on_view = [&tree] { return tree; };
   return render_scene(hooks, size);
+}
+
+RgbaImage render_scene_gpu(AppHooks& hooks, const SceneSize& size) {
+  SceneRun run(hooks, size);
+  return run.gpu_picture();
+}
+
+RgbaImage render_scene_gpu(const El& tree, const SceneSize& size) {
+  StatesView none;
+  ScriptedHooks hooks(none);
+  hooks.on_view = [&tree] { return tree; };
+  return render_scene_gpu(hooks, size);
 }
 
 void expect_matches_reference(const RgbaImage& image, std::string_view name, std::uint8_t tolerance,

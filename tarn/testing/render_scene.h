@@ -54,6 +54,9 @@ struct SceneSize {
 // window clear colour, and what a present does after it. Straight RGBA.
 RgbaImage render_scene(AppHooks& hooks, const SceneSize& size);
 RgbaImage render_scene(const El& tree, const SceneSize& size);
+// The same frame drawn by the GPU renderer (`SceneRun::gpu_picture`).
+RgbaImage render_scene_gpu(AppHooks& hooks, const SceneSize& size);
+RgbaImage render_scene_gpu(const El& tree, const SceneSize& size);
 
 // One runtime across scripted frames, for scenes that play out over time:
 // made as `render_scene` makes its first frame (the view committed, laid
@@ -73,6 +76,10 @@ class SceneRun {
   int settle(int limit = 600);
   // The last painted frame, straight RGBA.
   [[nodiscard]] RgbaImage picture();
+  // The same frame drawn by the GPU renderer the window uses, on the test
+  // process's lavapipe device, into a Bgra8Unorm target: straight RGBA,
+  // empty when the machine has no lavapipe.
+  [[nodiscard]] RgbaImage gpu_picture();
   [[nodiscard]] Runtime& runtime();
 
  private:

@@ -437,6 +437,22 @@ TEST(ScrollPassScrollTo, RulesPlaceTheElementOrTheOffsets) {
   }
 }
 
+// An urgent commit stops a running spring where it stands: the content
+// it shows is not carried on by the old scroll.
+TEST(ScrollPassScrollTo, AnUrgentCommitHaltsARunningSpringWhereItStands) {
+  PassFrames f([] { return long_list(400); });
+  f.serve([](HandlerCx& cx) { cx.push_keyed_request("list", 0.0f, 2000.0f); });
+  for (int i = 0; i < 5; ++i)
+    (void)f.run->frame();
+  ASSERT_TRUE(f.list().phase.is<ScrollPhase::Spring>());
+  f.serve([&](HandlerCx&) { f.rt().commit.dirty = 1; }, 3);
+  EXPECT_FALSE(f.list().phase.smooth());
+  const double halted = f.list().y;
+  EXPECT_LT(halted, 1999.0);
+  (void)f.run->settle();
+  EXPECT_EQ(f.list().y, halted);
+}
+
 TEST(ScrollPassScrollTo, ASpringRequestAnimatesUnlessUrgent) {
   PassFrames f([] { return long_list(400); });
   f.serve([](HandlerCx& cx) { cx.push_keyed_request("list", 0.0f, 2000.0f); });

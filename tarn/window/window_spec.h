@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,15 @@ struct FrameReport {
 
 // Everything an application asks for one window. Consumed by open_window,
 // which keeps copies of what the host reads later.
+// The developer command line's native trace: where it goes, whether
+// elements without a key or a label are traced too, and how many frames
+// to present before the window closes.
+struct NativeTraceOptions {
+  std::filesystem::path path;
+  bool trace_all = false;
+  std::optional<std::uint64_t> frames;
+};
+
 struct WindowSpec {
   // Identity and text.
   std::shared_ptr<const std::string> label = std::make_shared<const std::string>("main");
@@ -86,6 +96,8 @@ struct WindowSpec {
   // Each time the window's readiness is reported.
   std::function<void(const WindowHandle&, const std::string& label)> on_ready;
   std::function<void(const FrameReport&)> frame_observer;
+
+  std::optional<NativeTraceOptions> native_trace;
 
   // The window's handle, shared with the application.
   WindowHandle handle;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <variant>
 
+#include "tarn-edit/edit_buffer.h"
 #include "tarn/a11y/roles.h"
+#include "tarn/runtime/a11y/a11y_text_runs.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/interaction/input_event.h"
@@ -64,6 +66,41 @@ std::optional<InputEvent> scroll_event(const RetainedNode& node, std::string pat
   a.value = dx;
   a.words[0] = static_cast<std::uint32_t>(dy);
   return a;
+}
+
+// A run position's byte offset in the element's display text, when it
+// names one of the element's runs.
+std::optional<std::uint64_t> run_offset(std::span<const A11yTextRun> runs, std::uint64_t element_id,
+                                        const atspi::TextPosition& at) {
+  const std::uint64_t k = sub_id_of(at.node);
+  if (retained_id_of(at.node) != retained_id_of(element_id) || k < 1 || k > runs.size()) {
+    return std::nullopt;
+  }
+  const A11yTextRun& run = runs[k - 1];
+  std::uint64_t offset = run.start;
+  const std::size_t n = std::min<std::size_t>(at.character, run.char_lengths.size());
+  for (std::size_t i = 0; i < n; ++i)
+    offset += run.char_lengths[i];
+  return offset;
+}
+
+// Both ends of a selection in display offsets: byte offsets of the text
+// on the element's own node, or positions in its runs.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_offsets(
+    const RetainedNode& node, const atspi::TextSelection& selection) {
+  const std::uint64_t own = element_node_id(node.node_id);
+  const EditBuffer& buffer = semantics_of(node)->edit_field->display_buffer;
+  if (selection.anchor.node == own && selection.focus.node == own) {
+    return std::pair{buffer.text_to_display_offset(selection.anchor.character),
+                     buffer.text_to_display_offset(selection.focus.character)};
+  }
+  // Offsets do not depend on where the text sits.
+  auto runs = element_text_runs(node, 1.0f, nullptr);
+  if (!runs) return std::nullopt;
+  auto anchor = run_offset(runs->runs, own, selection.anchor);
+  auto focus = run_offset(runs->runs, own, selection.focus);
+  if (!anchor || !focus) return std::nullopt;
+  return std::pair{*anchor, *focus};
 }
 
 std::optional<InputEvent> event_for(const RetainedTree& tree, std::uint32_t index,
@@ -129,9 +166,16 @@ std::optional<InputEvent> event_for(const RetainedTree& tree, std::uint32_t inde
       a.words[0] = std::bit_cast<std::uint32_t>(static_cast<float>(point->y));
       return a;
     }
-    case Action::SetTextSelection:
-      // Selections by text run come with the text interface.
-      return std::nullopt;
+    case Action::SetTextSelection: {
+      const auto* selection = std::get_if<atspi::TextSelection>(&r.data);
+      if (!editable_field(node) || !selection) return std::nullopt;
+      auto offsets = selection_offsets(node, *selection);
+      if (!offsets) return std::nullopt;
+      input::A11yAction a = a11y_event(std::move(path), A11yActionKind::SetSelection);
+      a.words[0] = offsets->first;
+      a.words[1] = offsets->second;
+      return a;
+    }
     case Action::SetValue: {
       if (editable_field(node)) {
         const auto* text = std::get_if<std::string>(&r.data);

@@ -11,6 +11,7 @@ struct FocusRecord;
 struct ScrollTable;
 struct ModalRecord;
 struct WindowState;
+class FieldScrollMemory;
 
 // The runtime's records the accessibility tree is read from; all borrowed.
 struct A11yInputs {
@@ -24,6 +25,8 @@ struct A11yInputs {
   std::string_view title;
   // The commit counter, which every commit increases.
   std::uint64_t commit_generation = 0;
+  // The sideways shifts of single-line fields; none in a headless build.
+  const FieldScrollMemory* field_scroll = nullptr;
 };
 
 }  // namespace tarn

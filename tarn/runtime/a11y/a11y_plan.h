@@ -39,6 +39,8 @@ struct A11yPlan {
   std::vector<A11yItem> items;
   std::vector<A11yEdge> edges;
   std::vector<A11yRefreshEntry> refresh;
+  // The exposed text fields, whose runs an edit or a caret move changes.
+  std::vector<A11yRefreshEntry> text_fields;
   std::uint64_t focus = kWindowNodeId;
 };
 

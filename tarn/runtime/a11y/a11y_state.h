@@ -43,6 +43,7 @@ struct ChangeFingerprint {
 // the window's tree.
 struct A11yState {
   std::vector<A11yRefreshEntry> refresh;
+  std::vector<A11yRefreshEntry> text_fields;
   std::string title;
   ChangeFingerprint fingerprint;
   std::unordered_map<std::uint64_t, NodeCacheEntry, base::NodeIdHash> cache;

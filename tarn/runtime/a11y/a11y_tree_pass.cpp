@@ -5,6 +5,7 @@
 #include "tarn-text/icon/attrs.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/stamp_hash.h"
+#include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
@@ -133,12 +134,16 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
       h.add(std::string_view(f.placeholder))
           .add(static_cast<bool>(f.buffer))
           .add(f.display_buffer.secure);
-      if (!f.display_buffer.secure) h.add(f.display_buffer.text.view());
+      const EditBuffer& b = f.display_buffer;
+      if (!b.secure) h.add(b.text.view());
+      h.add(b.anchor).add(b.head).add(b.composition.has_value()).add(b.text.view().size());
+      if (in.field_scroll) h.add(in.field_scroll->last(e.path.view()));
     }
   }
   const Handlers& handlers = e.handler_slots();
   h.add(static_cast<bool>(handlers.on_press)).add(static_cast<bool>(handlers.on_secondary_press));
   if (const std::string* text = plain_text_of(e)) h.add(std::string_view(*text));
+  if (e.text) h.add(std::uint64_t{(*e.text)->selectable}).add(e.text_generation);
   if (in.modal.mask)
     h.add(std::uint64_t{index < in.modal.mask->size() ? (*in.modal.mask)[index] : 0u});
   if (const ScrollState* st = in.scroll.find(e.node_id)) h.add(st->x).add(st->y).add(st->y_max);
@@ -211,6 +216,7 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
     const std::uint64_t id = element_node_id(e.node_id);
     if (scrolls(e) && in.scroll.find(e.node_id)) plan.refresh.push_back({i, p});
     const Semantics* s = node_semantics(e);
+    if (s && s->edit_field) plan.text_fields.push_back({i, p});
     if (s && s->a11y_value && s->a11y_value->position_in_set && s->a11y_value->set_size) {
       plan.items[p.parent_item].set_size = *s->a11y_value->set_size;
     }

@@ -2,6 +2,7 @@
 
 #include "tarn-text/icon/attrs.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_text_nodes.h"
 #include "tarn/runtime/a11y/a11y_texts.h"
 #include "tarn/runtime/a11y/a11y_tree_pass.h"
 #include "tarn/runtime/a11y/stamp_hash.h"
@@ -56,6 +57,69 @@ std::optional<std::uint32_t> focused_by_path(const A11yInputs& in) {
 
 bool moved(const atspi::Node& a, const atspi::Node& b) {
   return a.bounds != b.bounds || a.transform != b.transform;
+}
+
+// The text sub-nodes among an element's children: ids of the element's
+// own with a sub-id.
+bool is_sub_node_of(std::uint64_t child, std::uint64_t element) {
+  return retained_id_of(child) == retained_id_of(element) && sub_id_of(child) != 0;
+}
+
+// An unchanged item keeps its sub-nodes alive with it.
+void mark_generation(A11yState& state, std::uint64_t id, std::uint32_t generation) {
+  auto it = state.cache.find(id);
+  if (it == state.cache.end()) return;
+  it->second.generation = generation;
+  for (std::uint64_t child : it->second.node.children) {
+    if (!is_sub_node_of(child, id)) continue;
+    if (auto sub = state.cache.find(child); sub != state.cache.end()) {
+      sub->second.generation = generation;
+    }
+  }
+}
+
+// Builds a text field again with its runs; what differs from the cache
+// goes into the update, runs it no longer has leave the cache.
+bool refresh_text_field(A11yState& state, const A11yInputs& in, const A11yRefreshEntry& entry,
+                        A11yUpdate& update) {
+  auto role = a11y_role_of(in, entry.element);
+  if (!role) return false;
+  const std::uint64_t id = element_node_id(in.tree.nodes[entry.element].node_id);
+  auto it = state.cache.find(id);
+  if (it == state.cache.end()) return false;
+  atspi::Node node = build_a11y_node(in, entry.element, *role, entry.placement);
+  A11yTextSubnodes text = a11y_text_subnodes(in, entry.element, node, entry.placement);
+  const std::vector<std::uint64_t> old_children = it->second.node.children;
+  node.children = std::move(text.head);
+  for (std::uint64_t child : old_children) {
+    if (!is_sub_node_of(child, id)) node.children.push_back(child);
+  }
+  if (it->second.node.size_of_set) node.size_of_set = it->second.node.size_of_set;
+  const std::uint64_t stamp = it->second.stamp + 1;
+  const std::uint32_t generation = it->second.generation;
+  bool changed = false;
+  for (auto& [sub_id, sub] : text.nodes) {
+    auto& cached = state.cache[sub_id];
+    if (cached.node != sub || cached.generation != generation) {
+      cached = {sub, stamp, generation};
+      update.nodes.emplace_back(sub_id, std::move(sub));
+      changed = true;
+    }
+  }
+  for (std::uint64_t child : old_children) {
+    if (is_sub_node_of(child, id) &&
+        std::find(node.children.begin(), node.children.end(), child) == node.children.end()) {
+      state.cache.erase(child);
+    }
+  }
+  it = state.cache.find(id);
+  it->second.stamp = stamp;
+  if (node != it->second.node) {
+    it->second.node = node;
+    update.nodes.emplace_back(id, std::move(node));
+    changed = true;
+  }
+  return changed;
 }
 
 }  // namespace
@@ -118,8 +182,12 @@ std::vector<BuiltNode> a11y_assemble_nodes(const A11yInputs& in, const A11yPlan&
     }
     atspi::Node node = build_a11y_node(in, item.element, item.role, item.placement);
     if (item.set_size) node.size_of_set = *item.set_size;
-    node.children = std::move(children[i]);
+    A11yTextSubnodes text = a11y_text_subnodes(in, item.element, node, item.placement);
+    node.children = std::move(text.head);
+    node.children.insert(node.children.end(), children[i].begin(), children[i].end());
     built.push_back({std::move(node), item.node_id, item.stamp});
+    for (auto& [id, sub] : text.nodes)
+      built.push_back({std::move(sub), id, item.stamp});
   }
   return built;
 }
@@ -160,11 +228,8 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   state.announcement_hold = hold;
   const std::uint32_t generation = ++state.generation;
 
-  for (const A11yItem& item : plan.items) {
-    if (auto it = state.cache.find(item.node_id); it != state.cache.end()) {
-      it->second.generation = generation;
-    }
-  }
+  for (const A11yItem& item : plan.items)
+    mark_generation(state, item.node_id, generation);
   bool structure = false;
   bool location = false;
   A11yUpdate update;
@@ -192,6 +257,7 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   state.structure_changed = structure;
   state.location_changed = location;
   state.refresh = std::move(plan.refresh);
+  state.text_fields = std::move(plan.text_fields);
 
   if (first) update.tree = atspi::TreeInfo{kWindowNodeId, "Tarn", "0.0.1"};
   update.focus = plan.focus;
@@ -218,6 +284,10 @@ A11yUpdate a11y_refresh(A11yState& state, const A11yInputs& in,
       location = true;
     }
     ++it->second.stamp;
+  }
+  for (const A11yRefreshEntry& entry : state.text_fields) {
+    if (entry.element >= in.tree.nodes.size()) continue;
+    location = refresh_text_field(state, in, entry, update) || location;
   }
   state.fingerprint = fingerprint;
   state.structure_changed = false;

@@ -1044,7 +1044,20 @@ class ApplyPass {
       if (!scrolls(node)) continue;
       ScrollState& state = records_.scroll.states.state(node.node_id);
       state.x_reversed = node.reversed_x;
+      carry_scroll_phase(state.phase, **node.semantics);
     }
+  }
+
+  // A commit made instant to hide a secret again lets go of every
+  // container's motion; an urgent one stops the vertical glides where they
+  // stand, so the content it shows is not carried on by the old scroll.
+  void carry_scroll_phase(ScrollPhase& phase, const Semantics& semantics) const {
+    if (hides_secret_) {
+      scroll_phase_step(phase, phase_event::Release{});
+      scroll_phase_step(phase, phase_event::SetScrolling{false});
+    }
+    if (cx_.urgency == 3 && semantics.scroll_axes != ScrollAxes::Horizontal)
+      scroll_phase_step(phase, phase_event::Halt{});
   }
 
   // Tracks go from old nodes to new ones, and restart in new ones.

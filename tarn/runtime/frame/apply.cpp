@@ -38,6 +38,7 @@ void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   apply_file_dialogs(cx);
   apply_text_settings(cx);
   apply_focus_and_window(cx);
+  if (cx.rewind_tape) rewind_tape = *std::exchange(cx.rewind_tape, std::nullopt);
 }
 
 void Runtime::apply_exit_and_window(HandlerCx& cx) {

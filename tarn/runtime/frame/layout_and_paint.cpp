@@ -30,6 +30,7 @@
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/settle.h"
 #include "tarn/runtime/text_fill/text_fill.h"
+#include "tarn/runtime/tooling/rewind_tape.h"
 #include "tarn/runtime/tree/painted_record.h"
 
 namespace tarn {
@@ -54,6 +55,7 @@ class LayoutAndPaint {
     build_exit_mask();
     frame_text_upkeep(paint_records(rt_));
     paint();
+    record_rewind_frame();
     settle_scroll();
     store_live_rects();
     queue_scroll_end_events();
@@ -71,6 +73,14 @@ class LayoutAndPaint {
   }
 
  private:
+  // The tape takes this frame's painted rectangles and opacities.
+  void record_rewind_frame() {
+    if (!rt_.rewind_tape) return;
+    rt_.rewind_tape->record_frame(rt_.motion.clock, rt_.metrics.logical_width,
+                                  rt_.metrics.logical_height, rt_.tree.nodes, rt_.paint.painted,
+                                  {});
+  }
+
   // The tail moves motion only as far as the time scale lets it.
   void step_tail() {
     FrameState& f = rt_.frame_state;

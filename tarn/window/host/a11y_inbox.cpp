@@ -46,7 +46,8 @@ A11yInputs inputs_of(const Runtime& runtime) {
                     runtime.modal,
                     runtime.window,
                     {},
-                    runtime.commit.generation};
+                    runtime.commit.generation,
+                    &runtime.paint.content.field_scroll};
 }
 
 }  // namespace

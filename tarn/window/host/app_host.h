@@ -15,6 +15,8 @@
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
+#include "tarn/tooling/trace/trace_recorder.h"
+#include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/host/clipboard_client.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
@@ -22,7 +24,6 @@
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/native/cpu_frame.h"
-#include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_menu.h"
 #include "tarn/window/window_spec.h"
@@ -145,6 +146,10 @@ class AppHost final : public WindowHost {
   void present_cpu_frame(GateContext& cx, const CpuDamage* damage);
   [[nodiscard]] Instant gpu_first_frame(GateContext& cx, const HostStepRecord& record);
   std::optional<Instant> host_finish(GateContext& cx, Instant timing, const HostStepRecord& record);
+  // The native trace: made at the first presented frame, then one line
+  // per presented frame; with a frame count the window closes after it.
+  void install_native_trace(wsys::EventLoop& loop, Instant first_present);
+  void record_trace_frame(GateContext& cx, Instant submitted);
 
   [[nodiscard]] host::WindowState state() const { return state_; }
   [[nodiscard]] std::optional<wsys::WindowId> window_id() const;
@@ -361,6 +366,10 @@ class AppHost final : public WindowHost {
   PopupMenuHost popups_;
   ClipboardClient clipboard_;
   KeyboardGrabCell keyboard_grab_ = std::make_shared<std::optional<wsys::KeyboardMoveResize>>();
+  // Declared last: it ends, with its report, before the rest goes.
+  std::unique_ptr<TraceRecorder> trace_;
+  Instant trace_start_;
+  std::uint64_t traced_frames_ = 0;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

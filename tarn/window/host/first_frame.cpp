@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tarn-core/trace.h"
+#include "tarn/render/cpu_boot/first_frame_masks.h"
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/runtime.h"
@@ -100,6 +101,9 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
       frame.bitmap = std::move(*made);
       frame.renderer.forget_pixels();
     }
+    // Masks placed for the GPU to fill are filled here: the CPU painter
+    // draws text from the pages in memory.
+    fill_first_frame_masks(rt.texts.text->atlas, frame.renderer.pool);
     const std::vector<ImageRowSpan> rows = take_image_pages(host.images_);
     const CpuPaintInput input =
         build_paint_input(rt.paint.display_list.instances, rows, rt.texts.text->atlas, width,

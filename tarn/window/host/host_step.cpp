@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <span>
 
 #include "base/fatal.h"
@@ -6,7 +7,10 @@
 #include "tarn-media/vblank_timing.h"
 #include "tarn-text/segmenter/icu.h"
 #include "tarn/runtime/frame/frame_clock.h"
+#include "tarn/env_settings.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
+#include "tarn/runtime/tooling/interaction/tracker.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -22,6 +26,18 @@ std::atomic<bool> occluded_marked{false};
 // runtime still has to do.
 bool frame_settled(const Runtime& runtime, bool in_motion) {
   return !in_motion && !runtime.host_needs_frame() && !runtime.live_reason();
+}
+
+// The interaction the frame finished ends at its presentation: without
+// this it waited for the next frame, which a window at rest never draws.
+void report_presented_interaction(AppHooks& hooks, TraceInstant submitted,
+                                  TraceInstant presented) {
+  if (!tracing_on()) return;
+  run_on_runtime(hooks, [&](Runtime& runtime, AppHooks&) {
+    if (auto finished =
+            frame_timing_report(runtime.interactions, submitted, presented, env::perf_slow_ms()))
+      runtime.send_finished_interaction(*std::move(finished));
+  });
 }
 
 }  // namespace
@@ -46,7 +62,11 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   host_prepare(cx, gate.record);
   const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
   if (!damage) return std::nullopt;
+  const TraceInstant submitted = std::chrono::steady_clock::now();
   present_cpu_frame(cx, &*damage);
+  const TraceInstant presented = std::chrono::steady_clock::now();
+  report_presented_interaction(*hooks_, submitted, presented);
+  record_trace_frame(cx, presented);
   const Instant timing = gpu_first_frame(cx, gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);

@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/rewind_tape.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -18,6 +19,7 @@ void AppHost::trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind) {
   // What the last frames did not use goes: texts, the shaped texts only
   // the runtime still holds, and pictures.
   run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+    trim_rewind_tape(rt.rewind_tape);
     rt.texts.text->trim_idle_caches();
     for (auto& cache : rt.texts.text_caches)
       std::erase_if(cache, [](const auto& entry) { return entry.second.strong_count() == 1; });

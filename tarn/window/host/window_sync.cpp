@@ -8,6 +8,8 @@
 
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tooling/interaction/perf_switch.h"
+#include "tarn/runtime/tooling/interaction/tracker.h"
 #include "tarn/window/host/app_host.h"
 
 #include "platform/atspi/bridge.h"
@@ -286,6 +288,11 @@ void AppHost::close_window(wsys::EventLoop& loop) {
   trace_mark("window.close.hidden");
   hooks_->close();
   trace_mark("window.close.hooked");
+  // The window's rollups leave now, before the loop's last flush waits for
+  // what was sent: the runtime they live in outlasts the loop.
+  if (tracing_on())
+    run_on_runtime(*hooks_,
+                   [](Runtime& rt, AppHooks&) { send_due_rollups(rt.interactions, true); });
   if (destroy) {
     destroy_native_window(loop);
     trace_mark("window.destroyed");

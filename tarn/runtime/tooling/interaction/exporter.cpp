@@ -1,3 +1,8 @@
+// GCC 12 at -O2 takes the moved-from alternatives of a received
+// `TraceMessage` for uninitialised (its known false positive on variants
+// inside optionals); the channel's and the record's headers come after this.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "tarn/runtime/tooling/interaction/exporter.h"
 
 #include <atomic>

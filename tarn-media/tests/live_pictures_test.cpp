@@ -1,0 +1,106 @@
+// A player with pictures stepped as paint steps it, at real instants: the
+// stepped clip's pictures reach the surface in order, a seek shows the
+// new place first and a loop wraps the position.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tarn-media/media_player.h"
+#include "tarn-media/tests/media_fixtures.h"
+#include "tarn-media/vblank_timing.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The stepped clip's frame N is a flat grey of luma 16 + 2N.
+int frame_of_grey(std::uint8_t grey) {
+  return (grey - 16) / 2;
+}
+
+struct ShownPicture {
+  std::uint64_t sequence = 0;
+  int frame = 0;
+  double position = 0.0;
+};
+
+// Steps `player` every 16.667 ms until `done` holds for the pictures
+// shown so far or `limit` passes; each new frame on the surface is kept.
+class LivePainter {
+ public:
+  explicit LivePainter(std::shared_ptr<MediaPlayer> player) : player_(std::move(player)) {}
+
+  bool paint_until(const std::function<bool(const std::vector<ShownPicture>&)>& done,
+                   std::chrono::milliseconds limit) {
+    const Clock::time_point until = Clock::now() + limit;
+    Clock::time_point next = Clock::now();
+    while (Clock::now() < until) {
+      (void)player_->paint_step(next);
+      keep_new_frame();
+      if (done(shown)) return true;
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+    return false;
+  }
+
+  std::vector<ShownPicture> shown;
+
+ private:
+  void keep_new_frame() {
+    const std::shared_ptr<const SurfaceFrame> frame = player_->surface()->current_frame();
+    if (!frame || (!shown.empty() && shown.back().sequence == frame->sequence)) return;
+    shown.push_back(
+        {frame->sequence, frame_of_grey(frame->picture.plane0.at(0)), player_->lock().position});
+  }
+
+  std::shared_ptr<MediaPlayer> player_;
+};
+
+TEST(LivePictures, PicturesArriveInOrderASeekShowsTheNewPlaceAndALoopWraps) {
+  set_live_window(true);
+  const ::testing::TempFolder folder;
+  const std::filesystem::path clip = fixtures::stepped_clip(folder);
+  std::shared_ptr<MediaPlayer> player = MediaPlayer::open({"mp4", clip}, false, {});
+  player->command(PlayerCommand::play());
+  LivePainter painter(player);
+  ASSERT_TRUE(painter.paint_until([](const auto& s) { return s.size() >= 8; }, 10s))
+      << "pictures shown: " << painter.shown.size() << ", status "
+      << player->status().value_or("none");
+  for (std::size_t i = 1; i < painter.shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(painter.shown[i].sequence, painter.shown[i - 1].sequence + 1);
+    EXPECT_GT(painter.shown[i].frame, painter.shown[i - 1].frame);
+  }
+  for (const ShownPicture& p : painter.shown)
+    EXPECT_EQ(p.frame, static_cast<int>(std::lround(p.position * 10.0))) << "grey against time";
+
+  // The first picture after a seek to 5 s is within one frame of it.
+  player->command(PlayerCommand::seek(5.0));
+  const std::size_t before = painter.shown.size();
+  ASSERT_TRUE(painter.paint_until([&](const auto& s) { return s.size() > before; }, 10s));
+  EXPECT_NEAR(painter.shown[before].frame, 50, 1) << "an old picture after the seek";
+
+  // Looping, the last lap's end wraps the position and bumps the version
+  // once.
+  player->set_looping(true);
+  player->command(PlayerCommand::seek(9.6));
+  const std::uint64_t version = player->lock().version;
+  const std::size_t lap = painter.shown.size();
+  ASSERT_TRUE(
+      painter.paint_until([&](const auto& s) { return s.size() > lap && s.back().frame < 5; }, 10s))
+      << "no picture of the next lap";
+  EXPECT_LT(player->lock().position, 1.0);
+  EXPECT_EQ(player->lock().version, version + 1);
+}
+
+}  // namespace
+}  // namespace tarn

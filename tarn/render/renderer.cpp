@@ -1,0 +1,219 @@
+#include "tarn/render/renderer.h"
+
+#include <algorithm>
+
+#include "base/fatal.h"
+#include "platform/gpu/descriptors.h"
+#include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn/render/classic_pipeline.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::uint64_t kFirstInstanceCapacity = 256;
+constexpr std::uint32_t kGlyphPageWidth = 2048;
+constexpr std::uint32_t kFirstPageRows = 256;
+
+gpu::BufferUsage instance_usage() {
+  return gpu::BufferUsageBit::Vertex | gpu::BufferUsageBit::CopyDst;
+}
+
+template <class T>
+const T* find_format(const std::vector<std::pair<gpu::TextureFormat, T>>& list,
+                     gpu::TextureFormat format) {
+  for (const auto& [f, value] : list)
+    if (f == format) return &value;
+  return nullptr;
+}
+
+// Takes the format's entry out; the last entry fills the gap.
+template <class T>
+std::optional<T> take_format(std::vector<std::pair<gpu::TextureFormat, T>>& list,
+                             gpu::TextureFormat format) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].first != format) continue;
+    T value = std::move(list[i].second);
+    list[i] = std::move(list.back());
+    list.pop_back();
+    return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::atomic<std::uint8_t>& gpu_subpixel_status() {
+  static std::atomic<std::uint8_t> status{0};
+  return status;
+}
+
+std::atomic<std::uint8_t>& gpu_outline_mode() {
+  static std::atomic<std::uint8_t> mode{0};
+  return mode;
+}
+
+gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineSet& set,
+                                      const gpu::Texture* outlines, const gpu::Texture& glyphs,
+                                      const gpu::Texture& images, const gpu::Buffer* projection) {
+  gpu::BindGroupEntry globals = gpu::BindGroupEntry::of_buffer(0, set.uniforms);
+  globals.size = set.projection_offset;
+  gpu::BindGroupEntry projected =
+      gpu::BindGroupEntry::of_buffer(3, projection ? *projection : set.uniforms);
+  projected.offset = projection ? 0 : set.projection_offset;
+  projected.size = 16;
+  std::vector<gpu::BindGroupEntry> entries = {
+      globals, gpu::BindGroupEntry::of_view(1, glyphs.create_view()),
+      gpu::BindGroupEntry::of_view(2, images.create_view()), projected};
+  if (outlines) entries.push_back(gpu::BindGroupEntry::of_view(4, outlines->create_view()));
+  return device.create_bind_group({"", set.group_layout, std::move(entries)});
+}
+
+// The pipeline set: uniforms, the two atlas textures, the main pipeline
+// with its layouts, the main group and the instance buffer, in that order.
+Renderer::Renderer(const gpu::Device& gpu_device, gpu::TextureFormat target_format)
+    : device(gpu_device), format(target_format) {
+  const gpu::Limits& limits = device.limits();
+  max_texture_side = std::min<std::uint32_t>(limits.max_texture_dimension_2d, 4096);
+  pipelines.projection_offset =
+      std::max<std::uint64_t>(limits.min_uniform_buffer_offset_alignment, 32);
+  pipelines.uniforms =
+      device.create_buffer({"", pipelines.projection_offset + 16,
+                            gpu::BufferUsageBit::Uniform | gpu::BufferUsageBit::CopyDst, false});
+  atlas.image_placeholder =
+      device.create_texture({"image atlas", 1, 1, gpu::TextureFormat::Rgba8UnormSrgb,
+                             gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
+  if (!device.features().has(gpu::FeatureBit::DualSourceBlending)) gpu_subpixel_status().store(2);
+  // The outline variant comes with its shader; until then the classic
+  // shader draws, and glyphs come from the atlas alone.
+  pipelines.zephrel = {ZephrelKind::Unavailable, false};
+  atlas.first_page = device.create_texture(
+      {"glyph atlas", kGlyphPageWidth, kFirstPageRows, gpu::TextureFormat::R8Unorm,
+       gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
+  pipelines.group_layout = create_uber_bind_group_layout(device);
+  pipelines.layout = device.create_pipeline_layout({"", {pipelines.group_layout}});
+  ClassicPipeline classic = create_classic_pipeline(device, pipelines.layout, format, "vs");
+  pipelines.vertex = classic.vertex;
+  pipelines.fragment = classic.fragment;
+  pipelines.uber = classic.pipeline;
+  pipelines.main_group = create_uber_bind_group(device, pipelines, nullptr, atlas.first_page,
+                                                atlas.image_placeholder, nullptr);
+  instances = GrowableBuffer::make(device, "instances", kFirstInstanceCapacity, instance_usage());
+  upload.srgb_blend = !gpu::is_srgb(format);
+}
+
+std::string_view Renderer::reported_uber_shader() const {
+  switch (pipelines.zephrel.kind) {
+    case ZephrelKind::Ready:
+      return pipelines.zephrel.compiled ? "zephrel (compiled)" : "zephrel (precompiled)";
+    case ZephrelKind::Unavailable:
+    case ZephrelKind::Undecided:
+      break;
+  }
+  return "unavailable";
+}
+
+std::uint32_t Renderer::draw(Renderer* renderer, const RendererFrame& frame) {
+  if (!frame.has_surface || renderer == nullptr || frame.encoder == nullptr) return 0;
+  if (frame.painter != nullptr && *frame.painter) {
+    return (*frame.painter)({frame.device, frame.queue, frame.encoder, frame.target.view, renderer,
+                             frame.target.width, frame.target.height, frame.host_record,
+                             renderer->format});
+  }
+  if (frame.atlas == nullptr) base::fatal("a frame without its glyph atlas");
+  renderer->upload.stop_curve = frame.stop_curve;
+  const bool byte_exact =
+      renderer->upload.srgb_blend && (frame.surface_format == gpu::TextureFormat::Rgba8Unorm ||
+                                      frame.surface_format == gpu::TextureFormat::Bgra8Unorm);
+  renderer->prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances,
+                          frame.target.width, frame.target.height, byte_exact);
+  renderer->encode_frame(*frame.encoder, frame.target, frame.clear_colour);
+  return 0;
+}
+
+const gpu::RenderPipeline& Renderer::pipeline_for(gpu::TextureFormat target_format,
+                                                  std::optional<std::uint32_t> layer) const {
+  if (layer && *layer < layers.scopes.size() && layers.scopes[*layer].plus_lighter)
+    base::fatal("prepared dissolve");
+  if (target_format == format) return pipelines.uber;
+  const gpu::RenderPipeline* other = find_format(pipelines.formats, target_format);
+  if (other == nullptr) base::fatal("Renderer::add_format first");
+  return *other;
+}
+
+void Renderer::uber_pipeline_for(const gpu::Device& gpu_device, gpu::TextureFormat next) {
+  if (next == format) return;
+  std::optional<gpu::RenderPipeline> kept = take_format(pipelines.formats, next);
+  gpu::RenderPipeline pipeline =
+      kept ? *kept
+           : create_uber_pipeline(gpu_device, pipelines.layout, pipelines.vertex,
+                                  pipelines.fragment, next);
+  pipelines.formats.emplace_back(format, std::move(pipelines.uber));
+  pipelines.uber = std::move(pipeline);
+  if (pinned.list) pinned.parked.emplace_back(format, *std::exchange(pinned.list, std::nullopt));
+  format = next;
+  upload.subpixel_this_frame = false;
+  if (std::optional<PinnedList> parked = take_format(pinned.parked, next)) {
+    pinned.list = std::move(*parked);
+    pinned.receiver.reset();
+  } else {
+    spawn_pinned_pipelines();
+  }
+  upload.srgb_blend = !gpu::is_srgb(next);
+  if (layer_target_stats().targets > 0) (void)ensure_composite_pipeline(gpu_device, next);
+}
+
+void Renderer::ensure_uber_format(const gpu::Device& gpu_device, gpu::TextureFormat wanted) {
+  if (wanted != format && find_format(pipelines.formats, wanted) == nullptr) {
+    pipelines.formats.emplace_back(
+        wanted, create_uber_pipeline(gpu_device, pipelines.layout, pipelines.vertex,
+                                     pipelines.fragment, wanted));
+  }
+  if (layer_target_stats().targets > 0) (void)ensure_composite_pipeline(gpu_device, wanted);
+}
+
+gpu::RenderPipeline Renderer::ensure_composite_pipeline(const gpu::Device& gpu_device,
+                                                        gpu::TextureFormat wanted) {
+  if (const gpu::RenderPipeline* made = find_format(pipelines.composites, wanted)) return *made;
+  gpu::RenderPipeline made = create_uber_pipeline(gpu_device, pipelines.layout, pipelines.vertex,
+                                                  pipelines.fragment, wanted);
+  pipelines.composites.emplace_back(wanted, made);
+  return made;
+}
+
+// Frames draw their layers in place: no target is ever made.
+LayerTargetStats Renderer::layer_target_stats() const {
+  return {0, 0, 0, layers.objects};
+}
+
+void Renderer::set_waker(std::shared_ptr<const std::function<void()>> waker) {
+  if (pipelines.waker == waker) return;
+  pipelines.waker = std::move(waker);
+}
+
+// Pinned pipelines are built from precompiled programs alone, by the
+// outline variant's layout: with any other main pipeline the format gets
+// the empty list at once.
+void Renderer::spawn_pinned_pipelines() {
+  pinned.list.reset();
+  pinned.receiver.reset();
+  pinned.list = PinnedList{};
+}
+
+void Renderer::take_pinned_pipelines(const gpu::Device&) {
+  if (!pinned.receiver) {
+    if (!pinned.list) spawn_pinned_pipelines();
+    return;
+  }
+  base::RecvError error = base::RecvError::Empty;
+  std::optional<PinnedList> list = pinned.receiver->try_recv(error);
+  if (!list && error == base::RecvError::Empty) return;
+  pinned.receiver.reset();
+  if (!list) {
+    // The thread ended without a list.
+    pinned.list = PinnedList{};
+  } else if (pinned.requested == format) {
+    pinned.list = std::move(*list);
+  }
+}
+
+}  // namespace tarn

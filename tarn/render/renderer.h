@@ -1,0 +1,291 @@
+#pragma once
+
+// The GPU side of one window's drawing: every GPU object its frames are
+// drawn with, and the CPU copies that let a frame upload and draw only
+// what changed. Main thread only.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/channel.h"
+#include "platform/gpu/descriptors.h"
+#include "platform/gpu/objects.h"
+#include "platform/gpu/types.h"
+#include "tarn-core/instance.h"
+#include "tarn-staging/upload_belt.h"
+#include "tarn/render/frame_tables.h"
+#include "tarn/render/growable_buffer.h"
+#include "tarn/render/layers.h"
+
+namespace tarn {
+
+class GlyphAtlas;
+struct PageFills;
+namespace image {
+struct AtlasPage;
+}
+
+// A texture a frame draws into, with its view and size.
+struct GpuTarget {
+  gpu::TextureView view;
+  gpu::Texture texture;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The renderer's one decision about the outline variant of the uber shader.
+enum class ZephrelKind : std::uint8_t { Undecided, Ready, Unavailable };
+struct ZephrelState {
+  ZephrelKind kind = ZephrelKind::Undecided;
+  // Ready only: compiled from its text rather than taken precompiled.
+  bool compiled = false;
+};
+
+enum class LayerPipelineKind : std::uint8_t { Content = 0, PlusLighter = 1, Blur = 2 };
+enum class LayerSlotState : std::uint8_t { Idle, Ready, Failed };
+
+// The pipelines that draw kinds 0, 1 and 2 alone, by kind; an empty list
+// when the format has none. An invalid entry leaves its kind to the
+// general pipeline.
+using PinnedList = std::vector<gpu::RenderPipeline>;
+
+// Which records changed since the display list the hint names: left by the
+// window composition step, taken by the next preparation.
+struct ChangeHint {
+  std::uint64_t identity = 0;
+  std::optional<std::vector<std::uint32_t>> changed;
+};
+
+// The last values written to Globals.flags; unset until the first write.
+struct FlagsCache {
+  bool set = false;
+  bool srgb_blend = false;
+  bool byte_exact = false;
+  std::uint64_t stop_curve = 0;
+};
+
+struct UploadState {
+  bool key_valid = false;
+  std::uint64_t key = 0;
+  std::vector<Instance> shadow;
+  std::optional<ChangeHint> hint;
+  std::optional<UploadBelt> belt;
+  std::uint64_t lost_seen = 0;
+  std::uint64_t viewport_cache = ~std::uint64_t{0};
+  FlagsCache flags;
+  bool hinted_upload = false;
+  std::uint32_t instance_count = 0;
+  std::array<float, 2> stop_curve{};
+  bool subpixel_this_frame = false;
+  bool srgb_blend = false;
+  bool backdrop_present = false;
+};
+
+struct PipelineSet {
+  gpu::Buffer uniforms;
+  // Where the window's projection lies in `uniforms`: max(alignment, 32).
+  std::uint64_t projection_offset = 32;
+  gpu::BindGroupLayout group_layout;
+  gpu::PipelineLayout layout;
+  gpu::ShaderModule vertex;
+  gpu::ShaderModule fragment;
+  gpu::RenderPipeline uber;
+  gpu::BindGroup main_group;
+  ZephrelState zephrel;
+  std::array<LayerSlotState, 3> layer_slots{};
+  // Uber pipelines of formats other than the current one, and the layer
+  // composite pipelines by format.
+  std::vector<std::pair<gpu::TextureFormat, gpu::RenderPipeline>> formats;
+  std::vector<std::pair<gpu::TextureFormat, gpu::RenderPipeline>> composites;
+  std::shared_ptr<const std::function<void()>> waker;
+};
+
+struct PinnedState {
+  // None until asked for the current format.
+  std::optional<PinnedList> list;
+  std::optional<base::Receiver<PinnedList>> receiver;
+  gpu::TextureFormat requested = gpu::TextureFormat::Bgra8Unorm;
+  std::vector<std::pair<gpu::TextureFormat, PinnedList>> parked;
+};
+
+struct GlyphPageTexture {
+  gpu::Texture texture;
+  gpu::BindGroup group;
+};
+
+struct ImageSlot {
+  gpu::Texture texture;
+  gpu::BindGroup group;
+};
+
+struct AtlasTextures {
+  gpu::Texture first_page;
+  std::vector<GlyphPageTexture> further;
+  std::uint64_t page_generation = 0;
+  gpu::Texture image_placeholder;
+  std::vector<ImageSlot> images;
+  std::uint64_t image_generation = 0;
+  std::uint64_t image_lost_seen = 0;
+  bool placeholder_written = false;
+};
+
+// Glyph fills waiting for their passes: instance ranges of the atlas-fill
+// buffer per page, with the handles to submit them on their own.
+struct AtlasFill {
+  std::uint64_t page = 0;
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+struct PendingFills {
+  std::vector<AtlasFill> fills;
+  gpu::Device device;
+  gpu::Queue queue;
+};
+
+struct LayerState {
+  std::vector<render::LayerScope> scopes;
+  std::vector<render::LayerAssignment> assignments;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::size_t last_count = 0;
+  std::uint64_t objects = 0;
+};
+
+struct LayerTargetStats {
+  std::uint64_t targets = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t passes = 0;
+  std::uint64_t objects = 0;
+};
+
+// What the application's GPU painter is handed in the renderer's place.
+class Renderer;
+struct GpuPaintRecord {
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::CommandEncoder* encoder = nullptr;
+  gpu::TextureView target;
+  Renderer* renderer = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::array<std::byte, 16> host_record{};
+  gpu::TextureFormat format = gpu::TextureFormat::Bgra8Unorm;
+};
+using GpuPainter = std::function<std::uint32_t(const GpuPaintRecord&)>;
+
+// One frame as the window host hands it over: its window's GPU side, the
+// encoder and target, and what the runtime's frame left.
+struct RendererFrame {
+  // False once the host released the window's surface.
+  bool has_surface = true;
+  gpu::Device device;
+  gpu::Queue queue;
+  gpu::CommandEncoder* encoder = nullptr;
+  GpuTarget target;
+  gpu::TextureFormat surface_format = gpu::TextureFormat::Bgra8Unorm;
+  const GpuPainter* painter = nullptr;
+  std::array<float, 4> clear_colour{0, 0, 0, 1};
+  std::array<float, 2> stop_curve{};
+  std::span<const Instance> instances;
+  GlyphAtlas* atlas = nullptr;
+  std::array<std::byte, 16> host_record{};
+};
+
+// The text system's view of the renderer: 1 subpixel text can draw, 2 it
+// cannot; and the outline mode a renderer last wrote into its atlas.
+std::atomic<std::uint8_t>& gpu_subpixel_status();
+std::atomic<std::uint8_t>& gpu_outline_mode();
+
+class Renderer {
+ public:
+  // Makes the pipeline set for the device and the window's format.
+  Renderer(const gpu::Device& device, gpu::TextureFormat format);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The frame entry: the painter's answer, else 0.
+  static std::uint32_t draw(Renderer* renderer, const RendererFrame& frame);
+
+  void prepare_frame(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas,
+                     std::span<const Instance> instances, std::uint32_t width, std::uint32_t height,
+                     bool byte_exact);
+  void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
+                    const std::array<float, 4>& clear_colour);
+  void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
+  // Draws [start, end) of the prepared frame into a caller's pass.
+  void draw_range(gpu::RenderPass& pass, gpu::TextureFormat format, std::uint32_t start,
+                  std::uint32_t end);
+
+  void upload_image_atlas(const gpu::Device& device, const gpu::Queue& queue,
+                          std::span<image::AtlasPage> pages);
+  void encode_atlas_fills(gpu::CommandEncoder& encoder);
+  void flush_atlas_fills();
+  void flush_uploads();
+
+  void uber_pipeline_for(const gpu::Device& device, gpu::TextureFormat format);
+  void ensure_uber_format(const gpu::Device& device, gpu::TextureFormat format);
+  gpu::RenderPipeline ensure_composite_pipeline(const gpu::Device& device,
+                                                gpu::TextureFormat format);
+  LayerTargetStats layer_target_stats() const;
+  // The pipeline uber records are drawn with into `format`, or into the
+  // target of layer `layer`.
+  const gpu::RenderPipeline& pipeline_for(gpu::TextureFormat format,
+                                          std::optional<std::uint32_t> layer) const;
+  void set_waker(std::shared_ptr<const std::function<void()>> waker);
+  void leave_change_hint(ChangeHint hint) { upload.hint = std::move(hint); }
+  std::string_view reported_uber_shader() const;
+
+  UploadState upload;
+  FrameTables tables;
+  PipelineSet pipelines;
+  PinnedState pinned;
+  AtlasTextures atlas;
+  GrowableBuffer instances;
+  std::mutex fills_lock;
+  std::optional<PendingFills> pending_fills;
+  LayerState layers;
+  gpu::Device device;
+  gpu::TextureFormat format = gpu::TextureFormat::Bgra8Unorm;
+  std::uint32_t max_texture_side = 4096;
+
+ private:
+  void take_pinned_pipelines(const gpu::Device& device);
+  void spawn_pinned_pipelines();
+  UploadBelt& belt_for(const gpu::Device& device, const gpu::Queue& queue);
+  void recover_lost_uploads(GlyphAtlas& atlas);
+  void grow_first_page(const gpu::Device& device, GlyphAtlas& atlas);
+  void upload_glyph_pages(const gpu::Device& device, GlyphAtlas& atlas);
+  void upload_instances(const gpu::Device& device, std::span<const Instance> instances);
+  void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
+  void rebuild_uber_bind_groups(const gpu::Device& device);
+  void prepare_layers(std::span<const Instance> instances, std::uint32_t width,
+                      std::uint32_t height);
+  void encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarget& target,
+                            const std::array<float, 4>& colour);
+  void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,
+                         const std::array<float, 4>& clear_colour);
+};
+
+// The instance records of a glyph fill per request, in page order.
+std::vector<Instance> build_fill_instances(std::span<const PageFills> groups);
+// All 128 bytes of the first min(len a, len b) records.
+bool instances_equal(std::span<const Instance> a, std::span<const Instance> b);
+// Binding 0 the globals, 1 the glyph page, 2 the image page, 3 the
+// projection (the uniform buffer's own without one), 4 the outlines.
+gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineSet& set,
+                                      const gpu::Texture* outlines, const gpu::Texture& glyphs,
+                                      const gpu::Texture& images, const gpu::Buffer* projection);
+// The one command buffer, submitted.
+void submit_command_buffer(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
+
+}  // namespace tarn

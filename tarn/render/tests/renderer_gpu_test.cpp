@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "tarn-core/image_atlas.h"
+#include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn/render/pass.h"
+#include "tarn/render/renderer.h"
+#include "tarn/render/tests/cpu_boot_scenes.h"
+#include "testing/gpu_picture.h"
+#include "testing/shared_gpu.h"
+
+namespace tarn {
+namespace {
+
+using namespace cpu_boot_test;
+
+// The binary's one renderer: lavapipe keeps no pipeline cache, and every
+// renderer compiles its uber pipeline again.
+Renderer& renderer_of(const ::testing::SharedGpu& gpu) {
+  static Renderer* made = new Renderer(gpu.device, gpu::TextureFormat::Bgra8Unorm);
+  return *made;
+}
+
+struct RendererFixture : ::testing::Test {
+  void SetUp() override {
+    gpu = ::testing::shared_gpu();
+    ASSERT_NE(gpu, nullptr);
+    renderer = &renderer_of(*gpu);
+  }
+  void prepare(std::span<const Instance> records, std::uint32_t width = 64,
+               std::uint32_t height = 48) {
+    renderer->prepare_frame(gpu->device, gpu->queue, glyphs, records, width, height, true);
+  }
+  // The copies into the instance buffer this preparation staged, as
+  // (first record, records).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> instance_copies() const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> copies;
+    for (const PendingCopy& copy : renderer->upload.belt->pending_copies())
+      if (copy.destination_buffer == renderer->instances.buffer)
+        copies.emplace_back(copy.destination_offset / 128, copy.size / 128);
+    return copies;
+  }
+  std::size_t copies_into(const gpu::Texture& texture) const {
+    return std::ranges::count_if(renderer->upload.belt->pending_copies(),
+                                 [&](const PendingCopy& copy) {
+                                   return copy.destination_texture.state() == texture.state();
+                                 });
+  }
+  void flush() { renderer->flush_uploads(); }
+
+  const ::testing::SharedGpu* gpu = nullptr;
+  Renderer* renderer = nullptr;
+  GlyphAtlas glyphs;
+};
+
+std::vector<Instance> boxes(std::size_t n) {
+  std::vector<Instance> records;
+  for (std::size_t i = 0; i < n; ++i)
+    records.push_back(record(0.0f, {float(i % 8), float(i / 8), 4, 4}, rgb(0.1f, 0.2f, 0.3f)));
+  return records;
+}
+
+TEST_F(RendererFixture, AnEmptyListUploadsNoRecordButWritesANewViewport) {
+  prepare({}, 31, 17);
+  EXPECT_TRUE(instance_copies().empty());
+  const auto copies = renderer->upload.belt->pending_copies();
+  EXPECT_TRUE(std::ranges::any_of(copies, [&](const PendingCopy& copy) {
+    return copy.destination_buffer == renderer->pipelines.uniforms &&
+           copy.destination_offset == 0 && copy.size == 8;
+  }));
+  EXPECT_TRUE(renderer->tables.batches.empty());
+  EXPECT_TRUE(renderer->upload.shadow.empty());
+  flush();
+}
+
+TEST_F(RendererFixture, OnlyChangedSpansOfRecordsAreUploaded) {
+  std::vector<Instance> records = boxes(300);
+  prepare(records);
+  flush();
+  records.push_back(record(0.0f, {1, 1, 2, 2}, rgb(1, 0, 0)));
+  prepare(records);
+  EXPECT_EQ(instance_copies(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{300, 1}}));
+  EXPECT_EQ(renderer->instances.capacity, 512u);
+  flush();
+
+  struct Case {
+    std::vector<std::uint32_t> changed;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  };
+  const Case cases[] = {{{10, 70}, {{10, 61}}}, {{10, 140}, {{10, 1}, {140, 1}}}, {{}, {}}};
+  for (const Case& c : cases) {
+    records = boxes(200);
+    prepare(records);
+    flush();
+    for (std::uint32_t i : c.changed)
+      records[i].fill.x = 0.5f;
+    prepare(records);
+    EXPECT_EQ(instance_copies(), c.spans) << c.changed.size();
+    flush();
+  }
+}
+
+TEST_F(RendererFixture, ARecordPastTheCapacityRegrowsTheBufferAndUploadsAll) {
+  const std::uint64_t before = renderer->instances.capacity;
+  const std::vector<Instance> records = boxes(before + 1);
+  prepare(records);
+  EXPECT_EQ(renderer->instances.capacity, before * 2);
+  EXPECT_EQ(instance_copies(),
+            (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, before + 1}}));
+  flush();
+}
+
+TEST_F(RendererFixture, ColourChangesKeepTheBatchesAndPageChangesRebuildThem) {
+  std::vector<Instance> records = boxes(4);
+  records[1].params.y = 2.0f;
+  records[1].params.z = 1.0f;
+  prepare(records);
+  flush();
+  ASSERT_EQ(renderer->tables.batches, (std::vector<DrawBatch>{{0, 1, BatchTexture::Image, 0},
+                                                              {1, 4, BatchTexture::GlyphPage, 0}}));
+  // A mark only a rebuild removes.
+  renderer->tables.batches.push_back({9, 9, BatchTexture::Image, 9});
+  records[1].fill.y = 0.9f;
+  prepare(records);
+  flush();
+  EXPECT_EQ(renderer->tables.batches.size(), 3u);
+  records[1].params.z = 2.0f;
+  prepare(records);
+  flush();
+  EXPECT_EQ(renderer->tables.batches, (std::vector<DrawBatch>{{0, 1, BatchTexture::Image, 0},
+                                                              {1, 4, BatchTexture::GlyphPage, 1}}));
+}
+
+TEST_F(RendererFixture, AHintIsTakenOnlyWhenItNamesRecordsTheFrameHas) {
+  std::vector<Instance> records = boxes(200);
+  renderer->leave_change_hint({77, std::nullopt});
+  prepare(records);
+  flush();
+  EXPECT_FALSE(renderer->upload.hinted_upload);
+  records[3].fill.x = 0.7f;
+  renderer->leave_change_hint({77, std::vector<std::uint32_t>{3}});
+  prepare(records);
+  EXPECT_TRUE(renderer->upload.hinted_upload);
+  EXPECT_EQ(instance_copies(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{3, 1}}));
+  flush();
+  records[4].fill.x = 0.7f;
+  renderer->leave_change_hint({77, std::vector<std::uint32_t>{4, 200}});
+  prepare(records);
+  EXPECT_FALSE(renderer->upload.hinted_upload);
+  EXPECT_EQ(instance_copies(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 1}}));
+  flush();
+}
+
+TEST_F(RendererFixture, ALostChunkSendsEveryRecordAndUsedRowAgain) {
+  const std::vector<std::uint8_t> mask(6 * 5, 200);
+  (void)glyphs.place_mask(6, 5, mask, 0, 0);
+  const std::vector<Instance> records = boxes(40);
+  prepare(records);
+  flush();
+  prepare(records);
+  EXPECT_TRUE(instance_copies().empty());
+  EXPECT_EQ(copies_into(renderer->atlas.first_page), 0u);
+  const std::uint64_t lost = renderer->upload.belt->lost_chunks();
+  {
+    // Staged into an encoder that is dropped unsubmitted.
+    (void)glyphs.place_mask(3, 3, mask, 0, 0);
+    prepare(records);
+    gpu::CommandEncoder encoder = gpu->device.create_command_encoder("dropped");
+    renderer->encode_atlas_fills(encoder);
+  }
+  EXPECT_GT(renderer->upload.belt->lost_chunks(), lost);
+  prepare(records);
+  EXPECT_EQ(instance_copies(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 40}}));
+  EXPECT_EQ(copies_into(renderer->atlas.first_page), 1u);
+  flush();
+}
+
+TEST_F(RendererFixture, TheFirstGlyphPageGrowsToTheRowsItsAtlasUses) {
+  const std::vector<std::uint8_t> mask(4, 99);
+  (void)glyphs.place_mask(2, 2, mask, 0, 0);
+  struct Case {
+    std::uint32_t dirty_end;
+    std::uint32_t rows;
+  };
+  for (const Case c : {Case{300, 512}, Case{1500, 2048}}) {
+    glyphs.mark_rows_dirty(0, {0, c.dirty_end});
+    prepare({});
+    EXPECT_EQ(renderer->atlas.first_page.height(), c.rows) << c.dirty_end;
+    EXPECT_EQ(copies_into(renderer->atlas.first_page), 1u);
+    flush();
+  }
+}
+
+TEST_F(RendererFixture, PipelinesForTargetFormatsAreMadeOnceAndKept) {
+  const gpu::RenderPipeline original = renderer->pipelines.uber;
+  const std::size_t formats = renderer->pipelines.formats.size();
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_EQ(renderer->pipelines.uber.state(), original.state());
+  EXPECT_EQ(renderer->pipelines.formats.size(), formats);
+  EXPECT_TRUE(renderer->pipelines.composites.empty());
+
+  prepare({});
+  flush();
+  // The classic shader has no pinned programs: the list is empty at once.
+  EXPECT_FALSE(renderer->pinned.receiver.has_value());
+  ASSERT_TRUE(renderer->pinned.list.has_value());
+  EXPECT_TRUE(renderer->pinned.list->empty());
+
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_FALSE(renderer->upload.srgb_blend);
+  const gpu::RenderPipeline other = renderer->pipelines.uber;
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_EQ(renderer->pipelines.uber.state(), original.state());
+  EXPECT_TRUE(renderer->upload.srgb_blend);
+  ASSERT_TRUE(renderer->pinned.list.has_value());
+  EXPECT_TRUE(renderer->pinned.parked.empty() ||
+              renderer->pinned.parked.front().first == gpu::TextureFormat::Rgba8UnormSrgb);
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_EQ(renderer->pipelines.uber.state(), other.state());
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_EQ(renderer->pipeline_for(gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt).state(),
+            other.state());
+  EXPECT_EQ(renderer->reported_uber_shader(), "unavailable");
+  EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
+}
+
+TEST_F(RendererFixture, ImagePagesSendOnlyWhatChanged) {
+  std::vector<image::AtlasPage> pages(1);
+  pages[0].width = 8;
+  pages[0].height = 4;
+  pages[0].pixels.assign(8 * 4 * 4, 0x80);
+  pages[0].dirty = std::pair<std::uint32_t, std::uint32_t>{0, 4};
+  renderer->upload_image_atlas(gpu->device, gpu->queue, pages);
+  ASSERT_EQ(renderer->atlas.images.size(), 1u);
+  const gpu::Texture first = renderer->atlas.images[0].texture;
+  EXPECT_EQ(copies_into(first), 1u);
+  flush();
+  renderer->upload_image_atlas(gpu->device, gpu->queue, pages);
+  EXPECT_EQ(copies_into(first), 0u);
+  pages[0].pixels.clear();
+  const std::uint64_t generation = renderer->atlas.image_generation;
+  renderer->upload_image_atlas(gpu->device, gpu->queue, pages);
+  EXPECT_FALSE(renderer->atlas.images[0].texture.valid());
+  EXPECT_EQ(renderer->atlas.image_generation, generation + 1);
+  pages[0].pixels.assign(8 * 4 * 4, 0x40);
+  pages[0].dirty = std::pair<std::uint32_t, std::uint32_t>{1, 2};
+  renderer->upload_image_atlas(gpu->device, gpu->queue, pages);
+  const auto copies = renderer->upload.belt->pending_copies();
+  const auto sent = std::ranges::find_if(copies, [&](const PendingCopy& copy) {
+    return copy.destination_texture.state() == renderer->atlas.images[0].texture.state();
+  });
+  ASSERT_NE(sent, copies.end());
+  EXPECT_EQ(sent->first_row, 0u);
+  EXPECT_EQ(sent->rows, 4u);
+  flush();
+}
+
+// The frame drawn by the renderer and read back, beside the CPU's.
+struct Pictures {
+  std::vector<std::uint8_t> gpu;
+  std::vector<std::uint8_t> cpu;
+};
+
+Pictures draw_both(const ::testing::SharedGpu& gpu, Renderer& renderer, Scene& scene,
+                   std::optional<ScissorRect> base_clip = std::nullopt) {
+  GlyphAtlas glyphs;
+  gpu::Texture target = gpu.device.create_texture(
+      {"window", scene.width, scene.height, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, scene.instances, scene.width, scene.height,
+                         true);
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+  if (!base_clip) {
+    renderer.encode_frame(encoder, {target.create_view(), target, scene.width, scene.height},
+                          {kClear.x, kClear.y, kClear.z, kClear.w});
+  } else {
+    // A caller's pass that keeps every draw inside the base clip.
+    gpu::ColorAttachment attachment{
+        target.create_view(), gpu::LoadOp::Clear, {kClear.x, kClear.y, kClear.z, kClear.w}};
+    gpu::RenderPass pass = encoder.begin_render_pass({"frame", {attachment}});
+    renderer.flush_uploads();
+    FramePass frame_pass(PassState::Borrowed, pass, scene.width, scene.height);
+    frame_pass.base_clip = base_clip;
+    frame_pass.set_scissor({0, 0, scene.width, scene.height});
+    encode_range(renderer, frame_pass, gpu::TextureFormat::Bgra8Unorm, 0,
+                 static_cast<std::uint32_t>(scene.instances.size()), std::nullopt);
+    pass.end();
+  }
+  renderer.finish_frame(gpu.queue, encoder);
+  Pictures pictures;
+  const auto bytes = ::testing::read_texture(gpu, target);
+  pictures.gpu.resize(bytes.size());
+  std::memcpy(pictures.gpu.data(), bytes.data(), bytes.size());
+  CpuBootRenderer cpu_renderer(1);
+  Frame cpu(scene.width, scene.height);
+  EXPECT_TRUE(paint_cpu_frame(cpu_renderer, scene.input(), cpu.target()).has_value());
+  pictures.cpu = cpu.pixels;
+  return pictures;
+}
+
+Instance layer(Vec4 clip) {
+  Instance opening = record(8.0f, {0, 0, 0, 0}, rgb(0, 0, 0, 1));
+  opening.clip = clip;
+  return opening;
+}
+
+Instance scope_end() {
+  return record(9.0f, {0, 0, 0, 0}, rgb(0, 0, 0, 0));
+}
+
+TEST_F(RendererFixture, InPlaceLayersWithPixelAlignedClipsMatchTheCpu) {
+  const Instance red = record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f));
+  const Instance blue = record(0.0f, {8, 8, 80, 48}, rgb(0.1f, 0.2f, 0.9f));
+  struct Case {
+    std::string name;
+    std::vector<Instance> records;
+  };
+  const Case cases[] = {
+      {"one clipped layer", {layer({10, 12, 50, 40}), red, scope_end(), blue}},
+      {"nested clips",
+       {layer({10, 6, 70, 50}), red, layer({30, 20, 90, 60}), blue, scope_end(), red, scope_end()}},
+      {"a clip outside the target", {layer({-60, -40, -10, -5}), red, scope_end(), blue}},
+  };
+  for (const Case& c : cases) {
+    Scene scene = named(c.name, 96, 64);
+    scene.instances = c.records;
+    Pictures pictures = draw_both(*gpu, *renderer, scene);
+    ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+        pictures.gpu, pictures.cpu, scene.width, scene.height, scene.instances);
+    EXPECT_EQ(comparison.over_bound, 0u) << c.name << "\n" << comparison.report();
+  }
+}
+
+TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
+  Scene scene = named("base clip", 96, 64);
+  scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
+                     scope_end(), record(0.0f, {0, 0, 96, 64}, rgb(0.1f, 0.8f, 0.1f))};
+  const ScissorRect base{20, 10, 30, 20};
+  Pictures pictures = draw_both(*gpu, *renderer, scene, base);
+  std::uint64_t outside_painted = 0;
+  std::uint64_t inside_green = 0;
+  for (std::uint32_t y = 0; y < scene.height; ++y) {
+    for (std::uint32_t x = 0; x < scene.width; ++x) {
+      const std::uint8_t* p = &pictures.gpu[(std::size_t{y} * scene.width + x) * 4];
+      const bool inside =
+          x >= base.x && x < base.x + base.width && y >= base.y && y < base.y + base.height;
+      // BGRA: the clear is light grey, the boxes red and green.
+      const bool green = p[1] > 150 && p[2] < 100;
+      const bool red = p[2] > 150 && p[1] < 100;
+      if (!inside && (green || red)) ++outside_painted;
+      if (inside && green) ++inside_green;
+    }
+  }
+  EXPECT_EQ(outside_painted, 0u);
+  EXPECT_EQ(inside_green, std::uint64_t{base.width} * base.height);
+}
+
+TEST_F(RendererFixture, DrawRangeRefusesToSplitALayerScope) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<Instance> records = {layer({0, 0, 10, 10}), boxes(1)[0], scope_end(),
+                                         boxes(1)[0]};
+  prepare(records);
+  EXPECT_DEATH(
+      {
+        gpu::Texture target =
+            gpu->device.create_texture({"window", 64, 48, gpu::TextureFormat::Bgra8Unorm,
+                                        gpu::TextureUsageBit::RenderAttachment});
+        gpu::CommandEncoder encoder = gpu->device.create_command_encoder("frame");
+        gpu::RenderPass pass = encoder.begin_render_pass(
+            {"frame", {{target.create_view(), gpu::LoadOp::Clear, {0, 0, 0, 0}}}});
+        renderer->draw_range(pass, gpu::TextureFormat::Bgra8Unorm, 2, 4);
+      },
+      "draw_range must not split a layer scope");
+  flush();
+}
+
+TEST(LayerScopes, MalformedScopesStopTheProgram) {
+  std::vector<render::LayerScope> scopes;
+  const Instance open = layer(kUnboundedClip);
+  const Instance close = scope_end();
+  const std::vector<Instance> unclosed = {open, open, close};
+  const std::vector<Instance> unbalanced = {open, close, close};
+  EXPECT_DEATH(render::scan_layer_scopes(unclosed, 10, 10, scopes), "unclosed layer scope");
+  EXPECT_DEATH(render::scan_layer_scopes(unbalanced, 10, 10, scopes), "unbalanced layer end");
+}
+
+TEST(LayerScopes, RegionsGrowWithContentAndHiddenOrEmptyScopesAreCulled) {
+  Instance hidden = layer(kUnboundedClip);
+  hidden.fill.w = 0.0f;
+  const Instance box = record(0.0f, {10, 20, 30, 40}, rgb(1, 1, 1));
+  const std::vector<Instance> records = {
+      layer({0, 0, 35, 100}), box,        scope_end(), hidden, box, scope_end(),
+      layer(kUnboundedClip),  scope_end()};
+  std::vector<render::LayerScope> scopes;
+  render::scan_layer_scopes(records, 100, 100, scopes);
+  ASSERT_EQ(scopes.size(), 3u);
+  // The box grows by its softness's reach, then the layer's clip cuts it.
+  EXPECT_EQ(scopes[0].bounds, (Vec4{0, 0, 35, 61}));
+  EXPECT_EQ(scopes[1].presence, render::LayerPresence::Hidden);
+  std::vector<render::LayerAssignment> assigned;
+  render::assign_layers_in_place(scopes, assigned);
+  EXPECT_EQ(assigned[0].placement, render::LayerPlacement::Inline);
+  EXPECT_EQ(assigned[1].placement, render::LayerPlacement::Culled);
+  EXPECT_EQ(assigned[2].placement, render::LayerPlacement::Culled);
+  EXPECT_TRUE(render::layer_needs_target(scopes[0], nullptr));
+  EXPECT_FALSE(render::layer_needs_target(scopes[2], nullptr));
+}
+
+TEST(FrameTables, BatchesFollowGlyphPagesAndImages) {
+  auto of = [](float kind, float x, float z) {
+    Instance r = record(kind, {0, 0, 1, 1}, rgb(1, 1, 1));
+    r.params.x = x;
+    r.params.z = z;
+    return r;
+  };
+  const std::vector<Instance> records = {of(0, 0, 0), of(2, 0, 2), of(2, 0, 2), of(0, 0, 0),
+                                         of(2, 0, 0), of(7, 3, 0), of(2, 0, 0), of(12, 0, 0)};
+  FrameTables tables;
+  rebuild_frame_tables(tables, records);
+  EXPECT_EQ(tables.batches, (std::vector<DrawBatch>{{0, 1, BatchTexture::Image, 0},
+                                                    {1, 4, BatchTexture::GlyphPage, 1},
+                                                    {4, 5, BatchTexture::Image, 0},
+                                                    {5, 8, BatchTexture::Image, 3}}));
+  ASSERT_EQ(tables.effects.size(), 1u);
+  EXPECT_EQ(tables.effects[0].index, 7u);
+  EXPECT_FALSE(tables.has_layer_composites);
+}
+
+TEST(FillInstances, OneGlyphRecordPerRequestGrownByATexel) {
+  PageFills group;
+  group.page = 1;
+  group.records.push_back({5, 6, 7, 8, FillParams{0.5f, 2.0f, 11, 12, 0.25f, 0.1f, 3}});
+  const std::vector<Instance> made = build_fill_instances(std::span(&group, 1));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].rect, (Vec4{4, 5, 9, 10}));
+  EXPECT_EQ(made[0].radii, (Vec4{5.5f, 8.0f, 0.25f, 1.0f}));
+  EXPECT_EQ(made[0].border, (Vec4{11, 12, 0.1f, 3}));
+  EXPECT_EQ(made[0].params, (Vec4{0, 2, 0, -1}));
+  EXPECT_EQ(made[0].clip, kUnboundedClip);
+}
+
+}  // namespace
+}  // namespace tarn
