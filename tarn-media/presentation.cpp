@@ -138,18 +138,7 @@ void Presenter::check_end_or_starve(PlayerModel& model, MediaInstant present) {
     return;
   }
   if (c < end_limit(m, interval, d)) return;
-  model.position = d;
-  if (model.playing() && model.looping) {
-    model.position = 0.0;
-    model.pending_seek = 0.0;
-    return;
-  }
-  if (model.playing()) {
-    model.transport.state = Transport::Ended{};
-    ++model.version;
-  }
-  apply_event(model, playback::ReachEnd{m});
-  model_playing = model.playing();
+  reach_end(model, d, m);
 }
 
 void Presenter::present_picture(PlayerModel& model, NativeSurface& surface, QueuedPicture picture) {

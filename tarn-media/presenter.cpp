@@ -196,7 +196,11 @@ void Presenter::audio_step(PlayerModel& model, MediaInstant now) {
   const Anchor clock_now = playing->clock;
   const double lap_end = std::floor(clock_now.pos / d) * d + d;
   if (clock_now.position_at(now) < lap_end) return;
-  model.position = d;
+  reach_end(model, d, d);
+}
+
+void Presenter::reach_end(PlayerModel& model, double duration, double last_shown) {
+  model.position = duration;
   if (model.playing() && model.looping) {
     model.position = 0.0;
     model.pending_seek = 0.0;
@@ -206,7 +210,7 @@ void Presenter::audio_step(PlayerModel& model, MediaInstant now) {
     model.transport.state = Transport::Ended{};
     ++model.version;
   }
-  apply_event(model, playback::ReachEnd{d});
+  apply_event(model, playback::ReachEnd{last_shown});
   model_playing = model.playing();
 }
 

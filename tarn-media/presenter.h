@@ -76,6 +76,9 @@ struct Presenter {
                       double lead);
   std::optional<QueuedPicture> take_picture(MediaInstant present);
   void check_end_or_starve(PlayerModel& model, MediaInstant present);
+  // The media's end at `duration`: a looping player goes back to the
+  // start, any other ends where `last_shown` was.
+  void reach_end(PlayerModel& model, double duration, double last_shown);
   void present_picture(PlayerModel& model, NativeSurface& surface, QueuedPicture picture);
   [[nodiscard]] std::optional<MediaInstant> wake_after(MediaInstant now) const;
   [[nodiscard]] double frame_interval() const;

@@ -117,9 +117,9 @@ TEST(MorvexTraces, ClicksReachTheCollectorAsInteractionsAndRollups) {
     if (attribute_text(post->resource, "process.pid") == pid) posts.push_back(std::move(*post));
   }
   ASSERT_FALSE(posts.empty()) << app.printed();
-  const std::string head = "POST /v1/traces HTTP/1.1\r\nHost: 127.0.0.1:" +
-                           std::to_string(receiver.port()) +
-                           "\r\nContent-Type: application/json\r\nContent-Length: ";
+  const std::string head =
+      "POST /v1/traces HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(receiver.port()) +
+      "\r\nContent-Type: application/json\r\nContent-Length: ";
   EXPECT_TRUE(posts[0].head.starts_with(head)) << posts[0].head;
   EXPECT_TRUE(posts[0].head.ends_with("\r\nConnection: close\r\n\r\n")) << posts[0].head;
   EXPECT_EQ(attribute_text(posts[0].resource, "service.name"), "morvex");

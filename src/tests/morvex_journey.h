@@ -149,4 +149,12 @@ class MorvexJourney {
   std::unique_ptr<AppDriver> driver;
 };
 
+// The demo's History with no recorder: nothing but the player changes it.
+inline MorvexJourney::Setup demo_history() {
+  MorvexJourney::Setup setup;
+  setup.recorder = false;
+  setup.args = {"--snap=demo", "--scene", "history"};
+  return setup;
+}
+
 }  // namespace morvex::app_testing

@@ -20,10 +20,7 @@ namespace {
 // same input draws it in process.
 TEST(PlayerJourneyOtherPrograms, AnUncoveredWindowShowsItsCurrentState) {
   MorvexJourney journey;
-  MorvexJourney::Setup setup;
-  setup.recorder = false;
-  setup.args = {"--snap=demo", "--scene", "history"};
-  journey.start(setup);
+  journey.start(demo_history());
   ASSERT_NE(journey.driver, nullptr);
   journey.driver->scene("history");
   ASSERT_EQ(wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver)), "")
@@ -34,8 +31,8 @@ TEST(PlayerJourneyOtherPrograms, AnUncoveredWindowShowsItsCurrentState) {
   const std::uint64_t cover = journey.x().map_cover(0, 0, 1600, 1000);
   journey.x().focus(journey.window);
   journey.x().tap_key("2");
-  (void)journey.driver->key(tarn::KeyEvent{tarn::Key::text_key("2"), false, false, false, false,
-                                           false});
+  (void)journey.driver->key(
+      tarn::KeyEvent{tarn::Key::text_key("2"), false, false, false, false, false});
   const tarn::RgbaImage settings = window_picture(*journey.driver);
   ASSERT_NE(picture_differences(*journey.x().grab(journey.window), settings), "")
       << "the other window does not hide Morvex's";
@@ -61,10 +58,7 @@ std::set<std::string> thread_names(pid_t pid) {
 // shortcut presses.
 TEST(PlayerJourneyOtherPrograms, MorvexHoldsNoGlobalShortcut) {
   MorvexJourney journey;
-  MorvexJourney::Setup setup;
-  setup.recorder = false;
-  setup.args = {"--snap=demo", "--scene", "history"};
-  journey.start(setup);
+  journey.start(demo_history());
   ASSERT_NE(journey.driver, nullptr);
   EXPECT_TRUE(journey.x().grab_key("r", true, true));
   journey.x().ungrab_key("r", true, true);

@@ -58,7 +58,7 @@ TEST(PlayerJourneyTrace, AClickOpensAReviewAndTheTraceRecordsBothScreens) {
   ::testing::TempFolder out;
   const std::filesystem::path trace = out / "traces/T.jsonl";
   MorvexJourney j;
-  j.start({.recorder = false, .args = trace_args(trace)});
+  j.start({.recorder = false, .args = trace_args(trace), .before_launch = {}});
   if (::testing::Test::HasFatalFailure()) return;
   // The in-process copy knows every keyed element of the history screen.
   std::set<std::string> keyed;

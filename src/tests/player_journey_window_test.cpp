@@ -111,13 +111,6 @@ bool maximised(MorvexJourney& journey) {
   return std::find(states.begin(), states.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != states.end();
 }
 
-MorvexJourney::Setup demo_history() {
-  MorvexJourney::Setup setup;
-  setup.recorder = false;
-  setup.args = {"--snap=demo", "--scene", "history"};
-  return setup;
-}
-
 // The player double-clicks the title bar: the window fills the screen;
 // again, and it is back where it was, and after the second release it
 // stays there while the pointer moves on (no move left running).

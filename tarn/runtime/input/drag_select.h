@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/selection/selection_store.h"

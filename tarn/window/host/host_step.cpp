@@ -7,8 +7,8 @@
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
 #include "tarn-text/segmenter/icu.h"
-#include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/tooling/interaction/tracker.h"
@@ -32,8 +32,7 @@ bool frame_settled(const Runtime& runtime, bool in_motion) {
 
 // The interaction the frame finished ends at its presentation: without
 // this it waited for the next frame, which a window at rest never draws.
-void report_presented_interaction(AppHooks& hooks, TraceInstant submitted,
-                                  TraceInstant presented) {
+void report_presented_interaction(AppHooks& hooks, TraceInstant submitted, TraceInstant presented) {
   if (!tracing_on()) return;
   run_on_runtime(hooks, [&](Runtime& runtime, AppHooks&) {
     if (auto finished =
