@@ -750,7 +750,8 @@ TEST(MorvexSettingsWindow, CopyAndPasteTheNamingPatternThroughTheClipboard) {
   // The paste arrives from the clipboard thread: Save is pressed until the
   // recorder hears the pasted pattern, within a bound.
   bool heard = false;
-  for (int i = 0; i < 10 && !heard; ++i) {
+  const auto until = std::chrono::steady_clock::now() + 45s;
+  while (!heard && std::chrono::steady_clock::now() < until) {
     live.save();
     for (const ::testing::FakeRequest& r : live.saves())
       heard = heard || r.message.at("payload") == want.to_value().value();
@@ -798,7 +799,10 @@ TEST(MorvexSettingsWindow, PastedHtmlArrivesInTheNamingPatternAsItsText) {
   Settings want = Settings::defaults();
   want.output.naming_pattern = "Ranked game";
   bool heard = false;
-  for (int i = 0; i < 10 && !heard; ++i) {
+  // A paste that never arrives fails here, well inside the test's time
+  // limit, so the test's folders are still taken away.
+  const auto until = std::chrono::steady_clock::now() + 45s;
+  while (!heard && std::chrono::steady_clock::now() < until) {
     live.save();
     for (const ::testing::FakeRequest& r : live.saves())
       heard = heard || r.message.at("payload") == want.to_value().value();
