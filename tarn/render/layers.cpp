@@ -189,24 +189,4 @@ bool layer_needs_target(const LayerScope& scope, const LayerScope* parent) {
          !unbounded || scope.turned || scope.hole.w != 0.0f;
 }
 
-void assign_layers_in_place(std::span<const LayerScope> scopes,
-                            std::vector<LayerAssignment>& assignments) {
-  assignments.assign(scopes.size(), LayerAssignment{});
-  for (std::size_t i = 0; i < scopes.size(); ++i) {
-    const LayerScope& scope = scopes[i];
-    const float w = std::max(0.0f, scope.bounds.z - scope.bounds.x);
-    const float h = std::max(0.0f, scope.bounds.w - scope.bounds.y);
-    const bool parent_gone = scope.has_parent &&
-                             assignments[scope.parent].placement != LayerPlacement::Inline &&
-                             assignments[scope.parent].placement != LayerPlacement::Rendering;
-    if (scope.presence == LayerPresence::Hidden || !(w > 0.0f) || !(h > 0.0f) || parent_gone)
-      continue;
-    assignments[i] = {LayerPlacement::Inline,
-                      {scope.bounds.x, scope.bounds.y, w, h},
-                      scope.cached,
-                      scope.key_a,
-                      scope.key_b};
-  }
-}
-
 }  // namespace tarn::render

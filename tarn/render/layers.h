@@ -63,9 +63,4 @@ void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
 // drawing in place would lose.
 bool layer_needs_target(const LayerScope& scope, const LayerScope* parent);
 
-// Every scope drawn in place, the ones nobody can see culled: the plan
-// while the frame has no layer targets.
-void assign_layers_in_place(std::span<const LayerScope> scopes,
-                            std::vector<LayerAssignment>& assignments);
-
 }  // namespace tarn::render

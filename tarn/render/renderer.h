@@ -25,6 +25,8 @@
 #include "tarn-staging/upload_belt.h"
 #include "tarn/render/frame_tables.h"
 #include "tarn/render/growable_buffer.h"
+#include "tarn/render/layer_plan.h"
+#include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
 
 namespace tarn {
@@ -101,6 +103,9 @@ struct PipelineSet {
   gpu::ShaderModule fragment;
   gpu::RenderPipeline uber;
   gpu::BindGroup main_group;
+  // Additive Rgba16Float: what a plus-lighter layer's own content and the
+  // composites inside it draw with.
+  gpu::RenderPipeline dissolve;
   ZephrelState zephrel;
   std::array<LayerSlotState, 3> layer_slots{};
   // Uber pipelines of formats other than the current one, and the layer
@@ -154,11 +159,27 @@ struct PendingFills {
 
 struct LayerState {
   std::vector<render::LayerScope> scopes;
-  std::vector<render::LayerAssignment> assignments;
+  // The plan's assignments are the frame's: one per scope.
+  render::LayerPlan plan;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::size_t last_count = 0;
+  // GPU objects made for layers, the serials of targets among them.
   std::uint64_t objects = 0;
+  // The last-used clock of every target.
+  std::uint64_t frame = 0;
+  std::uint64_t budget = render::kKeptCacheBudget;
+  // Advances whenever the groups that bind the first glyph page change.
+  std::uint64_t group_generation = 1;
+  std::vector<std::optional<LayerTarget>> slots;
+  std::vector<LayerTarget> kept;
+  std::vector<LayerTarget> spare;
+  // What the plan reads of the targets, refilled each frame.
+  std::vector<std::optional<render::TargetInfo>> slot_info;
+  std::vector<render::TargetInfo> kept_info;
+  std::vector<render::TargetInfo> spare_info;
+  // Slot 0's pipelines are ready this frame.
+  bool targets_allowed = false;
 };
 
 struct LayerTargetStats {
@@ -237,6 +258,13 @@ class Renderer {
   gpu::RenderPipeline ensure_composite_pipeline(const gpu::Device& device,
                                                 gpu::TextureFormat format);
   LayerTargetStats layer_target_stats() const;
+  // Builds the layer pipelines of `kind` on first need; whether they are ready.
+  bool request_layer_pipeline(const gpu::Device& device, LayerPipelineKind kind);
+  // Fills every rendering layer's target, innermost first: before the frame pass.
+  void encode_layer_targets(gpu::CommandEncoder& encoder);
+  // Releases kept and spare targets, with `full` also the slots' that hold
+  // no cache; the key A of every cache destroyed goes to `evicted_keys`.
+  void trim_layer_targets(bool full, std::vector<std::uint64_t>& evicted_keys);
   // The pipeline uber records are drawn with into `format`, or into the
   // target of layer `layer`.
   const gpu::RenderPipeline& pipeline_for(gpu::TextureFormat format,
@@ -268,8 +296,16 @@ class Renderer {
   void upload_instances(const gpu::Device& device, std::span<const Instance> instances);
   void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
   void rebuild_uber_bind_groups(const gpu::Device& device);
-  void prepare_layers(std::span<const Instance> instances, std::uint32_t width,
-                      std::uint32_t height);
+  void render_layers(const gpu::Device& device, std::span<const Instance> instances,
+                     std::uint32_t width, std::uint32_t height);
+  void mark_scopes_inside_kept_caches();
+  void apply_layer_gates(const gpu::Device& device);
+  void execute_layer_plan(const gpu::Device& device);
+  void write_layer_records(const gpu::Device& device);
+  LayerTarget create_layer_target(const gpu::Device& device, std::uint32_t width,
+                                  std::uint32_t height);
+  void refresh_layer_groups(const gpu::Device& device, LayerTarget& target);
+  void bind_composites(const gpu::Device& device);
   void encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             const std::array<float, 4>& colour);
   void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,

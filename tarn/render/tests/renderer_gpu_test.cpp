@@ -366,6 +366,77 @@ TEST_F(RendererFixture, InPlaceLayersWithPixelAlignedClipsMatchTheCpu) {
   }
 }
 
+Instance group(float opacity, Vec4 clip = kUnboundedClip) {
+  Instance opening = layer(clip);
+  opening.fill.w = opacity;
+  return opening;
+}
+
+TEST_F(RendererFixture, LayersThroughTheirOwnTargetsMatchTheCpu) {
+  const Instance red = record(0.0f, {4, 4, 60, 40}, rgb(0.8f, 0.1f, 0.1f));
+  const Instance blue = record(0.0f, {30, 20, 60, 40}, rgb(0.1f, 0.2f, 0.9f));
+  const Instance green = record(0.0f, {10, 30, 40, 30}, rgb(0.1f, 0.7f, 0.2f, 0.8f));
+  Instance plus = group(1.0f);
+  plus.params.x = 1.0f;
+  Instance holed = group(0.9f);
+  holed.radii = {48, 32, 10, 14};
+  Instance round = red;
+  round.radii = {12, 12, 12, 12};
+  struct Case {
+    std::string name;
+    std::vector<Instance> records;
+  };
+  const Case cases[] = {
+      {"an opacity 0.5 group over colour", {blue, group(0.5f), red, green, scope_end()}},
+      {"nested groups",
+       {red, group(0.6f), blue, group(0.5f), green, scope_end(), red, scope_end()}},
+      {"plus-lighter over colour", {blue, plus, red, green, scope_end()}},
+      {"a group with a fractional clip",
+       {blue, group(0.7f, {10.5f, 8.25f, 70.5f, 50.75f}), round, scope_end()}},
+      {"a circular hole", {blue, holed, red, green, scope_end()}},
+      {"a group whose layer is culled", {blue, group(0.0f), red, scope_end(), green}},
+  };
+  for (const Case& c : cases) {
+    Scene scene = named(c.name, 96, 64);
+    scene.instances = c.records;
+    Pictures pictures = draw_both(*gpu, *renderer, scene);
+    ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+        pictures.gpu, pictures.cpu, scene.width, scene.height, scene.instances);
+    EXPECT_EQ(comparison.over_bound, 0u) << c.name << "\n" << comparison.report();
+  }
+  EXPECT_GT(renderer->layer_target_stats().targets, 0u);
+}
+
+TEST_F(RendererFixture, ASteadyGroupKeepsItsTargetAndAShrunkOneGoesToTheSpares) {
+  const auto frame = [&](float side) {
+    prepare(std::vector<Instance>{group(0.5f), record(0.0f, {0, 0, side, side}, rgb(1, 0, 0)),
+                                  scope_end()},
+            600, 600);
+    flush();
+    return renderer->layer_target_stats();
+  };
+  std::vector<std::uint64_t> evicted;
+  renderer->trim_layer_targets(true, evicted);
+  (void)frame(100.0f);
+  const std::uint64_t made = renderer->layers.objects;
+  const LayerTargetStats steady = frame(110.0f);
+  EXPECT_EQ(renderer->layers.objects, made);
+  (void)frame(500.0f);
+  const LayerTargetStats shrunk = frame(200.0f);
+  // The 128 target went when 500 did not fit it, the 512 one when 200
+  // used less than half of it.
+  EXPECT_EQ(renderer->layers.spare.size(), 2u);
+  EXPECT_EQ(renderer->layers.slots[0]->width(), 256u);
+  EXPECT_GT(shrunk.targets, steady.targets);
+  // No scope: the slot's target joins the spares, which keep to their limit.
+  prepare({}, 600, 600);
+  flush();
+  EXPECT_TRUE(renderer->layers.slots.empty());
+  EXPECT_EQ(renderer->layers.spare.size(), 3u);
+  renderer->trim_layer_targets(true, evicted);
+  EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
+}
+
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   Scene scene = named("base clip", 96, 64);
   scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
@@ -432,8 +503,10 @@ TEST(LayerScopes, RegionsGrowWithContentAndHiddenOrEmptyScopesAreCulled) {
   // The box grows by its softness's reach, then the layer's clip cuts it.
   EXPECT_EQ(scopes[0].bounds, (Vec4{0, 0, 35, 61}));
   EXPECT_EQ(scopes[1].presence, render::LayerPresence::Hidden);
-  std::vector<render::LayerAssignment> assigned;
-  render::assign_layers_in_place(scopes, assigned);
+  render::LayerPlan plan;
+  const std::vector<std::optional<render::TargetInfo>> slots(scopes.size());
+  render::plan_layers(scopes, {false, render::kKeptCacheBudget, 4096}, {slots, {}, {}}, plan);
+  const std::vector<render::LayerAssignment>& assigned = plan.assignments;
   EXPECT_EQ(assigned[0].placement, render::LayerPlacement::Inline);
   EXPECT_EQ(assigned[1].placement, render::LayerPlacement::Culled);
   EXPECT_EQ(assigned[2].placement, render::LayerPlacement::Culled);
