@@ -350,6 +350,17 @@ void Renderer::mark_scopes_inside_kept_caches() {
   }
 }
 
+// Key A to key B of every target holding a cache layer's content.
+void Renderer::fill_kept_layers(LayerCacheRegistry& kept_layers) const {
+  kept_layers.clear();
+  auto keep = [&](const LayerTarget& target) {
+    if (target.holds_cache) kept_layers[target.key_a] = target.key_b;
+  };
+  for (const std::optional<LayerTarget>& slot : layers.slots)
+    if (slot) keep(*slot);
+  std::ranges::for_each(layers.kept, keep);
+}
+
 void Renderer::encode_layer_targets(gpu::CommandEncoder& encoder) {
   encode_atlas_fills(encoder);
   for (std::size_t i = layers.plan.assignments.size(); i-- > 0;) {

@@ -125,7 +125,8 @@ std::uint32_t Renderer::draw(Renderer* renderer, const RendererFrame& frame) {
       renderer->upload.srgb_blend && (frame.surface_format == gpu::TextureFormat::Rgba8Unorm ||
                                       frame.surface_format == gpu::TextureFormat::Bgra8Unorm);
   renderer->prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances,
-                          frame.target.width, frame.target.height, byte_exact);
+                          frame.target.width, frame.target.height, byte_exact,
+                          frame.layer_registry);
   renderer->encode_frame(*frame.encoder, frame.target, frame.clear_colour);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "platform/gpu/objects.h"
 #include "platform/gpu/types.h"
 #include "tarn-core/instance.h"
+#include "tarn-core/layer_cache_registry.h"
 #include "tarn-staging/upload_belt.h"
 #include "tarn/render/frame_tables.h"
 #include "tarn/render/growable_buffer.h"
@@ -219,6 +220,9 @@ struct RendererFrame {
   std::array<float, 2> stop_curve{};
   std::span<const Instance> instances;
   GlyphAtlas* atlas = nullptr;
+  // Paint's set of kept cache layers, which the frame fills; none when the
+  // caller keeps none.
+  LayerCacheRegistry* layer_registry = nullptr;
   std::array<std::byte, 16> host_record{};
 };
 
@@ -239,7 +243,7 @@ class Renderer {
 
   void prepare_frame(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas,
                      std::span<const Instance> instances, std::uint32_t width, std::uint32_t height,
-                     bool byte_exact);
+                     bool byte_exact, LayerCacheRegistry* kept_layers = nullptr);
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
@@ -299,6 +303,7 @@ class Renderer {
   void render_layers(const gpu::Device& device, std::span<const Instance> instances,
                      std::uint32_t width, std::uint32_t height);
   void mark_scopes_inside_kept_caches();
+  void fill_kept_layers(LayerCacheRegistry& kept_layers) const;
   void apply_layer_gates(const gpu::Device& device);
   void execute_layer_plan(const gpu::Device& device);
   void write_layer_records(const gpu::Device& device);

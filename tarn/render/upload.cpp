@@ -100,7 +100,8 @@ UploadBelt& Renderer::belt_for(const gpu::Device& gpu_device, const gpu::Queue& 
 
 void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& queue,
                              GlyphAtlas& glyphs, std::span<const Instance> records,
-                             std::uint32_t width, std::uint32_t height, bool byte_exact) {
+                             std::uint32_t width, std::uint32_t height, bool byte_exact,
+                             LayerCacheRegistry* kept_layers) {
   take_pinned_pipelines(gpu_device);
   UploadBelt& belt = belt_for(gpu_device, queue);
   if (belt.lost_chunks() != upload.lost_seen) {
@@ -125,6 +126,7 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
   }
   render_layers(gpu_device, tables.has_layer_composites ? records : std::span<const Instance>{},
                 width, height);
+  if (kept_layers != nullptr) fill_kept_layers(*kept_layers);
 }
 
 // Staged uploads that never reached the GPU: everything is sent again.
