@@ -86,6 +86,12 @@ Instance composite_record(const LayerScope& scope, const LayerAssignment& assign
 
 }  // namespace
 
+std::uint64_t LayerTarget::cost() const {
+  const std::uint64_t one = render::target_cost(width(), height());
+  if (!blur) return one;
+  return one * (blur->reduced.valid() ? 3 : 2);
+}
+
 render::TargetInfo LayerTarget::info() const {
   return {holds_cache, key_a,     key_b,          width(),        height(),
           cost(),      last_used, rendered_width, rendered_height};
@@ -96,8 +102,7 @@ render::TargetInfo LayerTarget::info() const {
 // set is not part of this renderer yet: blurred layers draw unblurred.
 bool Renderer::request_layer_pipeline(const gpu::Device& gpu_device, LayerPipelineKind kind) {
   LayerSlotState& state = pipelines.layer_slots[static_cast<std::size_t>(kind)];
-  if (state != LayerSlotState::Idle || kind == LayerPipelineKind::Blur)
-    return state == LayerSlotState::Ready;
+  if (state != LayerSlotState::Idle) return state == LayerSlotState::Ready;
   gpu_device.push_error_scope(gpu::ErrorFilter::Validation);
   gpu_device.push_error_scope(gpu::ErrorFilter::OutOfMemory);
   gpu_device.push_error_scope(gpu::ErrorFilter::Internal);
@@ -106,10 +111,12 @@ bool Renderer::request_layer_pipeline(const gpu::Device& gpu_device, LayerPipeli
     (void)ensure_composite_pipeline(gpu_device, format);
     for (const auto& [served, pipeline] : pipelines.formats)
       (void)ensure_composite_pipeline(gpu_device, served);
-  } else {
+  } else if (kind == LayerPipelineKind::PlusLighter) {
     pipelines.dissolve =
         create_uber_pipeline(gpu_device, pipelines.layout, pipelines.vertex, pipelines.fragment,
                              kLayerFormat, UberBlend::Additive);
+  } else {
+    pipelines.gaussian = create_gaussian_set(gpu_device);
   }
   std::optional<gpu::Error> error;
   for (int scope = 0; scope < 3; ++scope) {
@@ -216,6 +223,7 @@ void Renderer::execute_layer_plan(const gpu::Device& gpu_device) {
         layers.slots[step.a] = create_layer_target(gpu_device, step.b, step.c);
         break;
       case PlanStep::DropBlur:
+        if (layers.slots[step.a]) layers.slots[step.a]->blur.reset();
         break;
       case PlanStep::Evict:
         swap_remove(step.a == 0 ? layers.kept : layers.spare, step.b);
@@ -250,6 +258,12 @@ void Renderer::write_layer_records(const gpu::Device& gpu_device) {
       const std::array<float, 4> projection{assigned.region.x, assigned.region.y, assigned.region.z,
                                             assigned.region.w};
       belt.write_buffer(target.projection, 0, std::as_bytes(std::span(projection)));
+      const LayerScope& scope = layers.scopes[i];
+      if (scope.sigma > 0.0f) {
+        if (!pipelines.gaussian) base::fatal("prepared layer blur");
+        prepare_layer_blur(gpu_device, target, assigned.region.z, assigned.region.w, scope.sigma,
+                           scope.plus_lighter);
+      }
     }
     const Instance record = composite_record(layers.scopes[i], assigned, target);
     belt.write_buffer(target.instance, 0, std::as_bytes(std::span(&record, 1)));
@@ -374,6 +388,10 @@ void Renderer::encode_layer_targets(gpu::CommandEncoder& encoder) {
     const LayerScope& scope = layers.scopes[i];
     encode_range(*this, pass, kLayerFormat, scope.start + 1, scope.end,
                  static_cast<std::uint32_t>(i));
+    pass.pass.end();
+    pass.state = PassState::Ended;
+    if (target.blur && target.blur->mode != LayerBlurMode::Unset)
+      encode_layer_blur(encoder, target);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/objects.h"
+#include "tarn/render/layer_blur.h"
 #include "tarn/render/layer_plan.h"
 
 namespace tarn {
@@ -42,10 +43,12 @@ struct LayerTarget {
   std::uint64_t last_used = 0;
   float rendered_width = 0.0f;
   float rendered_height = 0.0f;
+  std::optional<LayerBlurSet> blur;
 
   std::uint32_t width() const { return texture.width(); }
   std::uint32_t height() const { return texture.height(); }
-  std::uint64_t cost() const { return render::target_cost(width(), height()); }
+  // The texture, and the blur's scratch and reduced work textures.
+  std::uint64_t cost() const;
   render::TargetInfo info() const;
 };
 

@@ -107,6 +107,7 @@ struct PipelineSet {
   // Additive Rgba16Float: what a plus-lighter layer's own content and the
   // composites inside it draw with.
   gpu::RenderPipeline dissolve;
+  std::optional<GaussianSet> gaussian;
   ZephrelState zephrel;
   std::array<LayerSlotState, 3> layer_slots{};
   // Uber pipelines of formats other than the current one, and the layer
@@ -311,6 +312,9 @@ class Renderer {
                                   std::uint32_t height);
   void refresh_layer_groups(const gpu::Device& device, LayerTarget& target);
   void bind_composites(const gpu::Device& device);
+  void prepare_layer_blur(const gpu::Device& device, LayerTarget& target, float width, float height,
+                          float sigma, bool plus_lighter);
+  void encode_layer_blur(gpu::CommandEncoder& encoder, const LayerTarget& target);
   void encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             const std::array<float, 4>& colour);
   void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,

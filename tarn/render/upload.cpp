@@ -137,6 +137,14 @@ void Renderer::recover_lost_uploads(GlyphAtlas& glyphs) {
   upload.viewport_cache = ~std::uint64_t{0};
   upload.flags.set = false;
   glyphs.reset_gpu_state();
+  // The last taps written may not have reached their buffers.
+  auto mark = [](LayerTarget& target) {
+    if (target.blur) target.blur->dirty = true;
+  };
+  for (std::optional<LayerTarget>& slot : layers.slots)
+    if (slot) mark(*slot);
+  std::ranges::for_each(layers.kept, mark);
+  std::ranges::for_each(layers.spare, mark);
 }
 
 void Renderer::grow_first_page(const gpu::Device& gpu_device, GlyphAtlas& glyphs) {

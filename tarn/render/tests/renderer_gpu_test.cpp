@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -435,6 +436,66 @@ TEST_F(RendererFixture, ASteadyGroupKeepsItsTargetAndAShrunkOneGoesToTheSpares) 
   EXPECT_EQ(renderer->layers.spare.size(), 3u);
   renderer->trim_layer_targets(true, evicted);
   EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
+}
+
+// The renderer's picture of `records` alone, BGRA rows.
+std::vector<std::uint8_t> draw_gpu(const ::testing::SharedGpu& gpu, Renderer& renderer,
+                                   std::span<const Instance> records, std::uint32_t width,
+                                   std::uint32_t height, Vec4 clear) {
+  GlyphAtlas glyphs;
+  gpu::Texture target = gpu.device.create_texture(
+      {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, width, height, true);
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+  renderer.encode_frame(encoder, {target.create_view(), target, width, height},
+                        {clear.x, clear.y, clear.z, clear.w});
+  renderer.finish_frame(gpu.queue, encoder);
+  const auto bytes = ::testing::read_texture(gpu, target);
+  std::vector<std::uint8_t> pixels(bytes.size());
+  std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  return pixels;
+}
+
+// The share of a pixel [i, i + 1) a unit step over [a, b) blurred by sigma
+// covers.
+double blurred_step(double a, double b, double i, double sigma) {
+  const double c = i + 0.5;
+  const double s = sigma * std::sqrt(2.0);
+  return 0.5 * (std::erf((b - c) / s) - std::erf((a - c) / s));
+}
+
+TEST_F(RendererFixture, ABlurredWhiteSquareMatchesTheAnalyticGaussian) {
+  struct Case {
+    float sigma;
+    double bound;
+  };
+  for (const Case c : {Case{2.0f, 2.0}, Case{8.0f, 4.0}}) {
+    constexpr std::uint32_t kSide = 128;
+    constexpr float kAt = 48.0f;
+    constexpr float kSquare = 32.0f;
+    Instance opening = layer(kUnboundedClip);
+    opening.params.z = c.sigma;
+    const std::vector<Instance> records = {
+        opening, record(0.0f, {kAt, kAt, kSquare, kSquare}, rgb(1, 1, 1)), scope_end()};
+    const std::vector<std::uint8_t> pixels =
+        draw_gpu(*gpu, *renderer, records, kSide, kSide, {0, 0, 0, 1});
+    double largest = 0.0;
+    double sum = 0.0;
+    double expected_sum = 0.0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const double want = 255.0 * blurred_step(kAt, kAt + kSquare, x, c.sigma) *
+                            blurred_step(kAt, kAt + kSquare, y, c.sigma);
+        const double got = pixels[(std::size_t{y} * kSide + x) * 4 + 2];
+        largest = std::max(largest, std::fabs(got - want));
+        sum += got;
+        expected_sum += want;
+      }
+    }
+    EXPECT_LE(largest, c.bound) << "sigma " << c.sigma;
+    EXPECT_NEAR(sum / expected_sum, 1.0, 0.005) << "sigma " << c.sigma;
+  }
 }
 
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
