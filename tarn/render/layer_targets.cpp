@@ -309,7 +309,7 @@ void Renderer::render_layers(const gpu::Device& gpu_device, std::span<const Inst
     layers.kept.push_back(std::move(*slot));
     slot.reset();
   }
-  render::scan_layer_scopes(records, width, height, layers.scopes);
+  render::scan_layer_scopes(records, width, height, layers.scopes, layers.scope_stack);
   mark_scopes_inside_kept_caches();
   apply_layer_gates(gpu_device);
   while (layers.slots.size() > layers.scopes.size()) {

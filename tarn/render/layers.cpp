@@ -160,8 +160,15 @@ Vec4 drawn_bounds(const Instance& record) {
 
 void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
                        std::uint32_t height, std::vector<LayerScope>& scopes) {
-  scopes.clear();
   std::vector<std::uint32_t> stack;
+  scan_layer_scopes(instances, width, height, scopes, stack);
+}
+
+void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
+                       std::uint32_t height, std::vector<LayerScope>& scopes,
+                       std::vector<std::uint32_t>& stack) {
+  scopes.clear();
+  stack.clear();
   for (std::uint32_t i = 0; i < instances.size(); ++i) {
     const Instance& record = instances[i];
     const std::optional<InstanceKind> kind = kind_of(record);

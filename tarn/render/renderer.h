@@ -161,6 +161,7 @@ struct PendingFills {
 
 struct LayerState {
   std::vector<render::LayerScope> scopes;
+  std::vector<std::uint32_t> scope_stack;
   // The plan's assignments are the frame's: one per scope.
   render::LayerPlan plan;
   std::uint32_t width = 0;

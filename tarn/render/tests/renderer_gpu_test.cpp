@@ -498,6 +498,27 @@ TEST_F(RendererFixture, ABlurredWhiteSquareMatchesTheAnalyticGaussian) {
   }
 }
 
+// A blur set the device refused leaves blurred layers unblurred, drawn in
+// place when nothing else needs their target.
+TEST_F(RendererFixture, WithoutTheBlurSetABlurredLayerDrawsItsContentUnblurred) {
+  const LayerSlotState kept = renderer->pipelines.layer_slots[2];
+  renderer->pipelines.layer_slots[2] = LayerSlotState::Failed;
+  Instance blurred = layer(kUnboundedClip);
+  blurred.params.z = 6.0f;
+  const Instance red = record(0.0f, {10, 10, 50, 30}, rgb(0.8f, 0.1f, 0.1f));
+  const std::vector<Instance> records = {blurred, red, scope_end()};
+  Scene scene = named("unblurred", 96, 64);
+  scene.instances = {layer(kUnboundedClip), red, scope_end()};
+  const std::vector<std::uint8_t> gpu_pixels =
+      draw_gpu(*gpu, *renderer, records, scene.width, scene.height, kClear);
+  EXPECT_EQ(renderer->layers.plan.assignments[0].placement, render::LayerPlacement::Inline);
+  renderer->pipelines.layer_slots[2] = kept;
+  Pictures unblurred = draw_both(*gpu, *renderer, scene);
+  const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+      gpu_pixels, unblurred.cpu, scene.width, scene.height, scene.instances);
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
+}
+
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   Scene scene = named("base clip", 96, 64);
   scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
