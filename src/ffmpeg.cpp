@@ -1,6 +1,7 @@
 #include "src/ffmpeg.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 
 #include <cerrno>
@@ -23,6 +24,42 @@ namespace fs = std::filesystem;
 constexpr int kMaxNameTries = 10000;
 
 std::mutex review_audio_lock;
+
+// The FFmpeg runs that write into a ".partial" folder, for the quit.
+struct RunningFfmpeg {
+  int process_group = 0;
+  fs::path temp;
+};
+
+struct RunningFfmpegList {
+  std::mutex mutex;
+  std::vector<RunningFfmpeg> runs;
+};
+
+RunningFfmpegList& running_ffmpeg() {
+  static RunningFfmpegList list;
+  return list;
+}
+
+void stop_group_and_remove(const RunningFfmpeg& run) {
+  ::kill(-run.process_group, SIGKILL);
+  std::error_code error;
+  fs::remove(run.temp, error);
+  // Left only when another run still writes there.
+  fs::remove(run.temp.parent_path(), error);
+}
+
+void note_started(int process_group, const fs::path& temp) {
+  RunningFfmpegList& list = running_ffmpeg();
+  const std::lock_guard lock(list.mutex);
+  list.runs.push_back(RunningFfmpeg{process_group, temp});
+}
+
+void note_ended(const fs::path& temp) {
+  RunningFfmpegList& list = running_ffmpeg();
+  const std::lock_guard lock(list.mutex);
+  std::erase_if(list.runs, [&](const RunningFfmpeg& run) { return run.temp == temp; });
+}
 
 std::vector<std::string> command_line(const std::vector<std::string>& args) {
   std::vector<std::string> line = {"-loglevel", "level+info"};
@@ -161,7 +198,9 @@ base::Result<fs::path> run_ffmpeg(const std::vector<std::string>& args, const fs
       kept.emplace_back(line);
     }
   };
+  run.on_start = [&temp](int process_group) { note_started(process_group, temp); };
   auto exit = os::run_child(run);
+  note_ended(temp);
   auto result = [&]() -> base::Result<fs::path> {
     if (!exit) return base::err(start_failure(exit.error()));
     std::uint64_t size = file_size_or_zero(temp);
@@ -175,6 +214,14 @@ base::Result<fs::path> run_ffmpeg(const std::vector<std::string>& args, const fs
   fs::remove(temp, error);
   fs::remove(partial_folder, error);
   return result;
+}
+
+void stop_running_ffmpeg() {
+  RunningFfmpegList& list = running_ffmpeg();
+  const std::lock_guard lock(list.mutex);
+  for (const RunningFfmpeg& run : list.runs)
+    stop_group_and_remove(run);
+  list.runs.clear();
 }
 
 base::Result<int> run_ffmpeg_to_exit(const std::vector<std::string>& args) {

@@ -33,6 +33,11 @@ base::Result<std::filesystem::path> run_ffmpeg(const std::vector<std::string>& a
                                                const std::filesystem::path& out,
                                                std::string_view empty_message, Publish publish);
 
+// Ends every FFmpeg that run_ffmpeg still waits for, with the processes it
+// started, and removes its temporary file: the quit does not leave them
+// running or half-written. The runs then fail as stopped.
+void stop_running_ffmpeg();
+
 // Runs FFmpeg with `args`, discarding its output; its exit code.
 base::Result<int> run_ffmpeg_to_exit(const std::vector<std::string>& args);
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/graphemes.h"
+
 namespace morvex {
 namespace {
 
@@ -224,6 +226,24 @@ std::optional<RankInfo> timeline_rank(const Timeline& timeline) {
   return rank;
 }
 
+namespace {
+
+// Texts a timeline carries are the game's or the recorder's, of any
+// length: the history shows at most this many characters of one, so that
+// a hostile name costs neither memory nor layout time.
+constexpr std::size_t kShownTextGraphemes = 64;
+
+std::string shown(std::string_view text) {
+  return base::shorten_to_graphemes(text, kShownTextGraphemes);
+}
+
+std::optional<std::string> shown_if_any(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return shown(*text);
+}
+
+}  // namespace
+
 HistoryEntry summarize_game(const Timeline& timeline) {
   HistoryEntry entry;
   entry.recording_id = timeline.recording_id;
@@ -233,13 +253,17 @@ HistoryEntry summarize_game(const Timeline& timeline) {
   entry.video_file = timeline.video_file;
   entry.video_path = timeline.video_path;
   GameSummary& s = entry.summary;
-  s.champion = timeline_champion_name(timeline);
-  s.player_name = timeline_riot_id(timeline);
-  s.queue_label = timeline_queue_label(timeline);
+  s.champion = shown_if_any(timeline_champion_name(timeline));
+  s.player_name = shown_if_any(timeline_riot_id(timeline));
+  s.queue_label = shown(timeline_queue_label(timeline));
   s.queue_kind = timeline_queue_kind(timeline);
   s.result = timeline_result(timeline);
   s.stats = timeline_stats(timeline);
   s.rank = timeline_rank(timeline);
+  if (s.rank) {
+    s.rank->tier = shown(s.rank->tier);
+    s.rank->division = shown(s.rank->division);
+  }
   return entry;
 }
 

@@ -10,6 +10,7 @@
 #include "src/app/update.h"
 #include "src/app/workers.h"
 #include "src/app_icon.h"
+#include "src/ffmpeg.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/history.h"
 #include "src/probe.h"
@@ -90,7 +91,10 @@ int run_windowed() {
   // window could never come back.
   builder.hide_on_close = !has_tooling_flag();
   builder.on_close = pause_all_players;
-  builder.on_quit = pause_all_players;
+  builder.on_quit = [](AppState& state, tarn::HandlerCx& cx) {
+    pause_all_players(state, cx);
+    stop_running_ffmpeg();
+  };
   auto ran = tarn::app_spec_run(std::move(builder));
   if (ran) return 0;
   std::fprintf(stderr, "%s\n", ran.error().c_str());

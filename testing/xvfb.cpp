@@ -823,4 +823,12 @@ void Xvfb::remove_window(std::uint64_t window) {
   XSync(d, False);
 }
 
+void Xvfb::kill_server() {
+  connection_.reset();
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 }  // namespace testing

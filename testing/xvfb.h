@@ -177,6 +177,9 @@ class Xvfb {
   // Gives a window the keyboard focus, as a window manager would.
   void focus(std::uint64_t window);
   void remove_window(std::uint64_t window);
+  // Ends the server under its clients, as a crash would; the test's own
+  // connection is closed first. Nothing else of this object works after.
+  void kill_server();
 
  private:
   struct Connection;

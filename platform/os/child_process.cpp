@@ -143,10 +143,11 @@ std::expected<ChildExit, ChildError> run_child(const ChildRun& run) {
   SpawnSetup setup;
   int result = setup.null_stdio(write_end.valid() ? write_end.get() : STDOUT_FILENO);
   if (result == 0) result = setup.default_signals(false);
-  if (result == 0 && run.time_limit) result = setup.own_process_group();
+  if (result == 0 && (run.time_limit || run.on_start)) result = setup.own_process_group();
   pid_t pid = 0;
   if (result == 0) result = setup.spawn(run.program, run.args, pid);
   if (result != 0) return fail(ChildFailure::Start, result);
+  if (run.on_start) run.on_start(pid);
   std::optional<Clock::time_point> deadline;
   if (run.time_limit) deadline = Clock::now() + *run.time_limit;
   // Only the child may hold the writing end, so the stream ends with it.

@@ -26,6 +26,10 @@ struct ChildRun {
   // When set, a child still running after this long is killed, with every
   // process it started (it runs in a process group of its own).
   std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
+  // When set, the child runs in a process group of its own, whose id this
+  // receives once the child started, so that another thread can end the
+  // group while the run waits.
+  std::function<void(int process_group)> on_start = nullptr;
 };
 
 struct ChildExit {

@@ -209,7 +209,10 @@ struct User {
 };
 struct Resumed {};
 struct AboutToWait {};
-struct Exiting {};
+struct Exiting {
+  // Set when the window system went away under the loop: what happened.
+  std::optional<std::string> window_system_lost;
+};
 }  // namespace loop_event
 
 using LoopEvent = std::variant<loop_event::NewEvents, loop_event::Window, loop_event::User,

@@ -26,6 +26,7 @@
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
+#include "platform/wsys/x_faults.h"
 #include "platform/wsys/x_occlusion.h"
 #include "platform/wsys/x_settings.h"
 
@@ -146,6 +147,8 @@ class DesktopSettings {
     }
     return system_theme_from(*settings);
   }
+
+  [[nodiscard]] Display* display() const { return display_; }
 
   // The desktop's theme name and animation wish; none without a manager.
   std::optional<EventLoop::DesktopLook> look() {
@@ -340,6 +343,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
           // the next signal or turn delivers them.
           SDL_PushEvent(&event);
         })) {
+    watch_x_faults(settings_.display());
     scale_ = settings_.scale();
     theme_ = settings_.theme();
     look_ = settings_.look();
@@ -446,6 +450,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   void send_to_every_window(LoopHandler& handler, const WindowEvent& event);
   void deliver_redraws(LoopHandler& handler);
   void refresh_occlusion(LoopHandler& handler);
+  // Windows another program destroyed get their destroyed event, once.
+  void deliver_gone_windows(LoopHandler& handler);
   // Sleeps as the control flow says; answers the next turn's cause and
   // fills `event` when the wait ended with one.
   StartCause wait(SDL_Event& event, bool& have_event);
@@ -461,6 +467,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   // Kept at fixed addresses: SDL holds them for the windows' hit tests.
   std::unordered_map<std::uint32_t, std::unique_ptr<ResizeBorder>> borders_;
   std::unordered_set<std::uint32_t> exposed_;
+  std::unordered_set<std::uint32_t> destroyed_;
   std::vector<WindowId> redraws_;
   std::uint32_t modifiers_ = 0;
   // Whether the focused element takes an input method's text; typed text
@@ -505,6 +512,9 @@ SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, vo
 }
 
 SDL_Window* SdlLoop::find(WindowId id) const {
+  // SDL would wait for the server's answer about a window that is gone
+  // (hiding one waits for its UnmapNotify): such a window takes no calls.
+  if (x_server_lost() || destroyed_.contains(static_cast<std::uint32_t>(id.value))) return nullptr;
   const auto found = windows_.find(static_cast<std::uint32_t>(id.value));
   return found == windows_.end() ? nullptr : found->second;
 }
@@ -629,6 +639,7 @@ base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
 
 void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
   display_ = info.info.x11.display;
+  watch_x_faults(display_);
   root_ = DefaultRootWindow(display_);
   resource_manager_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
   manager_ = XInternAtom(display_, "MANAGER", False);
@@ -682,6 +693,7 @@ void SdlLoop::read_x_event(const XEvent& event, LoopHandler& handler) {
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == settings_owner_) settings_owner_ = 0;
+      note_gone_window(event.xdestroywindow.window);
       break;
     default:
       break;
@@ -1076,6 +1088,17 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
   }
 }
 
+void SdlLoop::deliver_gone_windows(LoopHandler& handler) {
+  for (const std::uint64_t gone : take_gone_windows()) {
+    for (const auto& [id, window] : windows_) {
+      const std::optional<XWindow> x = x_window(window);
+      if (!x || x->window != gone || !destroyed_.insert(id).second) continue;
+      send(handler, id, window_event::Destroyed{});
+      break;
+    }
+  }
+}
+
 void SdlLoop::deliver_redraws(LoopHandler& handler) {
   std::vector<WindowId> due;
   due.swap(redraws_);
@@ -1099,11 +1122,13 @@ StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
                 have_event = true;
                 return WaitCancelled{start, until.deadline};
               }
+              if (x_server_lost()) return WaitCancelled{start, until.deadline};
             }
           },
           [&](const ControlFlowWait&) -> StartCause {
             // Woken by any event; the time limit only bounds each sleep.
             while (SDL_WaitEventTimeout(&event, 1000) != 1) {
+              if (x_server_lost()) return WaitCancelled{start, std::nullopt};
             }
             have_event = true;
             return WaitCancelled{start, std::nullopt};
@@ -1119,8 +1144,15 @@ base::Result<void> SdlLoop::run(LoopHandler& handler) {
   bool have_event = false;
   while (true) {
     if (have_event) dispatch(handler, event);
-    while (SDL_PollEvent(&event) == 1)
+    while (SDL_PollEvent(&event) == 1 && !x_server_lost())
       dispatch(handler, event);
+    if (x_server_lost()) {
+      // Nothing reaches the server any more: the quit runs without it.
+      handler.on_event(*this, loop_event::Exiting{"the connection to the X server was lost"});
+      queue_->close();
+      return {};
+    }
+    deliver_gone_windows(handler);
     refresh_occlusion(handler);
     deliver_redraws(handler);
     handler.on_event(*this, loop_event::AboutToWait{});

@@ -1,7 +1,10 @@
 #include "src/app/app_setup.h"
 
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
+#include "base/thread_name.h"
 #include "src/app/app_state.h"
 #include "src/app/process_args.h"
 #include "src/os.h"
@@ -19,22 +22,38 @@ void queue_first_requests(AppState& state) {
 }
 
 // A tray that cannot start costs only the tray: the window stays usable.
+// It registers on a thread of its own, since a tray host that is slow to
+// answer must not hold up the first window; the update takes it in.
 void start_tray(AppState& state, const std::function<void()>& wake) {
   auto [sender, receiver] = base::channel<tarn::TrayEvent>();
+  auto [started, start_rx] = base::channel<std::optional<AppState::TrayStarted>>();
   tarn::TrayIcon icon = tarn::TrayIcon("v.morvex", "Morvex", tray_icon_image(false))
                             .with_tooltip("Morvex")
                             .with_menu(tray_menu(false));
-  auto tray = tarn::tray_spawn(std::move(icon), [sender, wake](tarn::TrayEvent event) {
+  auto on_event = [sender, wake](tarn::TrayEvent event) {
     sender.send(std::move(event));
     wake();
-  });
-  if (!tray) {
-    std::fprintf(stderr, "tray icon unavailable: %s\n",
-                 tarn::tray_error_text(tray.error()).c_str());
+  };
+  auto start = [icon = std::move(icon), on_event = std::move(on_event), started,
+                receiver = std::move(receiver), wake]() mutable {
+    base::set_thread_name("morvex-tray-go");
+    auto tray = tarn::tray_spawn(std::move(icon), std::move(on_event));
+    if (!tray) {
+      std::fprintf(stderr, "tray icon unavailable: %s\n",
+                   tarn::tray_error_text(tray.error()).c_str());
+      started.send(std::nullopt);
+    } else {
+      started.send(AppState::TrayStarted{std::move(*tray), std::move(receiver)});
+    }
+    wake();
+  };
+  try {
+    std::thread(std::move(start)).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "tray icon unavailable: %s\n", e.what());
     return;
   }
-  state.tray = std::move(*tray);
-  state.tray_rx = std::move(receiver);
+  state.tray_start_rx = std::move(start_rx);
 }
 
 }  // namespace

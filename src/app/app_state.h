@@ -147,6 +147,13 @@ struct AppState {
   std::optional<base::Receiver<ScanResult>> process_scan_rx;
   std::optional<base::Receiver<FfmpegFetchEvent>> ffmpeg_rx;
   std::optional<base::Receiver<tarn::TrayEvent>> tray_rx;
+  // The tray registers on a thread of its own; its icon and events arrive
+  // here, or nothing when it could not start.
+  struct TrayStarted {
+    tarn::TrayHandle tray;
+    base::Receiver<tarn::TrayEvent> events;
+  };
+  std::optional<base::Receiver<std::optional<TrayStarted>>> tray_start_rx;
   std::optional<std::uint64_t> ffmpeg_percent;
 
   // Screen states.

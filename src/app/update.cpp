@@ -6,6 +6,7 @@
 
 #include "src/app/demo/demo.h"
 #include "src/app/lists.h"
+#include "src/os.h"
 #include "tarn/states/handler_cx.h"
 
 namespace morvex {
@@ -217,7 +218,23 @@ void apply_tray_event(AppState& state, const tarn::TrayEvent& event, tarn::Handl
   }
 }
 
+// The tray's icon once its thread registered it; it shows what the
+// recorder does now, which may have changed while it was on its way.
+void take_started_tray(AppState& state) {
+  if (!state.tray_start_rx) return;
+  std::optional<std::optional<AppState::TrayStarted>> started = state.tray_start_rx->try_recv();
+  if (!started) return;
+  state.tray_start_rx.reset();
+  if (!*started) return;
+  state.tray = std::move((*started)->tray);
+  state.tray_rx = std::move((*started)->events);
+  const bool recording = state.status.is_recording;
+  state.tray->set_menu(tray_menu(recording));
+  state.tray->set_icon(tray_icon_image(recording));
+}
+
 bool take_tray_events(AppState& state, tarn::HandlerCx& cx) {
+  take_started_tray(state);
   if (!state.tray_rx) return false;
   bool any = false;
   while (std::optional<tarn::TrayEvent> event = state.tray_rx->try_recv()) {

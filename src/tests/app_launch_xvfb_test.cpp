@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
@@ -78,6 +80,65 @@ INSTANTIATE_TEST_SUITE_P(Signals, MorvexSessionEnd, ::testing::Values(SIGTERM, S
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == SIGTERM ? "Terminate" : "HangUp";
                          });
+
+// The window system fails under the program: another program destroys its
+// window (as `xdotool windowclose` does), or the X server dies. Either way
+// it quits through its quit sequence, says why in one line and leaves
+// Xlib's own report out.
+struct WindowSystemFault {
+  const char* name;
+  bool server_dies;
+  int status;
+  const char* line;
+};
+
+class MorvexWindowSystemFault : public ::testing::TestWithParam<WindowSystemFault> {};
+
+TEST_P(MorvexWindowSystemFault, QuitsThroughTheQuitSequenceWithOneLine) {
+  const WindowSystemFault& fault = GetParam();
+  PrivateWorld world;
+  ::testing::use_private_font_folder();
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  testing::TempFolder ready;
+  const std::filesystem::path err = world.dir / "stderr.txt";
+  RunningMorvex morvex(**server, ready.path(), {"--snap=demo"}, err);
+  ASSERT_GT(morvex.pid(), 0);
+  const std::filesystem::path file = wait_ready(ready.path(), 30s);
+  ASSERT_FALSE(file.empty()) << "no readiness file";
+  auto window = (*server)->find_window("Morvex");
+  ASSERT_TRUE(window) << window.error();
+
+  if (fault.server_dies) {
+    (*server)->kill_server();
+  } else {
+    (*server)->remove_window(*window);
+  }
+  EXPECT_EQ(morvex.wait_exit(20s), fault.status);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the quit's last steps ran";
+  std::ifstream in(err);
+  // The lines about the window system; the program's other notes (no
+  // screen reader on this bus) stay out of it.
+  std::vector<std::string> said;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("quitting") != std::string::npos || line.find("X server") != std::string::npos)
+      said.push_back(line);
+    EXPECT_EQ(line.find("X connection"), std::string::npos) << line;
+    EXPECT_EQ(line.find("XIO"), std::string::npos) << line;
+    EXPECT_EQ(line.find("BadWindow"), std::string::npos) << line;
+  }
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+  EXPECT_EQ(said.front(), fault.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MorvexWindowSystemFault,
+    ::testing::Values(WindowSystemFault{"WindowDestroyed", false, 0,
+                                        "tarn: another program destroyed the window; quitting"},
+                      WindowSystemFault{"ServerDies", true, 1,
+                                        "tarn: the connection to the X server was lost; quitting"}),
+    [](const ::testing::TestParamInfo<WindowSystemFault>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace morvex::app_testing

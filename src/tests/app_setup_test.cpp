@@ -9,6 +9,7 @@
 #include "tarn/tooling/dev_options.h"
 #include "testing/command_run.h"
 #include "testing/fake_recorder.h"
+#include "testing/fake_watcher.h"
 #include "testing/private_bus.h"
 
 namespace morvex::app_testing {
@@ -70,6 +71,12 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     AppDriver app{c.args};
     ::testing::internal::CaptureStderr();
     app.setup();
+    // The tray starts on a thread of its own; its answer comes within
+    // the tray's own limit.
+    if (app.state().tray_start_rx) {
+      auto answer = app.state().tray_start_rx->recv_timeout(10s);
+      EXPECT_TRUE(answer && !*answer) << "the start answers that there is no tray";
+    }
     std::string printed = ::testing::internal::GetCapturedStderr();
     // The portrait thread may print beside it.
     EXPECT_EQ(printed.find("tray icon unavailable: no system tray on this platform\n") !=
@@ -79,6 +86,27 @@ TEST(AppSetup, ToolingRunsHaveNoTray) {
     EXPECT_FALSE(app.state().tray_rx);
     EXPECT_FALSE(app.state().tray);
   }
+}
+
+// A tray host that never answers holds up only the tray: the setup, and
+// the first window after it, go on while the tray's start waits for the
+// host, and the start then answers that there is no tray.
+TEST(AppSetup, ATrayHostThatNeverAnswersHoldsUpOnlyTheTray) {
+  ::testing::PrivateBus bus;
+  bus.export_as(os::bus::BusKind::Session);
+  ::testing::FakeWatcher watcher(bus);
+  watcher.peer().stall();
+  PrivateWorld world;
+  AppDriver app{{"--hidden"}};
+  ::testing::internal::CaptureStderr();
+  app.setup();
+  ASSERT_TRUE(app.state().tray_start_rx);
+  EXPECT_FALSE(app.state().tray_start_rx->try_recv()) << "the setup waited for the tray host";
+  auto answer = app.state().tray_start_rx->recv_timeout(10s);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answer && !*answer);
+  EXPECT_NE(printed.find("tray icon unavailable: "), std::string::npos) << printed;
+  EXPECT_FALSE(app.state().tray);
 }
 
 // The driver's runtime calls the update callback on each frame.

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 #include "src/clips.h"
 #include "testing/command_run.h"
@@ -362,6 +364,52 @@ TEST_F(FfmpegTest, DemoClipsGetATestVideoOnce) {
   EXPECT_EQ(make_demo_test_video(real), fs::path(video_));
   real.path = home_ / "gone.mp4";
   EXPECT_FALSE(make_demo_test_video(real));
+}
+
+// Whether the process ended: gone, or a zombie its new parent has not
+// reaped yet.
+bool ffmpeg_test_process_ended(const std::string& pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (!stat || close == std::string::npos || text.substr(close + 2, 1) == "Z") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::string ffmpeg_test_wait_file(const fs::path& file) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string text;
+    if (std::ifstream in(file); in >> text) return text;
+    std::this_thread::sleep_for(10ms);
+  }
+  return {};
+}
+
+// The quit stops an export under way: its FFmpeg and what FFmpeg started
+// end, and the half-written clip goes with its temporary folder.
+TEST_F(FfmpegTest, StoppingRunningExportsEndsTheirProcessesAndRemovesTheirFiles) {
+  // Only the cut itself, which writes into the partial folder, hangs.
+  fake_ffmpeg(
+      "for a; do out=$a; done; case \"$out\" in */.partial/*) echo data > \"$out\"; "
+      "sleep 60 & echo $! > \"$0.child\"; echo $$ > \"$0.pid\"; wait;; esac");
+  base::Result<std::string> clip = base::err("not run");
+  std::thread cut([&] { clip = cut_clip(video_, 0, 1, "Baron", std::nullopt); });
+  const fs::path program = data_home_ / "Morvex/bin/ffmpeg";
+  const std::string pid = ffmpeg_test_wait_file(program.native() + ".pid");
+  const std::string child = ffmpeg_test_wait_file(program.native() + ".child");
+  const std::vector<std::string> while_running = folder_names(clips_);
+
+  stop_running_ffmpeg();
+  cut.join();
+  ASSERT_FALSE(pid.empty() || child.empty()) << "the stand-in never started";
+  EXPECT_EQ(while_running, std::vector<std::string>{".partial"});
+  EXPECT_FALSE(clip) << "a stopped export is no clip";
+  EXPECT_TRUE(ffmpeg_test_process_ended(pid)) << "ffmpeg";
+  EXPECT_TRUE(ffmpeg_test_process_ended(child)) << "the process ffmpeg started";
+  EXPECT_TRUE(folder_names(clips_).empty()) << ::testing::PrintToString(folder_names(clips_));
 }
 
 TEST(CollectTrackInputs, LabelsEachStream) {

@@ -39,6 +39,30 @@ TEST(GameSummary, NothingKnown) {
   EXPECT_EQ(e.event_count, 0u);
 }
 
+// A timeline's names reach the history cut to what a card can show: a
+// 10 MB champion name, a 5 MB queue name and a 1 MB player name come out
+// as 64 characters ending in an ellipsis, and short ones as they are.
+TEST(GameSummary, TextsFromTheTimelineAreCutToWhatTheHistoryShows) {
+  const std::string huge(10'000'000, 'A');
+  const std::string big(5'000'000, 'Q');
+  const std::string large(1'000'000, 'P');
+  HistoryEntry e =
+      summarize_game(with(R"("raw_end_game_stats": {"localPlayer": {"championName": ")" + huge +
+                          R"(", "riotIdGameName": ")" + large + R"(", "riotIdTagLine": "EUW"}},
+         "raw_session": {"gameData": {"queue": {"name": ")" +
+                          big + R"("}}})"));
+  const std::string cut = std::string(63, 'A') + "\u2026";
+  EXPECT_EQ(e.summary.champion, cut);
+  EXPECT_EQ(e.summary.player_name, std::string(63, 'P') + "\u2026");
+  EXPECT_EQ(e.summary.queue_label, std::string(63, 'Q') + "\u2026");
+
+  HistoryEntry short_names = summarize_game(with(
+      R"("raw_end_game_stats": {"localPlayer": {"championName": "Ahri", "riotIdGameName": "G",
+         "riotIdTagLine": "EUW"}})"));
+  EXPECT_EQ(short_names.summary.champion, "Ahri");
+  EXPECT_EQ(short_names.summary.player_name, "G#EUW");
+}
+
 TEST(GameSummary, QueueLabelAndKind) {
   struct Case {
     const char* session;

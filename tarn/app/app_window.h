@@ -99,8 +99,10 @@ class AppWindow final : public WindowDecl {
     // The loop's waker: the window syncs and takes the link's requests.
     link->register_waker(
         std::make_shared<const std::function<void()>>([handle = window.handle] { handle.wake(); }));
-    // Hiding on close needs a way back to the window: the tray's.
-    window.hide_on_close = builder_.hide_on_close && tray_running();
+    // Hiding on close needs a way back to the window: the tray's, for as
+    // long as a tray host runs.
+    window.hide_on_close = builder_.hide_on_close;
+    window.hide_on_close_while = tray_running;
     present_main_window(window.handle);
 
     // Registers what the application declared; with nothing declared no

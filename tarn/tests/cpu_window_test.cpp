@@ -479,6 +479,26 @@ TEST(CpuWindow, ACloseRequestHidesOrClosesAndTellsTheApplicationOnce) {
   }
 }
 
+// A window that hides on close to the tray closes instead once the tray
+// is gone: nothing could bring it back.
+TEST(CpuWindow, HidesOnCloseOnlyWhileTheWayBackRuns) {
+  for (const bool tray_runs : {true, false}) {
+    wsys::HeadlessLoop loop;
+    int state = 0;
+    auto made = std::make_unique<CloseHooks>(StatesView::of(state));
+    made->held_runtime = test::make_runtime(64, 32, 1);
+    WindowSpec spec;
+    spec.size = {64.0f, 32.0f};
+    spec.hide_on_close = true;
+    spec.hide_on_close_while = [&tray_runs] { return tray_runs; };
+    std::unique_ptr<AppHost> host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    host->window_event(loop, *host->window_id(), wsys::window_event::CloseRequested{});
+    EXPECT_EQ(host->state(), tray_runs ? host::WindowState::Hidden : host::WindowState::Closed)
+        << tray_runs;
+  }
+}
+
 // How a close goes, as its marks tell: the last window's close by the
 // user destroys the window, a close with another window keeping the
 // program hides and ends it, and a window that hides on close only hides;

@@ -224,6 +224,20 @@ TEST_F(TrayOnBus, ARestartedWatcherGetsASecondRegistration) {
   EXPECT_EQ(watcher.registrations()[0], watcher.registrations()[1]);
 }
 
+// A tray host that ends takes the icon with it, so the window no longer
+// hides to it; one that starts again gets the icon back.
+TEST_F(TrayOnBus, AWatcherThatLeavesTakesTheTrayWithItUntilOneReturns) {
+  auto tray = spawn();
+  ASSERT_TRUE(tray) << tray_error_text(tray.error());
+  EXPECT_TRUE(tray_running());
+  watcher.peer().vanish();
+  EXPECT_TRUE(::testing::wait_until([] { return !tray_running(); }));
+  watcher.peer().restart();
+  ASSERT_TRUE(watcher.peer().up());
+  EXPECT_TRUE(::testing::wait_until([&] { return watcher.registrations().size() == 2; }));
+  EXPECT_TRUE(tray_running());
+}
+
 TEST_F(TrayOnBus, ReleaseAndRemoveAllGiveUpTheName) {
   auto name_owned = [&](const std::string& name) {
     bool owned = true;

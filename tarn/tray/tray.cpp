@@ -45,6 +45,9 @@ struct TrayThread {
   std::atomic<bool> icon_changed = false;
   std::atomic<bool> remove_name = false;
   std::atomic<bool> stop = false;
+  // Whether a watcher took the icon and still runs: a watcher that leaves
+  // the bus takes the tray with it.
+  std::atomic<bool> registered = false;
   std::string name;
   std::thread thread;
 
@@ -94,20 +97,26 @@ base::Result<void> register_with_watcher(os::bus::Connection& bus, const std::st
 }
 
 // A new owner of the watcher's name is a restarted tray host: it knows
-// nothing of us until we register again. Only the bus itself says so.
-os::bus::SignalHandler on_name_owner_changed(os::bus::Connection& bus, const std::string& name) {
-  return [&bus, name](os::bus::Message& signal) {
+// nothing of us until we register again. A name left without an owner is
+// a tray host that ended: no icon shows until another one starts. Only
+// the bus itself says so.
+os::bus::SignalHandler on_name_owner_changed(os::bus::Connection& bus, TrayThread& tray) {
+  return [&bus, &tray](os::bus::Message& signal) {
     if (signal.sender() != "org.freedesktop.DBus") return;
     auto owned = signal.read_string();
     (void)signal.read_string();
     auto new_owner = signal.read_string();
-    if (!owned || !new_owner || *owned != kWatcher || new_owner->empty()) return;
+    if (!owned || !new_owner || *owned != kWatcher) return;
+    if (new_owner->empty()) {
+      tray.registered = false;
+      return;
+    }
     auto call =
         bus.new_call(kWatcher, "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem");
     if (!call) return;
-    call->string(name);
+    call->string(tray.name);
     // Sent without waiting, so that a stalled watcher holds up nothing.
-    (void)bus.send(*call);
+    tray.registered = static_cast<bool>(bus.send(*call));
   };
 }
 
@@ -133,7 +142,7 @@ base::Result<std::unique_ptr<ItemBus>> start_item(TrayThread& tray, Clock::time_
   })));
   item.slots.push_back(TRY(item.bus.match_signal("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                  "org.freedesktop.DBus", "NameOwnerChanged",
-                                                 on_name_owner_changed(item.bus, tray.name))));
+                                                 on_name_owner_changed(item.bus, tray))));
   TRY(item.bus.request_name(tray.name));
   return owned;
 }
@@ -194,6 +203,7 @@ void tray_thread_main(TrayThread& tray, base::Sender<StartReport> report,
     report.send(base::err(registered.error()));
     return;
   }
+  tray.registered = true;
   report.send(StartReport{});
   serve_item(**item, tray);
 }
@@ -316,7 +326,8 @@ std::expected<TrayHandle, TrayError> tray_spawn(TrayIcon icon,
 bool tray_running() {
   LiveTrays& live = live_trays();
   std::lock_guard lock(live.mutex);
-  return !live.trays.empty();
+  return std::ranges::any_of(live.trays,
+                             [](const TrayThread* tray) { return tray->registered.load(); });
 }
 
 void tray_remove_all() {

@@ -90,8 +90,8 @@ class TrayHandle {
 std::expected<TrayHandle, TrayError> tray_spawn(TrayIcon icon,
                                                 std::function<void(TrayEvent)> on_event);
 
-// Whether an icon of this process is in the tray: closing the main window
-// may hide it only while one is.
+// Whether an icon of this process is in the tray, taken by a watcher that
+// still runs: closing the main window may hide it only while one is.
 [[nodiscard]] bool tray_running();
 
 // At quit: every live icon gives up its bus name, so the host drops it;

@@ -134,7 +134,7 @@ void LoopHandler::on_event(wsys::EventLoop& loop, wsys::LoopEvent event) {
                  },
                  [&](wsys::loop_event::Resumed&) { resumed(loop); },
                  [&](wsys::loop_event::AboutToWait&) { about_to_wait(loop); },
-                 [&](wsys::loop_event::Exiting&) { exiting(loop); },
+                 [&](wsys::loop_event::Exiting& e) { exiting(loop, e); },
              },
              event);
 }
@@ -149,6 +149,10 @@ void LoopHandler::new_events(wsys::EventLoop& loop, const wsys::StartCause& caus
 
 void LoopHandler::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {
   const InHandler scope;
+  if (std::holds_alternative<wsys::window_event::Destroyed>(event)) {
+    window_destroyed(loop);
+    return;
+  }
   if (std::holds_alternative<wsys::window_event::CloseRequested>(event)) {
     bool kept_by_another = false;
     WindowHost* owner = nullptr;
@@ -405,9 +409,20 @@ void LoopHandler::quit_hosts(wsys::EventLoop& loop, QuitEvent event, bool hide_f
   }
 }
 
-void LoopHandler::exiting(wsys::EventLoop& loop) {
+void LoopHandler::window_destroyed(wsys::EventLoop& loop) {
+  if (loop.exiting()) return;
+  std::fputs("tarn: another program destroyed the window; quitting\n", stderr);
+  quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit, .exit = true}, true);
+  reap_closed_hosts(loop);
+}
+
+void LoopHandler::exiting(wsys::EventLoop& loop, const wsys::loop_event::Exiting& event) {
   const InHandler scope;
   trace_mark("loop.exiting");
+  if (event.window_system_lost) {
+    std::fprintf(stderr, "tarn: %s; quitting\n", event.window_system_lost->c_str());
+    set_quit_status(kWindowSystemLostStatus);
+  }
   quit_hosts(loop, QuitEvent{.kind = QuitEventKind::Quit}, true);
   if (!loop.exiting()) {
     for (auto& host : hosts_) {

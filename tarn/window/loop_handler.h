@@ -28,7 +28,10 @@ class LoopHandler final : public wsys::LoopHandler {
   void user_event(wsys::EventLoop& loop, HostEvent event);
   void resumed(wsys::EventLoop& loop);
   void about_to_wait(wsys::EventLoop& loop);
-  void exiting(wsys::EventLoop& loop);
+  void exiting(wsys::EventLoop& loop, const wsys::loop_event::Exiting& event);
+  // Another program destroyed a window: the application quits, as it
+  // cannot show that window again.
+  void window_destroyed(wsys::EventLoop& loop);
   void quit_hosts(wsys::EventLoop& loop, QuitEvent event, bool hide_first);
   void reap_closed_hosts(wsys::EventLoop& loop);
 

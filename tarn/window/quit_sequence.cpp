@@ -50,6 +50,7 @@ QuitRun& sequence() {
 // Set once the process is on its way out through quit_end, so that a slow
 // leak check there is not taken for a stuck quit.
 std::atomic<bool> quit_ending{false};
+std::atomic<int> quit_status{0};
 // How many quits started; each watchdog watches the one that started it.
 std::atomic<std::uint64_t> quit_starts{0};
 
@@ -218,6 +219,10 @@ void quit_watchdog(Clock::time_point quit_started) {
   }
 }
 
+void set_quit_status(int status) {
+  quit_status = status;
+}
+
 void quit_end() {
   quit_ending = true;
   trace_mark("quit.end");
@@ -227,7 +232,7 @@ void quit_end() {
   __lsan_do_leak_check();
 #endif
   // Worker threads may still run: the process ends without destructors.
-  _exit(0);
+  _exit(quit_status.load());
 }
 
 }  // namespace tarn

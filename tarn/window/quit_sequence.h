@@ -69,8 +69,15 @@ struct QuitTransition {
 // forever: the watchdog then ends the process with status 3.
 [[noreturn]] void quit_watchdog(std::chrono::steady_clock::time_point quit_started);
 
+// The status the process ends with when the window system went away
+// under it: the quit ran, but not as the user asked.
+constexpr int kWindowSystemLostStatus = 1;
+
+// The status quit_end ends the process with; 0 unless set.
+void set_quit_status(int status);
+
 // The process ends here: "quit.end", the standard streams flushed, then
-// status 0 whatever threads still run.
+// the quit's status whatever threads still run.
 [[noreturn]] void quit_end();
 
 }  // namespace tarn

@@ -86,6 +86,9 @@ struct WindowSpec {
   bool create_on_resume = true;
   bool open_inactive = false;
   bool hide_on_close = false;
+  // When set, a close hides the window only while this answers true (the
+  // tray it comes back from still runs); otherwise the close closes.
+  std::function<bool()> hide_on_close_while;
   bool keep_alive_when_closed = false;
   bool release_on_hide = false;
   bool starts_hidden = false;

@@ -1126,8 +1126,8 @@ void AppHost::on_exit(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
   // The process may end before the host is dropped: the trace ends here.
   trace_.reset();
-  const bool keeps_hidden = spec_.hide_on_close && (state_ == host::WindowState::Hidden ||
-                                                    state_ == host::WindowState::Unshown);
+  const bool keeps_hidden = hides_on_close() && (state_ == host::WindowState::Hidden ||
+                                                 state_ == host::WindowState::Unshown);
   const bool never_shown = state_ == host::WindowState::Unshown && !window_;
   if (state_ == host::WindowState::Closed || keeps_hidden || never_shown) return;
   state_ = host::WindowState::Closed;

@@ -262,6 +262,10 @@ class AppHost final : public WindowHost {
   void apply_held_minimise(wsys::EventLoop& loop);
   // The close button's close and the one the application asks for.
   void close_window(wsys::EventLoop& loop);
+  // Whether a close hides the window now rather than closing it.
+  [[nodiscard]] bool hides_on_close() const {
+    return spec_.hide_on_close && (!spec_.hide_on_close_while || spec_.hide_on_close_while());
+  }
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
   // The runtime takes the window's new client size and the window's scale.
   void set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, MetricsCall call);

@@ -267,22 +267,23 @@ void AppHost::destroy_native_window(wsys::EventLoop& loop) {
 // window still keeping the program, hides it first and marks it closed.
 // A close hook that asks to quit ends the loop instead.
 void AppHost::close_window(wsys::EventLoop& loop) {
+  const bool hides = hides_on_close();
   drop_pending_minimise();
   if (window_) (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Cancel});
   switch (state_) {
     case host::WindowState::Closed:
       return;
     case host::WindowState::Hidden:
-      if (spec_.hide_on_close) return;
+      if (hides) return;
       break;
     case host::WindowState::Unshown:
-      if (!window_ || spec_.hide_on_close) return;
+      if (!window_ || hides) return;
       break;
     case host::WindowState::Shown:
       break;
   }
   trace_mark("window.close");
-  const bool destroy = !spec_.hide_on_close && std::exchange(close_requested_, false);
+  const bool destroy = !hides && std::exchange(close_requested_, false);
   close_requested_ = false;
   if (!destroy && shown()) make_invisible(loop);
   trace_mark("window.close.hidden");
@@ -305,7 +306,7 @@ void AppHost::close_window(wsys::EventLoop& loop) {
     request_quit(request == ExitRequest::QuitAndRelaunch);
     return;
   }
-  if (spec_.hide_on_close) {
+  if (hides) {
     hide_window(loop);
     return;
   }
