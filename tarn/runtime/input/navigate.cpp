@@ -326,7 +326,8 @@ class Navigation {
     if (*letter == U'a') return select_all(in_.selection, in_.tree.nodes);
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     const SelectionNodes nodes = selection_nodes(hit_records(in_));
-    std::optional<std::string> text = copy_text(nodes.view, in_.selection);
+    std::optional<std::string> text =
+        copy_text(nodes.view, in_.selection, route_.hooks.state_handle());
     if (text) {
       if (in_.traces.tracing)
         format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
