@@ -112,7 +112,7 @@ void BM_CopyText(benchmark::State& state) {
   log.select_from(0, log.text.size(), false);
   const tarn::SelectionNodes nodes = tarn::selection_nodes(tarn::hit_records_of(*log.rt));
   for (auto _ : state)
-    benchmark::DoNotOptimize(tarn::copy_text(nodes.view, log.rt->selection));
+    benchmark::DoNotOptimize(tarn::copy_text(nodes.view, log.rt->selection, tarn::StatesView{}));
 }
 BENCHMARK(BM_CopyText)->Unit(benchmark::kMicrosecond);
 

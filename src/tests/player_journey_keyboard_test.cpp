@@ -264,5 +264,68 @@ TEST(PlayerJourneyTooltip, AnIconButtonNamesItselfAfterTheDelay) {
   }));
 }
 
+// The player middle-clicks on the History of scene "many" and moves the
+// pointer below the click: the autoscroll cursor shows (32 by 32 with its
+// hot spot in the middle) and the list keeps scrolling towards the
+// pointer; Escape ends it, the arrow returns and the list stays where it
+// got to.
+TEST(PlayerJourneyAutoscroll, AMiddleClickScrollsTheHistoryUntilEscape) {
+  MorvexJourney journey;
+  journey.start(demo_scene("many"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("many");
+  const std::optional<tarn::Rect> list = journey.box("games");
+  ASSERT_TRUE(list);
+  // Pictures with the pointer off the window show no hover: what differs
+  // between two of them is the list's offset.
+  journey.x().move_pointer_in(journey.window, -20, -20);
+  const std::optional<tarn::RgbaImage> top = settled_picture(journey);
+  ASSERT_TRUE(top);
+  const auto anchor_x = static_cast<std::int32_t>(list->x + list->width / 2);
+  const auto anchor_y = static_cast<std::int32_t>(list->y + 40);
+  journey.x().move_pointer_in(journey.window, anchor_x, anchor_y);
+  const std::optional<tarn::RgbaImage> at_anchor = settled_picture(journey);
+  ASSERT_TRUE(at_anchor);
+  const auto arrow = journey.x().cursor();
+  ASSERT_TRUE(arrow) << arrow.error();
+
+  journey.x().click(2);
+  const auto autoscroll_cursor = [&] {
+    const auto shown = journey.x().cursor();
+    return shown && shown->width == 32 && shown->height == 32 && shown->hot_x == 16 &&
+           shown->hot_y == 16 && shown->argb != arrow->argb;
+  };
+  ASSERT_TRUE(
+      ::testing::journey_wait(*journey.session, "the autoscroll cursor", autoscroll_cursor));
+  EXPECT_TRUE(picture_differences(*settled_picture(journey), *at_anchor).empty())
+      << "the pointer at the anchor scrolls nothing";
+
+  journey.x().move_pointer_in(journey.window, anchor_x, anchor_y + 100);
+  std::optional<tarn::RgbaImage> moved;
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the list scrolls", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    if (!grabbed || picture_differences(*grabbed, *at_anchor).empty()) return false;
+    moved = std::move(*grabbed);
+    return true;
+  }));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the list scrolls on", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && !picture_differences(*grabbed, *moved).empty();
+  }));
+  EXPECT_TRUE(autoscroll_cursor()) << "the cursor stays while it scrolls";
+
+  journey.x().tap_key("Escape");
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the arrow again", [&] {
+    const auto shown = journey.x().cursor();
+    return shown && shown->argb == arrow->argb;
+  }));
+  journey.x().move_pointer_in(journey.window, -20, -20);
+  const std::optional<tarn::RgbaImage> stopped = settled_picture(journey);
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(picture_differences(*stopped, *top).empty()) << "the offset stays";
+  EXPECT_TRUE(picture_differences(*settled_picture(journey), *stopped).empty())
+      << "nothing scrolls after Escape";
+}
+
 }  // namespace
 }  // namespace morvex::app_testing

@@ -333,6 +333,15 @@ struct El {
   El&& copy_prefix(std::string prefix) &&;
   // Line breaks a copy sets before and after the element's text.
   El&& copy_newlines(std::uint8_t before, std::uint8_t after) &&;
+  // The callable takes the `SelectionSnapshot` of a copied selection that
+  // lies inside the element and answers the text to copy, or none for the
+  // joined text.
+  template <class F>
+  El&& on_copy(F f) && {
+    handlers_mut().rare_mut().on_copy =
+        shared_typed_handler<std::optional<std::string>(const SelectionSnapshot&)>(std::move(f));
+    return std::move(*this);
+  }
   template <class F>
   El&& on_link(F f) && {
     return std::move(*this).bind_link(

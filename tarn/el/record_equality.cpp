@@ -151,7 +151,8 @@ bool rare_handlers_equal(const RareHandlers* a, const RareHandlers* b, RecordMat
   return equal_with_default(a, b, [m](const RareHandlers& x, const RareHandlers& y) {
     return cursors_equal(x.cursor, y.cursor) &&
            pointer_extras_equal(x.pointer_extras, y.pointer_extras, m) &&
-           near_end_equal(x.near_end, y.near_end, m) && live_rects_equal(x.live_rect, y.live_rect);
+           near_end_equal(x.near_end, y.near_end, m) &&
+           live_rects_equal(x.live_rect, y.live_rect) && slots_equal(x.on_copy, y.on_copy, m);
   });
 }
 

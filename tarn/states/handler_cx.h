@@ -181,10 +181,32 @@ struct SelectionChange {
   std::uint8_t flag = 0;
 };
 
-// What a handler may read of the current selection.
-struct SelectionSnapshot {
+// One selected part of one selectable, as a handler reads it.
+struct SnapshotPiece {
+  // Relative to the snapshot's base element when it lies under it: empty
+  // for the base itself.
   std::string path;
+  // The range without its copy-excluded bytes.
+  std::string copy_text;
+  // The range as the text stands; empty off a character boundary.
   std::string text;
+  std::optional<std::string> key;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t text_len = 0;
+  // The range covers all of the selectable's copyable text.
+  bool whole = false;
+
+  friend bool operator==(const SnapshotPiece&, const SnapshotPiece&) = default;
+};
+
+// What a handler may read of the current selection: its pieces in
+// document order, their joined text, and whether the moving end lies
+// before the anchor.
+struct SelectionSnapshot {
+  std::vector<SnapshotPiece> items;
+  std::string text;
+  bool backward = false;
 };
 
 struct WindowFrameMotion {

@@ -110,6 +110,9 @@ struct RareHandlers {
   std::optional<NearEndGroup> near_end;
   // Receives the painted rectangle every painted frame.
   std::optional<LiveRect> live_rect;
+  // Answers the text a copy of a selection inside the element puts on the
+  // clipboard; none keeps the joined text.
+  base::OptRc<StateFn<std::optional<std::string>(const SelectionSnapshot&)>> on_copy;
 };
 
 // Modes of the dismiss slot and of the other kind bytes.

@@ -38,6 +38,15 @@ bool operator==(const Key& a, const Key& b) {
   }
 }
 
+std::optional<char32_t> chord_letter(const Key& key) {
+  if (key.kind == Key::Kind::Command) return static_cast<char32_t>(key.command);
+  if (key.kind != Key::Kind::Text || key.text.size() != 1) return std::nullopt;
+  const char c = key.text.view()[0];
+  if (c >= 'a' && c <= 'z') return static_cast<char32_t>(c);
+  if (c >= 'A' && c <= 'Z') return static_cast<char32_t>(c - 'A' + 'a');
+  return std::nullopt;
+}
+
 std::string_view key_kind_name(Key::Kind kind) {
   return kKindNames[static_cast<std::size_t>(kind)];
 }

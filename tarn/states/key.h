@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,10 @@ struct KeyEvent {
   bool meta = false;  // the system key
   bool repeat = false;
 };
+
+// The letter a shortcut chord names, lower case: a `Command` key's number,
+// or the one ASCII letter the window reports as text while Control is held.
+[[nodiscard]] std::optional<char32_t> chord_letter(const Key& key);
 
 [[nodiscard]] std::string_view key_kind_name(Key::Kind kind);
 [[nodiscard]] std::string_view modifier_name(Modifier modifier);

@@ -321,12 +321,13 @@ class Navigation {
   // Control+A selects all the window's text, Control+C copies the
   // selection; with a text field focused both are the field's.
   bool select_or_copy(const KeyEvent& key) {
-    if (key.key.kind != Key::Kind::Command || !key.control || key.shift || key.alt || key.meta)
-      return false;
-    if (key.key.command == U'a') return select_all(in_.selection, in_.tree.nodes);
-    if (key.key.command != U'c' || selection_range(in_.selection) == nullptr) return false;
+    const std::optional<char32_t> letter = chord_letter(key.key);
+    if (!letter || !key.control || key.shift || key.alt || key.meta) return false;
+    if (*letter == U'a') return select_all(in_.selection, in_.tree.nodes);
+    if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     const SelectionNodes nodes = selection_nodes(hit_records(in_));
-    std::optional<std::string> text = copy_text(nodes.view, in_.selection);
+    std::optional<std::string> text =
+        copy_text(nodes.view, in_.selection, route_.hooks.state_handle());
     if (text) {
       if (in_.traces.tracing)
         format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);

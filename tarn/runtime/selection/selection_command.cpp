@@ -31,7 +31,10 @@ struct Transition {
     SelectionRange range;
     range.anchor = std::move(old->anchor);
     range.anchor_offset = old->anchor_offset;
-    range.focus = std::move(c.focus);
+    // An end in the anchor's own selectable is no second end: kept, it
+    // would need a scope to resolve, which a lone text has not.
+    if (c.focus.path != range.anchor.path || c.focus.row || range.anchor.row)
+      range.focus = std::move(c.focus);
     range.focus_offset = c.focus_offset;
     range.unit_start = range.unit_end = old->anchor_offset;
     range.fingerprint = old->fingerprint;

@@ -59,6 +59,48 @@ std::uint64_t cut_at(std::string_view text, std::uint64_t limit) {
   return at;
 }
 
+// The copyable span of a text: what lies between the copy-excluded ranges
+// at its start and at its end; the whole text when they cover all of it.
+std::pair<std::uint64_t, std::uint64_t> copyable_span(const TextSpec& spec) {
+  const std::uint64_t n = spec.text.size();
+  std::uint64_t f = 0;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const ByteSpan& r : excluded_of(spec)) {
+      if (f < n && r.start <= f && f < r.end) {
+        f = std::min<std::uint64_t>(r.end, n);
+        moved = true;
+      }
+    }
+  }
+  std::uint64_t m = n;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const ByteSpan& r : excluded_of(spec)) {
+      if (m > f && r.start < m && m <= r.end) {
+        m = std::max<std::uint64_t>(r.start, f);
+        moved = true;
+      }
+    }
+  }
+  if (f < m) return {f, m};
+  return {0, n};
+}
+
+std::string path_under(std::string_view path, std::string_view base) {
+  if (path == base) return {};
+  if (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/')
+    return std::string(path.substr(base.size() + 1));
+  return std::string(path);
+}
+
+bool holds(std::span<const RetainedNode> nodes, std::uint32_t ancestor, std::uint64_t node) {
+  for (std::optional<std::uint32_t> at = static_cast<std::uint32_t>(node); at;
+       at = nodes[*at].parent)
+    if (*at == ancestor) return true;
+  return false;
+}
+
 Rect window_rect(const RetainedNode& node) {
   const auto& r = node.laid_rect;
   return Rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
@@ -214,10 +256,56 @@ std::string copy_join_pieces(std::span<const RetainedNode> nodes,
   return join.text;
 }
 
-std::optional<std::string> copy_text(const SelectableView& view, const SelectionStore& store) {
+SnapshotPiece selectable_text_range(std::span<const RetainedNode> nodes, std::uint64_t node,
+                                    std::uint64_t start, std::uint64_t end,
+                                    std::optional<std::uint32_t> base_node) {
+  const RetainedNode& n = nodes[node];
+  SnapshotPiece piece;
+  piece.path = base_node ? path_under(n.path, nodes[*base_node].path) : std::string(n.path);
+  piece.key = n.key;
+  piece.start = start;
+  piece.end = end;
+  if (!n.text) return piece;
+  const TextSpec& spec = **n.text;
+  const std::string_view text = spec.text;
+  piece.text_len = text.size();
+  if (start <= end && end <= text.size() && base::is_utf8_boundary(text, start) &&
+      base::is_utf8_boundary(text, end))
+    piece.text = text.substr(start, end - start);
+  piece.copy_text = text_copy_range(spec, start, end).value_or(std::string());
+  const auto [f, e] = copyable_span(spec);
+  piece.whole = end > start && !text.empty() && start <= f && end >= e;
+  return piece;
+}
+
+std::optional<std::uint32_t> copy_handler_element(std::span<const RetainedNode> nodes,
+                                                  std::span<const SelectionPiece> pieces) {
+  if (pieces.empty()) return std::nullopt;
+  for (std::optional<std::uint32_t> at = static_cast<std::uint32_t>(pieces.front().node); at;
+       at = nodes[*at].parent) {
+    if (nodes[*at].handler_slots().rare_slots().on_copy && holds(nodes, *at, pieces.back().node))
+      return at;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_text(const SelectableView& view, const SelectionStore& store,
+                                     const StatesView& states) {
   const std::vector<SelectionPiece> pieces = selection_pieces(view, store);
   if (pieces.empty()) return std::nullopt;
   std::string joined = copy_join_pieces(view.nodes, pieces);
+  if (const std::optional<std::uint32_t> handler = copy_handler_element(view.nodes, pieces)) {
+    SelectionSnapshot snapshot;
+    for (const SelectionPiece& piece : pieces)
+      snapshot.items.push_back(
+          selectable_text_range(view.nodes, piece.node, piece.start, piece.end, handler));
+    snapshot.text = joined;
+    snapshot.backward = selection_is_backward(view, store);
+    // The handler's own reference keeps it alive through the call.
+    const SharedStateFn<std::optional<std::string>(const SelectionSnapshot&)> on_copy =
+        *view.nodes[*handler].handler_slots().rare_slots().on_copy;
+    if (std::optional<std::string> text = (*on_copy)(states, snapshot)) return text;
+  }
   if (joined.empty()) return std::nullopt;
   return joined;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tarn/runtime/selection/selectable.h"
+#include "tarn/states/handler_cx.h"
+#include "tarn/states/states.h"
 
 namespace tarn {
 
@@ -63,8 +65,22 @@ bool selection_text_join(CopyJoin& join, const TextSpec& spec, std::uint64_t sta
 [[nodiscard]] std::string copy_join_pieces(std::span<const RetainedNode> nodes,
                                            std::span<const SelectionPiece> pieces);
 
-// The text a copy puts on the clipboard; none when nothing is selected.
+// The snapshot piece of bytes [start, end) of a built selectable, its path
+// relative to `base_node` when one is given.
+[[nodiscard]] SnapshotPiece selectable_text_range(std::span<const RetainedNode> nodes,
+                                                  std::uint64_t node, std::uint64_t start,
+                                                  std::uint64_t end,
+                                                  std::optional<std::uint32_t> base_node);
+
+// The element whose on_copy handler a copy of the pieces asks: the first
+// from the first piece's element up that has one and holds the last piece.
+[[nodiscard]] std::optional<std::uint32_t> copy_handler_element(
+    std::span<const RetainedNode> nodes, std::span<const SelectionPiece> pieces);
+
+// The text a copy puts on the clipboard; none when nothing is selected. An
+// on_copy handler is called with the application's states.
 [[nodiscard]] std::optional<std::string> copy_text(const SelectableView& view,
-                                                   const SelectionStore& store);
+                                                   const SelectionStore& store,
+                                                   const StatesView& states);
 
 }  // namespace tarn

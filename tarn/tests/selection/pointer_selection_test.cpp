@@ -74,7 +74,7 @@ struct PointerSelection {
 
   std::optional<std::string> copied() {
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt()));
-    return copy_text(nodes.view, rt().selection);
+    return copy_text(nodes.view, rt().selection, StatesView{});
   }
 
   void drag(Point from, Point to) {

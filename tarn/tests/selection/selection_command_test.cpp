@@ -159,6 +159,14 @@ TEST(SelectionCommands, ExtendKeepsTheAnchorAndCollapsesTheUnit) {
   EXPECT_EQ(active.range.unit_end, 6u);
   EXPECT_EQ(active.range.focus_offset, 3u);
   EXPECT_EQ(active.range.fingerprint, 77u);
+  EXPECT_TRUE(active.range.focus) << "an end in another selectable";
+
+  // An end in the anchor's own text is the anchor's: a lone text with no
+  // scope could not resolve a second end there.
+  (void)selection_transition(store, cmd::Extend{end_at("root/scope/a", "alpha beta"), 9});
+  const auto& same = std::get<selection_store::Active>(store);
+  EXPECT_FALSE(same.range.focus);
+  EXPECT_EQ(same.range.focus_offset, 9u);
 }
 
 TEST(SelectionCommands, ACommandKeepsTheFingerprintAndOwnerCurrent) {

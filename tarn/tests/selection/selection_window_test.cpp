@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/wsys/headless.h"
+#include "tarn/clipboard/memory_clipboard.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/tests/selection/selection_lines.h"
+#include "tarn/window/host/app_host.h"
+
+namespace tarn {
+namespace {
+
+namespace we = wsys::window_event;
+
+// A window whose one selectable text holds `count` lines "line N"; input
+// comes as the window system reports it, through the host's entries.
+struct SelectWindow {
+  explicit SelectWindow(int count) {
+    for (int i = 1; i <= count; ++i)
+      text += "line " + std::to_string(i) + (i < count ? "\n" : "");
+    loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+    made->held_runtime = std::make_unique<Runtime>(400, 300, 1.0f, 0, test::inter_text_context());
+    made->on_view = [this] {
+      return El{}.key("root").child(
+          el::text(text).key("log").selectable().absolute_at(10, 10).width(Dimension::points(300)));
+    };
+    hooks = made.get();
+    hooks->held_runtime->memory_clipboard = memory;
+    WindowSpec spec;
+    spec.size = {400.0f, 300.0f};
+    host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    frame();
+  }
+
+  void send(wsys::WindowEvent event) {
+    if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
+  }
+  void frame() {
+    loop.advance(std::chrono::milliseconds(20));
+    hooks->held_runtime->commit.dirty = 1;
+    send(we::RedrawRequested{});
+  }
+  [[nodiscard]] float line_y(int n) const {
+    return test::text_line_middle(*hooks->held_runtime, "log", n);
+  }
+  void button(bool down) { send(we::MouseInput{wsys::MouseButton::Left, 0, down}); }
+  void drag(float from_x, int from_line, float to_x, int to_line) {
+    send(we::CursorMoved{from_x, line_y(from_line)});
+    button(true);
+    frame();
+    send(we::CursorMoved{to_x, (line_y(from_line) + line_y(to_line)) / 2});
+    frame();
+    send(we::CursorMoved{to_x, line_y(to_line)});
+    frame();
+    button(false);
+    frame();
+  }
+  // A click with Shift held, the modifier reported before its key as the
+  // window does.
+  void shift_click(float x, int line) {
+    send(we::ModifiersChanged{wsys::kShift});
+    wsys::KeyEvent shift;
+    shift.logical = {wsys::LogicalKey::Kind::Named, "Shift"};
+    shift.physical = static_cast<std::uint8_t>(PhysicalKey::ShiftLeft);
+    send(we::KeyboardInput{shift});
+    frame();
+    send(we::CursorMoved{x, line_y(line)});
+    button(true);
+    button(false);
+    frame();
+    send(we::ModifiersChanged{0});
+    shift.pressed = false;
+    send(we::KeyboardInput{shift});
+    frame();
+  }
+  // Ctrl and the letter as the X window reports them: the modifier, then
+  // the key whose logical form is the character itself.
+  void control(char letter) {
+    send(we::ModifiersChanged{wsys::kControl});
+    wsys::KeyEvent event;
+    event.logical = {wsys::LogicalKey::Kind::Character, std::string(1, letter)};
+    event.physical =
+        static_cast<std::uint8_t>(static_cast<int>(PhysicalKey::KeyA) + (letter - 'a'));
+    send(we::KeyboardInput{event});
+    event.pressed = false;
+    send(we::KeyboardInput{event});
+    send(we::ModifiersChanged{0});
+    frame();
+  }
+  std::string clipboard() {
+    const std::lock_guard hold(memory->lock);
+    return memory->contents.text;
+  }
+
+  int app = 0;
+  std::string text;
+  std::shared_ptr<MemoryClipboard> memory = std::make_shared<MemoryClipboard>();
+  wsys::HeadlessLoop loop;
+  testing::ScriptedHooks* hooks = nullptr;
+  std::unique_ptr<AppHost> host;
+};
+
+// The window reports Ctrl+C as the character "c" with Control held, not as
+// a command key: the copy must take that form, or a drag's selection never
+// reaches the clipboard.
+TEST(SelectionWindow, CtrlCAsTheWindowReportsItCopiesTheDraggedLines) {
+  SelectWindow w(20);
+  w.drag(11, 3, 290, 5);
+  w.control('c');
+  EXPECT_EQ(w.clipboard(), "line 3\nline 4\nline 5");
+  w.shift_click(290, 8);
+  w.control('c');
+  EXPECT_EQ(w.clipboard(), "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
+}
+
+}  // namespace
+}  // namespace tarn

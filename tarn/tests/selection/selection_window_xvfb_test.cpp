@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/selection/selection_lines.h"
+#include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
+#include "testing/command_run.h"
+#include "testing/font_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/wait_until.h"
+#include "testing/xvfb.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr float kSelectXWidth = 600.0f;
+constexpr float kSelectXHeight = 300.0f;
+El selectable_line_text(std::string key, std::string text) {
+  return el::text(std::move(text)).key(std::move(key)).selectable();
+}
+
+// A selectable log of 200 lines "line N" on the left; on the right a
+// selection scope of two texts in a row and a button-like element whose label is selectable and
+// whose press leaves a file behind.
+El select_x_scene(const std::string& pressed_file) {
+  std::string log;
+  for (int i = 1; i <= 200; ++i)
+    log += "line " + std::to_string(i) + (i < 200 ? "\n" : "");
+  return El{}
+      .key("root")
+      .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+      .child(selectable_line_text("log", std::move(log))
+                 .absolute_at(10, 10)
+                 .width(Dimension::points(250)))
+      .child(El{}.key("cells")
+                 .selection_scope()
+                 .row()
+                 .absolute_at(300, 10)
+                 .child(selectable_line_text("left", "left cell").width(Dimension::points(120)))
+                 .child(selectable_line_text("right", "right cell").width(Dimension::points(120))))
+      .child(El{}.key("button")
+                 .absolute_at(300, 100)
+                 .width(Dimension::points(200))
+                 .height(Dimension::points(40))
+                 .background(Color{0.2f, 0.5f, 0.9f, 1.0f})
+                 .on_press([pressed_file](int&, HandlerCx&) { std::ofstream(pressed_file) << "x"; })
+                 .child(selectable_line_text("label", "press me or select me")
+                            .width(Dimension::points(200))));
+}
+
+[[noreturn]] void run_select_window(const std::string& display, const std::string& pressed_file) {
+  setenv("DISPLAY", display.c_str(), 1);
+  ::testing::use_private_font_folder();
+  int app = 0;
+  struct Decl final : WindowDecl {
+    Decl(int& app, std::string pressed_file) : app(app), pressed_file(std::move(pressed_file)) {}
+    std::string key() const override { return "main"; }
+    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
+      auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+      hooks->held_runtime = std::make_unique<Runtime>(kSelectXWidth, kSelectXHeight, 1.0f, 1,
+                                                      TextContext::create({}, "Inter", "Inter"));
+      hooks->on_view = [file = pressed_file] { return select_x_scene(file); };
+      WindowSpec spec;
+      spec.title = "tarn selection window";
+      spec.size = {kSelectXWidth, kSelectXHeight};
+      spec.keep_alive_when_closed = true;
+      return open_window(std::move(spec), std::move(hooks), context.sender, context.slot);
+    }
+    int& app;
+    std::string pressed_file;
+  };
+  const auto result = run_event_loop(
+      [&](std::vector<MonitorRecord>) {
+        std::vector<std::unique_ptr<WindowDecl>> decls;
+        decls.push_back(std::make_unique<Decl>(app, pressed_file));
+        return decls;
+      },
+      {}, [] {});
+  _exit(result ? 0 : 3);
+}
+
+int wait_select_window_exit(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(5ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// The window in its own process under a private Xvfb, driven by XTest.
+struct SelectXWindow {
+  SelectXWindow() {
+    auto started = ::testing::Xvfb::start(
+        {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+    if (!started) {
+      ADD_FAILURE() << started.error();
+      return;
+    }
+    server = std::move(*started);
+    std::fflush(nullptr);
+    child = fork();
+    if (child == 0) run_select_window(server->display(), pressed_file.string());
+    auto found = server->find_window("tarn selection window", 30s);
+    if (!found || !server->wait_mapped(*found)) {
+      ADD_FAILURE() << "the window never showed";
+      return;
+    }
+    window = *found;
+    origin = server->geometry(window).value_or(::testing::Xvfb::Geometry{});
+    hooks.on_view = [] { return select_x_scene("unused"); };
+    layout.emplace(hooks, testing::SceneSize{kSelectXWidth, kSelectXHeight, 1.0f});
+    (void)layout->settle();
+  }
+  ~SelectXWindow() {
+    if (child <= 0) return;
+    server->send_close(window);
+    EXPECT_EQ(wait_select_window_exit(child), 0);
+  }
+  [[nodiscard]] bool ready() const { return window != 0; }
+
+  // Where the window lays out line `n` of the text keyed `key`, read from
+  // the same scene laid out in process.
+  [[nodiscard]] int line_y(int n, std::string_view key = "log") {
+    return static_cast<int>(test::text_line_middle(layout->runtime(), key, n));
+  }
+  void move(int x, int y) { server->move_pointer_in(window, x, y); }
+  void drag(int from_x, int from_y, int to_x, int to_y) {
+    move(from_x, from_y);
+    server->drag_to(origin.x + to_x, origin.y + to_y);
+  }
+  void clicks(int x, int y, int count) {
+    move(x, y);
+    for (int i = 0; i < count; ++i)
+      server->click(1);
+  }
+  void shift_click(int x, int y) {
+    move(x, y);
+    server->key("Shift_L", true);
+    server->click(1);
+    server->key("Shift_L", false);
+  }
+  // Ctrl+C, then what xclip reads once it is `want`; the last read when it
+  // never becomes that.
+  std::string copy_until(const std::string& want) {
+    server->tap_chord({"Control_L"}, "c");
+    std::string got;
+    (void)::testing::wait_until(
+        [&] {
+          got = ::testing::run_command("DISPLAY=" + server->display() +
+                                       " timeout 5 xclip -o -selection clipboard")
+                    .out;
+          return got == want;
+        },
+        10s);
+    return got;
+  }
+
+  ::testing::TempFolder folder;
+  std::filesystem::path pressed_file = folder.path() / "pressed";
+  std::unique_ptr<::testing::Xvfb> server;
+  pid_t child = -1;
+  std::uint64_t window = 0;
+  ::testing::Xvfb::Geometry origin;
+  int app = 0;
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+  std::optional<testing::SceneRun> layout;
+};
+
+// A drag from line 3 into line 5 and Ctrl+C put exactly those lines on the
+// clipboard; Shift+click on line 8 extends to it; a double-click takes a
+// word and a triple-click its line with its line break.
+TEST(SelectionWindowOnX, DragShiftClickAndClickCountsCopyThroughTheClipboard) {
+  SelectXWindow w;
+  ASSERT_TRUE(w.ready());
+  w.drag(11, w.line_y(3), 240, w.line_y(5));
+  EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5"), "line 3\nline 4\nline 5");
+  w.shift_click(240, w.line_y(8));
+  EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5\nline 6\nline 7\nline 8"),
+            "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
+  w.clicks(14, w.line_y(10), 2);
+  EXPECT_EQ(w.copy_until("line"), "line");
+  w.clicks(14, w.line_y(12), 3);
+  EXPECT_EQ(w.copy_until("line 12\n"), "line 12\n") << "a paragraph keeps its line break";
+}
+
+// Two texts side by side copy as one tab-joined line; a drag across the
+// button's selectable label selects it and does not press the button.
+TEST(SelectionWindowOnX, ARowCopiesTabJoinedAndADragIsNoPress) {
+  SelectXWindow w;
+  ASSERT_TRUE(w.ready());
+  w.drag(301, w.line_y(1, "left"), 590, w.line_y(1, "right"));
+  EXPECT_EQ(w.copy_until("left cell\tright cell"), "left cell\tright cell");
+  w.drag(301, w.line_y(1, "label"), 480, w.line_y(1, "label"));
+  EXPECT_EQ(w.copy_until("press me or select me"), "press me or select me");
+  EXPECT_FALSE(std::filesystem::exists(w.pressed_file));
+  w.clicks(480, 135, 1);
+  EXPECT_TRUE(::testing::wait_until([&] { return std::filesystem::exists(w.pressed_file); }, 10s))
+      << "a click without a drag still presses";
+}
+
+}  // namespace
+}  // namespace tarn
