@@ -40,6 +40,15 @@ tarn_shader_stage(classic_vs uber vs vert DEFINES TARN_VERTEX PIECES clip.glsl u
 tarn_shader_stage(classic_fs uber fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl uber.glsl)
 tarn_shader_stage(gaussian_vs "layer gaussian" vs vert DEFINES TARN_VERTEX PIECES gaussian.glsl)
 tarn_shader_stage(gaussian_fs "layer gaussian" fs frag DEFINES TARN_FRAGMENT PIECES gaussian.glsl)
+tarn_shader_stage(backdrop_vs "backdrop blur" vs vert DEFINES TARN_VERTEX PIECES backdrop.glsl)
+tarn_shader_stage(backdrop_down_fs "backdrop blur" fs_down frag DEFINES TARN_FRAGMENT
+  PIECES backdrop.glsl)
+tarn_shader_stage(backdrop_up_fs "backdrop blur" fs_up frag DEFINES TARN_FRAGMENT BACKDROP_UP
+  PIECES backdrop.glsl)
+tarn_shader_stage(backdrop_composite_vs "backdrop blur composite" vs vert DEFINES TARN_VERTEX
+  PIECES clip.glsl backdrop_composite.glsl)
+tarn_shader_stage(backdrop_composite_fs "backdrop blur composite" fs frag DEFINES TARN_FRAGMENT
+  PIECES clip.glsl backdrop_composite.glsl)
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

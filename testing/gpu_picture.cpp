@@ -1,6 +1,7 @@
 #include "testing/gpu_picture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -12,6 +13,8 @@ std::uint8_t gpu_kind_bound(InstanceKind kind) {
   switch (kind) {
     case InstanceKind::Shadow:
     case InstanceKind::InsetShadow:
+    case InstanceKind::Layer:
+    case InstanceKind::BackdropBlur:
       return 2;
     case InstanceKind::Box:
     case InstanceKind::Glyph:
@@ -38,6 +41,15 @@ PictureComparison compare_gpu_picture(std::span<const std::uint8_t> gpu,
     auto kind = tarn::kind_of(instance);
     if (!kind) continue;
     tarn::PixelBounds b = tarn::instance_pixel_bounds(instance, width, height);
+    // A backdrop blur record covers no pixels of the uber shader's, but its
+    // own composite draws inside its rect.
+    if (kind == InstanceKind::BackdropBlur) {
+      const tarn::Vec4& r = instance.rect;
+      b = {static_cast<std::int32_t>(std::floor(r.x)) - 1,
+           static_cast<std::int32_t>(std::floor(r.y)) - 1,
+           static_cast<std::int32_t>(std::ceil(r.x + r.z)) + 1,
+           static_cast<std::int32_t>(std::ceil(r.y + r.w)) + 1};
+    }
     for (std::int32_t y = std::max(b.y0, 0); y < std::min<std::int32_t>(b.y1, height); ++y) {
       for (std::int32_t x = std::max(b.x0, 0); x < std::min<std::int32_t>(b.x1, width); ++x) {
         covering[std::size_t(y) * width + x] |= std::uint16_t(1u << static_cast<int>(*kind));

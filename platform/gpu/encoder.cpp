@@ -296,6 +296,36 @@ void CommandEncoder::copy_texture_to_buffer(const TextureRegion& source,
   encoder.keep.push_back(source.texture.state());
 }
 
+void CommandEncoder::copy_texture_to_texture(const TextureRegion& source,
+                                             const TextureRegion& destination,
+                                             const Extent& extent) {
+  EncoderState& encoder = *state_;
+  CallingDevice calling(encoder.device.get());
+  if (!encoder.open("copy_texture_to_texture")) return;
+  std::optional<std::string> fault =
+      texture_fault(source, extent, TextureUsageBit::CopySrc, "CopySrc");
+  if (!fault) fault = texture_fault(destination, extent, TextureUsageBit::CopyDst, "CopyDst");
+  if (!fault && source.texture.format() != destination.texture.format())
+    fault = "the two textures differ in format";
+  if (fault) {
+    encoder.device->validation(fmt::format("copy_texture_to_texture: {}", *fault));
+    return;
+  }
+  if (extent.width == 0 || extent.height == 0) return;
+  encoder.barrier();
+  VkImageCopy copy{};
+  copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  copy.srcOffset = {static_cast<std::int32_t>(source.x), static_cast<std::int32_t>(source.y), 0};
+  copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  copy.dstOffset = {static_cast<std::int32_t>(destination.x),
+                    static_cast<std::int32_t>(destination.y), 0};
+  copy.extent = {extent.width, extent.height, 1};
+  vkCmdCopyImage(encoder.commands, source.texture.state()->image, VK_IMAGE_LAYOUT_GENERAL,
+                 destination.texture.state()->image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+  encoder.keep.push_back(source.texture.state());
+  encoder.keep.push_back(destination.texture.state());
+}
+
 void CommandEncoder::map_buffer_on_submit(const Buffer& buffer, MapMode mode,
                                           MapCallback callback) {
   EncoderState& encoder = *state_;

@@ -293,6 +293,9 @@ class CommandEncoder {
                              std::uint64_t size);
   void copy_buffer_to_texture(const BufferLayout& source, const TextureRegion& destination,
                               const Extent& extent);
+  // Texels of one texture into another of the same format, mip 0.
+  void copy_texture_to_texture(const TextureRegion& source, const TextureRegion& destination,
+                               const Extent& extent);
   void copy_texture_to_buffer(const TextureRegion& source, const BufferLayout& destination,
                               const Extent& extent);
   // Maps the whole buffer once this encoder's commands completed; the

@@ -18,7 +18,9 @@ gpu::ShaderModule compile_stage(const gpu::Device& device, shaders::ShaderVarian
                                       gpu::GlslSource{std::string(stage.text)}});
 }
 
-gpu::VertexBufferLayout instance_layout() {
+}  // namespace
+
+gpu::VertexBufferLayout uber_instance_layout() {
   gpu::VertexBufferLayout layout{128, true, {}};
   for (std::uint32_t location = 0; location < 7; ++location) {
     layout.attributes.push_back({gpu::VertexFormat::Float32x4, location * 16, location});
@@ -26,8 +28,6 @@ gpu::VertexBufferLayout instance_layout() {
   layout.attributes.push_back({gpu::VertexFormat::Uint32x4, 112, 7});
   return layout;
 }
-
-}  // namespace
 
 gpu::BindGroupLayout create_uber_bind_group_layout(const gpu::Device& device) {
   gpu::ShaderStages both = ShaderStageBit::Vertex | ShaderStageBit::Fragment;
@@ -62,7 +62,7 @@ gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
   descriptor.label = "uber";
   descriptor.layout = layout;
   descriptor.vertex.module = vertex;
-  descriptor.buffers = {instance_layout()};
+  descriptor.buffers = {uber_instance_layout()};
   descriptor.fragment.module = fragment;
   gpu::BlendState blending = gpu::premultiplied_blend();
   if (blend == UberBlend::Additive) {

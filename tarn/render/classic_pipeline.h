@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/gpu/descriptors.h"
 #include "platform/gpu/objects.h"
 #include "platform/gpu/types.h"
 
@@ -25,6 +26,10 @@ struct ClassicPipeline {
 ClassicPipeline create_classic_pipeline(const gpu::Device& device,
                                         const gpu::PipelineLayout& layout,
                                         gpu::TextureFormat format, std::string_view vertex_entry);
+
+// Instances of 128 bytes stepped per instance: seven four-float fields and
+// the four fade words.
+gpu::VertexBufferLayout uber_instance_layout();
 
 // Premultiplied source-over, or additive for what plus-lighter layers hold.
 enum class UberBlend : std::uint8_t { Premultiplied, Additive };

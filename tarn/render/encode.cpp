@@ -2,6 +2,7 @@
 // record drawn, and its submission after the frame's uploads.
 
 #include "platform/gpu/descriptors.h"
+#include "tarn/render/pass.h"
 #include "tarn/render/renderer.h"
 
 namespace tarn {
@@ -32,9 +33,13 @@ void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& 
   attachment.load = load;
   for (int c = 0; c < 4; ++c)
     attachment.clear[c] = clear_colour[c];
-  gpu::RenderPass pass = encoder.begin_render_pass({"frame", {attachment}});
-  draw_range(pass, format, 0, upload.instance_count);
-  pass.end();
+  flush_uploads();
+  FramePass pass(PassState::Owned, encoder.begin_render_pass({"frame", {attachment}}), target.width,
+                 target.height);
+  pass.encoder = &encoder;
+  pass.target = target.texture;
+  pass.target_view = target.view;
+  encode_range(*this, pass, format, 0, upload.instance_count, std::nullopt);
 }
 
 void Renderer::flush_uploads() {

@@ -384,6 +384,9 @@ void Renderer::encode_layer_targets(gpu::CommandEncoder& encoder) {
     gpu::ColorAttachment attachment{target.view, gpu::LoadOp::Clear, {0, 0, 0, 0}};
     FramePass pass(PassState::Owned, encoder.begin_render_pass({"isolated group", {attachment}}),
                    target.width(), target.height());
+    pass.encoder = &encoder;
+    pass.target = target.texture;
+    pass.target_view = target.view;
     pass.pass.set_viewport(0.0f, 0.0f, assigned.region.z, assigned.region.w, 0.0f, 1.0f);
     const LayerScope& scope = layers.scopes[i];
     encode_range(*this, pass, kLayerFormat, scope.start + 1, scope.end,

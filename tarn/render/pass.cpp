@@ -120,7 +120,17 @@ void draw_instance_range(Renderer& renderer, FramePass& frame_pass, gpu::Texture
 // their steps come with the targets they copy from.
 void draw_run(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, std::uint32_t a,
               std::uint32_t b, std::optional<std::uint32_t> layer) {
-  draw_instance_range(renderer, pass, format, a, b, layer);
+  const std::vector<EffectRecord>& effects = renderer.tables.effects;
+  auto effect = std::ranges::lower_bound(effects, a, {}, &EffectRecord::index);
+  std::uint32_t cursor = a;
+  for (; effect != effects.end() && effect->index < b; ++effect) {
+    if (pass.state == PassState::Ended) base::fatal("no active pass: split ended the pass");
+    draw_instance_range(renderer, pass, format, cursor, effect->index + 1, layer);
+    cursor = effect->index + 1;
+    if (kind_of(effect->instance) == InstanceKind::BackdropBlur)
+      renderer.draw_backdrop(pass, format, *effect, layer);
+  }
+  draw_instance_range(renderer, pass, format, cursor, b, layer);
 }
 
 // Native surfaces come with the media library's surface renderer: until a

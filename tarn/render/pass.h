@@ -37,6 +37,11 @@ struct FramePass {
   std::optional<ScissorRect> base_clip;
   std::uint32_t target_width = 0;
   std::uint32_t target_height = 0;
+  // Where an Owned pass is recorded and what it draws into, so that a
+  // backdrop can end it, copy its target and begin it again.
+  gpu::CommandEncoder* encoder = nullptr;
+  gpu::Texture target;
+  gpu::TextureView target_view;
 
   FramePass(PassState s, gpu::RenderPass p, std::uint32_t width, std::uint32_t height)
       : state(s), pass(std::move(p)), target_width(width), target_height(height) {}

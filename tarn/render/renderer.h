@@ -24,6 +24,7 @@
 #include "tarn-core/instance.h"
 #include "tarn-core/layer_cache_registry.h"
 #include "tarn-staging/upload_belt.h"
+#include "tarn/render/backdrop_blur.h"
 #include "tarn/render/frame_tables.h"
 #include "tarn/render/growable_buffer.h"
 #include "tarn/render/layer_plan.h"
@@ -33,6 +34,7 @@
 namespace tarn {
 
 class GlyphAtlas;
+struct FramePass;
 struct PageFills;
 namespace image {
 struct AtlasPage;
@@ -256,6 +258,10 @@ class Renderer {
   void upload_image_atlas(const gpu::Device& device, const gpu::Queue& queue,
                           std::span<image::AtlasPage> pages);
   void encode_atlas_fills(gpu::CommandEncoder& encoder);
+  // A backdrop blur record at its place in an Owned pass: the pass ends,
+  // the pyramid blurs a copy of the target, and the pass begins again.
+  void draw_backdrop(FramePass& pass, gpu::TextureFormat format, const EffectRecord& record,
+                     std::optional<std::uint32_t> layer);
   void flush_atlas_fills();
   void flush_uploads();
 
@@ -288,6 +294,8 @@ class Renderer {
   std::mutex fills_lock;
   std::optional<PendingFills> pending_fills;
   LayerState layers;
+  std::optional<BackdropBlurSet> backdrop;
+  std::vector<EffectBackdrop> effect_backdrops;
   gpu::Device device;
   gpu::TextureFormat format = gpu::TextureFormat::Bgra8Unorm;
   std::uint32_t max_texture_side = 4096;
@@ -316,6 +324,11 @@ class Renderer {
   void prepare_layer_blur(const gpu::Device& device, LayerTarget& target, float width, float height,
                           float sigma, bool plus_lighter);
   void encode_layer_blur(gpu::CommandEncoder& encoder, const LayerTarget& target);
+  void prepare_backdrops(const gpu::Device& device, std::uint32_t width, std::uint32_t height);
+  void ensure_effect_backdrop(const gpu::Device& device, gpu::TextureFormat format,
+                              std::uint32_t width, std::uint32_t height);
+  void add_copy_groups(const gpu::Device& device);
+  void ensure_backdrop_composite(const gpu::Device& device, gpu::TextureFormat format);
   void encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             const std::array<float, 4>& colour);
   void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,

@@ -127,6 +127,7 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
   render_layers(gpu_device, tables.has_layer_composites ? records : std::span<const Instance>{},
                 width, height);
   if (kept_layers != nullptr) fill_kept_layers(*kept_layers);
+  prepare_backdrops(gpu_device, width, height);
 }
 
 // Staged uploads that never reached the GPU: everything is sent again.

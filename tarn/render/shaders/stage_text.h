@@ -16,6 +16,11 @@ enum class ShaderVariant : std::uint8_t {
   ClassicFragment,
   GaussianVertex,
   GaussianFragment,
+  BackdropVertex,
+  BackdropDown,
+  BackdropUp,
+  BackdropCompositeVertex,
+  BackdropCompositeFragment,
 };
 
 struct StageText {

@@ -519,6 +519,27 @@ TEST_F(RendererFixture, WithoutTheBlurSetABlurredLayerDrawsItsContentUnblurred) 
   EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
 }
 
+// Widths below 1.58 still differ from the CPU by up to 7 at the record's
+// edge pixels, where the region's border is two pixels away.
+TEST_F(RendererFixture, TopLevelBackdropBlursMatchTheCpu) {
+  for (const float width : {4.53f, 20.0f, 200.0f}) {
+    Scene scene = named("backdrop", 128, 96);
+    for (int i = 0; i < 8; ++i)
+      scene.instances.push_back(
+          record(0.0f, {float(i) * 16, 0, 8, 96}, rgb(0.9f - 0.1f * i, 0.2f + 0.08f * i, 0.5f)));
+    Instance frosted = record(13.0f, {24, 20, 72, 52}, rgb(0, 0, 0, 0.9f));
+    frosted.radii = {10, 10, 10, 10};
+    frosted.params.x = width;
+    scene.instances.push_back(frosted);
+    Pictures pictures = draw_both(*gpu, *renderer, scene);
+    const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+        pictures.gpu, pictures.cpu, scene.width, scene.height, scene.instances);
+    EXPECT_EQ(comparison.over_bound, 0u) << "width " << width << "\n" << comparison.report();
+  }
+  ASSERT_TRUE(renderer->backdrop.has_value());
+  EXPECT_TRUE(renderer->backdrop->pyramid.has_value());
+}
+
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   Scene scene = named("base clip", 96, 64);
   scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
