@@ -258,10 +258,7 @@ base::Result<void> Decoder::read(Lock& lock) {
         lock.lock();
         return base::err(std::move(copied.error()));
       }
-      QueuedPicture picture{
-          VideoPicture{std::move(copied->luma), std::move(copied->chroma), copied->width,
-                       copied->height, copied->yuv_matrix, copied->transfer, PictureLayout::Nv12},
-          sample.time + loop_offset_, 0};
+      QueuedPicture picture{video_picture_of(std::move(*copied)), sample.time + loop_offset_, 0};
       if (first_picture_) report_first_picture();
       lock.lock();
       picture.generation = generation_;

@@ -528,4 +528,10 @@ base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& fra
   return out;
 }
 
+VideoPicture video_picture_of(Nv12Frame frame) {
+  return VideoPicture{std::move(frame.luma), std::move(frame.chroma), frame.width,
+                      frame.height,          frame.yuv_matrix,        frame.transfer,
+                      PictureLayout::Nv12};
+}
+
 }  // namespace tarn
