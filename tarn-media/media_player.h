@@ -46,7 +46,7 @@ class MediaPlayer final : public VideoPlayer,
   std::optional<bool> has_audio() const override;
   std::uint64_t model_version() const override;
 
-  [[nodiscard]] const std::shared_ptr<NativeSurface>& surface() const { return surface_; }
+  [[nodiscard]] std::shared_ptr<NativeSurface> surface() const override { return surface_; }
   // The clock the sound thread plays against.
   [[nodiscard]] std::shared_ptr<PlaybackClock> sound_clock() const;
   // The decoder's report arrived or its sound reached the end.
