@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -504,6 +505,21 @@ void select_audio_stream(SourceReader& reader, bool selected) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kScalerAlign = 64;
+
+// Moves `rows` rows of `width` bytes, `stride` apart, to lie without gaps.
+void pack_rows(std::vector<std::uint8_t>& plane, std::size_t width, std::size_t stride,
+               std::size_t rows) {
+  if (stride != width)
+    for (std::size_t row = 1; row < rows; ++row)
+      std::memmove(plane.data() + row * width, plane.data() + row * stride, width);
+  plane.resize(width * rows);
+}
+
+}  // namespace
+
 base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& frame,
                                         const VideoInfo& info) {
   if (frame.width < 2 || frame.height < 2) return base::err("video track has no size");
@@ -518,13 +534,19 @@ base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& fra
                                        static_cast<int>(out.width), static_cast<int>(out.height),
                                        AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (reader.scaler == nullptr) return base::err("can't convert the video's pictures");
-  const std::size_t area = static_cast<std::size_t>(out.width) * out.height;
-  out.luma.resize(area);
-  out.chroma.resize(area / 2);
+  // The scaler writes whole vector blocks: rows get an aligned stride and
+  // the planes room past their end, and are packed tight afterwards.
+  const std::size_t width = out.width;
+  const std::size_t stride = (width + kScalerAlign - 1) / kScalerAlign * kScalerAlign;
+  const std::size_t rows = out.height;
+  out.luma.resize(stride * rows + kScalerAlign);
+  out.chroma.resize(stride * (rows / 2) + kScalerAlign);
   std::uint8_t* planes[4] = {out.luma.data(), out.chroma.data(), nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(out.width), static_cast<int>(out.width), 0, 0};
+  const int strides[4] = {static_cast<int>(stride), static_cast<int>(stride), 0, 0};
   if (sws_scale(reader.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
     return base::err("can't convert the video's pictures");
+  pack_rows(out.luma, width, stride, rows);
+  pack_rows(out.chroma, width, stride, rows / 2);
   return out;
 }
 
