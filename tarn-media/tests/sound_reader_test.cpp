@@ -105,8 +105,8 @@ struct SteppedClip {
 };
 
 SteppedClip& stepped() {
-  static SteppedClip* clip = new SteppedClip;
-  return *clip;
+  static SteppedClip clip;
+  return clip;
 }
 
 TEST(SoundReader, StartsInTheLapItsStartNamesAndCountsTheLapInItsTimes) {
