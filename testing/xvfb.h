@@ -84,6 +84,8 @@ class Xvfb {
   void move_pointer_in(std::uint64_t window, std::int32_t x, std::int32_t y);
   // Button 1 left, 2 middle, 3 right.
   void click(std::uint32_t button);
+  // A release returns once the server has taken it in (a window
+  // manager's grab may hold it back), so that what follows comes after.
   void press_button(std::uint32_t button, bool down);
   // Positive notches scroll up (away from the user), negative down.
   void wheel(std::int32_t notches);
@@ -176,6 +178,7 @@ class Xvfb {
  private:
   struct Connection;
   Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connection);
+  void wait_button_released(std::uint32_t button);
 
   pid_t pid_;
   std::string display_;
