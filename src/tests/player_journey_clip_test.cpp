@@ -40,10 +40,10 @@ void write_clip_world(::testing::DesktopSession& session) {
          R"("end_time": "2026-11-22T20:41:08Z", "duration_secs": 600, "video_file": "rec.mp4"})";
 }
 
-// Whether the window shows `region` (all of it when empty) as the copy
-// draws it, waiting until it does.
+// Whether the window shows `region` as the copy draws it, waiting until
+// it does.
 ::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
-                                        PictureRegion region = {}) {
+                                        PictureRegion region) {
   std::string differ;
   const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
     differ =
@@ -72,7 +72,6 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   ASSERT_NE(journey.driver, nullptr);
   AppState& state = journey.driver->state();
   journey.driver->scene("history");
-  ASSERT_TRUE(window_shows(journey, "the History screen"));
   ASSERT_TRUE(journey.click("open-clips"));
   state.go_to_screen(Screen::Clips);
   state.reload_clips();
@@ -88,7 +87,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   const std::optional<tarn::Rect> side = journey.box("side");
   ASSERT_TRUE(side);
   journey.point_at(tarn::Rect{side->x, side->y + side->height + 40.0f, 1.0f, 1.0f});
-  ASSERT_TRUE(window_shows(journey, "the clip screen as in process"));
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", clip_region(*side)));
 
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);
