@@ -1,6 +1,6 @@
 // The FFmpeg clip reader: any file opens or fails with a text, and reading
-// a few hundred samples with two seeks between them ends; nothing stops
-// the program or hangs.
+// a few hundred samples with two seeks between them ends, and so does
+// asking for pictures at times; nothing stops the program or hangs.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "base/fatal.h"
 #include "tarn-media/media_source.h"
+#include "tarn-media/picture_reader.h"
 
 namespace {
 
@@ -51,6 +52,18 @@ void read_some(tarn::ReaderTracks& tracks) {
   }
 }
 
+// Pictures at times the input's first bytes give, in tenths of a second
+// (forwards, backwards and far past the end among them).
+void pictures_at(const uint8_t* data, size_t size) {
+  base::Result<tarn::OpenedPictures> opened =
+      tarn::open_picture_reader({"mp4", clip_path()}, false);
+  if (!opened || !opened->reader) return;
+  for (size_t i = 0; i < 6 && i < size; ++i) {
+    base::Result<tarn::VideoPicture> picture = opened->reader->picture_at(data[i] / 10.0);
+    if (!picture && picture.error().empty()) base::fatal("a picture failure without its text");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,5 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarn::select_audio_stream(*tracks->reader, true);
     read_some(*tracks);
   }
+  pictures_at(data, size);
   return 0;
 }

@@ -6,11 +6,13 @@
 // knows its player only through `SurfacePlayer`.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -51,12 +53,28 @@ struct SurfaceFrame {
   VideoRange range = VideoRange::Rgb;
 };
 
+// When a painted frame shows: a live window's presentation instant, or
+// the seconds of a virtual clock.
+using FrameTime = std::variant<std::chrono::steady_clock::time_point, double>;
+
+// What a player tells the painted frame that stepped it.
+struct PaintReport {
+  // When the player next needs a frame.
+  std::optional<std::chrono::steady_clock::time_point> next_wake;
+  std::uint64_t version = 0;
+  // Playing: the frame loop keeps running, or wakes at `next_wake`.
+  bool wants_frames = false;
+};
+
 // What the display side may ask of the player that feeds a surface.
 class SurfacePlayer {
  public:
   virtual ~SurfacePlayer() = default;
   // Moves whenever the player's model changes.
   [[nodiscard]] virtual std::uint64_t model_version() const = 0;
+  // Once per painted frame that draws the player: the picture due at
+  // `time` goes on the surface.
+  virtual PaintReport paint_step(FrameTime time) = 0;
 };
 
 inline constexpr std::uint32_t kMaxPictureSide = 16384;

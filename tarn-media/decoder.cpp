@@ -53,7 +53,8 @@ class Decoder {
   base::Result<void> read(Lock& lock);
   base::Result<void> reach_end(Lock& lock);
   bool wait(Lock& lock, bool room, bool sound_full);
-  void update_sound_output(bool wanted);
+  // `position` is where a reader of the clip's own sound starts.
+  void update_sound_output(bool wanted, double position);
   void resume_sound_at(double position);
   [[nodiscard]] double current_position() const;
   [[nodiscard]] bool has_picture() const { return tracks_.video.has_value(); }
@@ -125,7 +126,7 @@ base::Result<void> Decoder::open() {
   video_pending_ = has_picture();
   end_time_ = media_.duration;
   if (args_.start > 0.0) TRY(seek_reader(*tracks_.reader, args_.start));
-  update_sound_output(args_.audio_only && args_.sound_wanted);
+  update_sound_output(args_.sound_wanted, args_.start);
   trace_mark("video.opened");
   opened_in_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
   if (video_log_level() >= VideoLogLevel::Changes)
@@ -134,19 +135,20 @@ base::Result<void> Decoder::open() {
   return {};
 }
 
-void Decoder::update_sound_output(bool wanted) {
+void Decoder::update_sound_output(bool wanted, double position) {
   sound_on_ = wanted;
   if (!media_.audio) return;
   if (!wanted) {
     sound_.reset();
-  } else if (!sound_ && args_.audio_only) {
+  } else if (!sound_) {
     // A player with pictures takes its sound from a reader of its own,
     // which this decoder never feeds.
+    std::optional<SoundReadJob> source;
+    if (!args_.audio_only) source = SoundReadJob{args_.clip, position, media_.duration};
     base::Result<std::unique_ptr<SoundOutput>> started =
-        SoundOutput::start(*media_.audio, args_.media_clock);
+        SoundOutput::start(*media_.audio, args_.media_clock, std::move(source));
     if (started) {
       sound_ = std::move(*started);
-      sound_->flush();
     } else {
       std::fprintf(stderr, "tarn: no sound for the clip: %s\n", started.error().c_str());
     }
@@ -198,7 +200,7 @@ base::Result<void> Decoder::take_seek(Lock&) {
   TRY(seek_reader(*tracks_.reader, request->position));
   video_pending_ = has_picture();
   sound_pending_ = reads_sound();
-  if (sound_) sound_->flush();
+  if (sound_) sound_->seek(request->position);
   end_wait_ = false;
   start_ = request->position;
   loop_offset_ = 0.0;
@@ -206,11 +208,11 @@ base::Result<void> Decoder::take_seek(Lock&) {
 }
 
 void Decoder::follow_sound(Lock& lock) {
-  const bool wanted = args_.audio_only ? control_->sound_wanted : false;
+  const bool wanted = control_->sound_wanted;
   if (wanted != sound_on_ && media_.audio) {
     const double position = current_position();
     lock.unlock();
-    update_sound_output(wanted);
+    update_sound_output(wanted, position);
     lock.lock();
     // A sound-only player read nothing while it was silent: its sound
     // goes on from where the clock stands.
@@ -258,10 +260,7 @@ base::Result<void> Decoder::read(Lock& lock) {
         lock.lock();
         return base::err(std::move(copied.error()));
       }
-      QueuedPicture picture{
-          VideoPicture{std::move(copied->luma), std::move(copied->chroma), copied->width,
-                       copied->height, copied->yuv_matrix, copied->transfer, PictureLayout::Nv12},
-          sample.time + loop_offset_, 0};
+      QueuedPicture picture{video_picture_of(std::move(*copied)), sample.time + loop_offset_, 0};
       if (first_picture_) report_first_picture();
       lock.lock();
       picture.generation = generation_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "tarn-media/vblank_timing.h"
@@ -113,22 +114,111 @@ void MediaPlayer::decoder_notified() {
   publish_version();
 }
 
-PaintReport MediaPlayer::paint_step(MediaInstant frame_time) {
+PaintReport MediaPlayer::paint_step(FrameTime time) {
+  if (const double* seconds = std::get_if<double>(&time)) return clocked_step(*seconds);
+  const PaintReport report = live_step(std::get<MediaInstant>(time));
+  show_failure_placeholder();
+  publish_version();
+  return report;
+}
+
+PaintReport MediaPlayer::live_step(MediaInstant frame_time) {
   if (audio_only_) {
     step_audio_only();
     return PaintReport{std::nullopt, model_version(), false};
   }
+  std::lock_guard driver(driver_mutex_);
+  std::lock_guard lock(model_mutex_);
+  const Clock::time_point now = Clock::now();
+  const bool wants =
+      presenter_.frame_step(model_, *surface_, now, next_vblank_after(std::max(frame_time, now)));
+  return PaintReport{presenter_.next_wake, model_.version, wants && !model_.failed()};
+}
+
+void MediaPlayer::ensure_open() {
+  if (clocked_) return;
+  base::Result<OpenedPictures> opened = open_picture_reader(clip_, audio_only_);
+  std::lock_guard lock(model_mutex_);
+  if (!opened) {
+    model_.apply(PlayerCommand{PlayerCommand::Fail{std::move(opened.error())}});
+    clocked_.emplace();
+    return;
+  }
+  model_.apply(PlayerCommand{PlayerCommand::Opened{opened->media}});
+  clocked_ = std::move(*opened);
+}
+
+namespace {
+
+// The frame shown at `position`: within the media's frames, the last one
+// when the position is the duration.
+std::uint64_t clocked_frame(double position, double duration, double interval) {
+  const auto whole = [](double v) -> std::uint64_t {
+    if (!(v > 0.0)) return 0;
+    if (v >= 1.8e19) return UINT64_MAX;
+    return static_cast<std::uint64_t>(v);
+  };
+  const std::uint64_t count = whole(std::round(duration / interval));
+  const std::uint64_t last = std::max<std::uint64_t>(count, 1) - 1;
+  return std::min(whole(std::floor(position / interval + 1e-6)), last);
+}
+
+}  // namespace
+
+PaintReport MediaPlayer::clocked_step(double seconds) {
   PaintReport report;
   {
     std::lock_guard driver(driver_mutex_);
-    std::lock_guard lock(model_mutex_);
-    const Clock::time_point now = Clock::now();
-    const bool wants =
-        presenter_.frame_step(model_, *surface_, now, next_vblank_after(std::max(frame_time, now)));
-    report = PaintReport{presenter_.next_wake, model_.version, wants && !model_.failed()};
+    ensure_open();
+    std::unique_lock lock(model_mutex_);
+    if (!audio_only_ && model_.media && model_.duration && !model_.failed()) {
+      model_.apply(PlayerCommand{PlayerCommand::Tick{seconds}});
+      const double interval = model_.media->frame_interval;
+      const double duration = *model_.duration;
+      const std::uint64_t frame = clocked_frame(model_.position, duration, interval);
+      if (model_.painted_frame != frame) {
+        lock.unlock();
+        // The frame's own start: the reader takes pictures up to half a
+        // frame later, so a time half a frame on would land on the next.
+        double at = std::min(duration, static_cast<double>(frame) * interval);
+        if (std::isnan(at)) at = duration;
+        base::Result<VideoPicture> picture =
+            clocked_->reader ? clocked_->reader->picture_at(at)
+                             : base::Result<VideoPicture>(base::err("no video track"));
+        lock.lock();
+        model_.painted_frame = frame;
+        ++model_.presented;
+        base::Result<void> shown =
+            picture ? surface_->present_picture(std::move(*picture), model_.presented,
+                                                kIdentityPictureOrientation)
+                    : base::Result<void>(base::err(std::move(picture.error())));
+        if (!shown) model_.apply(PlayerCommand{PlayerCommand::Fail{std::move(shown.error())}});
+      }
+    }
+    report = PaintReport{std::nullopt, model_.version, !audio_only_ && model_.playing()};
   }
+  show_failure_placeholder();
   publish_version();
   return report;
+}
+
+// A failed player shows a dark grey picture in place of its video, once.
+void MediaPlayer::show_failure_placeholder() {
+  {
+    std::lock_guard lock(model_mutex_);
+    if (model_.apply(PlayerCommand{PlayerCommand::TakeFailure{}}) != PlayerEffect::ReportFailure)
+      return;
+  }
+  constexpr std::uint32_t kWidth = 32;
+  constexpr std::uint32_t kHeight = 18;
+  VideoPicture grey;
+  grey.width = kWidth;
+  grey.height = kHeight;
+  grey.layout = PictureLayout::Bgra;
+  grey.plane0.assign(std::size_t{kWidth} * kHeight * 4, 0x46);
+  for (std::size_t i = 3; i < grey.plane0.size(); i += 4)
+    grey.plane0[i] = 0xff;
+  (void)surface_->present_picture(std::move(grey), UINT64_MAX, kIdentityPictureOrientation);
 }
 
 void MediaPlayer::command(PlayerCommand command) {

@@ -14,7 +14,7 @@
 
 #include "tarn-core/native_surface.h"
 #include "tarn-media/clip_source.h"
-#include "tarn-media/paint_report.h"
+#include "tarn-media/picture_reader.h"
 #include "tarn-media/presenter.h"
 #include "tarn-media/video_player.h"
 
@@ -46,14 +46,15 @@ class MediaPlayer final : public VideoPlayer,
   std::optional<bool> has_audio() const override;
   std::uint64_t model_version() const override;
 
-  [[nodiscard]] const std::shared_ptr<NativeSurface>& surface() const { return surface_; }
+  [[nodiscard]] std::shared_ptr<NativeSurface> surface() const override { return surface_; }
   // The clock the sound thread plays against.
   [[nodiscard]] std::shared_ptr<PlaybackClock> sound_clock() const;
   // The decoder's report arrived or its sound reached the end.
   void decoder_notified();
-  // A painted frame presented at `frame_time` or later: a player with
-  // pictures puts the one due then on its surface.
-  PaintReport paint_step(MediaInstant frame_time);
+  // A painted frame presented at `time` or later: a player with pictures
+  // puts the one due then on its surface. On a virtual clock the picture
+  // is decoded there and then.
+  PaintReport paint_step(FrameTime time) override;
 
  private:
   MediaPlayer(ResolvedClip::Local clip, bool audio_only);
@@ -61,6 +62,11 @@ class MediaPlayer final : public VideoPlayer,
   void change(Change&& change);
   void driver_sync();
   void step_audio_only();
+  PaintReport live_step(MediaInstant frame_time);
+  PaintReport clocked_step(double seconds);
+  // Opens the media on the calling thread, once.
+  void ensure_open();
+  void show_failure_placeholder();
 
   ResolvedClip::Local clip_;
   const bool audio_only_;
@@ -68,6 +74,8 @@ class MediaPlayer final : public VideoPlayer,
 
   mutable std::mutex driver_mutex_;
   Presenter presenter_;
+  // The media opened for pictures at a time, on a virtual clock.
+  std::optional<OpenedPictures> clocked_;
 
   mutable std::mutex model_mutex_;
   PlayerModel model_;

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -116,6 +118,25 @@ std::array<StreamDecoder*, 2> decoders(SourceReader& reader) {
   return {&reader.video, &reader.audio};
 }
 
+// The decoders clips are read with: those of the codecs recorders,
+// cameras and editors write. Others (still-picture and rare codecs, whose
+// decoders see few files) are never opened on a file of unknown origin.
+constexpr char kClipDecoders[] =
+    "h264,hevc,vp8,vp9,av1,libdav1d,libaom-av1,mpeg4,mpeg1video,mpeg2video,vc1,wmv3,theora,"
+    "aac,aac_fixed,mp3,mp3float,mp2,mp2float,opus,libopus,vorbis,libvorbis,flac,alac,ac3,"
+    "ac3_fixed,eac3,wmav2,amrnb,amrwb,pcm_u8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s32le,pcm_f32le";
+
+bool clip_decoder(std::string_view name) {
+  std::string_view list = kClipDecoders;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 std::string no_decoder_text(SampleStream kind) {
   return std::string("no ") + (kind == SampleStream::Video ? "video" : "audio") +
          " decoder for this codec (FFmpeg has none installed)";
@@ -126,6 +147,10 @@ base::Result<void> open_decoder(SourceReader& reader, StreamDecoder& decoder, in
   AVStream* stream = reader.format->streams[index];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return base::err(no_decoder_text(kind));
+  if (!clip_decoder(codec->name))
+    return base::err(std::string("the clip's ") +
+                     (kind == SampleStream::Video ? "video" : "audio") +
+                     " codec isn't supported: " + codec->name);
   std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
   if (!context) return base::err("out of memory for a decoder");
   if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
@@ -263,8 +288,10 @@ base::Result<void> open_format(SourceReader& reader, const std::string& url,
   if (context == nullptr) return base::err("out of memory for the clip");
   context->interrupt_callback = interrupt;
   AVDictionary* options = nullptr;
-  // A container naming other files or URLs reaches local files only.
+  // A container naming other files or URLs reaches local files only, and
+  // probing its streams decodes with the clip decoders alone.
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "codec_whitelist", kClipDecoders, 0);
   const int opened = avformat_open_input(&context, url.c_str(), container, &options);
   av_dict_free(&options);
   if (opened < 0) return base::err(open_error_text(opened));
@@ -504,6 +531,21 @@ void select_audio_stream(SourceReader& reader, bool selected) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kScalerAlign = 64;
+
+// Moves `rows` rows of `width` bytes, `stride` apart, to lie without gaps.
+void pack_rows(std::vector<std::uint8_t>& plane, std::size_t width, std::size_t stride,
+               std::size_t rows) {
+  if (stride != width)
+    for (std::size_t row = 1; row < rows; ++row)
+      std::memmove(plane.data() + row * width, plane.data() + row * stride, width);
+  plane.resize(width * rows);
+}
+
+}  // namespace
+
 base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& frame,
                                         const VideoInfo& info) {
   if (frame.width < 2 || frame.height < 2) return base::err("video track has no size");
@@ -518,14 +560,26 @@ base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& fra
                                        static_cast<int>(out.width), static_cast<int>(out.height),
                                        AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (reader.scaler == nullptr) return base::err("can't convert the video's pictures");
-  const std::size_t area = static_cast<std::size_t>(out.width) * out.height;
-  out.luma.resize(area);
-  out.chroma.resize(area / 2);
+  // The scaler writes whole vector blocks: rows get an aligned stride and
+  // the planes room past their end, and are packed tight afterwards.
+  const std::size_t width = out.width;
+  const std::size_t stride = (width + kScalerAlign - 1) / kScalerAlign * kScalerAlign;
+  const std::size_t rows = out.height;
+  out.luma.resize(stride * rows + kScalerAlign);
+  out.chroma.resize(stride * (rows / 2) + kScalerAlign);
   std::uint8_t* planes[4] = {out.luma.data(), out.chroma.data(), nullptr, nullptr};
-  const int strides[4] = {static_cast<int>(out.width), static_cast<int>(out.width), 0, 0};
+  const int strides[4] = {static_cast<int>(stride), static_cast<int>(stride), 0, 0};
   if (sws_scale(reader.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
     return base::err("can't convert the video's pictures");
+  pack_rows(out.luma, width, stride, rows);
+  pack_rows(out.chroma, width, stride, rows / 2);
   return out;
+}
+
+VideoPicture video_picture_of(Nv12Frame frame) {
+  return VideoPicture{std::move(frame.luma), std::move(frame.chroma), frame.width,
+                      frame.height,          frame.yuv_matrix,        frame.transfer,
+                      PictureLayout::Nv12};
 }
 
 }  // namespace tarn

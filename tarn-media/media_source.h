@@ -86,6 +86,9 @@ void select_audio_stream(SourceReader& reader, bool selected);
 [[nodiscard]] base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& frame,
                                                       const VideoInfo& info);
 
+// The copy as a picture for a surface.
+[[nodiscard]] VideoPicture video_picture_of(Nv12Frame frame);
+
 // Clips whose pictures are larger than this a side are refused.
 inline constexpr std::uint32_t kMaxVideoSide = 16384;
 

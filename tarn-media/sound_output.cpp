@@ -231,14 +231,17 @@ void SoundLoop::correct_drift(const Anchor& anchor, bool contiguous, double diff
   drift_ = 0.0;
 }
 
-base::Result<std::unique_ptr<SoundOutput>> SoundOutput::start(
-    AudioFormat format, std::shared_ptr<PlaybackClock> clock) {
-  return start_on(format, std::move(clock), [format] { return open_alsa_device(format); });
+base::Result<std::unique_ptr<SoundOutput>> SoundOutput::start(AudioFormat format,
+                                                              std::shared_ptr<PlaybackClock> clock,
+                                                              std::optional<SoundReadJob> source) {
+  return start_on(
+      format, std::move(clock), [format] { return open_alsa_device(format); }, std::move(source));
 }
 
 base::Result<std::unique_ptr<SoundOutput>> SoundOutput::start_on(
     AudioFormat format, std::shared_ptr<PlaybackClock> clock,
-    std::function<base::Result<std::unique_ptr<SoundDevice>>()> open_device) {
+    std::function<base::Result<std::unique_ptr<SoundDevice>>()> open_device,
+    std::optional<SoundReadJob> source) {
   auto queue = std::make_shared<SoundQueue>();
   auto [reply, replies] = base::channel<base::Result<void>>();
   try {
@@ -266,6 +269,10 @@ base::Result<std::unique_ptr<SoundOutput>> SoundOutput::start_on(
                                                           : "the sound thread did not answer");
   }
   if (!*answer) return base::err(std::move(answer->error()));
+  if (source) {
+    TRY(spawn_sound_reader(std::move(*source), output->queue_, format));
+    output->reads_source_ = true;
+  }
   return output;
 }
 
@@ -273,26 +280,34 @@ SoundOutput::~SoundOutput() {
   stop();
 }
 
+void queue_sound(SoundQueue& queue, AudioFormat format, std::vector<float> samples, double start,
+                 double drop_before) {
+  if (format.channels == 0 || format.sample_rate == 0) return;
+  const std::size_t frames = samples.size() / format.channels;
+  samples.resize(frames * format.channels);
+  if (drop_before >= start + static_cast<double>(frames) / format.sample_rate) return;
+  std::lock_guard lock(queue.mutex);
+  queue.queued_samples += samples.size();
+  queue.chunks.push_back(AudioChunk{std::move(samples), start});
+}
+
 void SoundOutput::push_sample(std::vector<float> samples, double start, double drop_before) {
-  const std::size_t frames = samples.size() / format_.channels;
-  samples.resize(frames * format_.channels);
-  if (drop_before >= start + static_cast<double>(frames) / format_.sample_rate) return;
-  std::lock_guard lock(queue_->mutex);
-  queue_->queued_samples += samples.size();
-  queue_->chunks.push_back(AudioChunk{std::move(samples), start});
+  queue_sound(*queue_, format_, std::move(samples), start, drop_before);
 }
 
 bool SoundOutput::queue_full() const {
+  if (reads_source_) return false;
   std::lock_guard lock(queue_->mutex);
   return queue_->queued_samples >= std::uint64_t{format_.channels} * format_.sample_rate;
 }
 
-void SoundOutput::flush() {
+void SoundOutput::seek(double position) {
   {
     std::lock_guard lock(queue_->mutex);
     queue_->chunks.clear();
     queue_->queued_samples = 0;
     queue_->written_until.reset();
+    if (reads_source_) queue_->refill_from = position;
   }
   queue_->queue_generation.bump();
 }

@@ -21,6 +21,7 @@
 #include "base/result.h"
 #include "tarn-media/media_info.h"
 #include "tarn-media/playback_clock.h"
+#include "tarn-media/sound_reader.h"
 
 namespace tarn {
 
@@ -34,7 +35,8 @@ struct SoundQueue {
   std::mutex mutex;
   // The media time just after the last frame written to the device.
   std::optional<double> written_until;
-  // A request to a separate sound reader to read again from there.
+  // A request to the clip's sound reader to read again from there: a
+  // seek, or the clock standing still.
   std::optional<double> refill_from;
   std::deque<AudioChunk> chunks;
   std::uint64_t queued_samples = 0;
@@ -110,27 +112,35 @@ class SoundLoop {
   std::chrono::steady_clock::time_point started_at_;
 };
 
+// Queues decoded sound starting at media time `start`; a chunk wholly
+// before `drop_before` (the last seek's target) is dropped.
+void queue_sound(SoundQueue& queue, AudioFormat format, std::vector<float> samples, double start,
+                 double drop_before);
+
 class SoundOutput {
  public:
   // Starts the sound thread and waits at most 5 s for it to open the
-  // device; every failure is a text.
+  // device; every failure is a text. With a `source`, a reader of its own
+  // feeds it; without, the caller does.
   [[nodiscard]] static base::Result<std::unique_ptr<SoundOutput>> start(
-      AudioFormat format, std::shared_ptr<PlaybackClock> clock);
+      AudioFormat format, std::shared_ptr<PlaybackClock> clock,
+      std::optional<SoundReadJob> source = std::nullopt);
   // As `start`, on a device the caller opened (tests).
   [[nodiscard]] static base::Result<std::unique_ptr<SoundOutput>> start_on(
       AudioFormat format, std::shared_ptr<PlaybackClock> clock,
-      std::function<base::Result<std::unique_ptr<SoundDevice>>()> open_device);
+      std::function<base::Result<std::unique_ptr<SoundDevice>>()> open_device,
+      std::optional<SoundReadJob> source = std::nullopt);
   ~SoundOutput();
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
-  // Queues decoded sound starting at media time `start`; a chunk wholly
-  // before `drop_before` (the last seek's target) is dropped.
   void push_sample(std::vector<float> samples, double start, double drop_before);
-  // About a second of sound is queued.
+  // About a second of sound is queued by the caller; never for an output
+  // that reads its own source.
   [[nodiscard]] bool queue_full() const;
-  // Empties the queue after a seek.
-  void flush();
+  // Empties the queue for playing from `position`; the output's own
+  // reader reads again from there.
+  void seek(double position);
   void set_volume(float volume);
   void set_looping(bool looping);
   void stop();
@@ -145,6 +155,7 @@ class SoundOutput {
   AudioFormat format_;
   std::shared_ptr<SoundQueue> queue_;
   std::shared_ptr<PlaybackClock> clock_;
+  bool reads_source_ = false;
 };
 
 }  // namespace tarn

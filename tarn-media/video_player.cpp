@@ -22,6 +22,7 @@ class FailedPlayer final : public VideoPlayer {
   double position() const override { return 0.0; }
   std::optional<std::string> status() const override { return why_; }
   std::optional<bool> has_audio() const override { return false; }
+  std::shared_ptr<NativeSurface> surface() const override { return nullptr; }
 
  private:
   std::string why_;

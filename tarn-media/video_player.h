@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarn-core/native_surface.h"
 #include "tarn-media/clip_source.h"
 #include "tarn-media/player_model.h"
 
@@ -53,6 +54,9 @@ class VideoPlayer {
   [[nodiscard]] virtual std::optional<std::string> status() const = 0;
   // Whether the media has sound; nothing while not yet known.
   [[nodiscard]] virtual std::optional<bool> has_audio() const = 0;
+  // Where the player puts its pictures for paint; none for a player
+  // that never has any.
+  [[nodiscard]] virtual std::shared_ptr<NativeSurface> surface() const = 0;
 };
 
 // How `VideoPlayer::open` makes players. The media back end installs one;

@@ -96,6 +96,27 @@ void clip(AppState& state) {
   if (!state.clips.empty()) open_clip(state, state.clips.front().name);
 }
 
+// The clip with its player paused: the controls stay shown.
+void clip_paused(AppState& state) {
+  clip(state);
+  if (state.clip && state.clip->player) state.clip->player->command(tarn::PlayerCommand::pause());
+}
+
+// The clip whose player could not open it: a file that is not there
+// fails alike with every back end.
+void clip_failed(AppState& state) {
+  clip(state);
+  if (state.clip)
+    state.clip->player = tarn::VideoPlayer::open("/nowhere/demo-1-clip.mp4", false, {});
+}
+
+// The clip screen with no clip open.
+void clip_none(AppState& state) {
+  state.go_to_screen(Screen::Clips);
+  state.clip.reset();
+  state.open_screen(Screen::Clip);
+}
+
 void clips_many(AppState& state) {
   state.go_to_screen(Screen::Clips);
   state.start_clip_media_thread();
@@ -137,6 +158,9 @@ std::vector<tarn::AppScene<AppState>> app_scenes() {
       {"clips-empty", clips_empty},
       {"clips", clips},
       {"clip", clip},
+      {"clip-paused", clip_paused},
+      {"clip-failed", clip_failed},
+      {"clip-none", clip_none},
       {"clips-many", clips_many},
       {"clips-delete", clips_delete},
       {"many", many},

@@ -19,6 +19,7 @@
 #include "src/ui/buttons.h"
 #include "src/ui/styled_text.h"
 #include "tarn-text/icon/kind.h"
+#include "tarn/el/scroll_box.h"
 #include "tarn/runtime/commit/text_input.h"
 
 namespace morvex {
@@ -206,11 +207,14 @@ El stage(const AppState& state, const AppPalette& palette, const ClipScreenState
         owned_text(std::move(*failure), 13.0f, 400.0f, palette[Swatch::text_muted])
             .key("stage-error"));
   // The picture comes with the GPU frame: until then "video" is the
-  // picture's black box.
+  // picture's black box. The controls lie over it as its one child, which
+  // fills it: an absolute box would be placed against the window, since
+  // no box of the frame is positioned.
   El video = El{}.key("video")
                  .width(Dimension::percent(1.0f))
                  .height(Dimension::percent(1.0f))
-                 .background(kBlack);
+                 .background(kBlack)
+                 .child(clip_player_view(state, palette));
   return std::move(stage).child(El{}.key("player-frame")
                                     .width(Dimension::percent(1.0f))
                                     .max_height(Dimension::percent(1.0f))
@@ -218,18 +222,31 @@ El stage(const AppState& state, const AppPalette& palette, const ClipScreenState
                                     .background(kBlack)
                                     .radius(12.0f)
                                     .clip(12.0f)
-                                    .child(std::move(video))
-                                    .child(clip_player_view(state, palette)));
+                                    .child(std::move(video)));
 }
 
+// The field shows one or two lines of the title and scrolls beyond.
 El title_field(const AppPalette& palette, const ClipScreenState& clip) {
-  return tarn::build_text_input_element(*clip.title, {0, 13.0f, 400.0f})
-      .key("title-field")
-      .focusable(true)
-      .label("Title")
+  El field =
+      tarn::build_text_input_element(*clip.title, {0, 13.0f, 400.0f})
+          .key("title-field")
+          .focusable(true)
+          .label("Title")
+          .width(Dimension::percent(1.0f))
+          .color(palette[Swatch::text])
+          .placeholder("Clip title", palette[Swatch::text_muted])
+          .field_accent_colors(palette[Swatch::text], palette.with_alpha(Swatch::accent, 0.3f))
+          // An event queued before the clip closed finds no field: it edits a
+          // spare buffer that nothing reads.
+          .field_buffer([](AppState& s) -> tarn::EditBuffer& {
+            static tarn::EditBuffer spare;
+            if (!s.clip) return spare = tarn::EditBuffer();
+            return s.clip->title.make_mut();
+          })
+          .on_submit([](AppState& s) { rename_clip(s); });
+  return El{}
+      .key("title-box")
       .width(Dimension::percent(1.0f))
-      .min_height(Dimension::points(28.0f))
-      .max_height(Dimension::points(46.0f))
       .padding_left(8.0f)
       .padding_right(8.0f)
       .padding_top(5.0f)
@@ -238,17 +255,7 @@ El title_field(const AppPalette& palette, const ClipScreenState& clip) {
       .background(palette[Swatch::field])
       .border(palette.hairline, clip.title->focused ? palette.with_alpha(Swatch::accent, 0.7f)
                                                     : palette[Swatch::border])
-      .color(palette[Swatch::text])
-      .placeholder("Clip title", palette[Swatch::text_muted])
-      .field_accent_colors(palette[Swatch::text], palette.with_alpha(Swatch::accent, 0.3f))
-      // An event queued before the clip closed finds no field: it edits a
-      // spare buffer that nothing reads.
-      .field_buffer([](AppState& s) -> tarn::EditBuffer& {
-        static tarn::EditBuffer spare;
-        if (!s.clip) return spare = tarn::EditBuffer();
-        return s.clip->title.make_mut();
-      })
-      .on_submit([](AppState& s) { rename_clip(s); });
+      .child(tarn::scroll_box_lines(std::move(field), 1, 2));
 }
 
 El side(const AppState& state, const AppPalette& palette, const ClipScreenState& clip) {
@@ -355,8 +362,8 @@ El clip_player_view(const AppState& state, const AppPalette& palette) {
   return El{}
       .key("controls")
       .column()
-      .inset(Dimension::points(0.0f), Dimension::points(0.0f), Dimension::points(0.0f),
-             Dimension::points(0.0f))
+      .width(Dimension::percent(1.0f))
+      .height(Dimension::percent(1.0f))
       .justify_content(MainAlign::End)
       .gap(8.0f, 8.0f)
       .padding_left(16.0f)

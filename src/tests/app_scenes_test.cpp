@@ -6,10 +6,12 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "morvex_paths.h"
 #include "src/tests/app_driver.h"
+#include "tarn-media/testing/scripted_player.h"
 #include "tarn/render/layers.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
@@ -90,6 +92,9 @@ TEST(AppScenes, NamesInTableOrder) {
                                                   "clips-empty",
                                                   "clips",
                                                   "clip",
+                                                  "clip-paused",
+                                                  "clip-failed",
+                                                  "clip-none",
                                                   "clips-many",
                                                   "clips-delete",
                                                   "many"}));
@@ -135,6 +140,8 @@ struct ScenePicture {
   // The review's scrubber learns its width from its first layout and
   // springs to it: its pictures are taken once the spring has run.
   double clock = 0.0;
+  // Players open as scripted ones that play, not as failed ones.
+  bool players = false;
 };
 
 // The screens with committed pictures: the history also in the light look,
@@ -157,7 +164,10 @@ std::vector<ScenePicture> referenced_scene_pictures() {
           ScenePicture{"review", Dark, "review", false, 1.0},
           ScenePicture{"details", Dark, "details", false, 1.0},
           ScenePicture{"review-full", Dark, "review-full", false, 1.0},
-          ScenePicture{"clip", Dark, "clip"}};
+          ScenePicture{"clip", Dark, "clip", false, 0.0, true},
+          ScenePicture{"clip-paused", Dark, "clip-paused", false, 1.0, true},
+          ScenePicture{"clip-failed", Dark, "clip-failed"},
+          ScenePicture{"clip-none", Dark, "clip-none"}};
 }
 
 // The scene's app on a fresh demo state, set up as its picture wants.
@@ -181,6 +191,8 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   UtcZone utc;
   seed_portraits();
   for (const ScenePicture& p : referenced_scene_pictures()) {
+    std::optional<tarn::testing::ScriptedOpener> players;
+    if (p.players) players.emplace();
     AppDriver app{{"--snap=demo"}};
     open_scene(app, p);
     tarn::RgbaImage image = tarn::testing::render_scene(app.hooks(), scene_size(p));
@@ -222,6 +234,8 @@ TEST(AppScenes, ReferencedScenesDrawTheSameOnTheGpu) {
   UtcZone utc;
   seed_portraits();
   for (const ScenePicture& p : referenced_scene_pictures()) {
+    std::optional<tarn::testing::ScriptedOpener> players;
+    if (p.players) players.emplace();
     AppDriver app{{"--snap=demo"}};
     open_scene(app, p);
     tarn::testing::SceneRun run(app.hooks(), scene_size(p));
@@ -287,6 +301,21 @@ TEST(AppScenes, WhatEachSceneSets) {
          EXPECT_TRUE(s.clips_loaded);
        }},
       {"clip", [](AppState& s) { EXPECT_EQ(s.screen, Screen::Clip); }},
+      {"clip-paused",
+       [](AppState& s) {
+         ASSERT_TRUE(s.clip && s.clip->player);
+         EXPECT_FALSE(s.clip->player->is_playing());
+       }},
+      {"clip-failed",
+       [](AppState& s) {
+         ASSERT_TRUE(s.clip && s.clip->player);
+         EXPECT_TRUE(s.clip->player->status());
+       }},
+      {"clip-none",
+       [](AppState& s) {
+         EXPECT_EQ(s.screen, Screen::Clip);
+         EXPECT_FALSE(s.clip);
+       }},
       {"clips-many", [](AppState& s) { EXPECT_EQ(s.clips.size(), 36u); }},
       {"clips-delete", [](AppState& s) { EXPECT_EQ(s.pending_clip_delete, s.clips.front().name); }},
       {"many",

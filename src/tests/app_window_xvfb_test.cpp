@@ -104,7 +104,8 @@ TEST(MorvexWindowScene, AnUnknownSceneListsTheScenesAndEndsWithStatusTwo) {
       printed.find(
           "no scene \"nope\"; scenes: history, recording-live, recording-live-delete, "
           "recording-idle, settings, recording, recording-quality, audio, add-app, delete, daemon, "
-          "review, details, review-full, clips-empty, clips, clip, clips-many, clips-delete, many\n"),
+          "review, details, review-full, clips-empty, clips, clip, clip-paused, clip-failed, "
+          "clip-none, clips-many, clips-delete, many\n"),
       std::string::npos)
       << printed;
   EXPECT_TRUE(std::filesystem::is_empty(ready.path())) << "no window was ready";

@@ -40,14 +40,26 @@ void write_clip_world(::testing::DesktopSession& session) {
          R"("end_time": "2026-11-22T20:41:08Z", "duration_secs": 600, "video_file": "rec.mp4"})";
 }
 
-// The player opens the clip from its card: the side panel shows its name,
+// Whether the window shows `region` as the copy draws it, waiting until
+// it does.
+::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
+                                        PictureRegion region) {
+  std::string differ;
+  const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
+    differ =
+        wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver), region, 0ms);
+    return differ.empty();
+  });
+  if (!shown) return ::testing::AssertionFailure() << shown.message() << ": " << differ;
+  return shown;
+}
+
+// The player opens the clip from its card: the screen shows its name,
 // size, date and game as in process; typing "Big play?" and Enter renames
-// its video and metadata; Share puts its file on the clipboard.
-// Off until it passes steadily: in one run the window showed the clip's
-// side panel as in process and renamed its files, but the click on
-// "share" landed elsewhere than the copy laid it out; in the next, typed
-// into a loaded machine, the title never reached the field.
-TEST(PlayerJourneyClip, DISABLED_OpensAClipRenamesItAndSharesIt) {
+// its video and metadata; Share puts its file on the clipboard. Every
+// click waits for the window to show what the copy lays out, so it lands
+// where the copy says.
+TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   tarn::testing::ScriptedOpener players;
   players.prepare = [](tarn::testing::ScriptedPlayer& p) {
     p.duration = 3.0;
@@ -66,56 +78,45 @@ TEST(PlayerJourneyClip, DISABLED_OpensAClipRenamesItAndSharesIt) {
   ASSERT_EQ(state.clips.size(), 1u);
   const std::optional<tarn::Rect> header = journey.box("clips-title");
   ASSERT_TRUE(header);
-  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the Clips screen lists the clip", [&] {
-    return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                            clip_region(*header), 0ms)
-        .empty();
-  }));
+  ASSERT_TRUE(window_shows(journey, "the Clips screen lists the clip", clip_region(*header)));
   ASSERT_TRUE(journey.click("clip-0"));
   open_clip(state, "rec-clip");
   ASSERT_TRUE(state.clip);
-  // The window's player plays: its controls hide until the pointer comes
-  // back over the video.
-  players.opened.back()->playing = true;
+  // The window's player plays: its controls hide once the pointer leaves
+  // the video.
   const std::optional<tarn::Rect> side = journey.box("side");
   ASSERT_TRUE(side);
   journey.point_at(tarn::Rect{side->x, side->y + side->height + 40.0f, 1.0f, 1.0f});
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the side panel shows the clip",
-                                      [&] {
-                                        return wait_for_picture(journey.x(), journey.window,
-                                                                window_picture(*journey.driver),
-                                                                clip_region(*side), 0ms)
-                                            .empty();
-                                      }))
-      << wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                          clip_region(*side), 0ms);
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", clip_region(*side)));
 
+  const std::optional<tarn::Rect> box = journey.box("title-box");
+  ASSERT_TRUE(box);
   ASSERT_TRUE(journey.click("title-field"));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the title field takes focus", [&] {
+    return !wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
+                             clip_region(*box), 0ms)
+                .empty();
+  }));
   journey.x().tap_chord({"Control_L"}, "a");
   ASSERT_TRUE(journey.x().type_text("Big play?"));
   journey.x().tap_key("Return");
   const fs::path clips = journey.session->recordings() / "clips";
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip is renamed",
-                                      [&] { return fs::exists(clips / "Big play-.mp4"); }));
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the clip is renamed", [&] {
+    return fs::exists(clips / "Big play-.mp4");
+  })) << journey.printed();
   EXPECT_FALSE(fs::exists(clips / "rec-clip.mp4"));
   EXPECT_TRUE(fs::exists(clips / "Big play-.json"));
 
-  // The window renamed the files the copy lists: the copy follows.
+  // The window renamed the files the copy lists: the copy follows. The
+  // name and facts above the field are compared; the field keeps the
+  // window's focus, which the copy does not hold.
   state.reload_clips();
   state.clip->name = "Big play-";
   state.clip->title = edit_state_with_text("Big play-");
   state.show_notice("Clip renamed");
-  const std::optional<tarn::Rect> renamed = journey.box("side");
+  const std::optional<tarn::Rect> renamed = journey.box("who");
   ASSERT_TRUE(renamed);
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the side panel shows the new name",
-                                      [&] {
-                                        return wait_for_picture(journey.x(), journey.window,
-                                                                window_picture(*journey.driver),
-                                                                clip_region(*renamed), 0ms)
-                                            .empty();
-                                      }))
-      << wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                          clip_region(*renamed), 0ms);
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the new name", clip_region(*renamed)));
   ASSERT_TRUE(journey.click("share"));
   const std::string uri = "file://" + (clips / "Big play-.mp4").string();
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clipboard offers the clip", [&] {

@@ -24,6 +24,18 @@ PlayerModel ScriptedPlayer::lock() const {
   return model;
 }
 
+std::shared_ptr<NativeSurface> ScriptedPlayer::surface() const {
+  if (!surface_)
+    surface_ = std::make_shared<NativeSurface>(
+        std::const_pointer_cast<ScriptedPlayer>(shared_from_this()));
+  return surface_;
+}
+
+PaintReport ScriptedPlayer::paint_step(FrameTime time) {
+  steps.push_back(time);
+  return report;
+}
+
 void ScriptedPlayer::set_volume(float value) {
   if (std::isnan(value)) return;
   volume = std::clamp(value, 0.0f, 1.0f);

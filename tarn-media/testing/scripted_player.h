@@ -12,7 +12,9 @@
 
 namespace tarn::testing {
 
-class ScriptedPlayer final : public VideoPlayer {
+class ScriptedPlayer final : public VideoPlayer,
+                             public SurfacePlayer,
+                             public std::enable_shared_from_this<ScriptedPlayer> {
  public:
   explicit ScriptedPlayer(std::filesystem::path media = {}) : media(std::move(media)) {}
 
@@ -27,6 +29,11 @@ class ScriptedPlayer final : public VideoPlayer {
   double position() const override { return current; }
   std::optional<std::string> status() const override { return failure; }
   std::optional<bool> has_audio() const override { return audio; }
+  // A surface of its own, which never gets a frame.
+  std::shared_ptr<NativeSurface> surface() const override;
+  std::uint64_t model_version() const override { return version; }
+  // Counts the step and answers `report`.
+  PaintReport paint_step(FrameTime time) override;
 
   // The script.
   std::filesystem::path media;
@@ -37,6 +44,8 @@ class ScriptedPlayer final : public VideoPlayer {
   bool playing = false;
   std::optional<bool> audio;
   std::optional<std::string> failure;
+  std::uint64_t version = 0;
+  PaintReport report;
 
   // What the player was told.
   std::vector<PlayerCommand> commands;
@@ -45,6 +54,11 @@ class ScriptedPlayer final : public VideoPlayer {
   float volume = 1.0f;
   int publishes = 0;
   std::function<void()> listener;
+  // The frame times paint stepped it at.
+  std::vector<FrameTime> steps;
+
+ private:
+  mutable std::shared_ptr<NativeSurface> surface_;
 };
 
 // Installs an opener of scripted players for its lifetime and keeps every

@@ -143,7 +143,7 @@ TEST(SoundOutput, PushFlushVolumeAndTheFullQueue) {
   EXPECT_FALSE(sound.queue_full());
   sound.push_sample(std::vector<float>(1000, 0.1f), 0.9, 0.5);
   EXPECT_TRUE(sound.queue_full());
-  sound.flush();
+  sound.seek(0.0);
   EXPECT_EQ(sound.queue()->queued_samples, 0u);
   sound.set_volume(1.7f);
   EXPECT_EQ(sound.queue()->volume, 1.0f);

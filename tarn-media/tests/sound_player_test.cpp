@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -241,6 +242,79 @@ TEST(SoundOnlyPlayer, UnmutedSoundGoesOnFromTheClock) {
       5000ms))
       << "no sound after the unmute";
   EXPECT_TRUE(player->is_playing());
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Steps a player with pictures as paint does, every 16.667 ms at real
+// instants, until it goes.
+class PaintingThread {
+ public:
+  explicit PaintingThread(std::shared_ptr<MediaPlayer> player)
+      : thread_([this, player = std::move(player)] {
+          auto next = std::chrono::steady_clock::now();
+          while (!done_.load()) {
+            (void)player->paint_step(next);
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+          }
+        }) {}
+  ~PaintingThread() {
+    done_.store(true);
+    thread_.join();
+  }
+  PaintingThread(const PaintingThread&) = delete;
+  PaintingThread& operator=(const PaintingThread&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// The seconds heard since sample `from` of the sink's recording.
+std::vector<int> heard_since(::testing::PulseSink& sink, std::size_t from) {
+  std::vector<float> all = sink.recorded();
+  if (all.size() <= from) return {};
+  return seconds_heard(
+      std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()));
+}
+
+TEST(PicturePlayerSound, ItsOwnReaderPlaysTheToneSeeksAndFallsSilentOnPause) {
+  ::testing::PulseSink& sink = world().pulse();
+  PrivateHome home("picture-home", sink.asoundrc());
+  const ::testing::TempFolder clips;
+  std::shared_ptr<MediaPlayer> player =
+      MediaPlayer::open({"mp4", fixtures::stepped_clip(clips)}, false, {});
+  player->set_muted(false);
+  sink.start_recording();
+  player->command(PlayerCommand::play());
+  PaintingThread painting(player);
+  ASSERT_TRUE(wait_for_tone(sink))
+      << "no tone reached the sink; status " << player->status().value_or("none");
+  ASSERT_TRUE(::testing::wait_until([&] { return heard_since(sink, 0).size() >= 2; }, 5000ms));
+  const std::vector<int> heard = heard_since(sink, 0);
+  for (std::size_t i = 1; i < heard.size(); ++i)
+    EXPECT_GT(heard[i], heard[i - 1]) << "seconds out of order";
+
+  const std::size_t before_seek = sink.recorded().size();
+  player->command(PlayerCommand::seek(5.0));
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        const std::vector<int> after = heard_since(sink, before_seek);
+        return std::ranges::find(after, 5) != after.end();
+      },
+      8000ms))
+      << "the tone of second 5 never followed the seek";
+
+  player->command(PlayerCommand::pause());
+  std::this_thread::sleep_for(600ms);
+  const std::vector<float> paused = sink.recorded();
+  EXPECT_LT(loudness(paused, paused.size() - 9600, paused.size()), 0.01) << "sound after pause";
+  sink.stop_recording();
 }
 
 }  // namespace

@@ -184,6 +184,9 @@ struct El {
   // Shows the picture over the whole box (`ImageFit::Fill`) from the first
   // frame after it is decoded; `image_fitting` chooses another fit.
   El&& image(LiveImage picture) &&;
+  // The player's pictures over the box; `mode` 1 covers it, any other
+  // value fits the picture inside, centred.
+  El&& video(std::shared_ptr<VideoPlayer> player, std::uint8_t mode) &&;
   El&& image_fitting(ImageFitting fitting) &&;
   El&& text_grid(TextGrid grid) &&;
   El&& transitions(float first_duration, float first_bounce, float second_duration,

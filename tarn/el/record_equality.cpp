@@ -89,7 +89,7 @@ bool visuals_equal(const ElVisual& a, const ElVisual& b) {
          a.soft_clip == b.soft_clip && a.cutout == b.cutout && a.cache_layer == b.cache_layer &&
          a.z == b.z && a.shadows == b.shadows && a.outline == b.outline &&
          a.backdrop_blur == b.backdrop_blur && images_equal(a.image, b.image) &&
-         a.image_fitting == b.image_fitting && a.shape_size == b.shape_size &&
+         a.image_fitting == b.image_fitting && a.video == b.video && a.shape_size == b.shape_size &&
          a.shape_fit == b.shape_fit && a.icon == b.icon && a.icon_rotation == b.icon_rotation &&
          a.icon_mirror == b.icon_mirror && a.icon_single_color == b.icon_single_color;
 }

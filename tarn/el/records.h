@@ -11,8 +11,10 @@
 #include "tarn-core/color.h"
 #include "tarn-core/image.h"
 #include "tarn-core/live.h"
+#include "tarn-core/native_surface.h"
 #include "tarn-core/shape.h"
 #include "tarn-image/fit.h"
+#include "tarn-media/video_player.h"
 #include "tarn-text/layout/direction.h"
 #include "tarn-text/paint/text_colors.h"
 #include "tarn-text/style/text_style.h"
@@ -393,6 +395,18 @@ struct Effect {
 // Drawn content beyond decoration: gradient, vector shape, text grid, icon
 // tint, per-edge borders, the element's transitions and how it clips and
 // layers what it draws.
+// A player's pictures drawn in the element's box.
+struct ElVideo {
+  // Counted while the element shows it.
+  std::shared_ptr<VideoPlayer> player;
+  std::shared_ptr<NativeSurface> surface;
+  // Fit (1: cover, else contain), then the horizontal and vertical
+  // alignment of a contained picture (0 start, 128 centre, 255 end).
+  std::array<std::uint8_t, 3> layout{};
+  std::uint8_t mode = 0;
+  friend bool operator==(const ElVideo&, const ElVideo&) = default;
+};
+
 struct ElVisual {
   std::optional<Color> tint;  // icon tint; El::color replaces it only when present
   std::optional<std::array<Color, 2>> gradient;  // top, bottom
@@ -462,6 +476,7 @@ struct ElVisual {
   // Pictures and shapes of content paint, and the scale a track carries.
   std::optional<LiveImage> image;
   ImageFitting image_fitting;
+  std::optional<ElVideo> video;
   Point shape_size;  // the shape's own size, for ShapeFit::Stretch
   ShapeFit shape_fit = ShapeFit::AtScale;
   ScaleRecord scale;

@@ -34,6 +34,7 @@ PaintCx paint_records(Runtime& rt) {
 
 bool paint_frame(Runtime& rt) {
   const bool live = paint_build(paint_records(rt));
+  rt.window.native_surfaces = rt.paint.display_list.surfaces.size();
   // The tooltip anchors on what the pass drew and lies over all of it; a
   // target it starts waiting for wakes the loop when its wait ends.
   update_tooltip(paint_records(rt), rt.pointer, rt.warned_once);

@@ -173,10 +173,12 @@ bool plain_semantics(const Semantics& s) {
 }
 
 // Pictures and icons are drawn from atlas places that can move, and
-// animated ones change from frame to frame, so they are painted anew.
+// animated ones change from frame to frame, so they are painted anew; a
+// video's player is stepped at every frame that draws it.
 bool plain_visual(const ElVisual& v) {
   return !v.gradient && !v.shape && !v.hover_style && v.edge_widths.flag == 0 &&
-         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f && !v.image && v.icon == nullptr;
+         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f && !v.image && v.icon == nullptr &&
+         !v.video;
 }
 
 }  // namespace

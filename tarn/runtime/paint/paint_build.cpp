@@ -100,6 +100,15 @@ void grow_rows(const PaintCx& px) {
   px.paint.keep.take(growth);
 }
 
+// A video due later wakes the frame loop then; one due now, or at no
+// known time, keeps it running while its player wants frames.
+void take_video_wakes(const PaintCx& px, const VideoPass& video) {
+  if (video.earliest_wake &&
+      (!px.paint.earliest_wake || px.paint.earliest_wake->clock > video.earliest_wake->clock))
+    px.paint.earliest_wake = video.earliest_wake;
+  if (video.redraw != 0) px.paint.loops_need_frames = 1;
+}
+
 void decide_keep_phase(const PaintCx& px, PaintPass& pass) {
   decide_keep(px, pass.keep, pass.inputs.selection_ranges);
 }
@@ -116,6 +125,7 @@ bool paint_build(const PaintCx& px) {
   refresh_paint_order(px);
   decide_keep_phase(px, pass);
   paint_walk(px, pass);
+  take_video_wakes(px, pass.video);
   if (!px.paint.anchors.empty()) trim_anchor_table(px.paint.anchors, px.tree);
   finish_paint_pass(px, pass);
   return loops_keep_frames(px);

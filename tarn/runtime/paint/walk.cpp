@@ -1124,6 +1124,11 @@ class NodeVisit {
       }
       live_shadows(px_.motion.scene, node_.node_id, visual_->shadows, pass_.shadows);
       d.shadows = pass_.shadows;
+      if (visual_->video && visual_->video->surface) {
+        const ElVideo& video = *visual_->video;
+        d.video = VideoEntry{d.box.rect, d.box.radii, video.layout, video.mode, video.surface};
+        step_video(pass_.video, px_.paint.cycle, *video.surface, px_.motion);
+      }
     }
     d.shadow_hole = backdrop_radius_;
     d.ring = node_ring(px_, index_, pass_.default_ring);

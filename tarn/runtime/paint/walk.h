@@ -7,6 +7,7 @@
 
 #include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/layers.h"
+#include "tarn/runtime/paint/build/primitives/video.h"
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/cycle_loops.h"
 #include "tarn/runtime/paint/frame_inputs.h"
@@ -53,6 +54,8 @@ struct PaintPass {
   std::vector<Shadow> shadows;
   // The stepped cycles drawn so far; after the walk, the periodic tick.
   SteppedCycles stepped;
+  // What the drawn videos' players reported.
+  VideoPass video;
   // Set while kept subtrees may be copied without a visit; then, by node,
   // whether a visited node stored last pass's very record, which its
   // children start from.

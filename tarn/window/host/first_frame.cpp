@@ -105,9 +105,10 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     // draws text from the pages in memory.
     fill_first_frame_masks(rt.texts.text->atlas, frame.renderer.pool);
     const std::vector<ImageRowSpan> rows = take_image_pages(host.images_);
-    const CpuPaintInput input =
+    CpuPaintInput input =
         build_paint_input(rt.paint.display_list.instances, rows, rt.texts.text->atlas, width,
                           height, as_vec4(rt.window_clear_color()));
+    input.modes.native_surfaces = !rt.paint.display_list.surfaces.empty();
     wsys::CpuBitmap& bitmap = *frame.bitmap;
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);

@@ -1,6 +1,9 @@
 #include "tarn/runtime/paint/build/primitives/video.h"
 
 #include <bit>
+#include <chrono>
+
+#include "tarn/runtime/motion/motion_state.h"
 
 namespace tarn {
 namespace {
@@ -50,6 +53,30 @@ void note_video_frame(VideoPass& pass, PaintCycleState& cycle, const VideoFrameD
     }
   }
   pass.signature = folded(pass.signature, due.identity, surface_key);
+}
+
+void step_video(VideoPass& pass, PaintCycleState& cycle, const NativeSurface& surface,
+                const MotionState& motion) {
+  const std::shared_ptr<SurfacePlayer> player = surface.player();
+  if (!player) return;
+  using Seconds = std::chrono::duration<double>;
+  const std::optional<Instant>& anchor = motion.clock_anchor;
+  const FrameTime time = anchor ? FrameTime{*anchor + std::chrono::duration_cast<Instant::duration>(
+                                                          Seconds(motion.clock))}
+                                : FrameTime{motion.clock};
+  const PaintReport report = player->paint_step(time);
+  VideoFrameDue due;
+  due.kind = VideoFrameDue::Kind::Unknown;
+  if (anchor && report.next_wake) {
+    due.kind = VideoFrameDue::Kind::At;
+    due.at = Seconds(*report.next_wake - *anchor).count();
+  }
+  const std::shared_ptr<const SurfaceFrame> frame = surface.current_frame();
+  due.identity = report.version ^ std::rotl(frame ? frame->sequence : 0, 17);
+  due.pending = report.wants_frames;
+  const auto surface_key =
+      std::rotl(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&surface)), 32);
+  note_video_frame(pass, cycle, due, surface_key, motion.clock, motion.time, motion.time_scale);
 }
 
 }  // namespace tarn

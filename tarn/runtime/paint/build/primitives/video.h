@@ -10,6 +10,10 @@
 #include "tarn/runtime/paint/display_list.h"
 
 namespace tarn {
+struct MotionState;
+}
+
+namespace tarn {
 
 // A video element's surface as the frame's surface list places it.
 struct VideoEntry {
@@ -50,5 +54,12 @@ struct VideoPass {
 // redraw while it is pending.
 void note_video_frame(VideoPass& pass, PaintCycleState& cycle, const VideoFrameDue& due,
                       uint64_t surface_key, double clock, double motion_time, float time_scale);
+
+// Steps the player of a drawn video for the frame shown at the motion
+// clock (its instant when the clock runs live) and notes what it reports.
+// Every drawn video is stepped every frame: a new player gets its first
+// picture from that very step.
+void step_video(VideoPass& pass, PaintCycleState& cycle, const NativeSurface& surface,
+                const MotionState& motion);
 
 }  // namespace tarn
