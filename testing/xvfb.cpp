@@ -307,6 +307,29 @@ base::Result<tarn::RgbaImage> Xvfb::grab(std::uint64_t window) {
   return out;
 }
 
+std::optional<std::uint32_t> Xvfb::pixel(std::uint64_t window, std::int32_t x, std::int32_t y) {
+  Display* d = connection_->display;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(d, window, &attributes) == 0 || x < 0 || y < 0 ||
+      x >= attributes.width || y >= attributes.height) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  const unsigned long value = XGetPixel(image, 0, 0);
+  const std::uint32_t rgb = std::uint32_t{channel(value, image->red_mask)} << 16 |
+                            std::uint32_t{channel(value, image->green_mask)} << 8 |
+                            channel(value, image->blue_mask);
+  XDestroyImage(image);
+  return rgb;
+}
+
+void Xvfb::resize_window(std::uint64_t window, std::uint32_t width, std::uint32_t height) {
+  Display* d = connection_->display;
+  XResizeWindow(d, window, width, height);
+  XSync(d, False);
+}
+
 base::Result<Xvfb::ShownCursor> Xvfb::cursor() {
   Display* d = connection_->display;
   int event_base = 0, error_base = 0;

@@ -66,6 +66,13 @@ class Xvfb {
                                  std::chrono::milliseconds limit = std::chrono::seconds(10));
   // The window's pixels, opaque RGBA rows top to bottom.
   [[nodiscard]] base::Result<tarn::RgbaImage> grab(std::uint64_t window);
+  // One pixel of the window as 0xRRGGBB; none outside it or while it is
+  // not viewable.
+  [[nodiscard]] std::optional<std::uint32_t> pixel(std::uint64_t window, std::int32_t x,
+                                                   std::int32_t y);
+  // Resizes the window as a window manager would, with no window manager
+  // in between: its client gets the ConfigureNotify at once.
+  void resize_window(std::uint64_t window, std::uint32_t width, std::uint32_t height);
 
   // The cursor the server shows now, as XFixes reads it back.
   struct ShownCursor {
