@@ -469,13 +469,19 @@ TEST(KeyRouting, WhoConsumesWhat) {
 }
 
 // Control+C copies a text selection that runs from "hello world" into
-// "more"; without one, and for Control+A, which selects nothing until the
-// selection's own gestures land, the keys go on.
+// "more", in the command form and as the window reports it (the letter as
+// text with Control held); without one the key goes on. Control+A selects
+// the scope's text.
 TEST(KeyRouting, SelectAllAndCopyChords) {
   const auto chord = [](char32_t letter, bool shift = false) {
     KeyEvent e{Key::command_key(letter)};
     e.control = true;
     e.shift = shift;
+    return e;
+  };
+  const auto typed_chord = [](const char* letter) {
+    KeyEvent e{Key::text_key(letter)};
+    e.control = true;
     return e;
   };
   struct Case {
@@ -488,10 +494,11 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
   };
   const Case cases[] = {
       {"Control+C copies the selection", true, chord(U'c'), false, true, "world\nmo"},
+      {"Control+C as the window reports it", true, typed_chord("c"), false, true, "world\nmo"},
       {"nothing selected", false, chord(U'c'), false, false, std::nullopt},
       {"a repeat copies nothing", true, chord(U'c'), true, false, std::nullopt},
       {"Shift is another chord", true, chord(U'c', true), false, false, std::nullopt},
-      {"Control+A selects nothing yet", false, chord(U'a'), false, false, std::nullopt},
+      {"Control+A selects the scope's text", false, chord(U'a'), false, true, std::nullopt},
   };
   for (const Case& c : cases) {
     Keys k;
@@ -514,6 +521,12 @@ TEST(KeyRouting, SelectAllAndCopyChords) {
     EXPECT_EQ(k.key(c.key, code(PhysicalKey::Unidentified), c.repeat), c.consumed) << c.name;
     const std::optional<ClipboardContent>& write = k.frame.clipboard_write;
     EXPECT_EQ(write ? std::optional(write->text) : std::nullopt, c.copied) << c.name;
+    if (c.key.key == Key::command_key(U'a')) {
+      const SelectionRange* all = selection_range(k.rt->selection);
+      ASSERT_NE(all, nullptr) << c.name;
+      EXPECT_EQ(all->anchor_offset, 0u) << c.name;
+      EXPECT_EQ(all->focus_offset, 4u) << c.name << ": to the end of \"more\"";
+    }
   }
 }
 

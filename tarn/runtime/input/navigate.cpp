@@ -323,9 +323,16 @@ class Navigation {
   bool select_or_copy(const KeyEvent& key) {
     const std::optional<char32_t> letter = chord_letter(key.key);
     if (!letter || !key.control || key.shift || key.alt || key.meta) return false;
-    if (*letter == U'a') return select_all(in_.selection, in_.tree.nodes);
-    if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     const SelectionNodes nodes = selection_nodes(hit_records(in_));
+    if (*letter == U'a') {
+      // An anchor whose text went away is no place to select from.
+      if (selection_range(in_.selection) != nullptr &&
+          selection_anchor_ref(nodes.view, in_.selection).none())
+        selection_command(nodes.view, in_.selection, in_.selection_tracking,
+                          selection_command_kind::Clear{});
+      return select_all(nodes.view, in_.selection, in_.selection_tracking);
+    }
+    if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     std::optional<std::string> text =
         copy_text(nodes.view, in_.selection, route_.hooks.state_handle());
     if (text) {

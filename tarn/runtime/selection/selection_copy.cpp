@@ -1,9 +1,109 @@
 #include "tarn/runtime/selection/selection_copy.h"
 
-namespace tarn {
+#include <string>
 
-bool select_all(SelectionStore& /*store*/, std::span<const RetainedNode> /*nodes*/) {
+#include "tarn/runtime/tree/retained_node.h"
+
+namespace tarn {
+namespace {
+
+bool is_scope(const RetainedNode& node) {
+  return node.selection_root != 0;
+}
+
+bool live_text(const SelectableView& view, std::uint32_t i) {
+  return node_live(view, i) && is_text_selectable(view.nodes, i);
+}
+
+// A selectable's home: its nearest scope, or itself outside scopes.
+std::uint32_t home_of(const SelectableView& view, std::uint32_t i) {
+  return nearest_scope(view.nodes, i).value_or(i);
+}
+
+bool descends_from(const SelectableView& view, std::uint32_t node, std::uint32_t ancestor) {
+  for (std::optional<std::uint32_t> at = view.nodes[node].parent; at; at = view.nodes[*at].parent)
+    if (*at == ancestor) return true;
   return false;
+}
+
+bool scope_holds_text_after(const SelectableView& view, std::uint32_t scope) {
+  for (auto j = static_cast<std::uint32_t>(scope + 1); j < view.nodes.size(); ++j)
+    if (live_text(view, j) && nearest_scope(view.nodes, j) == scope) return true;
+  return false;
+}
+
+// The home of every live selectable when they all share one.
+std::optional<std::uint32_t> window_target(const SelectableView& view) {
+  std::optional<std::uint32_t> home;
+  for (std::uint32_t i = 0; i < view.nodes.size(); ++i) {
+    if (!live_text(view, i)) continue;
+    const std::uint32_t h = home_of(view, i);
+    if (home && *home != h) return std::nullopt;
+    home = h;
+  }
+  return home;
+}
+
+// The scope or selectable the last selection lay in, while it still holds
+// text to select.
+std::optional<std::uint32_t> owner_target(const SelectableView& view,
+                                          const SelectionTracking& tracking) {
+  if (!tracking.owner_key) return std::nullopt;
+  for (std::uint32_t i = 0; i < view.nodes.size(); ++i) {
+    if (view.nodes[i].path != *tracking.owner_key || !node_live(view, i)) continue;
+    if (is_scope(view.nodes[i])) {
+      if (scope_holds_text_after(view, i)) return i;
+      return std::nullopt;
+    }
+    if (is_text_selectable(view.nodes, i)) return i;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Everything from the start of `first` to the end of `last`.
+void select_range(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking,
+                  std::uint32_t first, std::uint32_t last) {
+  const RetainedNode& a = view.nodes[first];
+  SelectionRange range;
+  range.anchor = SelectionEndpoint{std::string(a.path), std::string(node_text(a)), {}};
+  if (first == last) {
+    range.focus_offset = range.unit_end = node_text(a).size();
+  } else {
+    const RetainedNode& b = view.nodes[last];
+    range.focus = SelectionEndpoint{std::string(b.path), std::string(node_text(b)), {}};
+    range.focus_offset = node_text(b).size();
+  }
+  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(range)});
+}
+
+}  // namespace
+
+bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  std::optional<std::uint32_t> target;
+  if (anchor.kind == SelectableRef::Kind::Element) {
+    target = home_of(view, static_cast<std::uint32_t>(anchor.index));
+  } else {
+    target = owner_target(view, tracking);
+    if (!target) target = window_target(view);
+  }
+  if (!target) return false;
+  if (!is_scope(view.nodes[*target])) {
+    select_range(view, store, tracking, *target, *target);
+    return true;
+  }
+  std::optional<std::uint32_t> first;
+  std::uint32_t last = 0;
+  for (auto j = static_cast<std::uint32_t>(*target + 1);
+       j < view.nodes.size() && descends_from(view, j, *target); ++j) {
+    if (!live_text(view, j) || nearest_scope(view.nodes, j) != *target) continue;
+    if (!first) first = j;
+    last = j;
+  }
+  if (!first) return false;
+  select_range(view, store, tracking, *first, last);
+  return true;
 }
 
 }  // namespace tarn

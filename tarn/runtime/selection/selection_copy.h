@@ -2,17 +2,15 @@
 
 // What the select-all key does with the text selection.
 
-#include <span>
-
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
-struct RetainedNode;
-
-// Selects all of the window's selectable text; true when it selected
-// something. Until select-all picks a scope nothing is selected this way
-// and the key goes on.
-bool select_all(SelectionStore& store, std::span<const RetainedNode> nodes);
+// Selects all of the text the selection's anchor shares a scope with, or
+// without an anchor the owner's or the window's one home of selectables;
+// true when it selected something. A window whose texts lie in several
+// homes has no window-wide select-all.
+bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking);
 
 }  // namespace tarn

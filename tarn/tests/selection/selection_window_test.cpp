@@ -8,8 +8,14 @@
 #include "platform/wsys/headless.h"
 #include "tarn/clipboard/memory_clipboard.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/selection/selection_copy.h"
+#include "tarn/runtime/selection/selection_pieces.h"
+#include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/selection/selection_lines.h"
@@ -121,6 +127,80 @@ TEST(SelectionWindow, CtrlCAsTheWindowReportsItCopiesTheDraggedLines) {
   w.shift_click(290, 8);
   w.control('c');
   EXPECT_EQ(w.clipboard(), "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
+  w.control('a');
+  w.control('c');
+  EXPECT_EQ(w.clipboard(), w.text) << "Ctrl+A selects the whole text";
+}
+
+enum class SelectAllScene : std::uint8_t { OneText, TwoTexts, OneScope, TwoScopes };
+
+El select_all_text(std::string key, std::string_view text) {
+  return el::text(text).key(std::move(key)).selectable().width(Dimension::points(150));
+}
+
+El select_all_scene(SelectAllScene scene) {
+  El root = El{}.key("root").column();
+  switch (scene) {
+    case SelectAllScene::OneText:
+      return std::move(root).child(select_all_text("a", "alpha"));
+    case SelectAllScene::TwoTexts:
+      return std::move(root)
+          .child(select_all_text("a", "alpha"))
+          .child(select_all_text("b", "beta"));
+    case SelectAllScene::OneScope:
+      return std::move(root).child(El{}.key("s")
+                                       .selection_scope()
+                                       .column()
+                                       .child(select_all_text("a", "alpha"))
+                                       .child(select_all_text("b", "beta")));
+    case SelectAllScene::TwoScopes:
+      return std::move(root)
+          .child(El{}.key("s")
+                     .selection_scope()
+                     .column()
+                     .child(select_all_text("a", "alpha"))
+                     .child(select_all_text("b", "beta")))
+          .child(El{}.key("t").selection_scope().column().child(select_all_text("c", "gamma")));
+  }
+  return root;
+}
+
+// Select-all takes the anchor's scope, else the window's one home of
+// texts; two homes and no anchor select nothing.
+TEST(SelectAll, TheAnchorsScopeOrTheWindowsOneHome) {
+  struct Case {
+    const char* name;
+    SelectAllScene scene;
+    const char* anchor;  // a text clicked first, or none
+    std::optional<std::string> copied;
+  };
+  const Case cases[] = {
+      {"one text, no scope", SelectAllScene::OneText, nullptr, "alpha"},
+      {"two texts without a scope", SelectAllScene::TwoTexts, nullptr, std::nullopt},
+      {"a scope's texts", SelectAllScene::OneScope, nullptr, "alpha\nbeta"},
+      {"two scopes and no anchor", SelectAllScene::TwoScopes, nullptr, std::nullopt},
+      {"the anchor's scope of two", SelectAllScene::TwoScopes, "b", "alpha\nbeta"},
+      {"the anchor's text outside scopes", SelectAllScene::TwoTexts, "b", "beta"},
+  };
+  for (const Case& c : cases) {
+    ::testing::use_private_font_folder();
+    int app = 0;
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+    hooks.on_view = [scene = c.scene] { return select_all_scene(scene); };
+    testing::SceneRun run(hooks, testing::SceneSize{300, 200, 1.0f});
+    (void)run.settle();
+    Runtime& rt = run.runtime();
+    if (c.anchor != nullptr) {
+      const float y = test::text_line_middle(rt, c.anchor, 1);
+      host_pointer_press(rt, Point{12, y}, 1.0);
+      host_pointer_release(rt, Point{12, y}, 1.02);
+      (void)run.settle();
+    }
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt));
+    const bool selected = select_all(nodes.view, rt.selection, rt.selection_tracking);
+    EXPECT_EQ(selected, c.copied.has_value()) << c.name;
+    EXPECT_EQ(copy_text(nodes.view, rt.selection, StatesView{}), c.copied) << c.name;
+  }
 }
 
 }  // namespace

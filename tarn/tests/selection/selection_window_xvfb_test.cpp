@@ -39,14 +39,18 @@ El selectable_line_text(std::string key, std::string text) {
 // A selectable log of 200 lines "line N" on the left; on the right a
 // selection scope of two texts in a row and a button-like element whose label is selectable and
 // whose press leaves a file behind.
-El select_x_scene(const std::string& pressed_file) {
+std::string select_x_log() {
   std::string log;
   for (int i = 1; i <= 200; ++i)
     log += "line " + std::to_string(i) + (i < 200 ? "\n" : "");
+  return log;
+}
+
+El select_x_scene(const std::string& pressed_file) {
   return El{}
       .key("root")
       .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
-      .child(selectable_line_text("log", std::move(log))
+      .child(selectable_line_text("log", select_x_log())
                  .absolute_at(10, 10)
                  .width(Dimension::points(250)))
       .child(El{}.key("cells")
@@ -160,6 +164,8 @@ struct SelectXWindow {
     server->click(1);
     server->key("Shift_L", false);
   }
+  // Ctrl+A, which selects in the selection's text.
+  void select_all() { server->tap_chord({"Control_L"}, "a"); }
   // Ctrl+C, then what xclip reads once it is `want`; the last read when it
   // never becomes that.
   std::string copy_until(const std::string& want) {
@@ -189,7 +195,8 @@ struct SelectXWindow {
 
 // A drag from line 3 into line 5 and Ctrl+C put exactly those lines on the
 // clipboard; Shift+click on line 8 extends to it; a double-click takes a
-// word and a triple-click its line with its line break.
+// word and a triple-click its line with its line break; Ctrl+A then takes
+// the whole text.
 TEST(SelectionWindowOnX, DragShiftClickAndClickCountsCopyThroughTheClipboard) {
   SelectXWindow w;
   ASSERT_TRUE(w.ready());
@@ -202,6 +209,8 @@ TEST(SelectionWindowOnX, DragShiftClickAndClickCountsCopyThroughTheClipboard) {
   EXPECT_EQ(w.copy_until("line"), "line");
   w.clicks(14, w.line_y(12), 3);
   EXPECT_EQ(w.copy_until("line 12\n"), "line 12\n") << "a paragraph keeps its line break";
+  w.select_all();
+  EXPECT_EQ(w.copy_until(select_x_log()), select_x_log());
 }
 
 // Two texts side by side copy as one tab-joined line; a drag across the
