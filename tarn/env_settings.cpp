@@ -128,6 +128,11 @@ bool whole_frames() {
   return v;
 }
 
+bool gpu_first() {
+  static const bool v = read_exact(var("TARN_CPU_FIRST"), "0");
+  return v;
+}
+
 std::uint64_t instance_hold_ms() {
   static const std::uint64_t v = [] {
     const char* root = var("TARN_DIRS_ROOT");

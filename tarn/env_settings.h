@@ -28,6 +28,8 @@ bool loop_check_paint();
 bool loop_check_pixels();
 bool loop_check_detail();
 bool whole_frames();
+// TARN_CPU_FIRST=0: a window draws on the GPU from its first frame.
+bool gpu_first();
 // Only honoured while TARN_DIRS_ROOT is set.
 std::uint64_t instance_hold_ms();
 std::optional<std::uint32_t> relaunch_after();
