@@ -499,6 +499,22 @@ void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_
   vkCmdSetScissor(encoder->commands, 0, 1, &scissor);
 }
 
+void RenderPass::set_viewport(float x, float y, float width, float height, float min_depth,
+                              float max_depth) {
+  EncoderState* encoder = open_pass(state_, "set_viewport");
+  if (encoder == nullptr) return;
+  CallingDevice calling(encoder->device.get());
+  if (!(width > 0.0f) || !(height > 0.0f) || !(min_depth >= 0.0f) || !(max_depth <= 1.0f) ||
+      min_depth > max_depth) {
+    encoder->device->validation(fmt::format("set_viewport: {}x{} at ({}, {}), depth {} to {}",
+                                            width, height, x, y, min_depth, max_depth));
+    return;
+  }
+  // Clip space has y up: the viewport runs from its bottom row.
+  VkViewport viewport{x, y + height, width, -height, min_depth, max_depth};
+  vkCmdSetViewport(encoder->commands, 0, 1, &viewport);
+}
+
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count,
                       std::uint32_t first_vertex, std::uint32_t first_instance) {
   EncoderState* encoder = open_pass(state_, "draw");

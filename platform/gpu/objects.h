@@ -271,6 +271,8 @@ class RenderPass {
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset = 0);
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width,
                         std::uint32_t height);
+  // Pixels from the target's top-left corner, as the pass's own viewport.
+  void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1,
             std::uint32_t first_vertex = 0, std::uint32_t first_instance = 0);
   void end();
