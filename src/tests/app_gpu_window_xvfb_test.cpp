@@ -23,6 +23,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// lavapipe draws a 1200 x 800 frame in a few hundred milliseconds on a
+// loaded machine: a scroll's frames take a while to come.
+constexpr std::chrono::milliseconds kGpuLimit = 30s;
+
 // The variables that make the program's window draw on lavapipe from its
 // first frame, for the program the test starts.
 struct GpuFirstProgram {
@@ -87,7 +91,7 @@ TEST(MorvexGpuWindow, TheHistoryDrawsOnTheGpuHoversAndCloses) {
   (void)run.settle();
   const GpuWindowPictures pictures = pictures_of(run);
   ASSERT_FALSE(pictures.gpu.pixels.empty()) << "no lavapipe in process";
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.gpu), "");
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.gpu, {}, kGpuLimit), "");
   EXPECT_EQ(cpu_bounds_report(*app.server, app.window, pictures), "");
 
   tarn::testing::SceneSize hovered = window_scene();
@@ -97,7 +101,7 @@ TEST(MorvexGpuWindow, TheHistoryDrawsOnTheGpuHoversAndCloses) {
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
   app.server->move_pointer_in(app.window, 1200 - half,
                               static_cast<std::int32_t>(kWindowCaption / 2));
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover), "");
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "");
   app.server->click(1);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
@@ -113,7 +117,8 @@ TEST(MorvexGpuWindow, ThreeWheelNotchesScrollTheList) {
   app.server->move_pointer_in(app.window, -20, -20);
   tarn::testing::SceneRun run(app.driver->hooks(), window_scene());
   (void)run.settle();
-  ASSERT_EQ(wait_for_picture(*app.server, app.window, run.gpu_picture()), "") << "before input";
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, run.gpu_picture(), {}, kGpuLimit), "")
+      << "before input";
   std::optional<tarn::Point> at = centre_in(run.runtime(), "list-scroller");
   ASSERT_TRUE(at);
   at = tarn::Point{std::round(at->x), std::round(at->y)};
@@ -128,7 +133,9 @@ TEST(MorvexGpuWindow, ThreeWheelNotchesScrollTheList) {
   EXPECT_EQ(scroll_offset_in(run.runtime(), "games"), 300.0);
   // The list's thumb fades by the time the pointer rests on it, which the
   // window and the settled run count differently: the list is compared.
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, run.gpu_picture(), {0, 0, 1150, 800}), "");
+  EXPECT_EQ(
+      wait_for_picture(*app.server, app.window, run.gpu_picture(), {0, 0, 1150, 800}, kGpuLimit),
+      "");
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
