@@ -90,7 +90,8 @@ set(MORVEX_UNITY_ALONE
   "^platform/gpu/surface\\.cpp$"
   # The window surface's tests, kept out of the batches so that the other
   # tests' batches stay as they were.
-  "^tarn/tests/surface_(configuration|ops)_test\\.cpp$"
+  "^tarn/tests/(surface_configuration|surface_ops|gpu_window_xvfb)_test\\.cpp$"
+  "^src/tests/app_gpu_window_xvfb_test\\.cpp$"
   # kGoalSlack and rect_equal, also in props.cpp and mount.cpp.
   "^tarn-motion/scene/layout\\.cpp$"
   # kInf, also in clock.cpp.

@@ -128,6 +128,11 @@ bool whole_frames() {
   return v;
 }
 
+bool gpu_first() {
+  static const bool v = read_exact(var("TARN_CPU_FIRST"), "0");
+  return v;
+}
+
 const std::optional<std::string>& frame_log_path() {
   static const std::optional<std::string> v = []() -> std::optional<std::string> {
     const char* path = var("TARN_FRAME_LOG");

@@ -29,6 +29,8 @@ bool loop_check_paint();
 bool loop_check_pixels();
 bool loop_check_detail();
 bool whole_frames();
+// TARN_CPU_FIRST=0: a window draws on the GPU from its first frame.
+bool gpu_first();
 // TARN_FRAME_LOG: the file the window host adds a line to for every frame
 // it lays out, with what asked for it; none when unset or empty.
 const std::optional<std::string>& frame_log_path();

@@ -139,7 +139,9 @@ void queue_layout_change_locked(DeviceState& device, const std::shared_ptr<Textu
   dependency.imageMemoryBarrierCount = 1;
   dependency.pImageMemoryBarriers = &image;
   vkCmdPipelineBarrier2(writes->commands, &dependency);
-  writes->keep.push_back(texture);
+  // A swap chain's image lives as long as its chain, which waits for the
+  // device before it goes: holding it here would hold the device too.
+  if (!texture->swap_chain_image) writes->keep.push_back(texture);
 }
 
 void queue_zero_fill(DeviceState& device, const std::shared_ptr<BufferState>& buffer) {

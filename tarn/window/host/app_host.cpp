@@ -1124,8 +1124,10 @@ void AppHost::frame_tick(wsys::EventLoop& loop, wsys::Instant now) {
 
 void AppHost::on_exit(wsys::EventLoop& loop) {
   const Bracket bracket(*this);
-  // The process may end before the host is dropped: the trace ends here.
+  // The process may end before the host is dropped: the trace ends here,
+  // and the GPU side goes with what it left in flight.
   trace_.reset();
+  if (window_) window_->gpu.reset();
   const bool keeps_hidden = hides_on_close() && (state_ == host::WindowState::Hidden ||
                                                  state_ == host::WindowState::Unshown);
   const bool never_shown = state_ == host::WindowState::Unshown && !window_;

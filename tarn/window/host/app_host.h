@@ -21,6 +21,7 @@
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
+#include "tarn/window/host/gpu_window.h"
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/native/cpu_frame.h"
@@ -146,6 +147,12 @@ class AppHost final : public WindowHost {
   void host_prepare(GateContext& cx, const HostStepRecord& record);
   void present_cpu_frame(GateContext& cx, const CpuDamage* damage);
   [[nodiscard]] Instant gpu_first_frame(GateContext& cx, const HostStepRecord& record);
+  // The frame of a window that draws on the GPU: whole, into the swap
+  // chain's next texture; none when no frame was presented.
+  std::optional<Instant> gpu_window_step(GateContext& cx, const HostStepRecord& record);
+  void start_gpu_window(wsys::EventLoop& loop);
+  // A window whose device was lost draws again on a new one.
+  void replace_gpu_window(wsys::EventLoop& loop);
   std::optional<Instant> host_finish(GateContext& cx, Instant timing, const HostStepRecord& record);
   // The native trace: made at the first presented frame, then one line
   // per presented frame; with a frame count the window closes after it.
@@ -168,6 +175,8 @@ class AppHost final : public WindowHost {
   // The latest boxes copied into the window, oldest first.
   [[nodiscard]] const std::deque<wsys::PixelBox>& copied_boxes() const { return copies_; }
   [[nodiscard]] bool window_mapped() const { return window_ && window_->mapped; }
+  // The window's GPU side while it draws on the GPU.
+  [[nodiscard]] GpuWindow* gpu_window() { return window_ ? window_->gpu.get() : nullptr; }
   [[nodiscard]] std::uint8_t post_first_frame_stage() const { return post_first_frame_stage_; }
 
  private:
@@ -175,6 +184,9 @@ class AppHost final : public WindowHost {
     wsys::WindowId id;
     WindowPacing pacing;
     std::unique_ptr<CpuFrame> cpu;
+    // Set while the window draws on the GPU; the CPU frame then only keeps
+    // the window's show state.
+    std::unique_ptr<GpuWindow> gpu;
     bool mapped = false;
     // The client size the window system last reported.
     wsys::PhysicalSize size;

@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
+#include "tarn/env_settings.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/app_icon.h"
 #include "tarn/window/host/app_host.h"
@@ -28,7 +32,28 @@ std::optional<wsys::WindowIcon> window_icon() {
   return std::nullopt;
 }
 
+// Said once a process: why a window that was to draw on the GPU draws on
+// the CPU. A name that matches no adapter was said by the adapter choice.
+void report_no_gpu(const std::string& why) {
+  static std::atomic<bool> said{false};
+  if (why.starts_with("no GPU adapter matches ") || said.exchange(true)) return;
+  std::fprintf(stderr, "tarn: no GPU: %s\n", why.c_str());
+}
+
 }  // namespace
+
+void AppHost::start_gpu_window(wsys::EventLoop& loop) {
+  trace_mark("gpu.begin");
+  const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
+                                std::max(window_->size.height, 1u)};
+  auto made = make_gpu_window(loop, window_->id, size, true);
+  if (!made) {
+    report_no_gpu(made.error());
+    return;
+  }
+  window_->gpu = std::move(*made);
+  trace_mark("gpu.renderer");
+}
 
 base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) {
   trace_mark("window.create");
@@ -63,8 +88,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   trace_mark("window.framed");
   install_a11y(loop, *id);
 
-  window_ =
-      Window{*id, {}, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};
+  window_ = Window{
+      *id, {}, nullptr, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};
   const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
                                 std::max(window_->size.height, 1u)};
   auto cpu = std::make_unique<CpuFrame>(painter_count(std::thread::hardware_concurrency()));
@@ -83,6 +108,9 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
   window_->cpu = std::move(cpu);
   trace_mark("cpu.side");
+  // A see-through window needs a 32-bit visual, which SDL's windows lack:
+  // it stays with the CPU.
+  if (env::gpu_first() && !spec_.transparent) start_gpu_window(loop);
 
   const auto scale = static_cast<float>(loop.scale_factor(*id));
   const std::optional<Appearance> appearance =

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <span>
 #include <utility>
 
@@ -61,6 +62,7 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
       break;
   }
   host_prepare(cx, gate.record);
+  if (window_ && window_->gpu) return gpu_window_step(cx, gate.record);
   const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
   if (!damage) return std::nullopt;
   const TraceInstant submitted = std::chrono::steady_clock::now();
@@ -174,6 +176,86 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   }
   // X11 reports no vertical blanks: video aims at the grid of presents.
   hand_vblank_timing(first_frame_.refresh_rate.value_or(0.0), std::chrono::steady_clock::now());
+}
+
+std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepRecord& record) {
+  wsys::EventLoop& loop = cx.loop;
+  if (!window_ || state_ == host::WindowState::Closed) return std::nullopt;
+  GpuWindow& gpu = *window_->gpu;
+  const wsys::PhysicalSize client = client_size(loop);
+  (void)resize_gpu_surface(gpu, client.width, client.height);
+  // X drops what is drawn into an unmapped window: the window is mapped
+  // before its first present, not after.
+  CpuFrame& shown = *window_->cpu;
+  const ShowPending was = std::exchange(shown.show_pending, ShowPending::Shown);
+  if (was != ShowPending::Shown) {
+    map_window(loop);
+    trace_mark("window.visible");
+  }
+  std::optional<AcquireFailure> failure;
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    const Color clear = rt.window_clear_color();
+    const GpuFrameInput input{rt.paint.display_list.instances,
+                              &rt.texts.text->atlas,
+                              images_.pages,
+                              {clear.r, clear.g, clear.b, clear.a}};
+    failure = draw_gpu_frame(gpu, input, stats_, loop.now());
+  });
+  if (failure) {
+    const Instant now = loop.now();
+    (void)window_->pacing.retry.step(
+        RetryTimer::Failed{static_cast<std::uint8_t>(*failure), false, now});
+    if (*failure == AcquireFailure::Unusable && !device_usable(*gpu.context)) {
+      replace_gpu_window(loop);
+    }
+    return std::nullopt;
+  }
+  frame_pending_ = false;
+  if (was != ShowPending::Shown) {
+    cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
+    trace_mark("window.shown");
+  }
+  if (!first_copy_done_ && first_frame_presented.load() == 0) {
+    first_frame_presented.store(1);
+    signal_first_frame_shown();
+  }
+  if (!first_copy_done_) trace_mark("frame.first.gpu_done");
+  first_copy_done_ = true;
+  (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Presented, loop.now()});
+  first_frame_after_present(*this, loop);
+  const TraceInstant presented = std::chrono::steady_clock::now();
+  report_presented_interaction(*hooks_, presented, presented);
+  record_trace_frame(cx, presented);
+  const Instant timing = loop.now();
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    tick_motion_clock(first_frame_.frame_clock, runtime, timing);
+  });
+  return host_finish(cx, timing, record);
+}
+
+void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
+  if (!window_ || !window_->gpu) return;
+  const std::uint32_t replacements = window_->gpu->replacements + 1;
+  // The old swap chain and device go before a new surface is made on the
+  // same window.
+  window_->gpu.reset();
+  if (replacements > 2) {
+    std::fprintf(stderr, "tarn: a window's GPU surface failed %u times; drawing on the CPU\n",
+                 replacements);
+    return;
+  }
+  start_gpu_window(loop);
+  if (window_->gpu) {
+    window_->gpu->replacements = replacements;
+    // The new renderer holds none of the atlases' pages yet.
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.texts.text->atlas.reset_gpu_state(); });
+    for (image::AtlasPage& page : images_.pages) {
+      if (!page.pixels.empty())
+        page.dirty = std::pair<std::uint32_t, std::uint32_t>{0, page.height};
+    }
+    (void)window_->pacing.retry.step(RetryTimer::At{loop.now()});
+  }
+  request_window_redraw(loop);
 }
 
 Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {

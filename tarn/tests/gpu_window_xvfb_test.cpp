@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tarn-core/trace.h"
+#include "tarn/app/quit_last_steps.h"
+#include "tarn/el/el.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/testing/watched_host.h"
+#include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
+#include "testing/font_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/xvfb.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WatchedHost;
+
+constexpr Color kGpuWindowInk{0.9f, 0.9f, 0.92f, 1.0f};
+
+// A history-shaped window: a title, rows of cards with text, a box.
+El gpu_window_scene() {
+  El rows = El{}.key("rows").absolute_at(24, 80).column().gap(0.0f, 8.0f);
+  for (int i = 0; i < 6; ++i) {
+    rows = std::move(rows).child(
+        El{}.key("card" + std::to_string(i))
+            .width(Dimension::points(700))
+            .height(Dimension::points(64))
+            .background(Color{0.09f, 0.11f, 0.14f, 1.0f})
+            .radius(8.0f)
+            .child(el::text_owned("Game " + std::to_string(i) + " · Ranked Solo · 30:30")
+                       .text_style(el::TextStyle{.size = 16.0f})
+                       .color(kGpuWindowInk)));
+  }
+  return kit_root(El{}.key("content")
+                      .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                      .child(El{}.key("title").absolute_at(24, 24).child(
+                          el::text("Match history")
+                              .text_style(el::TextStyle{.size = 28.0f})
+                              .color(kGpuWindowInk)))
+                      .child(std::move(rows))
+                      .child(El{}.key("box")
+                                 .absolute_at(800, 300)
+                                 .width(Dimension::points(200))
+                                 .height(Dimension::points(120))
+                                 .background(Color{0.2f, 0.5f, 0.9f, 1.0f})),
+                  {});
+}
+
+std::string read_gpu_window_line(int fd, std::chrono::milliseconds limit) {
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (line.empty() || line.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) break;
+    line.push_back(c);
+  }
+  if (!line.empty()) line.pop_back();
+  return line;
+}
+
+bool gpu_window_settled(AppHost& host) {
+  const WindowPacing* pacing = host.pacing();
+  return pacing != nullptr && !pacing->retry.deadline &&
+         pacing->redraw.state == RedrawState::Idle && !host.hooks().runtime()->next_deadline();
+}
+
+// The child's application: a GPU-first window that reports each stage on
+// `out` and takes the next step when the parent leaves a file for it.
+struct GpuWindowSession {
+  int out = -1;
+  std::filesystem::path steps;
+  int stage = 0;
+  std::uint64_t number = 0;
+
+  void say(const std::string& text) const {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  }
+  bool asked(const char* step) const { return std::filesystem::exists(steps / step); }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
+    hooks->held_runtime = std::make_unique<Runtime>(1200.0f, 800.0f, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    hooks->on_view = [] { return gpu_window_scene(); };
+    WindowSpec spec;
+    spec.title = "tarn gpu window";
+    spec.size = {1200.0f, 800.0f};
+    spec.min_size = LogicalPair{200.0f, 100.0f};
+    spec.keep_alive_when_closed = true;
+    auto watched = std::make_unique<WatchedHost>(
+        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
+      turn(*host, loop);
+    };
+    return watched;
+  }
+
+  void turn(AppHost& host, wsys::EventLoop& loop) {
+    GpuWindow* gpu = host.gpu_window();
+
+    const bool drawn = gpu != nullptr && gpu->presents > 0 && gpu_window_settled(host);
+    if (stage == 0) {
+      if (host.window_mapped() && gpu == nullptr) {
+        say("cpu");
+        stage = 9;
+      } else if (drawn) {
+        number = surface_configuration_number(gpu->surface->identity());
+        say("drawn");
+        stage = 1;
+      }
+    } else if (stage == 1 && asked("resize")) {
+      loop.set_inner_size(*host.window_id(), {900, 600});
+      stage = 2;
+    } else if (stage == 2 && drawn && gpu->chosen.configuration.width == 900) {
+      const std::uint64_t now = surface_configuration_number(gpu->surface->identity());
+      say(now > number ? "resized" : "resized without a new configuration");
+      stage = 3;
+    } else if (stage == 3 && asked("loss")) {
+      gpu->context->device.destroy();
+      host.request_window_redraw(loop);
+      stage = 4;
+    } else if (stage == 4 && drawn && !gpu->context->device.is_lost()) {
+      // The lost device stays lost: a working one is its replacement.
+      say("replaced");
+      stage = 5;
+    }
+  }
+};
+
+// The whole GPU window over a real X server on lavapipe: its window shows
+// what the same renderer draws of the same tree in process, before and
+// after a resize, after a window laid over it is taken away, and after its
+// device was lost and a working one took its place.
+TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  ::testing::TempFolder steps;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    setenv("DISPLAY", (*server)->display().c_str(), 1);
+    setenv("TARN_CPU_FIRST", "0", 1);
+    setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    ::testing::use_private_font_folder();
+    GpuWindowSession session;
+    session.out = report[1];
+    session.steps = steps.path();
+    struct Decl final : WindowDecl {
+      explicit Decl(GpuWindowSession& s) : session(s) {}
+      std::string key() const override { return "main"; }
+      std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
+        return session.build(context);
+      }
+      GpuWindowSession& session;
+    };
+    const auto result = run_event_loop(
+        [&](std::vector<MonitorRecord>) {
+          std::vector<std::unique_ptr<WindowDecl>> decls;
+          decls.push_back(std::make_unique<Decl>(session));
+          return decls;
+        },
+        {},
+        [&] {
+          quit_last_steps([&] {
+            std::string marks;
+            for (const TraceMark& mark : trace_marks_snapshot())
+              marks += std::string(mark.name) + " ";
+            session.say("quit " + marks);
+          });
+        });
+    session.say(result ? "returned" : result.error());
+    _exit(3);
+  }
+  close(report[1]);
+  const auto expect_window_shows = [&](std::uint32_t width, std::uint32_t height,
+                                       const char* when) {
+    const RgbaImage expected = testing::render_scene_gpu(
+        gpu_window_scene(),
+        testing::SceneSize{static_cast<float>(width), static_cast<float>(height), 1.0f,
+                           testing::SceneTheme::Dark});
+    auto window = (*server)->find_window("tarn gpu window");
+    ASSERT_TRUE(window) << window.error();
+    // The window answers in its own time: polled, with a bound.
+    std::size_t differ = 0;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      auto grabbed = (*server)->grab(*window);
+      ASSERT_TRUE(grabbed) << grabbed.error();
+      differ = grabbed->width == width && grabbed->height == height ? 0 : 1;
+      for (std::size_t i = 0; differ == 0 && i < expected.pixels.size(); i += 4) {
+        for (std::size_t k = 0; k < 3; ++k)
+          if (grabbed->pixels[i + k] != expected.pixels[i + k]) differ = i / 4 + 1;
+      }
+      if (differ == 0) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(differ, 0u) << when << ": first differing pixel " << differ - 1;
+  };
+  const auto ask = [&](const char* step) {
+    std::FILE* file = std::fopen((steps.path() / step).c_str(), "w");
+    if (file != nullptr) std::fclose(file);
+  };
+
+  ASSERT_EQ(read_gpu_window_line(report[0], 60s), "drawn");
+  expect_window_shows(1200, 800, "first frame");
+  ask("resize");
+  EXPECT_EQ(read_gpu_window_line(report[0], 30s), "resized");
+  expect_window_shows(900, 600, "after the resize");
+
+  auto window = (*server)->find_window("tarn gpu window");
+  ASSERT_TRUE(window) << window.error();
+  const std::uint64_t cover = (*server)->map_cover(0, 0, 700, 500);
+  std::this_thread::sleep_for(100ms);
+  (*server)->remove_window(cover);
+  expect_window_shows(900, 600, "after a window laid over it went");
+
+  ask("loss");
+  // A new device and its pipelines take lavapipe a while on a loaded machine.
+  EXPECT_EQ(read_gpu_window_line(report[0], 150s), "replaced");
+  expect_window_shows(900, 600, "after the device was replaced");
+
+  (*server)->send_close(*window);
+  int status = 0;
+  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)
+    std::this_thread::sleep_for(50ms);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(report[0]);
+}
+
+}  // namespace
+}  // namespace tarn
