@@ -23,7 +23,8 @@ base::Result<OpenedPictures> open_picture_reader(const ResolvedClip::Local& clip
   opened.media.frame_interval = tracks->video ? tracks->video->frame_duration : 1.0 / 30.0;
   opened.media.audio = tracks->audio;
   if (tracks->video && !audio_only)
-    opened.reader.emplace(std::move(tracks->reader), *tracks->video, opened.media.frame_interval);
+    opened.reader = std::make_unique<PictureReader>(std::move(tracks->reader), *tracks->video,
+                                                    opened.media.frame_interval);
   return opened;
 }
 

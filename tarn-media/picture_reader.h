@@ -5,6 +5,7 @@
 // as little as possible and seeking only when the time jumps.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "base/result.h"
@@ -47,8 +48,8 @@ class PictureReader {
 
 struct OpenedPictures {
   MediaInfo media;
-  // Absent when the media has no video track to read.
-  std::optional<PictureReader> reader;
+  // None when the media has no video track to read.
+  std::unique_ptr<PictureReader> reader;
 };
 
 // Opens `clip` for pictures alone (a sound-only player reads none).

@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 
+#include "tarn-core/native_surface.h"
 #include "tarn/runtime/motion/motion_state.h"
 
 namespace tarn {
