@@ -110,12 +110,27 @@ TEST(LanguageNames, RegionalTableThenIcuThenTheTag) {
   EXPECT_EQ(language_display_name("xx-unknown"), "xx-unknown");
 }
 
-TEST(LanguageNames, IcuNamesInTheDisplayLanguageOnlyForPlainIds) {
+TEST(RegionalLanguageName, TableTagsMatchLoosely) {
+  for (const char* tag : {"en-GB", "en_gb", "EN-GB", " \ten-GB\u00a0"}) {
+    EXPECT_EQ(regional_language_name(tag), "British English") << tag;
+  }
+  EXPECT_EQ(regional_language_name("zh-hant"), "Traditional Chinese");
+  EXPECT_EQ(regional_language_name("es_419"), "Latin American Spanish");
+  EXPECT_FALSE(regional_language_name("de-DE"));
+  EXPECT_FALSE(regional_language_name("en-GBx"));
+  EXPECT_FALSE(regional_language_name(""));
+}
+
+TEST(IcuLanguageName, NamesInTheDisplayLanguage) {
   const std::optional<std::string> german = icu_language_name("en-US", "de");
   ASSERT_TRUE(german);
   EXPECT_NE(german->find("Englisch"), std::string::npos) << *german;
-  EXPECT_FALSE(icu_language_name("en US", "de"));
-  EXPECT_FALSE(icu_language_name("en-US", "d.e"));
+  EXPECT_EQ(icu_language_name("fr", "en"), "French");
+  EXPECT_FALSE(icu_language_name("xx-unknown", "en")) << "no substitute for a tag ICU lacks";
+  for (const auto& [tag, display] :
+       {std::pair{"en US", "de"}, {"en-US", "de.UTF-8"}, {"en-US", "d\u00e9"}, {"en@x", "de"}}) {
+    EXPECT_FALSE(icu_language_name(tag, display)) << tag << " in " << display;
+  }
 }
 
 TEST(LanguageNames, SortsByEnglishNameKeepingTiesInOrder) {
