@@ -38,6 +38,8 @@ endfunction()
 # In the order of ShaderVariant.
 tarn_shader_stage(classic_vs uber vs vert DEFINES TARN_VERTEX PIECES clip.glsl uber.glsl)
 tarn_shader_stage(classic_fs uber fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl uber.glsl)
+tarn_shader_stage(gaussian_vs "layer gaussian" vs vert DEFINES TARN_VERTEX PIECES gaussian.glsl)
+tarn_shader_stage(gaussian_fs "layer gaussian" fs frag DEFINES TARN_FRAGMENT PIECES gaussian.glsl)
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

@@ -340,8 +340,33 @@ void Xvfb::move_pointer_in(std::uint64_t window, std::int32_t x, std::int32_t y)
 }
 
 void Xvfb::press_button(std::uint32_t button, bool down) {
-  XTestFakeButtonEvent(connection_->display, button, down ? True : False, CurrentTime);
-  XSync(connection_->display, False);
+  Display* d = connection_->display;
+  XTestFakeButtonEvent(d, button, down ? True : False, CurrentTime);
+  XSync(d, False);
+  if (!down) wait_button_released(button);
+}
+
+// A window manager's click-to-focus grab freezes the pointer at a press
+// until it has focused the window and replayed the press, while keys go
+// on to the old focus at once: keys sent before the release is taken in
+// would reach the window ahead of the click. The server counts a button
+// as released only once it has taken the release in, so the pointer's
+// button state says when the click has gone through.
+void Xvfb::wait_button_released(std::uint32_t button) {
+  constexpr auto kReleaseLimit = std::chrono::seconds(5);
+  if (button < 1 || button > 5) return;
+  Display* d = connection_->display;
+  const unsigned int held = Button1Mask << (button - 1);
+  const auto until = std::chrono::steady_clock::now() + kReleaseLimit;
+  while (std::chrono::steady_clock::now() < until) {
+    ::Window root = 0;
+    ::Window child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return;
+    if ((mask & held) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void Xvfb::click(std::uint32_t button) {
@@ -728,6 +753,23 @@ void Xvfb::ask_window_desktop(std::uint64_t window, std::uint32_t desktop) {
 void Xvfb::ask_activate(std::uint64_t window) {
   // Source indication 2 (a pager) in the first item.
   ask_root(connection_->display, window, "_NET_ACTIVE_WINDOW", 2);
+}
+
+void Xvfb::ask_resize(std::uint64_t window, std::uint32_t width, std::uint32_t height) {
+  Display* d = connection_->display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  // The window's own gravity, width and height given (bits 10, 11), a
+  // pager's request (source 2 in bits 12-13).
+  event.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12);
+  event.xclient.data.l[3] = static_cast<long>(width);
+  event.xclient.data.l[4] = static_cast<long>(height);
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
 }
 
 void Xvfb::ask_wm_state(std::uint64_t window, bool add, std::string_view first,

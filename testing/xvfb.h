@@ -84,6 +84,8 @@ class Xvfb {
   void move_pointer_in(std::uint64_t window, std::int32_t x, std::int32_t y);
   // Button 1 left, 2 middle, 3 right.
   void click(std::uint32_t button);
+  // A release returns once the server has taken it in (a window
+  // manager's grab may hold it back), so that what follows comes after.
   void press_button(std::uint32_t button, bool down);
   // Positive notches scroll up (away from the user), negative down.
   void wheel(std::int32_t notches);
@@ -162,6 +164,9 @@ class Xvfb {
                     std::string_view second = {});
   // A pager's activation, which brings a minimised window back.
   void ask_activate(std::uint64_t window);
+  // A pager's resize of a window's client area (_NET_MOVERESIZE_WINDOW),
+  // which the window manager carries out.
+  void ask_resize(std::uint64_t window, std::uint32_t width, std::uint32_t height);
   // What another program holding a global shortcut does: a passive grab of
   // the key (by keysym name) with Control and Mod1 on the root. False when
   // the server refused it.
@@ -176,6 +181,7 @@ class Xvfb {
  private:
   struct Connection;
   Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connection);
+  void wait_button_released(std::uint32_t button);
 
   pid_t pid_;
   std::string display_;

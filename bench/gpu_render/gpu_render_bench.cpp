@@ -123,6 +123,51 @@ void BM_GpuPrepareEncode(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steady));
 }
 
+// The history frame with its first 32 records each in a layer scope of
+// opacity 0.9, so that every one draws through a target of its own.
+std::vector<Instance> layered_history() {
+  const std::vector<Instance> base = bench::history_frame(0, false);
+  std::vector<Instance> out;
+  Instance opening;
+  opening.params.y = 8.0f;
+  opening.fill.w = 0.9f;
+  opening.clip = kUnboundedClip;
+  Instance closing;
+  closing.params.y = 9.0f;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    if (i < 32) out.push_back(opening);
+    out.push_back(base[i]);
+    if (i < 32) out.push_back(closing);
+  }
+  return out;
+}
+
+// Steady frames of 32 layers: the layer plan keeps every target, and the
+// path's CPU side allocates nothing.
+void BM_GpuLayersSteady(benchmark::State& state) {
+  GpuFrame& frame = gpu_frame();
+  const std::vector<Instance> records = layered_history();
+  frame.submit(records);
+  frame.wait();
+  std::uint64_t allocations = 0;
+  std::uint64_t steady = 0;
+  for (auto _ : state) {
+    bench::counted_allocations.allocations = 0;
+    bench::counted_allocations.on = true;
+    frame.submit(records);
+    bench::counted_allocations.on = false;
+    allocations += bench::counted_allocations.allocations;
+    ++steady;
+    state.PauseTiming();
+    frame.wait();
+    state.ResumeTiming();
+  }
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steady));
+  state.counters["targets"] =
+      benchmark::Counter(static_cast<double>(frame.renderer.layer_target_stats().targets));
+}
+
 void BM_TarnFullFrame(benchmark::State& state) {
   CpuBootRenderer painter(static_cast<std::uint32_t>(state.range(0)));
   std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
@@ -143,6 +188,7 @@ void BM_TarnFullFrame(benchmark::State& state) {
 
 BENCHMARK(BM_GpuFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuPrepareEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuLayersSteady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarnFullFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void print_ratios(const bench::RatioReporter& reporter) {
@@ -159,6 +205,10 @@ void print_ratios(const bench::RatioReporter& reporter) {
     std::printf("GPU path's CPU time, %s / CPU painter's pool of one: %.3f (goal <= %.2f)\n",
                 names[i], reporter.cpu_time_of(name) / cpu_one, goals[i]);
   }
+  std::printf(
+      "GPU path's CPU time, 32 steady layers / CPU painter's pool of one: %.3f (goal <= 0.05 "
+      "for the layer step within it)\n",
+      reporter.cpu_time_of("BM_GpuLayersSteady") / cpu_one);
 }
 
 }  // namespace

@@ -188,8 +188,8 @@ TEST(AppScenes, ReferencedScenesMatchTheirPictures) {
   }
 }
 
-// Pixels the in-place drawing of layers cannot match yet: the regions of
-// scopes that need a target of their own, and what backdrop records blur.
+// Pixels the GPU renderer cannot draw yet: the regions of blurred layers
+// (which draw unblurred) and what backdrop records blur.
 std::vector<bool> left_out_pixels(std::span<const tarn::Instance> records, std::uint32_t width,
                                   std::uint32_t height) {
   std::vector<bool> out(std::size_t{width} * height, false);
@@ -205,9 +205,7 @@ std::vector<bool> left_out_pixels(std::span<const tarn::Instance> records, std::
   std::vector<tarn::render::LayerScope> scopes;
   tarn::render::scan_layer_scopes(records, width, height, scopes);
   for (const tarn::render::LayerScope& scope : scopes) {
-    const tarn::render::LayerScope* parent = scope.has_parent ? &scopes[scope.parent] : nullptr;
-    if (scope.presence != tarn::render::LayerPresence::Hidden &&
-        tarn::render::layer_needs_target(scope, parent))
+    if (scope.presence != tarn::render::LayerPresence::Hidden && scope.sigma > 0.0f)
       mark(scope.bounds);
   }
   for (const tarn::Instance& r : records) {
@@ -240,8 +238,7 @@ TEST(AppScenes, ReferencedScenesDrawTheSameOnTheGpu) {
     }
     const ::testing::PictureComparison comparison =
         ::testing::compare_gpu_picture(gpu.pixels, cpu.pixels, cpu.width, cpu.height, records);
-    std::cout << p.name << ": " << masked << " pixels left to layer targets\n"
-              << comparison.report();
+    std::cout << p.name << ": " << masked << " pixels left to blurs\n" << comparison.report();
     EXPECT_EQ(comparison.over_bound, 0u) << p.name << "\n" << comparison.report();
   }
 }

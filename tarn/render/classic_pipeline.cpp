@@ -57,14 +57,20 @@ gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
                                          const gpu::PipelineLayout& layout,
                                          const gpu::ShaderModule& vertex,
                                          const gpu::ShaderModule& fragment,
-                                         gpu::TextureFormat format) {
+                                         gpu::TextureFormat format, UberBlend blend) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = "uber";
   descriptor.layout = layout;
   descriptor.vertex.module = vertex;
   descriptor.buffers = {instance_layout()};
   descriptor.fragment.module = fragment;
-  descriptor.targets = {{format, gpu::premultiplied_blend(), 0xF}};
+  gpu::BlendState blending = gpu::premultiplied_blend();
+  if (blend == UberBlend::Additive) {
+    const gpu::BlendComponent sum{gpu::BlendFactor::One, gpu::BlendFactor::One,
+                                  gpu::BlendOperation::Add};
+    blending = {sum, sum};
+  }
+  descriptor.targets = {{format, blending, 0xF}};
   descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
   descriptor.front_face = gpu::FrontFace::Ccw;
   descriptor.cull_mode = gpu::CullMode::None;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/gpu/objects.h"
@@ -25,12 +26,16 @@ ClassicPipeline create_classic_pipeline(const gpu::Device& device,
                                         const gpu::PipelineLayout& layout,
                                         gpu::TextureFormat format, std::string_view vertex_entry);
 
+// Premultiplied source-over, or additive for what plus-lighter layers hold.
+enum class UberBlend : std::uint8_t { Premultiplied, Additive };
+
 // The uber pipeline description for another target format, on modules
 // already compiled.
 gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
                                          const gpu::PipelineLayout& layout,
                                          const gpu::ShaderModule& vertex,
                                          const gpu::ShaderModule& fragment,
-                                         gpu::TextureFormat format);
+                                         gpu::TextureFormat format,
+                                         UberBlend blend = UberBlend::Premultiplied);
 
 }  // namespace tarn

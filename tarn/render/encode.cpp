@@ -22,10 +22,11 @@ void Renderer::encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarge
   encode_frame_pass(encoder, target, gpu::LoadOp::Clear, colour);
 }
 
-// Layer targets would be rendered first; the frame draws its layers in
-// place. No surface renderer keeps a timestamp query set here.
+// Layer targets are filled first, so the frame pass only composites them.
+// No surface renderer keeps a timestamp query set here.
 void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target,
                                  gpu::LoadOp load, const std::array<float, 4>& clear_colour) {
+  encode_layer_targets(encoder);
   gpu::ColorAttachment attachment;
   attachment.view = target.view;
   attachment.load = load;

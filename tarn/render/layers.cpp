@@ -160,8 +160,15 @@ Vec4 drawn_bounds(const Instance& record) {
 
 void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
                        std::uint32_t height, std::vector<LayerScope>& scopes) {
-  scopes.clear();
   std::vector<std::uint32_t> stack;
+  scan_layer_scopes(instances, width, height, scopes, stack);
+}
+
+void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
+                       std::uint32_t height, std::vector<LayerScope>& scopes,
+                       std::vector<std::uint32_t>& stack) {
+  scopes.clear();
+  stack.clear();
   for (std::uint32_t i = 0; i < instances.size(); ++i) {
     const Instance& record = instances[i];
     const std::optional<InstanceKind> kind = kind_of(record);
@@ -187,26 +194,6 @@ bool layer_needs_target(const LayerScope& scope, const LayerScope* parent) {
   return scope.cached || scope.opacity != 1.0f || scope.plus_lighter ||
          (parent && parent->plus_lighter) || scope.sigma != 0.0f || scope.fade.w != 0 ||
          !unbounded || scope.turned || scope.hole.w != 0.0f;
-}
-
-void assign_layers_in_place(std::span<const LayerScope> scopes,
-                            std::vector<LayerAssignment>& assignments) {
-  assignments.assign(scopes.size(), LayerAssignment{});
-  for (std::size_t i = 0; i < scopes.size(); ++i) {
-    const LayerScope& scope = scopes[i];
-    const float w = std::max(0.0f, scope.bounds.z - scope.bounds.x);
-    const float h = std::max(0.0f, scope.bounds.w - scope.bounds.y);
-    const bool parent_gone = scope.has_parent &&
-                             assignments[scope.parent].placement != LayerPlacement::Inline &&
-                             assignments[scope.parent].placement != LayerPlacement::Rendering;
-    if (scope.presence == LayerPresence::Hidden || !(w > 0.0f) || !(h > 0.0f) || parent_gone)
-      continue;
-    assignments[i] = {LayerPlacement::Inline,
-                      {scope.bounds.x, scope.bounds.y, w, h},
-                      scope.cached,
-                      scope.key_a,
-                      scope.key_b};
-  }
 }
 
 }  // namespace tarn::render

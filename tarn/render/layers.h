@@ -58,14 +58,13 @@ struct LayerAssignment {
 // program ("unclosed layer scope", "unbalanced layer end").
 void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
                        std::uint32_t height, std::vector<LayerScope>& scopes);
+// The same with the open-scope stack the caller keeps between frames.
+void scan_layer_scopes(std::span<const Instance> instances, std::uint32_t width,
+                       std::uint32_t height, std::vector<LayerScope>& scopes,
+                       std::vector<std::uint32_t>& stack);
 
 // Whether the scope can only be drawn through a target of its own: what
 // drawing in place would lose.
 bool layer_needs_target(const LayerScope& scope, const LayerScope* parent);
-
-// Every scope drawn in place, the ones nobody can see culled: the plan
-// while the frame has no layer targets.
-void assign_layers_in_place(std::span<const LayerScope> scopes,
-                            std::vector<LayerAssignment>& assignments);
 
 }  // namespace tarn::render

@@ -31,7 +31,21 @@ std::uint32_t limited(float v, std::uint32_t side) {
   return v >= static_cast<float>(side) ? side : static_cast<std::uint32_t>(v);
 }
 
-const gpu::BindGroup& batch_group(const Renderer& renderer, const DrawBatch& batch) {
+// Inside a layer every group binds that layer's projection.
+const gpu::BindGroup& layer_batch_group(const LayerTarget& target, const DrawBatch& batch) {
+  if (batch.texture == BatchTexture::GlyphPage) {
+    if (batch.index > 0 && batch.index - 1 < target.glyph_groups.size())
+      return target.glyph_groups[batch.index - 1];
+    return target.content_group;
+  }
+  if (batch.index < target.image_groups.size()) return target.image_groups[batch.index];
+  return target.content_group;
+}
+
+const gpu::BindGroup& batch_group(const Renderer& renderer, const DrawBatch& batch,
+                                  std::optional<std::uint32_t> layer) {
+  if (layer && *layer < renderer.layers.slots.size() && renderer.layers.slots[*layer])
+    return layer_batch_group(*renderer.layers.slots[*layer], batch);
   if (batch.texture == BatchTexture::GlyphPage) {
     if (batch.index == 0) return renderer.pipelines.main_group;
     if (batch.index - 1 < renderer.atlas.further.size())
@@ -90,7 +104,7 @@ void draw_instance_range(Renderer& renderer, FramePass& frame_pass, gpu::Texture
   const std::vector<DrawBatch>& batches = renderer.tables.batches;
   auto batch = std::ranges::upper_bound(batches, a, {}, &DrawBatch::end);
   for (; batch != batches.end() && batch->start < b; ++batch) {
-    pass.set_bind_group(0, batch_group(renderer, *batch));
+    pass.set_bind_group(0, batch_group(renderer, *batch, layer));
     const std::uint32_t first = std::max(a, batch->start);
     const std::uint32_t end = std::min(b, batch->end);
     if (pinned) {
@@ -125,7 +139,7 @@ struct TargetPlace {
 
 TargetPlace target_place(const Renderer& renderer, std::optional<std::uint32_t> layer) {
   if (!layer) return {0.0f, 0.0f, renderer.layers.width, renderer.layers.height};
-  const LayerAssignment& assigned = renderer.layers.assignments[*layer];
+  const LayerAssignment& assigned = renderer.layers.plan.assignments[*layer];
   if (assigned.placement != LayerPlacement::Rendering &&
       assigned.placement != LayerPlacement::Claimed)
     return {};
@@ -135,6 +149,26 @@ TargetPlace target_place(const Renderer& renderer, std::optional<std::uint32_t> 
 
 void encode_scopes(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, std::uint32_t a,
                    std::uint32_t b, std::optional<std::uint32_t> layer, std::size_t& cursor);
+
+// A layer with its own target: one quad of its composite record.
+void draw_composite(Renderer& renderer, FramePass& frame_pass, gpu::TextureFormat format,
+                    const LayerTarget& target, std::optional<std::uint32_t> layer) {
+  if (frame_pass.state == PassState::Ended) base::fatal("no active pass: split ended the pass");
+  gpu::RenderPass& pass = frame_pass.pass;
+  if (layer && renderer.layers.scopes[*layer].plus_lighter) {
+    if (!renderer.pipelines.dissolve.valid()) base::fatal("prepared dissolve");
+    pass.set_pipeline(renderer.pipelines.dissolve);
+  } else {
+    const auto composite =
+        std::ranges::find(renderer.pipelines.composites, format,
+                          &std::pair<gpu::TextureFormat, gpu::RenderPipeline>::first);
+    if (composite == renderer.pipelines.composites.end()) base::fatal("Renderer::add_format first");
+    pass.set_pipeline(composite->second);
+  }
+  pass.set_bind_group(0, target.composite_group);
+  pass.set_vertex_buffer(0, target.instance);
+  pass.draw(4, 1, 0, 0);
+}
 
 // An in-place scope with a clip of its own: the clip becomes the scissor
 // while its content draws.
@@ -171,7 +205,13 @@ void encode_scopes(Renderer& renderer, FramePass& pass, gpu::TextureFormat forma
     const LayerScope& scope = scopes[index];
     if (scope.end >= b) base::fatal("draw_range must not split a layer scope");
     draw_run_with_surfaces(renderer, pass, format, a, scope.start, layer);
-    if (renderer.layers.assignments[index].placement == LayerPlacement::Inline) {
+    const LayerPlacement placement = renderer.layers.plan.assignments[index].placement;
+    const bool has_target =
+        index < renderer.layers.slots.size() && renderer.layers.slots[index].has_value();
+    if (has_target &&
+        (placement == LayerPlacement::Rendering || placement == LayerPlacement::Claimed)) {
+      draw_composite(renderer, pass, format, *renderer.layers.slots[index], layer);
+    } else if (placement == LayerPlacement::Inline) {
       if (scope.clip == kUnboundedClip) {
         encode_scopes(renderer, pass, format, scope.start + 1, scope.end, layer, cursor);
       } else {

@@ -125,15 +125,18 @@ std::uint32_t Renderer::draw(Renderer* renderer, const RendererFrame& frame) {
       renderer->upload.srgb_blend && (frame.surface_format == gpu::TextureFormat::Rgba8Unorm ||
                                       frame.surface_format == gpu::TextureFormat::Bgra8Unorm);
   renderer->prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances,
-                          frame.target.width, frame.target.height, byte_exact);
+                          frame.target.width, frame.target.height, byte_exact,
+                          frame.layer_registry);
   renderer->encode_frame(*frame.encoder, frame.target, frame.clear_colour);
   return 0;
 }
 
 const gpu::RenderPipeline& Renderer::pipeline_for(gpu::TextureFormat target_format,
                                                   std::optional<std::uint32_t> layer) const {
-  if (layer && *layer < layers.scopes.size() && layers.scopes[*layer].plus_lighter)
-    base::fatal("prepared dissolve");
+  if (layer && *layer < layers.scopes.size() && layers.scopes[*layer].plus_lighter) {
+    if (!pipelines.dissolve.valid()) base::fatal("prepared dissolve");
+    return pipelines.dissolve;
+  }
   if (target_format == format) return pipelines.uber;
   const gpu::RenderPipeline* other = find_format(pipelines.formats, target_format);
   if (other == nullptr) base::fatal("Renderer::add_format first");
@@ -178,11 +181,6 @@ gpu::RenderPipeline Renderer::ensure_composite_pipeline(const gpu::Device& gpu_d
                                                   pipelines.fragment, wanted);
   pipelines.composites.emplace_back(wanted, made);
   return made;
-}
-
-// Frames draw their layers in place: no target is ever made.
-LayerTargetStats Renderer::layer_target_stats() const {
-  return {0, 0, 0, layers.objects};
 }
 
 void Renderer::set_waker(std::shared_ptr<const std::function<void()>> waker) {

@@ -22,9 +22,12 @@
 #include "platform/gpu/objects.h"
 #include "platform/gpu/types.h"
 #include "tarn-core/instance.h"
+#include "tarn-core/layer_cache_registry.h"
 #include "tarn-staging/upload_belt.h"
 #include "tarn/render/frame_tables.h"
 #include "tarn/render/growable_buffer.h"
+#include "tarn/render/layer_plan.h"
+#include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
 
 namespace tarn {
@@ -101,6 +104,10 @@ struct PipelineSet {
   gpu::ShaderModule fragment;
   gpu::RenderPipeline uber;
   gpu::BindGroup main_group;
+  // Additive Rgba16Float: what a plus-lighter layer's own content and the
+  // composites inside it draw with.
+  gpu::RenderPipeline dissolve;
+  std::optional<GaussianSet> gaussian;
   ZephrelState zephrel;
   std::array<LayerSlotState, 3> layer_slots{};
   // Uber pipelines of formats other than the current one, and the layer
@@ -154,11 +161,28 @@ struct PendingFills {
 
 struct LayerState {
   std::vector<render::LayerScope> scopes;
-  std::vector<render::LayerAssignment> assignments;
+  std::vector<std::uint32_t> scope_stack;
+  // The plan's assignments are the frame's: one per scope.
+  render::LayerPlan plan;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::size_t last_count = 0;
+  // GPU objects made for layers, the serials of targets among them.
   std::uint64_t objects = 0;
+  // The last-used clock of every target.
+  std::uint64_t frame = 0;
+  std::uint64_t budget = render::kKeptCacheBudget;
+  // Advances whenever the groups that bind the first glyph page change.
+  std::uint64_t group_generation = 1;
+  std::vector<std::optional<LayerTarget>> slots;
+  std::vector<LayerTarget> kept;
+  std::vector<LayerTarget> spare;
+  // What the plan reads of the targets, refilled each frame.
+  std::vector<std::optional<render::TargetInfo>> slot_info;
+  std::vector<render::TargetInfo> kept_info;
+  std::vector<render::TargetInfo> spare_info;
+  // Slot 0's pipelines are ready this frame.
+  bool targets_allowed = false;
 };
 
 struct LayerTargetStats {
@@ -198,6 +222,9 @@ struct RendererFrame {
   std::array<float, 2> stop_curve{};
   std::span<const Instance> instances;
   GlyphAtlas* atlas = nullptr;
+  // Paint's set of kept cache layers, which the frame fills; none when the
+  // caller keeps none.
+  LayerCacheRegistry* layer_registry = nullptr;
   std::array<std::byte, 16> host_record{};
 };
 
@@ -218,7 +245,7 @@ class Renderer {
 
   void prepare_frame(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas,
                      std::span<const Instance> instances, std::uint32_t width, std::uint32_t height,
-                     bool byte_exact);
+                     bool byte_exact, LayerCacheRegistry* kept_layers = nullptr);
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
@@ -237,6 +264,13 @@ class Renderer {
   gpu::RenderPipeline ensure_composite_pipeline(const gpu::Device& device,
                                                 gpu::TextureFormat format);
   LayerTargetStats layer_target_stats() const;
+  // Builds the layer pipelines of `kind` on first need; whether they are ready.
+  bool request_layer_pipeline(const gpu::Device& device, LayerPipelineKind kind);
+  // Fills every rendering layer's target, innermost first: before the frame pass.
+  void encode_layer_targets(gpu::CommandEncoder& encoder);
+  // Releases kept and spare targets, with `full` also the slots' that hold
+  // no cache; the key A of every cache destroyed goes to `evicted_keys`.
+  void trim_layer_targets(bool full, std::vector<std::uint64_t>& evicted_keys);
   // The pipeline uber records are drawn with into `format`, or into the
   // target of layer `layer`.
   const gpu::RenderPipeline& pipeline_for(gpu::TextureFormat format,
@@ -268,8 +302,20 @@ class Renderer {
   void upload_instances(const gpu::Device& device, std::span<const Instance> instances);
   void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
   void rebuild_uber_bind_groups(const gpu::Device& device);
-  void prepare_layers(std::span<const Instance> instances, std::uint32_t width,
-                      std::uint32_t height);
+  void render_layers(const gpu::Device& device, std::span<const Instance> instances,
+                     std::uint32_t width, std::uint32_t height);
+  void mark_scopes_inside_kept_caches();
+  void fill_kept_layers(LayerCacheRegistry& kept_layers) const;
+  void apply_layer_gates(const gpu::Device& device);
+  void execute_layer_plan(const gpu::Device& device);
+  void write_layer_records(const gpu::Device& device);
+  LayerTarget create_layer_target(const gpu::Device& device, std::uint32_t width,
+                                  std::uint32_t height);
+  void refresh_layer_groups(const gpu::Device& device, LayerTarget& target);
+  void bind_composites(const gpu::Device& device);
+  void prepare_layer_blur(const gpu::Device& device, LayerTarget& target, float width, float height,
+                          float sigma, bool plus_lighter);
+  void encode_layer_blur(gpu::CommandEncoder& encoder, const LayerTarget& target);
   void encode_frame_cleared(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             const std::array<float, 4>& colour);
   void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,

@@ -14,10 +14,6 @@
 namespace tarn {
 namespace {
 
-using render::LayerAssignment;
-using render::LayerPlacement;
-using render::LayerScope;
-
 constexpr std::uint32_t kPageSide = 2048;
 constexpr std::uint32_t kFirstPageLeast = 256;
 constexpr std::uint32_t kCompareBlock = 64;
@@ -104,7 +100,8 @@ UploadBelt& Renderer::belt_for(const gpu::Device& gpu_device, const gpu::Queue& 
 
 void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& queue,
                              GlyphAtlas& glyphs, std::span<const Instance> records,
-                             std::uint32_t width, std::uint32_t height, bool byte_exact) {
+                             std::uint32_t width, std::uint32_t height, bool byte_exact,
+                             LayerCacheRegistry* kept_layers) {
   take_pinned_pipelines(gpu_device);
   UploadBelt& belt = belt_for(gpu_device, queue);
   if (belt.lost_chunks() != upload.lost_seen) {
@@ -127,8 +124,9 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
   } else {
     refresh_effect_records(tables, records);
   }
-  prepare_layers(tables.has_layer_composites ? records : std::span<const Instance>{}, width,
-                 height);
+  render_layers(gpu_device, tables.has_layer_composites ? records : std::span<const Instance>{},
+                width, height);
+  if (kept_layers != nullptr) fill_kept_layers(*kept_layers);
 }
 
 // Staged uploads that never reached the GPU: everything is sent again.
@@ -139,6 +137,14 @@ void Renderer::recover_lost_uploads(GlyphAtlas& glyphs) {
   upload.viewport_cache = ~std::uint64_t{0};
   upload.flags.set = false;
   glyphs.reset_gpu_state();
+  // The last taps written may not have reached their buffers.
+  auto mark = [](LayerTarget& target) {
+    if (target.blur) target.blur->dirty = true;
+  };
+  for (std::optional<LayerTarget>& slot : layers.slots)
+    if (slot) mark(*slot);
+  std::ranges::for_each(layers.kept, mark);
+  std::ranges::for_each(layers.spare, mark);
 }
 
 void Renderer::grow_first_page(const gpu::Device& gpu_device, GlyphAtlas& glyphs) {
@@ -162,6 +168,7 @@ void Renderer::grow_first_page(const gpu::Device& gpu_device, GlyphAtlas& glyphs
 
 // The groups that bind the first glyph page.
 void Renderer::rebuild_uber_bind_groups(const gpu::Device& gpu_device) {
+  ++layers.group_generation;
   pipelines.main_group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
                                                 atlas.image_placeholder, nullptr);
   for (ImageSlot& slot : atlas.images) {
@@ -303,19 +310,6 @@ void Renderer::write_uniforms(std::uint32_t width, std::uint32_t height, bool by
 
 // Without layer targets every scope is drawn in place: the layer pipelines
 // stay idle, so plus-lighter scopes draw source-over and blurs unblurred.
-void Renderer::prepare_layers(std::span<const Instance> records, std::uint32_t width,
-                              std::uint32_t height) {
-  layers.width = width;
-  layers.height = height;
-  scan_layer_scopes(records, width, height, layers.scopes);
-  for (LayerScope& scope : layers.scopes) {
-    scope.plus_lighter = false;
-    scope.sigma = 0.0f;
-  }
-  assign_layers_in_place(layers.scopes, layers.assignments);
-  layers.last_count = layers.scopes.size();
-}
-
 void Renderer::upload_image_atlas(const gpu::Device& gpu_device, const gpu::Queue& queue,
                                   std::span<image::AtlasPage> pages) {
   if (pages.empty() && std::ranges::none_of(atlas.images, [](const ImageSlot& slot) {

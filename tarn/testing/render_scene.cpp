@@ -296,6 +296,7 @@ RgbaImage SceneRun::gpu_picture() {
   frame.clear_colour = {clear.r, clear.g, clear.b, clear.a};
   frame.instances = runtime.paint.display_list.instances;
   frame.atlas = &glyphs;
+  frame.layer_registry = &runtime.paint.pass.layer_registry;
   std::optional<std::vector<std::uint8_t>> pixels =
       draw_and_read_back(*scene.renderer, *gpu, frame);
   if (!pixels) {

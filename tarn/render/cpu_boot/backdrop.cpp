@@ -11,8 +11,6 @@
 namespace tarn {
 namespace {
 
-constexpr std::array<float, 7> kReach{1.58f, 4.53f, 9.62f, 19.51f, 39.15f, 78.36f, 156.2f};
-
 struct Level {
   uint32_t width = 0, height = 0;
   std::vector<Vec4> texels;
@@ -126,37 +124,6 @@ Vec4 tent(const Source& s, const Mapping& m, Point uv) {
 }
 
 }  // namespace
-
-std::optional<BackdropPlan> plan_backdrop(const Instance& r, uint32_t width, uint32_t height) {
-  const float g = std::clamp(r.params.x, 1.58f, 156.2f);
-  uint32_t levels = 6;
-  for (uint32_t n = 1; n <= 6; ++n) {
-    if (kReach[n] >= g) {
-      levels = n;
-      break;
-    }
-  }
-  const float lo = kReach[levels - 1] * kReach[levels - 1];
-  const float hi = kReach[levels] * kReach[levels];
-  BackdropPlan plan;
-  plan.levels = levels;
-  plan.crossfade = std::clamp((g * g - lo) / (hi - lo), 0.0f, 1.0f);
-  const float grow = 3.0f * std::min(kReach[levels], r.params.x) + 2.0f;
-  plan.region = Vec4{std::max(r.rect.x - grow, 0.0f), std::max(r.rect.y - grow, 0.0f),
-                     std::min(r.rect.x + r.rect.z + grow, float(width)),
-                     std::min(r.rect.y + r.rect.w + grow, float(height))};
-  if (!(plan.region.x < plan.region.z && plan.region.y < plan.region.w)) return std::nullopt;
-  const float step = float(1u << (levels + 1));
-  plan.origin = {step * std::floor(plan.region.x / step), step * std::floor(plan.region.y / step)};
-  const auto size = [](float far, float origin) {
-    const float texels = std::ceil((far - origin) / 2.0f);
-    const auto n = static_cast<uint32_t>(std::ceil(texels / 64.0f) * 64.0f);
-    return std::max(n, 64u);
-  };
-  plan.width = size(plan.region.z, plan.origin.x);
-  plan.height = size(plan.region.w, plan.origin.y);
-  return plan;
-}
 
 BlurResult blur_backdrop(const BackdropPlan& plan, const FrameTarget& frame, HalfRounding rounding,
                          PaintPool& pool) {

@@ -4,17 +4,10 @@
 // filter, 9-tap tent on the way up) reproduced over the frame as painted so
 // far, so that the first frames match the GPU's.
 
-#include <optional>
-
 #include "tarn/render/cpu_boot/pool.h"
 #include "tarn/render/cpu_boot/raster/context.h"
 
 namespace tarn {
-
-// The pyramid a kind 13 record needs in a frame of that size; none when its
-// region misses the frame.
-[[nodiscard]] std::optional<BackdropPlan> plan_backdrop(const Instance& record, uint32_t width,
-                                                        uint32_t height);
 
 [[nodiscard]] BlurResult blur_backdrop(const BackdropPlan& plan, const FrameTarget& frame,
                                        HalfRounding rounding, PaintPool& pool);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn/render/backdrop_plan.h"
 #include "tarn/render/cpu_boot/shade.h"
 
 namespace tarn {
@@ -63,14 +64,6 @@ struct SolidInterior {
 struct PixelRect {
   uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-struct BackdropPlan {
-  Vec4 region;  // x0, y0, x1, y1 in frame pixels
-  uint32_t levels = 0;
-  Point origin;
-  uint32_t width = 0, height = 0;  // level 0 texels
-  float crossfade = 0;
 };
 
 struct BackdropRegion {

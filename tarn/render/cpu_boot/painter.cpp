@@ -146,7 +146,7 @@ void place_backdrops(const CpuPaintInput& input, BinLayout& layout) {
         clamp_edge(std::floor(cut.x), input.width), clamp_edge(std::floor(cut.y), input.height),
         clamp_edge(std::ceil(cut.z), input.width), clamp_edge(std::ceil(cut.w), input.height)};
     layout.bounds[i] = b.empty() ? PixelBounds{} : b;
-    const std::optional<BackdropPlan> plan = plan_backdrop(r, input.width, input.height);
+    const std::optional<BackdropPlan> plan = plan_backdrop_blur(r, input.width, input.height);
     if (!plan) continue;
     mark_bins(layout, layout.backdrop_bin, plan->region);
     layout.backdrops.push_back({i, *plan});

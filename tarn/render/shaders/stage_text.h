@@ -11,7 +11,12 @@
 // (CRLF pairs read as LF) that SPIR-V was built from.
 namespace tarn::shaders {
 
-enum class ShaderVariant : std::uint8_t { ClassicVertex, ClassicFragment };
+enum class ShaderVariant : std::uint8_t {
+  ClassicVertex,
+  ClassicFragment,
+  GaussianVertex,
+  GaussianFragment,
+};
 
 struct StageText {
   std::string_view label;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 
@@ -366,6 +367,158 @@ TEST_F(RendererFixture, InPlaceLayersWithPixelAlignedClipsMatchTheCpu) {
   }
 }
 
+Instance group(float opacity, Vec4 clip = kUnboundedClip) {
+  Instance opening = layer(clip);
+  opening.fill.w = opacity;
+  return opening;
+}
+
+TEST_F(RendererFixture, LayersThroughTheirOwnTargetsMatchTheCpu) {
+  const Instance red = record(0.0f, {4, 4, 60, 40}, rgb(0.8f, 0.1f, 0.1f));
+  const Instance blue = record(0.0f, {30, 20, 60, 40}, rgb(0.1f, 0.2f, 0.9f));
+  const Instance green = record(0.0f, {10, 30, 40, 30}, rgb(0.1f, 0.7f, 0.2f, 0.8f));
+  Instance plus = group(1.0f);
+  plus.params.x = 1.0f;
+  Instance holed = group(0.9f);
+  holed.radii = {48, 32, 10, 14};
+  Instance round = red;
+  round.radii = {12, 12, 12, 12};
+  struct Case {
+    std::string name;
+    std::vector<Instance> records;
+  };
+  const Case cases[] = {
+      {"an opacity 0.5 group over colour", {blue, group(0.5f), red, green, scope_end()}},
+      {"nested groups",
+       {red, group(0.6f), blue, group(0.5f), green, scope_end(), red, scope_end()}},
+      {"plus-lighter over colour", {blue, plus, red, green, scope_end()}},
+      {"a group with a fractional clip",
+       {blue, group(0.7f, {10.5f, 8.25f, 70.5f, 50.75f}), round, scope_end()}},
+      {"a circular hole", {blue, holed, red, green, scope_end()}},
+      {"a group whose layer is culled", {blue, group(0.0f), red, scope_end(), green}},
+  };
+  for (const Case& c : cases) {
+    Scene scene = named(c.name, 96, 64);
+    scene.instances = c.records;
+    Pictures pictures = draw_both(*gpu, *renderer, scene);
+    ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+        pictures.gpu, pictures.cpu, scene.width, scene.height, scene.instances);
+    EXPECT_EQ(comparison.over_bound, 0u) << c.name << "\n" << comparison.report();
+  }
+  EXPECT_GT(renderer->layer_target_stats().targets, 0u);
+}
+
+TEST_F(RendererFixture, ASteadyGroupKeepsItsTargetAndAShrunkOneGoesToTheSpares) {
+  const auto frame = [&](float side) {
+    prepare(std::vector<Instance>{group(0.5f), record(0.0f, {0, 0, side, side}, rgb(1, 0, 0)),
+                                  scope_end()},
+            600, 600);
+    flush();
+    return renderer->layer_target_stats();
+  };
+  std::vector<std::uint64_t> evicted;
+  renderer->trim_layer_targets(true, evicted);
+  (void)frame(100.0f);
+  const std::uint64_t made = renderer->layers.objects;
+  const LayerTargetStats steady = frame(110.0f);
+  EXPECT_EQ(renderer->layers.objects, made);
+  (void)frame(500.0f);
+  const LayerTargetStats shrunk = frame(200.0f);
+  // The 128 target went when 500 did not fit it, the 512 one when 200
+  // used less than half of it.
+  EXPECT_EQ(renderer->layers.spare.size(), 2u);
+  EXPECT_EQ(renderer->layers.slots[0]->width(), 256u);
+  EXPECT_GT(shrunk.targets, steady.targets);
+  // No scope: the slot's target joins the spares, which keep to their limit.
+  prepare({}, 600, 600);
+  flush();
+  EXPECT_TRUE(renderer->layers.slots.empty());
+  EXPECT_EQ(renderer->layers.spare.size(), 3u);
+  renderer->trim_layer_targets(true, evicted);
+  EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
+}
+
+// The renderer's picture of `records` alone, BGRA rows.
+std::vector<std::uint8_t> draw_gpu(const ::testing::SharedGpu& gpu, Renderer& renderer,
+                                   std::span<const Instance> records, std::uint32_t width,
+                                   std::uint32_t height, Vec4 clear) {
+  GlyphAtlas glyphs;
+  gpu::Texture target = gpu.device.create_texture(
+      {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, width, height, true);
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+  renderer.encode_frame(encoder, {target.create_view(), target, width, height},
+                        {clear.x, clear.y, clear.z, clear.w});
+  renderer.finish_frame(gpu.queue, encoder);
+  const auto bytes = ::testing::read_texture(gpu, target);
+  std::vector<std::uint8_t> pixels(bytes.size());
+  std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  return pixels;
+}
+
+// The share of a pixel [i, i + 1) a unit step over [a, b) blurred by sigma
+// covers.
+double blurred_step(double a, double b, double i, double sigma) {
+  const double c = i + 0.5;
+  const double s = sigma * std::sqrt(2.0);
+  return 0.5 * (std::erf((b - c) / s) - std::erf((a - c) / s));
+}
+
+TEST_F(RendererFixture, ABlurredWhiteSquareMatchesTheAnalyticGaussian) {
+  struct Case {
+    float sigma;
+    double bound;
+  };
+  for (const Case c : {Case{2.0f, 2.0}, Case{8.0f, 4.0}}) {
+    constexpr std::uint32_t kSide = 128;
+    constexpr float kAt = 48.0f;
+    constexpr float kSquare = 32.0f;
+    Instance opening = layer(kUnboundedClip);
+    opening.params.z = c.sigma;
+    const std::vector<Instance> records = {
+        opening, record(0.0f, {kAt, kAt, kSquare, kSquare}, rgb(1, 1, 1)), scope_end()};
+    const std::vector<std::uint8_t> pixels =
+        draw_gpu(*gpu, *renderer, records, kSide, kSide, {0, 0, 0, 1});
+    double largest = 0.0;
+    double sum = 0.0;
+    double expected_sum = 0.0;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const double want = 255.0 * blurred_step(kAt, kAt + kSquare, x, c.sigma) *
+                            blurred_step(kAt, kAt + kSquare, y, c.sigma);
+        const double got = pixels[(std::size_t{y} * kSide + x) * 4 + 2];
+        largest = std::max(largest, std::fabs(got - want));
+        sum += got;
+        expected_sum += want;
+      }
+    }
+    EXPECT_LE(largest, c.bound) << "sigma " << c.sigma;
+    EXPECT_NEAR(sum / expected_sum, 1.0, 0.005) << "sigma " << c.sigma;
+  }
+}
+
+// A blur set the device refused leaves blurred layers unblurred, drawn in
+// place when nothing else needs their target.
+TEST_F(RendererFixture, WithoutTheBlurSetABlurredLayerDrawsItsContentUnblurred) {
+  const LayerSlotState kept = renderer->pipelines.layer_slots[2];
+  renderer->pipelines.layer_slots[2] = LayerSlotState::Failed;
+  Instance blurred = layer(kUnboundedClip);
+  blurred.params.z = 6.0f;
+  const Instance red = record(0.0f, {10, 10, 50, 30}, rgb(0.8f, 0.1f, 0.1f));
+  const std::vector<Instance> records = {blurred, red, scope_end()};
+  Scene scene = named("unblurred", 96, 64);
+  scene.instances = {layer(kUnboundedClip), red, scope_end()};
+  const std::vector<std::uint8_t> gpu_pixels =
+      draw_gpu(*gpu, *renderer, records, scene.width, scene.height, kClear);
+  EXPECT_EQ(renderer->layers.plan.assignments[0].placement, render::LayerPlacement::Inline);
+  renderer->pipelines.layer_slots[2] = kept;
+  Pictures unblurred = draw_both(*gpu, *renderer, scene);
+  const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+      gpu_pixels, unblurred.cpu, scene.width, scene.height, scene.instances);
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
+}
+
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   Scene scene = named("base clip", 96, 64);
   scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
@@ -432,8 +585,10 @@ TEST(LayerScopes, RegionsGrowWithContentAndHiddenOrEmptyScopesAreCulled) {
   // The box grows by its softness's reach, then the layer's clip cuts it.
   EXPECT_EQ(scopes[0].bounds, (Vec4{0, 0, 35, 61}));
   EXPECT_EQ(scopes[1].presence, render::LayerPresence::Hidden);
-  std::vector<render::LayerAssignment> assigned;
-  render::assign_layers_in_place(scopes, assigned);
+  render::LayerPlan plan;
+  const std::vector<std::optional<render::TargetInfo>> slots(scopes.size());
+  render::plan_layers(scopes, {false, render::kKeptCacheBudget, 4096}, {slots, {}, {}}, plan);
+  const std::vector<render::LayerAssignment>& assigned = plan.assignments;
   EXPECT_EQ(assigned[0].placement, render::LayerPlacement::Inline);
   EXPECT_EQ(assigned[1].placement, render::LayerPlacement::Culled);
   EXPECT_EQ(assigned[2].placement, render::LayerPlacement::Culled);

@@ -5,6 +5,7 @@
 
 #include "base/fx_hash.h"
 #include "tarn-core/instance.h"
+#include "tarn-core/layer_cache_registry.h"
 
 namespace tarn {
 
@@ -27,7 +28,5 @@ struct CacheLayerEntry {
 };
 
 using CacheLayerTable = std::unordered_map<std::uint64_t, CacheLayerEntry, base::FxIdHash>;
-// Cache key to the content hash of the layer the renderer keeps for it.
-using LayerCacheRegistry = std::unordered_map<std::uint64_t, std::uint64_t, base::FxIdHash>;
 
 }  // namespace tarn
