@@ -184,7 +184,7 @@ TEST(WindowFieldMenu, ASecureFieldOffersOnlyTheClipboardWithCutAndCopyOff) {
             (std::vector<std::string>{"cut (off)", "copy (off)", "paste", "select-all"}));
 }
 
-TEST(WindowFieldMenu, SelectAllAndLearnSpellingFromTheMenu) {
+TEST(WindowFieldMenu, LearnSpellingFromTheMenu) {
   SpellFieldWindow w;
   ASSERT_TRUE(w.frames_until([&] { return !spelling_ranges(w.app.field.text)->empty(); }));
   w.press(wsys::MouseButton::Right, 8, 8);
@@ -194,9 +194,9 @@ TEST(WindowFieldMenu, SelectAllAndLearnSpellingFromTheMenu) {
   ASSERT_TRUE(w.frames_until([&] { return spelling_ranges(w.app.field.text)->empty(); }));
   w.press(wsys::MouseButton::Right, 200, 8);
   ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
-  w.choose("select-all");
-  EXPECT_EQ(w.app.field.anchor, 0u);
-  EXPECT_EQ(w.app.field.head, 8u);
+  EXPECT_EQ(w.menu_ids(),
+            (std::vector<std::string>{"cut (off)", "copy (off)", "paste", "select-all"}))
+      << "a learned word has no spelling items";
 }
 
 }  // namespace

@@ -189,8 +189,15 @@ void field_menu_chosen(const InputCx& in, AppHooks& hooks, const FieldMenuState&
   if (in.focus_state.focus.focused_key != state.field_path &&
       find_element_by_path(in, state.field_path))
     focus_set(in, FocusApp{hooks, cx}, state.field_path, false);
-  if (id == "cut" || id == "copy" || id == "select-all") {
-    (void)run_shortcut_edit(in, hooks, id == "cut" ? 'x' : id == "copy" ? 'c' : 'a', cx);
+  if (id == "cut" || id == "copy") {
+    (void)run_shortcut_edit(in, hooks, id == "cut" ? 'x' : 'c', cx);
+  } else if (id == "select-all") {
+    // What Ctrl+A does in a field: the whole text, caret at its end.
+    (void)key_edit(in, hooks, FocusedEdit([](EditBuffer& b) {
+                     b.set_selection(0, b.text.size());
+                     return EditOutcome{};
+                   }),
+                   false, cx);
   } else if (id == "paste") {
     cx.paste_request = true;
   } else if (id == "learn-spelling") {
