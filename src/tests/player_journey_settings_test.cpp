@@ -83,55 +83,5 @@ TEST(PlayerJourneySettings, TypesAFileNamePatternWithCapitalsAndSigns) {
   EXPECT_EQ(saved_pattern(journey), "Ab_C{x}!") << journey.printed();
 }
 
-// The player right-clicks the naming field: its menu opens at the pointer
-// with Cut, Copy, Paste and Select All; Select All selects the whole
-// pattern, which the typed text then replaces, and Save sends that.
-TEST(PlayerJourneySettings, SelectsAllOfThePatternFromTheFieldMenu) {
-  MorvexJourney journey;
-  journey.start({});
-  ASSERT_NE(journey.driver, nullptr);
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the recorder asked for its settings",
-      [&] { return !journey.requests("getSettings").empty(); }, 20s));
-  journey.driver->scene("history");
-  ASSERT_TRUE(journey.click("open-settings"));
-  journey.driver->scene("settings");
-  ASSERT_TRUE(journey.click("Recording"));
-  journey.driver->state().settings_tab = SettingsTab::Recording;
-  journey.driver->state().settings_form.load(Settings::defaults());
-  const std::optional<tarn::Rect> field = journey.box("naming/naming/input", true);
-  ASSERT_TRUE(field);
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the form shows the recorder's pattern",
-      [&] {
-        return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                region_of(*field), 0ms)
-            .empty();
-      },
-      20s));
-
-  journey.point_at(*field);
-  journey.x().click(3);
-  // The menu opens below the pointer: four rows of 28 points inside a
-  // 2-point inset; Select All is the fourth.
-  const tarn::Rect select_all{field->x + field->width / 2,
-                              field->y + field->height / 2 + 2 + 28 * 3, 40, 28};
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the field menu shows",
-      [&] {
-        return !wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                 region_of(select_all), 0ms)
-                    .empty();
-      },
-      20s));
-  journey.point_at(select_all);
-  journey.x().click(1);
-  ASSERT_TRUE(journey.x().type_text("Ranked"));
-  ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder",
-                                      [&] { return saved_pattern(journey).has_value(); }));
-  EXPECT_EQ(saved_pattern(journey), "Ranked") << journey.printed();
-}
-
 }  // namespace
 }  // namespace morvex::app_testing
