@@ -234,6 +234,8 @@ struct El {
 
   // Text fields.
   El&& text_area_field() &&;
+  // Marks misspelled words and offers their fixes in the field's menu.
+  El&& spellcheck(bool on = true) &&;
   // A field of one line: typed text loses its line breaks and the field
   // scrolls sideways to its caret instead of wrapping.
   El&& single_line() &&;

@@ -235,6 +235,12 @@ El&& El::text_area_field() && {
   return std::move(*this);
 }
 
+El&& El::spellcheck(bool on) && {
+  if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
+  semantics_mut().edit_field->spellcheck = on ? 1 : 0;
+  return std::move(*this);
+}
+
 El&& El::single_line() && {
   if (!(semantics && (*semantics)->edit_field)) return std::move(*this);
   EditField& field = *semantics_mut().edit_field;

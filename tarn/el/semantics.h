@@ -150,6 +150,8 @@ struct EditField {
   std::uint8_t single_line_display = 0;
   // 1: the field asks for focus, as when the application focused it.
   std::uint8_t active = 0;
+  // 1: misspelled words are marked and the field menu offers fixes.
+  std::uint8_t spellcheck = 0;
   std::optional<base::Rc<EditorIdentity>> editor;
 
   // What the field displays: a copy of its buffer, the style runs the field

@@ -89,6 +89,7 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(queries, other.queries);
   append(clipboard_reads, other.clipboard_reads);
   text_input_sync |= other.text_input_sync;
+  paste_request |= other.paste_request;
   merge_motion_trace(motion_trace, other.motion_trace);
 
   append(reveal_requests, other.reveal_requests);

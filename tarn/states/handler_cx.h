@@ -404,6 +404,8 @@ struct HandlerCx {
   std::uint8_t relayout_marks[2] = {0, 0};
   bool text_input_sync = false;
   bool clipboard_clear = false;
+  // The clipboard is read into the focused field, as Ctrl+V does.
+  bool paste_request = false;
   std::uint8_t request_byte_b = 0;
   bool toggle_maximize = false;
   // Toggles the window's full-screen state.

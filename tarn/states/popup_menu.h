@@ -47,6 +47,16 @@ namespace tarn {
 
 using PopupMenuAnswer = StateFn<void(std::optional<std::string> chosen, HandlerCx&)>;
 
+// What a text field's context menu carries until it is answered: the field,
+// and the misspelled word its spelling items fix.
+struct FieldMenuState {
+  std::string field_path;
+  std::vector<std::string> suggestions;
+  std::uint64_t word_start = 0;
+  std::uint64_t word_end = 0;
+  std::optional<std::string> word;
+};
+
 // Placed against the drawn rectangle of the element at `anchor` when there
 // is one, else at the window point (x, y). The answer is taken out when it
 // runs, so it runs once: with the chosen id, or nothing when the menu was
@@ -57,6 +67,7 @@ struct PopupMenuRequest {
   float x = 0.0f;
   float y = 0.0f;
   std::optional<PopupMenuAnswer> on_answer;
+  std::optional<FieldMenuState> field_menu;
 };
 
 // At most one request open (shown, or about to be); the rest wait in

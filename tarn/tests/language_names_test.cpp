@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tarn-spell/language_names.h"
 #include "tarn/runtime/input/collation.h"
 #include "tarn/runtime/input/language_names.h"
 
@@ -11,29 +12,6 @@ struct HookScope {
   explicit HookScope(DisplayNameHook hook) { set_display_name_hook(std::move(hook)); }
   ~HookScope() { set_display_name_hook({}); }
 };
-
-TEST(BuiltinLanguageName, TableTagsMatchLoosely) {
-  for (const char* tag : {"en-GB", "en_gb", "EN-GB", " \ten-GB\u00a0"}) {
-    EXPECT_EQ(builtin_language_name(tag), "British English") << tag;
-  }
-  EXPECT_EQ(builtin_language_name("zh-hant"), "Traditional Chinese");
-  EXPECT_EQ(builtin_language_name("es_419"), "Latin American Spanish");
-  EXPECT_FALSE(builtin_language_name("de-DE"));
-  EXPECT_FALSE(builtin_language_name("en-GBx"));
-  EXPECT_FALSE(builtin_language_name(""));
-}
-
-TEST(IcuLanguageName, NamesInTheDisplayLanguage) {
-  const std::optional<std::string> german = icu_language_name("en-US", "de");
-  ASSERT_TRUE(german);
-  EXPECT_NE(german->find("Englisch"), std::string::npos) << *german;
-  EXPECT_EQ(icu_language_name("fr", "en"), "French");
-  EXPECT_FALSE(icu_language_name("xx-unknown", "en")) << "no substitute for a tag ICU lacks";
-  for (const auto& [tag, display] :
-       {std::pair{"en US", "de"}, {"en-US", "de.UTF-8"}, {"en-US", "d\u00e9"}, {"en@x", "de"}}) {
-    EXPECT_FALSE(icu_language_name(tag, display)) << tag << " in " << display;
-  }
-}
 
 TEST(LanguageDisplayNames, HookThenIcuThenTable) {
   const std::vector<std::string> tags = {"pt-BR", "en-GB", "qq-QQ", "fr"};

@@ -29,6 +29,7 @@ PaintCx paint_records(Runtime& rt) {
       .lists = rt.lists,
       .text = rt.texts.text.get(),
       .warned_once = &rt.warned_once,
+      .spell_wake = &rt.wake.slot.target,
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/runtime.h"
 
@@ -23,6 +24,8 @@ std::optional<PopupMenuError> popup_menu_chosen(Runtime& rt, AppHooks& hooks,
   const std::shared_ptr<PopupMenuRequest> request =
       std::get<std::shared_ptr<PopupMenuRequest>>(std::move(choice));
   HandlerCx cx = rt.new_handler_cx();
+  if (request->field_menu && id)
+    field_menu_chosen(input_records(rt), hooks, *request->field_menu, *id, cx);
   // Taken out first: the answer runs once even if it asks for more menus.
   if (std::optional<PopupMenuAnswer> answer = std::exchange(request->on_answer, std::nullopt))
     (*answer)(hooks.state_handle(), std::move(id), cx);

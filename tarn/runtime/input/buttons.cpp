@@ -25,9 +25,16 @@ bool in_mask(const Handlers& h, std::uint16_t button) {
   return (extras->buttons & (1u << (button - kMiddle))) != 0 && (h.on_press || h.on_drag);
 }
 
+// A text field without a secondary press of its own opens its menu.
+bool opens_field_menu(const RetainedNode& node) {
+  return !node.handler_slots().on_secondary_press && node.semantics &&
+         (*node.semantics)->edit_field && (*node.semantics)->edit_field->buffer;
+}
+
 bool takes(const RetainedNode& node, std::uint16_t button) {
   const Handlers& h = node.handler_slots();
-  if (button == kSecondary) return static_cast<bool>(h.on_secondary_press);
+  if (button == kSecondary)
+    return static_cast<bool>(h.on_secondary_press) || opens_field_menu(node);
   if (in_mask(h, button)) return true;
   return button == kMiddle && h.on_middle_press;
 }
@@ -95,6 +102,8 @@ bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
     queue_input_event(in.input.input_queue, input::Press{press.path, button, press.button_id, 0});
   } else if (button == kMiddle) {
     queue_input_event(in.input.input_queue, input::MiddlePress{press.path});
+  } else if (opens_field_menu(in.tree.nodes[*target])) {
+    queue_input_event(in.input.input_queue, input::FieldMenu{press.path, p, p});
   } else {
     const Point local = pointer_local_point(hit_records(in), *target, p);
     queue_input_event(in.input.input_queue, input::SecondaryPress{press.path, local, p});

@@ -6,21 +6,9 @@
 #include <unicode/ucol.h>
 
 #include "base/utf8.h"
+#include "tarn-spell/language_names.h"
 
 namespace tarn {
-
-bool is_plain_locale_id(std::string_view id) {
-  return std::ranges::all_of(id, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  });
-}
-
-std::string icu_locale_id(std::string_view tag) {
-  std::string id(tag);
-  std::ranges::replace(id, '-', '_');
-  return id;
-}
 
 void Collator::Close::operator()(UCollator* collator) const {
   ucol_close(collator);

@@ -9,12 +9,6 @@ struct UCollator;
 
 namespace tarn {
 
-// Whether a language tag or locale id may go to ICU: ASCII letters, digits,
-// "-" and "_" only.
-[[nodiscard]] bool is_plain_locale_id(std::string_view id);
-// ICU's form of a tag: every "-" becomes "_".
-[[nodiscard]] std::string icu_locale_id(std::string_view tag);
-
 // ICU's collator for a language, ordering texts as people of that
 // language expect.
 class Collator {

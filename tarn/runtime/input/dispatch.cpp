@@ -10,6 +10,7 @@
 #include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/focus_change.h"
@@ -326,6 +327,11 @@ class Dispatcher {
 
   Delivery operator()(input::FieldPress& e) {
     return field_edited(field_press(in_, hooks_, e, cx_));
+  }
+
+  Delivery operator()(input::FieldMenu& e) {
+    log("field menu " + e.path);
+    return answered(open_field_menu(in_, hooks_, e.path, e.menu, e.press, cx_));
   }
 
   // A paste reaches the editor it was asked for, if that still has focus.

@@ -18,16 +18,6 @@ using DisplayNameHook = std::function<std::optional<std::string>(std::string_vie
 // Registers the process-wide hook; an empty function removes it.
 void set_display_name_hook(DisplayNameHook hook);
 
-// The English name of one of 20 common regional tags ("en-GB" is "British
-// English"); tags compare trimmed, ignoring ASCII case, "_" equal to "-".
-[[nodiscard]] std::optional<std::string> builtin_language_name(std::string_view tag);
-
-// ICU's name of the tag in the display language, with dialect names and
-// without substitutes: none for a tag ICU cannot name, and none without a
-// call to ICU when either id is not plain.
-[[nodiscard]] std::optional<std::string> icu_language_name(std::string_view tag,
-                                                           std::string_view display_language);
-
 struct LanguageName {
   std::optional<std::string> name;
   std::string tag;

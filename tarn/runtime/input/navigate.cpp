@@ -12,6 +12,7 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/composite_keys.h"
 #include "tarn/runtime/input/field_edit.h"
+#include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
@@ -355,6 +356,13 @@ class Navigation {
     const std::vector<RetainedNode>& nodes = in_.tree.nodes;
     if (!focused || !is_focusable(nodes, *focused)) return false;
     const std::array<float, 4>& corner = nodes[*focused].laid_rect;
+    const RetainedNode& field = nodes[*focused];
+    if (!field.handler_slots().on_secondary_press && field.semantics &&
+        (*field.semantics)->edit_field && (*field.semantics)->edit_field->buffer) {
+      if (is_disabled(field) || !inside_modal(in_.modal.mask, *focused)) return false;
+      return open_field_menu(in_, route_.hooks, field.path, Point{corner[0], corner[3]},
+                             std::nullopt, route_.cx);
+    }
     for (std::optional<std::uint32_t> at = focused; at; at = nodes[*at].parent) {
       if (is_disabled(nodes[*at]) || !inside_modal(in_.modal.mask, *at)) return false;
       const auto& slot = nodes[*at].handler_slots().on_secondary_press;

@@ -196,10 +196,12 @@ struct FieldPress {
   // moves to the point.
   bool extend = false;
 };
+// A text field's context menu: where it opens (window units), and the
+// press that asked for it, none for the keyboard's menu key.
 struct FieldMenu {
   std::string path;
-  std::uint32_t position[2] = {0, 0};
-  std::optional<std::pair<std::uint64_t, std::uint32_t>> point;
+  Point menu;
+  std::optional<Point> press;
 };
 struct Blur {};
 // What assistive technology asked of an element, as the input queue

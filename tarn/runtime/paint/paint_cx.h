@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "tarn-core/live.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -51,6 +53,8 @@ struct PaintCx {
   TextContext* text;  // none for a runtime made without a text system
   // Diagnostics printed once per (path, kind) pair; none prints nothing.
   std::set<std::pair<std::string, std::string>>* warned_once = nullptr;
+  // Woken by the spelling worker once a word it checked is misspelled.
+  const std::shared_ptr<WakeTarget>* spell_wake = nullptr;
 };
 
 }  // namespace tarn

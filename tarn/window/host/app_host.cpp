@@ -896,6 +896,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
 bool AppHost::popup_menus(wsys::EventLoop& loop, bool wait) {
   const bool handled = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
     const bool delivered = popup_menu_deliver(popups_, runtime, app);
+    // A field menu's Paste reads the clipboard as Ctrl+V does.
+    if (std::exchange(runtime.pending.paste_request, false)) paste_to_focused(clipboard_, runtime);
     return popup_menu_pump(popups_, runtime, app, shown(), wait) || delivered;
   });
   const std::optional<wsys::KeyboardMoveResize> grab = std::exchange(*keyboard_grab_, std::nullopt);

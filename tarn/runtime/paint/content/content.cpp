@@ -476,7 +476,8 @@ std::optional<FieldPaint> prepare_field(const PaintCx& px, const RetainedNode& n
       .shift = t.shift,
       .content_color = t.color,
       .selection_colors = t.selection_colors,
-      .shows = field_overlays(buffer, !t.field->placeholder.empty(), hidden, cx.caret_on, false),
+      .shows = field_overlays(buffer, !t.field->placeholder.empty(), hidden, cx.caret_on,
+                              t.field->spellcheck != 0),
   };
 }
 
@@ -498,6 +499,7 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
     paint_placeholder(*field, draw_items);
     field_selected = paint_field_selection(*field);
     paint_composition(*field);
+    paint_spelling(*field);
   }
   const VisibleText visible = visible_text(*n.measured_text, t, band);
   const std::span<const VisibleParagraph> paragraphs = visible.all();

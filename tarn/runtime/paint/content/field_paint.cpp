@@ -17,6 +17,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
+#include "tarn/runtime/paint/content/spell_results.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
@@ -228,6 +229,23 @@ void paint_composition(const FieldPaint& f) {
   }
   push_composition_underlines(f.px.paint.display_list, boxes, overlay_frame(f), f.content_color,
                               paint_colors(f));
+}
+
+void paint_spelling(const FieldPaint& f) {
+  if (!f.shows.spelling) return;
+  const EditBuffer& buffer = f.buffer();
+  const std::vector<ByteSpan> misspelled = spell_results_for(f.px, buffer.text);
+  const std::uint64_t size = spec_of(f).text.size();
+  std::vector<MarkBox> boxes;
+  for (const ByteSpan& range : marked_misspellings(misspelled, buffer)) {
+    for (const DisplayRange& shown : buffer.display_ranges(range.start, range.end)) {
+      const std::uint64_t from = std::min<std::uint64_t>(shown.start, size);
+      const std::uint64_t to = std::clamp<std::uint64_t>(shown.end, from, size);
+      for (const SelectionRect& r : paragraphs_selection_rects(f.text, from, to))
+        boxes.push_back({static_cast<float>(r.x0), static_cast<float>(r.x1), r.baseline});
+    }
+  }
+  push_spelling_marks(f.px.paint.display_list, boxes, overlay_frame(f), paint_colors(f));
 }
 
 void paint_field_caret(const FieldPaint& f) {

@@ -67,6 +67,9 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items);
 void paint_composition(const FieldPaint& f);
 
 // The caret, after the glyphs.
+// The red zigzag under each misspelled word of a spell-checked field, but
+// the word the caret is in.
+void paint_spelling(const FieldPaint& f);
 void paint_field_caret(const FieldPaint& f);
 
 }  // namespace tarn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "tarn-text/style/text_style.h"
@@ -9,8 +9,9 @@ namespace tarn {
 
 struct PaintCx;
 
-// The misspelled ranges the spell checker found in a text, by the hash of
-// the text. Until spell checking lands, it has found none.
-[[nodiscard]] std::vector<ByteSpan> spell_results_for(const PaintCx& px, std::uint64_t text_hash);
+// The misspelled ranges known for a text a field draws; words not checked
+// yet go to the spelling worker, which wakes the window when one is
+// misspelled.
+[[nodiscard]] std::vector<ByteSpan> spell_results_for(const PaintCx& px, std::string_view text);
 
 }  // namespace tarn

@@ -1,0 +1,32 @@
+#pragma once
+
+// A text field's context menu: spelling fixes for the misspelled word under
+// the press, the clipboard commands, and what each item does when chosen.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tarn-core/rect.h"
+#include "tarn/states/popup_menu.h"
+
+namespace tarn {
+
+class AppHooks;
+struct HandlerCx;
+struct InputCx;
+
+// The label of one of the menu's standard items by its id.
+[[nodiscard]] std::string standard_item_label(std::string_view id);
+
+// Focuses the field, moves the caret to the press (selecting the
+// misspelled word there) and queues the menu at `menu` (window units).
+// False when the path names no text field with an editor.
+bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
+                     std::optional<Point> press, HandlerCx& cx);
+
+// Carries out the chosen item of a field menu.
+void field_menu_chosen(const InputCx& in, AppHooks& hooks, const FieldMenuState& state,
+                       std::string_view id, HandlerCx& cx);
+
+}  // namespace tarn

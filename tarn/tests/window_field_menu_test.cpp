@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wsys/headless.h"
+#include "tarn-edit/edit_buffer.h"
+#include "tarn-spell/spelling_service.h"
+#include "tarn/popup_menu/popup_menu_view.h"
+#include "tarn/runtime/commit/text_input.h"
+#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/runtime_fixture.h"
+#include "tarn/window/host/app_host.h"
+#include "testing/word_list_speller.h"
+
+namespace tarn {
+namespace {
+
+namespace we = wsys::window_event;
+
+// The menu's rows, 20 points high, from where it opens.
+std::vector<El> field_menu_rows_look(const std::shared_ptr<PopupMenuView>& view) {
+  El menu = El{}.key("menu").column().absolute_at(view->anchor.x, view->anchor.y).modal();
+  for (std::size_t n = 0; n < view->rows.size(); ++n) {
+    El row = El{}.key("row" + std::to_string(n))
+                 .width(Dimension::points(100))
+                 .height(Dimension::points(20));
+    const PopupMenuRow& r = view->rows[n];
+    if (r.kind == PopupMenuRowKind::Item && r.enabled)
+      row = popup_menu_choice(view, r.id)(std::move(row));
+    menu = std::move(menu).child(std::move(row));
+  }
+  std::vector<El> out;
+  out.push_back(std::move(menu));
+  return out;
+}
+
+// A spell-checked field at the window's top-left corner holding "teh game";
+// spelling runs on word lists, so no machine's dictionaries matter.
+struct SpellFieldWindow {
+  struct App {
+    EditBuffer field;
+  };
+
+  explicit SpellFieldWindow(bool secure = false) {
+    app.field.secure = secure;
+    app.field.set_text("teh game");
+    loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
+    auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
+    made->held_runtime = test::make_runtime(400, 200, 1);
+    made->held_runtime->window.popup_menu.look = field_menu_rows_look;
+    made->on_view = [this] {
+      return El{}.child(build_text_input_element(app.field, {0, 13.0f, 400.0f})
+                            .key("field")
+                            .focusable(true)
+                            .spellcheck()
+                            .width(Dimension::points(300))
+                            .field_buffer([](App& a) -> EditBuffer& { return a.field; }));
+    };
+    hooks = made.get();
+    WindowSpec spec;
+    spec.size = {400.0f, 200.0f};
+    host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
+    host->resume(loop);
+    frame();
+  }
+  [[nodiscard]] Runtime& runtime() const { return *hooks->held_runtime; }
+  void send(wsys::WindowEvent event) {
+    if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
+  }
+  void frame() {
+    loop.advance(std::chrono::milliseconds(20));
+    send(we::RedrawRequested{});
+    (void)host->about_to_wait(loop);
+  }
+  void press(wsys::MouseButton button, double x, double y) {
+    send(we::CursorMoved{x, y});
+    send(we::MouseInput{button, 0, true});
+    send(we::MouseInput{button, 0, false});
+    frame();
+    frame();
+  }
+  // Frames until the worker's answers are in; bounded, so a worker that
+  // never answers fails here.
+  bool frames_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Clicks the item's row of the open menu, as a player picks it.
+  void choose(std::string_view id) {
+    const auto& view = runtime().window.popup_menu.view;
+    ASSERT_TRUE(view);
+    for (std::size_t n = 0; n < view->rows.size(); ++n) {
+      if (view->rows[n].id != id) continue;
+      const float x = view->anchor.x + 10;
+      const float y = view->anchor.y + 20.0f * static_cast<float>(n) + 10;
+      press(wsys::MouseButton::Left, x, y);
+      return;
+    }
+    FAIL() << "no item " << id;
+  }
+  // The 1-pixel-wide pure red columns of the spelling zigzag: where they
+  // start and end across the window.
+  [[nodiscard]] std::pair<float, float> zigzag_extent() const {
+    float left = 1e9f;
+    float right = -1e9f;
+    for (const Instance& i : runtime().paint.display_list.instances) {
+      if (i.rect.z != 1.0f || i.fill.x < 0.99f || i.fill.y > 0.01f || i.fill.z > 0.01f) continue;
+      left = std::min(left, i.rect.x);
+      right = std::max(right, i.rect.x + 1.0f);
+    }
+    return {left, right};
+  }
+  [[nodiscard]] std::vector<std::string> menu_ids() const {
+    std::vector<std::string> ids;
+    const auto& view = runtime().window.popup_menu.view;
+    if (!view) return ids;
+    for (const PopupMenuRow& row : view->rows)
+      ids.push_back(row.kind == PopupMenuRowKind::Item ? row.id + (row.enabled ? "" : " (off)")
+                                                       : "|");
+    return ids;
+  }
+
+  ::testing::ScopedWordListSpeller speller{
+      {{"en_US", {.words = {"the", "game"}, .suggestions = {{"teh", {"the", "ten"}}}}}}};
+  App app;
+  wsys::HeadlessLoop loop;
+  testing::ScriptedHooks* hooks = nullptr;
+  std::unique_ptr<AppHost> host;
+};
+
+TEST(WindowFieldMenu, ARightClickOnAMisspelledWordOffersItsFixesAndTheFixApplies) {
+  SpellFieldWindow w;
+  w.press(wsys::MouseButton::Right, 8, 8);
+  ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
+  // The first press may land before the worker answered: the menu then has
+  // no spelling items. Close it and ask again once the word is known.
+  if (w.menu_ids().front() != "suggestion-0") {
+    w.press(wsys::MouseButton::Left, 390, 190);
+    ASSERT_TRUE(w.frames_until(
+        [&] { return w.menu_ids().empty() && !spelling_ranges(w.app.field.text)->empty(); }));
+    w.press(wsys::MouseButton::Right, 8, 8);
+  }
+  EXPECT_EQ(w.menu_ids(),
+            (std::vector<std::string>{"suggestion-0", "suggestion-1", "|", "learn-spelling", "|",
+                                      "cut", "copy", "paste", "select-all"}));
+  EXPECT_EQ(w.app.field.anchor, 0u);
+  EXPECT_EQ(w.app.field.head, 3u) << "the word is selected";
+  w.choose("suggestion-0");
+  EXPECT_TRUE(w.menu_ids().empty());
+  EXPECT_EQ(w.app.field.text, "the game");
+}
+
+TEST(WindowFieldSpelling, AMisspelledWordIsMarkedUntilLearned) {
+  SpellFieldWindow w;
+  ASSERT_TRUE(w.frames_until([&] { return w.zigzag_extent().first < 1e9f; }));
+  const auto [left, right] = w.zigzag_extent();
+  EXPECT_LT(left, 3.0f) << "under \"teh\", from the field's start";
+  EXPECT_GT(right - left, 10.0f);
+  EXPECT_LT(right, 30.0f) << "\"game\" is not marked";
+  learn_spelling("teh");
+  EXPECT_TRUE(w.frames_until([&] { return w.zigzag_extent().first >= 1e9f; }));
+}
+
+TEST(WindowFieldMenu, ASecureFieldOffersOnlyTheClipboardWithCutAndCopyOff) {
+  SpellFieldWindow w(true);
+  w.app.field.set_selection(0, 3);
+  w.frame();
+  w.press(wsys::MouseButton::Right, 8, 8);
+  ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
+  EXPECT_EQ(w.menu_ids(),
+            (std::vector<std::string>{"cut (off)", "copy (off)", "paste", "select-all"}));
+}
+
+TEST(WindowFieldMenu, LearnSpellingFromTheMenu) {
+  SpellFieldWindow w;
+  ASSERT_TRUE(w.frames_until([&] { return !spelling_ranges(w.app.field.text)->empty(); }));
+  w.press(wsys::MouseButton::Right, 8, 8);
+  ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
+  w.choose("learn-spelling");
+  EXPECT_EQ(w.speller.added(), std::vector<std::string>{"teh"});
+  ASSERT_TRUE(w.frames_until([&] { return spelling_ranges(w.app.field.text)->empty(); }));
+  w.press(wsys::MouseButton::Right, 200, 8);
+  ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
+  EXPECT_EQ(w.menu_ids(),
+            (std::vector<std::string>{"cut (off)", "copy (off)", "paste", "select-all"}))
+      << "a learned word has no spelling items";
+}
+
+}  // namespace
+}  // namespace tarn
