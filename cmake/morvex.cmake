@@ -86,6 +86,11 @@ set(MORVEX_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
 # file scope collides with a neighbour's, in a folder whose files stay as
 # they are for now.
 set(MORVEX_UNITY_ALONE
+  # Xlib's macros (Success, None, Status) against the layer's enumerators.
+  "^platform/gpu/surface\\.cpp$"
+  # The window surface's tests, kept out of the batches so that the other
+  # tests' batches stay as they were.
+  "^tarn/tests/surface_(configuration|ops)_test\\.cpp$"
   # kGoalSlack and rect_equal, also in props.cpp and mount.cpp.
   "^tarn-motion/scene/layout\\.cpp$"
   # kInf, also in clock.cpp.

@@ -128,6 +128,15 @@ bool whole_frames() {
   return v;
 }
 
+const std::optional<std::string>& frame_log_path() {
+  static const std::optional<std::string> v = []() -> std::optional<std::string> {
+    const char* path = var("TARN_FRAME_LOG");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    return std::string(path);
+  }();
+  return v;
+}
+
 std::uint64_t instance_hold_ms() {
   static const std::uint64_t v = [] {
     const char* root = var("TARN_DIRS_ROOT");

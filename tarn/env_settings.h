@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarn {
@@ -28,6 +29,9 @@ bool loop_check_paint();
 bool loop_check_pixels();
 bool loop_check_detail();
 bool whole_frames();
+// TARN_FRAME_LOG: the file the window host adds a line to for every frame
+// it lays out, with what asked for it; none when unset or empty.
+const std::optional<std::string>& frame_log_path();
 // Only honoured while TARN_DIRS_ROOT is set.
 std::uint64_t instance_hold_ms();
 std::optional<std::uint32_t> relaunch_after();

@@ -755,6 +755,23 @@ void Xvfb::ask_activate(std::uint64_t window) {
   ask_root(connection_->display, window, "_NET_ACTIVE_WINDOW", 2);
 }
 
+void Xvfb::ask_resize(std::uint64_t window, std::uint32_t width, std::uint32_t height) {
+  Display* d = connection_->display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  // The window's own gravity, width and height given (bits 10, 11), a
+  // pager's request (source 2 in bits 12-13).
+  event.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12);
+  event.xclient.data.l[3] = static_cast<long>(width);
+  event.xclient.data.l[4] = static_cast<long>(height);
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XSync(d, False);
+}
+
 void Xvfb::ask_wm_state(std::uint64_t window, bool add, std::string_view first,
                         std::string_view second) {
   Display* d = connection_->display;

@@ -164,6 +164,9 @@ class Xvfb {
                     std::string_view second = {});
   // A pager's activation, which brings a minimised window back.
   void ask_activate(std::uint64_t window);
+  // A pager's resize of a window's client area (_NET_MOVERESIZE_WINDOW),
+  // which the window manager carries out.
+  void ask_resize(std::uint64_t window, std::uint32_t width, std::uint32_t height);
   // What another program holding a global shortcut does: a passive grab of
   // the key (by keysym name) with Control and Mod1 on the root. False when
   // the server refused it.

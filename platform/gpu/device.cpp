@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <vector>
 
 #include "platform/gpu/descriptors.h"
 #include "platform/gpu/state.h"
@@ -253,10 +254,19 @@ base::Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor)
   features.pNext = &f13;
   features.features.dualSrcBlend =
       descriptor.required_features.has(FeatureBit::DualSourceBlending) ? VK_TRUE : VK_FALSE;
+  // Presentation where the adapter has it: a device made for offscreen
+  // work pays nothing for it.
+  std::vector<const char*> extensions;
+  if (adapter.swapchain) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  if (adapter.mutable_swapchain) {
+    extensions.push_back(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
+  }
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &features;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queue;
+  info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+  info.ppEnabledExtensionNames = extensions.data();
 
   auto device = std::make_shared<DeviceState>();
   device->adapter = state_;

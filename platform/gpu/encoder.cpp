@@ -39,21 +39,6 @@ int vulkan_format_number(TextureFormat format) {
   return VK_FORMAT_UNDEFINED;
 }
 
-std::optional<TextureFormat> twin_format(TextureFormat format) {
-  switch (format) {
-    case TextureFormat::Rgba8Unorm:
-      return TextureFormat::Rgba8UnormSrgb;
-    case TextureFormat::Rgba8UnormSrgb:
-      return TextureFormat::Rgba8Unorm;
-    case TextureFormat::Bgra8Unorm:
-      return TextureFormat::Bgra8UnormSrgb;
-    case TextureFormat::Bgra8UnormSrgb:
-      return TextureFormat::Bgra8Unorm;
-    default:
-      return std::nullopt;
-  }
-}
-
 EncoderState::~EncoderState() {
   if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device->device, pool, nullptr);
 }
@@ -121,15 +106,31 @@ EncoderState* queue_writes(DeviceState& device) {
 
 void queue_layout_init(DeviceState& device, const std::shared_ptr<TextureState>& texture) {
   std::lock_guard lock(device.queue_mutex);
+  // Every image lives in the general layout from here on.
+  queue_layout_change_locked(device, texture, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL);
+}
+
+void queue_layout_change_locked(DeviceState& device, const std::shared_ptr<TextureState>& texture,
+                                int from, int to) {
   EncoderState* writes = queue_writes(device);
   if (writes == nullptr) return;
-  // Every image lives in the general layout from here on.
   VkImageMemoryBarrier2 image{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-  image.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
+  image.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  image.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
   image.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
   image.dstAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT;
-  image.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  image.newLayout = VK_IMAGE_LAYOUT_GENERAL;
+  if (from == VK_IMAGE_LAYOUT_UNDEFINED) {
+    image.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
+    image.srcAccessMask = VK_ACCESS_2_NONE;
+  }
+  // The presentation engine reads what it is handed after the semaphore:
+  // no access of ours waits on the far side.
+  if (to == VK_IMAGE_LAYOUT_PRESENT_SRC_KHR) {
+    image.dstStageMask = VK_PIPELINE_STAGE_2_NONE;
+    image.dstAccessMask = VK_ACCESS_2_NONE;
+  }
+  image.oldLayout = static_cast<VkImageLayout>(from);
+  image.newLayout = static_cast<VkImageLayout>(to);
   image.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   image.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   image.image = texture->image;
@@ -564,6 +565,13 @@ void Queue::submit(std::span<const CommandBuffer> buffers) const {
     return;
   }
   std::unique_lock lock(device.queue_mutex);
+  detail::submit_locked(device, std::move(encoders), nullptr, lock);
+}
+
+namespace detail {
+
+bool submit_locked(DeviceState& device, std::vector<std::shared_ptr<EncoderState>> encoders,
+                   VkSemaphore_T* also_signal, std::unique_lock<std::mutex>& lock) {
   if (device.queue_writes) {
     if (device.queue_writes->valid &&
         device.check(vkEndCommandBuffer(device.queue_writes->commands), "queue writes")) {
@@ -583,16 +591,20 @@ void Queue::submit(std::span<const CommandBuffer> buffers) const {
   signal.semaphore = device.timeline;
   signal.value = value;
   signal.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  VkSemaphoreSubmitInfo signals[2] = {signal, signal};
+  signals[1].semaphore = also_signal;
+  signals[1].value = 0;
   VkSubmitInfo2 submit{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
   submit.commandBufferInfoCount = static_cast<std::uint32_t>(commands.size());
   submit.pCommandBufferInfos = commands.data();
-  submit.signalSemaphoreInfoCount = 1;
-  submit.pSignalSemaphoreInfos = &signal;
+  submit.signalSemaphoreInfoCount = also_signal != nullptr ? 2 : 1;
+  submit.pSignalSemaphoreInfos = signals;
   VkResult result = vkQueueSubmit2(device.queue, 1, &submit, VK_NULL_HANDLE);
   if (result != VK_SUCCESS) {
     lock.unlock();
     device.check(result, "Queue::submit");
-    return;
+    lock.lock();
+    return false;
   }
   ++device.next_value;
   detail::Submission submission{value, {}};
@@ -618,7 +630,10 @@ void Queue::submit(std::span<const CommandBuffer> buffers) const {
     submission.encoders.push_back(encoder);
   }
   device.in_flight.push_back(std::move(submission));
+  return true;
 }
+
+}  // namespace detail
 
 void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset,
                          std::span<const std::byte> bytes) const {

@@ -19,6 +19,7 @@ using detail::AdapterState;
 struct InstanceHolder {
   VkInstance instance = VK_NULL_HANDLE;
   bool debug_utils = false;
+  bool xlib_surfaces = false;
   VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
   std::vector<std::shared_ptr<AdapterState>> adapters;
 };
@@ -62,15 +63,7 @@ bool has_instance_extension(const char* name) {
   });
 }
 
-bool has_device_extension(VkPhysicalDevice physical, const char* name) {
-  std::uint32_t count = 0;
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
-  std::vector<VkExtensionProperties> all(count);
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, all.data());
-  return std::any_of(all.begin(), all.end(), [&](const VkExtensionProperties& e) {
-    return std::strcmp(e.extensionName, name) == 0;
-  });
-}
+using detail::has_device_extension;
 
 DeviceType device_type_of(VkPhysicalDeviceType type) {
   switch (type) {
@@ -179,6 +172,10 @@ std::shared_ptr<AdapterState> describe_adapter(VkPhysicalDevice physical) {
   state->limits = limits_of(p.limits, maintenance.maxMemoryAllocationSize);
   state->robust_image_access = f13.robustImageAccess;
   state->timestamps = p.limits.timestampComputeAndGraphics && graphics->timestampValidBits > 0;
+  state->swapchain = has_device_extension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+  state->mutable_swapchain =
+      state->swapchain &&
+      has_device_extension(physical, VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
   Features offered = FeatureBit::PrecompiledShaders;
   if (features.features.dualSrcBlend) offered = offered | FeatureBit::DualSourceBlending;
   if (state->timestamps) offered = offered | FeatureBit::TimestampQuery;
@@ -195,6 +192,12 @@ InstanceHolder make_instance() {
   std::vector<const char*> extensions;
   holder.debug_utils = has_instance_extension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
   if (holder.debug_utils) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  holder.xlib_surfaces = has_instance_extension(VK_KHR_SURFACE_EXTENSION_NAME) &&
+                         has_instance_extension("VK_KHR_xlib_surface");
+  if (holder.xlib_surfaces) {
+    extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+    extensions.push_back("VK_KHR_xlib_surface");
+  }
   VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
   info.pApplicationInfo = &app;
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
@@ -233,6 +236,28 @@ const InstanceHolder& holder() {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool has_device_extension(VkPhysicalDevice physical, const char* name) {
+  std::uint32_t count = 0;
+  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+  std::vector<VkExtensionProperties> all(count);
+  vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, all.data());
+  return std::any_of(all.begin(), all.end(), [&](const VkExtensionProperties& e) {
+    return std::strcmp(e.extensionName, name) == 0;
+  });
+}
+
+VkInstance vulkan_instance() {
+  return holder().instance;
+}
+
+bool has_xlib_surfaces() {
+  return holder().xlib_surfaces;
+}
+
+}  // namespace detail
 
 Instance& Instance::process() {
   static Instance instance;
@@ -297,6 +322,21 @@ std::uint32_t texel_block_copy_size(TextureFormat format) {
 
 bool is_srgb(TextureFormat format) {
   return format == TextureFormat::Rgba8UnormSrgb || format == TextureFormat::Bgra8UnormSrgb;
+}
+
+std::optional<TextureFormat> twin_format(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::Rgba8Unorm:
+      return TextureFormat::Rgba8UnormSrgb;
+    case TextureFormat::Rgba8UnormSrgb:
+      return TextureFormat::Rgba8Unorm;
+    case TextureFormat::Bgra8Unorm:
+      return TextureFormat::Bgra8UnormSrgb;
+    case TextureFormat::Bgra8UnormSrgb:
+      return TextureFormat::Bgra8Unorm;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::string_view format_name(TextureFormat format) {

@@ -21,6 +21,7 @@ namespace gpu {
 
 namespace detail {
 struct AdapterState;
+struct SurfaceState;
 struct DeviceState;
 struct BufferState;
 struct TextureState;
@@ -50,6 +51,7 @@ struct TextureRegion;
 struct Extent;
 
 class Device;
+class Surface;
 
 using MapCallback = std::move_only_function<void(MapStatus)>;
 using DoneCallback = std::move_only_function<void()>;
@@ -82,6 +84,10 @@ class Instance {
   // A device of the wanted power preference; a CPU-type device only, and
   // always, when a fallback adapter is asked for.
   base::Result<Adapter> request_adapter(const RequestAdapterOptions& options) const;
+  // A surface for an X window, on the layer's own connection to `display`
+  // (opened once per name), so the driver's presentation never shares the
+  // window system's. The window must outlive the surface.
+  base::Result<Surface> create_xlib_surface(const std::string& display, std::uint64_t window) const;
 
  private:
   Instance() = default;
@@ -136,6 +142,42 @@ class Texture {
 
  private:
   std::shared_ptr<detail::TextureState> state_;
+};
+
+// A window's surface. Its swap chain and views go before it, and it goes
+// before the window.
+class Surface {
+ public:
+  Surface() = default;
+  explicit Surface(std::shared_ptr<detail::SurfaceState> state) : state_(std::move(state)) {}
+  bool valid() const { return state_ != nullptr; }
+  // Whether the adapter's queue presents to this surface.
+  bool presents_with(const Adapter& adapter) const;
+  // Fails with the driver's words when the surface cannot be asked.
+  base::Result<SurfaceCapabilities> capabilities(const Adapter& adapter) const;
+  // The plain configuration for the adapter: rendering usage, the first
+  // format, FIFO, opaque alpha where offered. None when the adapter cannot
+  // present here or the surface offers nothing the layer names.
+  std::optional<SurfaceConfiguration> default_configuration(const Adapter& adapter,
+                                                            std::uint32_t width,
+                                                            std::uint32_t height) const;
+  // Makes the swap chain on the device (in place of one made before, once
+  // the device is idle). Failures reach the device's error scopes.
+  void configure(const Device& device, const SurfaceConfiguration& configuration) const;
+  void unconfigure() const;
+  // The next texture, waiting at most `limit`: it is drawn in the general
+  // layout and stays the surface's until `present`.
+  struct Acquired {
+    Texture texture;
+    SurfaceStatus status = SurfaceStatus::Other;
+  };
+  Acquired get_current_texture(std::chrono::nanoseconds limit) const;
+  // Submits what the queue holds and presents the acquired texture.
+  SurfaceStatus present() const;
+  const std::shared_ptr<detail::SurfaceState>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<detail::SurfaceState> state_;
 };
 
 class Sampler {

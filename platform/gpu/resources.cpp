@@ -24,7 +24,7 @@ BufferState::~BufferState() {
 
 TextureState::~TextureState() {
   if (device == nullptr || device->device == VK_NULL_HANDLE) return;
-  if (image != VK_NULL_HANDLE) vkDestroyImage(device->device, image, nullptr);
+  if (image != VK_NULL_HANDLE && !swap_chain_image) vkDestroyImage(device->device, image, nullptr);
   if (memory != VK_NULL_HANDLE) vkFreeMemory(device->device, memory, nullptr);
 }
 
@@ -307,7 +307,7 @@ Texture Device::create_texture(const TextureDescriptor& descriptor) const {
   }
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   // The 8-bit colour formats can be viewed as their sRGB or plain twin.
-  if (detail::twin_format(descriptor.format)) info.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+  if (twin_format(descriptor.format)) info.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
   info.imageType = VK_IMAGE_TYPE_2D;
   info.format = detail::vulkan_format<VkFormat>(descriptor.format);
   info.extent = {descriptor.width, descriptor.height, 1};
@@ -353,7 +353,7 @@ TextureView Texture::create_view(std::optional<TextureFormat> format) const {
     device.validation(fmt::format("create_view: texture {} is invalid", quoted(state_->label)));
     return TextureView(view);
   }
-  if (view->format != state_->format && detail::twin_format(state_->format) != view->format) {
+  if (view->format != state_->format && twin_format(state_->format) != view->format) {
     device.validation(fmt::format("create_view: texture {} of format {} has no {} view",
                                   quoted(state_->label), format_name(state_->format),
                                   format_name(view->format)));

@@ -35,6 +35,9 @@ struct VkDescriptorSet_T;
 struct VkPipelineLayout_T;
 struct VkPipeline_T;
 struct VkSemaphore_T;
+struct VkSurfaceKHR_T;
+struct VkSwapchainKHR_T;
+struct VkFence_T;
 
 namespace gpu::detail {
 
@@ -46,7 +49,34 @@ struct AdapterState {
   std::uint32_t queue_family = 0;
   bool robust_image_access = false;
   bool timestamps = false;
+  // VK_KHR_swapchain, and its mutable-format images for a twin view.
+  bool swapchain = false;
+  bool mutable_swapchain = false;
 };
+
+// A surface and, once configured, its swap chain on one device.
+struct SurfaceState {
+  ~SurfaceState();
+  // Waits for the device and drops the swap chain with its images.
+  void drop_swap_chain();
+
+  VkSurfaceKHR_T* surface = nullptr;
+  std::shared_ptr<DeviceState> device;
+  VkSwapchainKHR_T* swap_chain = nullptr;
+  std::vector<std::shared_ptr<TextureState>> images;
+  // Whether each image was presented once (else it has no contents yet).
+  std::vector<bool> presented;
+  // One per image: the present waits for the frame's submission on it.
+  std::vector<VkSemaphore_T*> ready;
+  VkFence_T* acquired_fence = nullptr;
+  std::optional<std::uint32_t> acquired;
+};
+
+// The layer's Vulkan instance, or null when the loader made none.
+VkInstance_T* vulkan_instance();
+// Whether the instance has the X11 surface extensions.
+bool has_xlib_surfaces();
+bool has_device_extension(VkPhysicalDevice_T* physical, const char* name);
 
 struct BufferState;
 struct TextureState;
@@ -140,6 +170,8 @@ struct TextureState {
   TextureUsage usage;
   std::string label;
   bool valid = false;
+  // A swap chain's image: the swap chain owns it.
+  bool swap_chain_image = false;
 };
 
 struct TextureViewState {
@@ -265,6 +297,15 @@ void insert_label(VkCommandBuffer_T* commands, const std::string& label);
 
 // Puts a new texture into the general layout ahead of the next submission.
 void queue_layout_init(DeviceState& device, const std::shared_ptr<TextureState>& texture);
+// Moves an image between VkImageLayouts ahead of the next submission. Called
+// with the queue lock held.
+void queue_layout_change_locked(DeviceState& device, const std::shared_ptr<TextureState>& texture,
+                                int from, int to);
+// Submits the encoders after the queue writes, signalling the timeline and
+// `also_signal` (a binary semaphore) when given; false when the queue
+// refused. Called with the queue lock held, which it may drop and take again.
+bool submit_locked(DeviceState& device, std::vector<std::shared_ptr<EncoderState>> encoders,
+                   VkSemaphore_T* also_signal, std::unique_lock<std::mutex>& lock);
 // Zeros a buffer the host cannot write, ahead of the next submission.
 void queue_zero_fill(DeviceState& device, const std::shared_ptr<BufferState>& buffer);
 

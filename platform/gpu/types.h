@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The plain records of the GPU layer: formats, usages, errors, adapter
 // facts and limits. Shaped after WebGPU's, spelled for C++.
@@ -23,6 +24,8 @@ enum class TextureFormat : std::uint8_t {
 // Bytes of one texel in a buffer copy; every format here has one.
 std::uint32_t texel_block_copy_size(TextureFormat format);
 bool is_srgb(TextureFormat format);
+// The sRGB or plain twin of an 8-bit colour format.
+std::optional<TextureFormat> twin_format(TextureFormat format);
 std::string_view format_name(TextureFormat format);
 
 template <class E>
@@ -166,6 +169,50 @@ struct Limits {
   std::uint32_t max_compute_workgroups_per_dimension = 65535;
   std::uint32_t max_push_constant_size = 0;
   bool operator==(const Limits&) const = default;
+};
+
+// How a surface's alpha reaches the window system's compositor.
+enum class CompositeAlphaMode : std::uint8_t { Opaque, PreMultiplied, PostMultiplied, Inherit };
+std::string_view alpha_mode_name(CompositeAlphaMode mode);
+
+enum class PresentMode : std::uint8_t { Fifo, FifoRelaxed, Immediate, Mailbox };
+std::string_view present_mode_name(PresentMode mode);
+
+// What a surface offers one adapter, in the driver's order. Formats the
+// layer has no name for are left out.
+struct SurfaceCapabilities {
+  std::vector<TextureFormat> formats;
+  TextureUsage usages;
+  std::vector<CompositeAlphaMode> alpha_modes;
+  std::vector<PresentMode> present_modes;
+  bool operator==(const SurfaceCapabilities&) const = default;
+};
+
+// A swap chain's shape. View formats are the textures' other formats
+// (the sRGB or plain twin), through mutable-format images.
+struct SurfaceConfiguration {
+  TextureUsage usage = TextureUsageBit::RenderAttachment;
+  TextureFormat format = TextureFormat::Bgra8UnormSrgb;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  PresentMode present_mode = PresentMode::Fifo;
+  std::uint32_t desired_maximum_frame_latency = 1;
+  CompositeAlphaMode alpha_mode = CompositeAlphaMode::Opaque;
+  std::vector<TextureFormat> view_formats;
+  bool operator==(const SurfaceConfiguration&) const = default;
+};
+
+// What taking a swap chain's texture or presenting it answered. Vulkan
+// never answers "occluded".
+enum class SurfaceStatus : std::uint8_t {
+  Success,
+  Suboptimal,
+  Timeout,
+  Outdated,
+  Lost,
+  DeviceLost,
+  // Not configured, or another failure.
+  Other,
 };
 
 enum class PollMode : std::uint8_t { Poll, Wait };

@@ -13,6 +13,7 @@
 #include "platform/wsys/events.h"
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
+#include "platform/wsys/native_window.h"
 #include "platform/wsys/proxy.h"
 
 namespace wsys {
@@ -122,6 +123,9 @@ class EventLoop {
   // the given size; fails with the reason.
   [[nodiscard]] virtual base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) = 0;
+  // The window as a GPU surface names it; none for a window the GPU cannot
+  // present to (a scripted one, or one that is gone).
+  [[nodiscard]] virtual std::optional<NativeWindow> native_window(WindowId) { return std::nullopt; }
   // Whether the window takes typed text through the input method; a window
   // starts with it on. Off, keys come without their text.
   virtual void set_ime_allowed(WindowId id, bool allowed) = 0;

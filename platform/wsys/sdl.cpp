@@ -399,6 +399,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
     return exposed_.erase(static_cast<std::uint32_t>(id.value)) != 0;
   }
   [[nodiscard]] std::optional<Monitor> window_monitor(WindowId id) override;
+  [[nodiscard]] std::optional<NativeWindow> native_window(WindowId id) override;
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
   void set_ime_allowed(WindowId id, bool allowed) override;
@@ -701,10 +702,9 @@ void SdlLoop::theme_changed(LoopHandler& handler) {
   if (!theme || (theme == theme_ && look == look_)) return;
   theme_ = theme;
   look_ = look;
-  send_to_every_window(handler,
-                       window_event::ThemeChanged{*theme == SystemTheme::Dark,
-                                                  look ? look->theme_name : std::string(),
-                                                  look && look->animations_off});
+  send_to_every_window(handler, window_event::ThemeChanged{*theme == SystemTheme::Dark,
+                                                           look ? look->theme_name : std::string(),
+                                                           look && look->animations_off});
 }
 
 void SdlLoop::send_to_every_window(LoopHandler& handler, const WindowEvent& event) {
@@ -745,6 +745,12 @@ void SdlLoop::set_minimized(WindowId id, bool minimized) {
 
 // The answer stays until the window system tells of a change that may
 // alter it, so a host that asks every frame makes no requests meanwhile.
+std::optional<NativeWindow> SdlLoop::native_window(WindowId id) {
+  const std::optional<XWindow> x = x_window(find(id));
+  if (!x) return std::nullopt;
+  return NativeWindow{DisplayString(x->display), static_cast<std::uint64_t>(x->window)};
+}
+
 bool SdlLoop::is_covered(WindowId id) {
   const std::optional<XWindow> x = x_window(find(id));
   if (!x || !occlusion_) return false;

@@ -111,6 +111,10 @@ struct AppState {
   double last_process_scan = 0.0;
   // The first update polls at once.
   double last_status_poll = -10.0;
+  // When the update's own timer is due; none before the first update. The
+  // update runs on every frame, and a timer asked on each would keep as
+  // many wakes a second alive as the busiest second had frames.
+  std::optional<double> next_update_at;
 
   // Navigation and messages.
   Screen screen = Screen::History;

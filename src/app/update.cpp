@@ -243,6 +243,14 @@ void rescan_processes(AppState& state, double clock) {
   state.start_process_scan();
 }
 
+// One update timer is kept waiting at a time: a new one only once the
+// last has fallen due.
+void plan_next_update(AppState& state, double clock, tarn::HandlerCx& cx) {
+  if (state.next_update_at && clock < *state.next_update_at) return;
+  state.next_update_at = clock + std::chrono::duration<double>(kNextUpdate).count();
+  cx.timers.push_back(kNextUpdate);
+}
+
 bool drop_unreachable_clip(AppState& state) {
   if (!state.clip || state.screen == Screen::Clip ||
       std::ranges::count(state.back_stack, Screen::Clip) > 0)
@@ -273,7 +281,7 @@ bool app_update(AppState& state, double clock, tarn::HandlerCx& cx) {
   changed |= take_tray_events(state, cx);
   poll_status(state, clock);
   rescan_processes(state, clock);
-  cx.timers.push_back(kNextUpdate);
+  plan_next_update(state, clock, cx);
   changed |= drop_unreachable_clip(state);
   changed |= run_screen_steps(state, clock, cx);
   changed |= clip_player_poll(state, cx);

@@ -275,8 +275,12 @@ El app_view(AppState& state, tarn::ViewCx& cx) {
                                    .clip()
                                    .child(std::move(screen)));
 
+  // The title and status bars draw no fill of their own: they show the
+  // window's surface, which is also what a resize uncovers. Without it they
+  // showed the black clear colour, and the light theme's dark ink on it.
   El window = El{}.column()
                   .key("window")
+                  .background(palette[Swatch::background])
                   .child(title_bar(state, palette, cx))
                   .child(std::move(main))
                   .child(status_bar(state, palette));

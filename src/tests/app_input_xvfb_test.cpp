@@ -232,9 +232,13 @@ TEST(MorvexHistoryWindow, TabToAGameBelowTheViewBringsItIn) {
     const std::optional<std::string> focused = same.focused();
     return focused && focused->find(key) != std::string::npos;
   };
+  // Each Tab waits for its stop to show, as a player's eye does: a reveal
+  // that only a later key press brings in fails here.
   for (int tab = 0; tab < 60 && !on_game("game-7"); ++tab) {
     app.server->tap_key("Tab");
     same.tab();
+    ASSERT_EQ(wait_for_picture(*app.server, app.window, same.picture()), "")
+        << "after Tab " << tab + 1 << " onto " << same.focused().value_or("no focus");
   }
   ASSERT_TRUE(on_game("game-7")) << same.focused().value_or("no focus");
   EXPECT_GT(scroll_offset_in(same.runtime(), "games").value_or(0.0), 0.0);

@@ -284,12 +284,17 @@ TEST_F(RecorderLinkTest, LostTheDaemonOnlyOnce) {
 TEST_F(RecorderLinkTest, PollsAtMostOncePerClockSecond) {
   answer_status(false);
   AppState state = connected_state();
+  // Three seconds of 10 ms frames keep one update timer of a second
+  // waiting at a time.
+  std::size_t timers = 0;
   for (int frame = 0; frame < 300; ++frame) {
     tarn::HandlerCx cx;
-    app_update(state, frame * 0.01, cx);  // three seconds of 10 ms frames
-    ASSERT_FALSE(cx.timers.empty());
-    EXPECT_EQ(cx.timers.back(), std::chrono::seconds(1));
+    app_update(state, frame * 0.01, cx);
+    for (const auto& timer : cx.timers)
+      EXPECT_EQ(timer, std::chrono::seconds(1));
+    timers += cx.timers.size();
   }
+  EXPECT_EQ(timers, 3u);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   // At 0.0, 1.0 and 2.0 (the last frame is 2.99), after the worker's own
   // check that the recorder runs.

@@ -145,6 +145,20 @@ TEST_F(AppViewTest, TheViewSetsTheWindowBackgroundToTheStrongInk) {
   EXPECT_EQ(app.view_cx().window_background, AppPalette::make(1)[Swatch::text]);
 }
 
+// The title and status bars draw on the window's surface: in the light
+// theme they once showed the black clear colour under dark ink.
+TEST_F(AppViewTest, TheBarsLieOnTheThemesSurface) {
+  for (const std::uint8_t theme : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(theme);
+    app.state().theme = theme;
+    tarn::El root = app.view();
+    const tarn::El* window = find_key(root, "window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->decor);
+    EXPECT_EQ((*window->decor)->fill_color, AppPalette::make(theme)[Swatch::background]);
+  }
+}
+
 TEST_F(AppViewTest, FullScreenReviewIsTheWholeTree) {
   app.scene("review-full");
   tarn::El root = app.view();

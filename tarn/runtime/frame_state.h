@@ -55,6 +55,9 @@ struct FrameState {
   // Dropped files waiting for the next frame.
   std::vector<QueuedInput> file_drops;
   RetryState list_retry;
+  // Frames in a row that ended with a list row waiting to be revealed once
+  // it is built.
+  std::uint8_t row_reveal_frames = 0;
 };
 
 }  // namespace tarn

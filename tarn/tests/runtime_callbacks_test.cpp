@@ -74,6 +74,39 @@ TEST(IdleProbe, AnswersWhetherTheLoopMayGoIdle) {
   EXPECT_EQ(live.rt().timers.deadlines, std::vector<double>{0.5}) << "a live reason fires nothing";
 }
 
+// An application's poll timer is served by its tick: the loop sleeps on
+// when the tick changed nothing, and a frame is due only when it did or a
+// list's retry fell due.
+TEST(IdleProbe, ATickThatChangesNothingLeavesTheLoopIdle) {
+  struct Case {
+    const char* name;
+    bool tick_changes;
+    bool list_retry_due;
+    IdleProbe answer;
+  };
+  const Case cases[] = {
+      {"a poll that changes nothing", false, false, IdleProbe::Idle},
+      {"a poll that changes the state", true, false, IdleProbe::FrameDue},
+      {"a list's retry wake", false, true, IdleProbe::FrameDue},
+  };
+  for (const Case& c : cases) {
+    Held h;
+    int ticks = 0;
+    h.hooks.on_tick = [&](double, HandlerCx& cx) {
+      ++ticks;
+      cx.timers.push_back(1s);
+      return c.tick_changes;
+    };
+    h.rt().motion.clock_anchor = std::chrono::steady_clock::now() - 10s;
+    h.rt().motion.clock = 0.0;
+    h.rt().timers.deadlines = {0.5};
+    if (c.list_retry_due) h.rt().frame_state.list_retry.wake_up = RetryState::WakeUp{1, 0.5};
+    EXPECT_EQ(run_on_runtime(h.hooks, idle_probe), c.answer) << c.name;
+    EXPECT_EQ(ticks, 1) << c.name;
+    EXPECT_TRUE(h.rt().timers.deadlines.empty()) << c.name << ": the due timer fired";
+  }
+}
+
 TEST(RuntimeCallbacks, FramesRunOnlyForWorkAndAfterTheFirstCommit) {
   Held idle;
   EXPECT_FALSE(run_on_runtime(idle.hooks, loop_turn_frame_step)) << "only the timers ran";

@@ -50,9 +50,18 @@ struct Scroller {
     float y = 0.0f;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const float top = kTop + (y - static_cast<float>(state().y)) * scale;
-      rt->paint.painted[rows[i]].rect = Rect{0.0f, top, 300.0f, heights[i] * scale};
+      const float bottom = top + heights[i] * scale;
+      rt->paint.painted[rows[i]].rect =
+          snapped ? Rect{0.0f, on_pixels(top), 300.0f, on_pixels(bottom) - on_pixels(top)}
+                  : Rect{0.0f, top, 300.0f, heights[i] * scale};
       y += heights[i];
     }
+  }
+
+  // An edge on the device pixel grid, as the paint's pixel snapping puts it.
+  float on_pixels(float v) const {
+    const float device = rt->metrics.scale_factor;
+    return std::round(v * device) / device;
   }
 
   std::uint32_t settle() {
@@ -69,6 +78,7 @@ struct Scroller {
   std::uint32_t list = 0;
   std::vector<std::uint32_t> rows;
   int paints = 0;
+  bool snapped = false;
 };
 
 TEST(ScrollSettle, AnchoredRowKeepsItsPlaceWhenARowAboveGrows) {
@@ -140,6 +150,38 @@ TEST(ScrollSettle, Reveals) {
     s.reveal("list/row-" + std::to_string(c.row), c.centred);
     s.settle();
     EXPECT_EQ(s.state().y, c.expected) << c.name;
+    EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u) << c.name;
+  }
+}
+
+// A row whose place in the view falls on a half pixel: measured on the
+// snapped boxes it reads half a pixel off at every offset, and a reveal
+// that followed that would move the view back and forth in every frame.
+TEST(ScrollSettle, ARevealOnPixelSnappedBoxesComesToRest) {
+  struct Case {
+    const char* name;
+    float device_scale;
+    float row_height;
+  };
+  const Case cases[] = {
+      {"one pixel a point", 1.0f, 51.0f},
+      {"two pixels a point", 2.0f, 50.5f},
+      {"a third of a point", 1.5f, 50.333f},
+  };
+  for (const Case& c : cases) {
+    Scroller s(std::vector<float>(20, c.row_height));
+    s.rt->metrics.scale_factor = c.device_scale;
+    s.snapped = true;
+    s.semantics().reveal_margin = std::numeric_limits<float>::quiet_NaN();
+    s.paint();
+    s.reveal("list/row-9");
+    (void)s.settle();
+    const double first = s.state().y;
+    EXPECT_GT(first, 0.0) << c.name << ": the row came into view";
+    for (int frame = 0; frame < 4; ++frame) {
+      EXPECT_EQ(s.settle(), 0u) << c.name << ", frame " << frame;
+      EXPECT_EQ(s.state().y, first) << c.name << ", frame " << frame;
+    }
     EXPECT_EQ(s.rt->scroll.requests.reveals().size(), 1u) << c.name;
   }
 }

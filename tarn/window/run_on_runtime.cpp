@@ -25,8 +25,13 @@ IdleProbe idle_probe(Runtime& runtime, AppHooks& app) {
   // Requests with a zero delay are due at once: firing takes them in.
   const std::size_t waiting = runtime.timers.deadlines.size() + runtime.pending.timers.size();
   const bool needs = runtime.fire_due_timers(app);
+  // A fired timer is served by the tick, whose answer says whether a frame
+  // is due; without a tick, or for a list's retry, only a frame serves it.
   const bool fired = runtime.timers.deadlines.size() < waiting;
-  if (needs || fired || runtime.pending.window_frame) return IdleProbe::FrameDue;
+  const auto& retry = runtime.frame_state.list_retry.wake_up;
+  const bool list_retry = retry && retry->deadline <= runtime.motion.clock;
+  const bool served = app.wants_tick() && !list_retry;
+  if (needs || (fired && !served) || runtime.pending.window_frame) return IdleProbe::FrameDue;
   const auto& filling = runtime.paint.list_fill_deadline;
   if (filling && runtime.now() >= *filling) return IdleProbe::FrameDue;
   return IdleProbe::Idle;

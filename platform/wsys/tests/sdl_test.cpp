@@ -181,6 +181,29 @@ TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {
   EXPECT_EQ(center[2], 0xef);
 }
 
+// A GPU library opens its own connection by the display's name and draws
+// into the very window the tests find by title; a closed window names none.
+TEST(SdlLoop, TheNativeWindowIsTheDisplaysNameAndTheWindowsXid) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys native";
+  attributes.inner_size = {64.0, 32.0, true};
+  const wsys::WindowId id = *(*loop)->create_window(attributes);
+  (*loop)->set_visible(id, true);
+  auto found = (*server)->find_window("wsys native");
+  ASSERT_TRUE(found) << found.error();
+  const std::optional<wsys::NativeWindow> native = (*loop)->native_window(id);
+  ASSERT_TRUE(native);
+  EXPECT_EQ(native->display, (*server)->display());
+  EXPECT_EQ(native->window, *found);
+  (*loop)->destroy_window(id);
+  EXPECT_FALSE((*loop)->native_window(id));
+}
+
 // The window under the pointer shows the cursor it is given: a picture
 // with its size and hot spot, then a named one in its place.
 TEST(SdlLoop, TheWindowUnderThePointerShowsItsCursor) {

@@ -575,7 +575,20 @@ class FrameStep {
     if (const auto* wake = std::get_if<RetryState::WakeAt>(&result)) {
       Runtime::schedule_timers(rt_.timers.deadlines, wake->at, {std::chrono::nanoseconds(0)});
     }
-    list_retry_ = std::holds_alternative<RetryState::Frames>(result);
+    list_retry_ = std::holds_alternative<RetryState::Frames>(result) || row_reveal_follows();
+  }
+
+  // A reveal of a list row that is not built yet is served by the next
+  // frame, whose commit builds the row; nothing else may ask for that
+  // frame, so this one does, a few times in a row at most.
+  bool row_reveal_follows() {
+    constexpr std::uint8_t kRowRevealFrames = 4;
+    const bool waits = std::ranges::any_of(rt_.lists.entries(), [](const auto& entry) {
+      return entry.second.pending_reveal.has_value();
+    });
+    std::uint8_t& frames = rt_.frame_state.row_reveal_frames;
+    frames = waits ? static_cast<std::uint8_t>(std::min<int>(frames + 1, 255)) : 0;
+    return waits && frames <= kRowRevealFrames;
   }
 
   bool finish() {

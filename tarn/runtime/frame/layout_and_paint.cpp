@@ -262,10 +262,12 @@ class LayoutAndPaint {
   }
 
   // on_scroll_metrics handlers run here; what they ask lands in the pending
-  // context for the next frame.
+  // context for the next frame. A cell they set (a scroll bar's thumb)
+  // reaches the scene only in the next frame's play of the bindings, so the
+  // wake the cell raised stays: the frame that moved the offsets may be the
+  // last before the loop sleeps.
   void report_scroll() {
     if (!tarn::report_scroll_metrics(rt_)) return;
-    if (rt_.wake.live_kind != LiveKind::Surface) rt_.wake.slot.take_pending();
     rt_.motion.scene.take_frame_records();
   }
 

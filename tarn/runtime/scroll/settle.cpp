@@ -75,6 +75,17 @@ float scale_of(const ScrollCx& cx, std::uint32_t index) {
   return paint_scale_of(cx.paint_scales, index);
 }
 
+// The least move a reveal settles by, in the container's content units.
+// Painted boxes lie on whole device pixels, so a place measured from them
+// is off by less than one either way: following a smaller move would
+// follow the rounding, and the view would step half a pixel back and
+// forth from frame to frame, each window showing whichever offset its last
+// frame left.
+double reveal_settle_step(const ScrollCx& cx, float s) {
+  const double device = static_cast<double>(s) * static_cast<double>(cx.metrics.scale_factor);
+  return device > 0.0 ? std::max(kSettleStep, 1.0 / device) : kSettleStep;
+}
+
 std::optional<std::uint32_t> scroll_container_of(const ScrollCx& cx, std::uint32_t index) {
   return vertical_scroller_from(cx.tree.nodes, cx.tree.nodes[index].parent);
 }
@@ -147,7 +158,7 @@ bool settle_reveal(const ScrollCx& cx, const scroll::RevealRequest& reveal) {
     retarget_smooth_scroll(*state, next, s * cx.metrics.scale_factor);
     return false;
   }
-  if (std::abs(next - o) < kSettleStep) return false;
+  if (std::abs(next - o) < reveal_settle_step(cx, s)) return false;
   state->y = next;
   apply_pin_rule(state->phase, follows_end(nodes[*container]), next, state->y_max);
   return true;

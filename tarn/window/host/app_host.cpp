@@ -264,9 +264,10 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
     run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
     return;
   }
-  // A window that wants a whole frame and has presented before lets the
-  // runtime say whether the timers need one.
-  if (frame_pending_ && counters_.frames > 0) {
+  // A window that has presented before lets the runtime say whether the
+  // timers need a frame: a poll that changes nothing is served without
+  // one, so an idle window sleeps until its next timer.
+  if (counters_.frames > 0) {
     const IdleProbe probe = run_on_runtime(*hooks_, idle_probe);
     if (probe == IdleProbe::Idle && !runtime_of(*hooks_).host_needs_frame()) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.hold_or_schedule_timers(false); });
@@ -462,6 +463,7 @@ void AppHost::set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, Metric
   const float width = static_cast<float>(size.width) / scale;
   const float height = static_cast<float>(size.height) / scale;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    const WindowMetrics before = runtime.metrics;
     switch (call) {
       case MetricsCall::Full:
         runtime.set_window_metrics(width, height, scale);
@@ -470,8 +472,26 @@ void AppHost::set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, Metric
         runtime.set_window_metrics_rescaled(width, height, scale);
         break;
     }
+    // The elements take their boxes at the window's new size at once: a
+    // window that animated after its own frame would lag it.
+    if (before.logical_width != runtime.metrics.logical_width ||
+        before.logical_height != runtime.metrics.logical_height ||
+        before.scale_factor != runtime.metrics.scale_factor) {
+      runtime.pending.no_layout_motion = true;
+      resize_frame_due_ = true;
+    }
   });
   request_window_redraw(loop);
+}
+
+void AppHost::follow_resize(wsys::EventLoop& loop) {
+  if (!std::exchange(resize_frame_due_, false) || !window_ || !shown() ||
+      loop.is_minimized(window_->id)) {
+    return;
+  }
+  // Forced past the pacing of the last frame: the new area shows nothing
+  // of the window until this frame is copied.
+  run_host_frame(loop, true);
 }
 
 // The desktop's theme, unless the developer chose one.
@@ -762,21 +782,22 @@ void AppHost::update_cursor(wsys::EventLoop& loop) {
 
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
   if (!window_) return;
+  frame_asked_ = true;
   const RedrawAsk asked = redraw_gate_request(window_->pacing.redraw, loop.now());
   window_->pacing.redraw = asked.gate;
   if (asked.ask) loop.request_redraw(window_->id);
 }
 
-void AppHost::run_host_frame(wsys::EventLoop& loop) {
+void AppHost::run_host_frame(wsys::EventLoop& loop, bool forced) {
   if (window_) {
     window_->pacing.input_ready.reset();
     window_->pacing.redraw = redraw_gate_begin(window_->pacing.redraw);
   }
-  host_frame(loop, false);
+  host_frame(loop, false, forced);
   if (window_) window_->pacing.redraw = redraw_gate_end(window_->pacing.redraw);
 }
 
-void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
+void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   // Without a native window there is nothing to draw: the runtime's due
   // work still runs.
   if (!window_ || !window_->cpu) {
@@ -785,7 +806,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent) {
   }
   check_occlusion(loop);
   (void)sync_caption(loop);
-  (void)host_step(loop, urgent, false);
+  (void)host_step(loop, urgent, forced);
   service_clipboard();
   // The frame's handlers may have ended the menu or asked for one.
   if (popup_menus(loop, false)) request_window_redraw(loop);
@@ -1024,6 +1045,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     }
   }
   a11y_turn_end(loop);
+  follow_resize(loop);
   return post_first_frame_work(loop);
 }
 

@@ -121,9 +121,10 @@ class AppHost final : public WindowHost {
   void reopen_window(wsys::EventLoop& loop) override;
 
   // One host frame: the redraw event's and the late tick's.
-  void run_host_frame(wsys::EventLoop& loop);
+  // `forced`: past the pacing of the last frame.
+  void run_host_frame(wsys::EventLoop& loop, bool forced = false);
   // A frame of the window: a CPU-first window's goes through the host step.
-  void host_frame(wsys::EventLoop& loop, bool urgent);
+  void host_frame(wsys::EventLoop& loop, bool urgent, bool forced);
   // One gated step: layout, CPU paint, copy into the window, finish; the
   // step's timing, or none when the gate skipped or nothing was painted.
   std::optional<Instant> host_step(wsys::EventLoop& loop, bool urgent, bool forced);
@@ -264,6 +265,8 @@ class AppHost final : public WindowHost {
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
   // The runtime takes the window's new client size and the window's scale.
   void set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, MetricsCall call);
+  // The frame at the window's new size, before the loop waits again.
+  void follow_resize(wsys::EventLoop& loop);
   void focused(wsys::EventLoop& loop, bool gained);
   void theme_changed(wsys::EventLoop& loop, bool dark);
   void ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event);
@@ -326,6 +329,12 @@ class AppHost final : public WindowHost {
   bool close_requested_ = false;
   bool open_inactive_ = false;
   bool frame_pending_ = true;
+  // A redraw was asked through the gate since the last laid-out frame; the
+  // frame log's reason for it.
+  bool frame_asked_ = false;
+  // The window took a new size this turn; its frame is drawn at the turn's
+  // end.
+  bool resize_frame_due_ = false;
   std::uint8_t view_flags_ = 0;
   std::optional<std::pair<float, float>> min_override_;
   // The size and place asked for, until the window carries them out.

@@ -1,5 +1,6 @@
 #include "tarn/window/host/frame_pacing.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarn {
@@ -67,6 +68,69 @@ Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& mon
   const std::chrono::nanoseconds interval =
       monitor ? wsys::refresh_interval(*monitor) : std::chrono::nanoseconds(16'666'667);
   return add_to_instant(now, interval);
+}
+
+}  // namespace tarn
+
+namespace tarn {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryCap{2000};
+constexpr std::chrono::milliseconds kCoveredStart{250};
+constexpr std::chrono::milliseconds kFrameStart{16};
+
+std::chrono::milliseconds doubled(std::chrono::milliseconds wait) {
+  return std::min(2 * wait, kRetryCap);
+}
+
+}  // namespace
+
+bool RetryTimer::step(const Event& event) {
+  struct Stepper {
+    RetryTimer& timer;
+    void operator()(const Failed& failed) const {
+      switch (failed.reason) {
+        case 0:
+          timer.deadline = add_to_instant(
+              failed.at, std::min(std::max(timer.covered_backoff, kCoveredStart), kRetryCap));
+          timer.covered_backoff = doubled(timer.covered_backoff);
+          return;
+        case 1:
+          if (failed.no_retry) {
+            timer.deadline.reset();
+          } else {
+            timer.deadline = add_to_instant(failed.at, kFrameStart);
+          }
+          return;
+        default:
+          timer.deadline = add_to_instant(failed.at, kCoveredStart);
+          return;
+      }
+    }
+    void operator()(const Backoff& backoff) const {
+      if (backoff.stop) {
+        timer.deadline.reset();
+        return;
+      }
+      timer.deadline = add_to_instant(backoff.at, timer.frame_backoff);
+      timer.frame_backoff = doubled(timer.frame_backoff);
+    }
+    void operator()(const At& at) const { timer.deadline = at.at; }
+    void operator()(const Clear&) const { timer.deadline.reset(); }
+    void operator()(const ClearAndResetCovered&) const {
+      timer.deadline.reset();
+      timer.covered_backoff = kCoveredStart;
+    }
+    void operator()(const ResetCovered&) const { timer.covered_backoff = kCoveredStart; }
+    void operator()(const Reset&) const {
+      timer.deadline.reset();
+      timer.covered_backoff = kCoveredStart;
+      timer.frame_backoff = kFrameStart;
+    }
+  };
+  std::visit(Stepper{*this}, event);
+  return deadline.has_value();
 }
 
 }  // namespace tarn

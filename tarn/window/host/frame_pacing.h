@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <variant>
 
 #include "platform/wsys/monitor.h"
 #include "tarn/states/handler_cx.h"
@@ -10,9 +12,36 @@
 
 namespace tarn {
 
-// The surface retry timer, as far as frame pacing reads it: its deadline.
+// When a window's surface is tried again after a failed frame, and the two
+// waits that double after each use, up to 2 s: one after a covered
+// surface, one between frames that back off.
 struct RetryTimer {
   std::optional<Instant> deadline;
+  std::chrono::milliseconds covered_backoff{250};
+  std::chrono::milliseconds frame_backoff{16};
+
+  struct Failed {
+    // The acquire failure's reason: 0 covered, 1 timed out, 2 outdated,
+    // 3 unusable.
+    std::uint8_t reason = 0;
+    bool no_retry = false;
+    Instant at{};
+  };
+  struct Backoff {
+    bool stop = false;
+    Instant at{};
+  };
+  struct At {
+    Instant at{};
+  };
+  struct Clear {};
+  struct ClearAndResetCovered {};
+  struct ResetCovered {};
+  struct Reset {};
+  using Event = std::variant<Failed, Backoff, At, Clear, ClearAndResetCovered, ResetCovered, Reset>;
+
+  // Whether a deadline is set after the step.
+  bool step(const Event& event);
 };
 
 // A refresh of a window that is not shown, due 250 ms after its instant.

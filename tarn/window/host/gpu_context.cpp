@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/gpu/descriptors.h"
@@ -125,6 +127,31 @@ base::Result<std::shared_ptr<GpuContext>> GpuContext::make(const gpu::Instance& 
 
 bool is_alive(const GpuContext& context) {
   return context.lost != nullptr && !context.lost->load();
+}
+
+base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
+                                               const gpu::Instance& instance) {
+  auto surface = instance.create_xlib_surface(window.display, window.window);
+  if (!surface) return base::err("no window surface: " + surface.error());
+  return *surface;
+}
+
+base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Features extra) {
+  const gpu::Instance& instance = gpu_instance();
+  auto surface = make_window_surface(window, instance);
+  if (!surface) return base::err(surface.error());
+  const gpu::Surface& target = *surface;
+  auto context = GpuContext::make(
+      instance, [&](const gpu::Adapter& adapter) { return target.presents_with(adapter); }, extra);
+  if (!context) return base::err(context.error());
+  const char* log = std::getenv("TARN_GPU_LOG");
+  if (log != nullptr && std::string_view(log) != "0") {
+    const gpu::AdapterInfo& info = (*context)->adapter.info();
+    std::fprintf(stderr, "tarn: a surface draws with %s (%s, %s)\n", info.name.c_str(),
+                 std::string(gpu::backend_name(info.backend)).c_str(),
+                 std::string(gpu::device_type_name(info.device_type)).c_str());
+  }
+  return WindowGpu{std::move(*context), std::move(*surface)};
 }
 
 }  // namespace tarn

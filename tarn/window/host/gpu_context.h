@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "platform/gpu/objects.h"
+#include "platform/wsys/native_window.h"
 #include "tarn/render/adapter_choice.h"
 
 namespace tarn {
@@ -62,5 +63,21 @@ struct GpuContext {
 };
 
 [[nodiscard]] bool is_alive(const GpuContext& context);
+
+// The window's surface on the instance, or the library's words. The
+// surface and its swap chain go before wsys destroys the window.
+[[nodiscard]] base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
+                                                             const gpu::Instance& instance);
+
+struct WindowGpu {
+  std::shared_ptr<GpuContext> context;
+  gpu::Surface surface;
+};
+
+// Instance, surface and a context whose adapter presents to it; the
+// caller builds the renderer. Under TARN_GPU_LOG it says which adapter
+// draws the surface.
+[[nodiscard]] base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window,
+                                                     gpu::Features extra);
 
 }  // namespace tarn

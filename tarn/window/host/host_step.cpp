@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <span>
+#include <utility>
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
@@ -12,6 +13,7 @@
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/tooling/interaction/tracker.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/frame_log.h"
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
@@ -106,6 +108,12 @@ void AppHost::host_pre_layout(GateContext& cx) {
 }
 
 HostStepRecord AppHost::host_layout(GateContext& cx) {
+  const bool timer_asked = std::exchange(window_->pacing.redraw_asked, false);
+  const bool asked = std::exchange(frame_asked_, false);
+  const FirstFrameTimer& first = window_->pacing.first_frame;
+  const bool first_steps = first.phase != FirstFrameTimer::Phase::Finished || first.step;
+  log_host_frame(runtime_view(),
+                 {cx.exposed, frame_pending_, timer_asked, asked, first_steps, cx.loop.now()});
   return first_frame_layout(*this, cx.loop);
 }
 
