@@ -525,26 +525,6 @@ void AppHost::ime_input(wsys::EventLoop& loop, const wsys::ImeEvent& event) {
 
 // Presses and releases go through the runtime's key entry, which queues
 // them for the next frame's key routing.
-namespace {
-
-// Ctrl+V, which the window reports as the text "v" with Control held, or
-// Shift+Insert.
-bool is_paste_key(const KeyEvent& key) {
-  const std::string_view text = key.key.kind == Key::Kind::Text ? key.key.text.view() : "";
-  const bool v =
-      (key.key.kind == Key::Kind::Command && key.key.command == U'v') || text == "v" || text == "V";
-  const bool ctrl_v = v && key.control && !key.shift && !key.alt && !key.meta;
-  const bool shift_insert =
-      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
-  return ctrl_v || shift_insert;
-}
-
-bool input_waiting(const Runtime& runtime) {
-  return !runtime.input.input_queue.empty();
-}
-
-}  // namespace
-
 void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   std::optional<KeyEvent> key = key_event_from(event, modifiers_);
   // The window menu takes its key press; the release goes on, as any
@@ -554,17 +534,8 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
     show_window_menu_at(loop, std::nullopt);
     return;
   }
+  if (key && event.pressed && paste_shortcut(*key)) return;
   const KeyHeader header = key_header_from(event, modifiers_);
-  if (key && event.pressed && is_paste_key(*key)) {
-    // A click that moves the focus waits in the runtime's queue until the
-    // next frame; a paste pressed behind it is for where the click puts it.
-    if (input_waiting(runtime_view())) {
-      waiting_paste_ = WaitingPaste{header, std::move(*key)};
-      request_window_redraw(loop);
-      return;
-    }
-    if (paste_shortcut(*key)) return;
-  }
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     queued = key_entry(input_records(runtime), header, std::move(key));
@@ -836,7 +807,6 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   check_occlusion(loop);
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, forced);
-  paste_after_input(loop);
   service_clipboard();
   // The frame's handlers may have ended the menu or asked for one.
   if (popup_menus(loop, false)) request_window_redraw(loop);
@@ -946,25 +916,16 @@ void AppHost::drain_clipboard(wsys::EventLoop& loop) {
 }
 
 bool AppHost::paste_shortcut(const KeyEvent& key) {
-  if (!is_paste_key(key)) return false;
+  // The window reports Ctrl+V as the text "v" with Control held.
+  const std::string_view text = key.key.kind == Key::Kind::Text ? key.key.text.view() : "";
+  const bool v =
+      (key.key.kind == Key::Kind::Command && key.key.command == U'v') || text == "v" || text == "V";
+  const bool ctrl_v = v && key.control && !key.shift && !key.alt && !key.meta;
+  const bool shift_insert =
+      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
+  if (!ctrl_v && !shift_insert) return false;
   return run_on_runtime(
       *hooks_, [&](Runtime& runtime, AppHooks&) { return paste_to_focused(clipboard_, runtime); });
-}
-
-void AppHost::paste_after_input(wsys::EventLoop& loop) {
-  if (!waiting_paste_) return;
-  if (input_waiting(runtime_view())) {
-    request_window_redraw(loop);
-    return;
-  }
-  WaitingPaste waiting = std::move(*waiting_paste_);
-  waiting_paste_.reset();
-  if (paste_shortcut(waiting.key)) return;
-  bool queued = false;
-  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    queued = key_entry(input_records(runtime), waiting.header, std::move(waiting.key));
-  });
-  if (queued) request_window_redraw(loop);
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {

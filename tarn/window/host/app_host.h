@@ -12,7 +12,6 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
-#include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
@@ -305,10 +304,6 @@ class AppHost final : public WindowHost {
   // Ctrl+V or Shift+Insert with an editor focused asks the clipboard for
   // its content; true when the key was taken for that.
   bool paste_shortcut(const KeyEvent& key);
-  // A paste key pressed while input still waits for the runtime's next
-  // frame is for the focus that input leaves: it is taken once the queue
-  // has run, and goes on as a key when no editor has the focus then.
-  void paste_after_input(wsys::EventLoop& loop);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
   void publish_shown();
@@ -360,11 +355,6 @@ class AppHost final : public WindowHost {
   std::deque<wsys::PixelBox> copies_;
   // The modifier keys held, as the window last reported them.
   std::uint32_t modifiers_ = 0;
-  struct WaitingPaste {
-    KeyHeader header;
-    KeyEvent key;
-  };
-  std::optional<WaitingPaste> waiting_paste_;
   // Where the pointer last moved, in the window's pixels: a button carries
   // no position of its own.
   wsys::window_event::CursorMoved cursor_;
