@@ -4,6 +4,8 @@ set(fuzz_deps_recorder_text morvex_app)
 set(fuzz_deps_live_game_data morvex_app)
 set(fuzz_deps_portrait_catalog morvex_app)
 set(fuzz_deps_zip_archive platform_os)
+set(fuzz_deps_desktop_entry base)
+set(fuzz_sources_desktop_entry ${PROJECT_SOURCE_DIR}/platform/os/desktop_entry.cpp)
 set(fuzz_deps_timeline platform_json)
 set(fuzz_sources_timeline ${PROJECT_SOURCE_DIR}/src/timeline.cpp
   ${PROJECT_SOURCE_DIR}/src/game_summary.cpp ${PROJECT_SOURCE_DIR}/src/highlight.cpp)

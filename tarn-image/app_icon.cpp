@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/os/desktop_entry.h"
 #include "platform/os/read_file.h"
 #include "platform/os/xdg.h"
 #include "tarn-image/decode/still.h"
@@ -30,56 +31,6 @@ std::vector<fs::path> data_dirs() {
   return dirs;
 }
 
-// The keys of the [Desktop Entry] group.
-struct DesktopEntry {
-  std::string exec, try_exec, icon;
-};
-
-DesktopEntry read_entry(std::string_view text) {
-  DesktopEntry entry;
-  bool in_group = false;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.starts_with('[')) {
-      in_group = line == "[Desktop Entry]";
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (!in_group || eq == std::string_view::npos) continue;
-    std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
-    while (!key.empty() && key.back() == ' ')
-      key.remove_suffix(1);
-    while (!value.empty() && value.front() == ' ')
-      value.remove_prefix(1);
-    if (key == "Exec") entry.exec = value;
-    if (key == "TryExec") entry.try_exec = value;
-    if (key == "Icon") entry.icon = value;
-  }
-  return entry;
-}
-
-// The program a command line names: its first word, unquoted.
-std::string program_of(std::string_view command) {
-  std::string word;
-  bool quoted = false;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    const char c = command[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == '\\' && quoted && i + 1 < command.size()) {
-      word += command[++i];
-    } else if (c == ' ' && !quoted) {
-      if (!word.empty()) break;
-    } else {
-      word += c;
-    }
-  }
-  return word;
-}
-
 std::optional<fs::path> resolve_program(const std::string& program) {
   std::error_code ec;
   if (program.empty()) return std::nullopt;
@@ -97,10 +48,10 @@ std::optional<fs::path> resolve_program(const std::string& program) {
   return std::nullopt;
 }
 
-std::optional<DesktopEntry> find_entry(const fs::path& file) {
+std::optional<os::DesktopEntry> find_entry(const fs::path& file) {
   std::error_code ec;
   const fs::path target = fs::canonical(file, ec);
-  std::optional<DesktopEntry> named;
+  std::optional<os::DesktopEntry> named;
   const std::string own_name = file.filename().string() + ".desktop";
   for (const fs::path& dir : data_dirs()) {
     const fs::path apps = dir / "applications";
@@ -108,9 +59,9 @@ std::optional<DesktopEntry> find_entry(const fs::path& file) {
       if (it->path().extension() != ".desktop") continue;
       auto text = os::read_file(it->path(), kMaxEntryBytes);
       if (!text) continue;
-      DesktopEntry entry = read_entry(*text);
+      os::DesktopEntry entry = os::read_desktop_entry(*text);
       for (const std::string& command : {entry.try_exec, entry.exec}) {
-        const auto program = resolve_program(program_of(command));
+        const auto program = resolve_program(os::exec_program(command));
         if (!target.empty() && program && *program == target) return entry;
       }
       if (!named && it->path().filename() == own_name) named = entry;

@@ -426,6 +426,12 @@ void PackedStyle::set_inset(Dimension left, Dimension right, Dimension top, Dime
   });
 }
 
+void PackedStyle::set_relative() {
+  rewrite(*this, [](FullStyle& s) {
+    if (s.position == flexgrid::Position::Static) s.position = flexgrid::Position::Relative;
+  });
+}
+
 // A grow factor the compact form holds leaves the style compact: the
 // shrink factor 1 and the zero basis always fit it.
 void PackedStyle::set_flex(float grow) {

@@ -91,6 +91,9 @@ struct PackedStyle {
   void set_border(float left, float right, float top, float bottom);
   void set_gap(float columns, float rows);
   void set_inset(Dimension left, Dimension right, Dimension top, Dimension bottom);
+  // Position relative: the containing block of absolutely positioned
+  // descendants. An absolute element stays absolute.
+  void set_relative();
   void set_flex(float grow);
   void set_flex_shrink(float shrink);
   void set_aspect_ratio(std::optional<float> ratio);

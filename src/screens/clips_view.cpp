@@ -84,7 +84,9 @@ El footer(const AppState& state, const AppPalette& palette, const tarn::kit::Kit
 // The black stage, with the clip's thumbnail over it once the application's
 // image cache has decoded it.
 El stage(const AppState& state, const AppPalette& palette, const ClipEntry& clip) {
+  // The stage holds the thumbnail placed over it, not over the card.
   El stage = El{}.key("stage")
+                 .relative()
                  .width(Dimension::percent(1.0f))
                  .aspect_ratio(16.0f / 9.0f)
                  .background(tarn::Color{0.0f, 0.0f, 0.0f, 1.0f});

@@ -9,6 +9,9 @@
 #include "src/app/lists.h"
 #include "src/palette.h"
 #include "src/portraits.h"
+#include "src/process.h"
+#include "tarn-image/image_cache.h"
+#include "tarn-image/image_key.h"
 
 namespace morvex {
 namespace {
@@ -98,10 +101,24 @@ El portrait_badge(const AppState& state, const AppPalette& palette,
                                     .color(colors.light));
 }
 
-El process_icon(const AppState&, const AppPalette& palette, std::string_view process, float size) {
-  return square("process-icon", size, std::max(0.22f * size, 2.0f))
+// The program's own icon, from its desktop entry and the icon theme, once
+// the image cache has found and decoded it; its initial until then and when
+// it has none. The badge holds the image either way, so that the cache
+// keeps its answer instead of looking again every frame.
+El process_icon(const AppState& state, const AppPalette& palette, std::string_view process,
+                float size) {
+  El badge = square("process-icon", size, std::max(0.22f * size, 2.0f)).decorative();
+  bool shown = false;
+  const auto hit = state.running_processes.find(lowercase_ascii(process));
+  if (hit != state.running_processes.end() && hit->second.path && state.image_cache) {
+    tarn::LiveImage icon =
+        tarn::load_app_icon_image(*state.image_cache, *hit->second.path, size, palette.scale).image;
+    shown = icon.pixel_size().first > 0;
+    badge = std::move(badge).image(std::move(icon));
+  }
+  if (shown) return badge;
+  return std::move(badge)
       .background(palette[Swatch::control])
-      .decorative()
       .child(tarn::el::text_owned(process_initial(process))
                  .key("initial")
                  .text_style({0, 0.52f * size, 400.0f})

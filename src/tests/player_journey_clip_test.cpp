@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "src/app/clip_screen_state.h"
 #include "src/clips.h"
@@ -23,16 +25,16 @@ PictureRegion clip_region(const tarn::Rect& r) {
                        static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
 }
 
-// A clip cut from the recording "rec", its metadata naming it, and the
-// recording's timeline.
-void write_clip_world(::testing::DesktopSession& session) {
+// A clip cut from the recording "rec", its picture all `colour`, its
+// metadata naming it, and the recording's timeline.
+void write_clip_world(::testing::DesktopSession& session, std::string_view colour = "gray") {
   const fs::path clips = session.recordings() / "clips";
   fs::create_directories(clips);
   fs::create_directories(session.recordings() / "timelines");
-  const ::testing::CommandRun made = ::testing::run_command(
-      "ffmpeg -nostdin -v error -f lavfi -i color=c=gray:s=64x36:r=10:d=3 -c:v libx264 "
-      "-preset ultrafast '" +
-      (clips / "rec-clip.mp4").string() + "' 2>&1");
+  const ::testing::CommandRun made =
+      ::testing::run_command("ffmpeg -nostdin -v error -f lavfi -i color=c=" + std::string(colour) +
+                             ":s=64x36:r=10:d=3 -c:v libx264 -preset ultrafast '" +
+                             (clips / "rec-clip.mp4").string() + "' 2>&1");
   ASSERT_EQ(made.code, 0) << made.out;
   ASSERT_TRUE(write_clip_metadata(clips / "rec-clip.mp4", "rec"));
   std::ofstream(session.recordings() / "timelines/rec.json")
@@ -67,7 +69,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   };
   MorvexJourney journey;
   MorvexJourney::Setup setup;
-  setup.before_launch = write_clip_world;
+  setup.before_launch = [](::testing::DesktopSession& session) { write_clip_world(session); };
   journey.start(setup);
   ASSERT_NE(journey.driver, nullptr);
   AppState& state = journey.driver->state();
@@ -126,6 +128,59 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
     return pasted.out.find(uri) != std::string::npos ||
            pasted.out.find("Big%20play-.mp4") != std::string::npos;
   })) << journey.printed();
+}
+
+// Pixels of the grab inside `r` (device pixels) that read as the clip's
+// green, JPEG's drift allowed.
+std::size_t green_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
+  std::size_t count = 0;
+  const auto x0 = static_cast<std::uint32_t>(std::max(r.x, 0.0f));
+  const auto y0 = static_cast<std::uint32_t>(std::max(r.y, 0.0f));
+  const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), shot.width);
+  const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), shot.height);
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = x0; x < x1; ++x) {
+      const std::uint8_t* p = &shot.pixels[(std::size_t{y} * shot.width + x) * 4];
+      if (p[1] > 180 && p[0] < 80 && p[2] < 80) ++count;
+    }
+  return count;
+}
+
+// The player opens Clips: the card's thumbnail, the program's own picture
+// of the clip, covers the card's black stage and nothing else, so the
+// game, date and buttons below it stay on the card's own surface.
+TEST(PlayerJourneyClips, TheThumbnailFillsItsStageAndLeavesTheCardsTextClear) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.before_launch = [](::testing::DesktopSession& session) {
+    write_clip_world(session, "0x00ff00");
+  };
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  AppState& state = journey.driver->state();
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-clips"));
+  state.go_to_screen(Screen::Clips);
+  state.reload_clips();
+  ASSERT_EQ(state.clips.size(), 1u);
+  const std::optional<tarn::Rect> stage = journey.box("stage");
+  const std::optional<tarn::Rect> card = journey.box("clip-0");
+  ASSERT_TRUE(stage && card);
+  const double stage_area = stage->width * stage->height;
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the stage shows the thumbnail",
+      [&] {
+        auto shot = journey.x().grab(journey.window);
+        return shot && green_pixels_in(*shot, *stage) > 0.9 * stage_area;
+      },
+      30s));
+  auto shot = journey.x().grab(journey.window);
+  ASSERT_TRUE(shot);
+  // Below the stage, a pixel clear of its edge.
+  const tarn::Rect footer{card->x, stage->y + stage->height + 1.0f, card->width,
+                          card->y + card->height - (stage->y + stage->height + 1.0f)};
+  EXPECT_EQ(green_pixels_in(*shot, footer), 0u);
+  EXPECT_LE(green_pixels_in(*shot, *card), green_pixels_in(*shot, *stage));
 }
 
 }  // namespace

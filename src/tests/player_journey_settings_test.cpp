@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/settings.h"
 #include "src/tests/morvex_journey.h"
+#include "tarn-image/png/png.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -81,6 +85,97 @@ TEST(PlayerJourneySettings, TypesAFileNamePatternWithCapitalsAndSigns) {
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder",
                                       [&] { return saved_pattern(journey).has_value(); }));
   EXPECT_EQ(saved_pattern(journey), "Ab_C{x}!") << journey.printed();
+}
+
+// The pixels of a grab that are exactly `colour`.
+std::size_t pixels_of(const tarn::RgbaImage& image, std::array<std::uint8_t, 3> colour) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+    if (image.pixels[i] == colour[0] && image.pixels[i + 1] == colour[1] &&
+        image.pixels[i + 2] == colour[2])
+      ++count;
+  return count;
+}
+
+// The player adds a voice chat program as an audio source: its row shows
+// the icon the program's desktop entry names, from the icon theme, in
+// place of the program's initial.
+TEST(PlayerJourneySettings, AnAddedApplicationShowsItsDesktopEntrysIcon) {
+  namespace fs = std::filesystem;
+  constexpr std::array<std::uint8_t, 3> kIconColour{255, 0, 255};
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.before_launch = [&](::testing::DesktopSession& session) {
+    const fs::path data = session.home() / ".local/share";
+    const fs::path program = data / "voicechat" / "voicechat";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_directories(data / "applications");
+    std::ofstream(data / "applications" / "voicechat.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Voice chat\nExec=" << program.string()
+        << " %U\nIcon=voicechat\n";
+    fs::create_directories(data / "icons/hicolor/48x48/apps");
+    std::vector<std::uint8_t> magenta;
+    for (int i = 0; i < 48 * 48; ++i)
+      magenta.insert(magenta.end(), {kIconColour[0], kIconColour[1], kIconColour[2], 255});
+    ASSERT_TRUE(tarn::write_png_file(tarn::RgbaImage{48, 48, false, std::move(magenta)},
+                                     data / "icons/hicolor/48x48/apps/voicechat.png"));
+  };
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the recorder asked for its settings",
+      [&] { return !journey.requests("getSettings").empty(); }, 20s));
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-settings"));
+  journey.driver->scene("settings");
+  ASSERT_TRUE(journey.click("Audio"));
+  journey.driver->state().settings_tab = SettingsTab::Audio;
+  journey.driver->state().settings_form.load(Settings::defaults());
+  // The player waits for the screen to come in, and for the dialog to open.
+  const auto shows = [&](std::string_view key, std::string_view what) {
+    const std::optional<tarn::Rect> box = journey.box(key, true);
+    const tarn::RgbaImage want = window_picture(*journey.driver);
+    return box && ::testing::journey_wait(*journey.session, what, [&] {
+             return wait_for_picture(journey.x(), journey.window, want, region_of(*box), 0ms)
+                 .empty();
+           });
+  };
+  ASSERT_TRUE(shows("add-source", "the Applications card"));
+  ASSERT_TRUE(journey.click("add-source"));
+  journey.driver->state().settings_form.add_dialog_open = true;
+  ASSERT_TRUE(shows("add-dialog", "the dialog"));
+
+  for (const auto& [field, typed] : {std::pair{"add-name/add-name/input", "Voice"},
+                                     std::pair{"add-process/add-process/input", "voicechat"}}) {
+    const std::optional<tarn::Rect> box = journey.box(field, true);
+    ASSERT_TRUE(box) << field;
+    journey.point_at(*box);
+    journey.x().click(1);
+    ASSERT_TRUE(journey.x().type_text(typed));
+  }
+  // Add turns on once both fields hold text: the player waits to see it.
+  SettingsForm& form = journey.driver->state().settings_form;
+  form.add_app_name = edit_state_with_text("Voice");
+  form.add_app_process = edit_state_with_text("voicechat");
+  const std::optional<tarn::Rect> add = journey.box("add-confirm");
+  ASSERT_TRUE(add);
+  const tarn::RgbaImage ready = window_picture(*journey.driver);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "Add is on", [&] {
+    return wait_for_picture(journey.x(), journey.window, ready, region_of(*add), 0ms).empty();
+  }));
+  journey.point_at(*add);
+  journey.x().click(1);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the recorder took the source",
+                                      [&] { return !journey.requests("addAudioSource").empty(); }));
+
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the source row shows the icon", [&] {
+    auto shot = journey.x().grab(journey.window);
+    // The 24-point badge, less its rounded corners, and no more.
+    const std::size_t shown = shot ? pixels_of(*shot, kIconColour) : 0;
+    return shown >= 20 * 20 && shown <= 24 * 24;
+  }));
 }
 
 }  // namespace

@@ -48,15 +48,16 @@ double glyph_contrast(const tarn::RgbaImage& image, std::uint32_t left, std::uin
 struct CaptionLook {
   const char* name;
   const char* theme;
-  bool contrast;
+  // The contrast theme forced on the program, by one of its names.
+  const char* contrast_theme;
 };
 
 class PlayerJourneyCaption : public ::testing::TestWithParam<CaptionLook> {};
 
 // The player finds the window's buttons: each of minimise, maximise and
 // close shows its glyph at 3:1 or more against what is behind it, at rest
-// and with the pointer on it, on a dark desktop, a light one, and with
-// high contrast asked for.
+// and with the pointer on it, on a dark desktop, a light one, and a
+// contrast theme named as the desktop's theme and forced by its name.
 TEST_P(PlayerJourneyCaption, TheCaptionButtonsGlyphsStandOut) {
   const CaptionLook& look = GetParam();
   MorvexJourney journey;
@@ -65,7 +66,7 @@ TEST_P(PlayerJourneyCaption, TheCaptionButtonsGlyphsStandOut) {
   setup.args = {"--snap=demo", "--scene", "history"};
   setup.session.settings = {{"Net/ThemeName", std::string(look.theme)}};
   std::optional<testing::ScopedEnv> contrast;
-  if (look.contrast) contrast.emplace("TARN_CONTRAST", "1");
+  if (look.contrast_theme != nullptr) contrast.emplace("TARN_CONTRAST", look.contrast_theme);
   journey.start(setup);
   ASSERT_NE(journey.driver, nullptr);
   const auto width = static_cast<std::uint32_t>(tarn::caption_button_width(1.0f));
@@ -98,9 +99,9 @@ TEST_P(PlayerJourneyCaption, TheCaptionButtonsGlyphsStandOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PlayerJourneyCaption,
-                         ::testing::Values(CaptionLook{"Dark", "Adwaita-dark", false},
-                                           CaptionLook{"Light", "Adwaita", false},
-                                           CaptionLook{"HighContrast", "Adwaita-dark", true}),
+                         ::testing::Values(CaptionLook{"Dark", "Adwaita-dark", nullptr},
+                                           CaptionLook{"Light", "Adwaita", nullptr},
+                                           CaptionLook{"HighContrast", "HighContrast", "desert"}),
                          [](const ::testing::TestParamInfo<CaptionLook>& info) {
                            return info.param.name;
                          });

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include "src/palette.h"
+#include "src/process.h"
 #include "src/screens/state_badges.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/app_fixture.h"
@@ -14,6 +19,11 @@
 #include "src/ui/panels.h"
 #include "src/ui/scroll_bar.h"
 #include "src/ui/scroll_bar_state.h"
+#include "tarn-image/image_cache.h"
+#include "tarn-image/image_key.h"
+#include "tarn-image/png/png.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
 
 namespace morvex {
 namespace {
@@ -464,6 +474,66 @@ TEST_F(WidgetsTest, RowsAndProcessPills) {
   El icon = process_icon(state, kDark, "discord.exe", 24.0f);
   EXPECT_EQ(icon.corner_radius, std::max(0.22f * 24.0f, 2.0f));
   EXPECT_EQ((*icon.children_list[0].text)->text, "D");
+}
+
+// A source's program shows its own icon once the image cache has read its
+// desktop entry and the theme's picture; a program whose entry names no
+// icon, or one with no known file, keeps its initial.
+TEST_F(WidgetsTest, AProcessShowsTheIconItsDesktopEntryNames) {
+  namespace fs = std::filesystem;
+  testing::TempFolder folder;
+  const fs::path data = folder.path() / "data";
+  const auto program = [&](const std::string& name, std::string_view icon_line) {
+    const fs::path file = folder.path() / "bin" / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\n";
+    fs::create_directories(data / "applications");
+    std::ofstream(data / "applications" / (name + ".desktop"))
+        << "[Desktop Entry]\nExec=\"" << file.string() << "\" %U\n"
+        << icon_line;
+    return file;
+  };
+  const fs::path voice = program("voice", "Icon=voice-icon\n");
+  const fs::path plain = program("plain", "");
+  fs::create_directories(data / "icons/hicolor/48x48/apps");
+  ASSERT_TRUE(tarn::write_png_file(
+      tarn::RgbaImage{48, 48, false, std::vector<std::uint8_t>(48 * 48 * 4, 200)},
+      data / "icons/hicolor/48x48/apps/voice-icon.png"));
+  testing::ScopedEnv data_home("XDG_DATA_HOME", data.string());
+  testing::ScopedEnv data_dirs("XDG_DATA_DIRS", (folder.path() / "none").string());
+  state.image_cache = std::make_shared<tarn::ImageCache>([] {});
+
+  struct Case {
+    std::string process;
+    std::optional<fs::path> path;
+    bool icon;
+  };
+  const Case cases[] = {
+      {"voice", voice, true}, {"plain", plain, false}, {"gone", std::nullopt, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process);
+    state.running_processes = {
+        {c.process, ScanHit{c.path ? std::optional(c.path->string()) : std::nullopt, true}}};
+    // The first frame asks the cache and holds its answer for the next.
+    const El first = process_icon(state, kDark, c.process, 24.0f);
+    if (c.path) {
+      const tarn::CachedImage probe =
+          tarn::load_app_icon_image(*state.image_cache, *c.path, 24.0f, kDark.scale);
+      // The entry settles a moment before its picture is published.
+      const auto answered = [&] {
+        return probe.entry->error() || probe.image.pixel_size().first > 0;
+      };
+      for (int i = 0; i < 2000 && !answered(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(answered());
+    }
+    const El icon = process_icon(state, kDark, c.process, 24.0f);
+    EXPECT_EQ(app_testing::child_keys(icon),
+              c.icon ? std::vector<std::string>{} : std::vector<std::string>{"initial"});
+    EXPECT_EQ(decor_fill(icon), c.icon ? kTransparent : kDark[Swatch::control]);
+    const bool holds_image = icon.visual && (*icon.visual)->image;
+    EXPECT_EQ(holds_image, c.path.has_value());
+  }
 }
 
 TEST_F(WidgetsTest, ModalLayersDimTheWindowByTheme) {

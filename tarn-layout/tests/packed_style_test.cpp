@@ -230,6 +230,19 @@ TEST(PackedStyle, FlexAndInsetSetters) {
   EXPECT_TRUE(s.inset.top == Length::percent(0.5f));
 }
 
+// A relative box takes its absolute descendants in; an absolute one
+// already does and stays absolute.
+TEST(PackedStyle, RelativeMakesAContainingBlock) {
+  PackedStyle p;
+  p.set_relative();
+  EXPECT_EQ(unpack_layout_style(p).position, flexgrid::Position::Relative);
+  PackedStyle absolute;
+  absolute.set_inset(Dimension::points(0), Dimension::automatic(), Dimension::points(0),
+                     Dimension::automatic());
+  absolute.set_relative();
+  EXPECT_EQ(unpack_layout_style(absolute).position, flexgrid::Position::Absolute);
+}
+
 TEST(PackedStyle, Equality) {
   PackedStyle a;
   PackedStyle b;

@@ -312,6 +312,9 @@ struct El {
   El&& inset(Dimension left, Dimension right, Dimension top, Dimension bottom) &&;
   // Positioned absolutely with its top left corner at (x, y) points.
   El&& absolute_at(float x, float y) &&;
+  // Absolutely positioned descendants are placed in this element's box
+  // rather than in the nearest positioned ancestor's.
+  El&& relative() &&;
 
   // Links and marks over byte ranges of the element's text. A link's
   // handlers get its target; a mark's name lets reveals find the range.

@@ -63,4 +63,9 @@ El&& El::absolute_at(float x, float y) && {
   return std::move(*this);
 }
 
+El&& El::relative() && {
+  style.set_relative();
+  return std::move(*this);
+}
+
 }  // namespace tarn
