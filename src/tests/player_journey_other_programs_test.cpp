@@ -28,7 +28,10 @@ TEST(PlayerJourneyOtherPrograms, AnUncoveredWindowShowsItsCurrentState) {
   // The click on the status line gives the window the keyboard.
   ASSERT_TRUE(journey.click("status-text"));
 
-  const std::uint64_t cover = journey.x().map_cover(0, 0, 1600, 1000);
+  // A window the manager leaves alone: openbox gives a new managed window
+  // the focus a moment after it maps, which could take the key below.
+  const std::uint64_t cover =
+      journey.x().map_cover(0, 0, 1600, 1000, ::testing::Xvfb::Cover::OverrideRedirect);
   journey.x().focus(journey.window);
   journey.x().tap_key("2");
   (void)journey.driver->key(
