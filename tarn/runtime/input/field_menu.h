@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tarn-core/rect.h"
+#include "tarn-core/shape.h"
 #include "tarn/states/popup_menu.h"
 
 namespace tarn {
