@@ -15,25 +15,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench/program_env.h"
 #include "morvex_programs.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,51 +37,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kIdleSpan = 10s;
-
-// The program's environment: this one's with the display, a home of its
-// own, a session bus nobody answers on and the frame log.
-constexpr std::array<std::string_view, 9> kIdleOwnVariables{
-    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-    "XDG_RUNTIME_DIR", "HOME",          "DISPLAY",        "DBUS_SESSION_BUS_ADDRESS",
-    "TARN_FRAME_LOG"};
-
-std::vector<std::string> idle_environment(const std::string& display,
-                                          const std::filesystem::path& home) {
-  std::vector<std::string> env;
-  // What is set below replaces this process's own: a name given twice
-  // reads as its first.
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const bool replaced = std::ranges::any_of(kIdleOwnVariables, [&](std::string_view name) {
-      return text.starts_with(name) && text.size() > name.size() && text[name.size()] == '=';
-    });
-    if (!replaced) env.emplace_back(text);
-  }
-  for (const std::string_view name : std::span(kIdleOwnVariables).first(6)) {
-    std::filesystem::create_directories(home / name);
-    env.push_back(std::string(name) + "=" + (home / name).string());
-  }
-  env.push_back("DISPLAY=" + display);
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-bus").string());
-  env.push_back("TARN_FRAME_LOG=" + (home / "frames.log").string());
-  return env;
-}
-
-std::vector<char*> idle_pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& text : texts)
-    out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-std::size_t frame_lines(const std::filesystem::path& log) {
-  std::ifstream in(log);
-  std::size_t lines = 0;
-  for (std::string line; std::getline(in, line);)
-    ++lines;
-  return lines;
-}
 
 // One thread's or one process's count so far.
 struct Usage {
@@ -122,12 +73,12 @@ Usage usage_of(pid_t pid) {
 // Waits until the frame log has had no new line for half a second, at most
 // 10 s.
 void settle_frames(const std::filesystem::path& log) {
-  std::size_t count = frame_lines(log);
+  std::size_t count = bench::frame_log_lines(log);
   const auto until = Clock::now() + 10s;
   auto quiet_since = Clock::now();
   while (Clock::now() < until && Clock::now() - quiet_since < 500ms) {
     std::this_thread::sleep_for(50ms);
-    const std::size_t now = frame_lines(log);
+    const std::size_t now = bench::frame_log_lines(log);
     if (now != count) quiet_since = Clock::now();
     count = now;
   }
@@ -162,10 +113,10 @@ struct IdleRun {
 std::optional<IdleRun> one_idle_run(::testing::Xvfb& server) {
   const testing::TempFolder home;
   const std::filesystem::path log = home / "frames.log";
-  std::vector<std::string> env = idle_environment(server.display(), home.path());
+  std::vector<std::string> env = bench::program_environment(server.display(), home.path());
   std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
-  std::vector<char*> argv = idle_pointers(args);
-  std::vector<char*> envp = idle_pointers(env);
+  std::vector<char*> argv = bench::exec_pointers(args);
+  std::vector<char*> envp = bench::exec_pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -179,12 +130,12 @@ std::optional<IdleRun> one_idle_run(::testing::Xvfb& server) {
   if (window && server.wait_mapped(*window)) {
     settle_frames(log);
     play_session(server, *window, log);
-    const std::size_t frames_before = frame_lines(log);
+    const std::size_t frames_before = bench::frame_log_lines(log);
     const Usage before = usage_of(pid);
     std::this_thread::sleep_for(kIdleSpan);
     const Usage after = usage_of(pid);
     const double span = std::chrono::duration<double>(kIdleSpan).count();
-    run = IdleRun{static_cast<double>(frame_lines(log) - frames_before) / span,
+    run = IdleRun{static_cast<double>(bench::frame_log_lines(log) - frames_before) / span,
                   static_cast<double>(after.main_wakeups - before.main_wakeups) / span,
                   static_cast<double>(after.wakeups - before.wakeups) / span,
                   static_cast<double>(after.cpu_ns - before.cpu_ns) / 1e6 / span};

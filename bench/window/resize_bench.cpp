@@ -17,24 +17,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench/program_env.h"
 #include "morvex_programs.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,49 +43,6 @@ constexpr std::uint32_t kResizeBaseHeight = 700;
 constexpr std::uint32_t kResizeGrownWidth = 1240;
 constexpr std::uint32_t kResizeGrownHeight = 860;
 constexpr int kResizeGrows = 40;
-
-constexpr std::array<std::string_view, 9> kResizeOwnVariables{
-    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-    "XDG_RUNTIME_DIR", "HOME",          "DISPLAY",        "DBUS_SESSION_BUS_ADDRESS",
-    "TARN_FRAME_LOG"};
-
-std::vector<std::string> resize_environment(const std::string& display,
-                                            const std::filesystem::path& home) {
-  std::vector<std::string> env;
-  // What is set below replaces this process's own: a name given twice
-  // reads as its first.
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const bool replaced = std::ranges::any_of(kResizeOwnVariables, [&](std::string_view name) {
-      return text.starts_with(name) && text.size() > name.size() && text[name.size()] == '=';
-    });
-    if (!replaced) env.emplace_back(text);
-  }
-  for (const std::string_view name : std::span(kResizeOwnVariables).first(6)) {
-    std::filesystem::create_directories(home / name);
-    env.push_back(std::string(name) + "=" + (home / name).string());
-  }
-  env.push_back("DISPLAY=" + display);
-  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-bus").string());
-  env.push_back("TARN_FRAME_LOG=" + (home / "frames.log").string());
-  return env;
-}
-
-std::vector<char*> resize_pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& text : texts)
-    out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-std::size_t resize_frame_lines(const std::filesystem::path& log) {
-  std::ifstream in(log);
-  std::size_t lines = 0;
-  for (std::string line; std::getline(in, line);)
-    ++lines;
-  return lines;
-}
 
 // Nanoseconds on a CPU of all the process's threads so far.
 std::uint64_t resize_cpu_ns(pid_t pid) {
@@ -149,10 +103,10 @@ void BM_MorvexResizePainted(benchmark::State& state) {
   ::testing::Xvfb& x = **server;
   const testing::TempFolder home;
   const std::filesystem::path log = home / "frames.log";
-  std::vector<std::string> env = resize_environment(x.display(), home.path());
+  std::vector<std::string> env = bench::program_environment(x.display(), home.path());
   std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
-  std::vector<char*> argv = resize_pointers(args);
-  std::vector<char*> envp = resize_pointers(env);
+  std::vector<char*> argv = bench::exec_pointers(args);
+  std::vector<char*> envp = bench::exec_pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -183,7 +137,7 @@ void BM_MorvexResizePainted(benchmark::State& state) {
       (void)resize_wait_colour(x, *window, resize_probe(kResizeBaseWidth, kResizeBaseHeight), *bar,
                                ResizeClock::now());
       std::this_thread::sleep_for(200ms);
-      const std::size_t frames_before = resize_frame_lines(log);
+      const std::size_t frames_before = bench::frame_log_lines(log);
       const std::uint64_t cpu_before = resize_cpu_ns(pid);
       const ResizeClock::time_point asked = ResizeClock::now();
       x.resize_window(*window, kResizeGrownWidth, kResizeGrownHeight);
@@ -196,7 +150,7 @@ void BM_MorvexResizePainted(benchmark::State& state) {
       painted_ms.push_back(painted->ms);
       poll_ms += painted->ms / painted->polls;
       std::this_thread::sleep_for(200ms);
-      frames += static_cast<double>(resize_frame_lines(log) - frames_before);
+      frames += static_cast<double>(bench::frame_log_lines(log) - frames_before);
       cpu_ms += static_cast<double>(resize_cpu_ns(pid) - cpu_before) / 1e6;
     }
   }

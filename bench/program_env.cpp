@@ -1,0 +1,61 @@
+#include "bench/program_env.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <span>
+#include <string_view>
+
+namespace bench {
+namespace {
+
+// The folders first: each is made under the home.
+constexpr std::array<std::string_view, 9> kOwnVariables{
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+    "XDG_RUNTIME_DIR", "HOME",          "DISPLAY",        "DBUS_SESSION_BUS_ADDRESS",
+    "TARN_FRAME_LOG"};
+constexpr std::size_t kFolderVariables = 6;
+
+}  // namespace
+
+std::vector<std::string> program_environment(const std::string& display,
+                                             const std::filesystem::path& home) {
+  std::vector<std::string> env;
+  // What is set below replaces this process's own: a name given twice
+  // reads as its first.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::ranges::any_of(kOwnVariables, [&](std::string_view name) {
+      return text.starts_with(name) && text.size() > name.size() && text[name.size()] == '=';
+    });
+    if (!replaced) env.emplace_back(text);
+  }
+  for (const std::string_view name : std::span(kOwnVariables).first(kFolderVariables)) {
+    std::filesystem::create_directories(home / name);
+    env.push_back(std::string(name) + "=" + (home / name).string());
+  }
+  env.push_back("DISPLAY=" + display);
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-bus").string());
+  env.push_back("TARN_FRAME_LOG=" + (home / "frames.log").string());
+  return env;
+}
+
+std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& text : texts)
+    out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::size_t frame_log_lines(const std::filesystem::path& log) {
+  std::ifstream in(log);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line);)
+    ++lines;
+  return lines;
+}
+
+}  // namespace bench
