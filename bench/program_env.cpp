@@ -1,5 +1,7 @@
 #include "bench/program_env.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,9 @@
 #include <fstream>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "morvex_programs.h"
 
 namespace bench {
 namespace {
@@ -17,8 +22,6 @@ constexpr std::array<std::string_view, 9> kOwnVariables{
     "XDG_RUNTIME_DIR", "HOME",          "DISPLAY",        "DBUS_SESSION_BUS_ADDRESS",
     "TARN_FRAME_LOG"};
 constexpr std::size_t kFolderVariables = 6;
-
-}  // namespace
 
 std::vector<std::string> program_environment(const std::string& display,
                                              const std::filesystem::path& home) {
@@ -48,6 +51,25 @@ std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
     out.push_back(text.data());
   out.push_back(nullptr);
   return out;
+}
+
+}  // namespace
+
+std::optional<pid_t> start_demo_history(const std::string& display,
+                                        const std::filesystem::path& home) {
+  std::vector<std::string> env = program_environment(display, home);
+  std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
+  std::vector<char*> argv = exec_pointers(args);
+  std::vector<char*> envp = exec_pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const bool spawned =
+      posix_spawn(&pid, MORVEX_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!spawned) return std::nullopt;
+  return pid;
 }
 
 std::size_t frame_log_lines(const std::filesystem::path& log) {

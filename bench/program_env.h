@@ -1,24 +1,23 @@
 #pragma once
 
-// What the benchmarks that start the real program give it: an environment
-// of its own on their X server, and a count of its frame log's lines.
+// The real program as the desktop benchmarks start it: on their X server,
+// with an environment of its own, and a count of its frame log's lines.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace bench {
 
-// This process's environment with the display, a home and XDG folders under
-// `home`, a session bus nobody answers on and the frame log at
-// `home`/frames.log in place of its own.
-[[nodiscard]] std::vector<std::string> program_environment(const std::string& display,
-                                                           const std::filesystem::path& home);
-
-// The texts as an exec argument list, ended by a null pointer; the texts
-// must outlive it.
-[[nodiscard]] std::vector<char*> exec_pointers(std::vector<std::string>& texts);
+// Starts Morvex's demo on its History screen on `display`, with a home and
+// XDG folders under `home`, a session bus nobody answers on, its frame log
+// at `home`/frames.log and its errors to /dev/null; its pid, or none when
+// it did not start.
+[[nodiscard]] std::optional<pid_t> start_demo_history(const std::string& display,
+                                                      const std::filesystem::path& home);
 
 // How many frames the program has logged so far.
 [[nodiscard]] std::size_t frame_log_lines(const std::filesystem::path& log);

@@ -7,9 +7,7 @@
 // and the CPU time of all its threads (schedstat, in nanoseconds). No peer:
 // the goals are absolute: no frame, at most 1.2 wakeups a second (the
 // one-second update poll), at most 1 ms of CPU a second.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,18 +111,9 @@ struct IdleRun {
 std::optional<IdleRun> one_idle_run(::testing::Xvfb& server) {
   const testing::TempFolder home;
   const std::filesystem::path log = home / "frames.log";
-  std::vector<std::string> env = bench::program_environment(server.display(), home.path());
-  std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
-  std::vector<char*> argv = bench::exec_pointers(args);
-  std::vector<char*> envp = bench::exec_pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const bool spawned =
-      posix_spawn(&pid, MORVEX_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) return std::nullopt;
+  const std::optional<pid_t> started = bench::start_demo_history(server.display(), home.path());
+  if (!started) return std::nullopt;
+  const pid_t pid = *started;
   std::optional<IdleRun> run;
   const base::Result<std::uint64_t> window = server.find_window("Morvex", 30s);
   if (window && server.wait_mapped(*window)) {

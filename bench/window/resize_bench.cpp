@@ -8,9 +8,7 @@
 // the window host laid out and the CPU time of all the program's threads
 // per grow. No peer: the goals are absolute (a 60 Hz display's frame at
 // the median, two at the 90th percentile, two frames of work a grow).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,21 +101,12 @@ void BM_MorvexResizePainted(benchmark::State& state) {
   ::testing::Xvfb& x = **server;
   const testing::TempFolder home;
   const std::filesystem::path log = home / "frames.log";
-  std::vector<std::string> env = bench::program_environment(x.display(), home.path());
-  std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
-  std::vector<char*> argv = bench::exec_pointers(args);
-  std::vector<char*> envp = bench::exec_pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const bool spawned =
-      posix_spawn(&pid, MORVEX_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) {
+  const std::optional<pid_t> started = bench::start_demo_history(x.display(), home.path());
+  if (!started) {
     state.SkipWithError("the program did not start");
     return;
   }
+  const pid_t pid = *started;
   std::vector<double> painted_ms;
   double frames = 0;
   double cpu_ms = 0;
