@@ -14,6 +14,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/window/event_loop.h"
@@ -48,36 +49,6 @@ testing::SceneSize scene_size() {
 }
 
 // The scene's window in this process, until the window closes.
-[[noreturn]] void run_window(const std::string& display) {
-  setenv("DISPLAY", display.c_str(), 1);
-  ::testing::use_private_font_folder();
-  int app = 0;
-  struct Decl final : WindowDecl {
-    explicit Decl(int& app) : app(app) {}
-    std::string key() const override { return "main"; }
-    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
-      auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
-      hooks->held_runtime = std::make_unique<Runtime>(kWidth, kHeight, 1.0f, 1,
-                                                      TextContext::create({}, "Inter", "Inter"));
-      hooks->on_view = [] { return scene(); };
-      WindowSpec spec;
-      spec.title = "tarn tooltip window";
-      spec.size = {kWidth, kHeight};
-      spec.keep_alive_when_closed = true;
-      return open_window(std::move(spec), std::move(hooks), context.sender, context.slot);
-    }
-    int& app;
-  };
-  const auto result = run_event_loop(
-      [&](std::vector<MonitorRecord>) {
-        std::vector<std::unique_ptr<WindowDecl>> decls;
-        decls.push_back(std::make_unique<Decl>(app));
-        return decls;
-      },
-      {}, [] {});
-  _exit(result ? 0 : 3);
-}
-
 // The scene after the pointer came to rest on "copy" and stayed there long
 // enough for its tooltip to show whole, drawn by one runtime in process.
 RgbaImage rested_on_copy() {
@@ -120,18 +91,6 @@ std::size_t pixels_until_shown(::testing::Xvfb& server, std::uint64_t window,
   return differ;
 }
 
-int wait_exit(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(5ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // XTest's pointer coming to rest on an element with a tooltip: the window
 // shows no tooltip at first, then the tooltip as the same rest draws it in
 // process.
@@ -142,7 +101,9 @@ TEST(TooltipWindowOnX, ThePointerAtRestShowsTheTooltipAsInProcess) {
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) run_window((*server)->display());
+  if (child == 0)
+    testing::run_child_window((*server)->display(),
+                              {"tarn tooltip window", kWidth, kHeight, [] { return scene(); }});
   auto window = (*server)->find_window("tarn tooltip window", 30s);
   ASSERT_TRUE(window) << window.error();
   const RgbaImage plain = testing::render_scene(scene(), scene_size());
@@ -153,7 +114,7 @@ TEST(TooltipWindowOnX, ThePointerAtRestShowsTheTooltipAsInProcess) {
                              static_cast<std::int32_t>(kOnCopy.y));
   EXPECT_EQ(pixels_until_shown(**server, *window, rested), 0u);
   (*server)->send_close(*window);
-  EXPECT_EQ(wait_exit(child), 0);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
 
 }  // namespace

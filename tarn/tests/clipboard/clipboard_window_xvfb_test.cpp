@@ -16,6 +16,7 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
@@ -55,49 +56,6 @@ El scene(const std::string& out) {
                  }));
 }
 
-[[noreturn]] void run_window(const std::string& display, const std::string& out) {
-  setenv("DISPLAY", display.c_str(), 1);
-  ::testing::use_private_font_folder();
-  int app = 0;
-  struct Decl final : WindowDecl {
-    Decl(int& app, std::string out) : app(app), out(std::move(out)) {}
-    std::string key() const override { return "main"; }
-    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
-      auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
-      hooks->held_runtime = std::make_unique<Runtime>(kWidth, kHeight, 1.0f, 1,
-                                                      TextContext::create({}, "Inter", "Inter"));
-      hooks->on_view = [out = out] { return scene(out); };
-      WindowSpec spec;
-      spec.title = "tarn clipboard window";
-      spec.size = {kWidth, kHeight};
-      spec.keep_alive_when_closed = true;
-      return open_window(std::move(spec), std::move(hooks), context.sender, context.slot);
-    }
-    int& app;
-    std::string out;
-  };
-  const auto result = run_event_loop(
-      [&](std::vector<MonitorRecord>) {
-        std::vector<std::unique_ptr<WindowDecl>> decls;
-        decls.push_back(std::make_unique<Decl>(app, out));
-        return decls;
-      },
-      {}, [] {});
-  _exit(result ? 0 : 3);
-}
-
-int wait_exit(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(5ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -117,7 +75,9 @@ TEST(ClipboardWindowOnX, PastedHtmlReachesTheReadCallbackSanitised) {
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) run_window((*server)->display(), out.string());
+  if (child == 0)
+    testing::run_child_window((*server)->display(), {"tarn clipboard window", kWidth, kHeight,
+                                                     [out = out.string()] { return scene(out); }});
   auto window = (*server)->find_window("tarn clipboard window", 30s);
   ASSERT_TRUE(window) << window.error();
   ASSERT_TRUE((*server)->wait_mapped(*window));
@@ -156,7 +116,7 @@ TEST(ClipboardWindowOnX, PastedHtmlReachesTheReadCallbackSanitised) {
       15s);
   EXPECT_TRUE(read) << read_file(out);
   (*server)->send_close(*window);
-  EXPECT_EQ(wait_exit(child), 0);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/selection/selection_lines.h"
@@ -69,49 +70,6 @@ El select_x_scene(const std::string& pressed_file) {
                             .width(Dimension::points(200))));
 }
 
-[[noreturn]] void run_select_window(const std::string& display, const std::string& pressed_file) {
-  setenv("DISPLAY", display.c_str(), 1);
-  ::testing::use_private_font_folder();
-  int app = 0;
-  struct Decl final : WindowDecl {
-    Decl(int& app, std::string pressed_file) : app(app), pressed_file(std::move(pressed_file)) {}
-    std::string key() const override { return "main"; }
-    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
-      auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
-      hooks->held_runtime = std::make_unique<Runtime>(kSelectXWidth, kSelectXHeight, 1.0f, 1,
-                                                      TextContext::create({}, "Inter", "Inter"));
-      hooks->on_view = [file = pressed_file] { return select_x_scene(file); };
-      WindowSpec spec;
-      spec.title = "tarn selection window";
-      spec.size = {kSelectXWidth, kSelectXHeight};
-      spec.keep_alive_when_closed = true;
-      return open_window(std::move(spec), std::move(hooks), context.sender, context.slot);
-    }
-    int& app;
-    std::string pressed_file;
-  };
-  const auto result = run_event_loop(
-      [&](std::vector<MonitorRecord>) {
-        std::vector<std::unique_ptr<WindowDecl>> decls;
-        decls.push_back(std::make_unique<Decl>(app, pressed_file));
-        return decls;
-      },
-      {}, [] {});
-  _exit(result ? 0 : 3);
-}
-
-int wait_select_window_exit(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(5ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // The window in its own process under a private Xvfb, driven by XTest.
 struct SelectXWindow {
   SelectXWindow() {
@@ -124,7 +82,10 @@ struct SelectXWindow {
     server = std::move(*started);
     std::fflush(nullptr);
     child = fork();
-    if (child == 0) run_select_window(server->display(), pressed_file.string());
+    if (child == 0)
+      testing::run_child_window(server->display(),
+                                {"tarn selection window", kSelectXWidth, kSelectXHeight,
+                                 [file = pressed_file.string()] { return select_x_scene(file); }});
     auto found = server->find_window("tarn selection window", 30s);
     if (!found || !server->wait_mapped(*found)) {
       ADD_FAILURE() << "the window never showed";
@@ -139,7 +100,7 @@ struct SelectXWindow {
   ~SelectXWindow() {
     if (child <= 0) return;
     server->send_close(window);
-    EXPECT_EQ(wait_select_window_exit(child), 0);
+    EXPECT_EQ(testing::wait_child_exit(child), 0);
   }
   [[nodiscard]] bool ready() const { return window != 0; }
 

@@ -1,0 +1,68 @@
+#include "tarn/testing/child_window.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
+#include "testing/font_folder.h"
+
+namespace tarn::testing {
+namespace {
+
+struct ChildDecl final : WindowDecl {
+  ChildDecl(int& app, ChildWindow window) : app(app), window(std::move(window)) {}
+  std::string key() const override { return "main"; }
+  std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
+    auto hooks = std::make_unique<ScriptedHooks>(StatesView::of(app));
+    hooks->held_runtime = std::make_unique<Runtime>(window.width, window.height, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    hooks->on_view = window.view;
+    WindowSpec spec;
+    spec.title = window.title;
+    spec.size = {window.width, window.height};
+    spec.keep_alive_when_closed = true;
+    return open_window(std::move(spec), std::move(hooks), context.sender, context.slot);
+  }
+  int& app;
+  ChildWindow window;
+};
+
+}  // namespace
+
+void run_child_window(const std::string& display, ChildWindow window) {
+  setenv("DISPLAY", display.c_str(), 1);
+  ::testing::use_private_font_folder();
+  int app = 0;
+  const auto result = run_event_loop(
+      [&](std::vector<MonitorRecord>) {
+        std::vector<std::unique_ptr<WindowDecl>> decls;
+        decls.push_back(std::make_unique<ChildDecl>(app, std::move(window)));
+        return decls;
+      },
+      {}, [] {});
+  _exit(result ? 0 : 3);
+}
+
+int wait_child_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+}  // namespace tarn::testing

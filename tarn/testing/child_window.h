@@ -1,0 +1,34 @@
+#pragma once
+
+// A tarn window of one scripted scene in a forked child process, for the
+// tests that drive a real window through the X server.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "tarn/el/el.h"
+
+namespace tarn::testing {
+
+struct ChildWindow {
+  std::string title;
+  float width = 400.0f;  // points
+  float height = 300.0f;
+  // Built anew for every frame's view.
+  std::function<El()> view;
+};
+
+// Runs the window on `display` with the tests' own fonts until it closes,
+// then ends the process: status 0 when the event loop ended well, 3 when
+// not. Call it in the child after fork.
+[[noreturn]] void run_child_window(const std::string& display, ChildWindow window);
+
+// The child's exit status once it ends; after `limit` it is killed and the
+// answer is -1, as for a child that did not exit normally.
+[[nodiscard]] int wait_child_exit(pid_t pid,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+}  // namespace tarn::testing
