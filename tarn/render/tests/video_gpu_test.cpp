@@ -93,6 +93,39 @@ std::array<double, 3> expected_srgb(int y8, int cb8, int cr8, VideoRange range, 
   return out;
 }
 
+// The target's rows read back. The map's callback runs on whichever
+// thread polls the device, the surface renderer's completion thread among
+// them, so the wait is for the callback itself.
+std::vector<std::byte> read_video_target(const ::testing::SharedGpu& gpu,
+                                         const gpu::Texture& texture) {
+  const std::uint32_t row = texture.width() * 4;
+  const std::uint32_t pitch = (row + 255) / 256 * 256;
+  gpu::Buffer readback = gpu.device.create_buffer(
+      {"video readback", std::uint64_t{pitch} * texture.height(),
+       gpu::BufferUsageBit::MapRead | gpu::BufferUsageBit::CopyDst, false});
+  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("video readback");
+  encoder.copy_texture_to_buffer({texture, 0, 0}, {readback, 0, pitch},
+                                 {texture.width(), texture.height()});
+  auto mapped = std::make_shared<std::atomic<int>>(0);
+  encoder.map_buffer_on_submit(readback, gpu::MapMode::Read, [mapped](gpu::MapStatus status) {
+    mapped->store(status == gpu::MapStatus::Success ? 1 : 2);
+  });
+  gpu.queue.submit(encoder.finish());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (mapped->load() == 0 && std::chrono::steady_clock::now() < until) {
+    (void)gpu.device.poll(gpu::PollMode::Wait, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (mapped->load() != 1) return {};
+  std::span<std::byte> view = readback.mapped_range();
+  std::vector<std::byte> pixels;
+  for (std::uint32_t y = 0; y < texture.height(); ++y)
+    pixels.insert(pixels.end(), view.begin() + std::size_t{y} * pitch,
+                  view.begin() + std::size_t{y} * pitch + row);
+  readback.unmap();
+  return pixels;
+}
+
 struct VideoGpuFixture : ::testing::Test {
   void SetUp() override {
     gpu = ::testing::shared_gpu();
@@ -122,7 +155,7 @@ struct VideoGpuFixture : ::testing::Test {
       video->draw_with_format(pass, i, format, false);
     pass.end();
     video->finish_frame(gpu->queue, encoder);
-    return ::testing::read_texture(*gpu, target);
+    return read_video_target(*gpu, target);
   }
 
   static std::array<int, 4> pixel(const std::vector<std::byte>& rgba, std::uint32_t x,
@@ -403,8 +436,12 @@ TEST_F(VideoGpuFixture, DrawnPicturesGoOnceTheirFrameCompletes) {
   video->prepare(gpu->queue, {}, kVideoTargetWidth, kVideoTargetHeight);
   a.reset();
   b.reset();
-  ASSERT_TRUE(::testing::wait_idle(gpu->device));
-  (void)gpu->device.poll(gpu::PollMode::Poll);
+  // The reports go on whichever thread polls once the GPU is done.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(first.expired() && second.expired()) && std::chrono::steady_clock::now() < until) {
+    (void)gpu->device.poll(gpu::PollMode::Wait, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_TRUE(first.expired());
   EXPECT_TRUE(second.expired());
 }
