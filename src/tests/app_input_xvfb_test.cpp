@@ -708,6 +708,52 @@ TEST(MorvexReviewPictures, DISABLED_TheStageShowsThePlayingFramesAndAPressLandsO
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
+// Without any Vulkan device the CPU window paints the review's frames
+// without the picture: one line says why, and the window goes on
+// answering (Mute turns into Unmute).
+TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
+  MorvexUnderXTest app;
+  testing::ScopedEnv no_vulkan{"VK_ICD_FILENAMES", "/nonexistent/vulkan_icd.json"};
+  std::optional<testing::ScopedEnv> video;
+  app.start({"--snap=demo", "--scene", "review"}, std::nullopt, [&](PrivateWorld& world) {
+    const std::string clip = (world.dir / "sample.mp4").string();
+    const std::string command =
+        "ffmpeg -nostdin -v error -f lavfi -i testsrc=s=64x36:r=10:d=4 -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p '" +
+        clip + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    video.emplace("MV_DEMO_VIDEO", clip);
+  });
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("review");
+  constexpr std::string_view kLine =
+      "tarn: video needs a Vulkan device; its pictures are not shown";
+  ASSERT_TRUE(
+      ::testing::wait_until([&] { return app.printed().find(kLine) != std::string::npos; }, 20s))
+      << app.printed();
+  app.driver->show();
+  const std::optional<tarn::Rect> mute = app.driver->box_of("mute");
+  ASSERT_TRUE(mute);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(mute->x), static_cast<std::uint32_t>(mute->y),
+      static_cast<std::uint32_t>(mute->width), static_cast<std::uint32_t>(mute->height)};
+  auto before = app.server->grab(app.window);
+  ASSERT_TRUE(before);
+  app.click("mute");
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        auto now = app.server->grab(app.window);
+        return now && !picture_differences(*now, *before, region).empty();
+      },
+      20s))
+      << "the window stopped painting\n"
+      << app.printed();
+  const std::string printed = app.printed();
+  EXPECT_EQ(printed.find(kLine), printed.rfind(kLine)) << printed;
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
 // The window draws its own caption: the pointer on the close button turns
 // it red, as in process, and a click on it ends a tooling run as the
 // window manager's close does.
