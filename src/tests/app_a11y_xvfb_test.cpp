@@ -334,13 +334,22 @@ std::optional<std::array<int, 4>> ink_box(const tarn::RgbaImage& image,
   return ink;
 }
 
-// The Recording tab of a live run's settings in process, its file name
-// field holding `text`, clicked at `at` and then selected over its first
-// six bytes as a screen reader selects it: what the window should show.
+// The Recording tab of a live run's settings in process, once it has the
+// recorder's reply, its file name field holding `text`, clicked at `at`
+// and then selected over its first six bytes as a screen reader selects
+// it: what the window should show.
 tarn::RgbaImage selected_file_name_picture(const std::string& text, tarn::Point at) {
   AppDriver driver({"--snap=e2e", "--live", "--scene", "settings"});
   leave_caption_room(driver);
   driver.scene("settings");
+  // The driver asks the same recorder for its settings: its form loads the
+  // reply before the field is changed, as the window's did.
+  (void)::testing::wait_until(
+      [&] {
+        (void)driver.frame(0.0);
+        return driver.state().settings.has_value();
+      },
+      10s);
   driver.state().settings_form.load(Settings::defaults());
   driver.show();
   EXPECT_TRUE(driver.press("Recording"));
@@ -476,6 +485,17 @@ TEST(MorvexA11y, AScreenReaderReadsTypesIntoAndReplacesTheFileName) {
       },
       10s))
       << clipboard;
+  // PasteText at 0 reads it back into the field, before the pattern.
+  const auto pasted = read({"paste", "0"});
+  ASSERT_EQ(pasted.size(), 2u);
+  EXPECT_EQ(pasted[1].value("done", false), true);
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        field = read();
+        return !field.empty() && field[0].value("text", "") == "{date}" + pattern + "_x";
+      },
+      10s))
+      << (field.empty() ? "" : field[0].dump());
 
   const auto replaced = read({"contents", "abc"});
   ASSERT_EQ(replaced.size(), 2u);

@@ -91,13 +91,11 @@ bool is_sub_node_of(std::uint64_t child, std::uint64_t element) {
 
 // An item seen alive, and with it the sub-nodes it keeps (the window's
 // are the tooltip and status nodes).
-void mark_generation(A11yState& state, std::uint64_t id, std::uint32_t generation,
-                     bool keeps_sub_nodes) {
-  auto it = state.cache.find(id);
-  if (it == state.cache.end()) return;
-  it->second.generation = generation;
+void mark_generation(A11yState& state, NodeCacheEntry& entry, std::uint64_t id,
+                     std::uint32_t generation, bool keeps_sub_nodes) {
+  entry.generation = generation;
   if (!keeps_sub_nodes) return;
-  for (std::uint64_t child : it->second.node.children) {
+  for (std::uint64_t child : entry.node.children) {
     if (!is_sub_node_of(child, id)) continue;
     if (auto sub = state.cache.find(child); sub != state.cache.end()) {
       sub->second.generation = generation;
@@ -248,14 +246,19 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   const bool hold = state.full_pending && in.window.announcement_at &&
                     now - *in.window.announcement_at < kAnnouncementHold;
 
+  // One look into the cache per item; its entries stay where they are
+  // until the sweep.
   std::vector<A11yNodeStamp> stamps;
+  std::vector<std::optional<std::uint64_t>> previous;
+  std::vector<NodeCacheEntry*> cached;
   stamps.reserve(plan.items.size());
-  A11yPreviousNodes previous;
+  previous.reserve(plan.items.size());
+  cached.reserve(plan.items.size());
   for (const A11yItem& item : plan.items) {
     stamps.push_back({item.node_id, item.stamp});
-    if (auto it = state.cache.find(item.node_id); it != state.cache.end()) {
-      previous.emplace(item.node_id, it->second.stamp);
-    }
+    auto it = state.cache.find(item.node_id);
+    cached.push_back(it == state.cache.end() ? nullptr : &it->second);
+    previous.push_back(cached.back() ? std::optional(cached.back()->stamp) : std::nullopt);
   }
   const std::vector<bool> rebuild =
       a11y_changed_flags(stamps, previous, state.full_pending, state.announcement_hold);
@@ -269,22 +272,26 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
 
   // A rebuilt item brings its sub-nodes along; an unchanged one keeps
   // those it had.
-  for (std::size_t i = 0; i < plan.items.size(); ++i)
-    mark_generation(state, plan.items[i].node_id, generation, !rebuild[i]);
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    if (cached[i])
+      mark_generation(state, *cached[i], plan.items[i].node_id, generation, !rebuild[i]);
+  }
   bool structure = false;
   bool location = false;
   A11yUpdate update;
   update.nodes.reserve(built.size());
   for (BuiltNode& b : built) {
-    auto it = state.cache.find(b.id);
-    if (it == state.cache.end()) {
+    // The cache takes a copy in place: a kept entry reuses its storage.
+    auto [it, added] = state.cache.try_emplace(b.id);
+    if (added) {
       structure = true;
-      state.cache.emplace(b.id, NodeCacheEntry{b.node, b.stamp, generation});
     } else {
       structure = structure || it->second.node.children != b.node.children;
       location = location || moved(it->second.node, b.node);
-      it->second = {b.node, b.stamp, generation};
     }
+    it->second.node = b.node;
+    it->second.stamp = b.stamp;
+    it->second.generation = generation;
     update.nodes.emplace_back(b.id, std::move(b.node));
   }
   const std::size_t before = state.cache.size();
