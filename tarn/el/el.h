@@ -138,6 +138,21 @@ struct El {
   El&& checked(bool flag) &&;
   El&& a11y_value(double value) &&;
   El&& a11y_range(double min, double max, double step) &&;
+  El&& heading_level(std::uint32_t level) &&;
+  El&& live(LiveSetting setting) &&;
+  // Whether assistive technology reads a scroll container's offsets; the
+  // scroll setters turn it on.
+  El&& a11y_scroll_state(bool exposed) &&;
+  El&& labelled_by(std::string key) &&;
+  El&& described_by(std::string key) &&;
+  El&& active_descendant(std::string key) &&;
+  El&& description(std::string text) &&;
+  El&& invalid(bool flag) &&;
+  El&& read_only(bool flag) &&;
+  El&& busy(bool flag) &&;
+  El&& sort(A11ySort direction) &&;
+  // The element's content is a secret, kept from names and values.
+  El&& secure_content() &&;
   El&& disabled(bool flag) &&;
   El&& focusable(bool flag) &&;
   El&& focus_group() &&;

@@ -242,7 +242,10 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b, RecordMatch 
          a.transition == b.transition && a.state_tracks == b.state_tracks &&
          loops_equal(a.loop, b.loop) && a.decorative == b.decorative && a.presence == b.presence &&
          a.expanded == b.expanded && a.scroll_target == b.scroll_target &&
-         a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring && semantic_box_eq(a, b);
+         a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring &&
+         a.heading_level == b.heading_level && a.live == b.live &&
+         a.exposes_scroll_state == b.exposes_scroll_state && a.secure == b.secure &&
+         semantic_box_eq(a, b);
 }
 
 bool blocks_equality(const Semantics* s) {

@@ -218,6 +218,9 @@ enum class A11yActionKind : std::uint8_t {
   Reveal = 5,
   ScrollBySteps = 6,
   ScrollTo = 7,
+  // The field's selection to the clipboard, and removed after for a cut.
+  Copy = 8,
+  Cut = 9,
 };
 struct A11yAction {
   static constexpr std::uint8_t kPage = 0x01;
