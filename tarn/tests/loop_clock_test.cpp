@@ -4,11 +4,16 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/flexgrid/style.h"
 #include "tarn-motion/looping.h"
+#include "tarn-motion/reveal_phase.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
+#include "tarn/el/semantics.h"
+#include "tarn/runtime/motion/loop_clock.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/tests/clocked_window.h"
 
 namespace tarn {
@@ -75,6 +80,81 @@ TEST(LoopClock, ALoopKeepsItsPlaceOnItsCurveWhenItsElementsRateChanges) {
   const Reading fast = read_spinner(app);
   EXPECT_NEAR(fast.phase - changed.phase, (fast.scene_time - changed.scene_time) * kPerSecond, 1e-6)
       << "and it runs at the new rate";
+}
+
+// A parent (id 1) and its child (id 2) with their rate factors; both are
+// known to the scene unless told.
+struct ClockedPair {
+  ClockedPair(float parent_factor, float child_factor, bool child_in_scene = true) {
+    nodes.resize(2);
+    nodes[0].node_id = 1;
+    nodes[1].node_id = 2;
+    nodes[1].parent = 0;
+    set_factor(0, parent_factor);
+    set_factor(1, child_factor);
+    scene.insert_node(1, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+    if (child_in_scene) scene.insert_node(2, 1, NodeInit{}, PresenceRecord{}, 0);
+  }
+
+  void set_factor(std::size_t i, float factor) {
+    Semantics s;
+    s.aux_scale = factor;
+    nodes[i].semantics.emplace(base::Rc<Semantics>::make(std::move(s)));
+  }
+
+  std::vector<float> update(bool scene_only = false) {
+    std::vector<float> rates;
+    update_clock_rates(scene, loops, nodes, rates, scene_only);
+    return rates;
+  }
+
+  Scene scene;
+  LoopRegistry loops;
+  std::vector<RetainedNode> nodes;
+};
+
+TEST(LoopClock, ANodeRunsAtItsFactorTimesItsParentsRate) {
+  struct Case {
+    float parent;
+    float child;
+    float child_rate;
+  };
+  for (const Case c : {Case{0.5f, 2.0f, 1.0f}, Case{0.5f, 1.0f, 0.5f}, Case{2.0f, 0.25f, 0.5f},
+                       Case{1.0f, 3.0f, 3.0f}}) {
+    ClockedPair pair(c.parent, c.child);
+    EXPECT_EQ(pair.update(), (std::vector<float>{c.parent, c.child_rate}))
+        << c.parent << " x " << c.child;
+    EXPECT_EQ(pair.scene.store().owner_rate(2), c.child_rate) << c.parent << " x " << c.child;
+  }
+}
+
+// The scene-only pass counts every node's own factor as 1 and clocks only
+// the nodes the scene still holds.
+TEST(LoopClock, TheSceneOnlyPassTakesOnlyTheParentsRate) {
+  ClockedPair pair(0.5f, 4.0f, false);
+  EXPECT_EQ(pair.update(true), (std::vector<float>{1.0f, 1.0f}));
+  ClockedPair held(0.5f, 4.0f);
+  std::vector<float> rates{0.5f};
+  update_clock_rates(held.scene, held.loops, held.nodes, rates, true);
+  EXPECT_EQ(rates, (std::vector<float>{0.5f, 0.5f})) << "extended from the first node without one";
+  EXPECT_EQ(held.scene.store().owner_rate(2), 0.5f);
+}
+
+// Going from a half-rate clock back to the window's clock jumps the node's
+// time forward; its reveal moves with it, and a rate that stays shifts
+// nothing.
+TEST(LoopClock, AClockJumpShiftsTheRevealAndAnUnchangedRateDoesNot) {
+  ClockedPair pair(0.5f, 1.0f);
+  (void)pair.update();
+  pair.scene.advance_time(2.0);
+  ASSERT_DOUBLE_EQ(pair.scene.store().owner_time(1), 1.0);
+  pair.loops.reveals[1].words = std::vector<RevealWord>{{0, 1.5}};
+  (void)pair.update();
+  EXPECT_DOUBLE_EQ((*pair.loops.reveals[1].words)[0].start, 1.5) << "the rate stayed";
+  pair.set_factor(0, 1.0f);
+  (void)pair.update();
+  EXPECT_DOUBLE_EQ(pair.scene.store().owner_time(1), 2.0);
+  EXPECT_DOUBLE_EQ((*pair.loops.reveals[1].words)[0].start, 2.5) << "shifted by the 1 s jump";
 }
 
 }  // namespace
