@@ -121,7 +121,12 @@ TEST(LiveLatch, EachBindingKindReachesItsChannel) {
       {"border colour", LiveBinding::kBorderColor, colour, kBorderColorChannel, {}, true},
       {"shadow colour", LiveBinding::kShadowColor, colour, kShadowColorChannel, {}, true},
       {"gradient top", LiveBinding::kGradientFirst, colour, kGradientColorChannel, {}, true},
-      {"gradient bottom", LiveBinding::kGradientSecond, colour, kGradientColorChannel + 1, {}, true},
+      {"gradient bottom",
+       LiveBinding::kGradientSecond,
+       colour,
+       kGradientColorChannel + 1,
+       {},
+       true},
   };
   for (const Case& k : cases) {
     LatchNoState state;
