@@ -1,7 +1,9 @@
 // Element clocks seen through whole frames: a loop runs at its element's
-// rate, and keeps its place on its curve when that rate changes.
+// rate, and keeps its place on its curve when that rate changes; what the
+// motion state keeps of nodes that went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "tarn/el/el.h"
 #include "tarn/el/semantics.h"
 #include "tarn/runtime/motion/loop_clock.h"
+#include "tarn/runtime/motion/motion_cleanup.h"
+#include "tarn/runtime/tree/node_id_table.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/tests/clocked_window.h"
 
@@ -155,6 +159,61 @@ TEST(LoopClock, AClockJumpShiftsTheRevealAndAnUnchangedRateDoesNot) {
   (void)pair.update();
   EXPECT_DOUBLE_EQ(pair.scene.store().owner_time(1), 2.0);
   EXPECT_DOUBLE_EQ((*pair.loops.reveals[1].words)[0].start, 2.5) << "shifted by the 1 s jump";
+}
+
+// The per-frame clean-up of the motion records whose nodes went.
+TEST(MotionCleanup, LoopsGoWithTheirSceneNodes) {
+  Scene scene;
+  scene.insert_node(1, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
+  LoopRegistry loops;
+  loops.loops[1];
+  loops.loops[2];
+  std::vector<NodeId> detached;
+  clean_motion_state(loops, detached, scene, NodeIdTable{}, kKeptDetachedReveals);
+  EXPECT_TRUE(loops.loops.contains(1));
+  EXPECT_FALSE(loops.loops.contains(2)) << "the scene let node 2 go";
+}
+
+// Reveals of nodes gone from the tree: the newly gone ones by descending
+// id, then the ones kept before, up to the limit; reveals of nodes still
+// in the tree are never counted.
+TEST(MotionCleanup, AtMostTheLimitOfDetachedRevealsStay) {
+  struct Case {
+    const char* name;
+    std::size_t gone;
+    std::vector<NodeId> kept_before;
+    std::size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"65 gone keep 64", 65, {}, 64},
+      {"64 gone keep all", 64, {}, 64},
+      {"ones kept before come after the newly gone", 63, {1000, 1001}, 64},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    LoopRegistry loops;
+    NodeIdTable tree;
+    tree.set(5000, 0);
+    loops.reveals[5000];
+    for (NodeId id = 1; id <= c.gone; ++id)
+      loops.reveals[id];
+    for (const NodeId id : c.kept_before)
+      loops.reveals[id];
+    std::vector<NodeId> detached = c.kept_before;
+    clean_motion_state(loops, detached, scene, tree, kKeptDetachedReveals);
+    ASSERT_EQ(detached.size(), c.kept) << c.name;
+    EXPECT_EQ(loops.reveals.size(), c.kept + 1) << c.name;
+    EXPECT_TRUE(loops.reveals.contains(5000)) << c.name << ": its node is in the tree";
+    EXPECT_EQ(detached.front(), c.gone) << c.name << ": the highest newly gone id first";
+    EXPECT_TRUE(
+        std::ranges::is_sorted(detached.begin(), detached.begin() + c.gone, std::ranges::greater{}))
+        << c.name;
+    if (!c.kept_before.empty()) {
+      EXPECT_EQ(detached.back(), c.kept_before.front()) << c.name << ": the earlier ones last";
+    } else if (c.gone > c.kept) {
+      EXPECT_FALSE(loops.reveals.contains(1)) << c.name << ": the lowest id went";
+    }
+  }
 }
 
 }  // namespace
