@@ -345,6 +345,9 @@ struct El {
   // Text that grows while it is shown appears word by word, each new word
   // fading in over `fade` seconds.
   El&& reveal_words(float fade) &&;
+  // The text follows `source`: each new text it is given shows in the next
+  // frame, laid out again in the element's box, without a new view.
+  El&& live_text(LiveText source) &&;
   // The text takes part in text selection; `no_selection` keeps it out
   // even where an ancestor's choice would let it in.
   El&& selectable() &&;

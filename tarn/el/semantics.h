@@ -124,10 +124,23 @@ struct LivePlayback {
 // The spring moves rising values, the fall spring falling ones; without a
 // fall spring the spring moves both, and without either the value jumps.
 struct LiveBinding {
+  // What the cell's four floats drive: a colour reads them as r, g, b, a;
+  // opacity, scale, blur and trim read the first; the offset the first two.
   static constexpr std::uint8_t kOpacity = 0;
+  static constexpr std::uint8_t kOffset = 1;
+  static constexpr std::uint8_t kScale = 2;
   static constexpr std::uint8_t kFill = 3;
   // Position and size relative to the parent.
   static constexpr std::uint8_t kFrame = 4;
+  static constexpr std::uint8_t kBlur = 5;
+  static constexpr std::uint8_t kTrim = 6;
+  static constexpr std::uint8_t kTextColor = 7;
+  static constexpr std::uint8_t kBorderColor = 8;
+  // The colour of the element's first shadow.
+  static constexpr std::uint8_t kShadowColor = 9;
+  // The top and bottom colours of the element's two-colour gradient.
+  static constexpr std::uint8_t kGradientFirst = 10;
+  static constexpr std::uint8_t kGradientSecond = 11;
 
   LiveRect cell;
   std::optional<float> spring_duration;

@@ -224,7 +224,9 @@ class Runtime {
   [[nodiscard]] float measure_view_extent(AppView& view);
   // Subscribes the window to the live values its nodes show and keeps one
   // registration per value in use by a node of the scene.
-  LiveBindingState sync_live_bindings(double now);
+  LiveLatchState sync_live_bindings(double now);
+  // Whether a live source changed since the last look; takes the marks.
+  bool take_live_changes();
 
   // Sends a finished interaction when it is to be exported, then lets the
   // rollup window close when it is due.

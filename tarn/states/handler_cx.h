@@ -84,6 +84,11 @@ struct ScrollToRequest {
   ScrollToRule rule = ScrollToRule::Offsets;
 };
 
+// What a text flight takes of its source element: its text as drawn now,
+// which flies itself, or only where that text starts, which becomes the
+// point the destination's text flies in from.
+enum class TextSource : std::uint8_t { Ghost = 0, Origin = 1 };
+
 // A keyed request of the motion glue: fly an element, or its text.
 struct FlightRequest {
   std::string key;
@@ -91,6 +96,7 @@ struct FlightRequest {
   // For a text flight: the key path of the element whose text flies to
   // `key`'s, as it is drawn now; empty when `values` name a window point.
   std::string source{};
+  TextSource use = TextSource::Ghost;
 };
 
 // A record the commit reads; its meaning belongs to the commit.
@@ -318,6 +324,13 @@ struct HandlerCx {
   // fades in.
   void fly_text(std::string to, std::string from) {
     text_flight_requests.push_back(FlightRequest{std::move(to), {}, std::move(from)});
+  }
+  // The text of the element at `to`, about to appear, flies in from where
+  // the text of the element at the key path `from` starts as it is drawn
+  // now, wherever a running flight has it.
+  void fly_text_from_element(std::string to, std::string from) {
+    text_flight_requests.push_back(
+        FlightRequest{std::move(to), {}, std::move(from), TextSource::Origin});
   }
   // The element at the key path `key` flies from the window rectangle.
   void fly_from(std::string key, float x, float y, float width, float height) {
