@@ -148,6 +148,41 @@ TEST(MorvexA11y, APlayerReadsHistoryPressesSettingsAndTabsThrough) {
   EXPECT_EQ(focused, 2) << lines;
 }
 
+// The demo history read by a screen reader: its game cards are push
+// buttons named by champion and result, and a click through AT-SPI on
+// "Settings" draws the settings screen as the same press does in process.
+TEST(MorvexA11y, GameCardsAreButtonsAndSettingsOpensAsInProcess) {
+  const std::vector<std::string> args{"--snap=demo", "--scene", "history"};
+  MorvexRead run(true, args);
+  ASSERT_TRUE(run.session && run.session->up());
+  AppDriver driver(args);
+  leave_caption_room(driver);
+  driver.scene("history");
+  auto window = run.server->find_window("Morvex");
+  ASSERT_TRUE(window) << window.error();
+  ASSERT_EQ(wait_for_picture(*run.server, *window, window_picture(driver)), "");
+
+  const auto history = run.tree();
+  std::string buttons;
+  std::size_t cards = 0;
+  for (const Line& o : history) {
+    if (o.value("role", "") != "push button") continue;
+    const std::string name = o.value("name", "");
+    buttons += name + "\n";
+    if (name.ends_with(", Victory") || name.ends_with(", Defeat")) ++cards;
+  }
+  EXPECT_GT(cards, 0u) << buttons;
+
+  const auto clicked = parsed(
+      run.session->run_script("do_action.py", {"Morvex", "push button", "Settings", "click"}));
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(clicked[0].value("done", false), true);
+  driver.show();
+  ASSERT_TRUE(driver.press("open-settings"));
+  EXPECT_EQ(wait_for_picture(*run.server, *window, window_picture(driver)), "");
+  EXPECT_TRUE(::testing::wait_until([&] { return find(run.tree(), "page tab", "Audio"); }, 10s));
+}
+
 TEST(MorvexA11y, TheBridgeJoinsOnlyWhileTheStatusIsOn) {
   MorvexRead run(false);
   ASSERT_TRUE(run.session && run.session->up());
