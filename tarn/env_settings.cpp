@@ -128,6 +128,11 @@ bool whole_frames() {
   return v;
 }
 
+bool cpu_first_only() {
+  static const bool v = read_exact(var("TARN_CPU_FIRST"), "only");
+  return v;
+}
+
 bool gpu_first() {
   static const bool v = read_exact(var("TARN_CPU_FIRST"), "0");
   return v;

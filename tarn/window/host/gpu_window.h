@@ -9,6 +9,7 @@
 #include "platform/wsys/event_loop.h"
 #include "tarn/render/renderer.h"
 #include "tarn/window/host/gpu_context.h"
+#include "tarn/window/host/handover.h"
 #include "tarn/window/host/surface_configuration.h"
 #include "tarn/window/host/surface_ops.h"
 
@@ -46,11 +47,20 @@ struct GpuWindow {
 // the GPU.
 base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
                                                          wsys::PhysicalSize size, bool srgb_blend);
+// The same for a window named by its display and XID: any thread.
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
+                                                         wsys::PhysicalSize size, bool srgb_blend);
+
+// The format the window's frames are drawn in: the surface's plain twin
+// when it offers one as a view.
+[[nodiscard]] gpu::TextureFormat window_view_format(const GpuWindow& window);
 
 // Keeps the swap chain at the window's size; true when it changed. A
 // configuration the surface refuses is printed, and no texture is taken
 // until one succeeds.
 bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
+// The same at any size: a surface the driver found outdated is made again.
+void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
 
 // What a whole GPU frame draws.
 struct GpuFrameInput {
@@ -64,5 +74,24 @@ struct GpuFrameInput {
 // the failure is why no frame was presented.
 std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
                                              SurfaceStats& stats, Instant now);
+
+// A hand-over frame submitted to the GPU: the flag its completion sets,
+// and the copy the drift count reads when one was asked for and the
+// surface's textures may be copied from.
+struct HandOverDrawn {
+  std::shared_ptr<std::atomic<bool>> done;
+  std::optional<HandOverReadback> readback;
+};
+using HandOverDraw = std::variant<HandOverDrawn, AcquireFailure>;
+
+// Draws the whole frame into the surface's texture and submits it without
+// presenting: on X11 whatever is presented is shown, and the CPU's frame
+// stays until the commit.
+HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input, bool read_back,
+                                  SurfaceStats& stats, Instant now);
+
+// The commit of a hand-over: the texture the hand-over frames drew into
+// goes to the screen.
+gpu::SurfaceStatus present_held_frame(GpuWindow& window);
 
 }  // namespace tarn
