@@ -113,11 +113,6 @@ bool loop_check_paint() {
   return v;
 }
 
-bool loop_check_pixels() {
-  static const bool v = read_exact(var("TARN_LOOP_CHECK"), "2");
-  return v;
-}
-
 bool loop_check_detail() {
   static const bool v = read_presence(var("TARN_LOOP_CHECK_DETAIL"));
   return v;

@@ -25,8 +25,6 @@ std::optional<double> commit_budget_ms();
 bool video_layer();
 // TARN_LOOP_CHECK=1: the paint step checks repeating cycles.
 bool loop_check_paint();
-// TARN_LOOP_CHECK=2: the renderer checks presented frames.
-bool loop_check_pixels();
 bool loop_check_detail();
 bool whole_frames();
 // TARN_CPU_FIRST=0: a window draws on the GPU from its first frame.

@@ -102,9 +102,9 @@ TEST(MorvexHandOver, TheWindowMovesToTheGpuWithoutAFlash) {
   EXPECT_EQ(::testing::compare_gpu_picture(gpu.pixels, cpu.pixels, cpu.width, cpu.height, instances)
                 .over_bound,
             0u);
-  const tarn::CpuBootDrift in_process = tarn::count_frame_drift(
-      {std::as_bytes(std::span(cpu.pixels)), cpu.width * 4},
-      {std::as_bytes(std::span(gpu.pixels)), gpu.width * 4}, cpu.width, cpu.height);
+  const tarn::DriftCounts in_process = tarn::count_cpu_boot_drift(
+      {std::as_bytes(std::span(cpu.pixels)), cpu.width * 4, cpu.width, cpu.height, true},
+      {std::as_bytes(std::span(gpu.pixels)), gpu.width * 4, gpu.width, gpu.height, true});
   EXPECT_LE(line->over_two, in_process.over_two) << printed;
   EXPECT_EQ(handover_occurrences(printed, "tarn: cpu boot drift: "), 1u) << printed;
   EXPECT_EQ(printed.find("stays on the CPU renderer"), std::string::npos) << printed;
@@ -122,6 +122,21 @@ TEST(MorvexHandOver, TheWindowMovesToTheGpuWithoutAFlash) {
   EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kHandOverLimit), "");
   app.server->click(1);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
+  // The hover's frames redrew only their rectangles, and each of them
+  // equals the same frame drawn whole.
+  const std::string closed = app.printed();
+  unsigned long compared = 0;
+  unsigned long differing = 1;
+  const std::size_t at = closed.find("tarn: loop pixel check: ");
+  ASSERT_NE(at, std::string::npos) << closed;
+  ASSERT_EQ(std::sscanf(closed.c_str() + at,
+                        "tarn: loop pixel check: %lu loop-only frames compared with whole frames, "
+                        "%lu differ (at the end)",
+                        &compared, &differing),
+            2)
+      << closed;
+  EXPECT_GE(compared, 1u);
+  EXPECT_EQ(differing, 0u);
 }
 
 // Without a usable adapter (lavapipe is a CPU device, taken only when

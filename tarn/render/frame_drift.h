@@ -10,29 +10,31 @@
 
 namespace tarn {
 
-// One picture's bytes, four 8-bit channels a pixel in the same order for
-// both, rows `stride` bytes apart.
-struct DriftPicture {
-  std::span<const std::byte> bytes;
+// One picture's bytes, four a pixel, rows `stride` bytes apart.
+struct DriftImage {
+  std::span<const std::byte> pixels;
   std::uint32_t stride = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // False: blue, green, red, alpha; true: red, green, blue, alpha.
+  bool rgba_order = false;
 };
 
-struct CpuBootDrift {
-  std::uint64_t compared = 0;
+struct DriftCounts {
+  std::uint64_t total = 0;
   std::uint64_t differing = 0;
   std::uint64_t over_two = 0;
-  std::uint8_t max = 0;
-  bool operator==(const CpuBootDrift&) const = default;
+  std::uint8_t largest = 0;
+  bool operator==(const DriftCounts&) const = default;
 };
 
-// Per pixel of the width x height area, the largest difference of its
-// four channels; rows a picture does not hold count as not compared.
-[[nodiscard]] CpuBootDrift count_frame_drift(DriftPicture cpu, DriftPicture gpu,
-                                             std::uint32_t width, std::uint32_t height);
+// Over the overlap of the two, per pixel the largest difference of its
+// four channels; rows an image does not hold are not compared.
+[[nodiscard]] DriftCounts count_cpu_boot_drift(const DriftImage& first, const DriftImage& second);
 
 // "tarn: cpu boot drift: D of N px differ from the GPU's first frame, B by
 // more than 2 (max M)" and a line feed.
-[[nodiscard]] std::string frame_drift_line(const CpuBootDrift& drift);
+[[nodiscard]] std::string cpu_boot_drift_line(const DriftCounts& counts);
 
 // TARN_CPU_BOOT_DRIFT: on for any value but "0", the empty one included;
 // read at every call.

@@ -1032,11 +1032,6 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   if (fonts && window_) request_window_redraw(loop);
   if (window_) {
     finish_first_frame(loop);
-    // A see-through window needs a 32-bit visual, which SDL's windows
-    // lack: it stays with the CPU.
-    if (!spec_.transparent &&
-        gpu_start_due(window_->mode, loop.now(), env::cpu_first_only(), first_frame_finished()))
-      start_gpu(loop, true);
   }
   if (window_) {
     WindowCursorSink sink(loop, window_->id);
@@ -1107,17 +1102,29 @@ void AppHost::refuse_hidden_dialogs() {
 }
 
 bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
-  if (post_first_frame_stage_ == 0) return false;
+  const bool gpu_due = gpu_should_start(loop);
+  if (post_first_frame_stage_ == 0 && !gpu_due) return false;
   if (loop.input_pending()) return true;
   if (post_first_frame_stage_ == 1) {
     post_first_frame_stage_ = 2;
     if (spec_.on_ready) spec_.on_ready(spec_.handle, *spec_.label);
     write_readiness_file();
-    return post_first_frame_stage_ != 0;
+    return post_first_frame_stage_ != 0 || gpu_due;
   }
   // Drop targets and session notifications come with their own steps.
-  post_first_frame_stage_ = 0;
-  return false;
+  if (post_first_frame_stage_ == 2) {
+    post_first_frame_stage_ = 0;
+    return gpu_due;
+  }
+  start_gpu(loop, true);
+  return gpu_should_start(loop);
+}
+
+// A see-through window needs a 32-bit visual, which SDL's windows lack: it
+// stays with the CPU.
+bool AppHost::gpu_should_start(wsys::EventLoop& loop) const {
+  return window_ && !spec_.transparent &&
+         gpu_start_due(window_->mode, loop.now(), env::cpu_first_only(), first_frame_finished());
 }
 
 void AppHost::frame_tick(wsys::EventLoop& loop, wsys::Instant now) {

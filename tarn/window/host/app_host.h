@@ -157,7 +157,8 @@ class AppHost final : public WindowHost {
   // thread (`below_normal` for a background start), the adoption of what
   // it built, the commit once a hand-over frame is done, and the way back
   // to the CPU with a retry.
-  void start_gpu(wsys::EventLoop& loop, bool below_normal);
+  // `video_needs_gpu`: the painter declined a frame for its video.
+  void start_gpu(wsys::EventLoop& loop, bool below_normal, bool video_needs_gpu = false);
   void adopt_started_gpu(wsys::EventLoop& loop);
   void hand_over_to_gpu(wsys::EventLoop& loop);
   void handover_failed(wsys::EventLoop& loop, const std::string& reason, std::uint8_t attempt);
@@ -223,6 +224,11 @@ class AppHost final : public WindowHost {
   // from the GPU's frame when a readback was made.
   void release_cpu_frame(std::optional<HandOverReadback> readback);
   [[nodiscard]] bool first_frame_finished() const;
+  // Tells the window's frame observer, if it has one, of a frame: kind 0
+  // a GPU present, 1 a CPU frame copied into the window, 2 a frame that
+  // was not drawn; with the frame's start and build time when known.
+  void notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+                             std::optional<HostStepRecord> timing);
   // A running start learns whether the UI still moves, which holds its
   // adoption back.
   void share_motion_with_gpu_start(bool in_motion);
@@ -261,8 +267,9 @@ class AppHost final : public WindowHost {
   // The runtime learns where the window's client area now is; a change
   // asks for a frame, which reports it to the screen layout handlers.
   void refresh_origin(wsys::EventLoop& loop);
-  // A drawn frame leaves memory for the next trim to give back.
-  void note_frame_drawn();
+  // A drawn frame leaves memory for the next trim to give back; a GPU
+  // window gives it back a while after its last frame.
+  void note_frame_drawn(Instant frame_time);
   // Gives back what a window that is not drawn holds: now, unless nothing
   // was drawn since the last such trim, or once when its deadline is due.
   void trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind);
@@ -289,7 +296,10 @@ class AppHost final : public WindowHost {
   // File dialogs asked for while nothing of the window has shown are
   // refused.
   void refuse_hidden_dialogs();
+  // The readiness report, then the background GPU start, each at an end
+  // of turn with no input pending; whether the next turn polls.
   bool post_first_frame_work(wsys::EventLoop& loop);
+  [[nodiscard]] bool gpu_should_start(wsys::EventLoop& loop) const;
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
@@ -419,6 +429,7 @@ class AppHost final : public WindowHost {
   std::unique_ptr<TraceRecorder> trace_;
   Instant trace_start_;
   std::uint64_t traced_frames_ = 0;
+  std::uint64_t observed_frames_ = 0;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

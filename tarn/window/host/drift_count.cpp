@@ -23,11 +23,11 @@ void count_drift(const std::shared_ptr<GpuContext>& context, const HandOverReadb
   (void)context->device.poll(gpu::PollMode::Wait, std::chrono::seconds(10));
   if (!mapped->load()) return;
   const std::span<std::byte> gpu_bytes = readback.buffer.mapped_range();
-  const CpuBootDrift drift =
-      count_frame_drift({cpu.pixels, cpu.stride}, {gpu_bytes, readback.bytes_per_row},
-                        readback.width, readback.height);
+  const DriftCounts counts = count_cpu_boot_drift(
+      {cpu.pixels, cpu.stride, cpu.width, cpu.height, false},
+      {gpu_bytes, readback.bytes_per_row, readback.width, readback.height, false});
   readback.buffer.unmap();
-  std::fputs(frame_drift_line(drift).c_str(), stderr);
+  std::fputs(cpu_boot_drift_line(counts).c_str(), stderr);
 }
 
 }  // namespace

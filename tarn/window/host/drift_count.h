@@ -14,6 +14,8 @@ namespace tarn {
 struct CpuFrameCopy {
   std::vector<std::byte> pixels;
   std::uint32_t stride = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
 };
 
 // Counts on the detached thread "tarn-drift" how far the GPU's hand-over

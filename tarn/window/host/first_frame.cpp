@@ -77,6 +77,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
   CpuFrame& frame = *window.cpu;
   mark_once(masks_marked, "frame.first.masks");
   std::optional<CpuDamage> damage;
+  bool video_needs_gpu = false;
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
     const std::uint32_t width =
         std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
@@ -113,6 +114,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);
     if (damage) return;
+    video_needs_gpu = input.modes.native_surfaces;
     // The painter declined: only a GPU can draw this frame. The CPU tries
     // again while the GPU starts.
     mark_once(needs_gpu_marked, "cpu_first.needs_gpu");
@@ -120,7 +122,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     window.pacing.retry.deadline = add_to_instant(loop.now(), kRetryDelay);
   });
   if (!damage) {
-    host.start_gpu(loop, false);
+    host.start_gpu(loop, false, video_needs_gpu);
     return std::nullopt;
   }
   host.frame_pending_ = false;

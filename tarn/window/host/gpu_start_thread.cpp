@@ -1,7 +1,6 @@
 #include "tarn/window/host/gpu_start_thread.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,9 +53,9 @@ void draw_warm_frame(GpuWindow& window, std::span<const Instance> instances) {
 
 void run_gpu_start(GpuStartRequest request) {
   base::set_thread_name("tarn-gpu-window");
+  request.packet->thread_id = gettid();
   if (request.below_normal) (void)base::lower_thread_priority();
-  auto made =
-      warm_gpu_frame(request.native, request.size, request.srgb_blend, *request.display_list);
+  auto made = warm_gpu_frame(request);
   {
     const std::lock_guard guard(request.packet->lock);
     if (made) {
@@ -72,11 +71,11 @@ void run_gpu_start(GpuStartRequest request) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const wsys::NativeWindow& native,
-                                                        wsys::PhysicalSize size, bool srgb_blend,
-                                                        SharedDisplayList& display_list) {
-  size = {std::max(size.width, 1u), std::max(size.height, 1u)};
-  auto made = make_gpu_window(native, size, srgb_blend);
+base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const GpuStartRequest& request) {
+  const wsys::PhysicalSize size{std::max(request.size.width, 1u),
+                                std::max(request.size.height, 1u)};
+  SharedDisplayList& display_list = *request.display_list;
+  auto made = make_gpu_window(request.native, size, request.srgb_blend, request.video_needs_gpu);
   if (!made) return made;
   GpuWindow& window = **made;
   window.renderer->uber_pipeline_for(window.context->device, window_view_format(window));
@@ -98,12 +97,9 @@ base::Result<std::shared_ptr<StartThread>> spawn_gpu_start(GpuStartRequest reque
   }
 }
 
-bool raise_gpu_start_thread(StartThread& start) {
-  std::thread& thread = start.thread;
-  if (!thread.joinable()) return false;
-  sched_param param{};
-  param.sched_priority = 0;
-  return pthread_setschedparam(thread.native_handle(), SCHED_OTHER, &param) == 0;
+bool raise_gpu_start_thread(const GpuStartPacket& packet) {
+  const pid_t tid = packet.thread_id.load();
+  return tid != 0 && base::set_thread_priority(tid, base::ThreadPriority::Normal);
 }
 
 }  // namespace tarn

@@ -21,6 +21,8 @@ struct GpuStartRequest {
   wsys::PhysicalSize size;
   bool below_normal = true;
   bool srgb_blend = true;
+  // The frame that started it holds video only the GPU can draw.
+  bool video_needs_gpu = false;
   std::shared_ptr<GpuStartPacket> packet;
   std::shared_ptr<SharedDisplayList> display_list;
   // Posts the GPU-done wake to the window's loop; any thread.
@@ -30,14 +32,13 @@ struct GpuStartRequest {
 // Context, surface and configuration for the window, its renderer, and a
 // frame of the shared records drawn into an offscreen texture and waited
 // on; the failure says why the GPU cannot draw the window.
-base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const wsys::NativeWindow& native,
-                                                        wsys::PhysicalSize size, bool srgb_blend,
-                                                        SharedDisplayList& display_list);
+base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const GpuStartRequest& request);
 
 // Starts the thread; the system's words when it cannot.
 base::Result<std::shared_ptr<StartThread>> spawn_gpu_start(GpuStartRequest request);
 
-// Moves a start thread up to normal priority, once it has run a while.
-bool raise_gpu_start_thread(StartThread& start);
+// Moves a start thread up to normal priority, once it has run a while;
+// false before the thread runs.
+bool raise_gpu_start_thread(const GpuStartPacket& packet);
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
 #include "tarn/render/renderer.h"
+#include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
 #include "tarn/window/host/handover.h"
 #include "tarn/window/host/surface_configuration.h"
@@ -19,6 +20,24 @@ class GlyphAtlas;
 namespace image {
 struct AtlasPage;
 }
+
+// What the loop pixel check draws a damage frame whole into, and the two
+// copies it compares.
+struct LoopCheckTargets {
+  LoopCheckTargets() = default;
+  LoopCheckTargets(const LoopCheckTargets&) = delete;
+  LoopCheckTargets& operator=(const LoopCheckTargets&) = delete;
+  // Says how many frames it compared, when it compared any.
+  ~LoopCheckTargets();
+  gpu::Texture whole;
+  gpu::Buffer kept_copy;
+  gpu::Buffer whole_copy;
+  std::uint32_t pitch = 0;
+  std::uint64_t compared = 0;
+  std::uint64_t differing = 0;
+  // The rectangles of the frame copied and not yet compared.
+  std::optional<std::vector<window_damage::DamageRect>> pending;
+};
 
 // The GPU side of a window that draws on the GPU: its context, its
 // surface with the chosen configuration, and its renderer. It goes before
@@ -40,6 +59,18 @@ struct GpuWindow {
   // present.
   std::uint32_t replacements = 0;
   std::uint64_t presents = 0;
+
+  // The frame presented last, which a frame that redraws only what changed
+  // draws over and copies into the swap chain's texture.
+  gpu::Texture last_frame;
+  bool last_frame_valid = false;
+  window_damage::DamageState damage;
+  // Why the latest frame was drawn whole, if it was; empty when it was
+  // drawn through its damage.
+  std::string_view frame_note;
+  std::vector<window_damage::DamageRect> last_damage;
+  std::uint64_t damage_frames = 0;
+  std::unique_ptr<LoopCheckTargets> loop_check;
 };
 
 // Context, surface, configuration and renderer for the window at `size`
@@ -47,9 +78,11 @@ struct GpuWindow {
 // the GPU.
 base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
                                                          wsys::PhysicalSize size, bool srgb_blend);
-// The same for a window named by its display and XID: any thread.
+// The same for a window named by its display and XID: any thread; with
+// `video_needs_gpu` a software device may stand in (gpu_for_window).
 base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
-                                                         wsys::PhysicalSize size, bool srgb_blend);
+                                                         wsys::PhysicalSize size, bool srgb_blend,
+                                                         bool video_needs_gpu = false);
 
 // The format the window's frames are drawn in: the surface's plain twin
 // when it offers one as a view.

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <variant>
+
+#include <sys/types.h>
 #include <vector>
 
 #include "platform/gpu/objects.h"
@@ -39,6 +41,8 @@ inline constexpr std::chrono::seconds kSlowAfter{20};
 struct GpuStartPacket {
   enum class State : std::uint8_t { Ready, Failed, Empty };
   std::mutex lock;
+  // The start thread's id, once it runs: the watchdog raises it.
+  std::atomic<pid_t> thread_id{0};
   State state = State::Empty;
   std::unique_ptr<GpuWindow> window;
   std::string reason;

@@ -74,7 +74,7 @@ void AppHost::share_motion_with_gpu_start(bool in_motion) {
     running->in_motion = in_motion;
 }
 
-void AppHost::start_gpu(wsys::EventLoop& loop, bool below_normal) {
+void AppHost::start_gpu(wsys::EventLoop& loop, bool below_normal, bool video_needs_gpu) {
   if (!window_ || state_ == host::WindowState::Closed) return;
   auto* boot = std::get_if<frame_mode::CpuBoot>(&window_->mode);
   if (boot == nullptr) return;
@@ -91,6 +91,7 @@ void AppHost::start_gpu(wsys::EventLoop& loop, bool below_normal) {
   request.native = *native;
   request.size = window_->size;
   request.below_normal = below_normal;
+  request.video_needs_gpu = video_needs_gpu;
   request.packet = std::make_shared<GpuStartPacket>();
   request.display_list = std::make_shared<SharedDisplayList>();
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
@@ -215,6 +216,8 @@ void AppHost::release_cpu_frame(std::optional<HandOverReadback> readback) {
       const wsys::CpuBitmap& bitmap = *cpu->bitmap;
       CpuFrameCopy copy;
       copy.stride = static_cast<std::uint32_t>(bitmap.pitch());
+      copy.width = bitmap.width();
+      copy.height = bitmap.height();
       copy.pixels.resize(bitmap.length());
       std::memcpy(copy.pixels.data(), bitmap.pixels(), copy.pixels.size());
       spawn_drift_count(window_->gpu->context, std::move(*readback), std::move(copy));
@@ -258,7 +261,7 @@ void AppHost::gpu_watchdog(wsys::EventLoop& loop) {
   if (step.raise) {
     const auto& running =
         std::get<gpu_start::Running>(std::get<frame_mode::CpuBoot>(window_->mode).start);
-    if (running.thread) (void)raise_gpu_start_thread(*running.thread);
+    (void)raise_gpu_start_thread(*running.packet);
     trace_mark("gpu.window.raised");
   }
   if (step.slow) trace_mark("gpu.window.slow");

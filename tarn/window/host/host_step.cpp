@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -73,6 +74,7 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   report_presented_interaction(*hooks_, submitted, presented);
   record_trace_frame(cx, presented);
   const Instant timing = gpu_first_frame(cx, gate.record);
+  notify_frame_observer(1, timing, gate.record.start, gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
@@ -191,6 +193,8 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   GpuWindow& gpu = *window_->gpu;
   const wsys::PhysicalSize client = client_size(loop);
   (void)resize_gpu_surface(gpu, client.width, client.height);
+  // X keeps no pixels of an uncovered window: its next frame is whole.
+  if (cx.exposed) gpu.damage.has_previous = false;
   // X drops what is drawn into an unmapped window: the window is mapped
   // before its first present, not after.
   CpuFrame& shown = *window_->cpu;
@@ -234,6 +238,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   report_presented_interaction(*hooks_, presented, presented);
   record_trace_frame(cx, presented);
   const Instant timing = loop.now();
+  notify_frame_observer(0, timing, record.start, record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
@@ -263,13 +268,32 @@ void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   request_window_redraw(loop);
 }
 
+void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+                                    std::optional<HostStepRecord> timing) {
+  if (!spec_.frame_observer) return;
+  FrameReport report;
+  report.refresh_hz = first_frame_.refresh_rate;
+  if (timing) {
+    report.build_ms = timing->layout_ms;
+    const double since_start = std::chrono::duration<double, std::milli>(a - timing->start).count();
+    report.latency_ms = std::max(since_start - timing->layout_ms, 0.0);
+    report.frame_time = timing->start;
+  }
+  report.a = a;
+  report.b = b;
+  report.label = spec_.label;
+  report.sequence = observed_frames_++;
+  report.kind = kind;
+  spec_.frame_observer(report);
+}
+
 std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
                                             const HostStepRecord& record) {
   ++counters_.frames;
   stats_.count(SurfaceCounter::Presents);
   (void)surface_stats_report(stats_, cx.loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return timing;
-  note_frame_drawn();
+  note_frame_drawn(record.start);
   apply_window_state(cx.loop);
   if (!window_ || state_ == host::WindowState::Closed) return timing;
   // Timers the frame's handlers asked for start now; the loop wakes for
