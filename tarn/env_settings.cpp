@@ -113,11 +113,6 @@ bool loop_check_paint() {
   return v;
 }
 
-bool loop_check_pixels() {
-  static const bool v = read_exact(var("TARN_LOOP_CHECK"), "2");
-  return v;
-}
-
 bool loop_check_detail() {
   static const bool v = read_presence(var("TARN_LOOP_CHECK_DETAIL"));
   return v;
@@ -125,6 +120,11 @@ bool loop_check_detail() {
 
 bool whole_frames() {
   static const bool v = read_exact(var("TARN_WHOLE_FRAMES"), "1");
+  return v;
+}
+
+bool cpu_first_only() {
+  static const bool v = read_exact(var("TARN_CPU_FIRST"), "only");
   return v;
 }
 

@@ -25,12 +25,13 @@ std::optional<double> commit_budget_ms();
 bool video_layer();
 // TARN_LOOP_CHECK=1: the paint step checks repeating cycles.
 bool loop_check_paint();
-// TARN_LOOP_CHECK=2: the renderer checks presented frames.
-bool loop_check_pixels();
 bool loop_check_detail();
 bool whole_frames();
 // TARN_CPU_FIRST=0: a window draws on the GPU from its first frame.
 bool gpu_first();
+// TARN_CPU_FIRST=only: a window stays on the CPU renderer and starts the
+// GPU only when its painter declines a frame.
+bool cpu_first_only();
 // TARN_FRAME_LOG: the file the window host adds a line to for every frame
 // it lays out, with what asked for it; none when unset or empty.
 const std::optional<std::string>& frame_log_path();

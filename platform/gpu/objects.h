@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@
 // The GPU objects, each a shared handle: copying one copies the reference.
 // A default handle, or one whose creation failed, is an invalid object:
 // using it is a validation error and does nothing.
+struct _XDisplay;
+
 namespace gpu {
 
 namespace detail {
@@ -88,6 +91,16 @@ class Instance {
   // (opened once per name), so the driver's presentation never shares the
   // window system's. The window must outlive the surface.
   base::Result<Surface> create_xlib_surface(const std::string& display, std::uint64_t window) const;
+  // Called with each connection the layer opens, before it is used, so
+  // that the process's watcher of X faults counts it among its own: a
+  // server that goes away then never ends the process from inside Xlib.
+  using ConnectionWatcher = void (*)(_XDisplay* display);
+  static void watch_connections(ConnectionWatcher watcher);
+  // Opens the layer's connection to `display` ahead of its first surface.
+  // A server that ends while Xlib opens a connection ends the process from
+  // inside Xlib, whatever handler is set: a window opens it while it knows
+  // its server is up, not when the GPU starts later. False when it cannot.
+  static bool prepare_connection(const std::string& display);
 
  private:
   Instance() = default;
@@ -271,6 +284,10 @@ class RenderPass {
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset = 0);
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width,
                         std::uint32_t height);
+  // Sets the first colour target to `colour` inside the box, as a clear at
+  // the pass's start would.
+  void clear_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                  const std::array<float, 4>& colour);
   // Pixels from the target's top-left corner, as the pass's own viewport.
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1,

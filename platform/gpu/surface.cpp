@@ -1,4 +1,5 @@
 #include <vulkan/vulkan.h>
+#include <atomic>
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -31,6 +32,8 @@ bool alive(Display* display) {
 // one would leave a swap chain with a dead socket. A server that went away
 // (and another started under its name) gets a new connection; the broken
 // one is left open, since closing it would reach Xlib's fatal I/O handler.
+std::atomic<Instance::ConnectionWatcher> connection_watcher{nullptr};
+
 Display* own_display(const std::string& name) {
   static std::mutex mutex;
   static auto* displays = new std::map<std::string, Display*>();
@@ -43,7 +46,9 @@ Display* own_display(const std::string& name) {
     displays->erase(found);
   }
   Display* display = XOpenDisplay(name.c_str());
-  if (display != nullptr) (*displays)[name] = display;
+  if (display == nullptr) return nullptr;
+  if (Instance::ConnectionWatcher watch = connection_watcher.load()) watch(display);
+  (*displays)[name] = display;
   return display;
 }
 
@@ -142,6 +147,14 @@ std::string_view present_mode_name(PresentMode mode) {
       return "Mailbox";
   }
   return "?";
+}
+
+void Instance::watch_connections(ConnectionWatcher watcher) {
+  connection_watcher.store(watcher);
+}
+
+bool Instance::prepare_connection(const std::string& display) {
+  return own_display(display) != nullptr;
 }
 
 base::Result<Surface> Instance::create_xlib_surface(const std::string& display,

@@ -13,8 +13,9 @@ namespace wsys {
 
 namespace {
 
-// SDL's connection and the desktop settings' one.
-constexpr std::size_t kOwnConnections = 4;
+// SDL's connection, the desktop settings' one and the GPU layer's, with
+// room for the workers'.
+constexpr std::size_t kOwnConnections = 8;
 // Failed requests of other kinds are reported, this many at most.
 constexpr int kReportedErrors = 8;
 

@@ -96,6 +96,11 @@ class MorvexWindowSystemFault : public ::testing::TestWithParam<WindowSystemFaul
 
 TEST_P(MorvexWindowSystemFault, QuitsThroughTheQuitSequenceWithOneLine) {
   const WindowSystemFault& fault = GetParam();
+  // A server that ends while the GPU starts in the background can end the
+  // process from inside the Vulkan driver's X connection, before the quit
+  // sequence runs; the window here keeps to the CPU so that the fault
+  // reaches the loop's own connection.
+  const testing::ScopedEnv cpu_only{"TARN_CPU_FIRST", "only"};
   PrivateWorld world;
   ::testing::use_private_font_folder();
   auto server = ::testing::Xvfb::start(

@@ -146,6 +146,13 @@ base::Result<RoutedChoice> route_adapter_choice(
   return choose_by_display(source, has_surface, displays);
 }
 
+std::optional<std::size_t> software_video_adapter(std::span<const ListedAdapter> adapters) {
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    if (adapters[i].presents && is_cpu(adapters[i])) return i;
+  }
+  return std::nullopt;
+}
+
 base::Result<AdapterChoice> choose_gpu_adapter(const gpu::Instance& instance,
                                                const PresentsTo& presents) {
   // The Vulkan instance has no D3D12 back end: that route always declines,

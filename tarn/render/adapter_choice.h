@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,12 @@ struct RoutedChoice {
 [[nodiscard]] base::Result<RoutedChoice> route_adapter_choice(
     const AdapterSource& source, bool has_surface,
     const std::function<std::vector<DisplayAdapterId>()>& probe);
+
+// For a window whose frame needs the GPU to draw its video when the
+// automatic choice found no hardware adapter: the first CPU-type adapter
+// that presents to the window, if any.
+[[nodiscard]] std::optional<std::size_t> software_video_adapter(
+    std::span<const ListedAdapter> adapters);
 
 // Chooses the renderer's adapter and logs the choice.
 [[nodiscard]] base::Result<AdapterChoice> choose_gpu_adapter(const gpu::Instance& instance,

@@ -42,6 +42,24 @@ void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& 
   encode_range(*this, pass, format, 0, upload.instance_count, std::nullopt);
 }
 
+void Renderer::encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
+                                    std::span<const ScissorRect> rects,
+                                    const std::array<float, 4>& clear_colour) {
+  gpu::ColorAttachment attachment;
+  attachment.view = target.view;
+  attachment.load = gpu::LoadOp::Load;
+  flush_uploads();
+  gpu::RenderPass pass = encoder.begin_render_pass({"damage", {attachment}});
+  for (const ScissorRect& rect : rects) {
+    pass.clear_rect(rect.x, rect.y, rect.width, rect.height, clear_colour);
+    FramePass within(PassState::Borrowed, pass, target.width, target.height);
+    within.base_clip = rect;
+    within.set_scissor(rect);
+    encode_range(*this, within, format, 0, upload.instance_count, std::nullopt);
+  }
+  pass.end();
+}
+
 void Renderer::flush_uploads() {
   bool fills = false;
   {

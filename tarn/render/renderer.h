@@ -212,6 +212,8 @@ using GpuPainter = std::function<std::uint32_t(const GpuPaintRecord&)>;
 
 // One frame as the window host hands it over: its window's GPU side, the
 // encoder and target, and what the runtime's frame left.
+struct ScissorRect;
+
 struct RendererFrame {
   // False once the host released the window's surface.
   bool has_surface = true;
@@ -259,6 +261,12 @@ class Renderer {
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
+  // Redraws only `rects` of the frame `target` already holds: each box is
+  // cleared to `clear_colour` and every record drawn again under its
+  // scissor. The prepared frame holds no layer, effect or backdrop record.
+  void encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
+                            std::span<const ScissorRect> rects,
+                            const std::array<float, 4>& clear_colour);
   // Draws [start, end) of the prepared frame into a caller's pass.
   void draw_range(gpu::RenderPass& pass, gpu::TextureFormat format, std::uint32_t start,
                   std::uint32_t end);

@@ -30,8 +30,12 @@ QuitRecord at(Kind kind, bool hooks_done = false, bool relaunch = false) {
   return QuitRecord{QuitPhase{kind, hooks_done}, relaunch};
 }
 
-QuitEvent quit(bool exit, bool relaunch = false) { return {Event::Quit, exit, relaunch}; }
-QuitEvent event(Event kind) { return {kind, false, false}; }
+QuitEvent quit(bool exit, bool relaunch = false) {
+  return {Event::Quit, exit, relaunch};
+}
+QuitEvent event(Event kind) {
+  return {kind, false, false};
+}
 
 struct TransitionCase {
   const char* name;
@@ -44,24 +48,104 @@ struct TransitionCase {
 
 TEST(QuitSequence, EveryPhaseTakesEveryEventAsTheTableSays) {
   const TransitionCase cases[] = {
-      {"first quit runs the hooks", at(Kind::Running), quit(false), at(Kind::Quitting), {Step::RunQuitHooks}, true},
-      {"first quit with exit", at(Kind::Running), quit(true, true), at(Kind::Quitting, false, true), {Step::RunQuitHooks, Step::ExitLoop}, true},
-      {"hooks done while running", at(Kind::Running), event(Event::HooksDone), at(Kind::Running), {}, false},
-      {"exit requested while running", at(Kind::Running), event(Event::ExitRequested), at(Kind::Running), {}, false},
-      {"cancelled while running", at(Kind::Running), event(Event::Cancelled), at(Kind::Running), {}, false},
+      {"first quit runs the hooks",
+       at(Kind::Running),
+       quit(false),
+       at(Kind::Quitting),
+       {Step::RunQuitHooks},
+       true},
+      {"first quit with exit",
+       at(Kind::Running),
+       quit(true, true),
+       at(Kind::Quitting, false, true),
+       {Step::RunQuitHooks, Step::ExitLoop},
+       true},
+      {"hooks done while running",
+       at(Kind::Running),
+       event(Event::HooksDone),
+       at(Kind::Running),
+       {},
+       false},
+      {"exit requested while running",
+       at(Kind::Running),
+       event(Event::ExitRequested),
+       at(Kind::Running),
+       {},
+       false},
+      {"cancelled while running",
+       at(Kind::Running),
+       event(Event::Cancelled),
+       at(Kind::Running),
+       {},
+       false},
       {"ended without a quit", at(Kind::Running), event(Event::Ended), at(Kind::Ended), {}, false},
-      {"second quit before the hooks", at(Kind::Quitting), quit(true), at(Kind::Quitting), {Step::RunQuitHooks, Step::ExitLoop}, false},
-      {"second quit keeps a relaunch", at(Kind::Quitting, false, true), quit(false), at(Kind::Quitting, false, true), {Step::RunQuitHooks}, false},
-      {"quit after the hooks asks only the exit", at(Kind::Quitting, true), quit(true, true), at(Kind::Quitting, true, true), {Step::ExitLoop}, false},
-      {"quit after the hooks without exit", at(Kind::Quitting, true), quit(false), at(Kind::Quitting, true), {}, false},
-      {"hooks done", at(Kind::Quitting), event(Event::HooksDone), at(Kind::Quitting, true), {}, false},
-      {"exit requested", at(Kind::Quitting, true), event(Event::ExitRequested), at(Kind::Exiting), {}, false},
-      {"a session end called off", at(Kind::Quitting, true), event(Event::Cancelled), at(Kind::Running), {}, false},
-      {"ended with a relaunch", at(Kind::Quitting, true, true), event(Event::Ended), at(Kind::Ended, false, true), {Step::Relaunch}, false},
-      {"ended without a relaunch", at(Kind::Quitting), event(Event::Ended), at(Kind::Ended), {}, false},
-      {"exiting ends", at(Kind::Exiting, false, true), event(Event::Ended), at(Kind::Ended, false, true), {}, false},
+      {"second quit before the hooks",
+       at(Kind::Quitting),
+       quit(true),
+       at(Kind::Quitting),
+       {Step::RunQuitHooks, Step::ExitLoop},
+       false},
+      {"second quit keeps a relaunch",
+       at(Kind::Quitting, false, true),
+       quit(false),
+       at(Kind::Quitting, false, true),
+       {Step::RunQuitHooks},
+       false},
+      {"quit after the hooks asks only the exit",
+       at(Kind::Quitting, true),
+       quit(true, true),
+       at(Kind::Quitting, true, true),
+       {Step::ExitLoop},
+       false},
+      {"quit after the hooks without exit",
+       at(Kind::Quitting, true),
+       quit(false),
+       at(Kind::Quitting, true),
+       {},
+       false},
+      {"hooks done",
+       at(Kind::Quitting),
+       event(Event::HooksDone),
+       at(Kind::Quitting, true),
+       {},
+       false},
+      {"exit requested",
+       at(Kind::Quitting, true),
+       event(Event::ExitRequested),
+       at(Kind::Exiting),
+       {},
+       false},
+      {"a session end called off",
+       at(Kind::Quitting, true),
+       event(Event::Cancelled),
+       at(Kind::Running),
+       {},
+       false},
+      {"ended with a relaunch",
+       at(Kind::Quitting, true, true),
+       event(Event::Ended),
+       at(Kind::Ended, false, true),
+       {Step::Relaunch},
+       false},
+      {"ended without a relaunch",
+       at(Kind::Quitting),
+       event(Event::Ended),
+       at(Kind::Ended),
+       {},
+       false},
+      {"exiting ends",
+       at(Kind::Exiting, false, true),
+       event(Event::Ended),
+       at(Kind::Ended, false, true),
+       {},
+       false},
       {"exiting ignores a quit", at(Kind::Exiting), quit(true), at(Kind::Exiting), {}, false},
-      {"exiting ignores a cancel", at(Kind::Exiting), event(Event::Cancelled), at(Kind::Exiting), {}, false},
+      {"exiting ignores a cancel",
+       at(Kind::Exiting),
+       event(Event::Cancelled),
+       at(Kind::Exiting),
+       {},
+       false},
       {"ended is final", at(Kind::Ended), quit(true, true), at(Kind::Ended), {}, false},
   };
   for (const TransitionCase& c : cases) {
@@ -70,6 +154,23 @@ TEST(QuitSequence, EveryPhaseTakesEveryEventAsTheTableSays) {
     EXPECT_EQ(t.steps, c.steps) << c.name;
     EXPECT_EQ(t.starts, c.starts) << c.name;
   }
+}
+
+TEST(QuitSequence, ThreadsAreGroupedByNameAndPriority) {
+  using base::ThreadPriority;
+  const std::vector<ThreadDescription> threads{
+      {"morvex", ThreadPriority::Normal},
+      {"tarn-cpu-paint-1", ThreadPriority::Normal},
+      {"", ThreadPriority::Normal},
+      {"tarn-cpu-paint-1", ThreadPriority::Normal},
+      {"tarn-gpu-window", ThreadPriority::BelowNormal},
+      {"tarn-cpu-paint-1", ThreadPriority::BelowNormal},
+      {"", ThreadPriority::Normal},
+      {"tarn-cpu-paint-1", ThreadPriority::Normal},
+  };
+  EXPECT_EQ(describe_thread_list(threads),
+            "morvex (normal), tarn-cpu-paint-1 (normal) x3, ? (normal) x2, tarn-gpu-window (below "
+            "normal), tarn-cpu-paint-1 (below normal)");
 }
 
 TEST(QuitSequence, TheThreadReportCountsThreadsThatShareAName) {
@@ -91,7 +192,7 @@ TEST(QuitSequence, TheThreadReportCountsThreadsThatShareAName) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return named == 2; });
   }
-  const std::string report = thread_report();
+  const std::string report = describe_threads();
   {
     const std::lock_guard lock(mutex);
     done = true;
@@ -99,7 +200,7 @@ TEST(QuitSequence, TheThreadReportCountsThreadsThatShareAName) {
   changed.notify_all();
   for (std::thread& thread : threads)
     thread.join();
-  EXPECT_NE(report.find("quit-probe x2"), std::string::npos) << report;
+  EXPECT_NE(report.find("quit-probe (normal) x2"), std::string::npos) << report;
   trace_mark("quit.probe");
   EXPECT_TRUE(quit_report().starts_with("last step quit.probe, ")) << quit_report();
 }
@@ -168,7 +269,8 @@ AppBuilder<Probe> probe_builder(QuitStart start) {
 void print_quit_marks() {
   std::string marks;
   for (const TraceMark& mark : trace_marks_snapshot()) {
-    if (mark.name.starts_with("quit.") || mark.name == "loop.exiting") marks += std::string(mark.name) + " ";
+    if (mark.name.starts_with("quit.") || mark.name == "loop.exiting")
+      marks += std::string(mark.name) + " ";
   }
   std::fprintf(stderr, "marks: %s\n", marks.c_str());
 }

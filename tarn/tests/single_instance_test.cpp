@@ -110,8 +110,8 @@ struct InstanceTest : ::testing::Test {
   }
   ~InstanceTest() override { set_launch_links({}); }
 
-  testing::TempFolder runtime;
-  testing::ScopedEnv dir{"XDG_RUNTIME_DIR", runtime.path().string()};
+  ::testing::TempFolder runtime;
+  ::testing::ScopedEnv dir{"XDG_RUNTIME_DIR", runtime.path().string()};
 };
 
 // A holder of the name that answers "Q" and gives the name up a moment
@@ -128,7 +128,7 @@ void quitting_holder(const std::filesystem::path& socket, std::atomic<bool>& rea
     auto client = listener->accept(std::chrono::seconds(5));
     ASSERT_TRUE(client);
     std::string bytes;
-    ASSERT_TRUE(testing::wait_until([&] {
+    ASSERT_TRUE(::testing::wait_until([&] {
       char buffer[256];
       ssize_t n = ::read(client->fd(), buffer, sizeof buffer);
       if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
@@ -143,12 +143,12 @@ void quitting_holder(const std::filesystem::path& socket, std::atomic<bool>& rea
 TEST_F(InstanceTest, AQuittingPrimaryIsWaitedForAndThenServedBy) {
   std::atomic<bool> ready = false;
   std::thread holder(quitting_holder, instance_socket_path("k", 0), std::ref(ready));
-  ASSERT_TRUE(testing::wait_until([&] { return ready.load(); }));
+  ASSERT_TRUE(::testing::wait_until([&] { return ready.load(); }));
   EXPECT_TRUE(single_instance_or_hand_over("k"));
   holder.join();
   // Now this process serves the name: a second launch is handed to it.
   EXPECT_FALSE(single_instance_or_hand_over("k"));
-  ASSERT_TRUE(testing::wait_until([] { return !pending_launches().empty(); }));
+  ASSERT_TRUE(::testing::wait_until([] { return !pending_launches().empty(); }));
   // Our own arguments, as ctest gave them, without the launch id.
   const Args args = pending_launches().back().args;
   ASSERT_FALSE(args.empty());
@@ -163,21 +163,21 @@ TEST_F(InstanceTest, ASilentClientHoldsTheNextOneUpForTwoSecondsAtMost) {
   ASSERT_TRUE(silent);
   EXPECT_FALSE(single_instance_or_hand_over("k"));
   // The primary answers before it records the launch.
-  EXPECT_TRUE(testing::wait_until([] { return pending_launches().size() == 1u; }));
+  EXPECT_TRUE(::testing::wait_until([] { return pending_launches().size() == 1u; }));
 }
 
 // The first pass gives up on the primary after 50 ms, so the primary's
 // answer to it finds nobody; the next pass, with 1 s, hands the launch
 // over, and the primary acts on it once.
 TEST_F(InstanceTest, APrimarySlowerThanTheFirstPassTakesTheLaunchOnce) {
-  testing::ScopedEnv root("TARN_DIRS_ROOT", runtime.path().string());
-  testing::ScopedEnv hold("TARN_INSTANCE_HOLD_MS", "300");
+  ::testing::ScopedEnv root("TARN_DIRS_ROOT", runtime.path().string());
+  ::testing::ScopedEnv hold("TARN_INSTANCE_HOLD_MS", "300");
   ASSERT_EQ(instance_hold(), std::chrono::milliseconds(300));
   ASSERT_TRUE(single_instance_or_hand_over("k"));
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(single_instance_or_hand_over("k"));
-  ASSERT_TRUE(testing::wait_until([] { return !pending_launches().empty(); }));
-  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(::testing::wait_until([] { return !pending_launches().empty(); }));
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(pending_launches().size(), 1u);
   EXPECT_NE(said.find("a launch gave up before it read its answer"), std::string::npos) << said;
 }
@@ -185,7 +185,7 @@ TEST_F(InstanceTest, APrimarySlowerThanTheFirstPassTakesTheLaunchOnce) {
 // Connects to the primary, waiting out a full backlog while it accepts.
 std::optional<os::LocalStream> connect_idle(const std::filesystem::path& socket) {
   std::optional<os::LocalStream> stream;
-  (void)testing::wait_until([&] {
+  (void)::testing::wait_until([&] {
     auto connected = os::connect_local(socket);
     if (connected) stream.emplace(std::move(*connected));
     return stream.has_value() || !connected.error().busy;
@@ -213,7 +213,7 @@ TEST_F(InstanceTest, ALaunchIsHandedOverWhateverIdleClientsHoldOpen) {
     idle.push_back(std::move(*stream));
   }
   EXPECT_FALSE(single_instance_or_hand_over("k"));
-  EXPECT_TRUE(testing::wait_until([] { return pending_launches().size() == 1u; }));
+  EXPECT_TRUE(::testing::wait_until([] { return pending_launches().size() == 1u; }));
   EXPECT_FALSE(std::filesystem::exists(instance_socket_path("k", 1)));
   for (const os::LocalStream& stream : idle)
     EXPECT_FALSE(dropped(stream));
@@ -224,7 +224,7 @@ TEST_F(InstanceTest, ALaunchIsHandedOverWhateverIdleClientsHoldOpen) {
     idle.push_back(std::move(*stream));
   }
   for (std::size_t i = 0; i < 4; ++i)
-    EXPECT_TRUE(testing::wait_until([&] { return dropped(idle[i]); })) << i;
+    EXPECT_TRUE(::testing::wait_until([&] { return dropped(idle[i]); })) << i;
   EXPECT_FALSE(dropped(idle.back()));
 }
 
@@ -263,7 +263,7 @@ TEST(InstanceEnvTest, OnlyAnotherProcessesDecimalIdIsAHandedLaunch) {
   const Case cases[] = {{"1", true},   {"+1", true},  {std::to_string(getpid()), false},
                         {"-1", false}, {"x1", false}, {"4294967296", false}};
   for (const Case& c : cases) {
-    testing::ScopedEnv handed("TARN_INSTANCE_HANDED", c.value);
+    ::testing::ScopedEnv handed("TARN_INSTANCE_HANDED", c.value);
     EXPECT_EQ(instance_handed_by().has_value(), c.handed) << c.value;
   }
 }

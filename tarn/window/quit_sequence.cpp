@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include <fmt/format.h>
 
 #include "base/thread_name.h"
+#include "base/thread_priority.h"
 #include "tarn-core/trace.h"
+#include "tarn/render/loop_pixel_check.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARN_LEAK_CHECK 1
@@ -36,6 +39,9 @@ namespace {
 constexpr auto kReportEvery = std::chrono::seconds(3);
 constexpr auto kStuckAfter = std::chrono::seconds(10);
 constexpr int kStuckStatus = 3;
+// A frame drawn through its damage differed from the same frame drawn
+// whole (TARN_LOOP_CHECK=2).
+constexpr int kLoopCheckStatus = 3;
 
 struct QuitRun {
   std::mutex mutex;
@@ -163,26 +169,69 @@ bool quit_phase_is_running() {
   return quit_phase().kind == QuitPhaseKind::Running;
 }
 
-std::string thread_report() {
-  std::vector<std::pair<std::string, int>> seen;
+namespace {
+
+struct ThreadEntry {
+  pid_t tid = 0;
+  std::string name;
+};
+
+std::vector<ThreadEntry> process_threads() {
+  std::vector<ThreadEntry> threads;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name.empty()) name = "?";
-    auto found = std::ranges::find(seen, name, &std::pair<std::string, int>::first);
+    ThreadEntry entry;
+    const std::string id = task.path().filename().string();
+    (void)std::from_chars(id.data(), id.data() + id.size(), entry.tid);
+    std::getline(std::ifstream(task.path() / "comm"), entry.name);
+    threads.push_back(std::move(entry));
+  }
+  return threads;
+}
+
+std::string_view priority_name(base::ThreadPriority priority) {
+  return priority == base::ThreadPriority::BelowNormal ? "below normal" : "normal";
+}
+
+}  // namespace
+
+std::string describe_thread_list(std::span<const ThreadDescription> threads) {
+  std::vector<std::pair<ThreadDescription, int>> seen;
+  for (ThreadDescription thread : threads) {
+    if (thread.name.empty()) thread.name = "?";
+    auto found = std::ranges::find_if(seen, [&](const auto& group) {
+      return group.first.name == thread.name && group.first.priority == thread.priority;
+    });
     if (found == seen.end()) {
-      seen.emplace_back(std::move(name), 1);
+      seen.emplace_back(std::move(thread), 1);
     } else {
       ++found->second;
     }
   }
   std::string report;
-  for (const auto& [name, count] : seen) {
+  for (const auto& [thread, count] : seen) {
     if (!report.empty()) report += ", ";
-    report += count > 1 ? fmt::format("{} x{}", name, count) : name;
+    report += fmt::format("{} ({})", thread.name, priority_name(thread.priority));
+    if (count > 1) report += fmt::format(" x{}", count);
   }
   return report;
+}
+
+std::string describe_threads() {
+  std::vector<ThreadDescription> threads;
+  for (ThreadEntry& entry : process_threads())
+    threads.push_back({std::move(entry.name), base::thread_priority(entry.tid)});
+  return describe_thread_list(threads);
+}
+
+std::size_t raise_named_thread_priorities() {
+  std::size_t raised = 0;
+  for (const ThreadEntry& entry : process_threads()) {
+    if (entry.name.empty() || base::thread_priority(entry.tid) != base::ThreadPriority::BelowNormal)
+      continue;
+    if (base::set_thread_priority(entry.tid, base::ThreadPriority::Normal)) ++raised;
+  }
+  return raised;
 }
 
 std::string quit_report() {
@@ -192,7 +241,7 @@ std::string quit_report() {
     step = fmt::format("last step {}, {} ms ago", marks.back().name,
                        ms_between(marks.back().at, Clock::now()));
   }
-  return step + "; threads: " + thread_report();
+  return step + "; threads: " + describe_threads();
 }
 
 void quit_watchdog(Clock::time_point quit_started) {
@@ -225,6 +274,8 @@ void set_quit_status(int status) {
 
 void quit_end() {
   quit_ending = true;
+  // A thread lowered for background work must not hold the end back.
+  (void)raise_named_thread_priorities();
   trace_mark("quit.end");
   std::fflush(nullptr);
 #ifdef TARN_LEAK_CHECK
@@ -232,7 +283,8 @@ void quit_end() {
   __lsan_do_leak_check();
 #endif
   // Worker threads may still run: the process ends without destructors.
-  _exit(quit_status.load());
+  const int status = quit_status.load();
+  _exit(status == 0 && loop_pixel_check_failed() ? kLoopCheckStatus : status);
 }
 
 }  // namespace tarn

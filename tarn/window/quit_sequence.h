@@ -7,9 +7,13 @@
 // by any request of the quit happens when it ends.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "base/thread_priority.h"
 
 namespace tarn {
 
@@ -56,10 +60,18 @@ struct QuitTransition {
 [[nodiscard]] QuitPhase quit_phase();
 [[nodiscard]] bool quit_phase_is_running();
 
-// The process's threads by name: "tarn-tray, ? x2". Names come from
-// /proc/self/task/*/comm; threads without one are "?". Linux threads carry
-// no priority of their own to report.
-[[nodiscard]] std::string thread_report();
+// One thread as the description of the process's threads gives it.
+struct ThreadDescription {
+  std::string name;
+  base::ThreadPriority priority = base::ThreadPriority::Normal;
+};
+// Groups by name and priority in order of first appearance:
+// "tarn-tray (normal), ? (normal) x2"; a thread without a name is "?".
+[[nodiscard]] std::string describe_thread_list(std::span<const ThreadDescription> threads);
+// The process's threads, named from /proc/self/task/*/comm.
+[[nodiscard]] std::string describe_threads();
+// Every named thread below normal priority goes to normal; how many did.
+std::size_t raise_named_thread_priorities();
 // Where the quit stands: its newest trace mark and the threads still alive.
 [[nodiscard]] std::string quit_report();
 

@@ -340,5 +340,29 @@ TEST(AdapterChoiceOrder, TheRequestedNameFirstThenByDeviceType) {
   EXPECT_TRUE(adapter_order(other, cpu, std::nullopt));
 }
 
+// A frame whose video only the GPU can draw takes the software device when
+// the automatic choice found no hardware adapter; nothing else does.
+TEST(AdapterChoice, VideoTakesTheSoftwareDeviceThatPresents) {
+  const ListedAdapter cpu{adapter_info("llvmpipe", gpu::DeviceType::Cpu), true};
+  const ListedAdapter hidden_cpu{adapter_info("llvmpipe", gpu::DeviceType::Cpu), false};
+  const ListedAdapter gpu{adapter_info("NVIDIA GeForce RTX 3060", gpu::DeviceType::DiscreteGpu),
+                          true};
+  struct Case {
+    const char* name;
+    std::vector<ListedAdapter> adapters;
+    std::optional<std::size_t> want;
+  };
+  for (const Case& c : {
+           Case{"only a CPU device", {cpu}, 0},
+           Case{"after a hardware one", {gpu, cpu}, 1},
+           Case{"one that cannot present", {hidden_cpu, cpu}, 1},
+           Case{"none that presents", {hidden_cpu}, std::nullopt},
+           Case{"no CPU device", {gpu}, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(software_video_adapter(c.adapters), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace tarn

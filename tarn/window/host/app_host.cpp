@@ -14,6 +14,7 @@
 
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
+#include "tarn/env_settings.h"
 #include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
@@ -193,6 +194,8 @@ void AppHost::new_events(wsys::EventLoop& loop, const wsys::StartCause& cause) {
 void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause&) {
   if (!window_) return;
   cloak_event(loop, {CloakEvent::Tick, loop.now(), false});
+  gpu_watchdog(loop);
+  if (!window_) return;
   WindowPacing& pacing = window_->pacing;
   if (pacing.delayed_redraw.state == SettleDeadline::State::Armed &&
       pacing.delayed_redraw.deadline <= loop.now()) {
@@ -811,6 +814,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
     run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) { runtime.host_frame(app); });
     return;
   }
+  hand_over_to_gpu(loop);
   check_occlusion(loop);
   (void)sync_caption(loop);
   (void)host_step(loop, urgent, forced);
@@ -1014,6 +1018,9 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
     case HostEventKind::AccessibilityAction:
       accessibility_news(loop);
       break;
+    case HostEventKind::GpuStarted:
+      adopt_started_gpu(loop);
+      break;
     case HostEventKind::WaitSignalled:
       if (window_ && window_->pacing.swap_wait_registered) {
         window_->pacing.swap_wait_registered = false;
@@ -1034,6 +1041,8 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   if (fonts && window_) request_window_redraw(loop);
   if (window_) {
     finish_first_frame(loop);
+  }
+  if (window_) {
     WindowCursorSink sink(loop, window_->id);
     build_pending_cursors(window_->cursor, cursors_, sink);
   }
@@ -1102,17 +1111,29 @@ void AppHost::refuse_hidden_dialogs() {
 }
 
 bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
-  if (post_first_frame_stage_ == 0) return false;
+  const bool gpu_due = gpu_should_start(loop);
+  if (post_first_frame_stage_ == 0 && !gpu_due) return false;
   if (loop.input_pending()) return true;
   if (post_first_frame_stage_ == 1) {
     post_first_frame_stage_ = 2;
     if (spec_.on_ready) spec_.on_ready(spec_.handle, *spec_.label);
     write_readiness_file();
-    return post_first_frame_stage_ != 0;
+    return post_first_frame_stage_ != 0 || gpu_due;
   }
   // Drop targets and session notifications come with their own steps.
-  post_first_frame_stage_ = 0;
-  return false;
+  if (post_first_frame_stage_ == 2) {
+    post_first_frame_stage_ = 0;
+    return gpu_due;
+  }
+  start_gpu(loop, true);
+  return gpu_should_start(loop);
+}
+
+// A see-through window needs a 32-bit visual, which SDL's windows lack: it
+// stays with the CPU.
+bool AppHost::gpu_should_start(wsys::EventLoop& loop) const {
+  return window_ && !spec_.transparent &&
+         gpu_start_due(window_->mode, loop.now(), env::cpu_first_only(), first_frame_finished());
 }
 
 void AppHost::frame_tick(wsys::EventLoop& loop, wsys::Instant now) {

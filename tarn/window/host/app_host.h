@@ -155,6 +155,18 @@ class AppHost final : public WindowHost {
   void start_gpu_window(wsys::EventLoop& loop);
   // A window whose device was lost draws again on a new one.
   void replace_gpu_window(wsys::EventLoop& loop);
+  // The hand-over of a CPU-first window to the GPU: the start on its
+  // thread (`below_normal` for a background start), the adoption of what
+  // it built, the commit once a hand-over frame is done, and the way back
+  // to the CPU with a retry.
+  // `video_needs_gpu`: the painter declined a frame for its video.
+  void start_gpu(wsys::EventLoop& loop, bool below_normal, bool video_needs_gpu = false);
+  void adopt_started_gpu(wsys::EventLoop& loop);
+  void hand_over_to_gpu(wsys::EventLoop& loop);
+  void handover_failed(wsys::EventLoop& loop, const std::string& reason, std::uint8_t attempt);
+  // The loop turn's watch over a start or a hand-over that stalls.
+  void gpu_watchdog(wsys::EventLoop& loop);
+  [[nodiscard]] const FrameMode* frame_mode() const { return window_ ? &window_->mode : nullptr; }
   std::optional<Instant> host_finish(GateContext& cx, Instant timing, const HostStepRecord& record);
   // The native trace: made at the first presented frame, then one line
   // per presented frame; with a frame count the window closes after it.
@@ -186,13 +198,14 @@ class AppHost final : public WindowHost {
     wsys::WindowId id;
     WindowPacing pacing;
     std::unique_ptr<CpuFrame> cpu;
-    // Set while the window draws on the GPU; the CPU frame then only keeps
-    // the window's show state.
+    // Set while the window draws on the GPU, or hands over to it; once the
+    // GPU presents, the CPU frame only keeps the window's show state.
     std::unique_ptr<GpuWindow> gpu;
     bool mapped = false;
     // The client size the window system last reported.
     wsys::PhysicalSize size;
     WindowCursorState cursor;
+    FrameMode mode = frame_mode::CpuBoot{};
   };
 
   // Runs the work inside the application's enter and leave hooks, unless
@@ -204,6 +217,23 @@ class AppHost final : public WindowHost {
   friend void first_frame_after_present(AppHost& host, wsys::EventLoop& loop);
   friend void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip);
 
+  // The hand-over's side of the gate: false when the step waits for the
+  // GPU's frame; `needs_gpu_frame` when a hand-over frame is to be drawn.
+  bool hand_over_gate_allows(GateContext& cx, bool& needs_gpu_frame);
+  // The runtime's atlases are uploaded again to a new renderer.
+  void forget_gpu_uploads();
+  // Lets go of the CPU frame's bitmap at the commit, counting its drift
+  // from the GPU's frame when a readback was made.
+  void release_cpu_frame(std::optional<HandOverReadback> readback);
+  [[nodiscard]] bool first_frame_finished() const;
+  // Tells the window's frame observer, if it has one, of a frame: kind 0
+  // a GPU present, 1 a CPU frame copied into the window, 2 a frame that
+  // was not drawn; with the frame's start and build time when known.
+  void notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+                             std::optional<HostStepRecord> timing);
+  // A running start learns whether the UI still moves, which holds its
+  // adoption back.
+  void share_motion_with_gpu_start(bool in_motion);
   // Creates or shows the window by the plan its condition calls for.
   void ensure_window(wsys::EventLoop& loop, bool activate);
   void run_ensure_step(wsys::EventLoop& loop, PlanStep step, bool activate);
@@ -239,8 +269,9 @@ class AppHost final : public WindowHost {
   // The runtime learns where the window's client area now is; a change
   // asks for a frame, which reports it to the screen layout handlers.
   void refresh_origin(wsys::EventLoop& loop);
-  // A drawn frame leaves memory for the next trim to give back.
-  void note_frame_drawn();
+  // A drawn frame leaves memory for the next trim to give back; a GPU
+  // window gives it back a while after its last frame.
+  void note_frame_drawn(Instant frame_time);
   // Gives back what a window that is not drawn holds: now, unless nothing
   // was drawn since the last such trim, or once when its deadline is due.
   void trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind);
@@ -267,7 +298,10 @@ class AppHost final : public WindowHost {
   // File dialogs asked for while nothing of the window has shown are
   // refused.
   void refuse_hidden_dialogs();
+  // The readiness report, then the background GPU start, each at an end
+  // of turn with no input pending; whether the next turn polls.
   bool post_first_frame_work(wsys::EventLoop& loop);
+  [[nodiscard]] bool gpu_should_start(wsys::EventLoop& loop) const;
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
@@ -410,6 +444,7 @@ class AppHost final : public WindowHost {
   std::unique_ptr<TraceRecorder> trace_;
   Instant trace_start_;
   std::uint64_t traced_frames_ = 0;
+  std::uint64_t observed_frames_ = 0;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

@@ -110,7 +110,18 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   trace_mark("cpu.side");
   // A see-through window needs a 32-bit visual, which SDL's windows lack:
   // it stays with the CPU.
-  if (env::gpu_first() && !spec_.transparent) start_gpu_window(loop);
+  // A window that may start the GPU later opens its connection now.
+  if (!env::cpu_first_only() && !spec_.transparent) {
+    if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id))
+      prepare_gpu_connection(*native);
+  }
+  if (env::gpu_first() && !spec_.transparent) {
+    start_gpu_window(loop);
+    // A GPU-first window that found no GPU said why once; it is not
+    // started again in the background.
+    window_->mode = window_->gpu ? FrameMode{frame_mode::Gpu{}}
+                                 : FrameMode{frame_mode::CpuBoot{gpu_start::GaveUp{}}};
+  }
 
   const auto scale = static_cast<float>(loop.scale_factor(*id));
   const std::optional<Appearance> appearance =

@@ -90,6 +90,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
   CpuFrame& frame = *window.cpu;
   mark_once(masks_marked, "frame.first.masks");
   std::optional<CpuDamage> damage;
+  bool video_needs_gpu = false;
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
     const std::uint32_t width =
         std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
@@ -126,13 +127,17 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);
     if (damage) return;
-    // The painter declined: only a GPU could draw this frame, and this
-    // build has none to start. The frame is tried again.
+    video_needs_gpu = input.modes.native_surfaces;
+    // The painter declined: only a GPU can draw this frame. The CPU tries
+    // again while the GPU starts.
     mark_once(needs_gpu_marked, "cpu_first.needs_gpu");
     ++state.gpu_starts;
     window.pacing.retry.deadline = add_to_instant(loop.now(), kRetryDelay);
   });
-  if (!damage) return std::nullopt;
+  if (!damage) {
+    host.start_gpu(loop, false, video_needs_gpu);
+    return std::nullopt;
+  }
   host.frame_pending_ = false;
   mark_once(painted_marked, "frame.first.painted");
   return damage;
@@ -141,10 +146,10 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
 void first_frame_after_present(AppHost& host, wsys::EventLoop& loop) {
   FirstFrameState& state = host.first_frame_;
   if (state.record.start) state.record.duration_ms = elapsed_ms(*state.record.start, loop.now());
-  if (state.hands_over && state.handover_at) {
-    const std::lock_guard guard(state.frame_slot_lock);
+  if (state.frame_slot) {
+    const std::lock_guard guard(state.frame_slot->lock);
     run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
-      state.frame_slot = rt.paint.display_list.instances;
+      state.frame_slot->instances = rt.paint.display_list.instances;
     });
   }
   state.result = state.record.result;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/window/host/handover.h"
 
 namespace tarn {
 
@@ -42,8 +43,6 @@ struct FirstFrameState {
   bool clocked = true;
   // The frame is already settled: the clocked frame marks nothing.
   bool settled = false;
-  bool hands_over = false;
-  std::optional<Instant> handover_at;
   std::optional<Instant> redraw_at;
   FrameClock frame_clock;
   FirstFrameRecord record;
@@ -54,9 +53,9 @@ struct FirstFrameState {
   // Where the no-memory line goes.
   std::FILE* diagnostics = stderr;
 
-  // The drawing records handed to the GPU at the hand-over.
-  std::mutex frame_slot_lock;
-  std::optional<std::vector<Instance>> frame_slot;
+  // The latest drawing records, shared with a running GPU start for its
+  // warm frame.
+  std::shared_ptr<SharedDisplayList> frame_slot;
 
   // The monitor's refresh rate, once the window system told it.
   std::optional<double> refresh_rate;

@@ -1,7 +1,11 @@
 #include "tarn/window/host/frame_pacing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace tarn {
 
@@ -62,6 +66,41 @@ bool take_trim(TrimDeadline& deadline, TrimKind kind, Instant now) {
   if (deadline.state != TrimDeadline::State::At || now < deadline.at) return false;
   deadline.state = TrimDeadline::State::Spent;
   return true;
+}
+
+namespace {
+
+std::optional<std::uint64_t> meminfo_kib(std::string_view meminfo, std::string_view name) {
+  const std::size_t at = meminfo.find(name);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  const char* begin = meminfo.data() + at + name.size();
+  while (begin < meminfo.data() + meminfo.size() && *begin == ' ')
+    ++begin;
+  const auto [end, error] = std::from_chars(begin, meminfo.data() + meminfo.size(), value);
+  if (error != std::errc{} || end == begin) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool memory_is_low(std::string_view meminfo) {
+  const std::optional<std::uint64_t> total = meminfo_kib(meminfo, "MemTotal:");
+  const std::optional<std::uint64_t> available = meminfo_kib(meminfo, "MemAvailable:");
+  return total && available && *available < *total / 16;
+}
+
+std::chrono::nanoseconds trim_delay(Instant now) {
+  // The loop's thread alone asks.
+  static std::optional<Instant> read_at;
+  static bool low = false;
+  if (!read_at || now - *read_at >= std::chrono::seconds(1)) {
+    read_at = now;
+    std::ifstream in("/proc/meminfo");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    low = memory_is_low(text);
+  }
+  return low ? std::chrono::seconds(1) : std::chrono::seconds(10);
 }
 
 Instant next_vblank_instant(Instant now, const std::optional<wsys::Monitor>& monitor) {

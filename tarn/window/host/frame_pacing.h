@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "platform/wsys/monitor.h"
@@ -66,6 +67,13 @@ enum class TrimKind : std::uint8_t { Now, WhenDue };
 // unless nothing was drawn since the last one; a trim when due once, at
 // its instant.
 [[nodiscard]] bool take_trim(TrimDeadline& deadline, TrimKind kind, Instant now);
+
+// Whether /proc/meminfo's text says less than 1/16 of the memory is
+// available; false when it says neither figure.
+[[nodiscard]] bool memory_is_low(std::string_view meminfo);
+// How long after its frame a GPU window trims: 1 s while memory is low
+// (read at most once a second), else 10 s.
+[[nodiscard]] std::chrono::nanoseconds trim_delay(Instant now);
 
 // The pacing state of a window record: it exists while the native window
 // does.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gpu/descriptors.h"
+#include "platform/wsys/x_faults.h"
 #include "tarn-core/trace.h"
 #include "tarn/render/gpu_errors.h"
 
@@ -41,7 +42,14 @@ std::mutex& gpu_bring_up_lock() {
 const gpu::Instance& gpu_instance() {
   const std::scoped_lock bring_up(gpu_bring_up_lock());
   trace_mark("gpu.instance");
+  // The layer's own X connections go with the loop's when the server does.
+  gpu::Instance::watch_connections(&wsys::watch_x_faults);
   return gpu::Instance::process();
+}
+
+void prepare_gpu_connection(const wsys::NativeWindow& window) {
+  gpu::Instance::watch_connections(&wsys::watch_x_faults);
+  (void)gpu::Instance::prepare_connection(window.display);
 }
 
 gpu::Limits requested_limits(const gpu::Limits& adapter) {
@@ -136,13 +144,37 @@ base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
   return *surface;
 }
 
-base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Features extra) {
+namespace {
+
+base::Result<std::shared_ptr<GpuContext>> software_context_for_video(const gpu::Instance& instance,
+                                                                     const gpu::Surface& target,
+                                                                     gpu::Features extra) {
+  const std::scoped_lock bring_up(gpu_bring_up_lock());
+  const std::vector<gpu::Adapter> adapters = instance.enumerate_adapters();
+  std::vector<ListedAdapter> listed;
+  for (const gpu::Adapter& adapter : adapters)
+    listed.push_back({adapter.info(), target.presents_with(adapter)});
+  const std::optional<std::size_t> index = software_video_adapter(listed);
+  if (!index) return base::err("no software device presents to this window");
+  auto parts = request_device(adapters[*index], extra);
+  if (!parts) return base::err(parts.error());
+  std::fputs("tarn: no GPU adapter; the software device draws this window's video\n", stderr);
+  trace_mark("gpu.device");
+  return GpuContext::from_parts(instance, adapters[*index], std::move(*parts), true);
+}
+
+}  // namespace
+
+base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Features extra,
+                                       bool video_needs_gpu) {
   const gpu::Instance& instance = gpu_instance();
   auto surface = make_window_surface(window, instance);
   if (!surface) return base::err(surface.error());
   const gpu::Surface& target = *surface;
   auto context = GpuContext::make(
       instance, [&](const gpu::Adapter& adapter) { return target.presents_with(adapter); }, extra);
+  if (!context && video_needs_gpu && context.error().starts_with("no GPU adapter: "))
+    context = software_context_for_video(instance, target, extra);
   if (!context) return base::err(context.error());
   const char* log = std::getenv("TARN_GPU_LOG");
   if (log != nullptr && std::string_view(log) != "0") {

@@ -21,6 +21,10 @@ const gpu::Instance& gpu_instance();
 // never choose adapters or request devices at once.
 std::mutex& gpu_bring_up_lock();
 
+// Opens the GPU layer's own connection to the window's display while the
+// window is new, and counts it with the loop's own for X faults.
+void prepare_gpu_connection(const wsys::NativeWindow& window);
+
 struct DeviceAndQueue {
   gpu::Device device;
   gpu::Queue queue;
@@ -76,8 +80,11 @@ struct WindowGpu {
 
 // Instance, surface and a context whose adapter presents to it; the
 // caller builds the renderer. Under TARN_GPU_LOG it says which adapter
-// draws the surface.
+// draws the surface. With `video_needs_gpu` (a frame with video the CPU
+// cannot draw), a machine with no hardware adapter lends its software
+// device, with a line saying so.
 [[nodiscard]] base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window,
-                                                     gpu::Features extra);
+                                                     gpu::Features extra,
+                                                     bool video_needs_gpu = false);
 
 }  // namespace tarn

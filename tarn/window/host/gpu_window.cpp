@@ -7,8 +7,16 @@
 
 #include "tarn-core/image_atlas.h"
 #include "tarn-core/trace.h"
+#include "tarn/env_settings.h"
+#include "tarn/render/frame_drift.h"
+#include "tarn/render/loop_pixel_check.h"
+#include "tarn/render/pass.h"
 
 namespace tarn {
+
+LoopCheckTargets::~LoopCheckTargets() {
+  if (compared > 0) std::fputs(loop_check_summary(compared, differing, true).c_str(), stderr);
+}
 
 GpuWindow::~GpuWindow() {
   renderer.reset();
@@ -21,7 +29,13 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, 
                                                          wsys::PhysicalSize size, bool srgb_blend) {
   const std::optional<wsys::NativeWindow> native = loop.native_window(id);
   if (!native) return base::err("the window system cannot present to this window");
-  auto made = gpu_for_window(*native, gpu::Features{});
+  return make_gpu_window(*native, size, srgb_blend);
+}
+
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
+                                                         wsys::PhysicalSize size, bool srgb_blend,
+                                                         bool video_needs_gpu) {
+  auto made = gpu_for_window(native, gpu::Features{}, video_needs_gpu);
   if (!made) return base::err(made.error());
   auto window = std::make_unique<GpuWindow>();
   window->context = std::move(made->context);
@@ -41,10 +55,16 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, 
 }
 
 bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  if (config.width == std::max(width, 1u) && config.height == std::max(height, 1u)) return false;
+  configure_gpu_surface(window, width, height);
+  return true;
+}
+
+void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
   gpu::SurfaceConfiguration& config = window.chosen.configuration;
   width = std::max(width, 1u);
   height = std::max(height, 1u);
-  if (config.width == width && config.height == height) return false;
   config.width = width;
   config.height = height;
   auto configured = configure_surface(*window.surface, *window.context, config);
@@ -53,26 +73,33 @@ bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t he
     std::fprintf(stderr, "tarn: a window's surface refused its new size: %s\n",
                  configured.error().c_str());
   }
-  return true;
 }
 
-std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
-                                             SurfaceStats& stats, Instant now) {
-  GpuContext& context = *window.context;
+gpu::TextureFormat window_view_format(const GpuWindow& window) {
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  return config.view_formats.empty() ? config.format : config.view_formats.front();
+}
+
+namespace {
+
+AcquireResult acquire_window_texture(GpuWindow& window, SurfaceStats& stats, Instant now) {
   AcquireResult acquired =
-      acquire_surface_texture(*window.surface, context, config, window.configured, 1, stats, now);
-  if (auto* failure = std::get_if<AcquireFailure>(&acquired)) {
-    if (*failure == AcquireFailure::Unusable) window.configured = false;
-    return *failure;
+      acquire_surface_texture(*window.surface, *window.context, window.chosen.configuration,
+                              window.configured, 1, stats, now);
+  if (const auto* failure = std::get_if<AcquireFailure>(&acquired);
+      failure != nullptr && *failure == AcquireFailure::Unusable) {
+    window.configured = false;
   }
-  const gpu::Texture& texture = std::get<gpu::Texture>(acquired);
+  return acquired;
+}
+
+// Records the whole frame into `encoder`, drawn into `texture`.
+void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
+                         gpu::CommandEncoder& encoder) {
+  GpuContext& context = *window.context;
   // Blending sRGB values into an sRGB-only surface goes through its plain
   // view.
-  const gpu::TextureFormat target_format =
-      config.view_formats.empty() ? config.format : config.view_formats.front();
-  window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
-  gpu::CommandEncoder encoder = context.device.create_command_encoder("window frame");
+  const gpu::TextureFormat target_format = window_view_format(window);
   RendererFrame frame;
   frame.device = context.device;
   frame.queue = context.queue;
@@ -84,12 +111,211 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   frame.surfaces = input.surfaces;
   frame.atlas = input.atlas;
   (void)Renderer::draw(window.renderer.get(), frame);
+}
+
+HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
+                                          const gpu::Texture& texture) {
+  HandOverReadback readback;
+  readback.width = texture.width();
+  readback.height = texture.height();
+  readback.bytes_per_row = readback_bytes_per_row(readback.width);
+  readback.buffer = device.create_buffer(
+      {"tarn hand-over readback", std::uint64_t{readback.bytes_per_row} * readback.height,
+       gpu::BufferUsageBit::MapRead | gpu::BufferUsageBit::CopyDst, false});
+  encoder.copy_texture_to_buffer({texture, 0, 0}, {readback.buffer, 0, readback.bytes_per_row},
+                                 {readback.width, readback.height});
+  return readback;
+}
+
+// Why a frame cannot be drawn through its damage, in the order the
+// reasons are tested; empty when it can.
+std::string_view whole_frame_note(const GpuWindow& window, std::span<const Instance> instances,
+                                  const gpu::Texture& texture) {
+  const auto has = [&](InstanceKind kind) {
+    return std::ranges::any_of(instances, [&](const Instance& r) { return kind_of(r) == kind; });
+  };
+  if (has(InstanceKind::Effect)) return "effect";
+  if (has(InstanceKind::BackdropBlur)) return "backdrop blur";
+  if (has(InstanceKind::Layer)) return "layer";
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  if (!config.usage.has(gpu::TextureUsageBit::CopyDst)) return "surface";
+  if (texture.width() != config.width || texture.height() != config.height) return "size";
+  return {};
+}
+
+void ensure_last_frame(GpuWindow& window) {
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  const gpu::Texture& last = window.last_frame;
+  if (last.valid() && last.width() == config.width && last.height() == config.height &&
+      last.format() == config.format)
+    return;
+  window.last_frame = window.context->device.create_texture(
+      {"last frame", config.width, config.height, config.format,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  window.last_frame_valid = false;
+}
+
+void ensure_loop_check(GpuWindow& window) {
+  const gpu::Texture& last = window.last_frame;
+  if (window.loop_check && window.loop_check->whole.width() == last.width() &&
+      window.loop_check->whole.height() == last.height() &&
+      window.loop_check->whole.format() == last.format())
+    return;
+  const gpu::Device& device = window.context->device;
+  auto check = std::make_unique<LoopCheckTargets>();
+  check->whole = device.create_texture(
+      {"loop pixel check", last.width(), last.height(), last.format(),
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  check->pitch = loop_check_pitch(last.width());
+  const std::uint64_t size = std::uint64_t{check->pitch} * last.height();
+  const gpu::BufferUsage usage = gpu::BufferUsageBit::MapRead | gpu::BufferUsageBit::CopyDst;
+  check->kept_copy = device.create_buffer({"loop pixel check: kept", size, usage, false});
+  check->whole_copy = device.create_buffer({"loop pixel check: whole", size, usage, false});
+  window.loop_check = std::move(check);
+}
+
+// The damage frame drawn whole beside it, and both copied for the
+// comparison after the frame's submission.
+void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
+                         gpu::CommandEncoder& encoder,
+                         const std::vector<window_damage::DamageRect>& rects) {
+  ensure_loop_check(window);
+  LoopCheckTargets& check = *window.loop_check;
+  const gpu::Texture& last = window.last_frame;
+  encode_window_frame(window, input, check.whole, encoder);
+  const gpu::Extent extent{last.width(), last.height()};
+  encoder.copy_texture_to_buffer({last, 0, 0}, {check.kept_copy, 0, check.pitch}, extent);
+  encoder.copy_texture_to_buffer({check.whole, 0, 0}, {check.whole_copy, 0, check.pitch}, extent);
+  check.pending = rects;
+}
+
+void compare_loop_check(GpuWindow& window) {
+  LoopCheckTargets& check = *window.loop_check;
+  std::optional<std::vector<window_damage::DamageRect>> rects = std::exchange(check.pending, {});
+  if (!rects) return;
+  auto mapped = std::make_shared<std::atomic<int>>(0);
+  for (const gpu::Buffer* buffer : {&check.kept_copy, &check.whole_copy}) {
+    buffer->map_async(gpu::MapMode::Read, [mapped](gpu::MapStatus status) {
+      if (status == gpu::MapStatus::Success) ++*mapped;
+    });
+  }
+  const auto polled = window.context->device.poll(gpu::PollMode::Wait, std::chrono::seconds(10));
+  if (polled && mapped->load() == 2) {
+    const gpu::Texture& last = window.last_frame;
+    const LoopFrameComparison result =
+        compare_loop_frames(check.kept_copy.mapped_range(), check.whole_copy.mapped_range(),
+                            last.width(), last.height(), check.pitch);
+    ++check.compared;
+    if (result.differ > 0) {
+      ++check.differing;
+      note_loop_check_mismatch();
+      std::vector<std::array<std::uint32_t, 4>> boxes;
+      for (const window_damage::DamageRect& r : *rects)
+        boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+      std::fputs(loop_check_line(result, boxes).c_str(), stderr);
+    }
+    if (check.compared % 240 == 0)
+      std::fputs(loop_check_summary(check.compared, check.differing, false).c_str(), stderr);
+  }
+  check.kept_copy.unmap();
+  check.whole_copy.unmap();
+}
+
+// The frame drawn into the last frame's texture, only its damage unless
+// that texture holds no whole frame yet, then copied into the swap chain's.
+void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
+                             const gpu::Texture& texture, gpu::CommandEncoder& encoder,
+                             const std::vector<window_damage::DamageRect>& rects) {
+  ensure_last_frame(window);
+  const gpu::Texture& last = window.last_frame;
+  if (!window.last_frame_valid) {
+    encode_window_frame(window, input, last, encoder);
+    window.last_frame_valid = true;
+  } else {
+    GpuContext& context = *window.context;
+    Renderer& renderer = *window.renderer;
+    const gpu::TextureFormat format = window_view_format(window);
+    const bool byte_exact =
+        renderer.upload.srgb_blend &&
+        (format == gpu::TextureFormat::Rgba8Unorm || format == gpu::TextureFormat::Bgra8Unorm);
+    renderer.upload.stop_curve = {};
+    renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
+                           last.width(), last.height(), byte_exact);
+    std::vector<ScissorRect> boxes;
+    for (const window_damage::DamageRect& r : rects)
+      boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    renderer.encode_damaged_frame(encoder,
+                                  {last.create_view(format), last, last.width(), last.height()},
+                                  boxes, input.clear_colour);
+    window.last_damage = rects;
+    ++window.damage_frames;
+    if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, rects);
+  }
+  encoder.copy_texture_to_texture({last, 0, 0}, {texture, 0, 0}, {last.width(), last.height()});
+}
+
+}  // namespace
+
+std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
+                                             SurfaceStats& stats, Instant now) {
+  AcquireResult acquired = acquire_window_texture(window, stats, now);
+  if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) return *failure;
+  const gpu::Texture& texture = std::get<gpu::Texture>(acquired);
+  GpuContext& context = *window.context;
+  // A picture that is still being uploaded changes pixels no record says.
+  const bool uploads_pending = std::ranges::any_of(
+      input.image_pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
+  window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
+  gpu::CommandEncoder encoder = context.device.create_command_encoder("window frame");
+  window.frame_note = whole_frame_note(window, input.instances, texture);
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  const window_damage::DamageVerdict verdict = window_damage::classify_damage(
+      window.damage, input.instances, config.width, config.height, input.clear_colour,
+      surface_configuration_number(window.surface->identity()),
+      window.frame_note.empty() && !uploads_pending, env::whole_frames());
+  if (const auto* damage = std::get_if<window_damage::Damage>(&verdict)) {
+    draw_through_last_frame(window, input, texture, encoder, damage->rects);
+  } else {
+    if (window.frame_note.empty())
+      window.frame_note = std::get<window_damage::Whole>(verdict).reason;
+    window.last_frame_valid = false;
+    encode_window_frame(window, input, texture, encoder);
+  }
   window.renderer->finish_frame(context.queue, encoder);
+  if (window.loop_check) compare_loop_check(window);
   // A present the surface refuses is the next acquire's to find.
   (void)window.surface->present();
   window.replacements = 0;
   ++window.presents;
   return std::nullopt;
+}
+
+HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input, bool read_back,
+                                  SurfaceStats& stats, Instant now) {
+  // The surface keeps the texture it gave until it presents it, so a later
+  // hand-over frame draws into the same one.
+  AcquireResult acquired = acquire_window_texture(window, stats, now);
+  if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) return *failure;
+  const gpu::Texture& texture = std::get<gpu::Texture>(acquired);
+  GpuContext& context = *window.context;
+  window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
+  gpu::CommandEncoder encoder = context.device.create_command_encoder("hand-over frame");
+  encode_window_frame(window, input, texture, encoder);
+  HandOverDrawn drawn;
+  const bool copyable = window.chosen.configuration.usage.has(gpu::TextureUsageBit::CopySrc);
+  if (read_back && copyable)
+    drawn.readback = read_back_handover_frame(context.device, encoder, texture);
+  window.renderer->finish_frame(context.queue, encoder);
+  drawn.done = std::make_shared<std::atomic<bool>>(false);
+  context.queue.on_submitted_work_done([done = drawn.done] { done->store(true); });
+  return drawn;
+}
+
+gpu::SurfaceStatus present_held_frame(GpuWindow& window) {
+  const gpu::SurfaceStatus status = window.surface->present();
+  window.replacements = 0;
+  ++window.presents;
+  return status;
 }
 
 }  // namespace tarn

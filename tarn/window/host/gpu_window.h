@@ -8,7 +8,9 @@
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
 #include "tarn/render/renderer.h"
+#include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
+#include "tarn/window/host/handover.h"
 #include "tarn/window/host/surface_configuration.h"
 #include "tarn/window/host/surface_ops.h"
 
@@ -18,6 +20,24 @@ class GlyphAtlas;
 namespace image {
 struct AtlasPage;
 }
+
+// What the loop pixel check draws a damage frame whole into, and the two
+// copies it compares.
+struct LoopCheckTargets {
+  LoopCheckTargets() = default;
+  LoopCheckTargets(const LoopCheckTargets&) = delete;
+  LoopCheckTargets& operator=(const LoopCheckTargets&) = delete;
+  // Says how many frames it compared, when it compared any.
+  ~LoopCheckTargets();
+  gpu::Texture whole;
+  gpu::Buffer kept_copy;
+  gpu::Buffer whole_copy;
+  std::uint32_t pitch = 0;
+  std::uint64_t compared = 0;
+  std::uint64_t differing = 0;
+  // The rectangles of the frame copied and not yet compared.
+  std::optional<std::vector<window_damage::DamageRect>> pending;
+};
 
 // The GPU side of a window that draws on the GPU: its context, its
 // surface with the chosen configuration, and its renderer. It goes before
@@ -39,6 +59,18 @@ struct GpuWindow {
   // present.
   std::uint32_t replacements = 0;
   std::uint64_t presents = 0;
+
+  // The frame presented last, which a frame that redraws only what changed
+  // draws over and copies into the swap chain's texture.
+  gpu::Texture last_frame;
+  bool last_frame_valid = false;
+  window_damage::DamageState damage;
+  // Why the latest frame was drawn whole, if it was; empty when it was
+  // drawn through its damage.
+  std::string_view frame_note;
+  std::vector<window_damage::DamageRect> last_damage;
+  std::uint64_t damage_frames = 0;
+  std::unique_ptr<LoopCheckTargets> loop_check;
 };
 
 // Context, surface, configuration and renderer for the window at `size`
@@ -46,11 +78,22 @@ struct GpuWindow {
 // the GPU.
 base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
                                                          wsys::PhysicalSize size, bool srgb_blend);
+// The same for a window named by its display and XID: any thread; with
+// `video_needs_gpu` a software device may stand in (gpu_for_window).
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
+                                                         wsys::PhysicalSize size, bool srgb_blend,
+                                                         bool video_needs_gpu = false);
+
+// The format the window's frames are drawn in: the surface's plain twin
+// when it offers one as a view.
+[[nodiscard]] gpu::TextureFormat window_view_format(const GpuWindow& window);
 
 // Keeps the swap chain at the window's size; true when it changed. A
 // configuration the surface refuses is printed, and no texture is taken
 // until one succeeds.
 bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
+// The same at any size: a surface the driver found outdated is made again.
+void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
 
 // What a whole GPU frame draws.
 struct GpuFrameInput {
@@ -65,5 +108,24 @@ struct GpuFrameInput {
 // the failure is why no frame was presented.
 std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
                                              SurfaceStats& stats, Instant now);
+
+// A hand-over frame submitted to the GPU: the flag its completion sets,
+// and the copy the drift count reads when one was asked for and the
+// surface's textures may be copied from.
+struct HandOverDrawn {
+  std::shared_ptr<std::atomic<bool>> done;
+  std::optional<HandOverReadback> readback;
+};
+using HandOverDraw = std::variant<HandOverDrawn, AcquireFailure>;
+
+// Draws the whole frame into the surface's texture and submits it without
+// presenting: on X11 whatever is presented is shown, and the CPU's frame
+// stays until the commit.
+HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input, bool read_back,
+                                  SurfaceStats& stats, Instant now);
+
+// The commit of a hand-over: the texture the hand-over frames drew into
+// goes to the screen.
+gpu::SurfaceStatus present_held_frame(GpuWindow& window);
 
 }  // namespace tarn

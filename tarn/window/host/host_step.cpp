@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -62,7 +63,9 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
       break;
   }
   host_prepare(cx, gate.record);
-  if (window_ && window_->gpu) return gpu_window_step(cx, gate.record);
+  if (window_ && window_->gpu && gpu_presents(window_->mode))
+    return gpu_window_step(cx, gate.record);
+  share_motion_with_gpu_start(gate.record.in_motion);
   const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
   if (!damage) return std::nullopt;
   const TraceInstant submitted = std::chrono::steady_clock::now();
@@ -71,6 +74,7 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   report_presented_interaction(*hooks_, submitted, presented);
   record_trace_frame(cx, presented);
   const Instant timing = gpu_first_frame(cx, gate.record);
+  notify_frame_observer(1, timing, gate.record.start, gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
@@ -82,9 +86,12 @@ Gate AppHost::host_gate(GateContext& cx) {
   wsys::EventLoop& loop = cx.loop;
   cx.exposed = loop.take_exposed(window_->id);
   const Instant now = loop.now();
+  bool needs_gpu_frame = false;
+  if (!hand_over_gate_allows(cx, needs_gpu_frame)) return {};
   // A window the window system says cannot be seen draws nothing until it
   // shows again, unless a frame is forced; showing again asks for a frame.
-  const bool unseen = (view_flags_ & (kOccluded | kCoveredByCheck)) != 0 && !cx.forced;
+  const bool unseen =
+      (view_flags_ & (kOccluded | kCoveredByCheck)) != 0 && !cx.forced && !needs_gpu_frame;
   if (!cx.exposed &&
       (state_ != host::WindowState::Shown || loop.is_minimized(window_->id) || unseen)) {
     if (!occluded_marked.exchange(true)) trace_mark("frame.occluded");
@@ -93,12 +100,14 @@ Gate AppHost::host_gate(GateContext& cx) {
   }
   // Paced: the next frame waits for the display's next refresh.
   const auto& paced = window_->pacing.retry.deadline;
-  if (!cx.exposed && !cx.forced && paced && *paced > now) return {};
+  if (!cx.exposed && !cx.forced && !needs_gpu_frame && paced && *paced > now) return {};
   ++counters_.steps;
   stats_.count(SurfaceCounter::Redraws);
   const bool work = frame_pending_ || runtime_view().host_needs_frame();
-  // An exposure alone repaints what the window held.
-  if (cx.exposed && !work) return {GateKind::Frame, HostStepRecord{now, 0.0, false}};
+  // An exposure alone repaints what the window held; a hand-over frame
+  // draws the records of the last one.
+  if ((cx.exposed || needs_gpu_frame) && !work)
+    return {GateKind::Frame, HostStepRecord{now, 0.0, false}};
   return {GateKind::Layout, {}};
 }
 
@@ -184,6 +193,8 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   GpuWindow& gpu = *window_->gpu;
   const wsys::PhysicalSize client = client_size(loop);
   (void)resize_gpu_surface(gpu, client.width, client.height);
+  // X keeps no pixels of an uncovered window: its next frame is whole.
+  if (cx.exposed) gpu.damage.has_previous = false;
   // X drops what is drawn into an unmapped window: the window is mapped
   // before its first present, not after.
   CpuFrame& shown = *window_->cpu;
@@ -228,6 +239,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   report_presented_interaction(*hooks_, presented, presented);
   record_trace_frame(cx, presented);
   const Instant timing = loop.now();
+  notify_frame_observer(0, timing, record.start, record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
@@ -236,6 +248,8 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
 
 void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   if (!window_ || !window_->gpu) return;
+  if (std::holds_alternative<frame_mode::Composed>(window_->mode))
+    window_->mode = frame_mode::Retired{};
   const std::uint32_t replacements = window_->gpu->replacements + 1;
   // The old swap chain and device go before a new surface is made on the
   // same window.
@@ -249,19 +263,29 @@ void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   if (window_->gpu) {
     window_->gpu->replacements = replacements;
     // The new renderer holds none of the atlases' pages yet.
-    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.texts.text->atlas.reset_gpu_state(); });
-    for (image::AtlasPage& page : images_.pages) {
-      if (!page.pixels.empty())
-        page.dirty = std::pair<std::uint32_t, std::uint32_t>{0, page.height};
-    }
+    forget_gpu_uploads();
     (void)window_->pacing.retry.step(RetryTimer::At{loop.now()});
   }
   request_window_redraw(loop);
 }
 
-Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord&) {
-  // No GPU draws in this build: the frame's time is now.
-  return cx.loop.now();
+void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+                                    std::optional<HostStepRecord> timing) {
+  if (!spec_.frame_observer) return;
+  FrameReport report;
+  report.refresh_hz = first_frame_.refresh_rate;
+  if (timing) {
+    report.build_ms = timing->layout_ms;
+    const double since_start = std::chrono::duration<double, std::milli>(a - timing->start).count();
+    report.latency_ms = std::max(since_start - timing->layout_ms, 0.0);
+    report.frame_time = timing->start;
+  }
+  report.a = a;
+  report.b = b;
+  report.label = spec_.label;
+  report.sequence = observed_frames_++;
+  report.kind = kind;
+  spec_.frame_observer(report);
 }
 
 std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
@@ -270,7 +294,7 @@ std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
   stats_.count(SurfaceCounter::Presents);
   (void)surface_stats_report(stats_, cx.loop.now());
   if (!window_ || state_ == host::WindowState::Closed) return timing;
-  note_frame_drawn();
+  note_frame_drawn(record.start);
   apply_window_state(cx.loop);
   if (!window_ || state_ == host::WindowState::Closed) return timing;
   // Timers the frame's handlers asked for start now; the loop wakes for

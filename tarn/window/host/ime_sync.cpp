@@ -17,7 +17,9 @@ std::int32_t pixel(float v) {
   return static_cast<std::int32_t>(std::round(std::clamp(v, lo, hi)));
 }
 
-std::uint32_t extent(float v) { return static_cast<std::uint32_t>(std::max(pixel(v), 0)); }
+std::uint32_t extent(float v) {
+  return static_cast<std::uint32_t>(std::max(pixel(v), 0));
+}
 
 }  // namespace
 

@@ -10,8 +10,14 @@ namespace tarn {
 
 // A CPU frame keeps no GPU layers, so nothing comes due after it; the
 // next hide still gives back the pictures it drew.
-void AppHost::note_frame_drawn() {
-  if (window_) window_->pacing.trim_deadline.state = TrimDeadline::State::Spent;
+void AppHost::note_frame_drawn(Instant frame_time) {
+  if (!window_) return;
+  if (window_->gpu && gpu_presents(window_->mode)) {
+    window_->pacing.trim_deadline = {TrimDeadline::State::At,
+                                     add_to_instant(frame_time, trim_delay(frame_time))};
+  } else {
+    window_->pacing.trim_deadline.state = TrimDeadline::State::Spent;
+  }
 }
 
 void AppHost::trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind) {
