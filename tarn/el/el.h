@@ -361,6 +361,11 @@ struct El {
   El&& copy_prefix(std::string prefix) &&;
   // Line breaks a copy sets before and after the element's text.
   El&& copy_newlines(std::uint8_t before, std::uint8_t after) &&;
+  // What a copy as HTML reads beside the role: a heading's level, the
+  // bullet or number of a list item, a text that is code.
+  El&& heading_level(std::uint32_t level) &&;
+  El&& list_marker() &&;
+  El&& code_text() &&;
   // The callable takes the `SelectionSnapshot` of a copied selection that
   // lies inside the element and answers the text to copy, or none for the
   // joined text.

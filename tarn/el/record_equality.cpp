@@ -112,7 +112,7 @@ bool text_contents_equal(const TextSpec& a, const TextSpec& b) {
          a.truncate_at == b.truncate_at && a.truncate_fade == b.truncate_fade && !a.case_map &&
          !b.case_map && same_record(a.extras, b.extras) && a.direction == b.direction &&
          a.rtl == b.rtl && a.selectable == b.selectable && a.no_selection == b.no_selection &&
-         a.secure == b.secure && a.paragraphs == b.paragraphs &&
+         a.secure == b.secure && a.code == b.code && a.paragraphs == b.paragraphs &&
          a.case_transform == b.case_transform;
 }
 
@@ -238,7 +238,8 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b, RecordMatch 
                               : same_record(a.behaviour, b.behaviour);
   return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
-         behaviours && same_record(a.memo, b.memo) && a.aux_scale == b.aux_scale &&
+         a.heading_level == b.heading_level && a.list_marker == b.list_marker && behaviours &&
+         same_record(a.memo, b.memo) && a.aux_scale == b.aux_scale &&
          a.transition == b.transition && a.state_tracks == b.state_tracks &&
          loops_equal(a.loop, b.loop) && a.decorative == b.decorative && a.presence == b.presence &&
          a.expanded == b.expanded && a.scroll_target == b.scroll_target &&

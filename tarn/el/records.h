@@ -232,6 +232,8 @@ struct TextSpec {
   std::uint8_t selectable = 0;
   std::uint8_t no_selection = 0;
   std::uint8_t secure = 0;
+  // 1: the text is code; a copy as HTML keeps it as a code block.
+  std::uint8_t code = 0;
   std::uint8_t paragraphs = 0;  // lay out as a list of paragraphs
   CaseTransform case_transform = CaseTransform::None;
 };

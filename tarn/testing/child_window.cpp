@@ -20,13 +20,16 @@ namespace tarn::testing {
 namespace {
 
 struct ChildDecl final : WindowDecl {
-  ChildDecl(int& app, ChildWindow window) : app(app), window(std::move(window)) {}
+  ChildDecl(int& app, ChildWindow window, ChildWindowHooks extra)
+      : app(app), window(std::move(window)), extra(std::move(extra)) {}
   std::string key() const override { return "main"; }
   std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
     auto hooks = std::make_unique<ScriptedHooks>(StatesView::of(app));
     hooks->held_runtime = std::make_unique<Runtime>(window.width, window.height, 1.0f, 1,
                                                     TextContext::create({}, "Inter", "Inter"));
     hooks->on_view = window.view;
+    hooks->held_runtime->window.popup_menu.look = extra.popup_look;
+    hooks->on_key = extra.on_key;
     WindowSpec spec;
     spec.title = window.title;
     spec.size = {window.width, window.height};
@@ -35,18 +38,19 @@ struct ChildDecl final : WindowDecl {
   }
   int& app;
   ChildWindow window;
+  ChildWindowHooks extra;
 };
 
 }  // namespace
 
-void run_child_window(const std::string& display, ChildWindow window) {
+void run_child_window(const std::string& display, ChildWindow window, ChildWindowHooks extra) {
   setenv("DISPLAY", display.c_str(), 1);
   ::testing::use_private_font_folder();
   int app = 0;
   const auto result = run_event_loop(
       [&](std::vector<MonitorRecord>) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
-        decls.push_back(std::make_unique<ChildDecl>(app, std::move(window)));
+        decls.push_back(std::make_unique<ChildDecl>(app, std::move(window), std::move(extra)));
         return decls;
       },
       {}, [] {});

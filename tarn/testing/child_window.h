@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tarn/el/el.h"
+#include "tarn/popup_menu/popup_menu_view.h"
 
 namespace tarn::testing {
 
@@ -21,10 +22,18 @@ struct ChildWindow {
   std::function<El()> view;
 };
 
+// What a window's scene may add: how it draws pop-up menus (it shows none
+// without a look), and the application's own key callback.
+struct ChildWindowHooks {
+  PopupMenuLook popup_look;
+  std::function<bool(const KeyEvent&, HandlerCx&)> on_key;
+};
+
 // Runs the window on `display` with the tests' own fonts until it closes,
 // then ends the process: status 0 when the event loop ended well, 3 when
 // not. Call it in the child after fork.
-[[noreturn]] void run_child_window(const std::string& display, ChildWindow window);
+[[noreturn]] void run_child_window(const std::string& display, ChildWindow window,
+                                   ChildWindowHooks extra = {});
 
 // The child's exit status once it ends; after `limit` it is killed and the
 // answer is -1, as for a child that did not exit normally.

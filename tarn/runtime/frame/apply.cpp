@@ -6,6 +6,7 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/memory_requests.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -228,7 +229,10 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
     pending.absorb(std::move(cx));
     commit.dirty = 1;
   }
-  if (!active) input.pending_pointer.reset();
+  if (!active) {
+    input.pending_pointer.reset();
+    cancel_pointer_interaction(*this, motion.clock);
+  }
   const std::optional<std::uint32_t> root = content_root_index(tree);
   const bool root_listens = root && tree.nodes[*root].handler_slots().on_window_focus.has_value();
   if (commit.count == 0 || commit.dirty != 0 || root_listens)

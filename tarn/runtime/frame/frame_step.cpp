@@ -15,6 +15,8 @@
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/selection_edge_scroll.h"
 #include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/input/wake.h"
 #include "tarn/runtime/interaction/arrival.h"
@@ -22,6 +24,7 @@
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/interaction_kind.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
@@ -31,6 +34,7 @@
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_pass.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
+#include "tarn/runtime/virtual_list/row_selection.h"
 
 namespace tarn {
 namespace {
@@ -517,6 +521,10 @@ class FrameStep {
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
+    if (edge_scroll_frame_tick(input_records(rt_))) scroll_live_ = true;
+    // The ends learn their rows while those are built, and follow rows
+    // moving above them.
+    refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
     track_caret(caret_records(rt_), rt_.caret);
   }
 
@@ -551,6 +559,8 @@ class FrameStep {
     rt_.paint.content.shown_links =
         shown_link_states(links_records(rt_), rt_.pointer.state, rt_.focus_state.focus);
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;
+    // A selection the edge scroll grew shows in the next frame.
+    if (selection_edge_scroll_step(input_records(rt_))) paint_live_ = true;
     f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
 

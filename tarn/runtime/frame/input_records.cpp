@@ -17,6 +17,7 @@ InputCx input_records(Runtime& rt) {
       .focus_state = rt.focus_state,
       .selection = rt.selection,
       .selection_tracking = rt.selection_tracking,
+      .lists = rt.lists,
       .autoscroll = rt.autoscroll,
       .keyboard = rt.keyboard,
       .caret = rt.caret,

@@ -6,6 +6,7 @@
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/selection_edge_scroll.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
@@ -29,6 +30,7 @@ HoverCx hover_records(Runtime& rt) {
 
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
   handle_pointer_move(pointer_records(rt, now, hooks), p, true);
+  edge_scroll_pointer_moved(input_records(rt), p);
   autoscroll_pointer_moved(input_records(rt), p);
 }
 
@@ -54,6 +56,12 @@ void host_pointer_release(Runtime& rt, Point p, double now) {
 
 void host_pointer_left(Runtime& rt, double now) {
   pointer_left(pointer_records(rt, now, nullptr));
+}
+
+void cancel_pointer_interaction(Runtime& rt, double now) {
+  autoscroll_cancel(input_records(rt));
+  cancel_pointer_press(pointer_records(rt, now, nullptr));
+  rt.pointer.button_press.reset();
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {

@@ -25,6 +25,9 @@ void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks = nullp
 void host_pointer_press(Runtime& rt, Point p, double now);
 void host_pointer_release(Runtime& rt, Point p, double now);
 void host_pointer_left(Runtime& rt, double now);
+// Drops every pointer interaction in progress (the window lost focus or
+// closes): the press and its drag, a held button, the autoscroll.
+void cancel_pointer_interaction(Runtime& rt, double now);
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now);
 // While the runtime follows a touch contact, the mouse's events are the
 // touch's echo and are dropped.

@@ -4,6 +4,7 @@
 
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/selection_menu.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -40,15 +41,18 @@ bool takes(const RetainedNode& node, std::uint16_t button) {
 }
 
 // From the topmost element under the point up to the first that takes the
-// button; an element input cannot reach ends the walk without one.
+// button; an element input cannot reach ends the walk without one. With
+// none, a secondary press goes to the first selectable text on the way.
 std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint16_t button) {
   const HitCx cx = hit_records(in);
+  std::optional<std::uint32_t> text;
   for (std::optional<std::uint32_t> at = topmost_hittable_at(cx, p); at;
        at = in.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) return std::nullopt;
     if (takes(in.tree.nodes[*at], button)) return at;
+    if (!text && button == kSecondary && offers_selection_menu(in.tree.nodes[*at])) text = at;
   }
-  return std::nullopt;
+  return text;
 }
 
 // The autoscroll's name of a host button number.
@@ -102,6 +106,8 @@ bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
     queue_input_event(in.input.input_queue, input::Press{press.path, button, press.button_id, 0});
   } else if (button == kMiddle) {
     queue_input_event(in.input.input_queue, input::MiddlePress{press.path});
+  } else if (button == kSecondary && offers_selection_menu(in.tree.nodes[*target])) {
+    queue_input_event(in.input.input_queue, input::SelectionMenu{press.path, p});
   } else if (opens_field_menu(in.tree.nodes[*target])) {
     queue_input_event(in.input.input_queue, input::FieldMenu{press.path, p, p});
   } else {

@@ -20,6 +20,7 @@
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/selection_menu.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -333,6 +334,11 @@ class Dispatcher {
   Delivery operator()(input::FieldMenu& e) {
     log("field menu " + e.path);
     return answered(open_field_menu(in_, hooks_, e.path, e.menu, e.press, cx_));
+  }
+
+  Delivery operator()(input::SelectionMenu& e) {
+    log("selection menu " + e.path);
+    return answered(open_selection_menu(in_, hooks_, e.path, e.menu, cx_));
   }
 
   // A paste reaches the editor it was asked for, if that still has focus.

@@ -36,6 +36,7 @@ struct TextRecord;
 struct TraceRecord;
 struct WindowMetrics;
 struct WindowState;
+class VirtualListTable;
 
 struct InputCx {
   WindowMetrics& metrics;
@@ -50,6 +51,8 @@ struct InputCx {
   FocusState& focus_state;
   SelectionStore& selection;
   SelectionTracking& selection_tracking;
+  // The virtual lists, which a selection through their rows reads.
+  VirtualListTable& lists;
   AutoscrollRecord& autoscroll;
   KeyboardRecord& keyboard;
   CaretRecord& caret;

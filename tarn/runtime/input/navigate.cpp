@@ -16,6 +16,7 @@
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
+#include "tarn/runtime/input/selection_clipboard.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/queries/links.h"
@@ -23,6 +24,7 @@
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/row_selection.h"
 
 namespace tarn {
 namespace {
@@ -331,18 +333,16 @@ class Navigation {
           selection_anchor_ref(nodes.view, in_.selection).none())
         selection_command(nodes.view, in_.selection, in_.selection_tracking,
                           selection_command_kind::Clear{});
-      return select_all(nodes.view, in_.selection, in_.selection_tracking);
+      if (!select_all(nodes.view, in_.selection, in_.selection_tracking)) return false;
+      select_all_rows(nodes.view, in_.lists, in_.selection);
+      return true;
     }
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
-    std::optional<std::string> text =
-        copy_text(nodes.view, in_.selection, route_.hooks.state_handle());
-    if (text) {
-      if (in_.traces.tracing)
-        format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
-      ClipboardContent write;
-      write.text = *std::move(text);
-      route_.cx.clipboard_write = std::move(write);
-    }
+    std::optional<ClipboardContent> write = selection_clipboard_content(in_, route_.hooks);
+    if (!write) return true;
+    if (in_.traces.tracing)
+      format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
+    route_.cx.clipboard_write = std::move(write);
     return true;
   }
 

@@ -503,6 +503,15 @@ bool end_pointer_drag(const PointerCx& cx) {
   return true;
 }
 
+void cancel_pointer_press(const PointerCx& cx) {
+  (void)end_pointer_drag(cx);
+  cx.state.field_press_path.reset();
+  settle_selection(cx);
+  if (held_press(cx) != nullptr) cx.state.press = std::monostate{};
+  cx.state.held = false;
+  pointer_left(cx);
+}
+
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path) {
   if (state.field_press_path && state.field_press_path != path) state.field_press_path.reset();
   if (state.field_clicks.path && state.field_clicks.path != path)

@@ -72,6 +72,9 @@ void pointer_left(const PointerCx& cx);
 // the pointer is (at the press point once it left the window) and the
 // press is dropped, so its release presses nothing. True when it ended one.
 bool end_pointer_drag(const PointerCx& cx);
+// Ends the primary press in progress without a release: its drag ends, a
+// selection it was making stays as it is, and no press is delivered.
+void cancel_pointer_press(const PointerCx& cx);
 
 // Focus goes to the path: a text-field press elsewhere forgets its count.
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path);

@@ -206,6 +206,11 @@ struct FieldMenu {
   Point menu;
   std::optional<Point> press;
 };
+// The menu of a secondary click on selected text, at `menu` (window units).
+struct SelectionMenu {
+  std::string path;
+  Point menu;
+};
 struct Blur {};
 // What assistive technology asked of an element, as the input queue
 // carries it to the element.
@@ -244,19 +249,18 @@ struct A11yAction {
 namespace tarn {
 
 // One queued input event, kinds 0 to 39 in this order.
-using InputEvent =
-    std::variant<input::WindowFocus, input::KeyboardState, input::FocusPath, input::HoverFocus,
-                 input::Dismiss, input::PointerMoveLocal, input::Hover, input::HoverChange,
-                 input::SelectionChange, input::ScrollEndChange, input::ScrollAwayChange,
-                 input::VisibleRange, input::LayoutTransform, input::ScreenLayout,
-                 input::DrawnLayoutTransform, input::Visible, input::Press, input::DoublePress,
-                 input::MiddlePress, input::Link, input::LinkSecondary, input::SecondaryPress,
-                 input::Drag, input::FrameDrag, input::DragStart, input::DragEnd, input::FileDrop,
-                 input::Key, input::KeyUp, input::Wheel, input::Gesture, input::TextInput,
-                 input::FinishComposition, input::Paste, input::ClipboardRead, input::DialogResult,
-                 input::FieldPress, input::FieldMenu, input::Blur, input::A11yAction>;
+using InputEvent = std::variant<
+    input::WindowFocus, input::KeyboardState, input::FocusPath, input::HoverFocus, input::Dismiss,
+    input::PointerMoveLocal, input::Hover, input::HoverChange, input::SelectionChange,
+    input::ScrollEndChange, input::ScrollAwayChange, input::VisibleRange, input::LayoutTransform,
+    input::ScreenLayout, input::DrawnLayoutTransform, input::Visible, input::Press,
+    input::DoublePress, input::MiddlePress, input::Link, input::LinkSecondary,
+    input::SecondaryPress, input::Drag, input::FrameDrag, input::DragStart, input::DragEnd,
+    input::FileDrop, input::Key, input::KeyUp, input::Wheel, input::Gesture, input::TextInput,
+    input::FinishComposition, input::Paste, input::ClipboardRead, input::DialogResult,
+    input::FieldPress, input::FieldMenu, input::Blur, input::A11yAction, input::SelectionMenu>;
 
-static_assert(std::variant_size_v<InputEvent> == 40);
+static_assert(std::variant_size_v<InputEvent> == 41);
 
 [[nodiscard]] inline std::size_t input_kind(const InputEvent& event) {
   return event.index();

@@ -216,6 +216,11 @@ bool selection_text_join(CopyJoin& join, const TextSpec& spec, std::uint64_t sta
 
 std::optional<std::string> text_copy_range(const TextSpec& spec, std::uint64_t a, std::uint64_t b) {
   if (spec.no_selection != 0 || a > b || b > spec.text.size()) return std::nullopt;
+  const auto outside = [&](const ByteSpan& r) { return r.end <= a || r.start >= b; };
+  // The usual case, with nothing left out: the range's text without a
+  // second copy.
+  if (std::ranges::all_of(excluded_of(spec), outside))
+    return text_for_range(spec, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
   std::string out;
   std::uint64_t at = a;
   const auto take = [&](std::uint64_t to) {
@@ -227,7 +232,7 @@ std::optional<std::string> text_copy_range(const TextSpec& spec, std::uint64_t a
     return true;
   };
   for (const ByteSpan& r : excluded_of(spec)) {
-    if (r.end <= at || r.start >= b) continue;
+    if (r.end <= at || outside(r)) continue;
     if (!take(std::min<std::uint64_t>(r.start, b))) return std::nullopt;
     at = std::max<std::uint64_t>(at, r.end);
   }

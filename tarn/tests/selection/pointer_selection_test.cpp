@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
@@ -186,6 +187,24 @@ TEST(PointerSelection, AScopeAcrossGapsAndEdges) {
     s.drag(point(c.from), point(c.to));
     EXPECT_EQ(s.copied(), c.copied) << c.name;
   }
+}
+
+// The window losing focus mid-drag ends the gesture: the selection made so
+// far stays settled, later moves do not change it, and the release that
+// follows presses nothing.
+TEST(PointerSelection, LosingTheWindowsFocusEndsTheDrag) {
+  PointerSelection s;
+  host_pointer_press(s.rt(), {10, s.line_y(1)}, 1.0);
+  (void)s.run->frame();
+  host_pointer_move(s.rt(), {200, s.line_y(2)}, 1.02, nullptr);
+  ASSERT_TRUE(std::holds_alternative<selection_store::Active>(s.rt().selection));
+  s.rt().set_window_active(s.hooks, true);
+  s.rt().set_window_active(s.hooks, false);
+  EXPECT_TRUE(std::holds_alternative<selection_store::Settled>(s.rt().selection));
+  host_pointer_move(s.rt(), {200, s.line_y(3)}, 1.04, nullptr);
+  host_pointer_release(s.rt(), {200, s.line_y(3)}, 1.05);
+  (void)s.run->settle();
+  EXPECT_EQ(s.copied(), "alpha beta\ngamma delta");
 }
 
 }  // namespace

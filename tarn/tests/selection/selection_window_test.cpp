@@ -19,6 +19,7 @@
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/selection/selection_lines.h"
+#include "tarn/tests/selection/selection_menu_look.h"
 #include "tarn/window/host/app_host.h"
 
 namespace tarn {
@@ -41,6 +42,7 @@ struct SelectWindow {
     };
     hooks = made.get();
     hooks->held_runtime->memory_clipboard = memory;
+    hooks->held_runtime->window.popup_menu.look = test::selection_menu_look;
     WindowSpec spec;
     spec.size = {400.0f, 300.0f};
     host = open_window(std::move(spec), std::move(made), loop.proxy(), 0);
@@ -107,6 +109,19 @@ struct SelectWindow {
     const std::lock_guard hold(memory->lock);
     return memory->contents.text;
   }
+  std::optional<std::string> clipboard_html() {
+    const std::lock_guard hold(memory->lock);
+    return memory->contents.html;
+  }
+  // A secondary click at the point.
+  void right_click(float x, float y) {
+    send(we::CursorMoved{x, y});
+    send(we::MouseInput{wsys::MouseButton::Right, 0, true});
+    send(we::MouseInput{wsys::MouseButton::Right, 0, false});
+    frame();
+    frame();
+  }
+  [[nodiscard]] Runtime& runtime() const { return *hooks->held_runtime; }
 
   int app = 0;
   std::string text;
@@ -130,6 +145,37 @@ TEST(SelectionWindow, CtrlCAsTheWindowReportsItCopiesTheDraggedLines) {
   w.control('a');
   w.control('c');
   EXPECT_EQ(w.clipboard(), w.text) << "Ctrl+A selects the whole text";
+}
+
+// A right click on the selection opens a menu of one item, "Copy" with
+// Ctrl+C, which writes the selection as text and HTML.
+TEST(SelectionWindow, ARightClickOnTheSelectionOpensItsCopyMenu) {
+  SelectWindow w(20);
+  w.drag(11, 3, 290, 5);
+  w.right_click(60, w.line_y(4));
+  const std::shared_ptr<PopupMenuView>& view = w.runtime().window.popup_menu.view;
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->rows.size(), 1u);
+  EXPECT_EQ(view->rows[0].label, "Copy");
+  EXPECT_TRUE(view->rows[0].shortcut.has_value());
+  ASSERT_NE(w.runtime().window.popup_menus.open, nullptr);
+  const std::vector<popup_menu::MenuEntry>& entries =
+      w.runtime().window.popup_menus.open->menu.entries;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].id, "copy");
+  EXPECT_EQ(entries[0].label, "Copy");
+  EXPECT_TRUE(entries[0].enabled);
+  EXPECT_EQ(entries[0].shortcut_key, static_cast<std::uint8_t>(PhysicalKey::KeyC));
+  EXPECT_NE(entries[0].shortcut_modifiers, 0);
+  // A click on the row chooses it.
+  w.send(we::CursorMoved{view->anchor.x + 20, view->anchor.y + test::kSelectionMenuRow / 2});
+  w.button(true);
+  w.button(false);
+  w.frame();
+  w.frame();
+  EXPECT_FALSE(w.runtime().window.popup_menu.view);
+  EXPECT_EQ(w.clipboard(), "line 3\nline 4\nline 5");
+  EXPECT_EQ(w.clipboard_html(), "<p>line 3<br>line 4<br>line 5</p>");
 }
 
 enum class SelectAllScene : std::uint8_t { OneText, TwoTexts, OneScope, TwoScopes };

@@ -1,0 +1,243 @@
+#include "tarn/runtime/virtual_list/row_selection.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "tarn/el/el.h"
+#include "tarn/el/semantics.h"
+#include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/selection/selection_pieces.h"
+#include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/virtual_list/table.h"
+
+namespace tarn {
+namespace {
+
+// One end of the selection in row order: its row, its selectable's path
+// inside the row and its offset.
+struct RowEnd {
+  std::uint64_t row = 0;
+  std::string_view part;
+  std::uint64_t offset = 0;
+};
+
+std::uint64_t current_row(const VirtualList& list, const SelectionRowRef& ref) {
+  return list.index_of_key(ref.row).value_or(ref.row_index);
+}
+
+// A selectable of one row, built or not: its path inside the row and its
+// text record.
+struct RowText {
+  std::string part;
+  const TextSpec* spec = nullptr;
+};
+
+bool text_takes_selection(const TextSpec* spec, bool field) {
+  return spec != nullptr && spec->selectable != 0 && spec->no_selection == 0 && spec->secure == 0 &&
+         !field;
+}
+
+void collect_el_texts(const El& e, const std::string& part, std::vector<RowText>& out) {
+  const bool field = e.semantics && (*e.semantics)->edit_field;
+  if (e.text && text_takes_selection(&**e.text, field)) out.push_back({part, &**e.text});
+  for (std::size_t i = 0; i < e.children_list.size(); ++i) {
+    const El& c = e.children_list[i];
+    std::string child = part;
+    if (!child.empty()) child += '/';
+    if (c.key_text) {
+      append_escaped_key(child, *c.key_text);
+    } else {
+      child += "#" + std::to_string(i);
+    }
+    collect_el_texts(c, child, out);
+  }
+}
+
+std::string part_under(std::string_view path, std::string_view row_path) {
+  if (path.size() <= row_path.size()) return {};
+  return std::string(path.substr(row_path.size() + 1));
+}
+
+// The texts of a built row element, in tree order.
+std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t row) {
+  std::vector<RowText> out;
+  const std::string_view row_path = view.nodes[row].path;
+  for (std::uint32_t i = row; i < view.nodes.size(); ++i) {
+    const RetainedNode& node = view.nodes[i];
+    const std::string_view path = node.path;
+    if (i != row && !(path.size() > row_path.size() && path.starts_with(row_path) &&
+                      path[row_path.size()] == '/'))
+      break;
+    if (!node_live(view, i) || !is_text_selectable(view.nodes, i)) continue;
+    out.push_back({part_under(path, row_path), &**node.text});
+  }
+  return out;
+}
+
+// The snapshot as it is collected, row after row.
+struct RowCollector {
+  const std::string& list_path;
+  RowEnd start;
+  RowEnd end;
+  CopyJoin join;
+  std::vector<SnapshotPiece> items;
+  bool full = false;
+
+  void add(std::uint64_t row, std::string_view row_key, const std::vector<RowText>& texts) {
+    for (const RowText& t : texts) {
+      if (full) return;
+      const std::uint64_t n = t.spec->text.size();
+      const std::uint64_t lo =
+          row == start.row && t.part == start.part ? std::min(start.offset, n) : 0;
+      const std::uint64_t hi = row == end.row && t.part == end.part ? std::min(end.offset, n) : n;
+      if (lo >= hi) continue;
+      SnapshotPiece piece;
+      piece.path = list_path + "/" + std::string(row_key) + (t.part.empty() ? "" : "/" + t.part);
+      piece.start = lo;
+      piece.end = hi;
+      piece.text_len = n;
+      const std::string_view text = t.spec->text;
+      if (base::is_utf8_boundary(text, lo) && base::is_utf8_boundary(text, hi))
+        piece.text = text.substr(lo, hi - lo);
+      piece.copy_text = text_copy_range(*t.spec, lo, hi).value_or(std::string());
+      piece.whole = lo == 0 && hi == n;
+      full = selection_text_join(join, *t.spec, lo, hi, piece.copy_text, false, kSnapshotTextLimit);
+      items.push_back(std::move(piece));
+    }
+  }
+};
+
+// The first or last selectable text of row `row`, built off screen.
+std::optional<SelectionEndpoint> row_end_endpoint(const ListEntry& entry, std::string_view list,
+                                                  std::uint64_t row, bool last) {
+  if (!entry.row_builder) return std::nullopt;
+  const El element = entry.row_builder->build(row);
+  std::vector<RowText> texts;
+  collect_el_texts(element, {}, texts);
+  if (texts.empty()) return std::nullopt;
+  const RowText& t = last ? texts.back() : texts.front();
+  const std::string& key = entry.list.row_keys[row];
+  std::string path = std::string(list) + "/" + key + (t.part.empty() ? "" : "/" + t.part);
+  const std::uint64_t offset = last ? t.spec->text.size() : 0;
+  return SelectionEndpoint{std::move(path), t.spec->text,
+                           SelectionRowRef{std::string(list), key, t.part, row, offset}};
+}
+
+}  // namespace
+
+std::optional<SelectionRowRef> row_ref_of(std::span<const RetainedNode> nodes,
+                                          const VirtualListTable& lists, std::uint32_t node,
+                                          std::uint64_t offset) {
+  std::uint32_t row = node;
+  for (std::optional<std::uint32_t> at = nodes[node].parent; at; at = nodes[*at].parent) {
+    const auto found = lists.entries().find(nodes[*at].path);
+    if (found == lists.entries().end()) {
+      row = *at;
+      continue;
+    }
+    const RetainedNode& r = nodes[row];
+    if (!r.key) return std::nullopt;
+    const std::optional<std::size_t> index = found->second.list.index_of_key(*r.key);
+    if (!index) return std::nullopt;
+    std::string part;
+    if (row != node) {
+      const std::string_view path = nodes[node].path;
+      if (!(path.size() > r.path.size() && path.starts_with(r.path) && path[r.path.size()] == '/'))
+        return std::nullopt;
+      part = std::string(path.substr(r.path.size() + 1));
+    }
+    return SelectionRowRef{std::string(nodes[*at].path), *r.key, std::move(part), *index, offset};
+  }
+  return std::nullopt;
+}
+
+void refresh_row_refs(const SelectableView& view, const VirtualListTable& lists,
+                      SelectionStore& store) {
+  SelectionRange* range = selection_range(store);
+  if (range == nullptr) return;
+  const auto refresh = [&](SelectionEndpoint& end, std::uint64_t offset) {
+    const SelectableRef ref = endpoint_resolve(view, end.path, end.row);
+    if (ref.kind != SelectableRef::Kind::Element ||
+        !snapshot_check(end.text, node_text(view.nodes[ref.index]), offset))
+      return;
+    end.row = row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), offset);
+  };
+  refresh(range->anchor, range->anchor_offset);
+  if (range->focus) refresh(*range->focus, range->focus_offset);
+}
+
+std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableView& view,
+                                                              VirtualListTable& lists,
+                                                              const SelectionStore& store) {
+  const SelectionRange* range = selection_range(store);
+  if (range == nullptr || !range->focus || !range->anchor.row || !range->focus->row)
+    return std::nullopt;
+  const SelectionRowRef& a = *range->anchor.row;
+  const SelectionRowRef& f = *range->focus->row;
+  if (a.list != f.list || a.row == f.row) return std::nullopt;
+  ListEntry* entry = lists.find_entry(a.list);
+  if (entry == nullptr || entry->list.row_count() == 0) return std::nullopt;
+  const RowEnd anchor{current_row(entry->list, a), a.part, range->anchor_offset};
+  const RowEnd focus{current_row(entry->list, f), f.part, range->focus_offset};
+  const bool backward = focus.row < anchor.row;
+  RowCollector collect{a.list, backward ? focus : anchor, backward ? anchor : focus, {}, {}, false};
+  const std::uint64_t last = std::min<std::uint64_t>(collect.end.row, entry->list.row_count() - 1);
+  std::uint64_t built_off_screen = 0;
+  for (std::uint64_t row = collect.start.row; row <= last && !collect.full; ++row) {
+    const std::string& key = entry->list.row_keys[row];
+    if (const std::optional<std::uint32_t> built = selectable_by_key(view, a.list + "/" + key)) {
+      collect.add(row, key, built_row_texts(view, *built));
+      continue;
+    }
+    if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;
+    ++built_off_screen;
+    const El element = entry->row_builder->build(row);
+    std::vector<RowText> texts;
+    collect_el_texts(element, {}, texts);
+    collect.add(row, key, texts);
+  }
+  if (collect.join.text.empty()) return std::nullopt;
+  return SelectionSnapshot{std::move(collect.items), std::move(collect.join.text), backward};
+}
+
+void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store) {
+  SelectionRange* range = selection_range(store);
+  if (range == nullptr) return;
+  const SelectableRef anchor = selection_anchor_ref(view, store);
+  if (anchor.kind != SelectableRef::Kind::Element) return;
+  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  if (focus.kind != SelectableRef::Kind::Element) return;
+  const auto moved = [&](SelectableRef ref, bool last) -> std::optional<SelectionEndpoint> {
+    const std::optional<SelectionRowRef> at =
+        row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), 0);
+    if (!at) return std::nullopt;
+    const ListEntry* entry = lists.find_entry(at->list);
+    if (entry == nullptr) return std::nullopt;
+    const std::size_t count = entry->list.row_count();
+    if (last ? at->row_index + 1 >= count : at->row_index == 0) return std::nullopt;
+    return row_end_endpoint(*entry, at->list, last ? count - 1 : 0, last);
+  };
+  std::optional<SelectionEndpoint> first = moved(anchor, false);
+  std::optional<SelectionEndpoint> end = moved(focus, true);
+  if (!first && !end) return;
+  if (first) {
+    range->anchor = std::move(*first);
+    range->anchor_offset = range->unit_start = range->unit_end = 0;
+  }
+  if (end) {
+    range->focus_offset = end->row->offset;
+    range->focus = std::move(*end);
+  } else if (!range->focus) {
+    range->focus = SelectionEndpoint{std::string(view.nodes[focus.index].path),
+                                     std::string(node_text(view.nodes[focus.index])),
+                                     row_ref_of(view.nodes, lists,
+                                                static_cast<std::uint32_t>(focus.index),
+                                                range->focus_offset)};
+  }
+}
+
+}  // namespace tarn
