@@ -19,8 +19,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A step after a longer pause than this (a hidden window, a stalled
-// loop) restarts a silent clock from the picture on the surface.
+// loop) restarts a silent clock from the picture on the surface; a pause
+// as long as the one before is the window's own pace (a software GPU
+// painting twice a second), and the clock runs on through it.
 constexpr auto kLongGap = std::chrono::milliseconds(250);
+
+bool stalled(std::optional<MediaInstant::duration> gap,
+             std::optional<MediaInstant::duration> before) {
+  return gap && *gap > kLongGap && (!before || *gap > 2 * *before);
+}
 
 std::int64_t microseconds_between(MediaInstant from, MediaInstant to) {
   return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -44,6 +51,9 @@ bool Presenter::frame_step(PlayerModel& model, NativeSurface& surface, MediaInst
                            MediaInstant present) {
   const Clock::time_point began = Clock::now();
   const std::optional<MediaInstant> previous = std::exchange(last_step, now);
+  const std::optional<MediaInstant::duration> gap =
+      previous ? std::optional(now - *previous) : std::nullopt;
+  const std::optional<MediaInstant::duration> gap_before = std::exchange(last_gap, gap);
   if (decoder) {
     std::lock_guard link(decoder->mutex);
     decoder->heartbeat = now;
@@ -54,7 +64,7 @@ bool Presenter::frame_step(PlayerModel& model, NativeSurface& surface, MediaInst
     return false;
   }
   const double lead = present_lead();
-  if (previous && now - *previous > kLongGap) rebase_after_gap(model, present, lead);
+  if (stalled(gap, gap_before)) rebase_after_gap(model, present, lead);
   const std::optional<double> shown = current_picture;
   choose_picture(model, surface, present, lead);
   next_wake = wake_after(now);

@@ -38,6 +38,8 @@ struct Presenter {
   // The decoder's opened report.
   std::optional<MediaInfo> decoder_media;
   std::optional<MediaInstant> last_step;
+  // The time between the two steps before this one.
+  std::optional<MediaInstant::duration> last_gap;
   std::optional<MediaInstant> next_wake;
   std::optional<MediaInstant> open_instant;
   PlayerState state;

@@ -39,14 +39,15 @@ class LivePainter {
   explicit LivePainter(std::shared_ptr<MediaPlayer> player) : player_(std::move(player)) {}
 
   bool paint_until(const std::function<bool(const std::vector<ShownPicture>&)>& done,
-                   std::chrono::milliseconds limit) {
+                   std::chrono::milliseconds limit,
+                   std::chrono::microseconds interval = std::chrono::microseconds(16667)) {
     const Clock::time_point until = Clock::now() + limit;
     Clock::time_point next = Clock::now();
     while (Clock::now() < until) {
       (void)player_->paint_step(next);
       keep_new_frame();
       if (done(shown)) return true;
-      next += std::chrono::microseconds(16667);
+      next += interval;
       std::this_thread::sleep_until(next);
     }
     return false;
@@ -100,6 +101,21 @@ TEST(LivePictures, PicturesArriveInOrderASeekShowsTheNewPlaceAndALoopWraps) {
       << "no picture of the next lap";
   EXPECT_LT(player->lock().position, 1.0);
   EXPECT_EQ(player->lock().version, version + 1);
+}
+
+// A muted player keeps a silent clock; a window that paints only twice a
+// second (a software GPU) still sees its pictures move on.
+TEST(LivePictures, AMutedPlayerPaintedSlowlyMovesOn) {
+  set_live_window(true);
+  const ::testing::TempFolder folder;
+  const std::filesystem::path clip = fixtures::stepped_clip(folder);
+  std::shared_ptr<MediaPlayer> player = MediaPlayer::open({"mp4", clip}, false, {});
+  player->set_muted(true);
+  player->command(PlayerCommand::play());
+  LivePainter painter(player);
+  EXPECT_TRUE(painter.paint_until([](const auto& s) { return !s.empty() && s.back().frame >= 10; },
+                                  10s, 500ms))
+      << "the last frame shown: " << (painter.shown.empty() ? -1 : painter.shown.back().frame);
 }
 
 }  // namespace
