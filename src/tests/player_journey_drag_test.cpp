@@ -42,8 +42,8 @@ std::pair<int, int> dragged_clip_screen_point(const std::string& display, std::u
   return {absolute("Absolute upper-left X:") + x, absolute("Absolute upper-left Y:") + y};
 }
 
-TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
-  MorvexJourney journey;
+// Morvex on its Clips screen, listing one clip "rec-clip".
+void open_dragged_clip_list(MorvexJourney& journey) {
   MorvexJourney::Setup setup;
   setup.before_launch = [](::testing::DesktopSession& session) {
     const fs::path clips = session.recordings() / "clips";
@@ -62,6 +62,30 @@ TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
   state.go_to_screen(Screen::Clips);
   state.reload_clips();
   ASSERT_EQ(state.clips.size(), 1u);
+}
+
+TEST(PlayerJourneyDrag, ShareOnAClipCardPutsItsFileOnTheClipboard) {
+  MorvexJourney journey;
+  open_dragged_clip_list(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::string uri =
+      "file://" + (journey.session->recordings() / "clips/rec-clip.mp4").string();
+  const auto offered = [&] {
+    return ::testing::run_command("DISPLAY=" + journey.x().display() +
+                                  " timeout 5 xclip -o -selection clipboard -t text/uri-list")
+               .out.find(uri) != std::string::npos;
+  };
+  // The window may still be drawing the screen it opens when the first
+  // click comes; Share again is the same Share.
+  EXPECT_TRUE(::testing::wait_until(
+      [&] { return journey.click("share-0") && ::testing::wait_until(offered, 2s); }, 20s))
+      << journey.printed();
+}
+
+TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
+  MorvexJourney journey;
+  open_dragged_clip_list(journey);
+  if (::testing::Test::HasFatalFailure()) return;
   const std::optional<tarn::Rect> card = journey.box("clip-0");
   ASSERT_TRUE(card);
 
