@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +122,13 @@ class Runtime {
   // only when the logical size moved.
   float set_window_metrics_rescaled(float width, float height, float scale);
   std::optional<DragOutRecord> take_pending_drag_out();
+  // A drag of files from another program, as the window host reports it:
+  // its entry, moves, drop and departure, in window points. Each queues
+  // its event for the next frame; `drag_over` is true when it queued one.
+  void start_external_drag(std::vector<std::filesystem::path> paths, std::optional<Point> point);
+  bool drag_over(std::optional<Point> point);
+  void end_external_drag(std::vector<std::filesystem::path> paths, std::optional<Point> point);
+  void leave_external_drag();
 
   // Frames. One runtime frame for the host: ticks the clock, runs the
   // frame and hands the motion it started to the clock.

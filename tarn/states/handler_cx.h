@@ -15,6 +15,7 @@
 
 #include "base/rc.h"
 #include "base/secret.h"
+#include "tarn-core/shape.h"
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
@@ -245,6 +246,12 @@ enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaun
 // The colour handling a handler asks for.
 enum class SrgbColors : std::uint8_t { Off = 0, On = 1, None = 2 };
 
+// A point in the element's own coordinates and in the window's.
+struct DropPoint {
+  Point local;
+  Point window;
+};
+
 // The pointer button an event came from, numbered as the window host numbers
 // them.
 enum class PointerButton : std::uint16_t {
@@ -441,6 +448,9 @@ struct HandlerCx {
   bool handled = false;
   PointerButton pointer_button = PointerButton::Primary;
   std::uint16_t pointer_button_id = 0;
+  // Where a drag from another program is, for its drop handlers: none when
+  // the event gave no point or the element is gone.
+  std::optional<DropPoint> drop_point;
   std::uint8_t synthetic_press = 0;
   bool from_frame = false;
   bool selection_echo = false;
