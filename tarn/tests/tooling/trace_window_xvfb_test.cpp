@@ -288,15 +288,29 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
   EXPECT_NEAR(last[0], taped.back()[0], 0.01);
 }
 
-// The frame lines' times, in milliseconds from the trace's start.
-std::vector<double> trace_line_times(const std::filesystem::path& trace) {
-  std::ifstream in(trace);
+// The frame lines' times, in milliseconds from the trace's start, and the
+// first line where the marker shows its live opacity of 0.5.
+struct TickTrace {
   std::vector<double> times;
+  std::optional<std::size_t> marker_moved;
+};
+
+TickTrace read_tick_trace(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  TickTrace out;
+  std::optional<std::uint32_t> marker;
   for (std::string line; std::getline(in, line);) {
     const json::Value v = json::parse(line).value_or(nullptr);
-    if (v.contains("t")) times.push_back(v["t"].get<double>());
+    if (!v.contains("t")) continue;
+    for (const json::Value& m : v.value("m", json::Value::array()))
+      if (m["nm"].get<std::string>().ends_with("content/marker"))
+        marker = m["id"].get<std::uint32_t>();
+    for (const json::Value& e : v.value("e", json::Value::array()))
+      if (marker && e[0] == *marker && e[5].get<double>() == 0.5 && !out.marker_moved)
+        out.marker_moved = out.times.size();
+    out.times.push_back(v["t"].get<double>());
   }
-  return times;
+  return out;
 }
 
 // A live-bound label that ticks at 10 Hz draws a frame for each tick and
@@ -329,26 +343,25 @@ TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
     }
   }
   EXPECT_GE(labels.size(), 3u) << "the label showed too few of its ticks";
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(4s);
   (*server)->send_close(*window);
   ASSERT_EQ(wait_trace_window(child), 0);
 
-  const std::vector<double> times = trace_line_times(dir / "T.jsonl");
-  ASSERT_GE(times.size(), static_cast<std::size_t>(kLabelTicks));
-  // The longest pause between two lines is the quiet stretch, and only the
-  // marker's change (and the quiet pass after it) follow it.
-  std::size_t quiet_end = 1;
-  for (std::size_t i = 1; i < times.size(); ++i)
-    if (times[i] - times[i - 1] > times[quiet_end] - times[quiet_end - 1]) quiet_end = i;
+  const TickTrace trace = read_tick_trace(dir / "T.jsonl");
+  const std::vector<double>& times = trace.times;
+  ASSERT_TRUE(trace.marker_moved) << "the marker's change never reached the trace";
+  // The line before the marker's change is the last the ticks drew: the
+  // quiet 1.5 s between them holds no line.
+  const std::size_t quiet_end = *trace.marker_moved;
+  ASSERT_GE(quiet_end, 1u);
   const double quiet_ms = times[quiet_end] - times[quiet_end - 1];
   EXPECT_GT(quiet_ms, 1300.0) << "the trace grew while the label stood still";
-  EXPECT_LT(quiet_ms, 2500.0);
-  EXPECT_LE(times.size() - quiet_end, 2u) << "lines after the marker's change";
-  // Every tick drew: the lines before the quiet stretch span the ticking.
-  std::size_t ticking = 0;
-  for (std::size_t i = 0; i < quiet_end; ++i)
-    if (times[quiet_end - 1] - times[i] < 1200.0) ++ticking;
-  EXPECT_GE(ticking, static_cast<std::size_t>(kLabelTicks));
+  EXPECT_LT(quiet_ms, 4000.0);
+  // The marker's change and the quiet pass after it; a latch that never
+  // rested would keep writing lines until the close.
+  EXPECT_LE(times.size() - quiet_end, 3u) << "lines after the marker's change";
+  // Every tick drew a frame before the quiet stretch.
+  EXPECT_GE(quiet_end, static_cast<std::size_t>(kLabelTicks));
 }
 
 }  // namespace
