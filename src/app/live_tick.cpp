@@ -50,8 +50,9 @@ bool AppState::live_tick(double clock) {
   return changed;
 }
 
+// A load that is running read the folder before the change that asks for
+// this one: its rows are dropped and the folder read again.
 void AppState::reload_history() {
-  if (history_rx) return;
   history_page_from.reset();
   auto [sender, receiver] = base::channel<HistoryBatch>();
   spawn_worker([sender = std::move(sender)]() mutable { history_loader_main(std::move(sender)); });
