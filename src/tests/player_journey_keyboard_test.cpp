@@ -14,38 +14,11 @@
 
 #include "src/palette.h"
 #include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "tarn/runtime/focus/focus_queries.h"
 
 namespace morvex::app_testing {
 namespace {
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The bytes the window shows for an opaque linear-light colour.
-Rgb shown_bytes(const tarn::Color& c) {
-  const auto encode = [](float linear) {
-    std::uint8_t best = 0;
-    for (int b = 1; b < 256; ++b) {
-      const auto byte = static_cast<std::uint8_t>(b);
-      if (std::abs(tarn::srgb_byte_to_linear(byte) - linear) <
-          std::abs(tarn::srgb_byte_to_linear(best) - linear))
-        best = byte;
-    }
-    return best;
-  };
-  return {encode(c.r), encode(c.g), encode(c.b)};
-}
-
-Rgb pixel_at(const tarn::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-  for (std::size_t k = 0; k < 3; ++k)
-    if (std::abs(int{a[k]} - int{b[k]}) > tolerance) return false;
-  return true;
-}
 
 // The pixels of the ring's colour a picture shows where the same window
 // with nothing focused does not, and the box around them.
