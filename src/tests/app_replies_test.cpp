@@ -369,8 +369,8 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(timelines);
     AppState state = connected_state();
-    // A history load that started before the recording ended and never
-    // finishes: what it read misses the recording that ends.
+    // A history load that started before the recording ended and ends
+    // after it: what it read misses the recording that ends.
     auto [stalled, stalled_rx] = base::channel<HistoryBatch>();
     state.history_rx = std::move(stalled_rx);
     home.write("data/recordings/timelines/ended.json",
@@ -389,6 +389,8 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(state.status.is_recording);
+    // The load ends with what it read before the recording ended.
+    ASSERT_TRUE(stalled.send(HistoryBatch{}));
     EXPECT_TRUE(asked_for_later);
     EXPECT_EQ(state.screen, c.screen_after);
     EXPECT_EQ(state.back_stack, c.stack_after);
