@@ -142,6 +142,9 @@ struct AppState {
 
   // Receivers of the workers; none while no worker of that kind runs.
   std::optional<base::Receiver<HistoryBatch>> history_rx;
+  // A reload was asked while a load ran: the folder is read again once
+  // that load has ended.
+  bool history_reload_again = false;
   std::optional<base::Receiver<std::optional<Timeline>>> review_rx;
   std::optional<base::Receiver<ClipThumb>> clip_thumbs_rx;
   std::optional<base::Receiver<ScanResult>> process_scan_rx;

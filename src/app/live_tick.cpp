@@ -50,8 +50,14 @@ bool AppState::live_tick(double clock) {
   return changed;
 }
 
+// A load that is running read the folder before the change that asks for
+// this one: the folder is read again once it ends. Asked often, reloads
+// then still finish, one after another.
 void AppState::reload_history() {
-  if (history_rx) return;
+  if (history_rx) {
+    history_reload_again = true;
+    return;
+  }
   history_page_from.reset();
   auto [sender, receiver] = base::channel<HistoryBatch>();
   spawn_worker([sender = std::move(sender)]() mutable { history_loader_main(std::move(sender)); });

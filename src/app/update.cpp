@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <utility>
 
 #include "src/app/demo/demo.h"
 #include "src/app/lists.h"
@@ -83,7 +84,10 @@ bool take_process_scan(AppState& state) {
 bool take_history_batch(AppState& state) {
   bool was_running = state.history_rx.has_value();
   std::optional<HistoryBatch> batch = take_single(state.history_rx);
-  if (was_running && !state.history_rx) state.history_page_from.reset();
+  if (was_running && !state.history_rx) {
+    state.history_page_from.reset();
+    if (std::exchange(state.history_reload_again, false)) state.reload_history();
+  }
   if (!batch) return false;
   // A page that brings no rows leaves the rows in their order: sorting
   // them again would reorder a list the program did not make, such as a

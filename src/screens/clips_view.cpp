@@ -10,6 +10,7 @@
 #include "src/screens/state_badges.h"
 #include "src/ui/app_icons.h"
 #include "src/ui/buttons.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/kit_helpers.h"
 #include "src/ui/modal.h"
 #include "src/ui/scroll_bar.h"
@@ -20,6 +21,8 @@
 
 namespace morvex {
 namespace {
+
+constexpr float kClipCardRadius = 12.0f;
 
 using tarn::CrossAlign;
 using tarn::Dimension;
@@ -84,11 +87,15 @@ El footer(const AppState& state, const AppPalette& palette, const tarn::kit::Kit
 // The black stage, with the clip's thumbnail over it once the application's
 // image cache has decoded it.
 El stage(const AppState& state, const AppPalette& palette, const ClipEntry& clip) {
-  // The stage holds the thumbnail placed over it, not over the card.
+  // The stage holds the thumbnail placed over it, not over the card, and
+  // rounds the card's top corners itself: the card clips nothing, so that
+  // its focus ring shows.
   El stage = El{}.key("stage")
                  .relative()
                  .width(Dimension::percent(1.0f))
                  .aspect_ratio(16.0f / 9.0f)
+                 .corner_radii(kClipCardRadius, kClipCardRadius, 0.0f, 0.0f)
+                 .clip()
                  .background(tarn::Color{0.0f, 0.0f, 0.0f, 1.0f});
   if (!clip.thumbnail || !state.image_cache) return stage;
   tarn::CachedImage thumb =
@@ -103,7 +110,7 @@ El stage(const AppState& state, const AppPalette& palette, const ClipEntry& clip
 
 El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::KitTheme& kit,
              std::vector<El>& overlays, const ClipEntry& clip, std::size_t i) {
-  return El{}
+  return with_focus_ring(El{}, palette)
       .key(fmt::format("clip-{}", i))
       .column()
       .role("button")
@@ -111,14 +118,13 @@ El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::
       .focusable(true)
       .flex(1.0f)
       .min_width(Dimension::points(0.0f))
-      .radius(12.0f)
+      .radius(kClipCardRadius)
       .background(palette[Swatch::surface])
       .border(palette.hairline, palette[Swatch::border])
       .shadow(tarn::Shadow{0.0f, 1.0f, 2.0f, 0.0f, palette[Swatch::shadow_near]})
       .shadow(tarn::Shadow{0.0f, 8.0f, 24.0f, 0.0f, palette[Swatch::shadow_far]})
       .hover_fill(palette[Swatch::row_fill])
       .press_fill(palette[Swatch::row_fill_strong])
-      .clip()
       .on_press([name = clip.name](AppState& s) { open_listed_clip(s, name); })
       // Dragged out of the window, the card hands other programs its video
       // file; a demo clip has none.
@@ -136,7 +142,10 @@ El grid(const AppState& state, const AppPalette& palette, std::vector<El>& overl
                 .column()
                 .width(Dimension::percent(1.0f))
                 .gap(12.0f, 12.0f)
-                .padding_right(14.0f);
+                .padding_left(kFocusRingReach)
+                .padding_top(kFocusRingReach)
+                .padding_bottom(kFocusRingReach)
+                .padding_right(14.0f + kFocusRingReach);
   for (std::size_t r = 0; r * kPerRow < state.clips.size(); ++r) {
     El row =
         El{}.key(fmt::format("clips-row-{}", r)).width(Dimension::percent(1.0f)).gap(12.0f, 12.0f);
@@ -165,8 +174,13 @@ El clips_view(const AppState& state, const AppPalette& palette, std::vector<El>&
                  .child(owned_text(clips_count_text(state.clips), 11.5f, 400.0f,
                                    palette[Swatch::text_muted])
                             .key("count"));
+  // The list's clip reaches a focus ring's width past the cards, as
+  // History's does.
   El list = El{}.column()
-                .width(Dimension::percent(1.0f))
+                .margin_left(-kFocusRingReach)
+                .margin_right(-kFocusRingReach)
+                .margin_top(-kFocusRingReach)
+                .margin_bottom(-kFocusRingReach)
                 .flex(1.0f)
                 .min_height(Dimension::points(0.0f))
                 .scroll_vertical()

@@ -834,6 +834,23 @@ void click_naming_field(LiveSettings& live) {
   live.app.server->click(1);
 }
 
+// Waits until the header says "Unsaved changes" as the copy draws it: the
+// paste, the form's only edit, has reached the field, and a player who
+// sees it moves on. Pressed sooner, Save would take the focus from the
+// field and the paste would find another field focused.
+::testing::AssertionResult paste_arrived(LiveSettings& live) {
+  const std::optional<tarn::Rect> header = live.drawn("header/save-actions");
+  if (!header) return ::testing::AssertionFailure() << "no save actions";
+  live.app.driver->state().settings_form.dirty = true;
+  const PictureRegion region{
+      static_cast<std::uint32_t>(header->x), static_cast<std::uint32_t>(header->y),
+      static_cast<std::uint32_t>(header->width), static_cast<std::uint32_t>(header->height)};
+  const std::string differ = wait_for_picture(*live.app.server, live.app.window,
+                                              window_picture(*live.app.driver), region, 20s);
+  if (!differ.empty()) return ::testing::AssertionFailure() << "the header differs: " << differ;
+  return ::testing::AssertionSuccess();
+}
+
 void chord(::testing::Xvfb& server, const char* modifier, const char* key) {
   server.key(modifier, true);
   server.tap_key(key);
@@ -892,6 +909,7 @@ TEST(MorvexSettingsWindow, CopyAndPasteTheNamingPatternThroughTheClipboard) {
   chord(server, "Control_L", "v");
   Settings want = Settings::defaults();
   want.output.naming_pattern += "_pasted";
+  ASSERT_TRUE(paste_arrived(live)) << live.app.printed();
   // The paste arrives from the clipboard thread: Save is pressed until the
   // recorder hears the pasted pattern, within a bound.
   bool heard = false;
@@ -943,6 +961,7 @@ TEST(MorvexSettingsWindow, PastedHtmlArrivesInTheNamingPatternAsItsText) {
   chord(server, "Control_L", "v");
   Settings want = Settings::defaults();
   want.output.naming_pattern = "Ranked game";
+  ASSERT_TRUE(paste_arrived(live)) << live.app.printed();
   bool heard = false;
   // A paste that never arrives fails here, well inside the test's time
   // limit, so the test's folders are still taken away.

@@ -367,7 +367,14 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(timelines);
     AppState state = connected_state();
+    // A history load that started before the recording ended and ends
+    // after it: what it read misses the recording that ends.
+    auto [stalled, stalled_rx] = base::channel<HistoryBatch>();
+    state.history_rx = std::move(stalled_rx);
+    home.write("data/recordings/timelines/ended.json",
+               app_testing::timeline_text("ended", "2026-11-22T20:31:08Z"));
     state.status = Status{"recording", true, std::nullopt, true};
     state.connected = true;
     state.go_to_screen(c.showing);
@@ -382,13 +389,19 @@ TEST_F(RecorderLinkTest, ARecordingThatEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(state.status.is_recording);
+    // The load ends with what it read before the recording ended.
+    ASSERT_TRUE(stalled.send(HistoryBatch{}));
     EXPECT_TRUE(asked_for_later);
     EXPECT_EQ(state.screen, c.screen_after);
     EXPECT_EQ(state.back_stack, c.stack_after);
     EXPECT_FALSE(state.live_recording.started_at);
     // A stop reply arriving later still deletes.
     EXPECT_TRUE(state.live_recording.delete_on_stop);
-    EXPECT_TRUE(state.history_rx);
+    // The history is read again, and lists the recording that ended.
+    EXPECT_TRUE(update_until(state, [&] {
+      return std::ranges::any_of(state.history,
+                                 [](const HistoryEntry& e) { return e.recording_id == "ended"; });
+    }));
   }
 }
 

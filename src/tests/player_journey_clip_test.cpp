@@ -12,6 +12,7 @@
 #include "src/app/clip_screen_state.h"
 #include "src/clips.h"
 #include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "tarn-media/testing/scripted_player.h"
 #include "testing/command_run.h"
 
@@ -94,11 +95,21 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);
   ASSERT_TRUE(journey.click("title-field"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the title field takes focus", [&] {
-    return !wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                             clip_region(*box), 0ms)
-                .empty();
-  }));
+  // A hover changes the box's picture too: the field has the focus once
+  // the box's top edge takes the focused field's accent, along most of its
+  // length, where the copy without focus draws the plain border.
+  const tarn::RgbaImage unfocused = window_picture(*journey.driver);
+  const auto edge_y = static_cast<std::uint32_t>(box->y);
+  const auto x0 = static_cast<std::uint32_t>(box->x + 10.0f);
+  const auto x1 = static_cast<std::uint32_t>(box->x + box->width - 10.0f);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the title field takes focus", [&] {
+    auto shot = journey.x().grab(journey.window);
+    if (!shot || shot->width != unfocused.width) return false;
+    std::uint32_t changed = 0;
+    for (std::uint32_t x = x0; x < x1; ++x)
+      changed += near(pixel_at(*shot, x, edge_y), pixel_at(unfocused, x, edge_y), 8) ? 0 : 1;
+    return changed * 5 >= (x1 - x0) * 4;
+  })) << journey.printed();
   journey.x().tap_chord({"Control_L"}, "a");
   ASSERT_TRUE(journey.x().type_text("Big play?"));
   journey.x().tap_key("Return");

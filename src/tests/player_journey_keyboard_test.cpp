@@ -14,38 +14,11 @@
 
 #include "src/palette.h"
 #include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "tarn/runtime/focus/focus_queries.h"
 
 namespace morvex::app_testing {
 namespace {
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-// The bytes the window shows for an opaque linear-light colour.
-Rgb shown_bytes(const tarn::Color& c) {
-  const auto encode = [](float linear) {
-    std::uint8_t best = 0;
-    for (int b = 1; b < 256; ++b) {
-      const auto byte = static_cast<std::uint8_t>(b);
-      if (std::abs(tarn::srgb_byte_to_linear(byte) - linear) <
-          std::abs(tarn::srgb_byte_to_linear(best) - linear))
-        best = byte;
-    }
-    return best;
-  };
-  return {encode(c.r), encode(c.g), encode(c.b)};
-}
-
-Rgb pixel_at(const tarn::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
-  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-  for (std::size_t k = 0; k < 3; ++k)
-    if (std::abs(int{a[k]} - int{b[k]}) > tolerance) return false;
-  return true;
-}
 
 // The pixels of the ring's colour a picture shows where the same window
 // with nothing focused does not, and the box around them.
@@ -80,8 +53,9 @@ std::string describe(const RingSeen& r) {
 
 // The key path of the focusable element of the in-process copy whose box,
 // grown by the ring's reach, is the ring seen; none when no element's is.
-// The next card's shadow falls over a card's lower edge, so its ring's
-// bottom row may read darker than the ring's colour.
+// The next card's shadow falls over a card's lower edge (History's list)
+// or its right edge (the Clips grid), so the ring's bottom or right rows
+// may read darker than the ring's colour.
 std::optional<std::string> ringed_element(MorvexJourney& journey, const RingSeen& ring) {
   constexpr float kReach = 4.0f;
   tarn::testing::SceneRun run(journey.driver->hooks(), window_scene(journey.scale));
@@ -94,7 +68,7 @@ std::optional<std::string> ringed_element(MorvexJourney& journey, const RingSeen
       return std::abs(want - static_cast<float>(got)) <= slack;
     };
     if (close(r.x - kReach, ring.left, 1.5f) && close(r.y - kReach, ring.top, 1.5f) &&
-        close(r.x + r.width + kReach, ring.right, 1.5f) &&
+        close(r.x + r.width + kReach, ring.right, 1.5f + kReach + 2.0f) &&
         close(r.y + r.height + kReach, ring.bottom, 1.5f + kReach + 2.0f))
       return std::string(rt.tree.nodes[i].path.view());
   }
@@ -165,6 +139,41 @@ TEST(PlayerJourneyKeyboard, TabShowsTheRingAtEachStopOfHistory) {
     auto grabbed = journey.x().grab(journey.window);
     return grabbed && ring_in(*grabbed, *unfocused, ring) == stops[stops.size() - 2];
   })) << all;
+}
+
+// The player Tabs on the Clips screen: a clip's card takes the ring whole,
+// in the palette's ring colour around the card's rounded box, where the
+// card's own clip used to cut it away.
+TEST(PlayerJourneyKeyboard, TabShowsTheRingOnAClipsCard) {
+  MorvexJourney journey;
+  journey.start(demo_scene("clips"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("clips");
+  journey.x().move_pointer_in(journey.window, 600, 790);
+  const std::optional<tarn::RgbaImage> unfocused = settled_picture(journey);
+  ASSERT_TRUE(unfocused);
+  const Rgb ring = shown_bytes(AppPalette::make(1).ring);
+  std::vector<std::string> ringed;
+  bool card = false;
+  for (int tab = 1; tab <= 8 && !card; ++tab) {
+    SCOPED_TRACE("Tab " + std::to_string(tab));
+    journey.x().tap_key("Tab");
+    RingSeen seen;
+    const bool stop = ::testing::journey_wait(*journey.session, "a ring at the next stop", [&] {
+      auto grabbed = journey.x().grab(journey.window);
+      if (!grabbed) return false;
+      seen = ring_in(*grabbed, *unfocused, ring);
+      const std::optional<std::string> path = ringed_element(journey, seen);
+      return seen.pixels >= 40 && path && (ringed.empty() || *path != ringed.back());
+    });
+    ASSERT_TRUE(stop) << describe(seen);
+    ringed.push_back(*ringed_element(journey, seen));
+    card = ringed.back().ends_with("/clip-0");
+  }
+  std::string all;
+  for (const std::string& path : ringed)
+    all += path + "\n";
+  EXPECT_TRUE(card) << "no clip's card took a ring:\n" << all;
 }
 
 // The largest change of one channel between two pictures at a pixel.

@@ -92,6 +92,11 @@ struct FormWindow {
   }
   // A key pressed and released with the modifiers held, then the frame.
   void key(wsys::LogicalKey logical, PhysicalKey physical, std::uint32_t modifiers = 0) {
+    press(std::move(logical), physical, modifiers);
+    frame();
+  }
+  // The same, with no frame after it.
+  void press(wsys::LogicalKey logical, PhysicalKey physical, std::uint32_t modifiers = 0) {
     send(we::ModifiersChanged{modifiers});
     wsys::KeyEvent event;
     event.logical = std::move(logical);
@@ -100,7 +105,6 @@ struct FormWindow {
     event.pressed = false;
     send(we::KeyboardInput{event});
     send(we::ModifiersChanged{0});
-    frame();
   }
   void named(std::string name, PhysicalKey physical, std::uint32_t modifiers = 0) {
     key({wsys::LogicalKey::Kind::Named, std::move(name)}, physical, modifiers);
@@ -109,9 +113,13 @@ struct FormWindow {
     named("Tab", PhysicalKey::Tab, shift ? std::uint32_t{wsys::kShift} : 0u);
   }
   void control(char letter) {
-    key({wsys::LogicalKey::Kind::Character, std::string(1, letter)},
-        static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::KeyA) + (letter - 'a')),
-        wsys::kControl);
+    control_press(letter);
+    frame();
+  }
+  void control_press(char letter) {
+    press({wsys::LogicalKey::Kind::Character, std::string(1, letter)},
+          static_cast<PhysicalKey>(static_cast<int>(PhysicalKey::KeyA) + (letter - 'a')),
+          wsys::kControl);
   }
 
   // A click where the last frame drew the element keyed `key`, `dx` from
@@ -239,6 +247,33 @@ TEST(WindowFieldKeys, RichCopyAndPasteKeepTheStructure) {
   w.paste();
   EXPECT_EQ(w.app.name.text.view(), "Ranked game");
   EXPECT_TRUE(w.app.name.styles.empty());
+}
+
+// A paste pressed right after a click, before the frame that takes the
+// click in, reaches the field the click focused and not the one that had
+// the focus when the key arrived; Shift+Insert likewise.
+TEST(WindowFieldKeys, APasteRightAfterAClickReachesTheClickedField) {
+  for (const bool shift_insert : {false, true}) {
+    FormWindow w;
+    auto memory = std::make_shared<MemoryClipboard>();
+    w.runtime().memory_clipboard = memory;
+    memory->contents.text = "Bo";
+    w.tab();
+    ASSERT_EQ(w.focused(), "notes");
+    const std::string notes(w.app.notes.text.view());
+    w.click("name", 150);
+    if (shift_insert) {
+      w.press({wsys::LogicalKey::Kind::Named, "Insert"}, PhysicalKey::Insert, wsys::kShift);
+    } else {
+      w.control_press('v');
+    }
+    w.frame();
+    w.host->new_events(w.loop, wsys::Poll{});
+    w.frame();
+    EXPECT_EQ(w.focused(), "name") << shift_insert;
+    EXPECT_EQ(w.app.name.text.view(), "AnnBo") << shift_insert;
+    EXPECT_EQ(w.app.notes.text.view(), notes) << shift_insert;
+  }
 }
 
 // Enter in a one-line field submits it: to its own submit handler when it

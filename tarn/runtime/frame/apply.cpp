@@ -85,6 +85,9 @@ void Runtime::apply_clipboard(HandlerCx& cx) {
   if (cx.clipboard_write) {
     clipboard.pending_write = std::exchange(cx.clipboard_write, std::nullopt);
   }
+  // The window reads the clipboard for the focused field between frames;
+  // a frame's own context ends here, so the ask waits in the pending one.
+  if (std::exchange(cx.paste_request, false)) pending.paste_request = true;
   if (std::exchange(cx.text_input_sync, false)) {
     const std::optional<std::uint32_t> focused = focused_element(tree, focus_state.focus);
     const bool editor = focused && tree.nodes[*focused].semantics &&

@@ -15,6 +15,7 @@
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
+#include "tarn/runtime/input/drag_repeat.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/selection_edge_scroll.h"
 #include "tarn/runtime/input/touch.h"
@@ -118,6 +119,7 @@ class FrameStep {
     decide_tick();
     drop_due_deadlines();
     run_touch_deadline();
+    run_drag_repeat();
     run_tick();
     run_key_feed();
     build_first();
@@ -237,6 +239,9 @@ class FrameStep {
 
   // A touch held still past its deadline is a long press.
   void run_touch_deadline() { (void)touch_long_press(input_records(rt_)); }
+
+  // A held press whose drag handler asked to be called again, once due.
+  void run_drag_repeat() { (void)run_due_drag_repeat(input_records(rt_)); }
 
   // Application tick and key feed.
   void run_tick() {
@@ -438,6 +443,7 @@ class FrameStep {
   void schedule_timers() {
     Runtime::schedule_timers(rt_.timers.deadlines, rt_.motion.clock, std::exchange(cx_.timers, {}));
     schedule_wake(rt_.pointer, rt_.motion.clock, rt_.timers.deadlines);
+    drag_repeat_timer(input_records(rt_));
   }
 
   void check_layout_reads() {

@@ -423,6 +423,8 @@ class Dispatcher {
       cx_.pointer_button = static_cast<PointerButton>(button);
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
+      // The frame drives a drag only for a repeat its handler asked for.
+      cx_.drag_repeat = from_frame;
       if (record.phase == DragRecord::kMove) cx_.raise_urgency();
       record.scratch = record.phase == DragRecord::kStart ? 0.0f : in_.pointer.drag_carry;
       call(fn, state(), record, cx_);

@@ -57,6 +57,15 @@ bool is_function(const Key& key, std::uint8_t number) {
   return key.kind == Key::Kind::Function && key.function == number;
 }
 
+// Control+V, or Shift+Insert.
+bool is_paste_chord(const KeyEvent& key) {
+  const bool ctrl_v =
+      chord_letter(key.key) == U'v' && key.control && !key.shift && !key.alt && !key.meta;
+  const bool shift_insert =
+      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
+  return ctrl_v || shift_insert;
+}
+
 bool is_navigation_key(Key::Kind kind) {
   switch (kind) {
     case Key::Kind::Left:
@@ -157,6 +166,12 @@ class Navigation {
         focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx))
       return true;
     if (plain(key) && plain_keys(focused)) return true;
+    // A paste follows the keys and presses before it: the window reads the
+    // clipboard once this key's turn is done, into the field focused then.
+    if (in_field && is_paste_chord(key)) {
+      route_.cx.paste_request = true;
+      return true;
+    }
     if (focused && focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx)) return true;
     // Edit chords and the keys that edit text reach a focused field here.
     if (focused && app_key()) return true;

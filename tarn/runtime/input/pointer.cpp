@@ -512,6 +512,20 @@ void cancel_pointer_press(const PointerCx& cx) {
   pointer_left(cx);
 }
 
+bool repeat_pointer_drag(const PointerCx& cx, const std::string& path) {
+  const PressRecord* record = held_press(cx);
+  if (record == nullptr || record->path != path || cx.state.field_press_path) return false;
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
+  if (!index) return false;
+  const Handlers& h = node_at(cx, *index).handler_slots();
+  if (!h.on_drag || drags_out(cx, h)) return false;
+  const Point at =
+      cx.state.position && in_window(cx, *cx.state.position) ? *cx.state.position : record->point;
+  queue(cx, input::FrameDrag{
+                path, drag_record(DragRecord::kMove, pointer_local_point(cx.hit, *index, at), at)});
+  return true;
+}
+
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path) {
   if (state.field_press_path && state.field_press_path != path) state.field_press_path.reset();
   if (state.field_clicks.path && state.field_clicks.path != path)

@@ -76,6 +76,11 @@ bool end_pointer_drag(const PointerCx& cx);
 // selection it was making stays as it is, and no press is delivered.
 void cancel_pointer_press(const PointerCx& cx);
 
+// The held press's element asked its drag handler to be called again: the
+// call comes as a frame drag at the pointer (at the press point once it
+// left the window). False when the press on that element has ended.
+bool repeat_pointer_drag(const PointerCx& cx, const std::string& path);
+
 // Focus goes to the path: a text-field press elsewhere forgets its count.
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path);
 

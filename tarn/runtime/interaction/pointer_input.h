@@ -40,6 +40,13 @@ struct DragRepeat {
   std::chrono::nanoseconds delay{0};
 };
 
+// The repeat of a drag handler's call that comes due next, on the runtime
+// clock, for the element whose press is held.
+struct DueDragRepeat {
+  std::string path;
+  double due = 0.0;
+};
+
 // A secondary or middle press held until its release, on the element that
 // takes it.
 struct ButtonPress {
@@ -66,6 +73,7 @@ struct PointerInput {
   std::optional<DragOutRecord> pending_drag_out;
   float drag_carry = 0.0f;
   std::vector<DragRepeat> drag_repeats;
+  std::optional<DueDragRepeat> drag_repeat_due;
   WheelLatch wheel_latch;
   ScrollLatch scroll_latch;
   std::optional<ButtonPress> button_press;

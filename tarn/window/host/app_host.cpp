@@ -537,7 +537,6 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
     show_window_menu_at(loop, std::nullopt);
     return;
   }
-  if (key && event.pressed && paste_shortcut(*key)) return;
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
@@ -909,7 +908,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
 bool AppHost::popup_menus(wsys::EventLoop& loop, bool wait) {
   const bool handled = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
     const bool delivered = popup_menu_deliver(popups_, runtime, app);
-    // A field menu's Paste reads the clipboard as Ctrl+V does.
+    // Ctrl+V, Shift+Insert and a field menu's Paste, in the order their
+    // turns came: the field focused now takes what the clipboard holds.
     if (std::exchange(runtime.pending.paste_request, false)) paste_to_focused(clipboard_, runtime);
     return popup_menu_pump(popups_, runtime, app, shown(), wait) || delivered;
   });
@@ -928,19 +928,6 @@ void AppHost::drain_clipboard(wsys::EventLoop& loop) {
     return drain_paste_replies(clipboard_, runtime);
   });
   if (arrived && shown()) request_window_redraw(loop);
-}
-
-bool AppHost::paste_shortcut(const KeyEvent& key) {
-  // The window reports Ctrl+V as the text "v" with Control held.
-  const std::string_view text = key.key.kind == Key::Kind::Text ? key.key.text.view() : "";
-  const bool v =
-      (key.key.kind == Key::Kind::Command && key.key.command == U'v') || text == "v" || text == "V";
-  const bool ctrl_v = v && key.control && !key.shift && !key.alt && !key.meta;
-  const bool shift_insert =
-      key.key.kind == Key::Kind::Insert && key.shift && !key.control && !key.alt && !key.meta;
-  if (!ctrl_v && !shift_insert) return false;
-  return run_on_runtime(
-      *hooks_, [&](Runtime& runtime, AppHooks&) { return paste_to_focused(clipboard_, runtime); });
 }
 
 void AppHost::runtime_wake(wsys::EventLoop& loop) {

@@ -362,9 +362,6 @@ class AppHost final : public WindowHost {
   // clipboard thread, its replies come back as input.
   void service_clipboard();
   void drain_clipboard(wsys::EventLoop& loop);
-  // Ctrl+V or Shift+Insert with an editor focused asks the clipboard for
-  // its content; true when the key was taken for that.
-  bool paste_shortcut(const KeyEvent& key);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
   void publish_shown();

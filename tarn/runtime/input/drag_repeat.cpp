@@ -1,0 +1,34 @@
+#include "tarn/runtime/input/drag_repeat.h"
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/paint/frame_inputs.h"
+
+namespace tarn {
+
+void drag_repeat_timer(const InputCx& in) {
+  PointerInput& pointer = in.pointer;
+  const PressRecord* held = std::get_if<PressRecord>(&pointer.state.press);
+  for (DragRepeat& repeat : std::exchange(pointer.drag_repeats, {})) {
+    if (held == nullptr || held->path != repeat.path) continue;
+    const double due = in.motion.clock + std::chrono::duration<double>(repeat.delay).count();
+    pointer.drag_repeat_due = DueDragRepeat{std::move(repeat.path), due};
+  }
+  if (pointer.drag_repeat_due) insert_wake_deadline(in.deadlines, pointer.drag_repeat_due->due);
+}
+
+bool run_due_drag_repeat(const InputCx& in) {
+  std::optional<DueDragRepeat>& due = in.pointer.drag_repeat_due;
+  if (!due || !(in.motion.clock >= due->due)) return false;
+  const DueDragRepeat taken = *std::exchange(due, std::nullopt);
+  return repeat_pointer_drag(pointer_records(in, in.motion.clock, nullptr), taken.path);
+}
+
+}  // namespace tarn
