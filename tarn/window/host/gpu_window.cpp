@@ -108,6 +108,7 @@ void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gp
   frame.surface_format = target_format;
   frame.clear_colour = input.clear_colour;
   frame.instances = input.instances;
+  frame.surfaces = input.surfaces;
   frame.atlas = input.atlas;
   (void)Renderer::draw(window.renderer.get(), frame);
 }
