@@ -111,9 +111,11 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   // A see-through window needs a 32-bit visual, which SDL's windows lack:
   // it stays with the CPU.
   // A window that may start the GPU later opens its connection now.
-  if (!env::cpu_first_only() && !spec_.transparent) {
-    if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id))
-      prepare_gpu_connection(*native);
+  // A window wsys cannot present to never starts the GPU.
+  if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id)) {
+    if (!env::cpu_first_only() && !spec_.transparent) prepare_gpu_connection(*native);
+  } else {
+    window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
   }
   if (env::gpu_first() && !spec_.transparent) {
     start_gpu_window(loop);

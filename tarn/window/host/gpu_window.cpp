@@ -129,16 +129,18 @@ HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::Comman
 
 // Why a frame cannot be drawn through its damage, in the order the
 // reasons are tested; empty when it can.
-std::string_view whole_frame_note(const GpuWindow& window, std::span<const Instance> instances,
+std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& input,
                                   const gpu::Texture& texture) {
   const auto has = [&](InstanceKind kind) {
-    return std::ranges::any_of(instances, [&](const Instance& r) { return kind_of(r) == kind; });
+    return std::ranges::any_of(input.instances,
+                               [&](const Instance& r) { return kind_of(r) == kind; });
   };
   if (has(InstanceKind::Effect)) return "effect";
   if (has(InstanceKind::BackdropBlur)) return "backdrop blur";
   if (has(InstanceKind::Layer)) return "layer";
+  // A video's picture changes with no record changing.
+  if (!input.surfaces.empty()) return "surface";
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
-  if (!config.usage.has(gpu::TextureUsageBit::CopyDst)) return "surface";
   if (texture.width() != config.width || texture.height() != config.height) return "size";
   return {};
 }
@@ -267,12 +269,14 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
       input.image_pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
   window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
   gpu::CommandEncoder encoder = context.device.create_command_encoder("window frame");
-  window.frame_note = whole_frame_note(window, input.instances, texture);
+  window.frame_note = whole_frame_note(window, input, texture);
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  // The kept frame is copied into the swap chain's texture.
+  const bool in_place = config.usage.has(gpu::TextureUsageBit::CopyDst) &&
+                        window.frame_note.empty() && !uploads_pending;
   const window_damage::DamageVerdict verdict = window_damage::classify_damage(
       window.damage, input.instances, config.width, config.height, input.clear_colour,
-      surface_configuration_number(window.surface->identity()),
-      window.frame_note.empty() && !uploads_pending, env::whole_frames());
+      surface_configuration_number(window.surface->identity()), in_place, env::whole_frames());
   if (const auto* damage = std::get_if<window_damage::Damage>(&verdict)) {
     draw_through_last_frame(window, input, texture, encoder, damage->rects);
   } else {

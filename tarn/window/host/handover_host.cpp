@@ -244,11 +244,13 @@ void AppHost::handover_failed(wsys::EventLoop& loop, const std::string& reason,
   const bool handing = std::holds_alternative<frame_mode::HandingOver>(window_->mode);
   window_->mode = frame_mode::CpuBoot{start_after_failure(attempt, loop.now())};
   first_frame_.frame_slot.reset();
+  // A start that failed left the CPU's frame as it was; a hand-over that
+  // failed has the CPU draw the next frame.
   if (handing) {
     window_->pacing.swap_wait_registered = false;
     window_->gpu.reset();
+    request_window_redraw(loop);
   }
-  request_window_redraw(loop);
 }
 
 void AppHost::gpu_watchdog(wsys::EventLoop& loop) {
@@ -318,6 +320,7 @@ Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord& record) 
     run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
       const Color clear = rt.window_clear_color();
       const GpuFrameInput input{rt.paint.display_list.instances,
+                                rt.paint.display_list.surfaces,
                                 &rt.texts.text->atlas,
                                 images_.pages,
                                 {clear.r, clear.g, clear.b, clear.a}};
