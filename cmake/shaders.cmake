@@ -49,6 +49,8 @@ tarn_shader_stage(backdrop_composite_vs "backdrop blur composite" vs vert DEFINE
   PIECES clip.glsl backdrop_composite.glsl)
 tarn_shader_stage(backdrop_composite_fs "backdrop blur composite" fs frag DEFINES TARN_FRAGMENT
   PIECES clip.glsl backdrop_composite.glsl)
+tarn_shader_stage(video_vs video vs vert DEFINES TARN_VERTEX PIECES clip.glsl video.glsl)
+tarn_shader_stage(video_fs video fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl video.glsl)
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

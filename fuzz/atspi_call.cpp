@@ -26,7 +26,7 @@ atspi::ServiceState held_tree() {
   Node window;
   window.role = Role::Window;
   window.label = "Morvex";
-  window.children = {65536, 131072, 196608, 262144, 3};
+  window.children = {65536, 131072, 196608, 262144, 2, 3};
   window.transform = atspi::Affine::scale(1.5);
   window.bounds = atspi::Rect{0, 0, 800, 600};
   Node button;
@@ -35,6 +35,18 @@ atspi::ServiceState held_tree() {
   button.bounds = atspi::Rect{10, 10, 90, 40};
   button.actions.add(Action::Click);
   button.actions.add(Action::Focus);
+  button.description = "Opens the settings";
+  button.level = 2;
+  button.sort_direction = atspi::SortDirection::Descending;
+  button.invalid = true;
+  button.active_descendant = 196608;
+  button.live = atspi::Live::Assertive;
+  button.flags.add(atspi::Flag::Busy);
+  button.flags.add(atspi::Flag::ReadOnly);
+  Node tooltip;
+  tooltip.role = Role::Tooltip;
+  tooltip.label = "Change how loud the game is";
+  tooltip.bounds = atspi::Rect{30, 60, 230, 84};
   Node slider;
   slider.role = Role::Slider;
   slider.label = "Game volume";
@@ -83,8 +95,8 @@ atspi::ServiceState held_tree() {
     plain.actions.add(a);
   Node status;
   status.role = Role::Status;
-  u.nodes = {{1, window},   {65536, button}, {131072, slider}, {196608, field},
-             {196609, ltr}, {196610, rtl},   {262144, plain},  {3, status}};
+  u.nodes = {{1, window},   {65536, button}, {131072, slider}, {196608, field}, {196609, ltr},
+             {196610, rtl}, {262144, plain}, {2, tooltip},     {3, status}};
   u.tree = atspi::TreeInfo{1, "Tarn", "0.0.1"};
   atspi::ServedWindow served;
   (void)served.tree.apply(std::move(u));

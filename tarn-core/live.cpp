@@ -186,6 +186,7 @@ void LiveRect::wake_dependents() const {
        node = node->next) {
     const LiveDependent& dependent = *node->dependent;
     if (dependent.active.load(std::memory_order_acquire) == 0) continue;
+    node->dependent->changed.store(1, std::memory_order_release);
     std::shared_ptr<WakeTarget> target = dependent.target.lock();
     if (!target) continue;
     std::uint8_t before = target->flags.fetch_or(WakeTarget::kPending, std::memory_order_acq_rel);

@@ -30,10 +30,13 @@ struct WakeTarget {
 
 // A window's registration with one cell. A window clears `active` on every
 // registration before a commit and registers the cells still shown again.
+// The cell sets `changed` with every change it wakes the window for, which
+// tells the window's latch that a live source moved.
 struct LiveDependent {
   std::weak_ptr<WakeTarget> target;
   std::uint64_t cell_id = 0;
   std::atomic<std::uint8_t> active{1};
+  std::atomic<std::uint8_t> changed{0};
 };
 
 // How a cell last changed, in the two low bits of its state word; the

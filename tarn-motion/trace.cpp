@@ -267,43 +267,49 @@ void MotionTrace::write_frame(double time, std::span<const FrameRecord> records,
   last_ms_ = ms;
 }
 
-void MotionTrace::flush_channels(std::string& line) {
-  std::string declared, values, gone;
+MotionTrace::ChannelSections MotionTrace::take_channel_sections() {
+  ChannelSections out;
   for (std::size_t i = 0; i < channels_.size(); ++i) {
     TraceChannel& c = channels_[i];
     auto id = static_cast<std::uint32_t>(i + 1);
     if (c.current && !c.declared) {
-      declared += declared.empty() ? "{" : ",{";
-      declared += "\"id\":";
-      append_number(declared, id);
-      declared += ",\"name\":";
-      append_string(declared, c.name);
-      declared += ",\"kind\":";
-      append_string(declared, c.kind);
+      // Members in byte order, as every line's are.
+      out.declared += out.declared.empty() ? "{" : ",{";
+      out.declared += "\"id\":";
+      append_number(out.declared, id);
+      out.declared += ",\"kind\":";
+      append_string(out.declared, c.kind);
+      out.declared += ",\"name\":";
+      append_string(out.declared, c.name);
       if (c.unit) {
-        declared += ", \"owner\":";
-        append_number(declared, c.owner);
-        declared += ",\"unit\":";
-        append_string(declared, *c.unit);
+        out.declared += ",\"owner\":";
+        append_number(out.declared, c.owner);
+        out.declared += ",\"unit\":";
+        append_string(out.declared, *c.unit);
       }
-      declared += '}';
+      out.declared += '}';
       c.declared = true;
     }
     if (c.current && c.current != c.previous) {
-      values += values.empty() ? "[" : ",[";
-      append_number(values, id);
-      values += ',';
-      append_number(values, *c.current);
-      values += ']';
+      out.values += out.values.empty() ? "[" : ",[";
+      append_number(out.values, id);
+      out.values += ',';
+      append_number(out.values, *c.current);
+      out.values += ']';
     } else if (!c.current && c.previous) {
-      if (!gone.empty()) gone += ',';
-      append_number(gone, id);
+      if (!out.gone.empty()) out.gone += ',';
+      append_number(out.gone, id);
     }
     c.previous = c.current;
   }
-  if (!declared.empty()) line += ",\"cm\":[" + declared + "]";
-  if (!values.empty()) line += ",\"c\":[" + values + "]";
-  if (!gone.empty()) line += ",\"cg\":[" + gone + "]";
+  return out;
+}
+
+void MotionTrace::flush_channels(std::string& line) {
+  const ChannelSections s = take_channel_sections();
+  if (!s.declared.empty()) line += ",\"cm\":[" + s.declared + "]";
+  if (!s.values.empty()) line += ",\"c\":[" + s.values + "]";
+  if (!s.gone.empty()) line += ",\"cg\":[" + s.gone + "]";
 }
 
 }  // namespace tarn

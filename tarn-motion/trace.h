@@ -46,6 +46,13 @@ class MotionTrace {
   void write_frame(double time, std::span<const FrameRecord> records,
                    std::span<const MotionEvent> events, std::span<const ChangeRecord> changes,
                    std::span<const NodeId> removed);
+  // The channel members of one line, each a comma-separated list: the
+  // values that changed (`c`), the channels gone (`cg`) and the channels
+  // first declared (`cm`). Taking them moves every channel on a line.
+  struct ChannelSections {
+    std::string values, gone, declared;
+  };
+  ChannelSections take_channel_sections();
   // Appends the channel members (`cm`, `c`, `cg`) to a line being built.
   void flush_channels(std::string& line);
 

@@ -36,6 +36,12 @@ std::string_view action_log_name(Action action) {
       return "SetValue";
     case Action::ShowContextMenu:
       return "ShowContextMenu";
+    case Action::CopyText:
+      return "CopyText";
+    case Action::CutText:
+      return "CutText";
+    case Action::PasteText:
+      return "PasteText";
   }
   return "";
 }

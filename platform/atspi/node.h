@@ -28,8 +28,14 @@ enum class Action : std::uint8_t {
   SetTextSelection,
   SetValue,
   ShowContextMenu,
+  // EditableText's clipboard requests, on the selection the bridge set
+  // just before; no node offers them as actions of its own.
+  CopyText,
+  CutText,
+  PasteText,
 };
 
+// The actions a node offers.
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::ShowContextMenu) + 1;
 
 // A node's state flags apart from those its properties say.

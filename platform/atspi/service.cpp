@@ -671,15 +671,30 @@ std::optional<CallAnswer> editable_text_call(Message& call, const Object& o) {
     return request(
         call, o, {.action = Action::ReplaceSelectedText, .target = o.id, .data = std::move(text)});
   }
-  // The clipboard is not reached from here yet.
-  if (member == "CopyText") {
+  // The clipboard requests act on a selection set first, as a player's
+  // selection and Ctrl+C would.
+  if (member == "CopyText" || member == "CutText") {
     if (!body_is(call, "ii")) return wrong("ii");
-    return answer(call, [](Message&) {});
+    const TextView view = text_view(o.served->tree, o.id);
+    const std::int32_t start = clamp_offset(view, call.read_i32().value_or(0));
+    const std::int32_t end = std::max(start, clamp_offset(view, call.read_i32().value_or(0)));
+    send({.action = Action::SetTextSelection,
+          .target = o.id,
+          .data = TextSelection{text_position_of(o.served->tree, o.id, view, start),
+                                text_position_of(o.served->tree, o.id, view, end)}});
+    if (member == "CopyText") {
+      send({.action = Action::CopyText, .target = o.id, .data = {}});
+      return answer(call, [](Message&) {});
+    }
+    return request(call, o, {.action = Action::CutText, .target = o.id, .data = {}});
   }
-  if (member == "CutText" || member == "PasteText") {
-    if (!body_is(call, member == "CutText" ? "ii" : "i"))
-      return wrong(member == "CutText" ? "ii" : "i");
-    return answer(call, [](Message& m) { m.boolean(false); });
+  if (member == "PasteText") {
+    if (!body_is(call, "i")) return wrong("i");
+    const TextView view = text_view(o.served->tree, o.id);
+    const std::int32_t at = clamp_offset(view, call.read_i32().value_or(0));
+    const TextPosition caret = text_position_of(o.served->tree, o.id, view, at);
+    send({.action = Action::SetTextSelection, .target = o.id, .data = TextSelection{caret, caret}});
+    return request(call, o, {.action = Action::PasteText, .target = o.id, .data = {}});
   }
   return std::unexpected(unknown_method(call));
 }

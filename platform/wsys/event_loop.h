@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "platform/wsys/cpu_bitmap.h"
 #include "platform/wsys/cursor.h"
+#include "platform/wsys/drag_out.h"
 #include "platform/wsys/events.h"
 #include "platform/wsys/geometry.h"
 #include "platform/wsys/monitor.h"
@@ -137,6 +138,14 @@ class EventLoop {
   // Whether the window is a real one of the desktop that assistive
   // technology can reach; scripted windows are not.
   [[nodiscard]] virtual bool reachable_by_assistive_technology(WindowId) { return false; }
+
+  // Whether the loop runs drags out of its windows into other programs.
+  [[nodiscard]] virtual bool drags_out() const { return false; }
+  // Runs a drag out of the window, with the left button held, from the
+  // loop's next turn; a drag armed before it started is cancelled. `done`
+  // hears how it ended exactly once: at once `Cancelled` when the loop
+  // runs no drags or one runs already.
+  virtual void start_drag_out(WindowId, DragOut, DragOutDone done) { done(DragOutEnd::Cancelled); }
 
   // The cursor the window shows while the pointer is over it.
   virtual void set_system_cursor(WindowId id, SystemCursor cursor) = 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/wsys/geometry.h"
 
@@ -102,13 +103,15 @@ struct Moved {
 };
 struct CloseRequested {};
 struct Destroyed {};
-struct DroppedFile {
-  std::filesystem::path path;
+// A drag of files from another program over the window: it entered with
+// its paths, moved, dropped them, or left. Positions are the client area's
+// pixels; a drag that carries no file never reaches the window.
+enum class FileDragKind : std::uint8_t { Entered = 0, Moved = 1, Dropped = 2, Left = 3 };
+struct FileDrag {
+  FileDragKind kind = FileDragKind::Entered;
+  std::optional<PhysicalPosition> position;
+  std::vector<std::filesystem::path> paths;  // kinds Entered and Dropped
 };
-struct HoveredFile {
-  std::filesystem::path path;
-};
-struct HoveredFileCancelled {};
 struct Focused {
   bool gained = false;
 };
@@ -174,16 +177,17 @@ struct Occluded {
 struct RedrawRequested {};
 }  // namespace window_event
 
-using WindowEvent = std::variant<
-    window_event::ActivationTokenDone, window_event::Resized, window_event::Moved,
-    window_event::CloseRequested, window_event::Destroyed, window_event::DroppedFile,
-    window_event::HoveredFile, window_event::HoveredFileCancelled, window_event::Focused,
-    window_event::KeyboardInput, window_event::ModifiersChanged, window_event::Ime,
-    window_event::CursorMoved, window_event::CursorEntered, window_event::CursorLeft,
-    window_event::MouseWheel, window_event::MouseInput, window_event::PinchGesture,
-    window_event::PanGesture, window_event::DoubleTapGesture, window_event::RotationGesture,
-    window_event::TouchpadOrAxis, window_event::Touch, window_event::ScaleFactorChanged,
-    window_event::ThemeChanged, window_event::Occluded, window_event::RedrawRequested>;
+using WindowEvent =
+    std::variant<window_event::ActivationTokenDone, window_event::Resized, window_event::Moved,
+                 window_event::CloseRequested, window_event::Destroyed, window_event::FileDrag,
+                 window_event::Focused, window_event::KeyboardInput, window_event::ModifiersChanged,
+                 window_event::Ime, window_event::CursorMoved, window_event::CursorEntered,
+                 window_event::CursorLeft, window_event::MouseWheel, window_event::MouseInput,
+                 window_event::PinchGesture, window_event::PanGesture,
+                 window_event::DoubleTapGesture, window_event::RotationGesture,
+                 window_event::TouchpadOrAxis, window_event::Touch,
+                 window_event::ScaleFactorChanged, window_event::ThemeChanged,
+                 window_event::Occluded, window_event::RedrawRequested>;
 
 // Whether the event is input the user made (keys, modifiers, IME, pointer,
 // wheel, buttons, gestures).

@@ -26,6 +26,8 @@
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
+#include "platform/wsys/x_drag_source.h"
+#include "platform/wsys/x_drop_target.h"
 #include "platform/wsys/x_faults.h"
 #include "platform/wsys/x_occlusion.h"
 #include "platform/wsys/x_settings.h"
@@ -352,6 +354,10 @@ class SdlLoop final : public EventLoop, private XEventReader {
   ~SdlLoop() override {
     queue_->close();
     cursors_.reset();
+    // Their windows live on SDL's connection.
+    cancel_pending_drag();
+    drag_source_.reset();
+    drop_target_.reset();
     for (const auto& [id, window] : windows_)
       SDL_DestroyWindow(window);
     SDL_Quit();
@@ -412,6 +418,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   [[nodiscard]] bool reachable_by_assistive_technology(WindowId id) override {
     return find(id) != nullptr;
   }
+  [[nodiscard]] bool drags_out() const override { return drag_source_.has_value(); }
+  void start_drag_out(WindowId id, DragOut drag, DragOutDone done) override;
 
   void set_system_cursor(WindowId id, SystemCursor cursor) override {
     if (find(id) != nullptr) cursors_->show_system(cursor);
@@ -444,6 +452,19 @@ class SdlLoop final : public EventLoop, private XEventReader {
   // The XSETTINGS manager's window is watched the same way, and a new
   // manager replaces it.
   void watch_settings_owner();
+  // The window becomes an XDND drop target of the loop's own.
+  void take_drops(WindowId id, SDL_Window* window);
+  // How long the loop may sleep before the drop target's limit; at most
+  // `longest`.
+  [[nodiscard]] int wait_ms(int longest) const;
+  [[nodiscard]] std::optional<Instant> x_deadline() const;
+  [[nodiscard]] bool drop_due() const {
+    const std::optional<Instant> due = x_deadline();
+    return due && *due <= now();
+  }
+  [[nodiscard]] bool own_x_window(std::uint64_t x) const;
+  void cancel_pending_drag();
+  void start_pending_drag();
   void read_x_event(const XEvent& event, LoopHandler& handler) override;
   void scale_changed(LoopHandler& handler);
   void theme_changed(LoopHandler& handler);
@@ -487,6 +508,16 @@ class SdlLoop final : public EventLoop, private XEventReader {
   // Everything that follows X events, in the order they see each one.
   std::vector<XEventReader*> x_readers_{this};
   std::optional<XOcclusion> occlusion_;
+  std::optional<XDropTarget> drop_target_;
+  std::optional<XDragSource> drag_source_;
+  // A drag out armed for the next turn.
+  struct PendingDrag {
+    WindowId id;
+    DragOut drag;
+    DragOutDone done;
+  };
+  std::optional<PendingDrag> pending_drag_;
+  std::optional<WindowId> drag_from_;
   // Per window: whether it is hidden, and what the host was last told.
   struct Occlusion {
     bool answer = false;
@@ -610,6 +641,7 @@ base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
     watch_root(info);
   }
   const std::uint32_t id = SDL_GetWindowID(window);
+  take_drops(WindowId{id}, window);
   windows_.emplace(id, window);
   return WindowId{id};
 }
@@ -655,7 +687,67 @@ void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
   watch_settings_owner();
   occlusion_.emplace(display_);
   x_readers_.push_back(&*occlusion_);
+  drop_target_.emplace(display_, *this);
+  x_readers_.push_back(&*drop_target_);
+  drag_source_.emplace(display_, [this](std::uint64_t x) { return own_x_window(x); });
+  x_readers_.push_back(&*drag_source_);
+  drop_target_->set_own_source(drag_source_->source_window());
   XFlush(display_);
+}
+
+void SdlLoop::take_drops(WindowId id, SDL_Window* window) {
+  const std::optional<XWindow> x = x_window(window);
+  if (drop_target_ && x) drop_target_->add_window(id, x->window);
+}
+
+std::optional<Instant> SdlLoop::x_deadline() const {
+  std::optional<Instant> due = drop_target_ ? drop_target_->deadline() : std::nullopt;
+  const std::optional<Instant> drag = drag_source_ ? drag_source_->deadline() : std::nullopt;
+  if (drag && (!due || *drag < *due)) due = drag;
+  return due;
+}
+
+bool SdlLoop::own_x_window(std::uint64_t x) const {
+  return std::ranges::any_of(windows_, [x](const auto& entry) {
+    const std::optional<XWindow> w = x_window(entry.second);
+    return w && w->window == x;
+  });
+}
+
+void SdlLoop::start_drag_out(WindowId id, DragOut drag, DragOutDone done) {
+  if (!drag_source_ || drag_source_->running()) {
+    done(DragOutEnd::Cancelled);
+    return;
+  }
+  cancel_pending_drag();
+  pending_drag_.emplace(PendingDrag{id, std::move(drag), std::move(done)});
+}
+
+void SdlLoop::cancel_pending_drag() {
+  if (!pending_drag_) return;
+  DragOutDone done = std::move(pending_drag_->done);
+  pending_drag_.reset();
+  done(DragOutEnd::Cancelled);
+}
+
+void SdlLoop::start_pending_drag() {
+  if (!pending_drag_) return;
+  PendingDrag pending = std::move(*pending_drag_);
+  pending_drag_.reset();
+  const std::optional<XWindow> x = x_window(find(pending.id));
+  if (!x || drag_source_->running()) {
+    pending.done(DragOutEnd::Cancelled);
+    return;
+  }
+  drag_from_ = pending.id;
+  drag_source_->start(x->window, std::move(pending.drag), std::move(pending.done), now());
+}
+
+int SdlLoop::wait_ms(int longest) const {
+  const std::optional<Instant> due = x_deadline();
+  if (!due) return longest;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now()).count();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, longest));
 }
 
 void SdlLoop::watch_settings_owner() {
@@ -738,6 +830,9 @@ void SdlLoop::destroy_window(WindowId id) {
   SDL_Window* window = find(id);
   if (window == nullptr) return;
   windows_.erase(static_cast<std::uint32_t>(id.value));
+  if (drop_target_) drop_target_->forget_window(id);
+  if (pending_drag_ && pending_drag_->id == id) cancel_pending_drag();
+  if (drag_source_ && drag_from_ == id) drag_source_->cancel();
   minimized_.erase(static_cast<std::uint32_t>(id.value));
   exposed_.erase(static_cast<std::uint32_t>(id.value));
   hidden_.erase(static_cast<std::uint32_t>(id.value));
@@ -1064,13 +1159,6 @@ void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
     case SDL_SYSWMEVENT:
       dispatch_x11(e.syswm.msg, x_readers_, handler);
       break;
-    case SDL_DROPFILE:
-      if (e.drop.file != nullptr) {
-        std::filesystem::path path(e.drop.file);
-        SDL_free(e.drop.file);
-        send(handler, e.drop.windowID, DroppedFile{std::move(path)});
-      }
-      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -1117,18 +1205,19 @@ StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
               const auto left =
                   std::chrono::ceil<std::chrono::milliseconds>(until.deadline - now());
               if (left.count() <= 0) return ResumeTimeReached{start, until.deadline};
-              const int ms = static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX));
+              const int ms =
+                  wait_ms(static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
               if (SDL_WaitEventTimeout(&event, ms) == 1) {
                 have_event = true;
                 return WaitCancelled{start, until.deadline};
               }
-              if (x_server_lost()) return WaitCancelled{start, until.deadline};
+              if (x_server_lost() || drop_due()) return WaitCancelled{start, until.deadline};
             }
           },
           [&](const ControlFlowWait&) -> StartCause {
             // Woken by any event; the time limit only bounds each sleep.
-            while (SDL_WaitEventTimeout(&event, 1000) != 1) {
-              if (x_server_lost()) return WaitCancelled{start, std::nullopt};
+            while (SDL_WaitEventTimeout(&event, wait_ms(1000)) != 1) {
+              if (x_server_lost() || drop_due()) return WaitCancelled{start, std::nullopt};
             }
             have_event = true;
             return WaitCancelled{start, std::nullopt};
@@ -1152,6 +1241,9 @@ base::Result<void> SdlLoop::run(LoopHandler& handler) {
       queue_->close();
       return {};
     }
+    if (drop_target_) drop_target_->expire(now(), handler);
+    if (drag_source_) drag_source_->expire(now());
+    start_pending_drag();
     deliver_gone_windows(handler);
     refresh_occlusion(handler);
     deliver_redraws(handler);
@@ -1189,6 +1281,10 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
   // Every X event of SDL's connection comes through it, for the loop's
   // X event readers.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // Drops are the loop's own XDND target's; SDL would mark every window
+  // it creates as a target of its own.
+  for (const std::uint32_t type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+    SDL_EventState(type, SDL_DISABLE);
   const std::uint32_t user_type = SDL_RegisterEvents(1);
   if (user_type == static_cast<std::uint32_t>(-1)) {
     SDL_Quit();

@@ -206,11 +206,11 @@ El stage(const AppState& state, const AppPalette& palette, const ClipScreenState
     return std::move(stage).child(
         owned_text(std::move(*failure), 13.0f, 400.0f, palette[Swatch::text_muted])
             .key("stage-error"));
-  // The picture comes with the GPU frame: until then "video" is the
-  // picture's black box. The controls lie over it as its one child, which
-  // fills it: an absolute box would be placed against the window, since
-  // no box of the frame is positioned.
+  // The controls lie over the picture as its one child, which fills it:
+  // an absolute box would be placed against the window, since no box of
+  // the frame is positioned.
   El video = El{}.key("video")
+                 .video(clip.player, 1)
                  .width(Dimension::percent(1.0f))
                  .height(Dimension::percent(1.0f))
                  .background(kBlack)

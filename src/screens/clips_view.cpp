@@ -120,6 +120,12 @@ El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::
       .press_fill(palette[Swatch::row_fill_strong])
       .clip()
       .on_press([name = clip.name](AppState& s) { open_listed_clip(s, name); })
+      // Dragged out of the window, the card hands other programs its video
+      // file; a demo clip has none.
+      .drag_out_source([path = clip.path](AppState&) -> std::optional<tarn::DragOutPayload> {
+        if (path.empty()) return std::nullopt;
+        return tarn::DragOutPayload{{path.string()}, std::nullopt, std::nullopt};
+      })
       .child(stage(state, palette, clip))
       .child(footer(state, palette, kit, overlays, clip, i));
 }

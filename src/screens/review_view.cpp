@@ -93,16 +93,17 @@ El stage_message(const AppPalette& palette, std::string message) {
 }
 
 // Why the stage shows no video: the player's failure while it has one, or
-// why there is no player yet. Video frames are not drawn yet: "video" is
-// the picture's black box.
+// why there is no player yet.
 std::optional<std::string> stage_text(const ReviewState& review) {
   if (review.player) return review.player->status();
   return review.error.empty() ? std::string("Loading the clip…") : review.error;
 }
 
-El video_box() {
+// The player's pictures, covering the 16:9 box; black until the first.
+El video_box(const ReviewState& review) {
   return El{}
       .key("video")
+      .video(review.player, 1)
       .width(Dimension::percent(1.0f))
       .max_height(Dimension::percent(1.0f))
       .aspect_ratio(kVideoAspect)
@@ -111,7 +112,7 @@ El video_box() {
 
 El stage_content(const AppState& state, const AppPalette& palette) {
   std::optional<std::string> message = stage_text(state.review);
-  if (!message) return video_box();
+  if (!message) return video_box(state.review);
   return El{}
       .key("stage-empty")
       .column()
@@ -335,7 +336,7 @@ El fullscreen_player_view(const AppState& state, const AppPalette& palette) {
   const ReviewState& review = state.review;
   std::optional<std::string> message = stage_text(review);
   El content = message ? stage_message(palette, std::move(*message))
-                       : video_box().on_double_press(leave_fullscreen);
+                       : video_box(review).on_double_press(leave_fullscreen);
   El bar = El{}.key("fullscreen-bar")
                .column()
                .width(Dimension::percent(1.0f))

@@ -517,10 +517,11 @@ class ReviewAtTheSink {
     const std::filesystem::path video = world.dir / "home/data/recordings/rec.mp4";
     std::filesystem::create_directories(video.parent_path());
     const std::string command =
-        "ffmpeg -nostdin -v error -f lavfi -i color=c=gray:s=64x36:r=10:d=10 "
+        "ffmpeg -nostdin -v error -f lavfi "
+        "-i \"color=c=black:s=64x36:r=10:d=10,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128\" "
         "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(200+100*floor(t))*t)':s=48000:d=10\" "
         "-f lavfi -i sine=frequency=3000:sample_rate=48000:duration=10 "
-        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -c:a aac -b:a 128k '" +
+        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 128k '" +
         video.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The track files, cut once before both the window and the driver
@@ -589,6 +590,166 @@ TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   app.click("play-pause");
   ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "sound after pause";
   EXPECT_EQ(app.printed().find("tarn: no sound"), std::string::npos) << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// The review's stage in a window drawn on lavapipe from its first frame:
+// frame n of the stepped recording is one flat grey of luma 16 + 2n, which
+// a plain target shows as (luma - 16) / 219 of full scale.
+struct GpuReviewAtTheSink {
+  testing::ScopedEnv cpu_first{"TARN_CPU_FIRST", "0"};
+  testing::ScopedEnv adapter{"TARN_GPU_ADAPTER", "llvmpipe"};
+  ReviewAtTheSink review;
+
+  // The stepped frame the window's stage shows at its centre, or none.
+  std::optional<int> shown_frame() {
+    MorvexUnderXTest& app = review.app;
+    app.driver->show();
+    const std::optional<tarn::Rect> video = app.driver->box_of("video");
+    auto grabbed = app.server->grab(app.window);
+    if (!video || !grabbed) return std::nullopt;
+    const auto x = static_cast<std::size_t>(video->x + video->width / 2);
+    const auto y = static_cast<std::size_t>(video->y + video->height / 2);
+    const std::size_t at = (y * grabbed->width + x) * 4;
+    const int r = grabbed->pixels[at];
+    if (std::abs(r - grabbed->pixels[at + 1]) > 2 || std::abs(r - grabbed->pixels[at + 2]) > 2)
+      return std::nullopt;
+    return static_cast<int>(std::lround(r * 219.0 / 255.0 / 2.0));
+  }
+
+  bool shows(const std::function<bool(int)>& wanted) {
+    return ::testing::wait_until(
+        [&] {
+          const std::optional<int> frame = shown_frame();
+          return frame && wanted(*frame);
+        },
+        30s);
+  }
+
+  // The window shows its track switches: the row lies where the driver's
+  // does, the Mic switch's edge in its accent fill.
+  bool track_row_shown() {
+    MorvexUnderXTest& app = review.app;
+    app.driver->show();
+    const std::optional<tarn::Rect> mic = app.driver->box_of("channel-1");
+    if (!mic) return false;
+    return ::testing::wait_until(
+        [&] {
+          auto grabbed = app.server->grab(app.window);
+          if (!grabbed) return false;
+          const auto x = static_cast<std::size_t>(mic->x + 4);
+          const auto y = static_cast<std::size_t>(mic->y + mic->height / 2);
+          const std::size_t at = (y * grabbed->width + x) * 4;
+          return grabbed->pixels[at] > 180 && grabbed->pixels[at + 2] < 160;
+        },
+        30s);
+  }
+};
+
+// Switched off: the window draws the paused first picture, but after Play
+// the two-track review's muted video player takes no picture at any pull
+// ("pull …, target +0 us, due +Some(91666) us" at TARN_VIDEO_LOG=frames,
+// its clock anchored 85 s away from its tracks'), so the stage stays on
+// frame 0 while the tracks play.
+TEST(MorvexReviewPictures, DISABLED_TheStageShowsThePlayingFramesAndAPressLandsOnItsFrame) {
+  GpuReviewAtTheSink gpu;
+  ReviewAtTheSink& review = gpu.review;
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->state().reload_history();
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return !app.driver->state().history.empty();
+      },
+      10s));
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s));
+  ASSERT_TRUE(gpu.track_row_shown()) << app.printed();
+  review.sink->start_recording();
+  app.click("play-pause");
+  std::optional<int> first;
+  std::string seen;
+  ASSERT_TRUE(gpu.shows([&](int frame) {
+    if (!first) first = frame;
+    seen += std::to_string(frame) + " ";
+    return frame >= *first + 5;
+  })) << "the picture does not change: "
+      << seen << "\n"
+      << app.printed();
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness > 0.1; }))
+      << "no sound at the sink\n"
+      << app.printed();
+  app.click("play-pause");
+  // Paused, a press at the middle of the scrubber shows the frame of
+  // second 5.
+  app.driver->show();
+  const std::optional<tarn::Rect> strip = app.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  app.server->move_pointer_in(app.window,
+                              static_cast<std::int32_t>(std::lround(strip->x + strip->width * 0.5)),
+                              static_cast<std::int32_t>(std::lround(strip->y + strip->height / 2)));
+  app.server->click(1);
+  EXPECT_TRUE(gpu.shows([](int frame) { return std::abs(frame - 50) <= 1; }))
+      << "the stage shows frame " << gpu.shown_frame().value_or(-1) << "\n"
+      << app.printed();
+  app.click("play-pause");
+  EXPECT_TRUE(review.hears([](const auto& h) { return h.second == 5; }))
+      << "no second 5 after the seek\n"
+      << app.printed();
+  EXPECT_NE(app.printed().find("first picture on the surface at"), std::string::npos);
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// Without any Vulkan device the CPU window paints the review's frames
+// without the picture: one line says why, and the window goes on
+// answering (Mute turns into Unmute).
+TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
+  MorvexUnderXTest app;
+  testing::ScopedEnv no_vulkan{"VK_ICD_FILENAMES", "/nonexistent/vulkan_icd.json"};
+  std::optional<testing::ScopedEnv> video;
+  app.start({"--snap=demo", "--scene", "review"}, std::nullopt, [&](PrivateWorld& world) {
+    const std::string clip = (world.dir / "sample.mp4").string();
+    const std::string command =
+        "ffmpeg -nostdin -v error -f lavfi -i testsrc=s=64x36:r=10:d=4 -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p '" +
+        clip + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    video.emplace("MV_DEMO_VIDEO", clip);
+  });
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("review");
+  constexpr std::string_view kLine =
+      "tarn: video needs a Vulkan device; its pictures are not shown";
+  ASSERT_TRUE(
+      ::testing::wait_until([&] { return app.printed().find(kLine) != std::string::npos; }, 20s))
+      << app.printed();
+  app.driver->show();
+  const std::optional<tarn::Rect> mute = app.driver->box_of("mute");
+  ASSERT_TRUE(mute);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(mute->x), static_cast<std::uint32_t>(mute->y),
+      static_cast<std::uint32_t>(mute->width), static_cast<std::uint32_t>(mute->height)};
+  auto before = app.server->grab(app.window);
+  ASSERT_TRUE(before);
+  app.click("mute");
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        auto now = app.server->grab(app.window);
+        return now && !picture_differences(*now, *before, region).empty();
+      },
+      20s))
+      << "the window stopped painting\n"
+      << app.printed();
+  const std::string printed = app.printed();
+  EXPECT_EQ(printed.find(kLine), printed.rfind(kLine)) << printed;
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }

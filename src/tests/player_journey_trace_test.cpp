@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/tests/morvex_journey.h"
+#include "testing/json_member_order.h"
 #include "testing/wait_until.h"
 
 namespace morvex::app_testing {
@@ -40,20 +41,6 @@ std::vector<std::string> trace_args(const std::filesystem::path& trace,
   return args;
 }
 
-// The object members the JSON writer puts down, before the channel
-// sections the line appends, are in byte order.
-bool members_in_byte_order(const std::string& line) {
-  const json::Value value = json::parse(line).value_or(nullptr);
-  std::vector<std::string> names;
-  for (const auto& [name, v] : value.items())
-    names.push_back(name);
-  std::vector<std::size_t> at;
-  for (const std::string& name : names)
-    if (name != "cm" && name != "c" && name != "cg" && name != "target_ms")
-      at.push_back(line.find("\"" + name + "\":"));
-  return std::ranges::is_sorted(at);
-}
-
 TEST(PlayerJourneyTrace, AClickOpensAReviewAndTheTraceRecordsBothScreens) {
   ::testing::TempFolder out;
   const std::filesystem::path trace = out / "traces/T.jsonl";
@@ -81,7 +68,7 @@ TEST(PlayerJourneyTrace, AClickOpensAReviewAndTheTraceRecordsBothScreens) {
   ASSERT_GE(lines.size(), 3u);
   for (const std::string& line : lines) {
     ASSERT_TRUE(json::parse(line).has_value()) << line;
-    EXPECT_TRUE(members_in_byte_order(line)) << line;
+    EXPECT_EQ(::testing::member_out_of_byte_order(line), "") << line;
   }
   EXPECT_EQ(json::parse(lines[0]).value()["type"], "header");
   const std::map<std::uint32_t, std::string> first =

@@ -47,7 +47,7 @@ TEST(MotionTraceLines, ChannelsDeclareOnceAndGo) {
   t.sample("lvl", "level", 0.123456f);
   t.write_frame(0, {}, {}, {}, {});
   EXPECT_EQ(out.lines.back(),
-            "{\"t\":0,\"n\":1,\"sc\":1.5,\"cm\":[{\"id\":1,\"name\":\"lvl\",\"kind\":\"level\"}],"
+            "{\"t\":0,\"n\":1,\"sc\":1.5,\"cm\":[{\"id\":1,\"kind\":\"level\",\"name\":\"lvl\"}],"
             "\"c\":[[1,0.1235]]}\n");
   t.sample("lvl", "level", 0.123456f);
   t.write_frame(0.1, {}, {}, {}, {});
@@ -61,7 +61,7 @@ TEST(MotionTraceLines, ChannelsDeclareOnceAndGo) {
   t.sample("lvl", "level", 2);
   t.write_frame(0.4, {}, {}, {}, {});
   EXPECT_NE(out.lines.back().find(
-                "{\"id\":1,\"name\":\"lvl\",\"kind\":\"level\", \"owner\":4,\"unit\":\"px\"}"),
+                "{\"id\":1,\"kind\":\"level\",\"name\":\"lvl\",\"owner\":4,\"unit\":\"px\"}"),
             std::string::npos);
   EXPECT_DEATH(t.sample("x", "speed", 1), "unknown trace channel kind");
 }

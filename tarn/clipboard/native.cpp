@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "platform/wsys/uri_list.h"
 #include "tarn-image/png/png.h"
 #include "tarn/clipboard/html.h"
-#include "tarn/clipboard/uri_list.h"
 
 namespace tarn {
 namespace {
@@ -71,11 +71,12 @@ std::optional<std::string> text_of(wsys::XSelection& x, const std::vector<std::s
 std::vector<std::filesystem::path> files_of(wsys::XSelection& x,
                                             const std::vector<std::string>& targets) {
   if (offers(targets, kUriList)) {
-    if (std::optional<std::string> bytes = x.read(kUriList)) return uri_list::read_uri_list(*bytes);
+    if (std::optional<std::string> bytes = x.read(kUriList))
+      return wsys::uri_list::read_uri_list(*bytes);
   }
   if (offers(targets, kGnomeFiles)) {
     if (std::optional<std::string> bytes = x.read(kGnomeFiles))
-      return uri_list::read_gnome_copied_files(*bytes);
+      return wsys::uri_list::read_gnome_copied_files(*bytes);
   }
   return {};
 }
@@ -129,8 +130,8 @@ base::Result<std::vector<wsys::SelectionTarget>> clipboard_offer(const Clipboard
   if (!content.files.empty()) {
     const std::vector<std::filesystem::path> files = resolved(content.files);
     if (files.empty()) return base::err(std::string(clipboard_error::kConversion));
-    targets.push_back(target(kUriList, uri_list::write_uri_list(files)));
-    targets.push_back(target(kGnomeFiles, uri_list::write_gnome_copied_files(files)));
+    targets.push_back(target(kUriList, wsys::uri_list::write_uri_list(files)));
+    targets.push_back(target(kGnomeFiles, wsys::uri_list::write_gnome_copied_files(files)));
     return targets;
   }
   if (content.image) {

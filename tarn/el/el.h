@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -136,6 +138,21 @@ struct El {
   El&& checked(bool flag) &&;
   El&& a11y_value(double value) &&;
   El&& a11y_range(double min, double max, double step) &&;
+  El&& heading_level(std::uint32_t level) &&;
+  El&& live(LiveSetting setting) &&;
+  // Whether assistive technology reads a scroll container's offsets; the
+  // scroll setters turn it on.
+  El&& a11y_scroll_state(bool exposed) &&;
+  El&& labelled_by(std::string key) &&;
+  El&& described_by(std::string key) &&;
+  El&& active_descendant(std::string key) &&;
+  El&& description(std::string text) &&;
+  El&& invalid(bool flag) &&;
+  El&& read_only(bool flag) &&;
+  El&& busy(bool flag) &&;
+  El&& sort(A11ySort direction) &&;
+  // The element's content is a secret, kept from names and values.
+  El&& secure_content() &&;
   El&& disabled(bool flag) &&;
   El&& focusable(bool flag) &&;
   El&& focus_group() &&;
@@ -328,6 +345,9 @@ struct El {
   // Text that grows while it is shown appears word by word, each new word
   // fading in over `fade` seconds.
   El&& reveal_words(float fade) &&;
+  // The text follows `source`: each new text it is given shows in the next
+  // frame, laid out again in the element's box, without a new view.
+  El&& live_text(LiveText source) &&;
   // The text takes part in text selection; `no_selection` keeps it out
   // even where an ancestor's choice would let it in.
   El&& selectable() &&;
@@ -439,6 +459,49 @@ struct El {
     return std::move(*this);
   }
   El&& drag_out_threshold(float distance) &&;
+  // Hears how a drag out of the window ended, as the `DragOutcome` number
+  // (copied, moved, linked, cancelled).
+  template <class F>
+  El&& on_drag_end(F f) && {
+    handlers_mut().on_drag_end = shared_typed_handler<void(std::uint8_t, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  // Files dragged over the window from other programs: the callable takes
+  // the accepted paths (a `std::vector<std::filesystem::path>`) once they
+  // are dropped; the filter, a predicate on one path, picks which it
+  // accepts; the others go to `on_drop_rejected`. The hover handlers take
+  // whether the drag starts or stops hovering, `on_drop_move` the point in
+  // the element's coordinates and the window's.
+  template <class F>
+  El&& on_drop_files(F f) && {
+    drop_slots().on_drop_files =
+        shared_typed_handler<void(const DropHandlers::Paths&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  El&& drop_filter(std::function<bool(const std::filesystem::path&)> filter) &&;
+  template <class F>
+  El&& on_drop_hover(F f) && {
+    drop_slots().on_drop_hover = shared_typed_handler<void(bool, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El&& on_drop_rejected(F f) && {
+    drop_slots().on_drop_rejected =
+        shared_typed_handler<void(const DropHandlers::Paths&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El&& on_drop_rejected_hover(F f) && {
+    drop_slots().on_drop_rejected_hover =
+        shared_typed_handler<void(bool, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
+  template <class F>
+  El&& on_drop_move(F f) && {
+    drop_slots().on_drop_move =
+        shared_typed_handler<void(const Point&, const Point&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
   // Delivers the press when the button goes down.
   El&& press_on_down() &&;
   // A finger that presses the element starts its on_drag at once, rather
@@ -482,6 +545,7 @@ struct El {
   Semantics& semantics_mut();
   ElVisual& visual_mut();
   Handlers& handlers_mut();
+  DropHandlers& drop_slots();
   PointerExtras& pointer_extras_mut();
   TextSpec& text_mut();
   Decor& decor_mut();

@@ -187,6 +187,7 @@ El&& El::scroll_vertical() && {
   set_scroll_overflow(style, flexgrid::Overflow::Hidden, flexgrid::Overflow::Scroll);
   semantics_mut().scroll = ScrollSetting::Scrolls;
   semantics_mut().scroll_axes = ScrollAxes::Vertical;
+  semantics_mut().exposes_scroll_state = true;
   return std::move(*this);
 }
 
@@ -194,6 +195,7 @@ El&& El::scroll_horizontal() && {
   set_scroll_overflow(style, flexgrid::Overflow::Scroll, flexgrid::Overflow::Hidden);
   semantics_mut().scroll = ScrollSetting::Scrolls;
   semantics_mut().scroll_axes = ScrollAxes::Horizontal;
+  semantics_mut().exposes_scroll_state = true;
   return std::move(*this);
 }
 

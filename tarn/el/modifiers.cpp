@@ -73,6 +73,75 @@ El&& El::a11y_range(double min, double max, double step) && {
   return std::move(*this);
 }
 
+namespace {
+
+A11yValue& value_record_mut(Semantics& s) {
+  if (!s.a11y_value) s.a11y_value.emplace();
+  return *s.a11y_value;
+}
+
+}  // namespace
+
+El&& El::heading_level(std::uint32_t level) && {
+  semantics_mut().heading_level = level;
+  return std::move(*this);
+}
+
+El&& El::live(LiveSetting setting) && {
+  semantics_mut().live = setting;
+  return std::move(*this);
+}
+
+El&& El::a11y_scroll_state(bool exposed) && {
+  semantics_mut().exposes_scroll_state = exposed;
+  return std::move(*this);
+}
+
+El&& El::labelled_by(std::string key) && {
+  value_record_mut(semantics_mut()).labelled_by = std::move(key);
+  return std::move(*this);
+}
+
+El&& El::described_by(std::string key) && {
+  value_record_mut(semantics_mut()).described_by = std::move(key);
+  return std::move(*this);
+}
+
+El&& El::active_descendant(std::string key) && {
+  value_record_mut(semantics_mut()).active_descendant = std::move(key);
+  return std::move(*this);
+}
+
+El&& El::description(std::string text) && {
+  value_record_mut(semantics_mut()).description = std::move(text);
+  return std::move(*this);
+}
+
+El&& El::invalid(bool flag) && {
+  value_record_mut(semantics_mut()).invalid = flag;
+  return std::move(*this);
+}
+
+El&& El::read_only(bool flag) && {
+  value_record_mut(semantics_mut()).read_only = flag;
+  return std::move(*this);
+}
+
+El&& El::busy(bool flag) && {
+  value_record_mut(semantics_mut()).busy = flag;
+  return std::move(*this);
+}
+
+El&& El::sort(A11ySort direction) && {
+  value_record_mut(semantics_mut()).sort = direction;
+  return std::move(*this);
+}
+
+El&& El::secure_content() && {
+  semantics_mut().secure = true;
+  return std::move(*this);
+}
+
 El&& El::disabled(bool flag) && {
   if (!flag) {
     if (semantics) semantics_mut().disabled = 0;

@@ -7,6 +7,18 @@ El&& El::drag_out_threshold(float distance) && {
   return std::move(*this);
 }
 
+DropHandlers& El::drop_slots() {
+  std::optional<DropHandlers>& drop = handlers_mut().rare_mut().drop;
+  if (!drop) drop.emplace();
+  return *drop;
+}
+
+El&& El::drop_filter(std::function<bool(const std::filesystem::path&)> filter) && {
+  drop_slots().drop_filter =
+      base::Rc<std::function<bool(const std::filesystem::path&)>>::make(std::move(filter));
+  return std::move(*this);
+}
+
 El&& El::press_on_down() && {
   handlers_mut().press_on_down = 1;
   return std::move(*this);

@@ -146,13 +146,25 @@ bool cursors_equal(const std::optional<CursorRequest>& a, const std::optional<Cu
   return same_cursor(*a, *b);
 }
 
+bool drop_handlers_equal(const std::optional<DropHandlers>& a, const std::optional<DropHandlers>& b,
+                         RecordMatch m) {
+  if (!a || !b) return !a && !b;
+  return slots_equal(a->on_drop_files, b->on_drop_files, m) &&
+         slots_equal(a->drop_filter, b->drop_filter, m) &&
+         slots_equal(a->on_drop_hover, b->on_drop_hover, m) &&
+         slots_equal(a->on_drop_rejected, b->on_drop_rejected, m) &&
+         slots_equal(a->on_drop_rejected_hover, b->on_drop_rejected_hover, m) &&
+         slots_equal(a->on_drop_move, b->on_drop_move, m);
+}
+
 // An absent record holds none of the slots.
 bool rare_handlers_equal(const RareHandlers* a, const RareHandlers* b, RecordMatch m) {
   return equal_with_default(a, b, [m](const RareHandlers& x, const RareHandlers& y) {
     return cursors_equal(x.cursor, y.cursor) &&
            pointer_extras_equal(x.pointer_extras, y.pointer_extras, m) &&
            near_end_equal(x.near_end, y.near_end, m) &&
-           live_rects_equal(x.live_rect, y.live_rect) && slots_equal(x.on_copy, y.on_copy, m);
+           live_rects_equal(x.live_rect, y.live_rect) && slots_equal(x.on_copy, y.on_copy, m) &&
+           drop_handlers_equal(x.drop, y.drop, m);
   });
 }
 
@@ -231,7 +243,10 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b, RecordMatch 
          a.transition == b.transition && a.state_tracks == b.state_tracks &&
          loops_equal(a.loop, b.loop) && a.decorative == b.decorative && a.presence == b.presence &&
          a.expanded == b.expanded && a.scroll_target == b.scroll_target &&
-         a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring && semantic_box_eq(a, b);
+         a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring &&
+         a.heading_level == b.heading_level && a.live == b.live &&
+         a.exposes_scroll_state == b.exposes_scroll_state && a.secure == b.secure &&
+         semantic_box_eq(a, b);
 }
 
 bool blocks_equality(const Semantics* s) {

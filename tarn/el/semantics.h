@@ -25,6 +25,13 @@ struct HandlerCx;
 struct MemoRecord;
 struct PresenceDesc;
 
+// How a sortable column is sorted.
+enum class A11ySort : std::uint8_t { Unset, Ascending, Descending };
+
+// How assistive technology announces an element's changes; unset takes its
+// role's default.
+enum class LiveSetting : std::uint8_t { Unset, Off, Polite, Assertive };
+
 // The numeric value of an element for assistive technology.
 struct A11yValue {
   enum Numeric : std::uint64_t { kValueAndRange = 1, kRangeOnly = 0, kNone = 2 };
@@ -42,6 +49,17 @@ struct A11yValue {
   std::optional<std::string> detail_text;
   std::optional<std::uint64_t> position_in_set;
   std::optional<std::uint64_t> set_size;
+  // Keys of the elements that name and describe this one, and of its
+  // active descendant; matched against paths and key paths.
+  std::optional<std::string> labelled_by;
+  std::optional<std::string> described_by;
+  std::optional<std::string> active_descendant;
+  // A description of its own, read before the described-by element's.
+  std::optional<std::string> description;
+  bool invalid = false;
+  bool read_only = false;
+  bool busy = false;
+  A11ySort sort = A11ySort::Unset;
 };
 
 // How an element takes keyboard focus and is stepped.
@@ -106,10 +124,23 @@ struct LivePlayback {
 // The spring moves rising values, the fall spring falling ones; without a
 // fall spring the spring moves both, and without either the value jumps.
 struct LiveBinding {
+  // What the cell's four floats drive: a colour reads them as r, g, b, a;
+  // opacity, scale, blur and trim read the first; the offset the first two.
   static constexpr std::uint8_t kOpacity = 0;
+  static constexpr std::uint8_t kOffset = 1;
+  static constexpr std::uint8_t kScale = 2;
   static constexpr std::uint8_t kFill = 3;
   // Position and size relative to the parent.
   static constexpr std::uint8_t kFrame = 4;
+  static constexpr std::uint8_t kBlur = 5;
+  static constexpr std::uint8_t kTrim = 6;
+  static constexpr std::uint8_t kTextColor = 7;
+  static constexpr std::uint8_t kBorderColor = 8;
+  // The colour of the element's first shadow.
+  static constexpr std::uint8_t kShadowColor = 9;
+  // The top and bottom colours of the element's two-colour gradient.
+  static constexpr std::uint8_t kGradientFirst = 10;
+  static constexpr std::uint8_t kGradientSecond = 11;
 
   LiveRect cell;
   std::optional<float> spring_duration;
@@ -289,6 +320,14 @@ struct Semantics {
   // 1: the element only decorates its parent, which carries the name;
   // assistive technology passes it over.
   std::uint8_t decorative = 0;
+  // A heading's level, 1 the highest.
+  std::optional<std::uint32_t> heading_level;
+  LiveSetting live = LiveSetting::Unset;
+  // A scroll container tells assistive technology its offsets.
+  bool exposes_scroll_state = false;
+  // What the element shows is a secret: it never reaches a name, a
+  // description or a value.
+  bool secure = false;
   // How the element enters and leaves the tree, when it says; the
   // commit's default fade otherwise. Never changed once made.
   std::shared_ptr<const PresenceDesc> presence;

@@ -43,7 +43,10 @@ bool value_record_eq(const A11yValue& a, const A11yValue& b) {
   return a.numeric == b.numeric && a.value == b.value && a.min == b.min && a.max == b.max &&
          a.step == b.step && a.value_text == b.value_text && a.shortcut_text == b.shortcut_text &&
          a.detail_text == b.detail_text && a.position_in_set == b.position_in_set &&
-         a.set_size == b.set_size;
+         a.set_size == b.set_size && a.labelled_by == b.labelled_by &&
+         a.described_by == b.described_by && a.active_descendant == b.active_descendant &&
+         a.description == b.description && a.invalid == b.invalid && a.read_only == b.read_only &&
+         a.busy == b.busy && a.sort == b.sort;
 }
 
 bool value_record_eq(const std::optional<A11yValue>& a, const std::optional<A11yValue>& b) {

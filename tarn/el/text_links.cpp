@@ -40,6 +40,13 @@ El&& El::reveal_words(float fade) && {
   return std::move(*this);
 }
 
+El&& El::live_text(LiveText source) && {
+  LiveTextSample fresh;
+  if (const auto now = sample_live_text(source, fresh); now && *now) text_mut().text = **now;
+  extras_mut(text_mut()).live_text = std::move(source);
+  return std::move(*this);
+}
+
 El&& El::bind_link(SharedStateFn<void(const std::string&, HandlerCx&)> fn) && {
   extras_mut(text_mut()).on_link = std::move(fn);
   return std::move(*this);

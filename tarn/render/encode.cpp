@@ -57,7 +57,11 @@ void Renderer::flush_uploads() {
 
 void Renderer::finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder) {
   flush_uploads();
-  submit_command_buffer(queue, encoder);
+  if (video) {
+    video->finish_frame(queue, encoder);
+  } else {
+    submit_command_buffer(queue, encoder);
+  }
 }
 
 }  // namespace tarn

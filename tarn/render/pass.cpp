@@ -133,11 +133,28 @@ void draw_run(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, st
   draw_instance_range(renderer, pass, format, cursor, b, layer);
 }
 
-// Native surfaces come with the media library's surface renderer: until a
-// renderer holds one, a run is the run drawer's alone.
+// The run's records with the frame's videos between them: an entry goes
+// after the records painted before it. An entry on the run's end is drawn
+// here unless a later run of the same pass draws it first. Videos inside
+// a layer's own target are not drawn: their uniforms place them in the
+// window, not in the layer.
 void draw_run_with_surfaces(Renderer& renderer, FramePass& pass, gpu::TextureFormat format,
                             std::uint32_t a, std::uint32_t b, std::optional<std::uint32_t> layer) {
-  draw_run(renderer, pass, format, a, b, layer);
+  if (!renderer.video || renderer.video->entries.empty() || layer) {
+    draw_run(renderer, pass, format, a, b, layer);
+    return;
+  }
+  std::vector<SurfaceEntry>& entries = renderer.video->entries;
+  std::uint32_t cursor = a;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t at = entries[i].position;
+    if (entries[i].drawn || at < a || at > b) continue;
+    if (pass.state == PassState::Ended) base::fatal("no active pass: split ended the pass");
+    draw_run(renderer, pass, format, cursor, at, layer);
+    cursor = at;
+    renderer.video->draw_with_format(pass.pass, i, format, false);
+  }
+  draw_run(renderer, pass, format, cursor, b, layer);
 }
 
 struct TargetPlace {

@@ -127,6 +127,8 @@ std::uint32_t Renderer::draw(Renderer* renderer, const RendererFrame& frame) {
   renderer->prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances,
                           frame.target.width, frame.target.height, byte_exact,
                           frame.layer_registry);
+  renderer->prepare_video(frame.device, frame.queue, frame.surfaces, frame.target.width,
+                          frame.target.height, frame.surface_format);
   renderer->encode_frame(*frame.encoder, frame.target, frame.clear_colour);
   return 0;
 }

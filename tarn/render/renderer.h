@@ -30,6 +30,7 @@
 #include "tarn/render/layer_plan.h"
 #include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
+#include "tarn/render/surface_renderer.h"
 
 namespace tarn {
 
@@ -223,6 +224,8 @@ struct RendererFrame {
   std::array<float, 4> clear_colour{0, 0, 0, 1};
   std::array<float, 2> stop_curve{};
   std::span<const Instance> instances;
+  // The videos placed between the records.
+  std::span<const SurfacePlacement> surfaces;
   GlyphAtlas* atlas = nullptr;
   // Paint's set of kept cache layers, which the frame fills; none when the
   // caller keeps none.
@@ -248,6 +251,11 @@ class Renderer {
   void prepare_frame(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas,
                      std::span<const Instance> instances, std::uint32_t width, std::uint32_t height,
                      bool byte_exact, LayerCacheRegistry* kept_layers = nullptr);
+  // The frame's videos: the surface renderer made or taken on first need,
+  // then every placement prepared for the passes.
+  void prepare_video(const gpu::Device& device, const gpu::Queue& queue,
+                     std::span<const SurfacePlacement> surfaces, std::uint32_t width,
+                     std::uint32_t height, gpu::TextureFormat target_format);
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
@@ -296,6 +304,8 @@ class Renderer {
   LayerState layers;
   std::optional<BackdropBlurSet> backdrop;
   std::vector<EffectBackdrop> effect_backdrops;
+  std::optional<PendingSurfaceRenderer> pending_video;
+  std::unique_ptr<SurfaceRenderer> video;
   gpu::Device device;
   gpu::TextureFormat format = gpu::TextureFormat::Bgra8Unorm;
   std::uint32_t max_texture_side = 4096;

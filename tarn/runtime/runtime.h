@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,6 +122,13 @@ class Runtime {
   // only when the logical size moved.
   float set_window_metrics_rescaled(float width, float height, float scale);
   std::optional<DragOutRecord> take_pending_drag_out();
+  // A drag of files from another program, as the window host reports it:
+  // its entry, moves, drop and departure, in window points. Each queues
+  // its event for the next frame; `drag_over` is true when it queued one.
+  void start_external_drag(std::vector<std::filesystem::path> paths, std::optional<Point> point);
+  bool drag_over(std::optional<Point> point);
+  void end_external_drag(std::vector<std::filesystem::path> paths, std::optional<Point> point);
+  void leave_external_drag();
 
   // Frames. One runtime frame for the host: ticks the clock, runs the
   // frame and hands the motion it started to the clock.
@@ -216,7 +224,9 @@ class Runtime {
   [[nodiscard]] float measure_view_extent(AppView& view);
   // Subscribes the window to the live values its nodes show and keeps one
   // registration per value in use by a node of the scene.
-  LiveBindingState sync_live_bindings(double now);
+  LiveLatchState sync_live_bindings(double now);
+  // Whether a live source changed since the last look; takes the marks.
+  bool take_live_changes();
 
   // Sends a finished interaction when it is to be exported, then lets the
   // rollup window close when it is due.

@@ -15,6 +15,7 @@
 
 #include "base/rc.h"
 #include "base/secret.h"
+#include "tarn-core/shape.h"
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
@@ -83,6 +84,11 @@ struct ScrollToRequest {
   ScrollToRule rule = ScrollToRule::Offsets;
 };
 
+// What a text flight takes of its source element: its text as drawn now,
+// which flies itself, or only where that text starts, which becomes the
+// point the destination's text flies in from.
+enum class TextSource : std::uint8_t { Ghost = 0, Origin = 1 };
+
 // A keyed request of the motion glue: fly an element, or its text.
 struct FlightRequest {
   std::string key;
@@ -90,6 +96,7 @@ struct FlightRequest {
   // For a text flight: the key path of the element whose text flies to
   // `key`'s, as it is drawn now; empty when `values` name a window point.
   std::string source{};
+  TextSource use = TextSource::Ghost;
 };
 
 // A record the commit reads; its meaning belongs to the commit.
@@ -239,6 +246,12 @@ enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaun
 // The colour handling a handler asks for.
 enum class SrgbColors : std::uint8_t { Off = 0, On = 1, None = 2 };
 
+// A point in the element's own coordinates and in the window's.
+struct DropPoint {
+  Point local;
+  Point window;
+};
+
 // The pointer button an event came from, numbered as the window host numbers
 // them.
 enum class PointerButton : std::uint16_t {
@@ -311,6 +324,13 @@ struct HandlerCx {
   // fades in.
   void fly_text(std::string to, std::string from) {
     text_flight_requests.push_back(FlightRequest{std::move(to), {}, std::move(from)});
+  }
+  // The text of the element at `to`, about to appear, flies in from where
+  // the text of the element at the key path `from` starts as it is drawn
+  // now, wherever a running flight has it.
+  void fly_text_from_element(std::string to, std::string from) {
+    text_flight_requests.push_back(
+        FlightRequest{std::move(to), {}, std::move(from), TextSource::Origin});
   }
   // The element at the key path `key` flies from the window rectangle.
   void fly_from(std::string key, float x, float y, float width, float height) {
@@ -428,6 +448,9 @@ struct HandlerCx {
   bool handled = false;
   PointerButton pointer_button = PointerButton::Primary;
   std::uint16_t pointer_button_id = 0;
+  // Where a drag from another program is, for its drop handlers: none when
+  // the event gave no point or the element is gone.
+  std::optional<DropPoint> drop_point;
   std::uint8_t synthetic_press = 0;
   bool from_frame = false;
   bool selection_echo = false;

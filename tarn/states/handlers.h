@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,6 +100,24 @@ struct PointerExtras {
   std::uint8_t buttons = 0;
 };
 
+// What an element does with files dragged over it from other programs.
+// Without `on_drop_files` every path is rejected; with it, a path is
+// accepted unless `drop_filter` answers false. Hover handlers hear true
+// when a drag starts hovering the element and false when it stops; the
+// context's `drop_point` tells where the pointer is.
+struct DropHandlers {
+  template <class Sig>
+  using Slot = base::OptRc<StateFn<Sig>>;
+  using Paths = std::vector<std::filesystem::path>;
+
+  Slot<void(const Paths& accepted, HandlerCx&)> on_drop_files;
+  base::OptRc<std::function<bool(const std::filesystem::path&)>> drop_filter;
+  Slot<void(bool entering, HandlerCx&)> on_drop_hover;
+  Slot<void(const Paths& rejected, HandlerCx&)> on_drop_rejected;
+  Slot<void(bool entering, HandlerCx&)> on_drop_rejected_hover;
+  Slot<void(const Point& local, const Point& window, HandlerCx&)> on_drop_move;
+};
+
 // The slots few elements bind, behind one pointer of their handlers: the
 // handlers record of every element that binds one is built, compared and
 // dropped each build, and these slots in place would make it two thirds
@@ -113,6 +132,7 @@ struct RareHandlers {
   // Answers the text a copy of a selection inside the element puts on the
   // clipboard; none keeps the joined text.
   base::OptRc<StateFn<std::optional<std::string>(const SelectionSnapshot&)>> on_copy;
+  std::optional<DropHandlers> drop;
 };
 
 // Modes of the dismiss slot and of the other kind bytes.

@@ -295,6 +295,7 @@ RgbaImage SceneRun::gpu_picture() {
   frame.surface_format = gpu::TextureFormat::Bgra8Unorm;
   frame.clear_colour = {clear.r, clear.g, clear.b, clear.a};
   frame.instances = runtime.paint.display_list.instances;
+  frame.surfaces = runtime.paint.display_list.surfaces;
   frame.atlas = &glyphs;
   frame.layer_registry = &runtime.paint.pass.layer_registry;
   std::optional<std::vector<std::uint8_t>> pixels =

@@ -7,11 +7,15 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/el/el.h"
+#include "tarn/el/text_grid.h"
 #include "tarn/runtime/a11y/a11y_action.h"
+#include "tarn/runtime/a11y/a11y_grid_rows.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_node.h"
 #include "tarn/runtime/a11y/a11y_text_nodes.h"
 #include "tarn/runtime/a11y/a11y_text_runs.h"
 #include "tarn/runtime/a11y/a11y_update.h"
@@ -221,6 +225,46 @@ TEST(A11yTextActions, SetTextSelectionByRunsOrOwnBytesAndNeverAcrossElements) {
   }
 }
 
+// A screen reader's copy and cut act on the selection it set first, as
+// Ctrl+C and Ctrl+X do: the text goes to the clipboard, and a cut takes it
+// out of the field. A paste only gives the field focus; the window reads
+// the clipboard for it.
+TEST(A11yTextActions, CopyAndCutPutTheSelectionOnTheClipboard) {
+  struct Case {
+    atspi::Action action;
+    std::string copied;
+    std::string left;
+  };
+  for (const Case& c : {Case{atspi::Action::CopyText, "bcd", "abcdef"},
+                        Case{atspi::Action::CutText, "bcd", "aef"}}) {
+    SCOPED_TRACE(atspi::action_log_name(c.action));
+    TextFieldsScene s("abcdef");
+    const std::uint64_t field = s.id("name");
+    const A11yActionCx cx{s.rt().tree, s.rt().modal, s.rt().input.input_queue};
+    ASSERT_TRUE(handle_a11y_action(cx, {.action = atspi::Action::SetTextSelection,
+                                        .target = field,
+                                        .data = atspi::TextSelection{{field, 1}, {field, 4}}}));
+    ASSERT_TRUE(handle_a11y_action(cx, {.action = c.action, .target = field, .data = {}}));
+    s.rt().commit.dirty = 1;
+    s.run->settle();
+    ASSERT_TRUE(s.rt().clipboard.pending_write);
+    EXPECT_EQ(s.rt().clipboard.pending_write->text, c.copied);
+    EXPECT_EQ(s.app.name.text.view(), c.left);
+  }
+
+  TextFieldsScene s("abcdef");
+  const A11yActionCx cx{s.rt().tree, s.rt().modal, s.rt().input.input_queue};
+  ASSERT_TRUE(handle_a11y_action(
+      cx, {.action = atspi::Action::PasteText, .target = s.id("name"), .data = {}}));
+  ASSERT_EQ(s.rt().input.input_queue.size(), 1u);
+  const auto* a = std::get_if<input::A11yAction>(&s.rt().input.input_queue[0].event);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->action, input::A11yActionKind::Focus);
+  // Text that is not a field has nothing to cut or paste into.
+  EXPECT_FALSE(
+      handle_a11y_action(cx, {.action = atspi::Action::CutText, .target = 1u << 16, .data = {}}));
+}
+
 struct LinkedTextApp {
   bool disabled = false;
 };
@@ -277,6 +321,120 @@ TEST(A11yTextNodes, LinksAreNodesWithTheirBoxNameAndUrlAndActOnlyWhileEnabled) {
 
   for (const auto& [id, n] : link_nodes_of(true))
     EXPECT_TRUE(n.actions.empty()) << id;
+}
+
+// The rows of a text grid as screen readers read them: one run per row the
+// element shows, each character at its cell.
+
+struct GridApp {
+  float height = 50.0f;
+};
+
+TextGrid ten_rows() {
+  TextGrid grid;
+  grid.column_width = 8.0f;
+  grid.row_height = 20.0f;
+  grid.column_count = 12;
+  for (int i = 0; i < 10; ++i) {
+    GridRow row;
+    row.text = i == 0 ? "ls -la é" : "row " + std::to_string(i);
+    grid.rows.push_back(base::Rc<GridRow>::make(std::move(row)));
+  }
+  return grid;
+}
+
+// The run nodes of a grid laid out `height` points high.
+std::vector<std::pair<std::uint64_t, atspi::Node>> grid_rows_at(float height) {
+  GridApp app{height};
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+  hooks.on_view = [&app] {
+    return El{}.column().child(El{}.key("terminal")
+                                   .role("terminal")
+                                   .text_grid(ten_rows())
+                                   .width(Dimension::points(96))
+                                   .height(Dimension::points(app.height))
+                                   .flex_shrink(0.0f));
+  };
+  testing::SceneRun run(hooks, testing::SceneSize{.width = 200, .height = 300});
+  (void)run.settle();
+  Runtime& rt = run.runtime();
+  const A11yInputs in{rt.tree,   rt.metrics, rt.focus_state.focus, rt.scroll.states, rt.modal,
+                      rt.window, "",         rt.commit.generation};
+  const std::uint32_t index = test::node_index(rt, "terminal");
+  atspi::Node element = build_a11y_node(in, index, A11yRole::Terminal, A11yPlacement{});
+  A11yTextSubnodes sub = a11y_text_subnodes(in, index, element, A11yPlacement{});
+  EXPECT_EQ(sub.head.size(), sub.nodes.size());
+  return sub.nodes;
+}
+
+TEST(A11yGridRows, TheRowsTheHeightShowsEachEndingInALineFeedButTheLast) {
+  struct Case {
+    float height;
+    std::vector<std::string> values;
+  };
+  for (const Case& c :
+       {Case{50.0f, {"ls -la é\n", "row 1\n", "row 2"}}, Case{40.0f, {"ls -la é\n", "row 1"}}}) {
+    SCOPED_TRACE(c.height);
+    const auto rows = grid_rows_at(c.height);
+    std::vector<std::string> values;
+    for (const auto& [id, node] : rows)
+      values.push_back(node.value.value_or("?"));
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+TEST(A11yGridRows, EveryCharacterSitsAtItsCellAndWordsStartAfterSpaces) {
+  const auto rows = grid_rows_at(50.0f);
+  ASSERT_EQ(rows.size(), 3u);
+  const auto& [first_id, first] = rows[0];
+  EXPECT_EQ(sub_id_of(first_id), 1u);
+  EXPECT_EQ(sub_id_of(rows[2].first), 3u);
+  EXPECT_EQ(first.role, A11yRole::TextRun);
+  // «ls -la é» and the line feed: «é» takes two bytes.
+  EXPECT_EQ(first.char_lengths, (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 1, 1, 2, 1}));
+  ASSERT_EQ(first.char_positions.size(), 9u);
+  EXPECT_EQ(first.char_positions[1], 8.0f);
+  EXPECT_EQ(first.char_positions[7], 56.0f);
+  EXPECT_EQ(first.char_widths[7], 8.0f);
+  // The line feed stands in the cell after the last, with no width.
+  EXPECT_EQ(first.char_positions[8], 64.0f);
+  EXPECT_EQ(first.char_widths[8], 0.0f);
+  EXPECT_EQ(first.word_starts, (std::vector<std::uint8_t>{0, 3, 7}));
+  // Rows stack at the row height across the grid's columns.
+  ASSERT_TRUE(rows[2].second.bounds);
+  const atspi::Rect third = *rows[2].second.bounds;
+  EXPECT_EQ(third.y1 - third.y0, 20.0);
+  EXPECT_EQ(third.x1 - third.x0, 96.0);
+  EXPECT_EQ(third.y0 - first.bounds->y0, 40.0);
+}
+
+TEST(RunWordStarts, Cases) {
+  struct Case {
+    std::u32string chars;
+    std::size_t start, end;
+    std::vector<std::uint8_t> starts;
+  };
+  const std::u32string spaced = U"  ab cd";
+  const std::vector<Case> cases = {
+      {spaced, 0, spaced.size(), {2, 5}},
+      {spaced, 3, spaced.size(), {5}},  // starting at the b
+      {spaced, 2, spaced.size(), {2, 5}},
+      {spaced, 5, 5, {}},
+      {spaced, 6, 2, {}},
+      {U"word", 0, 4, {0}},
+      // U+00A0 and U+3000 are white space; U+200B is not.
+      {U"a\u00a0b\u3000c\u200bd", 0, 7, {0, 2, 4}},
+      {spaced, 0, 99, {2, 5}},  // an end past the run stops at the run's end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_word_starts(c.chars, c.start, c.end), c.starts) << c.start << ".." << c.end;
+  }
+  std::u32string long_run(300, U' ');
+  long_run[0] = U'x';
+  long_run[256] = U'y';
+  long_run[280] = U'z';
+  EXPECT_EQ(run_word_starts(long_run, 0, long_run.size()),
+            (std::vector<std::uint8_t>{0, 255, 255}));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "tarn/runtime/a11y/a11y_action.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_node.h"
+#include "tarn/runtime/a11y/a11y_tree_pass.h"
 #include "tarn/runtime/a11y/a11y_update.h"
 #include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -198,6 +200,236 @@ TEST(A11yActions, SetValueStepsTheSliderAndRefusalsQueueNothing) {
                                  {Action::SetValue, s.id("volume"), 1000.0}));
   s.run->settle();
   EXPECT_EQ(s.app.steps, 12);
+}
+
+// What an element says of itself beyond its role and label: references to
+// other elements, a description, states, a heading level, a live setting,
+// and the places of virtual rows; and the tooltip the window shows.
+
+struct SemanticsApp {
+  std::string caption = "Volume level";
+};
+
+constexpr std::uint64_t kSemanticsRows = 120;
+
+El semantics_view(const SemanticsApp& app) {
+  El rows = El{}.key("rows").column().virtualize().growth(GrowthSpec{});
+  rows = std::move(rows).virtual_rows(
+      kSemanticsRows,
+      [](std::uint64_t i) {
+        El row = El{}.role("listitem").label("Game " + std::to_string(i));
+        if (i == 2) row = std::move(row).set_position(7, 9);
+        return row;
+      },
+      [](std::uint64_t i) { return "game-" + std::to_string(i); }, true);
+  return El{}
+      .column()
+      .child(El{}.key("caption").child(el::text(app.caption).key("caption-text")))
+      .child(El{}.key("hint").child(el::text("Louder is brighter").key("hint-text")))
+      .child(El{}.key("slider")
+                 .role("slider")
+                 .labelled_by("caption-text")
+                 .described_by("hint-text")
+                 .tooltip("Drag to change"))
+      .child(
+          El{}.key("own").role("button").label("Own").description("Said first").tooltip("Not read"))
+      .child(El{}.key("echo").role("button").label("Delete").tooltip("Delete the game"))
+      .child(El{}.key("other").role("button").label("Delete").tooltip("Removes it for good"))
+      .child(El{}.key("title").role("heading").heading_level(2).child(el::text("Games")))
+      .child(El{}.key("top").role("heading").heading_level(1).label("Top"))
+      .child(El{}.key("quiet").role("alert").label("Quiet").live(LiveSetting::Off))
+      .child(El{}.key("news").role("status").label("News"))
+      .child(El{}.key("loud").role("group").label("Loud").live(LiveSetting::Assertive))
+      .child(El{}.key("form")
+                 .role("group")
+                 .label("Form")
+                 .invalid(true)
+                 .read_only(true)
+                 .busy(true)
+                 .sort(A11ySort::Descending))
+      .child(El{}.key("box")
+                 .role("listbox")
+                 .label("Box")
+                 .active_descendant("second")
+                 .child(El{}.key("first").role("option").label("First"))
+                 .child(El{}.key("second").role("option").label("Second")))
+      .child(El{}.key("pin").role("group").label("Pin").secure_content().child(
+          el::text("1234").key("pin-text")))
+      .child(El{}.key("pin-box")
+                 .role("listitem")
+                 .child(El{}.key("pin-inner").secure_content().child(el::text("9876"))))
+      .child(El{}.key("list")
+                 .label("Games")
+                 .column()
+                 .height(Dimension::points(200))
+                 .flex_shrink(0.0f)
+                 .scroll_vertical()
+                 .clip()
+                 .child(std::move(rows)));
+}
+
+struct SemanticsScene {
+  SemanticsScene() : hooks(testing::ScriptedHooks::of(app)) {
+    hooks.on_view = [this] { return semantics_view(app); };
+    run.emplace(hooks, testing::SceneSize{.width = 400, .height = 1200});
+    (void)run->settle();
+  }
+  Runtime& rt() { return run->runtime(); }
+  A11yInputs in() {
+    Runtime& r = rt();
+    A11yInputs inputs{r.tree,   r.metrics, r.focus_state.focus, r.scroll.states, r.modal,
+                      r.window, "",        r.commit.generation};
+    inputs.lists = &r.lists;
+    return inputs;
+  }
+  std::uint32_t index(std::string_view key) { return test::node_index(rt(), key); }
+  atspi::Node node(std::string_view key) {
+    const std::uint32_t i = index(key);
+    const A11yInputs inputs = in();
+    return build_a11y_node(inputs, i, *a11y_role_of(inputs, i), A11yPlacement{});
+  }
+  std::uint64_t id(std::string_view key) {
+    return element_node_id(rt().tree.nodes[index(key)].node_id);
+  }
+
+  SemanticsApp app;
+  testing::ScriptedHooks hooks;
+  std::optional<testing::SceneRun> run;
+};
+
+const atspi::Node* semantics_sent(const A11yUpdate& u, std::uint64_t id) {
+  for (const auto& [node_id, node] : u.nodes) {
+    if (node_id == id) return &node;
+  }
+  return nullptr;
+}
+
+TEST(A11ySemantics, NamesAndDescriptionsComeFromReferencesOwnTextsAndTooltips) {
+  SemanticsScene s;
+  struct Case {
+    const char* key;
+    std::optional<std::string> label;
+    std::optional<std::string> description;
+  };
+  const Case cases[] = {
+      // Named by the caption, described by the hint before its tooltip.
+      {"slider", "Volume level", "Louder is brighter"},
+      // An explicit description comes before the tooltip.
+      {"own", "Own", "Said first"},
+      // A tooltip that starts with the name says nothing more.
+      {"echo", "Delete", std::nullopt},
+      {"other", "Delete", "Removes it for good"},
+      // A secure element names nothing with its content.
+      {"pin", "Pin", std::nullopt},
+      {"pin-box", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const atspi::Node n = s.node(c.key);
+    EXPECT_EQ(n.label, c.label);
+    EXPECT_EQ(n.description, c.description);
+  }
+}
+
+TEST(A11ySemantics, LevelsLiveSettingsStatesAndTheActiveDescendant) {
+  SemanticsScene s;
+  EXPECT_EQ(s.node("title").level, 1u);
+  EXPECT_EQ(s.node("top").level, 0u);
+  EXPECT_EQ(s.node("title").label, "Games");
+
+  struct LiveCase {
+    const char* key;
+    std::optional<atspi::Live> live;
+  };
+  for (const LiveCase& c :
+       {LiveCase{"quiet", std::nullopt}, LiveCase{"news", atspi::Live::Polite},
+        LiveCase{"loud", atspi::Live::Assertive}, LiveCase{"own", std::nullopt}}) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(s.node(c.key).live, c.live);
+  }
+
+  const atspi::Node form = s.node("form");
+  EXPECT_TRUE(form.invalid);
+  EXPECT_TRUE(form.flags.has(Flag::ReadOnly));
+  EXPECT_TRUE(form.flags.has(Flag::Busy));
+  EXPECT_EQ(form.sort_direction, atspi::SortDirection::Descending);
+  EXPECT_FALSE(s.node("own").invalid);
+  EXPECT_FALSE(s.node("own").sort_direction);
+
+  EXPECT_EQ(s.node("box").active_descendant, s.id("second"));
+}
+
+TEST(A11ySemantics, ARenamedCaptionRebuildsTheElementItNames) {
+  SemanticsScene s;
+  std::optional<A11yState> state;
+  A11yState::activate(state, "Window");
+  const auto now = std::chrono::steady_clock::now();
+  ASSERT_TRUE(a11y_tree_update(*state, s.in(), now));
+  s.app.caption = "Game volume";
+  s.rt().commit.dirty = 1;
+  (void)s.run->settle();
+  const auto next = a11y_tree_update(*state, s.in(), now);
+  ASSERT_TRUE(next);
+  const atspi::Node* slider = semantics_sent(*next, s.id("slider"));
+  ASSERT_TRUE(slider);
+  EXPECT_EQ(slider->label, "Game volume");
+}
+
+TEST(A11ySemantics, VirtualRowsTellTheirPlaceAndTheListItsRows) {
+  SemanticsScene s;
+  const A11yInputs in = s.in();
+  EXPECT_EQ(virtual_row_index(in, s.index("game-3")), 3u);
+  EXPECT_FALSE(virtual_row_index(in, s.index("list")));
+  EXPECT_FALSE(virtual_row_index(in, s.index("caption-text")));
+
+  std::optional<A11yState> state;
+  A11yState::activate(state, "Window");
+  const auto update = a11y_tree_update(*state, in, std::chrono::steady_clock::now());
+  ASSERT_TRUE(update);
+  const atspi::Node* row = semantics_sent(*update, s.id("game-3"));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->position_in_set, 3u);
+  // A row that declares its place keeps it.
+  const atspi::Node* declared = semantics_sent(*update, s.id("game-2"));
+  ASSERT_TRUE(declared);
+  EXPECT_EQ(declared->position_in_set, 6u);
+  const atspi::Node* stack = semantics_sent(*update, s.id("rows"));
+  ASSERT_TRUE(stack);
+  // The declared size of one row overrides the list's count of rows.
+  EXPECT_EQ(stack->size_of_set, 9u);
+}
+
+TEST(A11ySemantics, AShownTooltipIsANodeBeforeTheStatusAndLeavesWithTheTooltip) {
+  SemanticsScene s;
+  std::optional<A11yState> state;
+  A11yState::activate(state, "Window");
+  const auto now = std::chrono::steady_clock::now();
+  ASSERT_TRUE(a11y_tree_update(*state, s.in(), now));
+  EXPECT_EQ(state->cache.at(kWindowNodeId).node.children.back(), kStatusNodeId);
+  EXPECT_FALSE(state->cache.contains(kTooltipNodeId));
+
+  TooltipRecord tooltip;
+  tooltip.accessible_text = "Drag to change";
+  tooltip.bubble = {10.01f, 20.0f, 80.0f, -3.0f};
+  A11yInputs shown = s.in();
+  shown.tooltip = &tooltip;
+  const auto with = a11y_tree_update(*state, shown, now);
+  ASSERT_TRUE(with);
+  const atspi::Node* node = semantics_sent(*with, kTooltipNodeId);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->role, A11yRole::Tooltip);
+  EXPECT_EQ(node->label, "Drag to change");
+  EXPECT_EQ(node->bounds, (atspi::Rect{10.0, 20.0, 90.0, 20.0}));
+  const auto& children = state->cache.at(kWindowNodeId).node.children;
+  ASSERT_GE(children.size(), 2u);
+  EXPECT_EQ(children[children.size() - 2], kTooltipNodeId);
+  EXPECT_EQ(children.back(), kStatusNodeId);
+  EXPECT_TRUE(state->structure_changed);
+
+  const auto without = a11y_tree_update(*state, s.in(), now);
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(state->cache.contains(kTooltipNodeId));
+  EXPECT_EQ(state->cache.at(kWindowNodeId).node.children.back(), kStatusNodeId);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
   });
   commit(*rt, view);
   ASSERT_EQ(rt->wake.live_registrations.size(), 2u);
-  EXPECT_TRUE(rt->wake.live_bindings.has_bindings);
+  EXPECT_TRUE(rt->wake.live_latch.binding_count != 0);
 
   users = 1;
   with_own = false;
@@ -103,7 +103,7 @@ TEST(CommitLiveBindings, OneRegistrationPerValueDroppedWithItsLastNode) {
   users = 0;
   commit(*rt, view);
   EXPECT_TRUE(rt->wake.live_registrations.empty());
-  EXPECT_FALSE(rt->wake.live_bindings.has_bindings);
+  EXPECT_FALSE(rt->wake.live_latch.binding_count != 0);
 }
 
 TEST(CommitLiveBindings, AttachingAWindowRegistersAgainForItsHandle) {

@@ -46,7 +46,7 @@ TEST(A11yLabel, StaysWithinFourHundredBytes) {
 
 TEST(A11yChangedFlags, NewAndChangedNodes) {
   const std::vector<A11yNodeStamp> nodes = {{1, 10}, {2, 20}, {3, 30}, {4, 40}};
-  const A11yPreviousNodes previous = {{1, 10}, {2, 21}, {4, 40}};
+  const std::vector<std::optional<std::uint64_t>> previous = {10, 21, std::nullopt, 40};
   EXPECT_EQ(a11y_changed_flags(nodes, previous, false, false),
             (std::vector<bool>{false, true, true, false}));
   EXPECT_EQ(a11y_changed_flags(nodes, previous, false, true),

@@ -230,9 +230,11 @@ TEST(FileDrops, HeldOncePerFrameWhenFilesArrive) {
   const auto events = [] {
     std::vector<QueuedInput> list;
     list.push_back(QueuedInput{input::Hover{"a"}, std::nullopt, false});
-    list.push_back(QueuedInput{input::FileDrop{2, {"/tmp/x"}}, std::nullopt, false});
+    list.push_back(QueuedInput{input::FileDrop{input::FileDropKind::Drop, {"/tmp/x"}, std::nullopt},
+                               std::nullopt, false});
     list.push_back(QueuedInput{input::Hover{"b"}, std::nullopt, false});
-    list.push_back(QueuedInput{input::FileDrop{3, {}}, std::nullopt, false});
+    list.push_back(QueuedInput{input::FileDrop{input::FileDropKind::Leave, {}, std::nullopt},
+                               std::nullopt, false});
     return list;
   };
   PointerState state;
@@ -240,7 +242,8 @@ TEST(FileDrops, HeldOncePerFrameWhenFilesArrive) {
   ASSERT_EQ(now.size(), 2u);
   EXPECT_EQ(std::get<input::Hover>(now[1].event).path, "b");
   ASSERT_EQ(state.held_drops.size(), 2u);
-  EXPECT_EQ(std::get<input::FileDrop>(state.held_drops[1].event).sub_kind, 3u);
+  EXPECT_EQ(std::get<input::FileDrop>(state.held_drops[1].event).sub_kind,
+            input::FileDropKind::Leave);
 
   EXPECT_EQ(hold_file_drop_events(state, events(), false).size(), 4u);
   state.skip_drop_hold = 1;
@@ -248,7 +251,8 @@ TEST(FileDrops, HeldOncePerFrameWhenFilesArrive) {
   EXPECT_EQ(state.skip_drop_hold, 0);
 
   std::vector<QueuedInput> leave_only;
-  leave_only.push_back(QueuedInput{input::FileDrop{3, {}}, std::nullopt, false});
+  leave_only.push_back(QueuedInput{input::FileDrop{input::FileDropKind::Leave, {}, std::nullopt},
+                                   std::nullopt, false});
   EXPECT_EQ(hold_file_drop_events(state, std::move(leave_only), true).size(), 1u)
       << "a leave alone is not set aside";
   EXPECT_EQ(state.held_drops.size(), 2u);

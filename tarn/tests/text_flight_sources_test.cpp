@@ -95,6 +95,68 @@ TEST(TextFlightSources, ARequestNamingItsSourceStartsAFlightFromWhereItIsDrawn) 
   }
 }
 
+// A source request becomes a point request at where the source's text
+// starts as drawn now; a source with no text, or none, drops it.
+TEST(TextFlightSources, ASourceRequestBecomesThePointWhereTheSourceTextStarts) {
+  Composer composer;
+  testing::ScriptedHooks hooks(StatesView{});
+  hooks.on_view = [&composer] { return composer.view(); };
+  testing::SceneRun run(hooks, kSize);
+  Runtime& rt = run.runtime();
+  // Where the draft's text starts, from its own ghost flight.
+  HandlerCx ghost;
+  ghost.fly_text("message", "draft");
+  resolve_text_flight_sources(paint_records(rt), ghost);
+  ASSERT_EQ(rt.paint.text_flights.size(), 1u);
+  const FlightRect drawn = rt.paint.text_flights[0].source;
+  rt.paint.text_flights.clear();
+  struct Case {
+    const char* name;
+    std::string source;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a drawn text", "draft", true},
+      {"a text out of the window still has a place", "hidden", true},
+      {"an element without text", "box", false},
+      {"no such element", "nowhere", false},
+  };
+  for (const Case& c : cases) {
+    HandlerCx cx;
+    cx.fly_text_from_element("message", c.source);
+    resolve_text_flight_sources(paint_records(rt), cx);
+    ASSERT_EQ(cx.text_flight_requests.size(), c.found ? 1u : 0u) << c.name;
+    if (!c.found) continue;
+    const FlightRequest& point = cx.text_flight_requests[0];
+    EXPECT_EQ(point.key, "message") << c.name;
+    EXPECT_TRUE(point.source.empty()) << c.name << ": a request from a window point";
+    if (c.source == "draft") {
+      EXPECT_NEAR(point.values[0], drawn.x, 0.01f);
+      EXPECT_NEAR(point.values[1], drawn.y, 2.0f) << "the first line's origin in the box";
+    }
+  }
+
+  // While a flight still brings the draft's text in, the text starts where
+  // the flight has it now.
+  HandlerCx plain;
+  plain.fly_text_from_element("message", "draft");
+  resolve_text_flight_sources(paint_records(rt), plain);
+  TextFlight arriving;
+  arriving.destination_path = "draft";
+  arriving.current = drawn;
+  arriving.current.x += 30.0f;
+  arriving.current.y += 5.0f;
+  rt.paint.text_flights.push_back(arriving);
+  HandlerCx moving;
+  moving.fly_text_from_element("message", "draft");
+  resolve_text_flight_sources(paint_records(rt), moving);
+  ASSERT_EQ(moving.text_flight_requests.size(), 1u);
+  EXPECT_NEAR(moving.text_flight_requests[0].values[0],
+              plain.text_flight_requests[0].values[0] + 30, 0.01f);
+  EXPECT_NEAR(moving.text_flight_requests[0].values[1], plain.text_flight_requests[0].values[1] + 5,
+              0.01f);
+}
+
 // Through the application's own tick, in real frames: the draft's text
 // leaves its place and grows as it flies to the message, which shows its
 // own text once the flight lands; a flight to an element that never

@@ -213,6 +213,41 @@ TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
   EXPECT_EQ(row.y, 0.0f) << "row 15 is drawn at the top";
 }
 
+// A commit of urgency 3 stops a running glide where it stands, and the list
+// stays there; a plain commit lets the glide run on to its target.
+TEST(WheelFrames, AnUrgentCommitHaltsARunningGlideWhereItStands) {
+  struct Case {
+    std::uint8_t urgency;
+    bool halts;
+  };
+  for (const Case c : {Case{0, false}, Case{2, false}, Case{3, true}}) {
+    WheelApp app([] { return El{}.child(scroller("list", 100, 400)); });
+    ScrollState& s = app.scroll("list");
+    for (int i = 0; i < 3; ++i)
+      app.notches(-1.0f);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(app.frame());
+    ASSERT_TRUE(s.phase.is<GlidePlan>());
+    ASSERT_GT(s.y, 0.0);
+    ASSERT_LT(s.y, 300.0);
+    app.rt->pending.urgency = c.urgency;
+    app.rt->commit.dirty = 1;
+    (void)app.frame();
+    const double after_commit = s.y;
+    app.settle();
+    if (c.halts) {
+      EXPECT_TRUE(s.phase.is<ScrollPhase::Idle>());
+      EXPECT_EQ(s.y, after_commit) << "the glide stopped in the commit's frame";
+      EXPECT_LT(s.y, 300.0);
+      EXPECT_EQ(app.rt->paint.painted[app.index_of("row-0")].rect.y,
+                -static_cast<float>(after_commit))
+          << "and the list is drawn where it stopped";
+    } else {
+      EXPECT_EQ(s.y, 300.0) << "urgency " << int{c.urgency};
+    }
+  }
+}
+
 // While the glide runs, the frame loop names the scroll as its reason to
 // go on; once it ends, nothing.
 TEST(WheelFrames, AGlideIsTheReasonFramesGoOnUntilItEnds) {

@@ -43,6 +43,25 @@ TEST(WindowHandle, RequestsBeforeTheAttachmentGoOutFirstInOrder) {
     EXPECT_EQ(e.slot, 4u);
 }
 
+// A screen reader can ask before the window's loop is connected: its news
+// waits in the handle and reaches the window once it is.
+TEST(WindowHandle, AccessibilityNewsBeforeTheAttachmentWaitsForIt) {
+  auto queue = std::make_shared<wsys::UserQueue>([] {});
+  const WindowHandle handle;
+  handle.post_accessibility_action();
+  handle.show();
+  EXPECT_TRUE(drain(*queue).empty());
+  (void)handle.attach(wsys::Proxy(queue), 7);
+  handle.post_accessibility_action();
+  const std::vector<HostEvent> events = drain(*queue);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, HostEventKind::AccessibilityAction);
+  EXPECT_EQ(request_of(events[1]), WindowRequest::Show);
+  EXPECT_EQ(events[2].kind, HostEventKind::AccessibilityAction);
+  for (const HostEvent& e : events)
+    EXPECT_EQ(e.slot, 7u);
+}
+
 TEST(WindowHandle, AWorkerPostingDuringTheAttachmentLosesAndDoublesNothing) {
   for (int round = 0; round < 200; ++round) {
     auto queue = std::make_shared<wsys::UserQueue>([] {});

@@ -43,6 +43,10 @@ void WindowHandle::post_gpu() const {
   send({HostEventKind::GpuStarted, {}});
 }
 
+void WindowHandle::post_accessibility_action() const {
+  send({HostEventKind::AccessibilityAction, {}});
+}
+
 std::vector<WindowRequest> WindowHandle::requests() const {
   const std::lock_guard lock(record_->mutex);
   std::vector<WindowRequest> requests;

@@ -35,6 +35,8 @@ class WindowHandle {
   void post_wait_signalled() const;
   // The GPU started on its thread is ready for the window.
   void post_gpu() const;
+  // A screen reader left a request in the window's accessibility inbox.
+  void post_accessibility_action() const;
 
   // The visibility requests still waiting for the window, in order.
   [[nodiscard]] std::vector<WindowRequest> requests() const;

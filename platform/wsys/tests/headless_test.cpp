@@ -71,9 +71,13 @@ TEST(HeadlessLoop, ATurnIsNewEventsThenEventsThenRedrawsThenAboutToWait) {
     l.push_window_event(id, wsys::window_event::CloseRequested{});
   }});
   ASSERT_TRUE(loop.run(recorder));
+  const std::string focused =
+      "window:" + std::to_string(wsys::WindowEvent(wsys::window_event::Focused{}).index());
+  const std::string closed =
+      "window:" + std::to_string(wsys::WindowEvent(wsys::window_event::CloseRequested{}).index());
   const std::vector<std::string> expected = {"new:init", "resumed", "wait",   "new:cancelled",
-                                             "window:8", "redraw",  "wait",   "new:cancelled",
-                                             "window:3", "wait",    "exiting"};
+                                             focused,    "redraw",  "wait",   "new:cancelled",
+                                             closed,     "wait",    "exiting"};
   EXPECT_EQ(recorder.seen, expected);
   EXPECT_EQ(loop.window(id)->redraw_requests, 2u);
 }

@@ -10,6 +10,8 @@ of its characters' extents there. OPERATION runs after the first line:
                     through GetStringAtOffset
   select START END  Text.SetSelection(0, START, END)
   contents TEXT     EditableText.SetTextContents(TEXT)
+  copy START END    EditableText.CopyText(START, END)
+  paste AT          EditableText.PasteText(AT)
 each printing {"done": answer}. Exits 1 when no such object exists.
 """
 
@@ -88,6 +90,12 @@ def main():
     elif operation[:1] == ["contents"]:
         editable = target.queryEditableText()
         print(json.dumps({"done": bool(editable.setTextContents(operation[1]))}))
+    elif operation[:1] == ["copy"]:
+        target.queryEditableText().copyText(int(operation[1]), int(operation[2]))
+        print(json.dumps({"done": True}))
+    elif operation[:1] == ["paste"]:
+        editable = target.queryEditableText()
+        print(json.dumps({"done": bool(editable.pasteText(int(operation[1])))}))
     return 0
 
 

@@ -21,6 +21,8 @@ enum class ShaderVariant : std::uint8_t {
   BackdropUp,
   BackdropCompositeVertex,
   BackdropCompositeFragment,
+  VideoVertex,
+  VideoFragment,
 };
 
 struct StageText {

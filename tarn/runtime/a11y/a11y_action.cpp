@@ -176,6 +176,17 @@ std::optional<InputEvent> event_for(const RetainedTree& tree, std::uint32_t inde
       a.words[1] = offsets->second;
       return a;
     }
+    case Action::CopyText:
+      if (!s || !s->edit_field) return std::nullopt;
+      return a11y_event(std::move(path), A11yActionKind::Copy);
+    case Action::CutText:
+      if (!editable_field(node)) return std::nullopt;
+      return a11y_event(std::move(path), A11yActionKind::Cut);
+    case Action::PasteText:
+      // The field takes focus here; the window reads the clipboard for it
+      // once it holds focus.
+      if (!editable_field(node)) return std::nullopt;
+      return a11y_event(std::move(path), A11yActionKind::Focus);
     case Action::SetValue: {
       if (editable_field(node)) {
         const auto* text = std::get_if<std::string>(&r.data);

@@ -13,6 +13,8 @@ struct ModalRecord;
 struct WindowState;
 class FieldScrollMemory;
 struct LinksCx;
+struct TooltipRecord;
+class VirtualListTable;
 
 // The runtime's records the accessibility tree is read from; all borrowed.
 struct A11yInputs {
@@ -30,6 +32,11 @@ struct A11yInputs {
   const FieldScrollMemory* field_scroll = nullptr;
   // Where texts lay out their links; none in a headless build.
   const LinksCx* links = nullptr;
+  // The tooltip shown this frame; none while no tooltip shows.
+  const TooltipRecord* tooltip = nullptr;
+  // The virtual lists, by the paths of their stacks; none in a tree
+  // without them.
+  const VirtualListTable* lists = nullptr;
 };
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "tarn-text/icon/attrs.h"
+#include "tarn/el/text_copy.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_texts.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -49,7 +50,65 @@ bool is_actionable(const A11yInputs& in, std::uint32_t index) {
 }
 
 bool exposes_scroll(const A11yInputs& in, const RetainedNode& node) {
-  return scrolls(node) && in.scroll.find(node.node_id) != nullptr;
+  const Semantics* s = node_semantics(node);
+  return s && s->exposes_scroll_state && scrolls(node) && in.scroll.find(node.node_id) != nullptr;
+}
+
+// The name from the element's own label, else from the element its
+// labelled-by key names.
+std::optional<std::string> element_name(const A11yInputs& in, std::uint32_t index) {
+  const RetainedNode& e = in.tree.nodes[index];
+  if (auto own = own_label(e)) return std::string(*own);
+  const A11yValue* v = value_of(e);
+  if (!v || !v->labelled_by) return std::nullopt;
+  const auto target = resolve_key_ref(in, index, *v->labelled_by);
+  if (!target) return std::nullopt;
+  std::string text = a11y_text_of(in, *target);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// A tooltip that only repeats the start of the name says nothing more.
+std::optional<std::string> tooltip_description(const RetainedNode& e,
+                                               std::optional<std::string_view> compared) {
+  if (!e.extras || !(*e.extras)->tooltip) return std::nullopt;
+  const Extras& extras = **e.extras;
+  if (extras.tooltip_when_truncated != 0 && !e.text_cut) return std::nullopt;
+  const std::string_view tip = icon::trim_unicode(*extras.tooltip);
+  if (compared && tip.starts_with(icon::trim_unicode(*compared))) return std::nullopt;
+  std::string storage;
+  std::string text(display_separators(*extras.tooltip, storage));
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> element_description(const A11yInputs& in, std::uint32_t index,
+                                               std::optional<std::string_view> compared) {
+  const RetainedNode& e = in.tree.nodes[index];
+  if (const A11yValue* v = value_of(e)) {
+    if (v->description && !v->description->empty()) return *v->description;
+    if (v->described_by) {
+      if (const auto target = resolve_key_ref(in, index, *v->described_by)) {
+        std::string text = a11y_text_of(in, *target);
+        if (!text.empty()) return text;
+      }
+    }
+  }
+  return tooltip_description(e, compared);
+}
+
+std::optional<atspi::Live> live_of(const RetainedNode& e) {
+  const Semantics* s = node_semantics(e);
+  Politeness p = Politeness::None;
+  if (s && s->live != LiveSetting::Unset) {
+    if (s->live == LiveSetting::Polite) p = Politeness::Polite;
+    if (s->live == LiveSetting::Assertive) p = Politeness::Assertive;
+  } else if (const auto row = role_index(e.role)) {
+    p = role_table()[*row].politeness;
+  }
+  if (p == Politeness::Polite) return atspi::Live::Polite;
+  if (p == Politeness::Assertive) return atspi::Live::Assertive;
+  return std::nullopt;
 }
 
 // A key names an element whose path is the key, or ends with it.
@@ -109,6 +168,8 @@ double snap_to_32nd(double v) {
 }
 
 bool is_secure(const RetainedNode& node) {
+  const Semantics* s = node_semantics(node);
+  if (s && s->secure) return true;
   const EditField* field = field_of(node);
   return field && field->display_buffer.secure;
 }
@@ -136,6 +197,21 @@ std::optional<std::uint32_t> resolve_key_ref(const A11yInputs& in, std::uint32_t
       if (i != index && key_matches(nodes[i], key)) return i;
     }
     scope = nodes[*scope].parent;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> active_descendant_of(const A11yInputs& in, std::uint32_t index) {
+  const auto& nodes = in.tree.nodes;
+  const A11yValue* v = value_of(nodes[index]);
+  if (!v || !v->active_descendant) return std::nullopt;
+  const std::string_view key = *v->active_descendant;
+  const std::uint32_t end = subtree_end(nodes, index);
+  for (std::uint32_t i = index + 1; i <= end && i < nodes.size(); ++i) {
+    if (key_matches(nodes[i], key)) return i;
+  }
+  for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].path.view() == key) return i;
   }
   return std::nullopt;
 }
@@ -190,9 +266,11 @@ atspi::Node build_a11y_node(const A11yInputs& in, std::uint32_t index, A11yRole 
   n.role = role;
   if (e.key) n.author_id = *e.key;
 
-  // The name.
-  if (auto own = own_label(e)) {
-    n.label = std::string(*own);
+  // The name, and what a tooltip is measured against.
+  std::optional<std::string_view> compared;
+  if (auto name = element_name(in, index)) {
+    n.label = std::move(*name);
+    compared = *n.label;
     if (text && !secure && role == A11yRole::Label) n.value = *text;
   } else if (text) {
     if (!secure) {
@@ -201,11 +279,13 @@ atspi::Node build_a11y_node(const A11yInputs& in, std::uint32_t index, A11yRole 
       } else {
         n.label = *text;
       }
+      compared = *text;
     }
   } else if (role_features(role).name_from_content) {
     std::string content = subtree_text(in, index);
     if (!content.empty()) n.label = std::move(content);
   }
+  n.description = element_description(in, index, compared);
 
   if (v) {
     if (v->value_text) n.value = *v->value_text;
@@ -218,7 +298,18 @@ atspi::Node build_a11y_node(const A11yInputs& in, std::uint32_t index, A11yRole 
     if (v->position_in_set)
       n.position_in_set = *v->position_in_set > 0 ? *v->position_in_set - 1 : 0;
     if (v->set_size) n.size_of_set = *v->set_size;
+    n.invalid = v->invalid;
+    if (v->sort == A11ySort::Ascending) n.sort_direction = atspi::SortDirection::Ascending;
+    if (v->sort == A11ySort::Descending) n.sort_direction = atspi::SortDirection::Descending;
+    if (v->active_descendant) {
+      if (const auto active = active_descendant_of(in, index)) {
+        n.active_descendant = element_node_id(in.tree.nodes[*active].node_id);
+      }
+    }
+    if (v->busy) n.flags.add(Flag::Busy);
+    if (v->read_only) n.flags.add(Flag::ReadOnly);
   }
+  if (s && s->heading_level) n.level = *s->heading_level > 0 ? *s->heading_level - 1 : 0;
   if (s && s->expanded) n.expanded = *s->expanded;
 
   if (s && s->toggled == Semantics::kOn) {
@@ -231,11 +322,7 @@ atspi::Node build_a11y_node(const A11yInputs& in, std::uint32_t index, A11yRole 
   if (role_features(role).selectable && (b || focusable_ancestor(in.tree.nodes, index).found)) {
     n.selected = b && b->selected != 0;
   }
-  if (const auto live = role_index(e.role)) {
-    const Politeness p = role_table()[*live].politeness;
-    if (p == Politeness::Polite) n.live = atspi::Live::Polite;
-    if (p == Politeness::Assertive) n.live = atspi::Live::Assertive;
-  }
+  n.live = live_of(e);
   if (b && b->modal != 0) n.flags.add(Flag::Modal);
   if (!enabled) n.flags.add(Flag::Disabled);
 

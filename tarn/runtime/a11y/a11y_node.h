@@ -41,6 +41,10 @@ struct A11yPlacement {
 [[nodiscard]] std::optional<std::uint32_t> resolve_key_ref(const A11yInputs& in,
                                                            std::uint32_t index,
                                                            std::string_view key);
+// The element an element's active-descendant key names: in its own
+// subtree first, then anywhere in the tree.
+[[nodiscard]] std::optional<std::uint32_t> active_descendant_of(const A11yInputs& in,
+                                                                std::uint32_t index);
 // The text that names an element; empty for secure elements.
 [[nodiscard]] std::string a11y_text_of(const A11yInputs& in, std::uint32_t index);
 // The texts of an element's descendants joined by spaces, at most 400 bytes.

@@ -29,6 +29,7 @@ struct ChangeFingerprint {
   std::uint64_t fields = 0;
   std::uint64_t focus = 0;
   std::uint64_t title = 0;
+  std::uint64_t tooltip = 0;
   float width = 0.0f;
   float height = 0.0f;
   float scale = 0.0f;

@@ -3,6 +3,7 @@
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn/a11y/roles.h"
+#include "tarn/runtime/a11y/a11y_grid_rows.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_node.h"
 #include "tarn/runtime/a11y/a11y_text_runs.h"
@@ -135,6 +136,12 @@ A11yTextSubnodes a11y_text_subnodes(const A11yInputs& in, std::uint32_t index, a
                                     const A11yPlacement& placement) {
   A11yTextSubnodes out;
   const RetainedNode& e = in.tree.nodes[index];
+  if (e.visual && (*e.visual)->grid) {
+    out.nodes = grid_row_nodes(e, **(*e.visual)->grid, placement);
+    for (const auto& [id, node] : out.nodes)
+      out.head.push_back(id);
+    return out;
+  }
   if (!e.text) return out;
   const bool secure = is_secure(e) || (*e.text)->secure != 0;
   out = text_runs_of(in, index, element, placement, secure);

@@ -23,16 +23,15 @@ void a11y_label_append(std::string& label, std::string_view piece) {
 }
 
 std::vector<bool> a11y_changed_flags(std::span<const A11yNodeStamp> nodes,
-                                     const A11yPreviousNodes& previous, bool full_update,
-                                     bool root) {
+                                     std::span<const std::optional<std::uint64_t>> previous,
+                                     bool full_update, bool root) {
   std::vector<bool> changed(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (full_update || (i == 0 && root)) {
       changed[i] = true;
       continue;
     }
-    const auto entry = previous.find(nodes[i].id);
-    changed[i] = entry == previous.end() || entry->second != nodes[i].fingerprint;
+    changed[i] = i >= previous.size() || previous[i] != nodes[i].fingerprint;
   }
   return changed;
 }

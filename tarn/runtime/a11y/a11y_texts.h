@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
-
-#include "base/fx_hash.h"
 
 // The texts and change flags the accessibility tree is built from.
 namespace tarn {
@@ -25,13 +23,11 @@ struct A11yNodeStamp {
   std::uint64_t fingerprint = 0;
 };
 
-using A11yPreviousNodes = std::unordered_map<std::uint64_t, std::uint64_t, base::NodeIdHash>;
-
 // One flag per node, true when the node must be sent again: on a full
-// update, for the root when asked, for a node the previous tree lacks, or
-// when its fingerprint changed.
-[[nodiscard]] std::vector<bool> a11y_changed_flags(std::span<const A11yNodeStamp> nodes,
-                                                   const A11yPreviousNodes& previous,
-                                                   bool full_update, bool root);
+// update, for the root when asked, for a node the previous tree lacks (no
+// fingerprint at its place in `previous`), or when its fingerprint changed.
+[[nodiscard]] std::vector<bool> a11y_changed_flags(
+    std::span<const A11yNodeStamp> nodes, std::span<const std::optional<std::uint64_t>> previous,
+    bool full_update, bool root);
 
 }  // namespace tarn

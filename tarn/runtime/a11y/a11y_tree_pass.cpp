@@ -10,9 +10,11 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn {
 
@@ -74,6 +76,13 @@ std::optional<std::string> item_name(const A11yInputs& in, const A11yItem& item)
   if (is_secure(n)) return std::nullopt;
   const Semantics* s = node_semantics(n);
   if (s && s->label && !is_blank(*s->label)) return *s->label;
+  if (s && s->a11y_value && s->a11y_value->labelled_by) {
+    if (const auto target = resolve_key_ref(in, item.element, *s->a11y_value->labelled_by)) {
+      std::string text = a11y_text_of(in, *target);
+      if (is_blank(text)) return std::nullopt;
+      return text;
+    }
+  }
   if (role_features(item.role).name_from_content) {
     std::string text = subtree_text(in, item.element);
     if (!is_blank(text)) return text;
@@ -112,6 +121,15 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
   h.add(std::uint64_t{static_cast<std::uint8_t>(role)}).add(e.role).add(e.path.view()).add(e.key);
   if (const Semantics* s = node_semantics(e)) {
     h.add(s->label).add(std::uint64_t{s->disabled}).add(std::uint64_t{s->toggled}).add(s->expanded);
+    h.add(s->heading_level)
+        .add(std::uint64_t{static_cast<std::uint8_t>(s->live)})
+        .add(s->exposes_scroll_state)
+        .add(s->secure);
+    if (e.extras) {
+      h.add((*e.extras)->tooltip)
+          .add(std::uint64_t{(*e.extras)->tooltip_when_truncated})
+          .add(e.text_cut.has_value());
+    }
     if (s->a11y_value) {
       const A11yValue& v = *s->a11y_value;
       h.add(v.numeric)
@@ -121,7 +139,22 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
           .add(v.step)
           .add(v.value_text)
           .add(v.position_in_set)
-          .add(v.set_size);
+          .add(v.set_size)
+          .add(v.description)
+          .add(v.invalid)
+          .add(v.read_only)
+          .add(v.busy)
+          .add(std::uint64_t{static_cast<std::uint8_t>(v.sort)});
+      // What the keys name, rather than the keys: a renamed target
+      // changes this element's name or description.
+      for (const auto& key : {v.labelled_by, v.described_by}) {
+        if (!key) continue;
+        const auto target = resolve_key_ref(in, index, *key);
+        h.add(target ? std::optional<std::string>(a11y_text_of(in, *target)) : std::nullopt);
+      }
+      if (const auto active = active_descendant_of(in, index)) {
+        h.add(in.tree.nodes[*active].node_id);
+      }
     }
     if (s->behaviour) {
       const Behaviour& b = **s->behaviour;
@@ -152,21 +185,37 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
   for (float v : e.laid_rect)
     h.add(v);
   h.add(p.offset_x).add(p.offset_y).add(p.inside_scroll).add(e.scale).add(in.metrics.scale_factor);
-  h.add(signature);
+  h.add(signature).add(virtual_row_index(in, index));
   return h.value();
 }
 
 std::uint64_t window_stamp(const A11yInputs& in) {
-  return StampHash()
-      .add(in.metrics.logical_width)
+  StampHash h;
+  h.add(in.metrics.logical_width)
       .add(in.metrics.logical_height)
       .add(in.metrics.scale_factor)
       .add(in.title)
-      .add(std::uint64_t{in.window.announcement_count})
-      .value();
+      .add(std::uint64_t{in.window.announcement_count});
+  if (in.tooltip) {
+    h.add(std::string_view(in.tooltip->accessible_text));
+    for (float v : in.tooltip->bubble)
+      h.add(v);
+  }
+  return h.value();
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> virtual_row_index(const A11yInputs& in, std::uint32_t index) {
+  const RetainedNode& e = in.tree.nodes[index];
+  if (!in.lists || !e.parent || !e.key) return std::nullopt;
+  const auto& entries = in.lists->entries();
+  const auto list = entries.find(in.tree.nodes[*e.parent].path.view());
+  if (list == entries.end()) return std::nullopt;
+  const auto row = list->second.list.index_of_key(*e.key);
+  if (!row) return std::nullopt;
+  return static_cast<std::uint64_t>(*row);
+}
 
 A11yPlan a11y_tree_pass(const A11yInputs& in) {
   const auto& nodes = in.tree.nodes;
@@ -216,8 +265,10 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
     }
 
     const std::uint64_t id = element_node_id(e.node_id);
-    if (scrolls(e) && in.scroll.find(e.node_id)) plan.refresh.push_back({i, p});
     const Semantics* s = node_semantics(e);
+    if (s && s->exposes_scroll_state && scrolls(e) && in.scroll.find(e.node_id)) {
+      plan.refresh.push_back({i, p});
+    }
     if (s && s->edit_field) plan.text_fields.push_back({i, p});
     if (s && s->a11y_value && s->a11y_value->position_in_set && s->a11y_value->set_size) {
       plan.items[p.parent_item].set_size = *s->a11y_value->set_size;

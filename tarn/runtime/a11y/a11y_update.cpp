@@ -8,9 +8,11 @@
 #include "tarn/runtime/a11y/stamp_hash.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/table.h"
 
 namespace tarn {
 
@@ -27,6 +29,28 @@ atspi::Node window_node(const A11yInputs& in, std::string_view stored_title) {
   const std::string_view title = in.title.empty() ? stored_title : in.title;
   if (!title.empty()) n.label = std::string(title);
   return n;
+}
+
+// The shown tooltip's bubble, named by its text.
+atspi::Node tooltip_node(const TooltipRecord& tooltip) {
+  atspi::Node n;
+  n.role = A11yRole::Tooltip;
+  n.label = tooltip.accessible_text;
+  const auto& [x, y, w, h] = tooltip.bubble;
+  const double x0 = snap_to_32nd(x);
+  const double y0 = snap_to_32nd(y);
+  n.bounds = atspi::Rect{x0, y0, x0 + snap_to_32nd(std::max(w, 0.0f)),
+                         y0 + snap_to_32nd(std::max(h, 0.0f))};
+  return n;
+}
+
+// The size of set of a virtual list and the place of a keyed row in it.
+void place_in_virtual_list(const A11yInputs& in, std::uint32_t index, atspi::Node& node) {
+  if (!in.lists) return;
+  const auto& entries = in.lists->entries();
+  const auto list = entries.find(in.tree.nodes[index].path.view());
+  if (list != entries.end()) node.size_of_set = list->second.list.row_count();
+  if (!node.position_in_set) node.position_in_set = virtual_row_index(in, index);
 }
 
 // The node that carries announcements; two equal texts in a row differ
@@ -65,12 +89,13 @@ bool is_sub_node_of(std::uint64_t child, std::uint64_t element) {
   return retained_id_of(child) == retained_id_of(element) && sub_id_of(child) != 0;
 }
 
-// An unchanged item keeps its sub-nodes alive with it.
-void mark_generation(A11yState& state, std::uint64_t id, std::uint32_t generation) {
-  auto it = state.cache.find(id);
-  if (it == state.cache.end()) return;
-  it->second.generation = generation;
-  for (std::uint64_t child : it->second.node.children) {
+// An item seen alive, and with it the sub-nodes it keeps (the window's
+// are the tooltip and status nodes).
+void mark_generation(A11yState& state, NodeCacheEntry& entry, std::uint64_t id,
+                     std::uint32_t generation, bool keeps_sub_nodes) {
+  entry.generation = generation;
+  if (!keeps_sub_nodes) return;
+  for (std::uint64_t child : entry.node.children) {
     if (!is_sub_node_of(child, id)) continue;
     if (auto sub = state.cache.find(child); sub != state.cache.end()) {
       sub->second.generation = generation;
@@ -157,6 +182,13 @@ ChangeFingerprint change_fingerprint(const A11yInputs& in) {
   f.height = in.metrics.logical_height;
   f.scale = in.metrics.scale_factor;
   f.announcements = in.window.announcement_count;
+  if (in.tooltip) {
+    StampHash tooltip;
+    tooltip.add(std::string_view(in.tooltip->accessible_text));
+    for (float v : in.tooltip->bubble)
+      tooltip.add(v);
+    f.tooltip = tooltip.value();
+  }
   return f;
 }
 
@@ -175,12 +207,17 @@ std::vector<BuiltNode> a11y_assemble_nodes(const A11yInputs& in, const A11yPlan&
     if (item.kind == A11yItemKind::Window) {
       atspi::Node window = window_node(in, stored_title);
       window.children = std::move(children[i]);
+      if (in.tooltip) {
+        window.children.push_back(kTooltipNodeId);
+        built.push_back({tooltip_node(*in.tooltip), kTooltipNodeId, item.stamp});
+      }
       window.children.push_back(kStatusNodeId);
       built.push_back({status_node(in, hold), kStatusNodeId, item.stamp});
       built.push_back({std::move(window), kWindowNodeId, item.stamp});
       continue;
     }
     atspi::Node node = build_a11y_node(in, item.element, item.role, item.placement);
+    place_in_virtual_list(in, item.element, node);
     if (item.set_size) node.size_of_set = *item.set_size;
     A11yTextSubnodes text = a11y_text_subnodes(in, item.element, node, item.placement);
     node.children = std::move(text.head);
@@ -209,14 +246,19 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   const bool hold = state.full_pending && in.window.announcement_at &&
                     now - *in.window.announcement_at < kAnnouncementHold;
 
+  // One look into the cache per item; its entries stay where they are
+  // until the sweep.
   std::vector<A11yNodeStamp> stamps;
+  std::vector<std::optional<std::uint64_t>> previous;
+  std::vector<NodeCacheEntry*> cached;
   stamps.reserve(plan.items.size());
-  A11yPreviousNodes previous;
+  previous.reserve(plan.items.size());
+  cached.reserve(plan.items.size());
   for (const A11yItem& item : plan.items) {
     stamps.push_back({item.node_id, item.stamp});
-    if (auto it = state.cache.find(item.node_id); it != state.cache.end()) {
-      previous.emplace(item.node_id, it->second.stamp);
-    }
+    auto it = state.cache.find(item.node_id);
+    cached.push_back(it == state.cache.end() ? nullptr : &it->second);
+    previous.push_back(cached.back() ? std::optional(cached.back()->stamp) : std::nullopt);
   }
   const std::vector<bool> rebuild =
       a11y_changed_flags(stamps, previous, state.full_pending, state.announcement_hold);
@@ -228,27 +270,29 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   state.announcement_hold = hold;
   const std::uint32_t generation = ++state.generation;
 
-  for (const A11yItem& item : plan.items)
-    mark_generation(state, item.node_id, generation);
+  // A rebuilt item brings its sub-nodes along; an unchanged one keeps
+  // those it had.
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    if (cached[i])
+      mark_generation(state, *cached[i], plan.items[i].node_id, generation, !rebuild[i]);
+  }
   bool structure = false;
   bool location = false;
   A11yUpdate update;
   update.nodes.reserve(built.size());
   for (BuiltNode& b : built) {
-    auto it = state.cache.find(b.id);
-    if (it == state.cache.end()) {
+    // The cache takes a copy in place: a kept entry reuses its storage.
+    auto [it, added] = state.cache.try_emplace(b.id);
+    if (added) {
       structure = true;
-      state.cache.emplace(b.id, NodeCacheEntry{b.node, b.stamp, generation});
     } else {
       structure = structure || it->second.node.children != b.node.children;
       location = location || moved(it->second.node, b.node);
-      it->second = {b.node, b.stamp, generation};
     }
-    update.nodes.emplace_back(b.id, std::move(b.node));
-  }
-  // The status node rides with the window item.
-  if (auto it = state.cache.find(kStatusNodeId); it != state.cache.end()) {
+    it->second.node = b.node;
+    it->second.stamp = b.stamp;
     it->second.generation = generation;
+    update.nodes.emplace_back(b.id, std::move(b.node));
   }
   const std::size_t before = state.cache.size();
   std::erase_if(state.cache,

@@ -18,6 +18,7 @@ class StampHash {
     h_ = base::fx_add(h_, word);
     return *this;
   }
+  StampHash& add(std::uint32_t word) { return add(std::uint64_t{word}); }
   StampHash& add(bool flag) { return add(std::uint64_t{flag ? 1u : 2u}); }
   StampHash& add(float v) { return add(std::uint64_t{std::bit_cast<std::uint32_t>(v)}); }
   StampHash& add(double v) { return add(std::bit_cast<std::uint64_t>(v)); }

@@ -9,7 +9,7 @@
 #include "tarn/runtime/commit/apply.h"
 #include "tarn/runtime/commit/apply_growth.h"
 #include "tarn/runtime/commit/id_tables.h"
-#include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/commit/live_latch.h"
 #include "tarn/runtime/commit/modal_scope.h"
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/motion/loop_clock.h"
@@ -116,8 +116,9 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
   if (node.semantics) {
     if (scrolls(node)) out.scroll_containers.push_back(i);
     if (holds_edit_field(node)) out.edit_fields.push_back(i);
-    if (has_live_bindings(node)) out.live_bound.push_back(i);
   }
+  // A live text binds the text record alone.
+  if ((node.semantics || node.text) && has_live_bindings(node)) out.live_bound.push_back(i);
   if (node.measured_text && has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
   note_features(any, node);
 }

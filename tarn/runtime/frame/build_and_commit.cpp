@@ -24,6 +24,7 @@
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/motion/flight_start.h"
+#include "tarn/runtime/motion/motion_cleanup.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tooling/interaction/exporter.h"
@@ -69,6 +70,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit_zoom(out, view, cx, reasons);
   commit_focus(out, held, focused);
   commit::apply(apply_records(*this), view, std::move(out), cx);
+  clean_motion_state(paint.loops, motion.detached_reveals, motion.scene, tree.node_ids,
+                     kKeptDetachedReveals);
   sync_live_bindings(motion.clock);
   layout_read.layout_observer = tree.summary.layout_observers;
   refresh_layout_reads(read_refresh_records(*this));

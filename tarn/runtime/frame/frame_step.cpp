@@ -293,8 +293,8 @@ class FrameStep {
   }
 
   void drain_drag_ends() {
-    for (std::string& key : std::exchange(rt_.pointer.drag_end_list, {}))
-      external_ends_.push_back(ExternalDragEnd{std::move(key), input::DragOutcome::Cancelled});
+    for (ExternalDragEnd& end : std::exchange(rt_.pointer.drag_end_list, {}))
+      external_ends_.push_back(std::move(end));
   }
 
   void take_and_merge_input() {

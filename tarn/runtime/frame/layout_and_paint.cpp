@@ -10,7 +10,7 @@
 
 #include "tarn-core/image_atlas.h"
 #include "tarn-motion/scene/scene.h"
-#include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/commit/live_latch.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/commit/unseen_presence.h"
@@ -42,7 +42,7 @@ class LayoutAndPaint {
 
   bool run() {
     step_tail();
-    play_live_bindings();
+    latch_live_values();
     apply_loop_offsets();
     drop_unseen_exits();
     run_scene_frame();
@@ -97,10 +97,14 @@ class LayoutAndPaint {
     f.last_applied_motion = rt_.motion.time;
   }
 
-  void play_live_bindings() {
-    live_ = tarn::play_live_bindings(rt_.tree, rt_.motion.scene, rt_.wake.slot.target,
-                                     rt_.motion.clock) ||
-            live_;
+  // A pass that changed something asks for the next frame, whose pass
+  // then finds the values quiet and lets the latch rest.
+  void latch_live_values() {
+    const LatchCx cx{rt_.motion.scene, *rt_.texts.text, rt_.metrics.scale_factor,
+                     rt_.wake.slot.target, rt_.motion.clock};
+    const bool forced = rt_.take_live_changes();
+    const LatchResult latched = tarn::latch_live_values(rt_.wake.live_latch, rt_.tree, cx, forced);
+    if (latched.changed || latched.holding) keep_moving(motion_kind::kLiveValue);
   }
 
   // Drifting loops move their elements before the scene steps, so the

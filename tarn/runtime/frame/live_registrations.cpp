@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "tarn/runtime/commit/live_playback.h"
+#include "tarn/runtime/commit/live_latch.h"
 #include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/runtime.h"
 
@@ -23,7 +23,7 @@ std::span<const std::uint32_t> bound_nodes(const RetainedTree& tree,
 
 }  // namespace
 
-LiveBindingState Runtime::sync_live_bindings(double now) {
+LiveLatchState Runtime::sync_live_bindings(double now) {
   std::vector<std::uint32_t> walked;
   const std::span<const std::uint32_t> bound = bound_nodes(tree, walked);
   subscribe_live_values(now);
@@ -35,19 +35,32 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
     for (const RetainedNode& node : tree.nodes)
       if (shows_picture(node)) register_live_value((*node.visual)->image->signal());
   }
+  std::uint32_t count = 0;
   for (const std::uint32_t i : bound) {
     const RetainedNode& node = tree.nodes[i];
     if (motion.scene.slot_of(node.node_id) == kNone) continue;
+    count += live_binding_count(node);
+    if (has_live_text(node)) register_live_value((*(*node.text)->extras)->live_text->version());
+    if (!node.semantics) continue;
     for (const LiveBinding& binding : (*node.semantics)->live_bindings)
       register_live_value(binding.cell);
   }
   std::erase_if(wake.live_registrations,
                 [](const std::shared_ptr<LiveDependent>& r) { return r->active.load() == 0; });
-  const bool bindings = !bound.empty();
-  const bool was_idle = wake.live_bindings.state == 0;
-  wake.live_bindings.state = was_idle ? 0 : (bindings ? 2 : 1);
-  wake.live_bindings.has_bindings = bindings;
-  return wake.live_bindings;
+  // The commit put the view's declared values in the nodes: the next frame
+  // latches what the sources say over them.
+  LiveLatchState& latch = wake.live_latch;
+  latch.binding_count = count;
+  latch.phase = count == 0 ? LivePhase::Off : LivePhase::Changed;
+  latch.pending = count != 0;
+  return latch;
+}
+
+bool Runtime::take_live_changes() {
+  bool changed = false;
+  for (const std::shared_ptr<LiveDependent>& r : wake.live_registrations)
+    changed = r->changed.exchange(0) != 0 || changed;
+  return changed;
 }
 
 // A cell with an appear transition remembers when this window first showed
@@ -55,6 +68,7 @@ LiveBindingState Runtime::sync_live_bindings(double now) {
 void Runtime::subscribe_live_values(double now) {
   std::vector<std::uint32_t> walked;
   for (const std::uint32_t i : bound_nodes(tree, walked)) {
+    if (!tree.nodes[i].semantics) continue;
     for (const LiveBinding& binding : (*tree.nodes[i].semantics)->live_bindings)
       if (binding.cell.has_appear()) (void)binding.cell.first_seen(wake.slot.target, now);
   }

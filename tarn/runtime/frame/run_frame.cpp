@@ -67,7 +67,7 @@ double Runtime::run_catch_up_steps(AppHooks& hooks, double target, double lead_l
 
 bool Runtime::host_frame(AppHooks& hooks) {
   if (input.input_queue.empty() && pointer.drag_end_list.empty() &&
-      !pointer.state.hover_styling_due)
+      frame_state.file_drops.empty() && !pointer.state.hover_styling_due)
     return step_timers(hooks);
   const std::uint64_t generation = commit.generation;
   run_frame(hooks, 0.0, 0.0);
@@ -77,7 +77,8 @@ bool Runtime::host_frame(AppHooks& hooks) {
 }
 
 bool Runtime::host_needs_frame() const {
-  return frame_due(commit, pending, input) || pointer.state.hover_styling_due;
+  return frame_due(commit, pending, input) || pointer.state.hover_styling_due ||
+         !frame_state.file_drops.empty();
 }
 
 }  // namespace tarn

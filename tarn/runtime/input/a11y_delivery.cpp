@@ -7,11 +7,11 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/interaction/input_event.h"
+#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -53,6 +53,16 @@ bool edit(const InputCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& c
       return key_edit(in, hooks, replace_all_edit(a.text), false, cx);
     case A11yActionKind::ReplaceSelection:
       return key_edit(in, hooks, insert_text_edit(a.text), false, cx);
+    case A11yActionKind::Copy:
+    case A11yActionKind::Cut: {
+      // The field's own copy and cut keys, which put the selection on the
+      // clipboard as a player's Ctrl+C and Ctrl+X do.
+      KeyPress key;
+      key.key = EditKey::Command;
+      key.character = a.action == A11yActionKind::Copy ? U'c' : U'x';
+      key.ctrl = key.command = true;
+      return key_edit(in, hooks, apply_key_edit(key, nullptr), false, cx);
+    }
     default:
       return key_edit(in, hooks, set_selection_edit(a.words[0], a.words[1]), false, cx);
   }
@@ -100,6 +110,8 @@ bool deliver_a11y_action(const InputCx& in, AppHooks& hooks, input::A11yAction& 
     case A11yActionKind::SetValue:
     case A11yActionKind::ReplaceSelection:
     case A11yActionKind::SetSelection:
+    case A11yActionKind::Copy:
+    case A11yActionKind::Cut:
       return edit(in, hooks, a, cx);
     case A11yActionKind::Reveal:
       cx.push_reveal(a.path);

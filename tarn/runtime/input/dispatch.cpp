@@ -13,6 +13,7 @@
 #include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/input/file_drops.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
@@ -357,6 +358,10 @@ class Dispatcher {
     reads.erase(it);
     callback(state(), e.content, cx_);
     return {true, true};
+  }
+
+  Delivery operator()(input::FileDrop& e) {
+    return deliver_file_drop(in_, hooks_, e, cx_) ? Delivery{true, true} : kNotDelivered;
   }
 
   Delivery operator()(input::DialogResult& e) {

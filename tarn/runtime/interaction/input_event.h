@@ -141,9 +141,12 @@ struct DragEnd {
   std::string path;
   DragOutcome outcome = DragOutcome::Cancelled;
 };
+enum class FileDropKind : std::uint32_t { Hover = 0, Move = 1, Drop = 2, Leave = 3 };
 struct FileDrop {
-  std::uint32_t sub_kind = 0;
+  FileDropKind sub_kind = FileDropKind::Hover;
   std::vector<std::filesystem::path> paths;
+  // Window points; none when the window system gave no position.
+  std::optional<Point> point;
 };
 struct Key {
   KeyEvent key;
@@ -220,6 +223,9 @@ enum class A11yActionKind : std::uint8_t {
   Reveal = 5,
   ScrollBySteps = 6,
   ScrollTo = 7,
+  // The field's selection to the clipboard, and removed after for a cut.
+  Copy = 8,
+  Cut = 9,
 };
 struct A11yAction {
   static constexpr std::uint8_t kPage = 0x01;

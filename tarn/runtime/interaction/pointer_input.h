@@ -9,6 +9,8 @@
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
 #include "tarn/runtime/interaction/delay_controller.h"
+#include "tarn/runtime/interaction/drag_ends.h"
+#include "tarn/runtime/interaction/external_drag.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/interaction/touch_arbiter.h"
 #include "tarn/runtime/interaction/touch_track.h"
@@ -53,9 +55,12 @@ struct PointerInput {
   std::uint8_t left = 0;
   std::optional<double> deadline;
   std::optional<std::string> pending_drag_end;
-  std::vector<std::string> drag_end_list;
+  // Drags out of the window that the window system ended, with how.
+  std::vector<ExternalDragEnd> drag_end_list;
   std::uint32_t open_drags = 0;
   std::uint8_t file_drop = 0;
+  std::optional<ExternalDrag> external_drag;
+  std::optional<DropHover> drop_hover;
   // On while the window host can run a system drag for a drag-out.
   bool drag_out_mode = false;
   std::optional<DragOutRecord> pending_drag_out;

@@ -198,7 +198,7 @@ std::vector<QueuedInput> hold_file_drop_events(PointerState& state, std::vector<
   const bool skip = std::exchange(state.skip_drop_hold, 0) != 0;
   const auto is_drop = [](const QueuedInput& q) {
     const auto* drop = std::get_if<input::FileDrop>(&q.event);
-    return drop != nullptr && drop->sub_kind != 3;
+    return drop != nullptr && drop->sub_kind != input::FileDropKind::Leave;
   };
   if (!flag || skip || std::ranges::none_of(events, is_drop)) return events;
   std::vector<QueuedInput> held;

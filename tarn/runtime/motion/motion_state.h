@@ -41,6 +41,9 @@ struct MotionState {
   FlightRegistry flights;
   // Element flights handlers asked for, waiting for the next commit.
   std::vector<FlightRequest> element_flights;
+  // The nodes gone from the tree whose text reveals are kept a while, the
+  // most recently gone first.
+  std::vector<NodeId> detached_reveals;
   // The scale presences are rasterised at, and the presences to rasterise
   // again since it moved.
   float raster_scale = 1.0f;

@@ -78,8 +78,14 @@ std::vector<LinkSpanRect> link_spans(const NodeView& v) {
                          v.at.scale);
 }
 
+// An element that takes dropped files needs a region for the drop
+// target's search, though the pointer passes through it.
+bool takes_drops(const RetainedNode& node) {
+  return node.handler_slots().rare_slots().drop.has_value();
+}
+
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
-  if (!takes_pointer_input(v.node) && !sets_cursor(v.node)) return;
+  if (!takes_pointer_input(v.node) && !sets_cursor(v.node) && !takes_drops(v.node)) return;
   const Vec4 region = v.clipped(v.unscaled());
   if (!v.selectable() && links_of(v.node) != nullptr) {
     for (const LinkSpanRect& span : link_spans(v)) {

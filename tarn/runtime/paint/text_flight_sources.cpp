@@ -95,6 +95,32 @@ std::optional<TextFlight> start_flight(const PaintCx& px, FlightRequest& request
   return flight;
 }
 
+// Where the source's text starts as it is drawn now: its laid-out text's
+// origin in its painted box, moved with the flight that still brings the
+// text to it. A text not laid out yet starts at its box.
+std::optional<Point> drawn_text_origin(const PaintCx& px, std::string_view path) {
+  const std::optional<std::uint32_t> index = first_key_path_node(px.tree.nodes, path);
+  if (!index) return std::nullopt;
+  const RetainedNode& node = px.tree.nodes[*index];
+  if (!node.text || (*node.text)->text.empty()) return std::nullopt;
+  const SourcePlace place = source_place(px, *index);
+  Point origin{place.bounds.x, place.bounds.y};
+  FlightRect box = place.bounds;
+  if (node.measured_text) {
+    const FlightTextBox text =
+        flight_text_box(node, *node.measured_text, place.bounds, px.metrics.scale_factor);
+    origin = {text.origin_x, text.origin_y};
+    box = text.box;
+  }
+  for (const TextFlight& flight : px.paint.text_flights) {
+    if (first_key_path_node(px.tree.nodes, flight.destination_path) != index) continue;
+    origin.x += flight.current.x - box.x;
+    origin.y += flight.current.y - box.y;
+    break;
+  }
+  return origin;
+}
+
 }  // namespace
 
 void resolve_text_flight_sources(const PaintCx& px, HandlerCx& cx) {
@@ -105,6 +131,9 @@ void resolve_text_flight_sources(const PaintCx& px, HandlerCx& cx) {
   for (FlightRequest& r : std::exchange(requests, {})) {
     if (r.source.empty()) {
       points.push_back(std::move(r));
+    } else if (r.use == TextSource::Origin) {
+      if (const std::optional<Point> at = drawn_text_origin(px, r.source))
+        points.push_back(FlightRequest{std::move(r.key), {at->x, at->y, 0.0f, 0.0f}});
     } else if (std::optional<TextFlight> flight = start_flight(px, r)) {
       px.paint.text_flights.push_back(std::move(*flight));
     }

@@ -1,7 +1,5 @@
 #include "tarn/runtime/paint/tracks.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -146,19 +144,6 @@ void queue_popup_requests(RequestQueue& queue,
 
 void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request) {
   queue.push_back(std::move(request));
-}
-
-std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars, std::size_t start,
-                                          std::size_t end) {
-  std::vector<std::uint8_t> starts;
-  end = std::min(end, chars.size());
-  const auto white = [&](std::size_t i) { return u_isUWhiteSpace(static_cast<UChar32>(chars[i])); };
-  for (std::size_t i = start; i < end; ++i) {
-    if (white(i)) continue;
-    if (i == 0 || white(i - 1))
-      starts.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(i, 255)));
-  }
-  return starts;
 }
 
 std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, std::uint64_t id) {

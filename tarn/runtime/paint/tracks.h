@@ -110,12 +110,6 @@ void queue_popup_requests(RequestQueue& queue,
                           std::span<const std::shared_ptr<PopupMenuRequestCell>> cells);
 void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request);
 
-// Where the words of an accessibility text run start within [start, end):
-// characters that are not white space at the start of the run or after
-// white space (the one before `start` counts), each index capped at 255.
-[[nodiscard]] std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars,
-                                                        std::size_t start, std::size_t end);
-
 // For each node of a run, where the previous list holds the same id.
 [[nodiscard]] std::vector<std::optional<std::size_t>> collect_node_tracks(
     std::span<const RetainedNode> run, std::span<const RetainedNode> previous, IdCursor& cursor);

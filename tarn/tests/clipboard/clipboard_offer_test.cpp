@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/wsys/uri_list.h"
 #include "tarn-image/png/png.h"
 #include "tarn/clipboard/native.h"
 #include "tarn/clipboard/ownership.h"
-#include "tarn/clipboard/uri_list.h"
 #include "testing/temp_folder.h"
 
 namespace tarn {
@@ -107,8 +107,8 @@ TEST(UriList, BothWays) {
   for (const Case& c : std::initializer_list<Case>{{"/a b.mp4", "file:///a%20b.mp4"},
                                                    {"/100%.png", "file:///100%25.png"},
                                                    {"/é.txt", "file:///%C3%A9.txt"}}) {
-    EXPECT_EQ(uri_list::file_uri(c.path), c.uri);
-    EXPECT_EQ(uri_list::read_uri_list(std::string(c.uri) + "\r\n"),
+    EXPECT_EQ(wsys::uri_list::file_uri(c.path), c.uri);
+    EXPECT_EQ(wsys::uri_list::read_uri_list(std::string(c.uri) + "\r\n"),
               std::vector<std::filesystem::path>{c.path});
   }
 }
@@ -121,9 +121,9 @@ TEST(UriList, KeepsOnlyLocalFiles) {
       "http://example.com/c.mp4\r\n"
       "file:///tmp/d%00.mp4\r\n"
       "file:///tmp/e.mp4\n";
-  EXPECT_EQ(uri_list::read_uri_list(list),
+  EXPECT_EQ(wsys::uri_list::read_uri_list(list),
             (std::vector<std::filesystem::path>{"/tmp/a.mp4", "/tmp/e.mp4"}));
-  EXPECT_EQ(uri_list::read_gnome_copied_files("copy\nfile:///tmp/a.mp4"),
+  EXPECT_EQ(wsys::uri_list::read_gnome_copied_files("copy\nfile:///tmp/a.mp4"),
             std::vector<std::filesystem::path>{"/tmp/a.mp4"});
 }
 

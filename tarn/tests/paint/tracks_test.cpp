@@ -307,34 +307,5 @@ TEST(QueuePopupRequests, TakesEachPendingRequestInCellOrder) {
   EXPECT_EQ(queue.size(), 3u) << "an empty cell queues nothing";
 }
 
-TEST(RunWordStarts, Cases) {
-  struct Case {
-    std::u32string chars;
-    std::size_t start, end;
-    std::vector<std::uint8_t> starts;
-  };
-  const std::u32string spaced = U"  ab cd";
-  const std::vector<Case> cases = {
-      {spaced, 0, spaced.size(), {2, 5}},
-      {spaced, 3, spaced.size(), {5}},  // starting at the b
-      {spaced, 2, spaced.size(), {2, 5}},
-      {spaced, 5, 5, {}},
-      {spaced, 6, 2, {}},
-      {U"word", 0, 4, {0}},
-      // U+00A0 and U+3000 are white space; U+200B is not.
-      {U"a\u00a0b\u3000c\u200bd", 0, 7, {0, 2, 4}},
-      {spaced, 0, 99, {2, 5}},  // an end past the run stops at the run's end
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(run_word_starts(c.chars, c.start, c.end), c.starts) << c.start << ".." << c.end;
-  }
-  std::u32string long_run(300, U' ');
-  long_run[0] = U'x';
-  long_run[256] = U'y';
-  long_run[280] = U'z';
-  EXPECT_EQ(run_word_starts(long_run, 0, long_run.size()),
-            (std::vector<std::uint8_t>{0, 255, 255}));
-}
-
 }  // namespace
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tooling/trace/trace_recorder.h"
+#include "testing/json_member_order.h"
 #include "testing/temp_folder.h"
 
 namespace tarn {
@@ -181,13 +183,16 @@ TEST(NativeTrace, AnElementThatLeavesAndReturnsKeepsItsId) {
   NativeTraceWindow w;
   (void)w.frame();
   // The card leaves while a flight runs: its last rectangle goes to "ai".
+  // Each change of the tree here stands for a commit's.
   w.rt->tree.nodes[w.card].key = std::nullopt;
+  ++w.rt->commit.apply_count;
   w.rt->motion.flights.entries.emplace_back(FlightMarker{});
   const json::Value gone = w.frame();
   EXPECT_EQ(gone["g"], json::parse("[2]").value());
   EXPECT_EQ(gone["ai"], json::parse("[[2,10.0,10.0,100.0,50.0,20,0]]").value());
   w.rt->motion.flights.entries.clear();
   w.rt->tree.nodes[w.card].key = "card";
+  ++w.rt->commit.apply_count;
   const json::Value back = w.frame();
   EXPECT_FALSE(back.contains("m")) << back.dump();
   // The flight's end changes every element's state bits: all are written.
@@ -195,6 +200,7 @@ TEST(NativeTrace, AnElementThatLeavesAndReturnsKeepsItsId) {
   EXPECT_EQ(back["e"][1], json::parse("[2,10.0,10.0,100.0,50.0,1.0,0.0,0]").value());
   // Leaving without a flight lists the id in "g" alone.
   w.rt->tree.nodes[w.card].key = std::nullopt;
+  ++w.rt->commit.apply_count;
   const json::Value quiet = w.frame();
   EXPECT_EQ(quiet["g"], json::parse("[2]").value());
   EXPECT_FALSE(quiet.contains("ai"));
@@ -225,6 +231,7 @@ TEST(NativeTrace, ARenamedElementReportsItsOldChannelsGone) {
   Semantics renamed;
   renamed.label = "Medal";
   w.rt->tree.nodes[w.badge].semantics.emplace(base::Rc<Semantics>::make(std::move(renamed)));
+  ++w.rt->commit.apply_count;
   (void)w.frame();
   const std::string line = native_trace_lines(w.path).back();
   // The badge's two channels were the fifth and sixth ones made.
@@ -266,6 +273,93 @@ TEST(NativeTrace, TheEndReportsThePresentationsThenTheApplication) {
   const std::vector<std::string> lines = native_trace_lines(folder / "t");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].ends_with(R"(,"target_ms":-2.5})")) << lines[1];
+}
+
+// A frame written from the nodes that moved since the last line says what
+// the whole frame's line says, whatever changed: a twin recorder that
+// always looks at every element writes the same lines.
+TEST(NativeTrace, ALineFromTheMovedNodesAloneEqualsTheWholeFramesLine) {
+  struct Step {
+    const char* name;
+    std::function<void(NativeTraceWindow&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [](NativeTraceWindow&) {}},
+      {"the card moves",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.card, {14, 10, 100, 50});
+       }},
+      {"the badge inside it moves",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.badge, {24, 20, 30, 10});
+       }},
+      {"the filler, which is not traced, moves",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.filler, {0, 110, 400, 20});
+       }},
+      {"the badge fades out of the trace",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.badge, {24, 20, 30, 10}, 0.0f);
+       }},
+      {"and back",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.badge, {24, 20, 30, 10}, 0.5f);
+       }},
+      {"the card takes focus",
+       [](NativeTraceWindow& w) { w.rt->focus_state.focus.focused_key = "root/card"; }},
+      {"the card scrolls",
+       [](NativeTraceWindow& w) {
+         w.rt->scroll.states.state(w.rt->tree.nodes[w.card].node_id).y = 12.0;
+       }},
+      {"the root grows past the window",
+       [](NativeTraceWindow& w) {
+         paint(*w.rt, w.root, {0, 0, 400, 340});
+       }},
+  };
+  NativeTraceWindow w;
+  ::testing::TempFolder twin_folder;
+  std::unique_ptr<TraceRecorder> twin =
+      create_trace_recorder(twin_folder / "t", 400.0f, 300.0f, 60.0, 1.0f, "wall");
+  double t = 0.0;
+  for (const Step& step : steps) {
+    step.change(w);
+    t += 16.0;
+    write_trace_frame(*w.recorder, *w.rt, t, 1.0, FrameTiming{});
+    twin->basis.valid = false;
+    write_trace_frame(*twin, *w.rt, t, 1.0, FrameTiming{});
+    (void)std::fflush(w.recorder->file.get());
+    (void)std::fflush(twin->file.get());
+    EXPECT_EQ(native_trace_lines(w.path).back(), native_trace_lines(twin_folder / "t").back())
+        << step.name;
+  }
+}
+
+// Every object of every line, the channel sections and the nested records
+// included, holds its members in byte order.
+TEST(NativeTrace, EveryLineHoldsItsMembersInByteOrderAtEveryDepth) {
+  NativeTraceWindow w;
+  w.rt->traces.trace_texts.push_back("link open");
+  (void)w.frame();
+  Semantics renamed;
+  renamed.label = "Medal";
+  w.rt->tree.nodes[w.badge].semantics.emplace(base::Rc<Semantics>::make(std::move(renamed)));
+  ++w.rt->commit.apply_count;
+  paint(*w.rt, w.card, {12, 10, 100, 50});
+  write_trace_frame(*w.recorder, *w.rt, 40.0, 1.0, FrameTiming{true, 48.0});
+  (void)std::fflush(w.recorder->file.get());
+  const std::vector<std::string> lines = native_trace_lines(w.path);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(json::parse(line).has_value()) << line;
+    EXPECT_EQ(::testing::member_out_of_byte_order(line), "") << line;
+  }
+  // The first frame declares channels, the second moves and drops some.
+  for (const char* member : {"\"cm\":[{\"id\":1,\"kind\":", "\"ev\":[\"link open\"]"})
+    EXPECT_NE(lines[1].find(member), std::string::npos) << lines[1];
+  for (const char* member : {"\"cg\":", "\"target_ms\":48"})
+    EXPECT_NE(lines[2].find(member), std::string::npos) << lines[2];
+  EXPECT_EQ(::testing::member_out_of_byte_order(R"({"b":1,"a":{"z":1}})"), "a");
+  EXPECT_EQ(::testing::member_out_of_byte_order(R"({"a":{"z":1,"y":[{"q":1}]}})"), "y");
 }
 
 }  // namespace

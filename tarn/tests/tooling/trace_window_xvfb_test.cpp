@@ -40,12 +40,45 @@ constexpr float kBoxPlaces[] = {120.0f, 360.0f, 200.0f};
 // A press on "step" attaches the tape the first time, writes what the
 // tape's newest frame holds of the box, and springs the box to its next
 // place.
+//
+// In the ticking form, the press instead starts a worker that gives the
+// live-bound label a new text ten times a second for a second, then after
+// a quiet 1.5 s moves the marker's live opacity once.
+enum class TraceWindowMode : std::uint8_t { Moves, Ticks };
+
+constexpr int kLabelTicks = 10;
+constexpr auto kTickPeriod = std::chrono::milliseconds(100);
+constexpr auto kQuietAfterTicks = std::chrono::milliseconds(1500);
+
 struct TraceWindowApp {
+  TraceWindowMode mode = TraceWindowMode::Moves;
   std::filesystem::path states;
   std::shared_ptr<RewindTape> tape = RewindTape::create(2.0, 64 * 1024);
   std::size_t presses = 0;
   float x = 20.0f;
+  LiveText label = LiveText::make("tick 0");
+  LiveRect marker = LiveRect::make(1.0f, 0.0f, 0.0f, 0.0f);
+  LiveBinding marker_binding{.cell = marker,
+                             .spring_duration = std::nullopt,
+                             .spring_bounce = std::nullopt,
+                             .kind = LiveBinding::kOpacity,
+                             .fall_duration = std::nullopt,
+                             .fall_bounce = std::nullopt,
+                             .playback = std::make_shared<LivePlayback>(marker)};
+  std::thread ticker;
 };
+
+void start_label_ticks(TraceWindowApp& app) {
+  if (app.ticker.joinable()) return;
+  app.ticker = std::thread([label = app.label, marker = app.marker] {
+    for (int tick = 1; tick <= kLabelTicks; ++tick) {
+      std::this_thread::sleep_for(kTickPeriod);
+      label.set("tick " + std::to_string(tick));
+    }
+    std::this_thread::sleep_for(kQuietAfterTicks);
+    (void)marker.set(0.5f, 0.0f, 0.0f, 0.0f);
+  });
+}
 
 void write_tape_state(const TraceWindowApp& app) {
   const std::string line = app.tape->read([](const RewindTapeRecord& r) {
@@ -71,6 +104,10 @@ El trace_window_view(const TraceWindowApp& app) {
                  .height(Dimension::points(80))
                  .background(Color{0.3f, 0.3f, 0.3f, 1.0f})
                  .on_press([](TraceWindowApp& a, HandlerCx& cx) {
+                   if (a.mode == TraceWindowMode::Ticks) {
+                     start_label_ticks(a);
+                     return;
+                   }
                    if (a.presses++ == 0)
                      cx.set_rewind_tape(a.tape);
                    else
@@ -82,13 +119,27 @@ El trace_window_view(const TraceWindowApp& app) {
                  .absolute_at(app.x, 150)
                  .width(Dimension::points(60))
                  .height(Dimension::points(40))
-                 .background(Color{0.2f, 0.5f, 0.9f, 1.0f}));
+                 .background(Color{0.2f, 0.5f, 0.9f, 1.0f}))
+      .child(el::text("")
+                 .key("label")
+                 .absolute_at(120, 20)
+                 .width(Dimension::points(200))
+                 .color(Color{1.0f, 1.0f, 1.0f, 1.0f})
+                 .live_text(app.label))
+      .child(El{}.key("marker")
+                 .absolute_at(400, 20)
+                 .width(Dimension::points(40))
+                 .height(Dimension::points(40))
+                 .background(Color{0.9f, 0.4f, 0.2f, 1.0f})
+                 .upsert_channel_entry(app.marker_binding));
 }
 
-[[noreturn]] void run_trace_window(const std::string& display, const std::filesystem::path& dir) {
+[[noreturn]] void run_trace_window(const std::string& display, const std::filesystem::path& dir,
+                                   TraceWindowMode mode) {
   setenv("DISPLAY", display.c_str(), 1);
   ::testing::use_private_font_folder();
   TraceWindowApp app;
+  app.mode = mode;
   app.states = dir / "tape-states";
   struct Decl final : WindowDecl {
     Decl(TraceWindowApp& app, std::filesystem::path trace) : app(app), trace(std::move(trace)) {}
@@ -115,6 +166,7 @@ El trace_window_view(const TraceWindowApp& app) {
         return decls;
       },
       {}, [] {});
+  if (app.ticker.joinable()) app.ticker.join();
   _exit(result ? 0 : 3);
 }
 
@@ -177,7 +229,7 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path());
+  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Moves);
   auto window = (*server)->find_window("tarn trace window", 30s);
   ASSERT_TRUE(window) << window.error();
   (*server)->move_pointer_in(*window, 40, 40);
@@ -234,6 +286,69 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
   EXPECT_GT(replayed.size(), 2 * std::size(kBoxPlaces));
   const TraceBox& last = replayed.back();
   EXPECT_NEAR(last[0], taped.back()[0], 0.01);
+}
+
+// The frame lines' times, in milliseconds from the trace's start.
+std::vector<double> trace_line_times(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  std::vector<double> times;
+  for (std::string line; std::getline(in, line);) {
+    const json::Value v = json::parse(line).value_or(nullptr);
+    if (v.contains("t")) times.push_back(v["t"].get<double>());
+  }
+  return times;
+}
+
+// A live-bound label that ticks at 10 Hz draws a frame for each tick and
+// none once the ticks stop: the latch comes to rest, and the trace grows by
+// no line in the quiet 1.5 s before the marker's one change.
+TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  ::testing::TempFolder dir;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Ticks);
+  auto window = (*server)->find_window("tarn trace window", 30s);
+  ASSERT_TRUE(window) << window.error();
+  (*server)->move_pointer_in(*window, 40, 40);
+  std::this_thread::sleep_for(1s);
+  (*server)->click(1);
+  // The label's pixels change while it ticks.
+  std::set<std::vector<std::uint8_t>> labels;
+  for (int grab = 0; grab < 8; ++grab) {
+    std::this_thread::sleep_for(120ms);
+    if (auto picture = (*server)->grab(*window)) {
+      std::vector<std::uint8_t> row;
+      for (std::uint32_t y = 20; y < 40 && y < picture->height; ++y)
+        for (std::uint32_t x = 120; x < 320 && x < picture->width; ++x)
+          row.push_back(picture->pixels[(std::size_t{y} * picture->width + x) * 4]);
+      labels.insert(std::move(row));
+    }
+  }
+  EXPECT_GE(labels.size(), 3u) << "the label showed too few of its ticks";
+  std::this_thread::sleep_for(3s);
+  (*server)->send_close(*window);
+  ASSERT_EQ(wait_trace_window(child), 0);
+
+  const std::vector<double> times = trace_line_times(dir / "T.jsonl");
+  ASSERT_GE(times.size(), static_cast<std::size_t>(kLabelTicks));
+  // The longest pause between two lines is the quiet stretch, and only the
+  // marker's change (and the quiet pass after it) follow it.
+  std::size_t quiet_end = 1;
+  for (std::size_t i = 1; i < times.size(); ++i)
+    if (times[i] - times[i - 1] > times[quiet_end] - times[quiet_end - 1]) quiet_end = i;
+  const double quiet_ms = times[quiet_end] - times[quiet_end - 1];
+  EXPECT_GT(quiet_ms, 1300.0) << "the trace grew while the label stood still";
+  EXPECT_LT(quiet_ms, 2500.0);
+  EXPECT_LE(times.size() - quiet_end, 2u) << "lines after the marker's change";
+  // Every tick drew: the lines before the quiet stretch span the ticking.
+  std::size_t ticking = 0;
+  for (std::size_t i = 0; i < quiet_end; ++i)
+    if (times[quiet_end - 1] - times[i] < 1200.0) ++ticking;
+  EXPECT_GE(ticking, static_cast<std::size_t>(kLabelTicks));
 }
 
 }  // namespace

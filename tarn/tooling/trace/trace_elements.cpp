@@ -59,6 +59,13 @@ std::vector<TraceElement> collect_trace_elements(const Runtime& rt) {
   return out;
 }
 
+std::optional<TraceElement> collect_trace_element(const Runtime& rt, std::uint32_t index) {
+  std::optional<ElementEntry> entry = element_entry(element_entry_records(rt), {}, index);
+  if (!entry) return std::nullopt;
+  if (index < rt.paint.painted.size()) entry->opacity = rt.paint.painted[index].opacity;
+  return trace_element(rt, rt.tree.nodes[index], std::move(*entry));
+}
+
 std::unordered_set<std::string> collect_paint_nothing_paths(
     const std::vector<RetainedNode>& nodes) {
   std::unordered_set<std::string> out;

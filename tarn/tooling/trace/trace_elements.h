@@ -42,6 +42,11 @@ struct TraceElement {
 // scene does not know are left out.
 [[nodiscard]] std::vector<TraceElement> collect_trace_elements(const Runtime& runtime);
 
+// The element of the node at `index` alone, its parent left unset; none
+// for a node the motion scene does not know.
+[[nodiscard]] std::optional<TraceElement> collect_trace_element(const Runtime& runtime,
+                                                                std::uint32_t index);
+
 // The paths of childless nodes that draw nothing: no text, no decoration,
 // no visual.
 [[nodiscard]] std::unordered_set<std::string> collect_paint_nothing_paths(

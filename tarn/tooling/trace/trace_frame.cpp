@@ -1,12 +1,16 @@
 #include <array>
 #include <cmath>
+#include <bit>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
 #include <variant>
 #include <vector>
 
+#include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/tooling/trace/trace_elements.h"
 #include "tarn/tooling/trace/trace_json.h"
 #include "tarn/tooling/trace/trace_recorder.h"
@@ -296,34 +300,26 @@ void add_member(std::string& out, std::string_view name, const std::string& list
   out += ']';
 }
 
-}  // namespace
+// Which channels a line looks at: all of them, or none, when no element
+// was sampled again and so none can have moved.
+enum class LineChannels : std::uint8_t { Sampled, Unsampled };
 
-void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms,
-                       const FrameTiming& timing) {
-  const std::vector<TraceElement> elements = collect_trace_elements(rt);
-  const FrameFlags flags{!rt.motion.flights.entries.empty(), rt.commit.frame_flags != 0};
-  const std::unordered_set<std::string> nothing = collect_paint_nothing_paths(rt.tree.nodes);
-  FrameLine line;
-  for (const TraceElement& e : elements) {
-    if (!passes(r, e)) continue;
-    const std::uint32_t id = intern_trace_key(r, e.entry.path);
-    line.seen.insert(id);
-    define(r, elements, e, id, line);
-    sample_channels(r, e, id, e.entry.label ? *e.entry.label : e.entry.path);
-    write_scroll(r, e, id, line);
-    write_state(r, e, id, nothing.contains(e.entry.path), flags, line);
-  }
-  write_gone(r, flags, line);
-  write_retargets(r, rt, line);
-  write_tracks(r, rt, line);
+// The line's members in byte order, from what this frame wrote.
+void write_line(TraceRecorder& r, Runtime& rt, const FrameLine& line, LineChannels sampled,
+                double t_ms, double cpu_ms, const FrameTiming& timing) {
   std::string events;
   for (const std::string& text : std::exchange(rt.traces.trace_texts, {})) {
     if (!events.empty()) events += ',';
     append_string(events, text);
   }
-
+  const MotionTrace::ChannelSections channels = sampled == LineChannels::Sampled
+                                                    ? r.channels.take_channel_sections()
+                                                    : MotionTrace::ChannelSections{};
   std::string out = "{";
   add_member(out, "ai", line.ai);
+  add_member(out, "c", channels.values);
+  add_member(out, "cg", channels.gone);
+  add_member(out, "cm", channels.declared);
   add_member(out, "e", line.e);
   add_member(out, "ev", events);
   add_member(out, "g", line.g);
@@ -338,14 +334,143 @@ void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms
   add_member(out, "sc", line.sc);
   out += ",\"t\":";
   append_float(out, std::round(t_ms * 1000.0) / 1000.0);
-  add_member(out, "tk", line.tk);
-  r.channels.flush_channels(out);
   if (timing.target_ms) {
     out += ",\"target_ms\":";
     trace_json::append_plain(out, *timing.target_ms);
   }
+  add_member(out, "tk", line.tk);
   out += "}\n";
   if (r.file) (void)std::fwrite(out.data(), 1, out.size(), r.file.get());
+}
+
+// By bits, so that a record paint left as it was compares equal even when
+// it holds a NaN.
+bool same_painted(const PaintedRecord& a, const PaintedRecord& b) {
+  const auto bits = [](const PaintedRecord& p) {
+    return std::array<std::uint32_t, 5>{
+        std::bit_cast<std::uint32_t>(p.opacity), std::bit_cast<std::uint32_t>(p.rect.x),
+        std::bit_cast<std::uint32_t>(p.rect.y), std::bit_cast<std::uint32_t>(p.rect.width),
+        std::bit_cast<std::uint32_t>(p.rect.height)};
+  };
+  return bits(a) == bits(b);
+}
+
+std::array<float, 4> laid_of(const RetainedNode& n) {
+  return n.laid_rect;
+}
+
+// The nodes paint drew elsewhere than the basis holds, with their
+// subtrees, ascending; none when the frame differs in anything else, or in
+// too many nodes for the look at them alone to pay.
+std::optional<std::vector<std::uint32_t>> moved_since_basis(const TraceRecorder& r,
+                                                            const Runtime& rt, FrameFlags flags) {
+  constexpr std::size_t kMostMoved = 256;
+  const TraceBasis& b = r.basis;
+  const std::vector<RetainedNode>& nodes = rt.tree.nodes;
+  const std::vector<PaintedRecord>& painted = rt.paint.painted;
+  const bool same_frame =
+      b.valid && b.apply_count == rt.commit.apply_count && b.painted.size() == painted.size() &&
+      b.laid.size() == nodes.size() && painted.size() <= nodes.size() && b.flight == flags.flight &&
+      b.commit == flags.commit && rt.traces.trace_texts.empty() &&
+      b.pressed == std::holds_alternative<PressRecord>(rt.pointer.state.press) &&
+      b.focused == rt.focus_state.focus.focused_key &&
+      b.focus_visible == rt.focus_state.focus.focus_visible &&
+      rt.motion.scene.store().active_tracks().empty() &&
+      b.scroll_hash == rt.scroll.states.offsets_hash();
+  if (!same_frame) return std::nullopt;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (b.laid[i] != laid_of(nodes[i])) return std::nullopt;
+  std::vector<std::uint32_t> moved;
+  for (std::uint32_t i = 0; i < painted.size(); ++i) {
+    if (same_painted(painted[i], b.painted[i])) continue;
+    const std::uint32_t end = static_cast<std::uint32_t>(subtree_end(nodes, i)) + 1;
+    for (std::uint32_t k = moved.empty() || moved.back() < i ? i : moved.back() + 1; k < end; ++k)
+      moved.push_back(k);
+    if (moved.size() > kMostMoved) return std::nullopt;
+  }
+  return moved;
+}
+
+void keep_basis(TraceRecorder& r, const Runtime& rt, FrameFlags flags) {
+  TraceBasis& b = r.basis;
+  b.valid = true;
+  b.apply_count = rt.commit.apply_count;
+  b.scroll_hash = rt.scroll.states.offsets_hash();
+  b.focused = rt.focus_state.focus.focused_key;
+  b.focus_visible = rt.focus_state.focus.focus_visible;
+  b.pressed = std::holds_alternative<PressRecord>(rt.pointer.state.press);
+  b.flight = flags.flight;
+  b.commit = flags.commit;
+  b.painted.assign(rt.paint.painted.begin(), rt.paint.painted.end());
+  b.laid.resize(rt.tree.nodes.size());
+  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i)
+    b.laid[i] = laid_of(rt.tree.nodes[i]);
+}
+
+bool paints_nothing(const std::vector<RetainedNode>& nodes, std::size_t i) {
+  const RetainedNode& n = nodes[i];
+  const bool has_children = i + 1 < nodes.size() && nodes[i + 1].parent == i;
+  return !has_children && !n.text && !n.decor && !n.visual;
+}
+
+// The states of the moved nodes alone. A node that comes into the trace
+// or leaves it needs the whole frame; answers false then, having written
+// nothing.
+bool write_moved_states(TraceRecorder& r, const Runtime& rt, std::span<const std::uint32_t> moved,
+                        FrameFlags flags, FrameLine& line) {
+  struct Moved {
+    TraceElement element;
+    std::uint32_t id = 0;
+    std::uint32_t index = 0;
+  };
+  std::vector<Moved> traced;
+  for (const std::uint32_t i : moved) {
+    std::optional<TraceElement> e = collect_trace_element(rt, i);
+    if (!e) continue;
+    const auto id = r.element_ids.find(e->entry.path);
+    const bool known = id != r.element_ids.end() && r.states.contains(id->second);
+    if (passes(r, *e) != known) return false;
+    if (known) traced.push_back({std::move(*e), id->second, i});
+  }
+  for (const Moved& m : traced)
+    write_state(r, m.element, m.id, paints_nothing(rt.tree.nodes, m.index), flags, line);
+  return true;
+}
+
+// Only the moved nodes' painted records differ from the basis.
+void keep_moved_basis(TraceRecorder& r, const Runtime& rt, std::span<const std::uint32_t> moved) {
+  for (const std::uint32_t i : moved)
+    if (i < rt.paint.painted.size()) r.basis.painted[i] = rt.paint.painted[i];
+}
+
+}  // namespace
+
+void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms,
+                       const FrameTiming& timing) {
+  const FrameFlags flags{!rt.motion.flights.entries.empty(), rt.commit.frame_flags != 0};
+  FrameLine line;
+  if (const std::optional<std::vector<std::uint32_t>> moved = moved_since_basis(r, rt, flags);
+      moved && write_moved_states(r, rt, *moved, flags, line)) {
+    write_line(r, rt, line, LineChannels::Unsampled, t_ms, cpu_ms, timing);
+    keep_moved_basis(r, rt, *moved);
+    return;
+  }
+  const std::vector<TraceElement> elements = collect_trace_elements(rt);
+  const std::unordered_set<std::string> nothing = collect_paint_nothing_paths(rt.tree.nodes);
+  for (const TraceElement& e : elements) {
+    if (!passes(r, e)) continue;
+    const std::uint32_t id = intern_trace_key(r, e.entry.path);
+    line.seen.insert(id);
+    define(r, elements, e, id, line);
+    sample_channels(r, e, id, e.entry.label ? *e.entry.label : e.entry.path);
+    write_scroll(r, e, id, line);
+    write_state(r, e, id, nothing.contains(e.entry.path), flags, line);
+  }
+  write_gone(r, flags, line);
+  write_retargets(r, rt, line);
+  write_tracks(r, rt, line);
+  write_line(r, rt, line, LineChannels::Sampled, t_ms, cpu_ms, timing);
+  keep_basis(r, rt, flags);
 }
 
 }  // namespace tarn

@@ -21,6 +21,7 @@
 
 #include "tarn-motion/trace.h"
 #include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/runtime/tree/painted_record.h"
 
 namespace tarn {
 
@@ -55,6 +56,24 @@ struct FrameTiming {
   std::optional<double> target_ms;
 };
 
+// What the last line was written from. A frame with no commit, no motion
+// track, no scroll, focus or press change since and the same laid-out
+// boxes differs from it only where paint drew a node elsewhere: its line
+// is written from the nodes whose painted records moved, with their
+// subtrees, and none other is looked at.
+struct TraceBasis {
+  bool valid = false;
+  std::uint64_t apply_count = 0;
+  std::uint64_t scroll_hash = 0;
+  std::optional<std::string> focused;
+  std::uint8_t focus_visible = 0;
+  bool pressed = false;
+  bool flight = false;
+  bool commit = false;
+  std::vector<PaintedRecord> painted;
+  std::vector<std::array<float, 4>> laid;
+};
+
 struct TraceFileCloser {
   void operator()(std::FILE* file) const { (void)std::fclose(file); }
 };
@@ -80,6 +99,7 @@ struct TraceRecorder {
   std::unordered_map<std::uint32_t, std::array<std::int64_t, 2>> scroll_offsets;
   std::unordered_map<std::uint32_t, std::array<std::string, 2>> channel_names;
   std::unordered_map<std::uint32_t, std::array<std::int64_t, 7>> retargets;
+  TraceBasis basis;
   std::shared_ptr<PublishedSurfaceStats> surface_stats;
   // Prints the application's own report at the end.
   std::function<void(const SurfaceSnapshot&)> app_report;

@@ -12,11 +12,10 @@ void AppHost::install_a11y(wsys::EventLoop& loop, wsys::WindowId id) {
     });
   }
   if (a11y_ || !loop.reachable_by_assistive_technology(id)) return;
-  // The bridge's thread only posts: the news is read on this loop.
-  a11y_ = install_a11y_link(spec_.title, [sender = sender_, slot = slot_] {
-    (void)sender.send(
-        std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::AccessibilityAction, slot, {}}));
-  });
+  // The bridge's thread only posts, through the handle, which holds the
+  // news until the window's loop is connected: it is read on this loop.
+  a11y_ = install_a11y_link(spec_.title,
+                            [handle = spec_.handle] { handle.post_accessibility_action(); });
 }
 
 void AppHost::accessibility_news(wsys::EventLoop& loop) {
@@ -30,7 +29,7 @@ void AppHost::accessibility_news(wsys::EventLoop& loop) {
 void AppHost::a11y_turn_end(wsys::EventLoop& loop) {
   if (!a11y_ || !a11y_->state || !window_) return;
   const bool more = run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    return a11y_end_of_turn(*a11y_, runtime, spec_.title);
+    return a11y_end_of_turn(*a11y_, runtime, spec_.title, clipboard_);
   });
   if (more && shown()) request_window_redraw(loop);
 }

@@ -11,9 +11,11 @@
 #include "tarn/runtime/a11y/a11y_action.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_update.h"
+#include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/contrast_settings.h"
+#include "tarn/window/host/clipboard_client.h"
 
 namespace tarn {
 
@@ -39,16 +41,42 @@ void log_line(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+// Turns a screen reader's paste waits for its field to take the focus the
+// request queued for it.
+constexpr std::uint32_t kPasteTurns = 30;
+
+// Reads the clipboard into the field a screen reader pasted into, once
+// the focus its request asked for has landed there.
+void paste_when_focused(A11yLink& link, Runtime& runtime, ClipboardClient& clipboard) {
+  if (!link.paste_target) return;
+  const std::optional<FocusedEditor> editor =
+      focused_editor(runtime.tree, runtime.focus_state.focus);
+  const std::uint64_t element = retained_id_of(*link.paste_target);
+  for (const RetainedNode& node : runtime.tree.nodes) {
+    if (node.node_id != element) continue;
+    if (editor && editor->key && *editor->key == node.path.view()) {
+      link.paste_target.reset();
+      (void)paste_to_focused(clipboard, runtime);
+      return;
+    }
+  }
+  if (link.paste_turns == 0 || --link.paste_turns == 0) link.paste_target.reset();
+}
+
 A11yInputs inputs_of(const Runtime& runtime) {
-  return A11yInputs{runtime.tree,
-                    runtime.metrics,
-                    runtime.focus_state.focus,
-                    runtime.scroll.states,
-                    runtime.modal,
-                    runtime.window,
-                    {},
-                    runtime.commit.generation,
-                    &runtime.paint.content.field_scroll};
+  return A11yInputs{
+      runtime.tree,
+      runtime.metrics,
+      runtime.focus_state.focus,
+      runtime.scroll.states,
+      runtime.modal,
+      runtime.window,
+      {},
+      runtime.commit.generation,
+      &runtime.paint.content.field_scroll,
+      nullptr,
+      runtime.paint.tooltip_help.current ? &*runtime.paint.tooltip_help.current : nullptr,
+      &runtime.lists};
 }
 
 }  // namespace
@@ -117,6 +145,10 @@ bool drain_accessibility_inbox(A11yLink& link, Runtime& runtime, std::string_vie
   for (const atspi::ActionRequest& request : taken.requests) {
     const bool queued = handle_a11y_action(cx, request);
     queued_any = queued_any || queued;
+    if (queued && request.action == atspi::Action::PasteText) {
+      link.paste_target = request.target;
+      link.paste_turns = kPasteTurns;
+    }
     if (env::a11y_log()) {
       log_line(fmt::format("tarn: a11y {}: {} on #{} {}", title,
                            atspi::action_log_name(request.action), request.target,
@@ -126,7 +158,9 @@ bool drain_accessibility_inbox(A11yLink& link, Runtime& runtime, std::string_vie
   return settings || queued_any;
 }
 
-bool a11y_end_of_turn(A11yLink& link, Runtime& runtime, std::string_view title) {
+bool a11y_end_of_turn(A11yLink& link, Runtime& runtime, std::string_view title,
+                      ClipboardClient& clipboard) {
+  paste_when_focused(link, runtime, clipboard);
   if (!link.state) return false;
   const bool logging = env::a11y_log();
   const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 namespace tarn {
 
 class Runtime;
+struct ClipboardClient;
 
 enum class A11yActivation : std::uint8_t { None = 0, Activated = 1, Deactivated = 2 };
 
@@ -45,6 +46,10 @@ struct A11yLink {
   // change in the inbox reads again.
   std::string theme_name;
   bool animations_off = false;
+  // A screen reader's paste waits for its field to take focus, for at most
+  // `paste_turns` more turns.
+  std::optional<std::uint64_t> paste_target;
+  std::uint32_t paste_turns = 0;
 };
 
 // Joins the window to the process's bridge; `wake` runs on the bridge's
@@ -57,8 +62,10 @@ void remove_a11y_link(A11yLink& link);
 // when a frame must follow.
 bool drain_accessibility_inbox(A11yLink& link, Runtime& runtime, std::string_view title);
 
-// The end of a loop turn: the next tree update, handed to the bridge.
-// True when another frame must follow (an announcement held back).
-bool a11y_end_of_turn(A11yLink& link, Runtime& runtime, std::string_view title);
+// The end of a loop turn: a waiting paste read for its field once the
+// field holds focus, and the next tree update, handed to the bridge. True
+// when another frame must follow (an announcement held back).
+bool a11y_end_of_turn(A11yLink& link, Runtime& runtime, std::string_view title,
+                      ClipboardClient& clipboard);
 
 }  // namespace tarn

@@ -568,9 +568,15 @@ std::uint16_t runtime_button(wsys::MouseButton button) {
 void AppHost::cursor_moved(wsys::EventLoop& loop, wsys::window_event::CursorMoved at) {
   cursor_ = at;
   if (caption_drag(loop, logical_point(runtime_view(), at))) return;
-  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop));
+  std::optional<DragOutRecord> drag_out;
+  run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks& app) {
+    runtime.pointer.drag_out_mode = loop.drags_out();
+    // The hooks let a press that travels far enough ask its element what
+    // it drags out.
+    host_pointer_move(runtime, logical_point(runtime, at), input_seconds(loop), &app);
+    drag_out = runtime.take_pending_drag_out();
   });
+  if (drag_out) start_drag_out(loop, *std::move(drag_out));
   update_cursor(loop);
   (void)sync_caption(loop);
   request_window_redraw(loop);
@@ -584,6 +590,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
   if (!input.pressed && input.button == wsys::MouseButton::Left && caption_release(loop)) return;
   if (input.button == wsys::MouseButton::Right && caption_menu_click(loop, input.pressed)) return;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+    runtime.pointer.drag_out_mode = loop.drags_out();
     const Point p = logical_point(runtime, cursor_);
     const std::uint16_t button = runtime_button(input.button);
     if (input.pressed) {
@@ -826,6 +833,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
 void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::WindowEvent event) {
   if (!owns_window(id)) return;
   const Bracket bracket(*this);
+  take_drag_out_ends();
   occlusion_event(loop, event);
   std::visit(Overload{
                  [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
@@ -878,6 +886,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
                    if (!follows_touch()) cursor_left(loop);
                  },
                  [&](const wsys::window_event::Touch& e) { touch(loop, e); },
+                 [&](const wsys::window_event::FileDrag& e) { file_drag(loop, e); },
                  [&](const wsys::window_event::PinchGesture& e) {
                    gesture(loop, GestureKind::Magnify, static_cast<float>(e.delta), e.phase);
                  },

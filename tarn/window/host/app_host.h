@@ -13,6 +13,8 @@
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/input/cursor_apply.h"
 #include "tarn/runtime/input/wheel_delivery.h"
+#include "tarn/runtime/interaction/drag_ends.h"
+#include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/platform/window_requests.h"
 #include "tarn/tooling/trace/trace_recorder.h"
@@ -292,6 +294,15 @@ class AppHost final : public WindowHost {
   void mouse_wheel(wsys::EventLoop& loop, const wsys::window_event::MouseWheel& wheel);
   void cursor_left(wsys::EventLoop& loop);
   void touch(wsys::EventLoop& loop, const wsys::window_event::Touch& touch);
+  // A drag of files from another program: the runtime hears it in points.
+  void file_drag(wsys::EventLoop& loop, const wsys::window_event::FileDrag& drag);
+  // A drag-out the runtime armed goes to the loop, which runs it; its end
+  // reaches the runtime at the next window event.
+  void start_drag_out(wsys::EventLoop& loop, DragOutRecord record);
+  void take_drag_out_ends();
+  // The element as the last CPU frame showed it, with the press point as
+  // its hot spot; none while the GPU draws the window.
+  [[nodiscard]] std::optional<wsys::DragPicture> drag_picture(const DragOutRecord& record) const;
   [[nodiscard]] bool follows_touch() const;
   void gesture(wsys::EventLoop& loop, GestureKind kind, float amount, wsys::TouchPhase phase);
   // Mirrors the native caption into the runtime; a change asks for a frame.
@@ -369,6 +380,10 @@ class AppHost final : public WindowHost {
   bool first_copy_done_ = false;
   bool shown_once_ = false;
   std::deque<wsys::PixelBox> copies_;
+  // Where the loop leaves the ends of this window's drags out; shared with
+  // the end callbacks, which may outlive the host.
+  std::shared_ptr<std::vector<ExternalDragEnd>> drag_out_ends_ =
+      std::make_shared<std::vector<ExternalDragEnd>>();
   // The modifier keys held, as the window last reported them.
   std::uint32_t modifiers_ = 0;
   // Where the pointer last moved, in the window's pixels: a button carries

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/gpu/objects.h"
 #include "tarn-core/trace.h"
 #include "tarn/render/cpu_boot/first_frame_masks.h"
 #include "tarn/render/cpu_boot/image_pages.h"
@@ -43,6 +44,18 @@ Vec4 as_vec4(const Color& c) {
 std::uint32_t physical(float logical, float scale) {
   const float v = std::round(logical * scale);
   return v > 0.0f ? static_cast<std::uint32_t>(v) : 0u;
+}
+
+// A CPU frame that holds videos is painted without their pictures (the
+// stage's own background shows where they would be), so the window never
+// stops updating while the sound plays on. The hand-over to the GPU is
+// what will draw them; without any Vulkan device one line says so.
+void note_video_on_cpu(FirstFrameState& state) {
+  if (state.video_on_cpu_noted) return;
+  state.video_on_cpu_noted = true;
+  if (gpu::Instance::process().enumerate_adapters().empty())
+    fmt::print(state.diagnostics,
+               "tarn: video needs a Vulkan device; its pictures are not shown\n");
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     CpuPaintInput input =
         build_paint_input(rt.paint.display_list.instances, rows, rt.texts.text->atlas, width,
                           height, as_vec4(rt.window_clear_color()));
-    input.modes.native_surfaces = !rt.paint.display_list.surfaces.empty();
+    if (!rt.paint.display_list.surfaces.empty()) note_video_on_cpu(state);
     wsys::CpuBitmap& bitmap = *frame.bitmap;
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);

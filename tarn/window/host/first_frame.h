@@ -49,6 +49,8 @@ struct FirstFrameState {
   FirstFrameRecord record;
   std::uint8_t result = 0;
   std::uint32_t gpu_starts = 0;
+  // A frame with videos was painted here once.
+  bool video_on_cpu_noted = false;
   // Where the no-memory line goes.
   std::FILE* diagnostics = stderr;
 

@@ -81,6 +81,7 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   frame.surface_format = target_format;
   frame.clear_colour = input.clear_colour;
   frame.instances = input.instances;
+  frame.surfaces = input.surfaces;
   frame.atlas = input.atlas;
   (void)Renderer::draw(window.renderer.get(), frame);
   window.renderer->finish_frame(context.queue, encoder);

@@ -55,6 +55,7 @@ bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t he
 // What a whole GPU frame draws.
 struct GpuFrameInput {
   std::span<const Instance> instances;
+  std::span<const SurfacePlacement> surfaces;
   GlyphAtlas* atlas = nullptr;
   std::span<image::AtlasPage> image_pages;
   std::array<float, 4> clear_colour{0, 0, 0, 1};

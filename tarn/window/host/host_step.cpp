@@ -196,6 +196,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     const Color clear = rt.window_clear_color();
     const GpuFrameInput input{rt.paint.display_list.instances,
+                              rt.paint.display_list.surfaces,
                               &rt.texts.text->atlas,
                               images_.pages,
                               {clear.r, clear.g, clear.b, clear.a}};

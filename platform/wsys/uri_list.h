@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarn::uri_list {
+namespace wsys::uri_list {
 
 // The path as a `file://` URI, every byte outside RFC 3986's unreserved
 // set and "/" percent-encoded.
@@ -26,4 +26,4 @@ namespace tarn::uri_list {
 // action.
 [[nodiscard]] std::vector<std::filesystem::path> read_gnome_copied_files(std::string_view text);
 
-}  // namespace tarn::uri_list
+}  // namespace wsys::uri_list

@@ -1,8 +1,8 @@
-#include "tarn/clipboard/uri_list.h"
+#include "platform/wsys/uri_list.h"
 
 #include <optional>
 
-namespace tarn::uri_list {
+namespace wsys::uri_list {
 namespace {
 
 bool unreserved(unsigned char c) {
@@ -118,4 +118,4 @@ std::vector<std::filesystem::path> read_gnome_copied_files(std::string_view text
   return read_lines(text, true);
 }
 
-}  // namespace tarn::uri_list
+}  // namespace wsys::uri_list
