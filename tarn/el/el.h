@@ -361,9 +361,8 @@ struct El {
   El&& copy_prefix(std::string prefix) &&;
   // Line breaks a copy sets before and after the element's text.
   El&& copy_newlines(std::uint8_t before, std::uint8_t after) &&;
-  // What a copy as HTML reads beside the role: a heading's level, the
+  // What a copy as HTML reads beside the role and a heading's level: the
   // bullet or number of a list item, a text that is code.
-  El&& heading_level(std::uint32_t level) &&;
   El&& list_marker() &&;
   El&& code_text() &&;
   // The callable takes the `SelectionSnapshot` of a copied selection that

@@ -42,11 +42,6 @@ El&& El::copy_newlines(std::uint8_t before, std::uint8_t after) && {
   return std::move(*this);
 }
 
-El&& El::heading_level(std::uint32_t level) && {
-  semantics_mut().heading_level = level;
-  return std::move(*this);
-}
-
 El&& El::list_marker() && {
   semantics_mut().list_marker = 1;
   return std::move(*this);

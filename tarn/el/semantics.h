@@ -288,8 +288,6 @@ struct Semantics {
   std::optional<std::string> scroll_target;
   // The role name while the element's role byte is the custom one.
   std::string_view custom_role = "group";
-  // A heading's level, 1 the highest.
-  std::optional<std::uint32_t> heading_level;
   // 1: the element is a list item's bullet or number, which a copy as HTML
   // leaves to the list.
   std::uint8_t list_marker = 0;

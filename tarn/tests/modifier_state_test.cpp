@@ -9,14 +9,14 @@ namespace {
 using keyboard::KeyInput;
 using keyboard::ModifiersReport;
 
-constexpr ModifierFlags kNone{};
+constexpr ModifierFlags kNoModifierFlags{};
 constexpr ModifierFlags kShift{true, false, false, false, false};
 constexpr ModifierFlags kControlAlt{false, true, true, true, false};
 
-KeyInput down(PhysicalKey key, ModifierFlags flags = kNone) {
+KeyInput down(PhysicalKey key, ModifierFlags flags = kNoModifierFlags) {
   return KeyInput{flags, true, false, key};
 }
-KeyInput up(PhysicalKey key, ModifierFlags flags = kNone) {
+KeyInput up(PhysicalKey key, ModifierFlags flags = kNoModifierFlags) {
   return KeyInput{flags, false, false, key};
 }
 
@@ -32,9 +32,10 @@ TEST(ModifierState, BothShiftsEndWithOneReport) {
   EXPECT_EQ(state.mask, bit(Modifier::ShiftLeft) | bit(Modifier::ShiftRight));
 
   const std::vector<ModifierKeyEvent> events =
-      apply_modifier_input(state, ModifiersReport{kNone}, false, false);
-  EXPECT_EQ(events, (std::vector<ModifierKeyEvent>{{Modifier::ShiftLeft, false, kNone},
-                                                   {Modifier::ShiftRight, false, kNone}}));
+      apply_modifier_input(state, ModifiersReport{kNoModifierFlags}, false, false);
+  EXPECT_EQ(events,
+            (std::vector<ModifierKeyEvent>{{Modifier::ShiftLeft, false, kNoModifierFlags},
+                                           {Modifier::ShiftRight, false, kNoModifierFlags}}));
   EXPECT_EQ(state.mask, 0);
 }
 
@@ -48,7 +49,10 @@ TEST(ModifierState, KeyEvents) {
   const Case cases[] = {
       {"press", 0, down(PhysicalKey::ControlLeft), {bit(Modifier::ControlLeft), 0}},
       {"release", bit(Modifier::AltRight), up(PhysicalKey::AltRight), {0, bit(Modifier::AltRight)}},
-      {"a repeat changes nothing", 0, KeyInput{kNone, true, true, PhysicalKey::ControlLeft}, {}},
+      {"a repeat changes nothing",
+       0,
+       KeyInput{kNoModifierFlags, true, true, PhysicalKey::ControlLeft},
+       {}},
       {"already down", bit(Modifier::SuperLeft), down(PhysicalKey::SuperLeft), {}},
       {"not a modifier", 0, down(PhysicalKey::KeyA), {}},
       {"fn", 0, down(PhysicalKey::Fn), {bit(Modifier::Fn), 0}},
@@ -68,16 +72,17 @@ TEST(ModifierState, AltGrKeepsControlAndAltAgainstAReport) {
   const std::uint16_t held = bit(Modifier::ControlLeft) | bit(Modifier::AltRight);
   ASSERT_EQ(state.mask, held);
 
-  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNone}, true), ModifierChanges{})
+  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNoModifierFlags}, true), ModifierChanges{})
       << "right Alt held with the AltGr flag";
-  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNone}, false), (ModifierChanges{0, held}))
+  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNoModifierFlags}, false),
+            (ModifierChanges{0, held}))
       << "without the flag the report clears both";
 
-  EXPECT_TRUE(apply_modifier_input(state, ModifiersReport{kNone}, false, true).empty());
+  EXPECT_TRUE(apply_modifier_input(state, ModifiersReport{kNoModifierFlags}, false, true).empty());
   EXPECT_EQ(state.mask, held);
   apply_modifier_input(state, up(PhysicalKey::AltRight), false, true);
   apply_modifier_input(state, ModifiersReport{kControlAlt}, false, true);
-  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNone}, true),
+  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNoModifierFlags}, true),
             (ModifierChanges{0, bit(Modifier::ControlLeft)}))
       << "once right Alt is up, a report that shows Control up clears it";
 }
@@ -90,7 +95,7 @@ TEST(ModifierState, LosingTheKeyboardReleasesEverythingInBitOrder) {
     const std::vector<ModifierKeyEvent> events =
         apply_modifier_input(state, keyboard::Other{}, silent, false);
     EXPECT_EQ(state.mask, 0);
-    EXPECT_EQ(state.last_report, kNone);
+    EXPECT_EQ(state.last_report, kNoModifierFlags);
     if (silent) {
       EXPECT_TRUE(events.empty());
       continue;
@@ -98,7 +103,7 @@ TEST(ModifierState, LosingTheKeyboardReleasesEverythingInBitOrder) {
     std::vector<Modifier> keys;
     for (const ModifierKeyEvent& e : events) {
       EXPECT_FALSE(e.pressed);
-      EXPECT_EQ(e.flags, kNone);
+      EXPECT_EQ(e.flags, kNoModifierFlags);
       keys.push_back(e.key);
     }
     EXPECT_EQ(keys,
@@ -117,7 +122,7 @@ TEST(ModifierState, EventFlagsFollowTheGroupAndFnKeepsItsOwn) {
       apply_modifier_input(state, down(PhysicalKey::Fn, kShift), false, false);
   ASSERT_EQ(fn.size(), 1u);
   EXPECT_EQ(fn[0].flags, kShift);
-  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNone}, false), ModifierChanges{})
+  EXPECT_EQ(modifier_changes(state, ModifiersReport{kNoModifierFlags}, false), ModifierChanges{})
       << "no report clears Fn, and Control was never reported down";
 
   state.tracking = 0;

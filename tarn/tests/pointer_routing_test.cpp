@@ -186,9 +186,9 @@ std::vector<std::string> pointer_events(const Runtime& rt) {
   return out;
 }
 
-enum class Step : std::uint8_t { Press, Move, Release };
+enum class PointerRoutingStep : std::uint8_t { Press, Move, Release };
 struct PointerStep {
-  Step step;
+  PointerRoutingStep step;
   Point p;
   double at = 0.0;
 };
@@ -196,13 +196,13 @@ struct PointerStep {
 void run_steps(Runtime& rt, const std::vector<PointerStep>& steps, AppHooks* hooks = nullptr) {
   for (const PointerStep& s : steps) {
     switch (s.step) {
-      case Step::Press:
+      case PointerRoutingStep::Press:
         host_pointer_press(rt, s.p, s.at);
         break;
-      case Step::Move:
+      case PointerRoutingStep::Move:
         host_pointer_move(rt, s.p, s.at, hooks);
         break;
-      case Step::Release:
+      case PointerRoutingStep::Release:
         host_pointer_release(rt, s.p, s.at);
         break;
     }
@@ -254,7 +254,7 @@ struct PressScene {
 };
 
 TEST(PointerPress, SequencesQueueTheirEvents) {
-  using enum Step;
+  using enum PointerRoutingStep;
   struct Case {
     const char* name;
     std::vector<PointerStep> steps;
@@ -326,7 +326,10 @@ TEST(PointerPress, ADragOutKeepsWhatTheHostDrags) {
   PressScene s;
   std::string dragged = "dragged text";
   testing::ScriptedHooks hooks = testing::ScriptedHooks::of(dragged);
-  run_steps(*s.rt, {{Step::Press, {10, 110}, 0.0}, {Step::Move, {10, 130}, 0.1}}, &hooks);
+  run_steps(
+      *s.rt,
+      {{PointerRoutingStep::Press, {10, 110}, 0.0}, {PointerRoutingStep::Move, {10, 130}, 0.1}},
+      &hooks);
   const std::optional<DragOutRecord>& pending = s.rt->pointer.pending_drag_out;
   ASSERT_TRUE(pending);
   EXPECT_EQ(pending->path, "root/out");
@@ -340,7 +343,10 @@ TEST(PointerPress, ADragOutKeepsWhatTheHostDrags) {
   handlers_of(*quiet.rt, quiet.out).drag_out_source =
       shared_typed_handler<std::optional<DragOutPayload>()>(
           [](std::string&) { return std::optional<DragOutPayload>(DragOutPayload{}); });
-  run_steps(*quiet.rt, {{Step::Press, {10, 110}, 0.0}, {Step::Move, {10, 130}, 0.1}}, &hooks);
+  run_steps(
+      *quiet.rt,
+      {{PointerRoutingStep::Press, {10, 110}, 0.0}, {PointerRoutingStep::Move, {10, 130}, 0.1}},
+      &hooks);
   EXPECT_FALSE(quiet.rt->pointer.pending_drag_out) << "nothing to drag starts nothing";
   EXPECT_TRUE(pointer_events(*quiet.rt).empty());
 }
@@ -353,7 +359,8 @@ TEST(PointerPress, APressOutsideAnOpenModalOnlyDismissesIt) {
   for (const auto& [mode, events] : cases) {
     PressScene s;
     s.open_modal(mode);
-    run_steps(*s.rt, {{Step::Press, {10, 10}, 0.0}, {Step::Release, {10, 10}, 0.0}});
+    run_steps(*s.rt, {{PointerRoutingStep::Press, {10, 10}, 0.0},
+                      {PointerRoutingStep::Release, {10, 10}, 0.0}});
     EXPECT_EQ(pointer_events(*s.rt), events);
   }
 }
