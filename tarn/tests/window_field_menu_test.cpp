@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/wsys/headless.h"
@@ -42,6 +43,28 @@ std::vector<El> field_menu_rows_look(const std::shared_ptr<PopupMenuView>& view)
   return out;
 }
 
+// The same rows as a menu that takes focus: the first row focused, the
+// menu a modal that hands focus back to the anchor as it closes, as the
+// kit's menus do in a real program.
+std::vector<El> field_menu_focused_rows_look(const std::shared_ptr<PopupMenuView>& view) {
+  El menu = El{}.key("menu").column().absolute_at(view->anchor.x, view->anchor.y);
+  bool first = true;
+  for (std::size_t n = 0; n < view->rows.size(); ++n) {
+    El row = El{}.key("row" + std::to_string(n))
+                 .width(Dimension::points(100))
+                 .height(Dimension::points(20));
+    const PopupMenuRow& r = view->rows[n];
+    if (r.kind == PopupMenuRowKind::Item && r.enabled) {
+      row = popup_menu_choice(view, r.id)(std::move(row)).focusable(true);
+      if (std::exchange(first, false)) row = std::move(row).autofocus();
+    }
+    menu = std::move(menu).child(std::move(row));
+  }
+  std::vector<El> out;
+  out.push_back(std::move(menu).modal().focus_return(std::string(kPopupMenuAnchorKey)));
+  return out;
+}
+
 // A spell-checked field at the window's top-left corner holding "teh game";
 // spelling runs on word lists, so no machine's dictionaries matter.
 struct SpellFieldWindow {
@@ -49,13 +72,13 @@ struct SpellFieldWindow {
     EditBuffer field;
   };
 
-  explicit SpellFieldWindow(bool secure = false) {
+  explicit SpellFieldWindow(bool secure = false, PopupMenuLook look = field_menu_rows_look) {
     app.field.secure = secure;
     app.field.set_text("teh game");
     loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(400, 200, 1);
-    made->held_runtime->window.popup_menu.look = field_menu_rows_look;
+    made->held_runtime->window.popup_menu.look = std::move(look);
     made->on_view = [this] {
       return El{}.child(build_text_input_element(app.field, {0, 13.0f, 400.0f})
                             .key("field")
@@ -87,6 +110,14 @@ struct SpellFieldWindow {
     frame();
     frame();
   }
+  void typed(std::string text) {
+    wsys::KeyEvent event;
+    event.logical = {wsys::LogicalKey::Kind::Character, text};
+    event.text = std::move(text);
+    send(we::KeyboardInput{event});
+    event.pressed = false;
+    send(we::KeyboardInput{event});
+  }
   // Frames until the worker's answers are in; bounded, so a worker that
   // never answers fails here.
   bool frames_until(const std::function<bool()>& done) {
@@ -98,15 +129,21 @@ struct SpellFieldWindow {
     }
     return false;
   }
-  // Clicks the item's row of the open menu, as a player picks it.
-  void choose(std::string_view id) {
+  // Clicks the item's row of the open menu, as a player picks it; `then`
+  // runs before the next frame, as input that follows the click at once.
+  void choose(std::string_view id, const std::function<void()>& then = {}) {
     const auto& view = runtime().window.popup_menu.view;
     ASSERT_TRUE(view);
     for (std::size_t n = 0; n < view->rows.size(); ++n) {
       if (view->rows[n].id != id) continue;
       const float x = view->anchor.x + 10;
       const float y = view->anchor.y + 20.0f * static_cast<float>(n) + 10;
-      press(wsys::MouseButton::Left, x, y);
+      send(we::CursorMoved{x, y});
+      send(we::MouseInput{wsys::MouseButton::Left, 0, true});
+      send(we::MouseInput{wsys::MouseButton::Left, 0, false});
+      if (then) then();
+      frame();
+      frame();
       return;
     }
     FAIL() << "no item " << id;
@@ -197,6 +234,22 @@ TEST(WindowFieldMenu, LearnSpellingFromTheMenu) {
   EXPECT_EQ(w.menu_ids(),
             (std::vector<std::string>{"cut (off)", "copy (off)", "paste", "select-all"}))
       << "a learned word has no spelling items";
+}
+
+// Select All from a menu that took focus: the field gets focus back as the
+// menu closes and keeps the whole text selected, and what is typed right
+// after the click, before the next frame, replaces it.
+TEST(WindowFieldMenu, SelectAllFromAFocusTakingMenuKeepsTheSelectionForWhatIsTypedNext) {
+  SpellFieldWindow w(false, field_menu_focused_rows_look);
+  w.press(wsys::MouseButton::Left, 200, 8);
+  w.press(wsys::MouseButton::Right, 200, 8);
+  ASSERT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); }));
+  w.choose("select-all", [&] { w.typed("Z"); });
+  for (int n = 0; n < 5; ++n)
+    w.frame();
+  EXPECT_TRUE(w.menu_ids().empty());
+  EXPECT_EQ(w.runtime().focus_state.focus.focused_key, "tarn-frame/#0/field");
+  EXPECT_EQ(w.app.field.text, "Z");
 }
 
 }  // namespace
