@@ -232,6 +232,10 @@ El title_field(const AppPalette& palette, const ClipScreenState& clip) {
           .key("title-field")
           .focusable(true)
           .label("Title")
+          // A title is prose the player writes: while they edit it, its
+          // misspelt words are marked and fixed from the field's menu. A
+          // title at rest shows as it is named.
+          .spellcheck(clip.title->focused)
           .width(Dimension::percent(1.0f))
           .color(palette[Swatch::text])
           .placeholder("Clip title", palette[Swatch::text_muted])

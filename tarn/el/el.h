@@ -253,6 +253,23 @@ struct El {
   El&& text_area_field() &&;
   // Marks misspelled words and offers their fixes in the field's menu.
   El&& spellcheck(bool on = true) &&;
+  // The spellcheck preference of the fields inside, which their menus
+  // show as the "Spellcheck" switch: the callable takes the application
+  // state and the new value.
+  template <class F>
+  El&& spellcheck_preference(bool on, F toggle) && {
+    handlers_mut().rare_mut().spellcheck_preference =
+        SpellcheckPreference{on, shared_typed_handler<void(bool, HandlerCx&)>(std::move(toggle))};
+    return std::move(*this);
+  }
+  // The fields inside offer the checker's languages in their menus; the
+  // callable takes the application state and the new list of tags.
+  template <class F>
+  El&& spellcheck_languages(F f) && {
+    handlers_mut().rare_mut().on_spellcheck_languages =
+        shared_typed_handler<void(const std::vector<std::string>&, HandlerCx&)>(std::move(f));
+    return std::move(*this);
+  }
   // A field of one line: typed text loses its line breaks and the field
   // scrolls sideways to its caret instead of wrapping.
   El&& single_line() &&;

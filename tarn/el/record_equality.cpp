@@ -157,6 +157,13 @@ bool drop_handlers_equal(const std::optional<DropHandlers>& a, const std::option
          slots_equal(a->on_drop_move, b->on_drop_move, m);
 }
 
+bool spellcheck_preferences_equal(const std::optional<SpellcheckPreference>& a,
+                                  const std::optional<SpellcheckPreference>& b, RecordMatch m) {
+  if (!a || !b) return !a && !b;
+  using Toggle = base::OptRc<StateFn<void(bool, HandlerCx&)>>;
+  return a->on == b->on && slots_equal(Toggle(a->toggle), Toggle(b->toggle), m);
+}
+
 // An absent record holds none of the slots.
 bool rare_handlers_equal(const RareHandlers* a, const RareHandlers* b, RecordMatch m) {
   return equal_with_default(a, b, [m](const RareHandlers& x, const RareHandlers& y) {
@@ -164,7 +171,9 @@ bool rare_handlers_equal(const RareHandlers* a, const RareHandlers* b, RecordMat
            pointer_extras_equal(x.pointer_extras, y.pointer_extras, m) &&
            near_end_equal(x.near_end, y.near_end, m) &&
            live_rects_equal(x.live_rect, y.live_rect) && slots_equal(x.on_copy, y.on_copy, m) &&
-           drop_handlers_equal(x.drop, y.drop, m);
+           drop_handlers_equal(x.drop, y.drop, m) &&
+           spellcheck_preferences_equal(x.spellcheck_preference, y.spellcheck_preference, m) &&
+           slots_equal(x.on_spellcheck_languages, y.on_spellcheck_languages, m);
   });
 }
 

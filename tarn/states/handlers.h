@@ -122,6 +122,11 @@ struct DropHandlers {
 // handlers record of every element that binds one is built, compared and
 // dropped each build, and these slots in place would make it two thirds
 // larger.
+struct SpellcheckPreference {
+  bool on = true;
+  base::Rc<StateFn<void(bool on, HandlerCx&)>> toggle;
+};
+
 struct RareHandlers {
   // The cursor over the element; unset leaves the choice to its ancestors.
   std::optional<CursorRequest> cursor;
@@ -133,6 +138,13 @@ struct RareHandlers {
   // clipboard; none keeps the joined text.
   base::OptRc<StateFn<std::optional<std::string>(const SelectionSnapshot&)>> on_copy;
   std::optional<DropHandlers> drop;
+  // The spellcheck preference the menus of the fields inside offer to
+  // switch, and what switching runs with the new value; none: not set here.
+  std::optional<SpellcheckPreference> spellcheck_preference;
+  // Runs with the new list of language tags when a field menu inside adds
+  // or removes a spelling language.
+  base::OptRc<StateFn<void(const std::vector<std::string>& tags, HandlerCx&)>>
+      on_spellcheck_languages;
 };
 
 // Modes of the dismiss slot and of the other kind bytes.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarn/states/handler_cx.h"
+#include "tarn/states/handlers.h"
 #include "tarn/states/states.h"
 
 // What a handler asks for when it wants a pop-up menu: the entries, where
@@ -55,6 +56,13 @@ struct FieldMenuState {
   std::uint64_t word_start = 0;
   std::uint64_t word_end = 0;
   std::optional<std::string> word;
+  // The preference the "Spellcheck" item switches, when a field's parent
+  // sets one.
+  std::optional<SpellcheckPreference> preference;
+  // The languages in effect when the menu opened and what changing them
+  // runs, when a field's parent takes language changes.
+  std::optional<std::vector<std::string>> languages;
+  base::OptRc<StateFn<void(const std::vector<std::string>& tags, HandlerCx&)>> on_languages;
 };
 
 // Placed against the drawn rectangle of the element at `anchor` when there

@@ -2,12 +2,15 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "tarn-core/trace.h"
+#include "tarn/popup_menu/popup_menu_slot.h"
+#include "tarn/popup_menu/popup_menu_view.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/paint_records.h"
@@ -78,6 +81,13 @@ bool layout_event(const InputEvent& event) {
 std::uint8_t raised_render_mark(std::uint8_t mark) {
   constexpr std::uint8_t kRaised[] = {1, 2, 2, 3, 3};
   return mark < 5 ? kRaised[mark] : mark;
+}
+
+// The window's menu was chosen or dismissed and waits to be handed over.
+bool popup_menu_ended(const Runtime& rt) {
+  const std::shared_ptr<PopupMenuView>& view = rt.window.popup_menu.view;
+  return view && view->slot &&
+         std::holds_alternative<popup_menu_slot::Finished>(view->slot->state());
 }
 
 bool marks_reveal(std::uint8_t render_mark) {
@@ -324,8 +334,21 @@ class FrameStep {
 
   // Dispatch.
   void dispatch_events() {
-    for (QueuedInput& queued : events_)
-      dispatch_one(queued);
+    const bool menu_ended_before = popup_menu_ended(rt_);
+    std::size_t n = 0;
+    while (n < events_.size()) {
+      dispatch_one(events_[n++]);
+      // The window hands a menu's choice over after the frame, and the
+      // choice may move focus back (a field's Select All): keys typed
+      // right after the click wait for the next frame, where they reach
+      // what the choice left focused instead of the closing menu.
+      if (!menu_ended_before && popup_menu_ended(rt_)) break;
+    }
+    if (n < events_.size()) {
+      std::vector<QueuedInput> rest(std::make_move_iterator(events_.begin() + n),
+                                    std::make_move_iterator(events_.end()));
+      prepend_input_events(rt_.input.input_queue, rest);
+    }
     // The queue takes the events' buffer back, so the keys of later frames
     // are queued without growing a new one.
     events_.clear();

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "tarn-spell/checker_set.h"
+#include "tarn-spell/language_names.h"
+#include "tarn-spell/spelling_languages.h"
 #include "tarn-spell/spelling_service.h"
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/app_hooks.h"
@@ -15,6 +18,7 @@
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/language_names.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -28,6 +32,7 @@ namespace tarn {
 namespace {
 
 constexpr std::string_view kSuggestion = "suggestion-";
+constexpr std::string_view kLanguage = "language-";
 
 float menu_text_height(const MeasuredText& measured) {
   if (const auto* layout = std::get_if<TextLayout>(&measured)) return (*layout)->height;
@@ -112,6 +117,76 @@ void add_spelling_items(const EditBuffer& buffer, MenuSelection sel,
   state.word = std::move(word);
 }
 
+// What the field's ancestors set for its menu: the first preference and
+// the first language handler up the parent chain.
+struct SpellcheckChoices {
+  std::optional<SpellcheckPreference> preference;
+  base::OptRc<StateFn<void(const std::vector<std::string>&, HandlerCx&)>> on_languages;
+};
+
+SpellcheckChoices spellcheck_choices(const InputCx& in, std::uint32_t index) {
+  SpellcheckChoices found;
+  for (std::optional<std::uint32_t> at = index; at; at = in.tree.nodes[*at].parent) {
+    const RareHandlers& rare = in.tree.nodes[*at].handler_slots().rare_slots();
+    if (!found.preference && rare.spellcheck_preference)
+      found.preference = rare.spellcheck_preference;
+    if (!found.on_languages && rare.on_spellcheck_languages)
+      found.on_languages = rare.on_spellcheck_languages;
+  }
+  return found;
+}
+
+// The checker's languages by display name, as the languages submenu lists
+// them: the checker's English names, in English collation order.
+std::vector<LanguageName> menu_languages() {
+  std::vector<LanguageName> names;
+  for (std::string& tag : supported_spelling_languages())
+    names.push_back({language_display_name(tag), std::move(tag)});
+  if (!collate_with_icu(names, "en"))
+    std::ranges::stable_sort(names, {}, [](const LanguageName& n) { return n.name.value_or(""); });
+  return names;
+}
+
+// The "Spellcheck" switch and, with a language handler and languages to
+// offer, the "Spellcheck Languages" submenu.
+void add_spellcheck_items(const SpellcheckChoices& choices,
+                          std::vector<popup_menu::MenuEntry>& entries, FieldMenuState& state) {
+  if (!choices.preference) return;
+  entries.push_back(separator());
+  popup_menu::MenuEntry toggle = item("spellcheck", true);
+  toggle.check_mark = choices.preference->on;
+  entries.push_back(std::move(toggle));
+  state.preference = choices.preference;
+  if (!choices.on_languages) return;
+  std::vector<LanguageName> languages = menu_languages();
+  if (languages.empty()) return;
+  std::vector<std::string> active = effective_spelling_languages();
+  popup_menu::MenuEntry submenu;
+  submenu.kind = popup_menu::EntryKind::Submenu;
+  submenu.label = standard_item_label("spellcheck-languages");
+  submenu.enabled = choices.preference->on;
+  spelling_language_entries(std::move(languages), active, submenu.entries);
+  entries.push_back(std::move(submenu));
+  state.languages = std::move(active);
+  state.on_languages = choices.on_languages;
+}
+
+// Adds the tag when it is not in effect and takes it out when it is; the
+// new list is the user's choice from then on.
+void switch_language(AppHooks& hooks, const FieldMenuState& state, std::string_view tag,
+                     HandlerCx& cx) {
+  if (!state.languages) return;
+  std::vector<std::string> tags = *state.languages;
+  if (const auto at = std::ranges::find(tags, tag); at != tags.end()) {
+    tags.erase(at);
+  } else {
+    tags.emplace_back(tag);
+  }
+  set_spelling_languages(tags);
+  if (state.on_languages) (**state.on_languages)(hooks.state_handle(), tags, cx);
+  cx.mark_state_render();
+}
+
 // The decimal index after "suggestion-", an optional "+" before it.
 std::optional<std::uint64_t> suggestion_index(std::string_view id) {
   if (!id.starts_with(kSuggestion)) return std::nullopt;
@@ -143,7 +218,21 @@ std::string standard_item_label(std::string_view id) {
   if (id == "paste") return "Paste";
   if (id == "select-all") return "Select All";
   if (id == "spellcheck") return "Spellcheck";
+  if (id == "spellcheck-languages") return "Spellcheck Languages";
   return std::string(id);
+}
+
+void spelling_language_entries(std::vector<LanguageName> languages,
+                               std::span<const std::string> active,
+                               std::vector<popup_menu::MenuEntry>& out) {
+  for (LanguageName& language : languages) {
+    popup_menu::MenuEntry entry;
+    entry.id = std::string(kLanguage) + language.tag;
+    entry.label = std::move(language.name).value_or(language.tag);
+    entry.check_mark = std::ranges::find(active, language.tag) != active.end();
+    entry.enabled = !(active.size() == 1 && active.front() == language.tag);
+    out.push_back(std::move(entry));
+  }
 }
 
 bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
@@ -154,6 +243,7 @@ bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, 
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const EditField& field = *(*node.semantics)->edit_field;
   if (!field.buffer) return false;
+  const SpellcheckChoices choices = spellcheck_choices(in, *index);
   const auto access = *field.buffer;
   const bool secure = field.display_buffer.secure;
   const bool spelling = !secure && field.spellcheck != 0;
@@ -173,6 +263,7 @@ bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, 
   entries.push_back(item("copy", selected));
   entries.push_back(item("paste", true));
   entries.push_back(item("select-all", true));
+  add_spellcheck_items(choices, entries, state);
   cx.raise_urgency();
   cx.state_changed = true;
   auto request = std::make_shared<PopupMenuRequest>();
@@ -200,6 +291,11 @@ void field_menu_chosen(const InputCx& in, AppHooks& hooks, const FieldMenuState&
                    false, cx);
   } else if (id == "paste") {
     cx.paste_request = true;
+  } else if (id == "spellcheck") {
+    if (state.preference)
+      (*state.preference->toggle)(hooks.state_handle(), !state.preference->on, cx);
+  } else if (id.starts_with(kLanguage)) {
+    switch_language(hooks, state, id.substr(kLanguage.size()), cx);
   } else if (id == "learn-spelling") {
     if (!state.word) return;
     learn_spelling(*state.word);

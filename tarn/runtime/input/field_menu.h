@@ -4,11 +4,14 @@
 // the press, the clipboard commands, and what each item does when chosen.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
+#include "tarn/runtime/input/language_names.h"
 #include "tarn/states/popup_menu.h"
 
 namespace tarn {
@@ -19,6 +22,13 @@ struct InputCx;
 
 // The label of one of the menu's standard items by its id.
 [[nodiscard]] std::string standard_item_label(std::string_view id);
+
+// One item per language, in the given order, for the languages submenu:
+// checked when its tag is in effect (the same bytes), off when it is the
+// only one in effect.
+void spelling_language_entries(std::vector<LanguageName> languages,
+                               std::span<const std::string> active,
+                               std::vector<popup_menu::MenuEntry>& out);
 
 // Focuses the field, moves the caret to the press (selecting the
 // misspelled word there) and queues the menu at `menu` (window units).
