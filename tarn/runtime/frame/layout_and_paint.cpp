@@ -97,14 +97,17 @@ class LayoutAndPaint {
     f.last_applied_motion = rt_.motion.time;
   }
 
-  // A pass that changed something asks for the next frame, whose pass
-  // then finds the values quiet and lets the latch rest.
+  // Only a value still to fall needs the frames until it does: a change is
+  // drawn in this frame, springs it starts keep the scene moving, and the
+  // cell's next change wakes the window itself. Asking for a frame after
+  // every change would draw one more after each commit, whose fresh cells
+  // always read as changed.
   void latch_live_values() {
     const LatchCx cx{rt_.motion.scene, *rt_.texts.text, rt_.metrics.scale_factor,
                      rt_.wake.slot.target, rt_.motion.clock};
     const bool forced = rt_.take_live_changes();
     const LatchResult latched = tarn::latch_live_values(rt_.wake.live_latch, rt_.tree, cx, forced);
-    if (latched.changed || latched.holding) keep_moving(motion_kind::kLiveValue);
+    if (latched.holding) keep_moving(motion_kind::kLiveValue);
   }
 
   // Drifting loops move their elements before the scene steps, so the

@@ -9,6 +9,7 @@
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 
 namespace tarn {

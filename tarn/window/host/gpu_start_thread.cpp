@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <utility>
 
@@ -91,7 +92,13 @@ base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const GpuStartRequest& r
 
 base::Result<std::shared_ptr<StartThread>> spawn_gpu_start(GpuStartRequest request) {
   try {
-    return std::make_shared<StartThread>(std::thread(run_gpu_start, std::move(request)));
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread thread([request = std::move(request), ended = std::move(ended)]() mutable {
+      run_gpu_start(std::move(request));
+      ended.set_value();
+    });
+    return std::make_shared<StartThread>(std::move(thread), std::move(done));
   } catch (const std::system_error& error) {
     return base::err(error.what());
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,14 +57,26 @@ struct SharedDisplayList {
 
 // The start thread's handle: let go without waiting, since the thread
 // ends on its own once it has posted its result.
+// A start still loading the driver when the window goes would run on into
+// the process's exit, where the driver's static state is being torn down
+// under it: the window waits for it a while, and only a start stuck past
+// that is left to itself.
 struct StartThread {
-  explicit StartThread(std::thread t) : thread(std::move(t)) {}
+  static constexpr std::chrono::seconds kEndWait{5};
+  StartThread(std::thread t, std::future<void> ended)
+      : thread(std::move(t)), done(std::move(ended)) {}
   StartThread(const StartThread&) = delete;
   StartThread& operator=(const StartThread&) = delete;
   ~StartThread() {
-    if (thread.joinable()) thread.detach();
+    if (!thread.joinable()) return;
+    if (done.valid() && done.wait_for(kEndWait) == std::future_status::ready) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
   }
   std::thread thread;
+  std::future<void> done;
 };
 
 namespace gpu_start {
