@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/file_drops.h"
 #include "tarn/runtime/runtime.h"
