@@ -127,7 +127,12 @@ class FileDropOnX : public ::testing::Test {
     server = std::move(*started);
     if (framed) {
       auto manager = ::testing::ChildProcess::start(
-          {"openbox"}, {{"DISPLAY", server->display()}, {"HOME", folder.path().string()}},
+          {"openbox"},
+          {{"DISPLAY", server->display()},
+           {"HOME", folder.path().string()},
+           // openbox keeps its log and sessions under the cache folder.
+           {"XDG_CACHE_HOME", (folder.path() / "cache").string()},
+           {"XDG_CONFIG_HOME", (folder.path() / "config").string()}},
           folder.path() / "openbox.txt");
       ASSERT_TRUE(manager) << manager.error();
       window_manager = std::move(*manager);
