@@ -170,6 +170,16 @@ TEST(PlayerJourneyFieldMenu, SelectAllFromTheMenuSelectsTheWholeNamingPattern) {
   journey.point_at(menu.rows[3]);
   journey.x().click(1);
   ASSERT_TRUE(journey.x().type_text("Solo"));
+  // A player presses Save once the header says "Unsaved changes": pressed
+  // before the typed name has reached the form, it has nothing to save.
+  journey.driver->state().settings_form.dirty = true;
+  const std::optional<tarn::Rect> header = journey.box("header/save-actions", true);
+  ASSERT_TRUE(header);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the header shows the edit", [&] {
+    return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
+                            field_menu_region(*header), 0ms)
+        .empty();
+  }));
   ASSERT_TRUE(journey.click("save"));
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
     return field_menu_saved_pattern(journey).has_value();
