@@ -232,7 +232,8 @@ struct SelectXWindow {
     return got;
   }
   // Ctrl+C, then what xclip reads once it is `want`; the last read when it
-  // never becomes that.
+  // never becomes that. A copy of thousands of list rows builds them all
+  // first, which a sanitized build on a loaded machine takes its time over.
   std::string copy_until(const std::string& want) {
     server->tap_chord({"Control_L"}, "c");
     std::string got;
@@ -243,7 +244,7 @@ struct SelectXWindow {
                     .out;
           return got == want;
         },
-        10s);
+        30s);
     return got;
   }
 
