@@ -13,6 +13,7 @@
 
 #include "platform/wsys/uri_list.h"
 #include "platform/wsys/x_selection.h"
+#include "platform/wsys/x_xdnd_send.h"
 #include "platform/wsys/xdnd_message.h"
 
 namespace wsys {
@@ -108,16 +109,7 @@ struct XDragSource::State {
   std::optional<Run> run;
 
   void send(::Window to, Atom type, const xdnd::Items& items) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = to;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    for (std::size_t i = 0; i < items.size(); ++i)
-      event.xclient.data.l[i] = static_cast<long>(items[i]);
-    XSendEvent(display, to, False, NoEventMask, &event);
-    XFlush(display);
+    xdnd::send_message(display, to, type, items);
   }
 
   [[nodiscard]] std::uint32_t self() const { return static_cast<std::uint32_t>(window); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/wsys/uri_list.h"
+#include "platform/wsys/x_xdnd_send.h"
 #include "platform/wsys/xdnd_message.h"
 
 namespace wsys {
@@ -18,21 +19,21 @@ namespace {
 constexpr long kListLongs = 256 * 1024;
 constexpr long kTypeListLongs = 64;
 
-struct Atoms {
+struct DropAtoms {
   Atom aware, enter, position, status, leave, drop, finished;
   Atom selection, type_list, action_copy, uri_list, incr, property;
 };
 
-Atoms intern_atoms(Display* d) {
+DropAtoms intern_drop_atoms(Display* d) {
   const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-  return Atoms{atom("XdndAware"),      atom("XdndEnter"),     atom("XdndPosition"),
-               atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
-               atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
-               atom("XdndActionCopy"), atom("text/uri-list"), atom("INCR"),
-               atom("TARN_XDND_LIST")};
+  return DropAtoms{atom("XdndAware"),      atom("XdndEnter"),     atom("XdndPosition"),
+                   atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
+                   atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
+                   atom("XdndActionCopy"), atom("text/uri-list"), atom("INCR"),
+                   atom("TARN_XDND_LIST")};
 }
 
-std::optional<xdnd::Kind> kind_of(const Atoms& a, Atom type) {
+std::optional<xdnd::Kind> kind_of(const DropAtoms& a, Atom type) {
   if (type == a.enter) return xdnd::Kind::Enter;
   if (type == a.position) return xdnd::Kind::Position;
   if (type == a.leave) return xdnd::Kind::Leave;
@@ -66,7 +67,7 @@ struct Drag {
 struct XDropTarget::State {
   Display* display;
   EventLoop& loop;
-  Atoms atoms;
+  DropAtoms atoms;
   ::Window root;
   // Requests the list on this window, which SDL does not know.
   ::Window requestor;
@@ -75,16 +76,7 @@ struct XDropTarget::State {
   std::optional<Drag> drag;
 
   void send(::Window to, Atom type, const xdnd::Items& items) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = to;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    for (std::size_t i = 0; i < items.size(); ++i)
-      event.xclient.data.l[i] = static_cast<long>(items[i]);
-    XSendEvent(display, to, False, NoEventMask, &event);
-    XFlush(display);
+    xdnd::send_message(display, to, type, items);
   }
 
   void report(LoopHandler& handler, window_event::FileDrag event) {
@@ -209,8 +201,8 @@ struct XDropTarget::State {
 };
 
 XDropTarget::XDropTarget(Display* display, EventLoop& loop)
-    : state_(std::make_unique<State>(
-          State{display, loop, intern_atoms(display), DefaultRootWindow(display), 0, {}, {}, {}})) {
+    : state_(std::make_unique<State>(State{
+          display, loop, intern_drop_atoms(display), DefaultRootWindow(display), 0, {}, {}, {}})) {
   state_->requestor = XCreateSimpleWindow(display, state_->root, -1, -1, 1, 1, 0, 0, 0);
 }
 
