@@ -232,8 +232,7 @@ struct SelectXWindow {
     return got;
   }
   // Ctrl+C, then what xclip reads once it is `want`; the last read when it
-  // never becomes that. A copy of thousands of list rows builds them all
-  // first, which a sanitized build on a loaded machine takes its time over.
+  // never becomes that.
   std::string copy_until(const std::string& want) {
     server->tap_chord({"Control_L"}, "c");
     std::string got;
@@ -244,7 +243,7 @@ struct SelectXWindow {
                     .out;
           return got == want;
         },
-        30s);
+        10s);
     return got;
   }
 
