@@ -540,7 +540,7 @@ class FrameStep {
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
-    if (edge_scroll_frame_tick(input_records(rt_))) scroll_live_ = true;
+    if (edge_scroll_frame_tick(edge_scroll_records(rt_))) scroll_live_ = true;
     // A frame without a commit may still have moved the ends.
     refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
@@ -578,7 +578,7 @@ class FrameStep {
         shown_link_states(links_records(rt_), rt_.pointer.state, rt_.focus_state.focus);
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;
     // A selection the edge scroll grew shows in the next frame.
-    if (selection_edge_scroll_step(input_records(rt_))) paint_live_ = true;
+    if (selection_edge_scroll_step(edge_scroll_records(rt_))) paint_live_ = true;
     f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
 
