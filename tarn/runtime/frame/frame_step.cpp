@@ -39,6 +39,7 @@
 #include "tarn/runtime/scroll/scroll_pass.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/virtual_list/row_selection.h"
+#include "tarn/runtime/virtual_list/selection_collect.h"
 
 namespace tarn {
 namespace {
@@ -138,6 +139,8 @@ class FrameStep {
     check_lists();
     if (decide_final_commit()) commit_final();
     serve_scroll_requests();
+    serve_selection_request();
+    report_selection();
     step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
@@ -530,6 +533,39 @@ class FrameStep {
     scroll_pass(pass, cx_, false);
     // Once more for the caret this frame's edits moved.
     scroll_pass(pass, cx_, std::exchange(rt_.caret.edited, false));
+  }
+
+  // After the last commit too, for the same reason.
+  void serve_selection_request() {
+    const std::optional<SelectionRequest> asked =
+        std::exchange(cx_.selection_request, std::nullopt);
+    const bool quiet = std::exchange(cx_.selection_quiet, 0) != 0;
+    if (!asked) return;
+    apply_selection_request(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection,
+                            rt_.selection_tracking, *asked);
+    // Reported now, to nobody: the change stops counting as one.
+    if (quiet) (void)selection_changes();
+  }
+
+  // Subscribers hear of this frame's selection in the next one.
+  void report_selection() {
+    for (input::SelectionChange& change : selection_changes())
+      queue_input_event(rt_.input.input_queue, std::move(change));
+  }
+
+  std::vector<input::SelectionChange> selection_changes() {
+    // Most frames change neither the selection nor the tree.
+    const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
+    if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
+    const SnapshotMaker make = [&]() -> std::optional<SelectionSnapshot> {
+      if (std::optional<SelectionSnapshot> rows =
+              selection_snapshot_with_rows(nodes.view, rt_.lists, rt_.selection))
+        return rows;
+      return selection_snapshot(nodes.view, rt_.selection);
+    };
+    return report_selection_change(rt_.selection_report, nodes.view, rt_.selection,
+                                   rt_.commit.count, make);
   }
 
   // Offsets move by this frame's time step once the tree is committed.

@@ -119,7 +119,7 @@ class Dispatcher {
   Delivery operator()(input::SelectionChange& e) {
     return with_slot(e.path, &Handlers::on_selection_change, [&](auto& fn) {
       call(fn, state(), e.snapshot, cx_);
-      cx_.selection_echo = cx_.selection_change.has_value();
+      cx_.selection_echo = cx_.selection_request.has_value();
       e.snapshot.reset();
     });
   }
