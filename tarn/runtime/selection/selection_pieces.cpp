@@ -253,8 +253,15 @@ std::string copy_join_pieces(std::span<const RetainedNode> nodes,
     if (!text) continue;
     const bool side = previous && elements_side_by_side(nodes, *previous, piece.node);
     const std::uint64_t before = join.text.size();
-    (void)selection_text_join(join, **node.text, piece.start, piece.end, *text, side, UINT64_MAX);
-    last_prefix = join.text.size() - before - text->size();
+    // The separator and prefix first; then the text itself, moved in whole
+    // when it begins the joined text.
+    (void)selection_text_join(join, **node.text, piece.start, piece.end, {}, side, UINT64_MAX);
+    last_prefix = join.text.size() - before;
+    if (join.text.empty()) {
+      join.text = *std::move(text);
+    } else {
+      join.text += *text;
+    }
     previous = piece.node;
   }
   // Part of a single list item copies without its bullet.
