@@ -27,14 +27,15 @@
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
-#include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/platform/window_state.h"
@@ -321,8 +322,8 @@ void take_frame_key(const PaintCx& px, KeepFrame& frame) {
   frame.atlas_generation = px.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(px);
   keep.recording = true;
-  keep.reuse_allowed = keep.last_on && key == keep.frame_key && !keep.forget &&
-                       !px.paint.last_display_list.keep.empty();
+  keep.reuse_allowed = keep.last_on && (key == keep.frame_key || keep.ignore_frame_key) &&
+                       !keep.forget && !px.paint.last_display_list.keep.empty();
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
