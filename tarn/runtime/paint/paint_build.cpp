@@ -137,7 +137,9 @@ bool paint_pass(const PaintCx& px) {
 // paint state goes back to what the kept pass left, so that keep decides
 // the next frame as it would have without the check.
 void paint_again_and_compare(const PaintCx& px) {
-  PaintState kept = px.paint;
+  // The kept pass's lists keep their storage, which the next pass reuses.
+  PaintState kept = std::move(px.paint);
+  px.paint = kept;
   px.paint.keep_on = false;
   paint_pass(px);
   const base::Result<void> same =
