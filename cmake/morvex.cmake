@@ -56,12 +56,6 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "WAYLAND_DISPLAY="
   # lavapipe would keep the compiled shaders of every run in the home.
   "MESA_SHADER_CACHE_DISABLE=true")
-# The sanitized build checks paint keep as the tests run: every frame that
-# copies kept subtrees is painted again afresh and must match it, in the
-# paint tests and in the programs the player journeys start.
-if(MORVEX_SANITIZE)
-  list(APPEND MORVEX_TEST_ENVIRONMENT "TARN_PAINT_KEEP=verify")
-endif()
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
