@@ -83,6 +83,11 @@ bool paint_keep_off() {
   return v;
 }
 
+bool paint_keep_verify() {
+  static const bool v = read_exact(var("TARN_PAINT_KEEP"), "verify");
+  return v;
+}
+
 bool paint_keep_log() {
   static const bool v = read_switch(var("TARN_PAINT_KEEP_LOG"));
   return v;

@@ -48,7 +48,7 @@
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/platform/window_state.h"

@@ -16,7 +16,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/tree/retained_tree.h"

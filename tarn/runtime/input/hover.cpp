@@ -19,7 +19,7 @@
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/hit_queries.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/tree/pointer_styling.h"
 #include "tarn/runtime/tree/retained_tree.h"

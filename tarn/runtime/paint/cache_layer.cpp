@@ -14,9 +14,11 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

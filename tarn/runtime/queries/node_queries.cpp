@@ -9,7 +9,7 @@
 #include "tarn/runtime/motion/presence.h"
 #include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

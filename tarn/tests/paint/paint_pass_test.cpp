@@ -495,6 +495,37 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
 }
 
+// Verify mode paints every frame that copied kept subtrees again with keep
+// off and stops the program where the two differ; the fresh paint leaves
+// keep as the kept pass left it. Steady and changed frames pass; a keep
+// that no longer sees the frame key change copies the records of the old
+// colour encoding, and verify mode finds them.
+TEST(PaintKeepVerifyDeathTest, PassesWhatKeepCopiesAndFindsAMissedChange) {
+  FnView view([] { return plain_tree(kInk); });
+  auto rt = test::make_runtime(320, 200);
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  const KeptPass whole = pass_again(*rt);
+  ASSERT_EQ(whole.kept, rt->tree.nodes.size()) << "a steady frame copies every node";
+  EXPECT_EQ(whole.instances, first.instances);
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_TRUE(steady.taken) << "the next pass takes the kept pass's decision as it was";
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size());
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  settle(*rt);
+  const KeptPass changed = pass_again(*rt);
+  EXPECT_EQ(changed.kept, 1u) << "a changed leaf paints its ancestors, its sibling is copied";
+  EXPECT_NE(changed.instances, first.instances);
+
+  rt->paint.srgb_colors = SrgbColors::On;
+  rt->paint.pass.keep.ignore_frame_key = true;
+  EXPECT_DEATH(paint_frame(*rt), "tarn: paint keep verify: records differ at ");
+  rt->paint.pass.keep.ignore_frame_key = false;
+  EXPECT_EQ(pass_again(*rt).kept, 0u) << "a new colour encoding copies nothing";
+}
+
 // What a pass leaves in its per-node tables and of what it drew, for
 // comparing a pass that kept rows with one painted afresh.
 struct PassRows {
