@@ -124,6 +124,8 @@ struct FileDialogFailed {
 using FileDialogResult = std::variant<std::filesystem::path, FileDialogCancelled, FileDialogFailed>;
 
 enum class FileDialogKind : std::uint8_t { Open = 0, Save = 1, Folder = 2 };
+// Open, Save or Folder, as traces print it.
+[[nodiscard]] std::string_view file_dialog_kind_name(FileDialogKind kind);
 
 // A dialog queued by a handler. The runtime borrows it to take the request
 // out; a request already taken is absent.
@@ -131,7 +133,7 @@ struct QueuedFileDialog {
   bool borrowed = false;
   std::optional<FileDialogRequest> request;
   StateFn<void(FileDialogResult)> on_done;
-  std::uint8_t kind = 0;
+  FileDialogKind kind = FileDialogKind::Open;
 };
 
 // The answer to an element query: the path and key of one retained node.
@@ -267,8 +269,6 @@ enum class PointerButton : std::uint16_t {
 // context when the callback returns and served by the next frame. Members
 // marked "input" are seeded for the handler and never merged.
 struct HandlerCx {
-  // Dialog kind 2 chooses a folder.
-  static constexpr std::uint8_t kFolderDialog = 2;
   static constexpr float kScrollResponse = 0.32f;
   static constexpr std::uint8_t kNoRenderMode = 10;
 
@@ -307,7 +307,7 @@ struct HandlerCx {
         std::string(name), x, y, ScrollToSpring{kScrollResponse, 0.0f}, ScrollToRule::Offsets});
   }
 
-  void push_boxed_request(std::uint8_t kind, FileDialogRequest request,
+  void push_boxed_request(FileDialogKind kind, FileDialogRequest request,
                           StateFn<void(FileDialogResult)> on_done) {
     file_dialogs.push_back(std::make_shared<QueuedFileDialog>(
         QueuedFileDialog{false, std::move(request), std::move(on_done), kind}));

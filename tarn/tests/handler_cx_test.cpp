@@ -66,7 +66,7 @@ TEST(HandlerCx, FileDialogsQueueInOrderWithTheirCompletion) {
   auto done = typed_handler_or_skip<void(FileDialogResult)>([](App& app, FileDialogResult r) {
     if (auto* p = std::get_if<std::filesystem::path>(&r)) app.chosen = p->string();
   });
-  cx.push_boxed_request(HandlerCx::kFolderDialog,
+  cx.push_boxed_request(FileDialogKind::Folder,
                         FileDialogRequest{"Choose a folder", {}, "/tmp", std::nullopt},
                         std::move(done));
   cx.push_boxed_request(0, FileDialogRequest{"Second", {}, {}, std::nullopt}, nullptr);

@@ -159,7 +159,7 @@ TEST(RuntimeApply, OverlayRefusesDialogs) {
   auto rt = make_runtime();
   rt->window.overlay = 1;
   HandlerCx cx;
-  cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{}, nullptr);
+  cx.push_boxed_request(FileDialogKind::Folder, FileDialogRequest{}, nullptr);
   test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->window.open_dialog);
   ASSERT_EQ(rt->input.input_queue.size(), 1u);

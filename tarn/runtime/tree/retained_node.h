@@ -141,4 +141,9 @@ inline RetainedNode::RetainedNode() noexcept = default;
 // pay by the line.
 static_assert(sizeof(RetainedNode) == 6 * 64);
 
+// The node's behaviour record, when its semantics carry one.
+[[nodiscard]] inline const Behaviour* behaviour_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+}
+
 }  // namespace tarn
