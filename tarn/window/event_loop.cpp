@@ -274,7 +274,7 @@ void LoopHandler::open_windows(wsys::EventLoop& loop) {
   WindowBuilder builder = std::move(*pending_builder_);
   pending_builder_.reset();
   trace_mark("loop.resumed");
-  std::vector<std::unique_ptr<WindowDecl>> declared = builder(monitor_records(loop.monitors()));
+  std::vector<std::unique_ptr<WindowDecl>> declared = builder(loop.monitors());
   builder = nullptr;
   std::vector<std::unique_ptr<WindowDecl>> declarations;
   flatten(declared, declarations);
