@@ -160,12 +160,6 @@ void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult&
   }
 }
 
-void texts_into_pairs(const std::vector<std::string>& texts,
-                      std::vector<std::pair<std::optional<std::string>, std::string>>& out) {
-  for (const std::string& text : texts)
-    out.emplace_back(std::nullopt, text);
-}
-
 std::optional<std::filesystem::path> newest_existing_path(
     std::span<const std::filesystem::path> candidates, std::optional<std::filesystem::path> best) {
   std::optional<std::filesystem::file_time_type> best_time;

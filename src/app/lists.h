@@ -81,10 +81,6 @@ std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std
 // Fills `running` from the demo sources: only Discord runs.
 void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running);
 
-// Appends (no id, text) for each text.
-void texts_into_pairs(const std::vector<std::string>& texts,
-                      std::vector<std::pair<std::optional<std::string>, std::string>>& out);
-
 // The existing candidate modified last (a later candidate wins a tie), else
 // `best`.
 std::optional<std::filesystem::path> newest_existing_path(

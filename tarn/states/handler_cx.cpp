@@ -103,7 +103,6 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(timers, other.timers);
   append(text_flight_requests, other.text_flight_requests);
   append(flight_requests, other.flight_requests);
-  append(motion_requests, other.motion_requests);
   request_byte_b |= other.request_byte_b;
   append(popup_menus, other.popup_menus);
   append(file_dialogs, other.file_dialogs);

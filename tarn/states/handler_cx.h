@@ -235,13 +235,6 @@ struct WindowFrameRequest {
   std::uint8_t d = 0;
 };
 
-// A target a handler sets for a keyed element's motion channel.
-struct ChannelTargetRequest {
-  std::string key;
-  std::uint16_t channel = 0;
-  std::array<float, 4> target{};
-};
-
 // How far an exit request goes; a larger level wins and None loses to all.
 enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaunch = 2, None = 3 };
 
@@ -377,7 +370,6 @@ struct HandlerCx {
   std::vector<PageRequest> page_requests;
   std::vector<ScrollToRequest> scroll_to_requests;
   std::vector<std::string> scroll_requests;
-  std::vector<ChannelTargetRequest> motion_requests;
   // Delays after which the application's tick runs again.
   std::vector<std::chrono::nanoseconds> timers;
   std::vector<KeyEvent> key_events;
@@ -388,7 +380,6 @@ struct HandlerCx {
   std::vector<std::shared_ptr<QueuedFileDialog>> file_dialogs;
   std::vector<KeyFeedNote> key_feed_notes;
   std::vector<std::string> memo_invalidations;
-  std::optional<std::string> second_text;  // input
   // input; the focused field may be secure, so its text is wiped, not freed.
   base::SecretText focused_text;
   std::optional<ClipboardContent> clipboard_write;
