@@ -5,7 +5,7 @@
 
 #include "tarn-core/instance_views.h"
 #include "tarn/render/cpu_boot/bin.h"
-#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 
 namespace tarn {
 namespace {
