@@ -16,7 +16,7 @@
 #include "tarn/tests/paint/test_icons.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
-#include "tarn/window/host/cloak.h"
+#include "tarn/window/host/map_after_first_frame.h"
 #include "tarn/window/native/cpu_frame.h"
 
 namespace tarn {
