@@ -591,7 +591,7 @@ struct El {
   base::OptRc<ListSpec> list;
   std::optional<std::string> key_text;
   float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
-  float aux_factor = 1.0f;
+  float aux_factor = 1.0f;     // the opacity the builder set, unclamped
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
   PackedStyle style;

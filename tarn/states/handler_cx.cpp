@@ -1,6 +1,8 @@
 #include "tarn/states/handler_cx.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 namespace tarn {
@@ -101,7 +103,6 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(timers, other.timers);
   append(text_flight_requests, other.text_flight_requests);
   append(flight_requests, other.flight_requests);
-  append(motion_requests, other.motion_requests);
   request_byte_b |= other.request_byte_b;
   append(popup_menus, other.popup_menus);
   append(file_dialogs, other.file_dialogs);
@@ -154,6 +155,12 @@ bool HandlerCx::holds_pending_lists() const {
 
 bool HandlerCx::holds_frame_lists() const {
   return holds_pending_lists() || window_frame.has_value();
+}
+
+std::string_view file_dialog_kind_name(FileDialogKind kind) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Open", "Save", "Folder"};
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kNames.size() ? kNames[index] : kNames.front();
 }
 
 }  // namespace tarn

@@ -16,6 +16,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/frame/timed_ramps.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/drag_repeat.h"
@@ -83,15 +84,6 @@ bool popup_menu_ended(const Runtime& rt) {
 
 bool marks_reveal(std::uint8_t render_mark) {
   return render_mark >= 1 && render_mark <= 3;
-}
-
-// The timed ramps follow the motion time from where they were last applied.
-void apply_ramps(std::vector<TimedRamp>& ramps, double& last_applied, double now) {
-  const double d = now - last_applied;
-  for (TimedRamp& ramp : ramps) {
-    if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
-  }
-  last_applied = now;
 }
 
 // The first typed key is marked once per process.

@@ -24,9 +24,9 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/content/content_color.h"
@@ -253,8 +253,9 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   const std::size_t shadows =
       node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
   for (std::uint16_t i = 0; i < shadows; ++i) {
-    h = add_color(h, px.motion.scene.color(node.node_id, kShadowColorChannel + i));
-    const std::optional<Rect> r = px.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = add_color(h, px.motion.scene.color(node.node_id, prop_of(MotionChannel::ShadowColor, i)));
+    const std::optional<Rect> r =
+        px.motion.scene.frame_rect(node.node_id, prop_of(MotionChannel::Shadow, i));
     h = base::fx_add(h, r ? 1 : 0);
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
@@ -1856,8 +1857,8 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const auto color = [&](PropId p) {
     return slot == kNone ? std::nullopt : scene.color_at(slot, node.node_id, p);
   };
-  h = add_color(h, color(kFillColorChannel));
-  h = add_color(h, color(kBorderColorChannel));
+  h = add_color(h, color(prop_of(MotionChannel::FillColor)));
+  h = add_color(h, color(prop_of(MotionChannel::BorderColor)));
   if (node.text) h = add_color(h, color(kContentColorChannel));
   return add_shadow_tracks(h, px, node);
 }

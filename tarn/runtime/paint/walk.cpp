@@ -18,8 +18,8 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
@@ -1083,7 +1083,8 @@ class NodeVisit {
   }
 
   [[nodiscard]] Color background() const {
-    if (auto live = px_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
+    if (auto live = px_.motion.scene.color(node_.node_id, prop_of(MotionChannel::FillColor)))
+      return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
   }
 
@@ -1113,8 +1114,8 @@ class NodeVisit {
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
-      d.border.color =
-          px_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
+      d.border.color = px_.motion.scene.color(node_.node_id, prop_of(MotionChannel::BorderColor))
+                           .value_or(decor.border_color);
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;

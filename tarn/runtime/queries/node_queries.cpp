@@ -7,7 +7,6 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/presence.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
