@@ -31,6 +31,7 @@
 #include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
 #include "tarn/render/surface_renderer.h"
+#include "tarn/render/zephrel.h"
 
 namespace tarn {
 
@@ -47,14 +48,6 @@ struct GpuTarget {
   gpu::Texture texture;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-};
-
-// The renderer's one decision about the outline variant of the uber shader.
-enum class ZephrelKind : std::uint8_t { Undecided, Ready, Unavailable };
-struct ZephrelState {
-  ZephrelKind kind = ZephrelKind::Undecided;
-  // Ready only: compiled from its text rather than taken precompiled.
-  bool compiled = false;
 };
 
 enum class LayerPipelineKind : std::uint8_t { Content = 0, PlusLighter = 1, Blur = 2 };
@@ -328,6 +321,10 @@ class Renderer {
   void upload_instances(const gpu::Device& device, std::span<const Instance> instances);
   void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
   void rebuild_uber_bind_groups(const gpu::Device& device);
+  void make_atlas_fill_parts(const gpu::Device& device);
+  void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
+  void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
+  gpu::TextureUsage glyph_page_usage() const;
   void render_layers(const gpu::Device& device, std::span<const Instance> instances,
                      std::uint32_t width, std::uint32_t height);
   void mark_scopes_inside_kept_caches();
@@ -363,10 +360,11 @@ std::vector<Instance> build_fill_instances(std::span<const PageFills> groups);
 // All 128 bytes of the first min(len a, len b) records.
 bool instances_equal(std::span<const Instance> a, std::span<const Instance> b);
 // Binding 0 the globals, 1 the glyph page, 2 the image page, 3 the
-// projection (the uniform buffer's own without one), 4 the outlines.
+// projection (the uniform buffer's own without one), 4 the outline
+// records while the set has them.
 gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineSet& set,
-                                      const gpu::Texture* outlines, const gpu::Texture& glyphs,
-                                      const gpu::Texture& images, const gpu::Buffer* projection);
+                                      const gpu::Texture& glyphs, const gpu::Texture& images,
+                                      const gpu::Buffer* projection);
 // The one command buffer, submitted.
 void submit_command_buffer(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
 
