@@ -551,9 +551,8 @@ class FrameStep {
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
     if (edge_scroll_frame_tick(input_records(rt_))) scroll_live_ = true;
-    // The ends learn their rows while those are built, and follow rows
-    // moving above them.
-    refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
+    // A frame without a commit may still have moved the ends.
+    refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
   }
 
@@ -706,11 +705,19 @@ class FrameStep {
     // What the user reads stays where the last paint drew it.
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
+    refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
     rt_.commit.resize = 0;
     rt_.commit.window_frame_flag = 0;
+  }
+
+  // The ends learn their rows while those are built, and follow rows
+  // moving above them.
+  void refresh_selection_rows() {
+    if (selection_range(rt_.selection) == nullptr) return;
+    refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
   }
 
   void quiet_reads_reset() {
