@@ -6,6 +6,7 @@
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/subpixel_status.h"
 #include "tarn/render/atlas_fill_projections.h"
 #include "tarn/render/classic_pipeline.h"
 
@@ -55,11 +56,6 @@ std::optional<T> take_format(std::vector<std::pair<gpu::TextureFormat, T>>& list
 }
 
 }  // namespace
-
-std::atomic<std::uint8_t>& gpu_subpixel_status() {
-  static std::atomic<std::uint8_t> status{0};
-  return status;
-}
 
 std::atomic<std::uint8_t>& gpu_outline_mode() {
   static std::atomic<std::uint8_t> mode{0};
@@ -195,7 +191,10 @@ const gpu::RenderPipeline& Renderer::pipeline_for(gpu::TextureFormat target_form
     if (!pipelines.dissolve.valid()) base::fatal("prepared dissolve");
     return pipelines.dissolve;
   }
-  if (target_format == format) return pipelines.uber;
+  if (target_format == format) {
+    if (!layer && upload.subpixel_this_frame && subpixel.ready) return subpixel.ready->pipeline;
+    return pipelines.uber;
+  }
   const gpu::RenderPipeline* other = find_format(pipelines.formats, target_format);
   if (other == nullptr) base::fatal("Renderer::add_format first");
   return *other;
@@ -212,7 +211,9 @@ void Renderer::uber_pipeline_for(const gpu::Device& gpu_device, gpu::TextureForm
   pipelines.uber = std::move(pipeline);
   if (pinned.list) pinned.parked.emplace_back(format, *std::exchange(pinned.list, std::nullopt));
   format = next;
+  // A compile in flight is abandoned: its answer is dropped on arrival.
   upload.subpixel_this_frame = false;
+  subpixel = {};
   if (std::optional<PinnedList> parked = take_format(pinned.parked, next)) {
     pinned.list = std::move(*parked);
     pinned.receiver.reset();

@@ -30,6 +30,7 @@
 #include "tarn/render/layer_plan.h"
 #include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
+#include "tarn/render/subpixel.h"
 #include "tarn/render/surface_renderer.h"
 #include "tarn/render/zephrel.h"
 
@@ -228,9 +229,7 @@ struct RendererFrame {
   std::array<std::byte, 16> host_record{};
 };
 
-// The text system's view of the renderer: 1 subpixel text can draw, 2 it
-// cannot; and the outline mode a renderer last wrote into its atlas.
-std::atomic<std::uint8_t>& gpu_subpixel_status();
+// The outline mode a renderer last wrote into its atlas.
 std::atomic<std::uint8_t>& gpu_outline_mode();
 
 class Renderer {
@@ -298,6 +297,7 @@ class Renderer {
   FrameTables tables;
   PipelineSet pipelines;
   PinnedState pinned;
+  SubpixelState subpixel;
   AtlasTextures atlas;
   GrowableBuffer instances;
   std::mutex fills_lock;
@@ -322,6 +322,10 @@ class Renderer {
   void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
   void rebuild_uber_bind_groups(const gpu::Device& device);
   void make_atlas_fill_parts(const gpu::Device& device);
+  void prepare_subpixel(const gpu::Device& device, const GlyphAtlas& atlas);
+  void start_subpixel_pipeline(const gpu::Device& device);
+  void poll_subpixel_pipeline();
+  void settle_subpixel_pipeline(SubpixelPipeline made);
   void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
   void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
   gpu::TextureUsage glyph_page_usage() const;

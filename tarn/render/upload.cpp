@@ -110,8 +110,7 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
                                                                                : 2;
   glyphs.gpu_fill_state = mode;
   gpu_outline_mode().store(mode);
-  // Subpixel text needs the outline variant's pipeline.
-  upload.subpixel_this_frame = false;
+  prepare_subpixel(gpu_device, glyphs);
   upload_glyph_pages(gpu_device, glyphs);
   if (pipelines.zephrel.parts) {
     upload_outlines(gpu_device, glyphs);

@@ -6,7 +6,10 @@
 
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/context.h"
+#include "tarn-text/subpixel_status.h"
 #include "tarn/el/el.h"
+#include "tarn/render/cpu_boot/first_frame_masks.h"
+#include "tarn/render/cpu_boot/pool.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/gpu_picture.h"
@@ -142,6 +145,63 @@ TEST(SceneGlyphsGpu, MasksFilledOnTheGpuMatchMasksFilledOnTheCpu) {
   ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size());
   const ::testing::PictureComparison comparison =
       compare_glyph_pictures(gpu, cpu, cpu_run.runtime().paint.display_list.instances);
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
+}
+
+// Text that asks for subpixel rendering: the first frames draw grayscale
+// while the subpixel pipeline is made; once it is ready the text system
+// makes masks three texels a pixel, the GPU fills them and blends each
+// channel by its own coverage. The CPU reference fills the same masks on
+// the CPU and writes the coverage per channel.
+TEST(SceneGlyphsGpu, SubpixelTextBlendsEachChannelAsTheCpuDoes) {
+  StatesView none;
+  ScriptedHooks hooks(none);
+  std::string words = "first";
+  hooks.on_view = [&] { return glyph_scene(words, 15); };
+  SceneRun run(hooks, {.width = 200, .height = 60, .per_channel_text = true});
+  Runtime& runtime = run.runtime();
+  (void)runtime.texts.text->set_text_render_mode(8);
+  runtime.commit.dirty = 1;
+  (void)run.frame();
+  (void)run.gpu_picture();
+  ASSERT_EQ(gpu_subpixel_status().load(), 1);
+  words = "Subpixel text 42 wavy";
+  runtime.commit.dirty = 1;
+  (void)run.settle(20);
+  EXPECT_EQ(runtime.texts.text->effective_render_mode(), 8);
+  GlyphAtlas& atlas = runtime.texts.text->atlas;
+  EXPECT_TRUE(std::ranges::any_of(atlas.masks, [](const auto& entry) {
+    return entry.second.state == MaskState::FillQueued &&
+           entry.second.slot.format == MaskFormat::Subpixel;
+  }));
+  const GlyphAtlas queued = atlas;
+  {
+    PaintPool pool(2);
+    fill_first_frame_masks(atlas, pool);
+  }
+  const RgbaImage cpu = run.picture();
+  atlas = queued;
+  const RgbaImage gpu = run.gpu_picture();
+  ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size());
+  // Per-channel text shows colour fringes: red and blue coverage part
+  // somewhere along an edge.
+  const std::uint8_t* ground = cpu.pixels.data();
+  int red_ink = 255;
+  int blue_ink = 255;
+  for (std::size_t i = 0; i < cpu.pixels.size(); i += 4) {
+    red_ink = std::min(red_ink, int(cpu.pixels[i]));
+    blue_ink = std::min(blue_ink, int(cpu.pixels[i + 2]));
+  }
+  const auto coverage = [&](const RgbaImage& p, std::size_t i, int c, int full) {
+    return float(ground[c] - p.pixels[i + c]) / float(ground[c] - full);
+  };
+  float widest = 0;
+  for (std::size_t i = 0; i < cpu.pixels.size(); i += 4)
+    widest =
+        std::max(widest, std::abs(coverage(cpu, i, 0, red_ink) - coverage(cpu, i, 2, blue_ink)));
+  EXPECT_GT(widest, 0.2f);
+  const ::testing::PictureComparison comparison =
+      compare_glyph_pictures(gpu, cpu, runtime.paint.display_list.instances);
   EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
 }
 
