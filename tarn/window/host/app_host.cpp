@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "base/fatal.h"
-#include "platform/wsys/overload.h"
+#include "base/overload.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/hooks_bracket.h"
 #include "tarn/window/host/size_placement.h"
@@ -159,7 +159,7 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
   const Bracket bracket(*this);
   take_drag_out_ends();
   occlusion_event(loop, event);
-  std::visit(wsys::Overload{
+  std::visit(base::Overload{
                  [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
                  [&](const wsys::window_event::RedrawRequested&) { run_host_frame(loop); },
                  [&](const wsys::window_event::Resized& e) { resized(loop, e.size); },
@@ -320,9 +320,9 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.
     const Runtime& runtime = runtime_view();
-    const bool windowless = std::ranges::any_of(
-        runtime.input.input_queue,
-        [](const QueuedInput& q) { return runs_without_window(q.event.index()); });
+    const bool windowless =
+        std::ranges::any_of(runtime.input.input_queue,
+                            [](const QueuedInput& q) { return runs_without_window(q.event); });
     if (windowless) {
       run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_frame(app, 0.0, 0.0); });
     }

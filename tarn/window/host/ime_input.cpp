@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/wsys/overload.h"
+#include "base/overload.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 
@@ -20,7 +20,7 @@ std::uint32_t offset32(std::uint64_t v) {
 }  // namespace
 
 ImeEvent runtime_ime_event(const wsys::ImeEvent& event) {
-  return std::visit(wsys::Overload{
+  return std::visit(base::Overload{
                         [](const wsys::ImeEnabled&) -> ImeEvent { return ime::Enabled{}; },
                         [](const wsys::ImePreedit& p) -> ImeEvent {
                           ime::Preedit preedit{p.text, std::nullopt, {}};

@@ -30,7 +30,7 @@ void AppHost::refuse_hidden_dialogs() {
   if (window_ && (shown() || shown_once_)) return;
   // Nothing shows that a dialog could belong to.
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
-    fail_file_dialog_request(input_records(runtime),
+    fail_file_dialog_request(dialog_records(runtime),
                              "cannot open a file dialog while the window is hidden");
   });
 }
@@ -42,7 +42,7 @@ void AppHost::dismiss_popups() {
   run_on_runtime(*hooks_,
                  [this](Runtime& rt, AppHooks& app) { close_popup_menus(popups_, rt, app); });
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
-    drain_file_dialog_requests(input_records(runtime), app);
+    drain_file_dialog_requests(dialog_records(runtime), app);
   });
 }
 

@@ -66,7 +66,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       // as a modifiers change.
       if (button == 0) {
         keyboard_state_entry(input_records(runtime),
-                             pack_modifiers_change(modifier_bytes_from(modifiers_)));
+                             ModifiersChange{modifier_bytes_from(modifiers_)});
       }
     } else {
       host_button_release(runtime, p, button, input_seconds(loop));
