@@ -9,6 +9,7 @@
 
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/subpixel_status.h"
 #include "tarn/render/pass.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
@@ -721,6 +722,38 @@ TEST_F(RendererFixture, TheOutlineVariantCompilesFromItsTextWhenAskedTo) {
   EXPECT_EQ(renderer->atlas.first_page.usage(),
             gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding |
                 gpu::TextureUsageBit::CopySrc | gpu::TextureUsageBit::RenderAttachment);
+}
+
+// A device without dual-source blending: text that asks for subpixel
+// rendering gets one line and draws grayscale, and the text system reads
+// status 2. This binary's second renderer, on a device of its own.
+TEST(SubpixelText, WithoutDualSourceBlendingTextDrawsGrayscaleWithOneLine) {
+  const gpu::Adapter adapter = ::testing::lavapipe_adapter();
+  ASSERT_NE(adapter.state(), nullptr);
+  const gpu::Features all = adapter.features();
+  const gpu::Features without(
+      all.bits & ~static_cast<std::uint32_t>(gpu::FeatureBit::DualSourceBlending), 0);
+  auto device = adapter.request_device({"no dual source", without, std::nullopt});
+  ASSERT_TRUE(device.has_value());
+  ::testing::fail_on_uncaptured_errors(*device);
+  gpu_subpixel_status().store(0);
+  Renderer renderer(*device, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_EQ(gpu_subpixel_status().load(), 2);
+  GlyphAtlas glyphs;
+  glyphs.subpixel_asked = true;
+  ::testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 2; ++frame) {
+    renderer.prepare_frame(*device, device->queue(), glyphs, {}, 16, 16, true);
+    renderer.flush_uploads();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tarn: subpixel text can't blend by channel here (the device has no dual-source "
+            "blending); it draws grayscale\n");
+  EXPECT_EQ(gpu_subpixel_status().load(), 2);
+  EXPECT_EQ(renderer.subpixel.kind, SubpixelKind::Failed);
+  EXPECT_FALSE(renderer.upload.subpixel_this_frame);
+  EXPECT_TRUE(::testing::wait_idle(*device));
+  gpu_subpixel_status().store(0);
 }
 
 }  // namespace
