@@ -461,6 +461,15 @@ struct El {
         shared_typed_handler<void(const Point&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
+  // Called with the selection's snapshot when the element's share of the
+  // selection changed, with none once the selection left it.
+  template <class F>
+  El&& on_selection_change(F f) && {
+    handlers_mut().on_selection_change =
+        shared_typed_handler<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)>(
+            std::move(f));
+    return std::move(*this);
+  }
   template <class F>
   El&& on_drag(F f) && {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));

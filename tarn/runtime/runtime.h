@@ -75,6 +75,7 @@
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/selection_report.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
@@ -263,6 +264,7 @@ class Runtime {
   FocusState focus_state;
   SelectionStore selection;
   SelectionTracking selection_tracking;
+  SelectionReport selection_report;
   AutoscrollRecord autoscroll;
   KeyboardRecord keyboard;
   CaretRecord caret;

@@ -131,7 +131,8 @@ void HandlerCx::absorb(HandlerCx&& other) {
   no_layout_motion |= other.no_layout_motion;
 
   replace_when_set(focus_request, other.focus_request);
-  replace_when_set(selection_change, other.selection_change);
+  if (other.selection_request) selection_quiet = other.selection_quiet;
+  replace_when_set(selection_request, other.selection_request);
 
   render_mark = merge_render_mark(render_mark, other.render_mark);
   request_byte_a |= other.request_byte_a;
@@ -148,7 +149,7 @@ void HandlerCx::absorb(HandlerCx&& other) {
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
          !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() ||
-         !text_flight_requests.empty() || !flight_requests.empty() || selection_change.has_value();
+         !text_flight_requests.empty() || !flight_requests.empty() || selection_request.has_value();
 }
 
 bool HandlerCx::holds_frame_lists() const {

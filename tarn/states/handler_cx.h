@@ -180,13 +180,24 @@ struct FocusRequest {
   std::uint8_t second = 0;
 };
 
-// A change the selection model is asked to make, with its flag byte.
-struct SelectionChange {
-  std::optional<std::string> key;
+// What a handler asks of the text selection. A target names an element by
+// its path, or by a key path pattern.
+namespace selection_request {
+// Bytes `start` to `end` of the text element the target names.
+struct Range {
+  std::string target;
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::uint8_t flag = 0;
 };
+// Everything inside the element the target names.
+struct All {
+  std::string target;
+};
+struct Clear {};
+}  // namespace selection_request
+
+using SelectionRequest =
+    std::variant<selection_request::Range, selection_request::All, selection_request::Clear>;
 
 // One selected part of one selectable, as a handler reads it.
 struct SnapshotPiece {
@@ -285,6 +296,13 @@ struct HandlerCx {
 
   void push_reveal(std::string name) {
     reveal_requests.push_back(RevealRequest{std::move(name), std::nullopt, false, false});
+  }
+
+  // The selection this handler asks for; a later request replaces it.
+  // A quiet one is reported to no `on_selection_change` handler.
+  void request_selection(SelectionRequest request, bool quiet = false) {
+    selection_request = std::move(request);
+    selection_quiet = quiet ? 1 : 0;
   }
 
   void push_scroll_to_end(std::string name, bool animate) {
@@ -399,7 +417,9 @@ struct HandlerCx {
   std::optional<MotionTraceLines> motion_trace;
   std::optional<std::pair<std::string, std::string>> font_families;
   std::optional<FocusRequest> focus_request;
-  std::optional<SelectionChange> selection_change;
+  std::optional<SelectionRequest> selection_request;
+  // With the request: the change it makes is reported to nobody.
+  std::uint8_t selection_quiet = 0;
   std::optional<WindowFrameMotion> window_frame_motion;
   std::optional<std::uint64_t> optional_request;
   std::optional<Instant> frame_clock;                    // input

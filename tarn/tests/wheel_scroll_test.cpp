@@ -181,7 +181,7 @@ struct WheelApp : test::ClockedWindow<NoWheelState> {
   }
   void pixels(float dy, Point at = {100, 100}) {
     handle_wheel(
-        input_records(*rt),
+        wheel_records(*rt),
         WheelRecord{.dy = dy, .x = at.x, .y = at.y, .delta_kind = WheelRecord::DeltaKind::Pixels},
         script.now);
   }
@@ -292,7 +292,7 @@ TEST(WheelFrames, SidewaysStepsScrollAHorizontalStrip) {
   EXPECT_EQ(app.rt->paint.painted[app.index_of("item-6")].rect.x, 60.0f) << "drawn scrolled";
   EXPECT_EQ(app.scroll("list").y, 0.0) << "the list below stays";
   // A touchpad's sideways pixels move at once, toward the start when positive.
-  handle_wheel(input_records(*app.rt),
+  handle_wheel(wheel_records(*app.rt),
                WheelRecord{.dx = 30.0f,
                            .x = over_strip.x,
                            .y = over_strip.y,
@@ -388,7 +388,7 @@ TEST(WheelFrames, StepsThatAreNoFiniteMoveAreDropped) {
   for (const WheelRecord& r :
        {WheelRecord{.dy = nan, .x = 100, .y = 100}, WheelRecord{.dy = -inf, .x = 100, .y = 100},
         WheelRecord{.dy = -10, .x = nan, .y = 100}}) {
-    EXPECT_FALSE(handle_wheel(input_records(*app.rt), r, app.script.now));
+    EXPECT_FALSE(handle_wheel(wheel_records(*app.rt), r, app.script.now));
   }
   app.settle();
   EXPECT_EQ(app.scroll("list").y, 0.0);

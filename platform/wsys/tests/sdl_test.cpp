@@ -485,6 +485,9 @@ TEST(SdlKeys, ScancodesTakeTheirUiEventsCodes) {
     EXPECT_EQ(wsys::physical_key_for_scancode(c.scancode), c.code)
         << SDL_GetScancodeName(c.scancode);
   }
+  // Numbers outside SDL's table have no code either.
+  EXPECT_EQ(wsys::physical_key_for_scancode(-1), 194);
+  EXPECT_EQ(wsys::physical_key_for_scancode(SDL_NUM_SCANCODES), 194);
 }
 
 TEST(SdlKeys, KeyCodesTakeTheirLogicalKeys) {

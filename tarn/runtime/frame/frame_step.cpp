@@ -39,6 +39,7 @@
 #include "tarn/runtime/scroll/scroll_pass.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/virtual_list/row_selection.h"
+#include "tarn/runtime/virtual_list/selection_collect.h"
 
 namespace tarn {
 namespace {
@@ -138,6 +139,8 @@ class FrameStep {
     check_lists();
     if (decide_final_commit()) commit_final();
     serve_scroll_requests();
+    serve_selection_request();
+    report_selection();
     step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
@@ -532,6 +535,39 @@ class FrameStep {
     scroll_pass(pass, cx_, std::exchange(rt_.caret.edited, false));
   }
 
+  // After the last commit too, for the same reason.
+  void serve_selection_request() {
+    const std::optional<SelectionRequest> asked =
+        std::exchange(cx_.selection_request, std::nullopt);
+    const bool quiet = std::exchange(cx_.selection_quiet, 0) != 0;
+    if (!asked) return;
+    apply_selection_request(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection,
+                            rt_.selection_tracking, *asked);
+    // Reported now, to nobody: the change stops counting as one.
+    if (quiet) (void)selection_changes();
+  }
+
+  // Subscribers hear of this frame's selection in the next one.
+  void report_selection() {
+    for (input::SelectionChange& change : selection_changes())
+      queue_input_event(rt_.input.input_queue, std::move(change));
+  }
+
+  std::vector<input::SelectionChange> selection_changes() {
+    // Most frames change neither the selection nor the tree.
+    const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
+    if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
+    const SnapshotMaker make = [&]() -> std::optional<SelectionSnapshot> {
+      if (std::optional<SelectionSnapshot> rows =
+              selection_snapshot_with_rows(nodes.view, rt_.lists, rt_.selection))
+        return rows;
+      return selection_snapshot(nodes.view, rt_.selection);
+    };
+    return report_selection_change(rt_.selection_report, nodes.view, rt_.selection,
+                                   rt_.commit.count, make);
+  }
+
   // Offsets move by this frame's time step once the tree is committed.
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
@@ -540,7 +576,7 @@ class FrameStep {
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
-    if (edge_scroll_frame_tick(input_records(rt_))) scroll_live_ = true;
+    if (edge_scroll_frame_tick(edge_scroll_records(rt_))) scroll_live_ = true;
     // A frame without a commit may still have moved the ends.
     refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
@@ -578,7 +614,7 @@ class FrameStep {
         shown_link_states(links_records(rt_), rt_.pointer.state, rt_.focus_state.focus);
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;
     // A selection the edge scroll grew shows in the next frame.
-    if (selection_edge_scroll_step(input_records(rt_))) paint_live_ = true;
+    if (selection_edge_scroll_step(edge_scroll_records(rt_))) paint_live_ = true;
     f.shaped_texts = rt_.texts.text->shaped_count() - shaped_before_;
   }
 

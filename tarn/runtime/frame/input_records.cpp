@@ -40,4 +40,15 @@ DialogCx dialog_records(Runtime& rt) {
   return DialogCx{rt.window, rt.input, rt.commit};
 }
 
+WheelCx wheel_records(Runtime& rt) {
+  return wheel_records_of(rt);
+}
+
+EdgeScrollCx edge_scroll_records(Runtime& rt) {
+  return EdgeScrollCx{rt.metrics,         rt.tree,      rt.motion,
+                      rt.paint,           rt.modal,     rt.scroll,
+                      rt.pointer,         rt.selection, rt.selection_tracking,
+                      rt.timers.deadlines};
+}
+
 }  // namespace tarn

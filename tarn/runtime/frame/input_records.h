@@ -2,6 +2,8 @@
 
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/menus_cx.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
+#include "tarn/runtime/input/wheel_cx.h"
 
 namespace tarn {
 
@@ -12,5 +14,7 @@ class Runtime;
 [[nodiscard]] InputCx input_records(Runtime& rt);
 [[nodiscard]] MenuCx menu_records(Runtime& rt);
 [[nodiscard]] DialogCx dialog_records(Runtime& rt);
+[[nodiscard]] WheelCx wheel_records(Runtime& rt);
+[[nodiscard]] EdgeScrollCx edge_scroll_records(Runtime& rt);
 
 }  // namespace tarn

@@ -25,8 +25,8 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
   if (notches.shift && notches.dx == 0.0f) std::swap(record.dx, record.dy);
   // Ctrl+wheel magnifies what takes a magnify gesture, and stays a wheel
   // step elsewhere.
-  if (notches.ctrl && wheel_as_magnify(input_records(rt), p, record.dy)) return;
-  handle_wheel(input_records(rt), record, now);
+  if (notches.ctrl && wheel_as_magnify(wheel_records(rt), p, record.dy)) return;
+  handle_wheel(wheel_records(rt), record, now);
 }
 
 void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,

@@ -22,6 +22,8 @@
 #include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/selection_menu.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
+#include "tarn/runtime/input/wheel_cx.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -117,7 +119,7 @@ class Dispatcher {
   Delivery operator()(input::SelectionChange& e) {
     return with_slot(e.path, &Handlers::on_selection_change, [&](auto& fn) {
       call(fn, state(), e.snapshot, cx_);
-      cx_.selection_echo = cx_.selection_change.has_value();
+      cx_.selection_echo = cx_.selection_request.has_value();
       e.snapshot.reset();
     });
   }
@@ -290,9 +292,13 @@ class Dispatcher {
     return taken ? Delivery{true, true} : kNotDelivered;
   }
 
-  Delivery operator()(input::Wheel& e) { return answered(dispatch_wheel(in_, hooks_, e, cx_)); }
+  Delivery operator()(input::Wheel& e) {
+    return answered(dispatch_wheel(wheel_records_of(in_), hooks_, e, cx_));
+  }
 
-  Delivery operator()(input::Gesture& e) { return answered(dispatch_gesture(in_, hooks_, e, cx_)); }
+  Delivery operator()(input::Gesture& e) {
+    return answered(dispatch_gesture(wheel_records_of(in_), hooks_, e, cx_));
+  }
 
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = static_cast<PointerButton>(e.button);
@@ -336,7 +342,8 @@ class Dispatcher {
 
   Delivery operator()(input::SelectionMenu& e) {
     log("selection menu " + e.path);
-    return answered(open_selection_menu(in_, hooks_, e.path, e.menu, cx_));
+    return answered(
+        open_selection_menu(selection_copy_records_of(in_), hooks_, e.path, e.menu, cx_));
   }
 
   // A paste reaches the editor it was asked for, if that still has focus.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarn/runtime/input/autoscroll.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/hover.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/queries/links.h"
@@ -68,14 +69,6 @@ struct InputCx {
   // The reads whose callbacks wait for the clipboard's answer.
   ClipboardRequests& clipboard;
 };
-
-// The hit-test records of anything that holds the tree, paint, motion,
-// modal and metrics records under those names: the input context and the
-// runtime lend them alike.
-template <class Records>
-[[nodiscard]] HitCx hit_records_of(const Records& r) {
-  return HitCx{r.tree, r.paint, r.motion, r.modal, r.metrics.scale_factor};
-}
 
 [[nodiscard]] HitCx hit_records(const InputCx& in);
 [[nodiscard]] HoverCx hover_records(const InputCx& in);

@@ -17,6 +17,7 @@
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/input/selection_clipboard.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/queries/links.h"
@@ -353,7 +354,8 @@ class Navigation {
       return true;
     }
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
-    std::optional<ClipboardContent> write = selection_clipboard_content(in_, route_.hooks);
+    std::optional<ClipboardContent> write =
+        selection_clipboard_content(selection_copy_records_of(in_), route_.hooks);
     if (!write) return true;
     if (in_.traces.tracing)
       format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);

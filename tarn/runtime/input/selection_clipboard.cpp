@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/selection/copy_html.h"
 #include "tarn/runtime/selection/selection_pieces.h"
@@ -12,8 +13,9 @@
 
 namespace tarn {
 
-std::optional<ClipboardContent> selection_clipboard_content(const InputCx& in, AppHooks& hooks) {
-  const SelectionNodes nodes = selection_nodes(hit_records(in));
+std::optional<ClipboardContent> selection_clipboard_content(const SelectionCopyCx& in,
+                                                            AppHooks& hooks) {
+  const SelectionNodes nodes = selection_nodes(hit_records_of(in));
   ClipboardContent write;
   if (std::optional<SelectionSnapshot> rows =
           selection_snapshot_with_rows(nodes.view, in.lists, in.selection)) {

@@ -10,13 +10,13 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct SelectionCopyCx;
 
 // The selection's text and, where the selection has structure to keep, its
 // HTML; none when nothing is selected. Through a virtual list the rows'
 // text is the copy: rows scrolled away have no elements to ask, and no
 // HTML is made of them.
-[[nodiscard]] std::optional<ClipboardContent> selection_clipboard_content(const InputCx& in,
+[[nodiscard]] std::optional<ClipboardContent> selection_clipboard_content(const SelectionCopyCx& in,
                                                                           AppHooks& hooks);
 
 }  // namespace tarn

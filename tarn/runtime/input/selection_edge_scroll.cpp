@@ -7,7 +7,8 @@
 #include <variant>
 
 #include "tarn/runtime/input/drag_select.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -37,7 +38,7 @@ bool scrolls_vertically(const RetainedNode& node) {
   return s.scroll != ScrollSetting::None && s.scroll_axes != ScrollAxes::Horizontal;
 }
 
-std::optional<std::uint32_t> vertical_container(const InputCx& in, std::uint32_t from) {
+std::optional<std::uint32_t> vertical_container(const EdgeScrollCx& in, std::uint32_t from) {
   for (std::optional<std::uint32_t> at = from; at; at = in.tree.nodes[*at].parent)
     if (scrolls_vertically(in.tree.nodes[*at])) return at;
   return std::nullopt;
@@ -50,8 +51,8 @@ struct Band {
 
 // What of the container shows: its drawn frame inside its parent's clip,
 // inside the window.
-Band visible_band(const InputCx& in, std::uint32_t container) {
-  const HitCx hit = hit_records(in);
+Band visible_band(const EdgeScrollCx& in, std::uint32_t container) {
+  const HitCx hit = hit_records_of(in);
   const Vec4 clip = element_clip_rect(hit, container);
   const Vec4 frame = element_drawn_edges(hit, container);
   float top = std::max(clip.y, 0.0f);
@@ -83,13 +84,13 @@ SelectionExtent extent_of(const SelectionStore& store) {
   return {true, range->anchor_offset, range->focus_offset, std::move(focus)};
 }
 
-EdgeScrollRequest request_at_pointer(const InputCx& in) {
+EdgeScrollRequest request_at_pointer(const EdgeScrollCx& in) {
   if (!in.pointer.state.position) return {.now = in.motion.clock};
   return selection_edge_scroll(in, in.pointer.state.position->y);
 }
 
 struct EffectApplier {
-  const InputCx& in;
+  const EdgeScrollCx& in;
 
   void operator()(const edge_scroll::ScrollBy& e) const {
     ScrollState* s = in.scroll.states.find(e.node_id);
@@ -104,7 +105,7 @@ struct EffectApplier {
   void operator()(const edge_scroll::ExtendSelection&) const {
     if (!in.pointer.state.position) return;
     (void)drag_select_to_point(
-        SelectionInputCx{hit_records(in), in.selection, in.selection_tracking},
+        SelectionInputCx{hit_records_of(in), in.selection, in.selection_tracking},
         *in.pointer.state.position);
   }
   void operator()(const edge_scroll::WakeAt& e) const {
@@ -114,12 +115,12 @@ struct EffectApplier {
 
 }  // namespace
 
-EdgeScrollRequest selection_edge_scroll(const InputCx& in, float y) {
+EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y) {
   EdgeScrollRequest out;
   out.now = in.motion.clock;
   if (!std::holds_alternative<selection_store::Active>(in.selection)) return out;
   if (!std::holds_alternative<PressRecord>(in.pointer.state.press)) return out;
-  const SelectionNodes nodes = selection_nodes(hit_records(in));
+  const SelectionNodes nodes = selection_nodes(hit_records_of(in));
   const std::optional<std::uint32_t> element = selectable_element_index(nodes.view, in.selection);
   if (!element) return out;
   const std::optional<std::uint32_t> container = vertical_container(in, *element);
@@ -145,18 +146,19 @@ EdgeScrollRequest selection_edge_scroll(const InputCx& in, float y) {
   return out;
 }
 
-void edge_scroll_effects_apply(const InputCx& in, const std::vector<EdgeScrollEffect>& effects) {
+void edge_scroll_effects_apply(const EdgeScrollCx& in,
+                               const std::vector<EdgeScrollEffect>& effects) {
   for (const EdgeScrollEffect& effect : effects)
     std::visit(EffectApplier{in}, effect);
 }
 
-bool edge_scroll_feed(const InputCx& in, const EdgeScrollEvent& event) {
+bool edge_scroll_feed(const EdgeScrollCx& in, const EdgeScrollEvent& event) {
   const SelectionExtent before = extent_of(in.selection);
   edge_scroll_effects_apply(in, edge_scroll_step(in.selection_tracking.edge_scroll, event));
   return !(extent_of(in.selection) == before);
 }
 
-void edge_scroll_pointer_moved(const InputCx& in, Point p) {
+void edge_scroll_pointer_moved(const EdgeScrollCx& in, Point p) {
   const bool active = std::holds_alternative<selection_store::Active>(in.selection);
   if (!active && std::holds_alternative<edge_scroll::Idle>(in.selection_tracking.edge_scroll.phase))
     return;
@@ -165,7 +167,7 @@ void edge_scroll_pointer_moved(const InputCx& in, Point p) {
       in, edge_scroll_step(in.selection_tracking.edge_scroll, edge_scroll::Request{request}));
 }
 
-bool edge_scroll_frame_tick(const InputCx& in) {
+bool edge_scroll_frame_tick(const EdgeScrollCx& in) {
   const EdgeScrollPhase& phase = in.selection_tracking.edge_scroll.phase;
   std::uint32_t tick_id = 0;
   if (const auto* armed = std::get_if<edge_scroll::Armed>(&phase)) {
@@ -182,7 +184,7 @@ bool edge_scroll_frame_tick(const InputCx& in) {
          !std::holds_alternative<edge_scroll::Blocked>(in.selection_tracking.edge_scroll.phase);
 }
 
-bool selection_edge_scroll_step(const InputCx& in) {
+bool selection_edge_scroll_step(const EdgeScrollCx& in) {
   bool changed = false;
   if (std::holds_alternative<edge_scroll::Stepped>(in.selection_tracking.edge_scroll.phase))
     changed = edge_scroll_feed(in, edge_scroll::StepApplied{});

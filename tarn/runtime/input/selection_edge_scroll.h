@@ -13,26 +13,27 @@
 
 namespace tarn {
 
-struct InputCx;
+struct EdgeScrollCx;
 
 // The container of the selection's text, and how fast a pointer at window
 // y (points) asks it to scroll; not found away from its band's edges.
-[[nodiscard]] EdgeScrollRequest selection_edge_scroll(const InputCx& in, float y);
+[[nodiscard]] EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y);
 
-void edge_scroll_effects_apply(const InputCx& in, const std::vector<EdgeScrollEffect>& effects);
+void edge_scroll_effects_apply(const EdgeScrollCx& in,
+                               const std::vector<EdgeScrollEffect>& effects);
 
 // Runs one event and its effects; true when the selection changed.
-bool edge_scroll_feed(const InputCx& in, const EdgeScrollEvent& event);
+bool edge_scroll_feed(const EdgeScrollCx& in, const EdgeScrollEvent& event);
 
 // The pointer moved during a selection drag.
-void edge_scroll_pointer_moved(const InputCx& in, Point p);
+void edge_scroll_pointer_moved(const EdgeScrollCx& in, Point p);
 
 // The frame step's turn: a due step scrolls; true while steps keep coming.
-bool edge_scroll_frame_tick(const InputCx& in);
+bool edge_scroll_frame_tick(const EdgeScrollCx& in);
 
 // After layout and paint: a step's effects were applied, and a session
 // blocked at the end of the content looks again in case it grew. True when
 // the selection changed.
-bool selection_edge_scroll_step(const InputCx& in);
+bool selection_edge_scroll_step(const EdgeScrollCx& in);
 
 }  // namespace tarn

@@ -8,11 +8,13 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/input/field_menu.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/input/selection_clipboard.h"
+#include "tarn/runtime/input/selection_stage_cx.h"
 #include "tarn/runtime/input/shortcut.h"
 #include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -39,15 +41,16 @@ bool offers_selection_menu(const RetainedNode& node) {
   return !node.handler_slots().on_secondary_press;
 }
 
-bool open_selection_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
-                         HandlerCx& cx) {
-  const SelectionNodes nodes = selection_nodes(hit_records(in));
+bool open_selection_menu(const SelectionCopyCx& in, AppHooks& hooks, std::string_view path,
+                         Point menu, HandlerCx& cx) {
+  const SelectionNodes nodes = selection_nodes(hit_records_of(in));
   const std::optional<std::uint32_t> index = selectable_by_key(nodes.view, path);
   if (!index || !offers_selection_menu(in.tree.nodes[*index])) return false;
   // Taken now: a selection that changes while the menu is open does not
   // change what the item copies.
   std::optional<ClipboardContent> copy = selection_clipboard_content(in, hooks);
-  if (in.traces.tracing) format_for_trace(in, "selection menu " + std::string(path));
+  if (in.traces.tracing)
+    push_trace_text(in.traces.trace_texts, "selection menu " + std::string(path));
   auto request = std::make_shared<PopupMenuRequest>();
   request->menu.entries.push_back(copy_item(copy.has_value()));
   request->x = menu.x;

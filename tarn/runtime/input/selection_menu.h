@@ -11,7 +11,7 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct InputCx;
+struct SelectionCopyCx;
 struct RetainedNode;
 
 // Selectable text that is no field and keeps no secondary press of its
@@ -21,7 +21,7 @@ struct RetainedNode;
 // Queues the menu at `menu` (window points) for the selectable text at
 // `path`; false when the path names no such text, or one that is a field or
 // keeps its secondary press for its own handler.
-bool open_selection_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
-                         HandlerCx& cx);
+bool open_selection_menu(const SelectionCopyCx& in, AppHooks& hooks, std::string_view path,
+                         Point menu, HandlerCx& cx);
 
 }  // namespace tarn

@@ -5,7 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/input/wheel_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -21,7 +22,7 @@
 namespace tarn {
 namespace {
 
-void log_input(const InputCx& in, std::string text) {
+void log_input(const WheelCx& in, std::string text) {
   if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
 }
 
@@ -41,13 +42,13 @@ bool follows_end(const RetainedNode& node) {
 }
 
 // A container a step may scroll: present, reachable by input, not leaving.
-bool usable(const InputCx& in, std::uint32_t index, bool horizontal = false) {
-  return scrolls_along(in.tree.nodes[index], horizontal) && reachable(hit_records(in), index);
+bool usable(const WheelCx& in, std::uint32_t index, bool horizontal = false) {
+  return scrolls_along(in.tree.nodes[index], horizontal) && reachable(hit_records_of(in), index);
 }
 
 // The innermost container under the point that scrolls sideways.
-std::optional<std::uint32_t> horizontal_container_at(const InputCx& in, Point p) {
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records(in), p); at;
+std::optional<std::uint32_t> horizontal_container_at(const WheelCx& in, Point p) {
+  for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
        at = in.tree.nodes[*at].parent) {
     if (usable(in, *at, true) && in.scroll.states.find(in.tree.nodes[*at].node_id) != nullptr)
       return at;
@@ -63,7 +64,7 @@ double wheel_position(const ScrollState& s) {
 }
 
 // The latest queued Wheel event's latch id.
-std::optional<std::uint32_t> queued_wheel_latch(const InputCx& in) {
+std::optional<std::uint32_t> queued_wheel_latch(const WheelCx& in) {
   const std::vector<QueuedInput>& queue = in.input.input_queue;
   for (auto it = queue.rbegin(); it != queue.rend(); ++it)
     if (const auto* wheel = std::get_if<input::Wheel>(&it->event)) return wheel->latch;
@@ -72,10 +73,10 @@ std::optional<std::uint32_t> queued_wheel_latch(const InputCx& in) {
 
 // A scroll that moves the content under a held press turns the press into
 // no click, unless the pressed element drags.
-void cancel_captured_press(const InputCx& in, std::uint64_t container) {
+void cancel_captured_press(const WheelCx& in, std::uint64_t container) {
   auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
   if (press == nullptr) return;
-  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records(in), press->path);
+  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records_of(in), press->path);
   if (!pressed || in.tree.nodes[*pressed].handler_slots().on_drag) return;
   for (std::optional<std::uint32_t> at = in.tree.nodes[*pressed].parent; at;
        at = in.tree.nodes[*at].parent) {
@@ -86,7 +87,7 @@ void cancel_captured_press(const InputCx& in, std::uint64_t container) {
   }
 }
 
-void set_scroll_latch(const InputCx& in, const WheelScrollTarget& target, Point p, float delta,
+void set_scroll_latch(const WheelCx& in, const WheelScrollTarget& target, Point p, float delta,
                       bool moved, double now) {
   ScrollLatch& latch = in.pointer.scroll_latch;
   latch.time = now;
@@ -94,7 +95,7 @@ void set_scroll_latch(const InputCx& in, const WheelScrollTarget& target, Point 
   latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
 }
 
-bool keeps_latch(const InputCx& in, double now, Point p, float delta) {
+bool keeps_latch(const WheelCx& in, double now, Point p, float delta) {
   const ScrollLatch& latch = in.pointer.scroll_latch;
   if (!latch.moved || now - latch.time > ScrollLatch::kHold) return false;
   if (std::hypot(latch.point.x - p.x, latch.point.y - p.y) >= ScrollLatch::kDistance) return false;
@@ -105,7 +106,7 @@ bool keeps_latch(const InputCx& in, double now, Point p, float delta) {
 }
 
 // A notch toward a glide target built on the running glide's own target.
-void glide_notch(const InputCx& in, const WheelRecord& record, double now) {
+void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   const Point p{record.x, record.y};
   const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, record.dy);
   if (!target) return;
@@ -144,7 +145,7 @@ void glide_notch(const InputCx& in, const WheelRecord& record, double now) {
   notch.time = now;
 }
 
-bool glides_on(const InputCx& in) {
+bool glides_on(const WheelCx& in) {
   return !settle_at_once(in.motion);
 }
 
@@ -176,7 +177,7 @@ void note_wheel_mode(WheelLatch& latch, WheelRecord& record, double now) {
   latch.mode_time = now;
 }
 
-void begin_wheel_sequence(const InputCx& in) {
+void begin_wheel_sequence(const WheelCx& in) {
   WheelLatch& latch = in.pointer.wheel_latch;
   const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
   const bool has_target = !std::holds_alternative<WheelToNothing>(latch.target);
@@ -205,7 +206,7 @@ bool phased(const WheelLatch& latch) {
 // scrolling once the latch scrolls, or to the elements under the pointer
 // that take wheel steps; steps of a latch with a step still queued queue
 // behind it.
-void route_step(const InputCx& in, const WheelRecord& record, std::optional<std::uint32_t> queued,
+void route_step(const WheelCx& in, const WheelRecord& record, std::optional<std::uint32_t> queued,
                 double now) {
   WheelLatch& latch = in.pointer.wheel_latch;
   const bool waiting = queued == latch.id;
@@ -229,8 +230,8 @@ void route_step(const InputCx& in, const WheelRecord& record, std::optional<std:
 
 }  // namespace
 
-std::vector<std::string> wheel_chain(const InputCx& in, Point p) {
-  const HitCx cx = hit_records(in);
+std::vector<std::string> wheel_chain(const WheelCx& in, Point p) {
+  const HitCx cx = hit_records_of(in);
   std::vector<std::string> chain;
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
        at = in.tree.nodes[*at].parent) {
@@ -253,11 +254,11 @@ std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
   return std::nullopt;
 }
 
-std::optional<WheelScrollTarget> wheel_scroll_target(const InputCx& in, double now, Point p,
+std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double now, Point p,
                                                      float delta) {
   if (keeps_latch(in, now, p, delta))
     return WheelScrollTarget{in.pointer.scroll_latch.container, true};
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records(in), p); at;
+  for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
        at = in.tree.nodes[*at].parent) {
     if (!usable(in, *at)) continue;
     const ScrollState* s = in.scroll.states.find(in.tree.nodes[*at].node_id);
@@ -270,7 +271,7 @@ std::optional<WheelScrollTarget> wheel_scroll_target(const InputCx& in, double n
   return std::nullopt;
 }
 
-void wheel_scroll_step(const InputCx& in, Point p, float delta, double now) {
+void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now) {
   const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, delta);
   if (!target) return;
   ScrollState* s = in.scroll.states.find(target->node_id);
@@ -289,7 +290,7 @@ namespace {
 
 // The sideways container a step moves: the one its latch is bound to while
 // that still scrolls sideways, else the one under the pointer.
-std::optional<std::uint64_t> sideways_target(const InputCx& in, std::uint64_t bound, Point p) {
+std::optional<std::uint64_t> sideways_target(const WheelCx& in, std::uint64_t bound, Point p) {
   const std::optional<std::uint32_t> index = node_index_of(in.tree, bound);
   if (index && usable(in, *index, true)) return bound;
   const std::optional<std::uint32_t> under = horizontal_container_at(in, p);
@@ -299,7 +300,7 @@ std::optional<std::uint64_t> sideways_target(const InputCx& in, std::uint64_t bo
 
 // A sideways step: notches glide toward a target that adds them up, pixel
 // steps (and every step while motion lands at once) move at once.
-void wheel_x_step(const InputCx& in, const WheelRecord& record, std::uint64_t bound) {
+void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bound) {
   const std::optional<std::uint64_t> node_id = sideways_target(in, bound, {record.x, record.y});
   ScrollState* s = node_id ? in.scroll.states.find(*node_id) : nullptr;
   if (s == nullptr) return;
@@ -340,7 +341,7 @@ void wheel_x_step(const InputCx& in, const WheelRecord& record, std::uint64_t bo
 // The axis a step moves: the one its latch is bound to while the step
 // moves along it, else sideways when the step is mostly sideways over a
 // container that scrolls so (which the latch then holds), else vertical.
-const WheelTarget& bind_wheel_axis(const InputCx& in, std::uint32_t latch_id,
+const WheelTarget& bind_wheel_axis(const WheelCx& in, std::uint32_t latch_id,
                                    const WheelRecord& record) {
   WheelTarget& bound = in.pointer.wheel_latch.target_of(latch_id);
   if (std::holds_alternative<WheelToVertical>(bound) && record.dy != 0.0f) return bound;
@@ -358,7 +359,7 @@ const WheelTarget& bind_wheel_axis(const InputCx& in, std::uint32_t latch_id,
 
 }  // namespace
 
-void wheel_apply(const InputCx& in, std::uint32_t latch_id, const WheelRecord& record, double now) {
+void wheel_apply(const WheelCx& in, std::uint32_t latch_id, const WheelRecord& record, double now) {
   if (record.dx == 0.0f && record.dy == 0.0f) return;
   if (const auto* sideways =
           std::get_if<WheelToHorizontal>(&bind_wheel_axis(in, latch_id, record))) {
@@ -373,7 +374,7 @@ void wheel_apply(const InputCx& in, std::uint32_t latch_id, const WheelRecord& r
   glide_notch(in, record, now);
 }
 
-bool handle_wheel(const InputCx& in, WheelRecord record, double now) {
+bool handle_wheel(const WheelCx& in, WheelRecord record, double now) {
   // The window system's numbers are not trusted: a step that is not a
   // finite move anywhere is dropped.
   if (!std::isfinite(record.dx) || !std::isfinite(record.dy) || !std::isfinite(record.x) ||

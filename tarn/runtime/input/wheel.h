@@ -15,18 +15,18 @@
 
 namespace tarn {
 
-struct InputCx;
+struct WheelCx;
 
 // The host's entry for a wheel step with the pointer inside the window;
 // true when the step was applied (a zero step of a moving sequence is not).
-bool handle_wheel(const InputCx& in, WheelRecord record, double now);
+bool handle_wheel(const WheelCx& in, WheelRecord record, double now);
 
 // Applies one step of latch `latch_id` to the containers: notches glide
 // while motion runs, other steps move the offset at once.
-void wheel_apply(const InputCx& in, std::uint32_t latch_id, const WheelRecord& record, double now);
+void wheel_apply(const WheelCx& in, std::uint32_t latch_id, const WheelRecord& record, double now);
 
 // A vertical step of `delta` points that moves the offset at once.
-void wheel_scroll_step(const InputCx& in, Point p, float delta, double now);
+void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now);
 
 // The vertical container a step of `delta` at `p` scrolls, held across the
 // steps of one movement; `latched` when the latch gave it.
@@ -34,12 +34,12 @@ struct WheelScrollTarget {
   std::uint64_t node_id = 0;
   bool latched = false;
 };
-[[nodiscard]] std::optional<WheelScrollTarget> wheel_scroll_target(const InputCx& in, double now,
+[[nodiscard]] std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double now,
                                                                    Point p, float delta);
 
 // The paths of the elements with on_wheel from the one under the point
 // outward, ending at the first scroll container.
-[[nodiscard]] std::vector<std::string> wheel_chain(const InputCx& in, Point p);
+[[nodiscard]] std::vector<std::string> wheel_chain(const WheelCx& in, Point p);
 
 // The element under the point among those that take pointer input or
 // scroll, topmost first, passing over those input cannot reach.

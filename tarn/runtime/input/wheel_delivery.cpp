@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/input/wheel_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -38,8 +39,8 @@ bool handles(const RetainedNode& node, GestureKind kind) {
 
 // The elements under the point that handle the gesture, nearest first; an
 // element input cannot reach ends the walk.
-std::vector<std::string> gesture_chain(const InputCx& in, GestureKind kind, Point p) {
-  const HitCx cx = hit_records(in);
+std::vector<std::string> gesture_chain(const WheelCx& in, GestureKind kind, Point p) {
+  const HitCx cx = hit_records_of(in);
   std::vector<std::string> chain;
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
        at = in.tree.nodes[*at].parent) {
@@ -56,9 +57,9 @@ std::optional<GestureKind> gesture_kind(std::uint32_t kind) {
 
 }  // namespace
 
-WheelAnswer deliver_wheel_to_key(const InputCx& in, AppHooks& hooks, std::string_view path,
+WheelAnswer deliver_wheel_to_key(const WheelCx& in, AppHooks& hooks, std::string_view path,
                                  const WheelRecord& record, HandlerCx& cx) {
-  const HitCx hit = hit_records(in);
+  const HitCx hit = hit_records_of(in);
   const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
   if (!node || !reachable(hit, *node)) return WheelAnswer::NoElement;
   const std::optional<PointerExtras>& extras =
@@ -75,7 +76,7 @@ WheelAnswer deliver_wheel_to_key(const InputCx& in, AppHooks& hooks, std::string
   return WheelAnswer::Declined;
 }
 
-std::optional<bool> dispatch_wheel(const InputCx& in, AppHooks& hooks, input::Wheel& event,
+std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx) {
   const double now = in.motion.clock;
   WheelTarget& target = in.pointer.wheel_latch.target_of(event.latch);
@@ -104,7 +105,7 @@ std::optional<bool> dispatch_wheel(const InputCx& in, AppHooks& hooks, input::Wh
   return std::nullopt;
 }
 
-bool queue_gesture(const InputCx& in, GestureKind kind, std::array<float, 3> values,
+bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> values,
                    std::uint32_t phase) {
   const Point p =
       kind == GestureKind::SmartMagnify ? Point{values[0], values[1]} : Point{values[1], values[2]};
@@ -117,19 +118,19 @@ bool queue_gesture(const InputCx& in, GestureKind kind, std::array<float, 3> val
   return true;
 }
 
-bool wheel_as_magnify(const InputCx& in, Point p, float dy) {
+bool wheel_as_magnify(const WheelCx& in, Point p, float dy) {
   if (dy == 0.0f) return false;
   return queue_gesture(in, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
 }
 
-std::optional<bool> dispatch_gesture(const InputCx& in, AppHooks& hooks,
+std::optional<bool> dispatch_gesture(const WheelCx& in, AppHooks& hooks,
                                      const input::Gesture& event, HandlerCx& cx) {
   const std::optional<GestureKind> kind = gesture_kind(event.kind);
   if (!kind) return std::nullopt;
   const bool smart = *kind == GestureKind::SmartMagnify;
   const Point p =
       smart ? Point{event.values[0], event.values[1]} : Point{event.values[1], event.values[2]};
-  const HitCx hit = hit_records(in);
+  const HitCx hit = hit_records_of(in);
   for (const std::string& path : event.chain) {
     const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
     if (!node || !reachable(hit, *node) || !handles(in.tree.nodes[*node], *kind)) continue;

@@ -17,7 +17,7 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct WheelCx;
 struct HandlerCx;
 namespace input {
 struct Gesture;
@@ -27,25 +27,25 @@ struct Wheel;
 enum class WheelAnswer : std::uint8_t { Declined = 0, Taken = 1, NoElement = 2 };
 // Hands the step to the element's on_wheel with the point in its own
 // coordinates.
-WheelAnswer deliver_wheel_to_key(const InputCx& in, AppHooks& hooks, std::string_view path,
+WheelAnswer deliver_wheel_to_key(const WheelCx& in, AppHooks& hooks, std::string_view path,
                                  const WheelRecord& record, HandlerCx& cx);
 
 // Dispatch of a queued wheel step: none when no handler ran, else whether
 // one took it.
-std::optional<bool> dispatch_wheel(const InputCx& in, AppHooks& hooks, input::Wheel& event,
+std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx);
 
 enum class GestureKind : std::uint32_t { Magnify = 0, Rotate = 1, SmartMagnify = 2 };
 // Queues a gesture for the elements under its point that handle its kind:
 // values are (amount, x, y) for magnify and rotate, (x, y, 0) for smart
 // magnify, in window units. False when none handles it.
-bool queue_gesture(const InputCx& in, GestureKind kind, std::array<float, 3> values,
+bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> values,
                    std::uint32_t phase);
 // Ctrl+wheel: a magnify of -dy/200 for the elements under the point that
 // take one; false (the step stays a wheel step) otherwise.
-bool wheel_as_magnify(const InputCx& in, Point p, float dy);
+bool wheel_as_magnify(const WheelCx& in, Point p, float dy);
 // Dispatch of a queued gesture: none when no handler ran.
-std::optional<bool> dispatch_gesture(const InputCx& in, AppHooks& hooks,
+std::optional<bool> dispatch_gesture(const WheelCx& in, AppHooks& hooks,
                                      const input::Gesture& event, HandlerCx& cx);
 
 }  // namespace tarn

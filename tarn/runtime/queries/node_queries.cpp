@@ -76,8 +76,7 @@ double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode
   if (!parent) return 0.0;
   const auto state = motion.growth_states.find(list_nodes[*parent].node_id);
   if (state == motion.growth_states.end()) return 0.0;
-  const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
-  return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
+  return state->second.reorder.shift_of(list_nodes[index].node_id);
 }
 
 std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,

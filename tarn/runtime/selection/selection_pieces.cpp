@@ -1,6 +1,7 @@
 #include "tarn/runtime/selection/selection_pieces.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/utf8.h"
 #include "tarn/el/text_copy.h"
@@ -258,7 +259,7 @@ std::string copy_join_pieces(std::span<const RetainedNode> nodes,
   }
   // Part of a single list item copies without its bullet.
   if (join.pieces == 1 && last_prefix > 0) join.text.erase(0, join.first_prefix);
-  return join.text;
+  return std::move(join.text);
 }
 
 SnapshotPiece selectable_text_range(std::span<const RetainedNode> nodes, std::uint64_t node,

@@ -144,7 +144,7 @@ void AppHost::gesture(wsys::EventLoop& loop, GestureKind kind, float amount,
     const std::array<float, 3> values = kind == GestureKind::SmartMagnify
                                             ? std::array<float, 3>{at->x, at->y, 0.0f}
                                             : std::array<float, 3>{amount, at->x, at->y};
-    (void)queue_gesture(input_records(runtime), kind, values, gesture_phase(phase));
+    (void)queue_gesture(wheel_records(runtime), kind, values, gesture_phase(phase));
     return true;
   });
   if (at_pointer) request_window_redraw(loop);
