@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "src/app/clip_screen_state.h"
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/morvex_under_x.h"
@@ -594,6 +597,59 @@ TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
+// With the world's ALSA default naming a card that does not exist, the
+// review plays on silently: one line per track says why, and the time
+// beside the transport moves on.
+TEST(MorvexReviewSound, WithoutASoundDeviceTheReviewPlaysOnSilently) {
+  ReviewAtTheSink review(false);
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.history_shown());
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return app.driver->state().review.tracks.size() == 2;
+      },
+      30s))
+      << app.driver->state().review.audio_error;
+  ASSERT_EQ(app.shows_the_driver(), "") << app.printed();
+  const std::optional<tarn::Rect> time = app.driver->box_of("time");
+  ASSERT_TRUE(time);
+  const PictureRegion region{
+      static_cast<std::uint32_t>(time->x), static_cast<std::uint32_t>(time->y),
+      static_cast<std::uint32_t>(time->width), static_cast<std::uint32_t>(time->height)};
+  auto before = app.server->grab(app.window);
+  ASSERT_TRUE(before);
+  app.click("play-pause");
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        auto now = app.server->grab(app.window);
+        return now && !picture_differences(*now, *before, region).empty();
+      },
+      20s))
+      << "the time stands still\n"
+      << app.printed();
+  constexpr std::string_view kLine = "tarn: no sound for the clip: no sound output device";
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        const std::string printed = app.printed();
+        const std::size_t first = printed.find(kLine);
+        return first != std::string::npos && printed.find(kLine, first + 1) != std::string::npos;
+      },
+      20s))
+      << app.printed();
+  std::this_thread::sleep_for(1s);
+  const std::string printed = app.printed();
+  std::size_t lines = 0;
+  for (std::size_t at = printed.find(kLine); at != std::string::npos;
+       at = printed.find(kLine, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << printed;
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
 // The review's stage in a window drawn on lavapipe from its first frame
 // (about two frames a second here, so the player's clock runs on through
 // long steps):
@@ -708,6 +764,149 @@ TEST(MorvexReviewPictures, TheStageShowsThePlayingFramesWithTheTracksSound) {
   app.click("play-pause");
   ASSERT_TRUE(review.hears([](const auto& h) { return h.second == 5; }))
       << "no 700 Hz after the seek\n"
+      << app.printed();
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+}
+
+// The sound of a media file as mono float samples at the sink's rate.
+std::vector<float> clip_sound(const std::filesystem::path& file) {
+  const std::filesystem::path raw = file.parent_path() / (file.stem().string() + ".f32");
+  const ::testing::CommandRun decoded = ::testing::run_command(
+      "ffmpeg -nostdin -v error -y -i '" + file.string() + "' -map 0:a -ac 1 -ar " +
+      std::to_string(::testing::kSinkRate) + " -f f32le '" + raw.string() + "' 2>&1");
+  EXPECT_EQ(decoded.code, 0) << decoded.out;
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  std::filesystem::remove(raw);
+  return samples;
+}
+
+// The copy's clock runs until the rows it added have grown to their height,
+// so its layout is the settled window's.
+void settle(AppDriver& driver) {
+  for (int step = 0; step < 5; ++step)
+    (void)driver.frame(1.0);
+  driver.show();
+}
+
+// The player cuts 2 to 5 s of the two-track recording with the Mic
+// switched off, in a window on lavapipe: the clip holds one video and one
+// audio stream of about 3 s with the stepped tone alone, and the clip
+// screen the export opens plays it, its pictures rising from the frame of
+// 2 s and wrapping back at its end, its sound at the sink.
+TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
+  GpuReviewAtTheSink gpu;
+  ReviewAtTheSink& review = gpu.review;
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  AppState& state = app.driver->state();
+  state.reload_history();
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return !state.history.empty();
+      },
+      10s));
+  app.click("game-0");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        (void)app.driver->frame(0.0);
+        return state.review.tracks.size() == 2;
+      },
+      30s))
+      << state.review.audio_error;
+  ASSERT_TRUE(gpu.track_row_shown()) << app.printed();
+  app.click("clip");
+  // The copy follows the window's panel, from the start of the recording.
+  state.review.clip_range = std::pair{0.0, 10.0};
+  settle(*app.driver);
+  // The strip moves down under the clip row: the arrows are pressed once
+  // the window shows it where the copy does.
+  const std::optional<tarn::Rect> strip = app.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  const PictureRegion strip_region{
+      static_cast<std::uint32_t>(strip->x), static_cast<std::uint32_t>(strip->y),
+      static_cast<std::uint32_t>(strip->width), static_cast<std::uint32_t>(strip->height)};
+  ASSERT_EQ(
+      wait_for_picture(*app.server, app.window, window_picture(*app.driver), strip_region, 30s), "")
+      << app.printed();
+  // Both arrows dragged along the strip, which spans the whole recording
+  // while the range is 0 to 10 s and then 2 to 10 s.
+  const auto drag_arrow = [&](std::string_view key, double to_fraction) {
+    const std::optional<tarn::Point> from = app.driver->centre_of(key);
+    ASSERT_TRUE(from) << key << "\n" << app.driver->tree();
+    const auto y = static_cast<std::int32_t>(std::lround(from->y));
+    app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(from->x)), y);
+    app.server->press_button(1, true);
+    const double to = strip->x + strip->width * to_fraction;
+    for (int step = 1; step <= 8; ++step)
+      app.server->move_pointer_in(
+          app.window, static_cast<std::int32_t>(std::lround(from->x + (to - from->x) * step / 8)),
+          y);
+    app.server->press_button(1, false);
+  };
+  drag_arrow("clip-start-arrow", 0.2);
+  state.review.clip_range = std::pair{2.0, 10.0};
+  settle(*app.driver);
+  drag_arrow("clip-end-arrow", 0.5);
+  state.review.clip_range = std::pair{2.0, 5.0};
+  settle(*app.driver);
+  app.click("channel-1");
+  // The export runs in the window only: the copy would cut the same file.
+  const std::optional<tarn::Point> export_at = app.driver->centre_of("export-clip");
+  ASSERT_TRUE(export_at);
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(export_at->x)),
+                              static_cast<std::int32_t>(std::lround(export_at->y)));
+  app.server->click(1);
+  const std::filesystem::path clip = app.world.dir / "home/data/recordings/clips/rec-clip.mp4";
+  ASSERT_TRUE(::testing::wait_until([&] { return std::filesystem::exists(clip); }, 60s))
+      << app.printed();
+  // The clip screen plays with the pointer off its video, so its controls
+  // rest hidden.
+  app.server->move_pointer_in(app.window, 600, 790);
+  const ::testing::CommandRun probed = ::testing::run_command(
+      "ffprobe -v error -show_entries stream=codec_type:format=duration "
+      "-of default=noprint_wrappers=1:nokey=1 '" +
+      clip.string() + "'");
+  ASSERT_EQ(probed.code, 0) << probed.out;
+  std::istringstream lines(probed.out);
+  std::vector<std::string> streams;
+  double length = 0.0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "video" || line == "audio")
+      streams.push_back(line);
+    else if (!line.empty())
+      length = std::stod(line);
+  }
+  EXPECT_EQ(streams, (std::vector<std::string>{"video", "audio"})) << probed.out;
+  EXPECT_NEAR(length, 3.0, 0.3) << probed.out;
+  const std::vector<float> sound = clip_sound(clip);
+  ASSERT_GT(sound.size(), std::size_t{2} * ::testing::kSinkRate);
+  // 1.3 to 1.8 s into the clip is second 3 of the recording.
+  const std::span<const float> middle =
+      std::span<const float>(sound).subspan(13 * ::testing::kSinkRate / 10, 9600);
+  EXPECT_EQ(::testing::stepped_second(middle, ::testing::kSinkRate), 3);
+  EXPECT_LT(::testing::tone_amplitude(middle, ::testing::kSinkRate, 3000.0), 0.05);
+
+  open_clip(state, "rec-clip");
+  ASSERT_TRUE(state.clip);
+  settle(*app.driver);
+  review.sink->start_recording();
+  std::string seen;
+  bool reached_end = false;
+  ASSERT_TRUE(gpu.shows([&](int frame) {
+    seen += std::to_string(frame) + " ";
+    if (frame >= 42) reached_end = true;
+    return reached_end && frame <= 28;
+  })) << "the clip does not play and wrap: "
+      << seen << "\n"
+      << app.printed();
+  ASSERT_TRUE(review.hears([](const auto& h) {
+    return h.loudness > 0.1 && !h.mic && h.second >= 2 && h.second <= 4;
+  })) << "the clip's tone is not at the sink\n"
       << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
