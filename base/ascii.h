@@ -4,6 +4,12 @@
 
 namespace base {
 
+// White space as the C locale's isspace has it: space, tab, line feed,
+// vertical tab, form feed and carriage return.
+[[nodiscard]] constexpr bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Whether every byte of `text` is below 0x80: each byte is then a
 // character of its own.
 [[nodiscard]] bool is_ascii(std::string_view text);

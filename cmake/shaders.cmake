@@ -38,6 +38,10 @@ endfunction()
 # In the order of ShaderVariant.
 tarn_shader_stage(classic_vs uber vs vert DEFINES TARN_VERTEX PIECES clip.glsl uber.glsl)
 tarn_shader_stage(classic_fs uber fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl uber.glsl)
+tarn_shader_stage(zephrel_vs uber vs vert DEFINES TARN_VERTEX ZEPHREL PIECES clip.glsl uber.glsl)
+tarn_shader_stage(zephrel_fs uber fs frag DEFINES TARN_FRAGMENT ZEPHREL PIECES clip.glsl uber.glsl)
+tarn_shader_stage(subpixel_fs "subpixel uber" fs frag DEFINES TARN_FRAGMENT ZEPHREL SUBPIXEL
+  PIECES clip.glsl uber.glsl)
 tarn_shader_stage(gaussian_vs "layer gaussian" vs vert DEFINES TARN_VERTEX PIECES gaussian.glsl)
 tarn_shader_stage(gaussian_fs "layer gaussian" fs frag DEFINES TARN_FRAGMENT PIECES gaussian.glsl)
 tarn_shader_stage(backdrop_vs "backdrop blur" vs vert DEFINES TARN_VERTEX PIECES backdrop.glsl)

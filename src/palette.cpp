@@ -72,7 +72,7 @@ AppPalette AppPalette::make(uint8_t theme, float scale) {
 }
 
 tarn::Color AppPalette::with_alpha(Swatch name, float alpha) const {
-  return morvex::with_alpha((*this)[name], alpha);
+  return tarn::with_alpha((*this)[name], alpha);
 }
 
 }  // namespace morvex

@@ -71,11 +71,6 @@ struct AppPalette {
   [[nodiscard]] float pixel() const { return hairline; }
 };
 
-// `c`'s red, green and blue with `alpha`.
-[[nodiscard]] inline tarn::Color with_alpha(tarn::Color c, float alpha) {
-  return {c.r, c.g, c.b, alpha};
-}
-
 inline constexpr tarn::Color kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 
 }  // namespace morvex

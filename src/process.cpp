@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "platform/os/environment.h"
 #include "platform/os/process_list.h"
 #include "platform/os/xdg.h"
@@ -27,10 +28,6 @@ struct ExeLocationCache {
 ExeLocationCache& exe_location_cache() {
   static ExeLocationCache& cache = *new ExeLocationCache;
   return cache;
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // False when the process list cannot be read.
@@ -72,9 +69,9 @@ std::optional<std::filesystem::path> cached_search(
 }  // namespace
 
 std::string lowercase_ascii(std::string_view text) {
-  while (!text.empty() && is_space(text.front()))
+  while (!text.empty() && base::is_space(text.front()))
     text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back()))
+  while (!text.empty() && base::is_space(text.back()))
     text.remove_suffix(1);
   std::string out(text);
   for (char& c : out) {

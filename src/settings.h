@@ -74,8 +74,4 @@ base::Result<Settings> parse_settings_reply(const json::Value& data);
 // here, with a text not meant to be shown: parse_settings_reply names it.
 base::Result<Settings> read_settings_data(json::TextReader& reader);
 
-inline Settings clone_settings(const Settings& settings) {
-  return settings;
-}
-
 }  // namespace morvex

@@ -19,6 +19,11 @@ struct Color {
 
 inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
+// `c`'s red, green and blue with `alpha`.
+[[nodiscard]] constexpr Color with_alpha(Color c, float alpha) {
+  return {c.r, c.g, c.b, alpha};
+}
+
 // An Oklab colour in linear-light sRGB with alpha 1. Each channel is
 // clamped to 0..1 and nothing else maps it into the gamut, so an
 // out-of-gamut colour loses the channels it overshoots.

@@ -7,6 +7,7 @@
 
 #include "base/fatal.h"
 #include "base/int_math.h"
+#include "tarn-core/instance_views.h"
 
 namespace tarn {
 namespace {
@@ -164,6 +165,48 @@ std::optional<InstanceKind> kind_of(const Instance& instance) {
   return static_cast<InstanceKind>(static_cast<uint8_t>(kind));
 }
 
+std::optional<InstanceView> view_of(const Instance& r) {
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case InstanceKind::Box:
+      return BoxView{r};
+    case InstanceKind::Shadow:
+      return ShadowView{r};
+    case InstanceKind::Glyph:
+      return GlyphView{r};
+    case InstanceKind::InsetShadow:
+      return InsetShadowView{r};
+    case InstanceKind::VerticalGradient:
+      return VerticalGradientView{r};
+    case InstanceKind::Stroke:
+      return StrokeView{r};
+    case InstanceKind::Triangle:
+      return TriangleView{r};
+    case InstanceKind::Image:
+      return ImageView{r};
+    case InstanceKind::Layer:
+      return LayerView{r};
+    case InstanceKind::ScopeEnd:
+      return ScopeEndView{r};
+    case InstanceKind::DashedBorder:
+      return DashedBorderView{r};
+    case InstanceKind::GradientStop:
+      return GradientStopView{r};
+    case InstanceKind::Effect:
+      return EffectView{r};
+    case InstanceKind::BackdropBlur:
+      return BackdropBlurView{r};
+  }
+  return std::nullopt;
+}
+
+Instance scope_end_record() {
+  Instance end;
+  end.params.y = static_cast<float>(InstanceKind::ScopeEnd);
+  return end;
+}
+
 void append_kind_classes(std::vector<uint8_t>& classes, std::span<const Instance> instances) {
   classes.reserve(classes.size() + instances.size());
   for (const Instance& instance : instances) {
@@ -239,37 +282,80 @@ Vec4 rotated_rect_bounds_centered(const Vec4& rect, float angle) {
   return Vec4{x, y, x + w, y + h};
 }
 
+namespace {
+
+Vec4 grown_by(const Instance& r, float outset) {
+  return Vec4{r.rect.x - outset, r.rect.y - outset, r.rect.x + r.rect.z + outset,
+              r.rect.y + r.rect.w + outset};
+}
+
+// A band draws only its window of the grown quad.
+Vec4 cut_to_band(Vec4 grown, const Instance& r, const std::optional<BandWindow>& band) {
+  if (!band) return grown;
+  grown.x = std::max(grown.x, r.rect.x + band->x0);
+  grown.y = std::max(grown.y, r.rect.y + band->y0);
+  grown.z = std::max(std::min(grown.z, r.rect.x + band->x1), grown.x);
+  grown.w = std::max(std::min(grown.w, r.rect.y + band->y1), grown.y);
+  return grown;
+}
+
+// The edges (x0, y0, x1, y1) of what a record's kind draws: its rect grown
+// by the kind's quad margin; none for the kinds that cover no pixels. A
+// params.y that names no kind is bounded as a box below the drawn kinds,
+// so a tolerant renderer that reads it as a near kind loses no damage.
+std::optional<Vec4> drawn_edges(const Instance& r) {
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (!kind) {
+    if (r.params.y > 11.5f) return std::nullopt;
+    return grown_by(r, 1.0f + 2.0f * r.params.z);
+  }
+  switch (*kind) {
+    case InstanceKind::Box: {
+      const BoxView box{r};
+      return cut_to_band(grown_by(r, 1.0f + 2.0f * box.softness()), r, box.band());
+    }
+    case InstanceKind::Shadow: {
+      const ShadowView shadow{r};
+      return cut_to_band(grown_by(r, 1.0f + 3.0f * shadow.sigma()), r, shadow.band());
+    }
+    case InstanceKind::Glyph: {
+      const GlyphView glyph{r};
+      if (glyph.rotation() == 0.0f) return grown_by(r, 0.0f);
+      const Vec4 turned = rotated_rect_bounds_centered(r.rect, glyph.rotation());
+      return Vec4{turned.x - 1.0f, turned.y - 1.0f, turned.z + 1.0f, turned.w + 1.0f};
+    }
+    case InstanceKind::InsetShadow:
+    case InstanceKind::Stroke:
+    case InstanceKind::Triangle:
+    case InstanceKind::Image:
+      return grown_by(r, 1.0f);
+    case InstanceKind::Layer: {
+      const LayerView layer{r};
+      const Vec4 grown = grown_by(r, 1.0f);
+      if (layer.rotation() == 0.0f) return grown;
+      return rotated_rect_bounds(grown, layer.rotation(), layer.pivot().x, layer.pivot().y);
+    }
+    case InstanceKind::VerticalGradient:
+      return grown_by(r, 1.0f + 2.0f * VerticalGradientView{r}.softness());
+    case InstanceKind::DashedBorder:
+      return grown_by(r, 1.0f + 2.0f * DashedBorderView{r}.softness());
+    case InstanceKind::GradientStop:
+      return grown_by(r, 1.0f + 2.0f * GradientStopView{r}.softness());
+    case InstanceKind::ScopeEnd:
+    case InstanceKind::Effect:
+    case InstanceKind::BackdropBlur:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 PixelBounds instance_pixel_bounds(const Instance& r, uint32_t target_width,
                                   uint32_t target_height) {
-  const float kind = r.params.y;
-  if (kind == 9.0f || kind == 12.0f || kind == 13.0f || kind > 11.5f) return {};
-  Vec4 grown;  // x0, y0, x1, y1
-  const auto grow = [&](float outset) {
-    grown = Vec4{r.rect.x - outset, r.rect.y - outset, r.rect.x + r.rect.z + outset,
-                 r.rect.y + r.rect.w + outset};
-  };
-  if (kind == 1.0f) {
-    grow(1.0f + 3.0f * r.params.z);
-  } else if (kind == 2.0f) {
-    grow(0.0f);
-    if (r.params.x != 0.0f) {
-      const Vec4 turned = rotated_rect_bounds_centered(r.rect, r.params.x);
-      grown = Vec4{turned.x - 1.0f, turned.y - 1.0f, turned.z + 1.0f, turned.w + 1.0f};
-    }
-  } else if (kind == 3.0f || kind == 5.0f || kind == 6.0f || kind == 7.0f) {
-    grow(1.0f);
-  } else if (kind == 8.0f) {
-    grow(1.0f);
-    if (r.border.y != 0.0f) grown = rotated_rect_bounds(grown, r.border.y, r.border.z, r.border.w);
-  } else {
-    grow(1.0f + 2.0f * r.params.z);
-  }
-  if ((kind == 0.0f || kind == 1.0f) && r.uv.z < 0.0f) {
-    grown.x = std::max(grown.x, r.rect.x + r.uv.x);
-    grown.y = std::max(grown.y, r.rect.y + r.uv.y);
-    grown.z = std::max(std::min(grown.z, r.rect.x - r.uv.z), grown.x);
-    grown.w = std::max(std::min(grown.w, r.rect.y + r.uv.w), grown.y);
-  }
+  const std::optional<Vec4> drawn = drawn_edges(r);
+  if (!drawn) return {};
+  const Vec4& grown = *drawn;
   float x0 = std::ceil(grown.x - 0.5f);
   if (r.clip.x > grown.x && r.clip.x > 0.5f) x0 = std::max(std::floor(r.clip.x - 0.5f), x0);
   float y0 = std::ceil(grown.y - 0.5f);
@@ -298,21 +384,22 @@ Vec4 scaled(const Vec4& v, float by) {
 // The composite's opacity moved into the one record it held.
 void take_opacity(Instance& r, float opacity) {
   r.fill = scaled(r.fill, opacity);
-  const float kind = r.params.y;
-  if (kind == 2.0f) return;
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (kind == InstanceKind::Glyph) return;
   r.border = scaled(r.border, opacity);
-  if (kind == 0.0f || kind == 4.0f) r.params.w *= opacity;
-  if (kind == 4.0f) r.uv = scaled(r.uv, opacity);
+  if (kind == InstanceKind::Box || kind == InstanceKind::VerticalGradient) r.params.w *= opacity;
+  if (kind == InstanceKind::VerticalGradient) r.uv = scaled(r.uv, opacity);
 }
 
-bool keeps_scope(const Instance& s, const std::vector<Instance>& instances, size_t opening,
+bool keeps_scope(const LayerView& s, const std::vector<Instance>& instances, size_t opening,
                  size_t records, size_t placed, bool child_takes_clip) {
-  const float opacity = s.fill.w;
-  if (records == 1 && instances[opening + 1].params.y == 12.0f && opacity != 1.0f) return true;
+  if (records == 1 && kind_of(instances[opening + 1]) == InstanceKind::Effect &&
+      s.opacity() != 1.0f)
+    return true;
   if (records + placed >= 2) return true;
-  if (records + placed == 1 && (s.radii != Vec4{} || s.border.y != 0.0f)) return true;
-  if (s.params.x != 0.0f || s.params.z != 0.0f || s.params.w != 0.0f) return true;
-  return !child_takes_clip && !unclipped(s.clip, s.fade);
+  if (records + placed == 1 && s.shapes_content()) return true;
+  if (!s.plain_blend()) return true;
+  return !child_takes_clip && !unclipped(s.r.clip, s.r.fade);
 }
 
 }  // namespace
@@ -330,10 +417,8 @@ void end_layer(std::vector<Instance>& instances, std::vector<uint32_t>& spring_i
     child_takes_clip = unclipped(surfaces.back().clip, surfaces.back().fade);
   }
   if (s.fade.w != 0) child_takes_clip = false;
-  if (keeps_scope(s, instances, opening, records, placed, child_takes_clip)) {
-    Instance end;
-    end.params.y = 9.0f;
-    instances.push_back(end);
+  if (keeps_scope(LayerView{s}, instances, opening, records, placed, child_takes_clip)) {
+    instances.push_back(scope_end_record());
     if (opening < spring_ids.size()) spring_ids.push_back(spring_ids[opening]);
     return;
   }

@@ -87,6 +87,10 @@ struct ClipFade {
 // for any other value, which no renderer draws.
 [[nodiscard]] std::optional<InstanceKind> kind_of(const Instance& instance);
 
+// The record that closes the innermost open layer scope: zero everywhere
+// but its kind.
+[[nodiscard]] Instance scope_end_record();
+
 // The class byte the GPU renderer draws runs by: the kind for 0 to 13, 14
 // for any other value of params.y.
 inline constexpr uint8_t kOtherKindClass = 14;

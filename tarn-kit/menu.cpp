@@ -221,7 +221,7 @@ struct RowsBuilder {
 Color outline_color(const KitTheme& t) {
   Color border = t.colors[75];
   border.a = 0.5f;
-  if (t.backdrop && !el::build_context().blend_in_srgb)
+  if (t.backdrop && !el::build_record().blend_in_srgb)
     border = alpha_over_backdrop(border, *t.backdrop);
   return border;
 }

@@ -175,7 +175,7 @@ void recover_stale_drag(ScrollAreaState& s, Point at) {
   s.hover_pos = at;
 }
 
-bool autohide_now(const el::BuildContext& b) {
+bool autohide_now(const el::BuildRecord& b) {
   if (!b.window_frame) return true;
   switch (b.scroll_bar_mode) {
     case el::ScrollBarMode::Automatic:
@@ -305,7 +305,7 @@ std::size_t scroll_area_registry_size() {
 El scroll_area(const KitTheme& theme, std::string_view id, El content) {
   std::string area_key = std::string(id) + "-scroll-area";
   std::string path = area_key + "/scroll";
-  const el::BuildContext& build = el::build_context();
+  const el::BuildRecord& build = el::build_record();
   const bool autohide = autohide_now(build);
   const bool jump_pref = build.window_frame && build.jump_to_clicked_spot;
   const std::shared_ptr<ScrollAreaState> state = scroll_area_state(build.window_id, area_key);

@@ -70,7 +70,7 @@ El field_trigger(El trigger, const SelectSpec& s, const KitTheme& t, const Trigg
                 .padding_right(6)
                 .gap(8, 8)
                 .radius(t.radii[2])
-                .background(subtle ? composite_over(c[48], c[17], el::build_context().blend_in_srgb)
+                .background(subtle ? composite_over(c[48], c[17], el::build_record().blend_in_srgb)
                                    : c[17]);
   if (look.error_shown) return std::move(trigger).outline(1, -1, c[9]).no_focus_ring();
   if (s.variant == SelectVariant::outlined && !s.open)

@@ -91,11 +91,6 @@ Color oklch(float lightness, float chroma, float hue_degrees) {
   return oklab_to_linear_srgb(lightness, chroma * std::cos(h), chroma * std::sin(h));
 }
 
-Color with_alpha(Color c, float alpha) {
-  c.a = alpha;
-  return c;
-}
-
 std::array<el::TextStyle, 12> text_styles() {
   auto style = [](float size, float weight, float line_height, std::uint64_t family = 0) {
     return el::TextStyle{

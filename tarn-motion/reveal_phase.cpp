@@ -58,7 +58,8 @@ std::vector<std::uint32_t> word_starts(std::string_view text, std::size_t from) 
   return out;
 }
 
-std::size_t saturating_add(std::size_t a, double b) {
+// A count advanced by a whole number held in a double, held at the top.
+std::size_t advanced_count(std::size_t a, double b) {
   constexpr auto kMax = static_cast<double>(std::numeric_limits<std::size_t>::max());
   const double sum = static_cast<double>(a) + b;
   return sum >= kMax ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(sum);
@@ -74,7 +75,7 @@ double stagger(const RevealPhase& phase, const reveal_command::Update& u, std::s
         std::ranges::count_if(*phase.words, [&](const RevealWord& w) { return w.start > u.now; }));
   }
   const std::size_t backlog =
-      saturating_add(new_words + pending, std::floor((clock - u.now) / kShortestStagger));
+      advanced_count(new_words + pending, std::floor((clock - u.now) / kShortestStagger));
   const double share = std::min(static_cast<double>(backlog) / kFullBacklog, 1.0);
   return kLongestStagger - (kLongestStagger - kShortestStagger) * share;
 }

@@ -1,5 +1,4 @@
 #include "tarn-text/context.h"
-
 #include "tarn-text/atlas/mask_cache.h"
 #include "tarn-text/layout/retention.h"
 
@@ -11,6 +10,7 @@
 #include "tarn-text/fonts/family_list.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/fonts/language.h"
+#include "tarn-text/subpixel_status.h"
 #include "tarn-text/segmenter/icu.h"
 
 namespace tarn {
@@ -42,8 +42,10 @@ FontStyleKey style_key(const FontFamilySpec& spec, float weight, bool italic) {
   return FontStyleKey{spec, std::bit_cast<uint32_t>(weight), italic};
 }
 
-// The renderer has not reported per-channel blending on this platform.
-constexpr bool kPerChannelPossible = false;
+// The renderer has reported per-channel blending ready for its target.
+bool per_channel_possible() {
+  return gpu_subpixel_status().load() == 1;
+}
 
 // Bit 31 stands for every page from 31 up.
 constexpr uint32_t kProtectEveryPage = 0xFFFFFFFF;
@@ -130,13 +132,15 @@ uint8_t TextContext::set_text_render_mode(uint8_t mode) {
   if (mode == 9) {
     // The system rasteriser is never available here: the own rasteriser
     // takes over, as when creating it fails.
-    if (kPerChannelPossible && direct_write_ == DirectWriteSlot::NotTried)
+    if (per_channel_possible() && direct_write_ == DirectWriteSlot::NotTried)
       direct_write_ = DirectWriteSlot::Unavailable;
     effective = 2;
   } else if (mode == 8) {
-    effective = kPerChannelPossible ? 8 : 4;
+    effective = per_channel_possible() ? 8 : 4;
   }
   effective_render_mode_ = effective;
+  atlas.subpixel_asked = mode == 8;
+  atlas.subpixel_masks = effective == 8;
   raster_config_ = GlyphRasterConfig{effective == 0 || effective == 3, true, true};
   per_channel_in_effect_ = effective >= 8;
   automatic_request_ = mode == 8 || mode == 9;
@@ -165,7 +169,7 @@ std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(uint32_t prote
 // An automatic request follows what the surface and renderer allow now.
 void TextContext::settle_automatic_render_mode() {
   if (requested_render_mode_ != 8 && requested_render_mode_ != 9) return;
-  const uint8_t would = requested_render_mode_ == 8 ? (kPerChannelPossible ? 8 : 4) : 2;
+  const uint8_t would = requested_render_mode_ == 8 ? (per_channel_possible() ? 8 : 4) : 2;
   if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
 }
 

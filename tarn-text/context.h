@@ -98,6 +98,15 @@ struct TruncationEntry {
   uint32_t cost = 0;
 };
 
+// Whether a shaping call reads and fills the context's caches.
+enum class CacheMode : uint8_t {
+  UseCaches,
+  Bypass,
+  // A secret or uncached text: bypasses the caches and builds from nothing,
+  // so no earlier layout of another text seeds it.
+  FreshBuilder,
+};
+
 // The inputs of one shaping call.
 struct ShapeRequest {
   std::optional<uint64_t> text_key;
@@ -112,7 +121,7 @@ struct ShapeRequest {
   uint8_t alignment = 0;
   bool no_wrap = false;
   bool allow_pretty = false;
-  uint8_t cache_mode = 0;  // 0 use the caches; 1 bypass them; 2 also a fresh builder
+  CacheMode cache_mode = CacheMode::UseCaches;
   TextDirection direction = TextDirection::Unspecified;
 };
 

@@ -30,7 +30,7 @@ std::optional<AsciiAdvances> read_advances(TextContext& cx, const TextStyle& sty
   s.style = style;
   s.scale = scale;
   s.no_wrap = true;
-  s.cache_mode = 1;
+  s.cache_mode = CacheMode::Bypass;
   s.direction = TextDirection::LeftToRight;
   s.text = sample;
   TextLayout layout = cx.shape(s);

@@ -115,7 +115,7 @@ ShapeRequest plain_shape_request(const TextMeasureRequest& r, const MeasureParam
   s.blocks = r.blocks;
   s.inline_items = r.inline_items;
   s.allow_pretty = r.allow_pretty;
-  s.cache_mode = r.secure ? 2 : 0;
+  s.cache_mode = r.secure ? CacheMode::FreshBuilder : CacheMode::UseCaches;
   s.direction = direction;
   return s;
 }

@@ -432,8 +432,9 @@ class TextContext::Shaper {
   std::span<const BoxedRange> boxed_;
   // The layout this text was edited from, if one was shaped lately; a
   // text kept out of the caches builds from nothing.
-  const std::optional<TextLayout> source_ =
-      r_.cache_mode == 0 ? cx_.recent_layouts_.source_for(r_.text) : std::nullopt;
+  const std::optional<TextLayout> source_ = r_.cache_mode == CacheMode::UseCaches
+                                                ? cx_.recent_layouts_.source_for(r_.text)
+                                                : std::nullopt;
 };
 
 const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_key) {
@@ -445,7 +446,7 @@ const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_
 
 TextLayout TextContext::shape(const ShapeRequest& r) {
   const ShapeKeys keys = shape_keys(r);
-  const bool caching = r.cache_mode == 0;
+  const bool caching = r.cache_mode == CacheMode::UseCaches;
   if (caching) {
     if (const TextLayout* held = cached_layout(keys.text, keys.layout)) return *held;
   }

@@ -76,7 +76,7 @@ TextLayout TextContext::shape_text_node(const TextDescription& node, float scale
   r.alignment = alignment;
   r.no_wrap = node.no_wrap;
   r.allow_pretty = node.allow_pretty;
-  r.cache_mode = node.uncached ? 2 : 0;
+  r.cache_mode = node.uncached ? CacheMode::FreshBuilder : CacheMode::UseCaches;
   r.direction = node_direction(node);
   return shape(r);
 }

@@ -13,19 +13,14 @@
 #include <string>
 
 #include <string_view>
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "tarn-core/color.h"
 #include "tarn-core/instance.h"
 
 namespace tarn::env {
 
-namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool read_switch(const char* value) {
   return value != nullptr && std::strcmp(value, "0") != 0;
@@ -47,9 +42,9 @@ std::optional<double> read_positive_number(const char* value) {
   if (value == nullptr) return std::nullopt;
   std::string_view s(value);
   if (!base::is_valid_utf8(s)) return std::nullopt;
-  while (!s.empty() && is_space(s.front()))
+  while (!s.empty() && base::is_space(s.front()))
     s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back()))
+  while (!s.empty() && base::is_space(s.back()))
     s.remove_suffix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   double number = 0.0;
@@ -80,6 +75,11 @@ const char* var(const char* name) {
 
 bool paint_keep_off() {
   static const bool v = read_exact(var("TARN_PAINT_KEEP"), "0");
+  return v;
+}
+
+bool paint_keep_verify() {
+  static const bool v = read_exact(var("TARN_PAINT_KEEP"), "verify");
   return v;
 }
 

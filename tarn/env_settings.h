@@ -15,6 +15,9 @@ namespace env {
 
 // TARN_PAINT_KEEP=0: no layer is kept from an earlier frame.
 bool paint_keep_off();
+// TARN_PAINT_KEEP=verify: every frame that copies a kept subtree is painted
+// again afresh and the two must match; a difference stops the program.
+bool paint_keep_verify();
 bool paint_keep_log();
 bool a11y_log();
 // Milliseconds; 1000/60 unless TARN_PERF_SLOW_MS holds a positive number.

@@ -40,6 +40,60 @@ CASES = [
         "tarn/runtime/paint/keep.h": [],
         "tarn/runtime/commit/apply.h": [],
     }, "", 1, "folders of tarn/runtime: tarn/runtime/commit/ tarn/runtime/paint/"),
+    ("a cycle between a folder and its subfolder fails at any depth", {
+        "tarn/runtime/paint/build/box.cpp": ["tarn/runtime/paint/keep.h"],
+        "tarn/runtime/paint/build/box.h": [],
+        "tarn/runtime/paint/keep.cpp": ["tarn/runtime/paint/build/box.h"],
+        "tarn/runtime/paint/keep.h": [],
+    }, "", 1, "include cycle between the folders of tarn/runtime/paint: "
+       "tarn/runtime/paint/build/ tarn/runtime/paint/keep\n"
+       "  tarn/runtime/paint/build/ -> tarn/runtime/paint/keep: "
+       "tarn/runtime/paint/build/box.cpp:1 includes tarn/runtime/paint/keep.h"),
+    ("a cycle through units of a folder deep in a library fails", {
+        "tarn-text/raster/colr/paint.cpp": ["tarn-text/raster/colr/walk/node.h"],
+        "tarn-text/raster/colr/paint.h": [],
+        "tarn-text/raster/colr/walk/node.cpp": ["tarn-text/raster/colr/clip.h"],
+        "tarn-text/raster/colr/walk/node.h": [],
+        "tarn-text/raster/colr/clip.cpp": ["tarn-text/raster/colr/paint.h"],
+        "tarn-text/raster/colr/clip.h": [],
+    }, "", 1, "folders of tarn-text/raster/colr: tarn-text/raster/colr/clip "
+       "tarn-text/raster/colr/paint tarn-text/raster/colr/walk/"),
+    ("deep folders that point down pass", {
+        "tarn-text/raster/colr/walk/node.cpp": ["tarn-text/raster/colr/clip.h",
+                                                "tarn-text/raster/outline/band.h"],
+        "tarn-text/raster/colr/clip.cpp": ["tarn-text/raster/outline/band.h"],
+        "tarn-text/raster/colr/clip.h": [],
+        "tarn-text/raster/outline/band.cpp": ["tarn-text/raster/outline/edges/edge.h"],
+        "tarn-text/raster/outline/band.h": [],
+        "tarn-text/raster/outline/edges/edge.h": [],
+    }, "", 0, ""),
+    ("a cycle between cousin folders fails in the folder that holds both", {
+        "tarn-text/raster/colr/walk/node.cpp": ["tarn-text/raster/outline/band.h"],
+        "tarn-text/raster/colr/walk/node.h": [],
+        "tarn-text/raster/outline/band.cpp": ["tarn-text/raster/colr/walk/node.h"],
+        "tarn-text/raster/outline/band.h": [],
+    }, "", 1, "folders of tarn-text/raster: tarn-text/raster/colr/ tarn-text/raster/outline/"),
+    ("paint's records include nothing of paint above them", {
+        "tarn/runtime/paint/records/display_list.h": ["tarn/runtime/paint/records/keep_entry.h",
+                                                      "tarn/runtime/paint/pixel_snap.h"],
+        "tarn/runtime/paint/records/keep_entry.h": [],
+        "tarn/runtime/paint/pixel_snap.h": [],
+    }, "", 1, "tarn/runtime/paint/records/ includes what stands on it: "
+       "tarn/runtime/paint/records/display_list.h:2 includes tarn/runtime/paint/pixel_snap.h"),
+    ("paint's primitives stand on its records, its content on both, its units on all", {
+        "tarn/runtime/paint/records/display_list.h": ["tarn/runtime/tree/painted_record.h"],
+        "tarn/runtime/tree/painted_record.h": [],
+        "tarn/runtime/paint/build/primitives/box.cpp": ["tarn/runtime/paint/records/display_list.h"],
+        "tarn/runtime/paint/content/text.cpp": ["tarn/runtime/paint/build/primitives/box.h"],
+        "tarn/runtime/paint/build/primitives/box.h": [],
+        "tarn/runtime/paint/walk.cpp": ["tarn/runtime/paint/content/text.h",
+                                        "tarn/runtime/paint/records/display_list.h"],
+        "tarn/runtime/paint/content/text.h": [],
+    }, "", 0, ""),
+    ("paint's primitives do not include its content", {
+        "tarn/runtime/paint/build/primitives/box.cpp": ["tarn/runtime/paint/content/text.h"],
+        "tarn/runtime/paint/content/text.h": [],
+    }, "", 1, "tarn/runtime/paint/build/ -> tarn/runtime/paint/content/ points up the floors"),
     ("files of one folder that include each other pass", {
         "src/timeline.h": ["src/timeline_row.h"],
         "src/timeline_row.h": ["src/timeline.h"],

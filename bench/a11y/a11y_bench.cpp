@@ -159,7 +159,7 @@ void BM_ShapeTheLongFieldsText(benchmark::State& state) {
   request.text = view.text();
   request.style.font_size = 13.0f;
   request.max_width = 300.0f;
-  request.cache_mode = 1;
+  request.cache_mode = tarn::CacheMode::Bypass;
   for (auto _ : state) {
     auto layout = rt->texts.text->shape(request);
     benchmark::DoNotOptimize(layout);

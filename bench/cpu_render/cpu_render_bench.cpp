@@ -148,11 +148,12 @@ struct CairoSources {
 
 void cairo_record(cairo_t* cr, const CairoSources& sources, const Instance& r) {
   set_source(cr, r.fill);
-  if (r.params.y == 2.0f) {
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (kind == InstanceKind::Glyph) {
     cairo_mask_surface(cr, sources.glyphs[size_t(r.uv.x) / 8], r.rect.x, r.rect.y);
     return;
   }
-  if (r.params.y == 1.0f) {
+  if (kind == InstanceKind::Shadow) {
     cairo_mask_surface(cr, sources.shadow_mask, sources.shadow_origin.x,
                        r.rect.y + sources.shadow_origin.y);
     return;

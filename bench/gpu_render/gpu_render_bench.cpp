@@ -129,11 +129,10 @@ std::vector<Instance> layered_history() {
   const std::vector<Instance> base = bench::history_frame(0, false);
   std::vector<Instance> out;
   Instance opening;
-  opening.params.y = 8.0f;
+  opening.params.y = static_cast<float>(InstanceKind::Layer);
   opening.fill.w = 0.9f;
   opening.clip = kUnboundedClip;
-  Instance closing;
-  closing.params.y = 9.0f;
+  const Instance closing = scope_end_record();
   for (std::size_t i = 0; i < base.size(); ++i) {
     if (i < 32) out.push_back(opening);
     out.push_back(base[i]);

@@ -31,7 +31,7 @@ tarn::TextContext& context() {
   return *the_context;
 }
 
-tarn::TextLayout shape(const std::string& text, uint8_t cache_mode) {
+tarn::TextLayout shape(const std::string& text, tarn::CacheMode cache_mode) {
   tarn::ShapeRequest r;
   r.text = text;
   r.style.font_size = kFontSize;
@@ -43,10 +43,10 @@ tarn::TextLayout shape(const std::string& text, uint8_t cache_mode) {
 
 void BM_EngineShapeAndBreak(benchmark::State& state) {
   for (const std::string& text : bench::sample_paragraphs())
-    shape(text, 1);  // fallback fonts loaded once, outside the loop
+    shape(text, tarn::CacheMode::Bypass);  // fallback fonts loaded once, outside the loop
   for (auto _ : state) {
     for (const std::string& text : bench::sample_paragraphs())
-      benchmark::DoNotOptimize(shape(text, 1));
+      benchmark::DoNotOptimize(shape(text, tarn::CacheMode::Bypass));
   }
 }
 BENCHMARK(BM_EngineShapeAndBreak);
@@ -62,7 +62,7 @@ struct PlainRun {
 std::vector<PlainRun> plain_runs() {
   std::vector<PlainRun> runs;
   for (const std::string& text : bench::sample_paragraphs()) {
-    tarn::TextLayout layout = shape(text, 1);
+    tarn::TextLayout layout = shape(text, tarn::CacheMode::Bypass);
     for (const textlayout::Run& run : layout->runs) {
       const textlayout::FontRecord& record = layout->fonts[run.font];
       hb_font_t*& font = plain_fonts[{record.font_id, record.face_index}];
@@ -140,10 +140,10 @@ BENCHMARK(BM_PangoLayout);
 
 void BM_CachedSecondLayout(benchmark::State& state) {
   for (const std::string& text : bench::sample_paragraphs())
-    shape(text, 0);
+    shape(text, tarn::CacheMode::UseCaches);
   for (auto _ : state) {
     for (const std::string& text : bench::sample_paragraphs())
-      benchmark::DoNotOptimize(shape(text, 0));
+      benchmark::DoNotOptimize(shape(text, tarn::CacheMode::UseCaches));
   }
 }
 BENCHMARK(BM_CachedSecondLayout);
@@ -152,7 +152,7 @@ BENCHMARK(BM_CachedSecondLayout);
 void BM_ClusterGlyphSets(benchmark::State& state) {
   std::vector<tarn::TextLayout> layouts;
   for (const std::string& text : bench::sample_paragraphs())
-    layouts.push_back(shape(text, 1));
+    layouts.push_back(shape(text, tarn::CacheMode::Bypass));
   for (auto _ : state) {
     for (size_t i = 0; i < layouts.size(); ++i)
       benchmark::DoNotOptimize(

@@ -95,7 +95,7 @@ void BM_HostWake(benchmark::State& state) {
       std::fprintf(stderr, "bench_window: %s\n", loop.error().c_str());
       std::abort();
     }
-    const auto builder = [&](std::vector<tarn::MonitorRecord>) {
+    const auto builder = [&](std::vector<wsys::Monitor>) {
       std::vector<std::unique_ptr<tarn::WindowDecl>> decls;
       decls.push_back(std::make_unique<BenchDecl>(
           [&](tarn::testing::WatchedHost& host, const tarn::WindowHandle& window) {

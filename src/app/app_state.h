@@ -127,7 +127,6 @@ struct AppState {
   std::optional<std::string> pending_clip_delete;
   // A clip file the next update puts on the clipboard.
   std::optional<std::filesystem::path> pending_clip_copy;
-  std::optional<std::string> queued_toast;
 
   // History and clips.
   std::vector<HistoryEntry> history;

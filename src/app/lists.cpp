@@ -124,12 +124,6 @@ std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesyste
   return rows;
 }
 
-void texts_into_pairs(const std::vector<std::string>& texts,
-                      std::vector<std::pair<std::optional<std::string>, std::string>>& out) {
-  for (const std::string& text : texts)
-    out.emplace_back(std::nullopt, text);
-}
-
 std::optional<std::filesystem::path> newest_existing_path(
     std::span<const std::filesystem::path> candidates, std::optional<std::filesystem::path> best) {
   std::optional<std::filesystem::file_time_type> best_time;

@@ -68,10 +68,6 @@ std::vector<std::string> collect_last_log_lines(std::span<const std::string> lin
 // The rows of the files that read; the others are skipped.
 std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesystem::path> files);
 
-// Appends (no id, text) for each text.
-void texts_into_pairs(const std::vector<std::string>& texts,
-                      std::vector<std::pair<std::optional<std::string>, std::string>>& out);
-
 // The existing candidate modified last (a later candidate wins a tie), else
 // `best`.
 std::optional<std::filesystem::path> newest_existing_path(

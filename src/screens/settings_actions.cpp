@@ -42,9 +42,9 @@ void open_recordings_folder(AppState& state) {
 
 void pick_output_folder(AppState& state, tarn::HandlerCx& cx) {
   cx.push_boxed_request(
-      tarn::HandlerCx::kFolderDialog,
-      tarn::FileDialogRequest{"Where finished recordings are written", {}, output_folder(state),
-                              std::nullopt},
+      tarn::FileDialogKind::Folder,
+      tarn::FileDialogRequest{
+          "Where finished recordings are written", {}, output_folder(state), std::nullopt},
       tarn::typed_handler_or_skip<void(tarn::FileDialogResult)>(set_output_folder));
 }
 
@@ -67,7 +67,8 @@ void add_application_source(AppState& state) {
 }
 
 void step_application_volume(AppState& state, std::size_t index, std::uint32_t volume) {
-  if (std::optional<AudioSource> source = set_application_volume(state.settings_form, index, volume))
+  if (std::optional<AudioSource> source =
+          set_application_volume(state.settings_form, index, volume))
     send_application_volume(state.daemon, *source);
 }
 

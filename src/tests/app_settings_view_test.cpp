@@ -58,7 +58,7 @@ TEST_F(SettingsViewTest, TheFolderDialogAndItsThreeOutcomes) {
   tarn::HandlerCx cx = press(at(at(app.view(), "output-path"), "pick-folder"), state);
   ASSERT_EQ(cx.file_dialogs.size(), 1u);
   tarn::QueuedFileDialog& dialog = *cx.file_dialogs[0];
-  EXPECT_EQ(dialog.kind, tarn::HandlerCx::kFolderDialog);
+  EXPECT_EQ(dialog.kind, tarn::FileDialogKind::Folder);
   ASSERT_TRUE(dialog.request);
   EXPECT_EQ(dialog.request->title, "Where finished recordings are written");
   EXPECT_EQ(dialog.request->start_dir, std::filesystem::path(state.settings->output.path));

@@ -14,7 +14,4 @@ struct AppPalette;
 // A view's heading, keyed "title".
 tarn::El view_title(const AppPalette& palette, std::string_view text);
 
-// A screen's view: a column keyed `key` with its title first.
-tarn::El screen_column(const AppPalette& palette, std::string key, std::string_view title);
-
 }  // namespace morvex

@@ -9,7 +9,10 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <variant>
 #include <vector>
+
+#include "tarn-core/instance_views.h"
 
 namespace tarn {
 namespace {
@@ -279,6 +282,65 @@ TEST(KindOf, ClassesAppendOneBytePerRecordWithOtherValuesAsFourteen) {
   std::vector<uint8_t> classes = {7};
   append_kind_classes(classes, records);
   EXPECT_EQ(classes, (std::vector<uint8_t>{7, 0, 13, 14, 14, 14}));
+}
+
+TEST(InstanceViews, EveryKindReadsAsItsOwnView) {
+  for (uint8_t k = 0; k <= 13; ++k) {
+    Instance r;
+    r.params.y = static_cast<float>(k);
+    const std::optional<InstanceView> view = view_of(r);
+    ASSERT_TRUE(view) << int(k);
+    // The alternatives stand in kind order, so each kind finds its own.
+    EXPECT_EQ(view->index(), k);
+    EXPECT_EQ(&std::visit([](const auto& v) -> const Instance& { return v.r; }, *view), &r);
+  }
+  Instance odd;
+  odd.params.y = 2.5f;
+  EXPECT_FALSE(view_of(odd));
+}
+
+TEST(InstanceViews, FieldsReadByWhatTheKindStoresInThem) {
+  Instance box;
+  box.params = Vec4{2.0f, 0.0f, 0.75f, 0.5f};
+  box.uv = Vec4{1.0f, 2.0f, 3.0f, 4.0f};
+  EXPECT_EQ(BoxView{box}.border_width(), 2.0f);
+  EXPECT_EQ(BoxView{box}.softness(), 0.75f);
+  EXPECT_TRUE(BoxView{box}.has_side_widths());
+  EXPECT_FALSE(BoxView{box}.band());
+  box.uv = Vec4{-3.0f, 10.0f, -40.0f, 96.0f};
+  EXPECT_FALSE(BoxView{box}.has_side_widths());
+  const std::optional<BandWindow> band = BoxView{box}.band();
+  ASSERT_TRUE(band);
+  EXPECT_EQ((std::array{band->x0, band->y0, band->x1, band->y1}),
+            (std::array{-3.0f, 10.0f, 40.0f, 96.0f}));
+
+  Instance shadow;
+  shadow.radii = Vec4{6.0f, 0.0f, 0.0f, 4.0f};
+  shadow.uv = Vec4{2.0f, 2.0f, 20.0f, 10.0f};
+  EXPECT_EQ(ShadowView{shadow}.corner_radius(), 6.0f);
+  EXPECT_TRUE(ShadowView{shadow}.has_hole());
+  EXPECT_EQ(ShadowView{shadow}.hole_radius(), 4.0f);
+
+  Instance triangle;
+  triangle.params.x = 5.0f;
+  EXPECT_EQ(TriangleView{triangle}.smooth_edges(), 5u);
+
+  Instance layer;
+  layer.fill.w = 0.5f;
+  EXPECT_TRUE(LayerView{layer}.plain_blend());
+  EXPECT_FALSE(LayerView{layer}.shapes_content());
+  layer.border.y = 0.25f;
+  EXPECT_TRUE(LayerView{layer}.shapes_content());
+  layer.params.w = 1.0f;
+  EXPECT_TRUE(LayerView{layer}.cache_mark());
+  EXPECT_FALSE(LayerView{layer}.plain_blend());
+}
+
+TEST(InstanceViews, AScopeEndIsZeroButForItsKind) {
+  Instance expected;
+  expected.params.y = 9.0f;
+  EXPECT_EQ(scope_end_record(), expected);
+  EXPECT_EQ(kind_of(scope_end_record()), InstanceKind::ScopeEnd);
 }
 
 TEST(SrgbEncodeColor, PremultipliesByAlphaTimesOpacity) {

@@ -106,7 +106,7 @@ class ScrolledList : public testing::ScriptedHooks {
  private:
   El build() {
     const std::shared_ptr<ScrollAreaState> state =
-        scroll_area_state(el::build_context().window_id, "list-scroll-area");
+        scroll_area_state(el::build_record().window_id, "list-scroll-area");
     ScrollMetrics m;
     m.max_offset_y = 600;
     m.width = m.shown_width = 160;

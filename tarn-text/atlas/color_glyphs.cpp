@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/int_math.h"
+
 namespace tarn {
 namespace {
 
 uint64_t image_bytes(uint32_t width, uint32_t height) {
   return uint64_t{width} * height * 4;
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 }  // namespace
@@ -20,7 +18,7 @@ const ColorGlyphEntry& register_color_glyph_image(ColorGlyphImages& images,
                                                   std::vector<LiveImage>& list,
                                                   const ColorGlyphKey& key, ColorGlyphImage image) {
   const uint32_t width = image.image.width, height = image.image.height;
-  images.total_bytes = saturating_add(images.total_bytes, image_bytes(width, height));
+  images.total_bytes = base::saturating_add(images.total_bytes, image_bytes(width, height));
   LiveImage live;
   live.set_pixels(width, height, std::move(image.image.pixels), image.image.premultiplied);
   list.push_back(std::move(live));

@@ -6,16 +6,13 @@
 
 #include "base/fatal.h"
 #include "base/fx_hash.h"
+#include "base/int_math.h"
 
 namespace tarn {
 
 namespace {
 
 constexpr size_t kPageBytes = size_t{kAtlasPageSize} * kAtlasPageSize;
-
-uint32_t saturating_add32(uint32_t a, uint64_t b) {
-  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + b, UINT32_MAX));
-}
 
 void merge_dirty(AtlasPage& page, uint32_t first, uint32_t end) {
   if (!page.dirty) {
@@ -27,7 +24,8 @@ void merge_dirty(AtlasPage& page, uint32_t first, uint32_t end) {
 }
 
 void mark_used(AtlasPage& page, uint64_t area) {
-  page.frame_area = saturating_add32(page.frame_area, area);
+  page.frame_area =
+      base::saturating_cast<uint32_t>(base::saturating_add(uint64_t{page.frame_area}, area));
   page.use = 2;
 }
 

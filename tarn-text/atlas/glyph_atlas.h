@@ -168,6 +168,10 @@ class GlyphAtlas final : public icon::IconAtlas {
   // Written by the renderer: 1 it fills outline masks itself, 0 masks are
   // filled on the CPU, 2 as 0 and no outline glyphs either.
   uint8_t gpu_fill_state = 0;
+  // Written by the text system: text asks for per-channel coverage, and
+  // its masks are made three texels a pixel.
+  bool subpixel_asked = false;
+  bool subpixel_masks = false;
   // The outline records of glyphs drawn or filled from their outlines.
   OutlineStore outlines;
 

@@ -281,7 +281,8 @@ void take_placement(Carry& carry, uint64_t generation, const GlyphRunFont& font,
         [](const CachedGlyph& old, uint64_t offset) { return old.text_offset < offset; });
   }
   for (auto it = first; it != from.glyphs.end() && it->text_offset == at; ++it) {
-    if (it->state == 0 || it->glyph != g.glyph || !same_run_font(carry, it->run, g.run, font))
+    if (it->state == GlyphMemo::Nothing || it->glyph != g.glyph ||
+        !same_run_font(carry, it->run, g.run, font))
       continue;
     g.placement = it->placement;
     g.x_phase = it->x_phase;
@@ -339,10 +340,11 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   if (entry.generation != d.cx.atlas.generation) {
     entry.generation = d.cx.atlas.generation;
     for (CachedGlyph& other : entry.glyphs)
-      other.state = 0;
+      other.state = GlyphMemo::Nothing;
   }
   const GlyphRunFont& font = entry.runs[g.run];
-  if (g.state == 0 && d.carry) take_placement(*d.carry, d.cx.atlas.generation, font, g);
+  if (g.state == GlyphMemo::Nothing && d.carry)
+    take_placement(*d.carry, d.cx.atlas.generation, font, g);
   if (g.run != d.last_run) {
     d.last_run = g.run;
     d.baseline = base::round_half_away(font.baseline * d.scale + d.origin_y);
@@ -365,8 +367,9 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   const uint16_t color_index = d.colors.index_at(g.text_offset);
   const uint8_t tuning = table_entry(entry.table, color_index);
   const uint32_t text_offset = d.want_offsets ? g.text_offset : 0;
-  if (g.state != 0 && g.x_phase == at.x_phase && g.y_phase == at.y_phase && g.tuning == tuning) {
-    if (g.state == 1) {
+  if (g.state != GlyphMemo::Nothing && g.x_phase == at.x_phase && g.y_phase == at.y_phase &&
+      g.tuning == tuning) {
+    if (g.state == GlyphMemo::Placed) {
       note_page_use(d, g.placement.page, g.placement.width * g.placement.height);
       GlyphQuad quad = mask_quad(g.placement, at.x, at.y);
       quad.text_offset = text_offset;
@@ -380,11 +383,14 @@ void draw_glyph(Drawing& d, CachedGlyph& g) {
   mark_pending_page(d);
   const MaskFetch f =
       d.masks.fetch(d.cx, font, coords, g.glyph, pen, d.scale, color_index, text_offset, d.quads);
-  g.placement = f.status == 0 ? f.mask : PlacedMask{};
-  g.x_phase = f.status == 2 ? 0 : f.x_phase;
-  g.y_phase = f.status == 2 ? 0 : f.y_phase;
-  g.tuning = f.status == 2 ? 0 : tuning;
-  g.state = f.status == 0 ? 1 : (f.status == 1 ? 2 : 0);
+  const bool passing = f.status == FetchStatus::Passing;
+  g.placement = f.status == FetchStatus::Placed ? f.mask : PlacedMask{};
+  g.x_phase = passing ? 0 : f.x_phase;
+  g.y_phase = passing ? 0 : f.y_phase;
+  g.tuning = passing ? 0 : tuning;
+  g.state = f.status == FetchStatus::Placed     ? GlyphMemo::Placed
+            : f.status == FetchStatus::NoPixels ? GlyphMemo::Blank
+                                                : GlyphMemo::Nothing;
 }
 
 // Whether a glyph of a line [.., end) may show in the band: its pen, ink

@@ -22,15 +22,18 @@ namespace tarn {
 
 class MaskCache;
 
+// What the glyph cache remembers of one glyph's last fetch.
+enum class GlyphMemo : uint8_t { Nothing, Placed, Blank };
+
 struct CachedGlyph {
   uint32_t glyph = 0;
   float x = 0;  // pen along the line, layout units
   float x_offset = 0, y_offset = 0;
   uint32_t text_offset = 0;
-  PlacedMask placement;  // state 1
+  PlacedMask placement;  // when Placed
   uint16_t run = 0;
   uint8_t x_phase = 0, y_phase = 0, tuning = 0;
-  uint8_t state = 0;  // 0 nothing remembered, 1 placed, 2 blank
+  GlyphMemo state = GlyphMemo::Nothing;
 };
 
 // The part of a layout a draw can show, in layout coordinates: the lines

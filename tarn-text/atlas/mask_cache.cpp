@@ -45,7 +45,7 @@ class RasterTiming {
   TextTimer timer_;
 };
 
-MaskFetch fetched(uint8_t status, const DevicePosition& at, const PlacedMask& mask = {}) {
+MaskFetch fetched(FetchStatus status, const DevicePosition& at, const PlacedMask& mask = {}) {
   MaskFetch result;
   result.status = status;
   result.x_phase = at.x_phase;
@@ -62,7 +62,7 @@ MaskFetch finish(const GlyphDrawCx& cx, const GlyphMaskKey& key, const PlacedMas
   switch (mask.format) {
     case MaskFormat::Empty:
       cx.atlas.masks.try_emplace(key, MaskEntry{MaskState::Blank, {}, {}});
-      return fetched(1, at);
+      return fetched(FetchStatus::NoPixels, at);
     case MaskFormat::Alpha:
     case MaskFormat::Subpixel: {
       cx.atlas.masks.try_emplace(key, MaskEntry{MaskState::Placed, {}, mask});
@@ -70,7 +70,7 @@ MaskFetch finish(const GlyphDrawCx& cx, const GlyphMaskKey& key, const PlacedMas
       quad.text_offset = text_offset;
       quad.color_index = color_index;
       quads.push_back(quad);
-      return fetched(0, at, mask);
+      return fetched(FetchStatus::Placed, at, mask);
     }
     case MaskFormat::NoRoom:
     case MaskFormat::RasterFailed:
@@ -264,13 +264,13 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
   if (known != cx.atlas.masks.end()) {
     const MaskEntry& entry = known->second;
     if (entry.state == MaskState::Blank || entry.slot.format == MaskFormat::Empty)
-      return fetched(1, at);
+      return fetched(FetchStatus::NoPixels, at);
     cx.atlas.mark_page_used(entry.slot.page, entry.slot.width * entry.slot.height);
     GlyphQuad quad = mask_quad(entry.slot, at.x, at.y);
     quad.text_offset = text_offset;
     quad.color_index = color_index;
     quads.push_back(quad);
-    return fetched(0, at, entry.slot);
+    return fetched(FetchStatus::Placed, at, entry.slot);
   }
 
   const ColorGlyphKey color_key{font.font_id, font.instance_key, font.face_index, glyph,

@@ -17,9 +17,16 @@
 
 namespace tarn {
 
+// What one fetch found, and whether the glyph cache may remember it.
+enum class FetchStatus : uint8_t {
+  Placed,    // a mask in the atlas, which may be remembered
+  NoPixels,  // the glyph draws nothing
+  Passing,   // not to be remembered: a mask not ready yet, or drawn another way
+};
+
 // What one fetch did.
 struct MaskFetch {
-  uint8_t status = 2;  // 0 placed (may be remembered), 1 no pixels, 2 not to be remembered
+  FetchStatus status = FetchStatus::Passing;
   uint8_t x_phase = 0, y_phase = 0;
   PlacedMask mask;
 };

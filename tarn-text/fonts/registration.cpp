@@ -38,11 +38,6 @@ std::vector<std::string> known_family_names(const textlayout::FontCollection& co
   return known;
 }
 
-std::vector<uint64_t> register_font_data(textlayout::FontCollection& collection,
-                                         std::span<const uint8_t> bytes) {
-  return collection.register_data(textlayout::FontData::from_static(bytes));
-}
-
 std::vector<uint64_t> register_font_files(FontState& fonts, const FontFileList& paths,
                                           std::optional<size_t> limit) {
   std::vector<uint64_t> result;

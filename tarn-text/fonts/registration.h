@@ -34,8 +34,6 @@ FontFileList system_family_font_files(std::span<const std::string> names);
 std::vector<std::string> known_family_names(const textlayout::FontCollection& collection,
                                             std::span<const std::string> names);
 
-std::vector<uint64_t> register_font_data(textlayout::FontCollection& collection,
-                                         std::span<const uint8_t> bytes);
 // Registers each path once; ids the collection did not hold before, per
 // file, each once in the result. With a limit only the first paths count.
 std::vector<uint64_t> register_font_files(FontState& fonts, const FontFileList& paths,

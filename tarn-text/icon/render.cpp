@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "tarn-text/icon/anim/frame.h"
 #include "tarn-text/icon/attrs.h"
 #include "tarn-text/icon/draw.h"
@@ -24,10 +25,6 @@ struct OpacityLayer {
   std::vector<uint8_t> coverage;
   float opacity;
 };
-
-bool is_space(char c) {
-  return c == ' ' || (c >= 9 && c <= 13);
-}
 
 bool is_shape(std::string_view name) {
   return name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
@@ -79,7 +76,7 @@ struct Walker {
     while (p < tag.size() && tag[p] == '<')
       ++p;
     size_t e = p;
-    while (e < tag.size() && !is_space(tag[e]))
+    while (e < tag.size() && !base::is_space(tag[e]))
       ++e;
     std::string_view name = tag.substr(p, e - p);
     while (!name.empty() && name.back() == '/')

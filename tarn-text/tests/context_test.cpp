@@ -14,7 +14,8 @@ class Context : public ::testing::Test {
     cx_ = TextContext::create({}, "Inter", "ui-monospace");
   }
   TextLayout shape(std::string_view text, std::optional<float> width = std::nullopt,
-                   uint8_t cache_mode = 0, TextDirection direction = TextDirection::Unspecified) {
+                   CacheMode cache_mode = CacheMode::UseCaches,
+                   TextDirection direction = TextDirection::Unspecified) {
     ShapeRequest request;
     request.text = text;
     request.style.font_size = 16;
@@ -72,15 +73,15 @@ TEST_F(Context, OutsideTextNeverFails) {
 }
 
 TEST_F(Context, BypassingTheCacheShapesEveryTime) {
-  shape("abc", std::nullopt, 1);
-  shape("abc", std::nullopt, 1);
+  shape("abc", std::nullopt, CacheMode::Bypass);
+  shape("abc", std::nullopt, CacheMode::Bypass);
   EXPECT_EQ(cx_->shaped_count(), 2u);
   EXPECT_TRUE(cx_->cached_layouts().empty());
 }
 
 TEST_F(Context, DirectionsKeyApart) {
-  TextLayout ltr = shape("abc", std::nullopt, 0, TextDirection::LeftToRight);
-  TextLayout rtl = shape("abc", std::nullopt, 0, TextDirection::RightToLeft);
+  TextLayout ltr = shape("abc", std::nullopt, CacheMode::UseCaches, TextDirection::LeftToRight);
+  TextLayout rtl = shape("abc", std::nullopt, CacheMode::UseCaches, TextDirection::RightToLeft);
   EXPECT_FALSE(TextLayout::ptr_eq(ltr, rtl));
   EXPECT_FALSE(ltr->rtl);
   EXPECT_TRUE(rtl->rtl);

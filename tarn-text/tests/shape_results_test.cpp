@@ -268,7 +268,7 @@ TEST_P(ShapeResults, MatchThePinnedLayout) {
   request.scale = 1.5f;
   request.max_width = 180.0f;
   request.direction = c.direction;
-  request.cache_mode = 1;
+  request.cache_mode = CacheMode::Bypass;
   TextLayout layout = cx->shape(request);
   EXPECT_EQ(layout->lines.size(), c.lines);
   EXPECT_EQ(digest(*layout, cx->fonts.collection), c.digest)

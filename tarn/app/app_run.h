@@ -38,7 +38,7 @@ base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
   DevOptions options = TRY(read_dev_options(std::move(args)));
   auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
   return run_event_loop(
-      [owned](std::vector<MonitorRecord>) {
+      [owned](std::vector<wsys::Monitor>) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
         return windows;

@@ -77,12 +77,6 @@ void memory_ownership_tick(MemoryClipboard& memory, Clock::time_point now) {
   ownership_tick(memory.record, backend, now);
 }
 
-void memory_clear_if_ours(MemoryClipboard& memory) {
-  const std::lock_guard hold(memory.lock);
-  MemoryBackend backend(memory);
-  clear_if_ours(memory.record, backend);
-}
-
 bool memory_still_ours(MemoryClipboard& memory) {
   const std::lock_guard hold(memory.lock);
   MemoryBackend backend(memory);

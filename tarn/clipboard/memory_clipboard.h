@@ -27,7 +27,6 @@ struct MemoryClipboard {
 void memory_clipboard_job(MemoryClipboard& memory, clipboard::ClipboardJob job);
 [[nodiscard]] std::optional<PasteReply> memory_read(MemoryClipboard& memory, PasteRequest request);
 void memory_ownership_tick(MemoryClipboard& memory, std::chrono::steady_clock::time_point now);
-void memory_clear_if_ours(MemoryClipboard& memory);
 [[nodiscard]] bool memory_still_ours(MemoryClipboard& memory);
 
 }  // namespace tarn

@@ -233,9 +233,4 @@ void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native) {
   clear_if_ours(record, backend);
 }
 
-bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native) {
-  NativeBackend backend(native);
-  return still_ours(record, backend);
-}
-
 }  // namespace tarn

@@ -87,6 +87,5 @@ void native_clipboard_job(ClipboardOwnership& record, NativeClipboard& native,
 void native_ownership_tick(ClipboardOwnership& record, NativeClipboard& native,
                            std::chrono::steady_clock::time_point now);
 void native_clear_if_ours(ClipboardOwnership& record, NativeClipboard& native);
-[[nodiscard]] bool native_still_ours(const ClipboardOwnership& record, NativeClipboard& native);
 
 }  // namespace tarn

@@ -3,19 +3,19 @@
 namespace tarn::el {
 namespace {
 
-thread_local BuildContext current;
+thread_local BuildRecord current;
 
 }  // namespace
 
-const BuildContext& build_context() {
+const BuildRecord& build_record() {
   return current;
 }
 
-BuildContextScope::BuildContextScope(const BuildContext& context) : previous_(current) {
+BuildRecordScope::BuildRecordScope(const BuildRecord& context) : previous_(current) {
   current = context;
 }
 
-BuildContextScope::~BuildContextScope() {
+BuildRecordScope::~BuildRecordScope() {
   current = previous_;
 }
 

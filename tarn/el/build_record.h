@@ -11,7 +11,7 @@ namespace tarn::el {
 // When a window shows its scroll bars.
 enum class ScrollBarMode : std::uint8_t { Automatic = 0, WhenScrolling = 1, Always = 2 };
 
-struct BuildContext {
+struct BuildRecord {
   // A window frame is being built.
   bool window_frame = false;
   // The system hides idle scroll bars.
@@ -26,19 +26,19 @@ struct BuildContext {
   bool blend_in_srgb = false;
 };
 
-[[nodiscard]] const BuildContext& build_context();
+[[nodiscard]] const BuildRecord& build_record();
 
 // Sets the thread's build record for one build and puts the previous one
 // back afterwards, also when the build unwinds.
-class BuildContextScope {
+class BuildRecordScope {
  public:
-  explicit BuildContextScope(const BuildContext& context);
-  BuildContextScope(const BuildContextScope&) = delete;
-  BuildContextScope& operator=(const BuildContextScope&) = delete;
-  ~BuildContextScope();
+  explicit BuildRecordScope(const BuildRecord& context);
+  BuildRecordScope(const BuildRecordScope&) = delete;
+  BuildRecordScope& operator=(const BuildRecordScope&) = delete;
+  ~BuildRecordScope();
 
  private:
-  BuildContext previous_;
+  BuildRecord previous_;
 };
 
 }  // namespace tarn::el

@@ -461,6 +461,15 @@ struct El {
         shared_typed_handler<void(const Point&, HandlerCx&)>(std::move(f));
     return std::move(*this);
   }
+  // Called with the selection's snapshot when the element's share of the
+  // selection changed, with none once the selection left it.
+  template <class F>
+  El&& on_selection_change(F f) && {
+    handlers_mut().on_selection_change =
+        shared_typed_handler<void(const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&)>(
+            std::move(f));
+    return std::move(*this);
+  }
   template <class F>
   El&& on_drag(F f) && {
     handlers_mut().on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(std::move(f));
@@ -582,7 +591,7 @@ struct El {
   base::OptRc<ListSpec> list;
   std::optional<std::string> key_text;
   float corner_radius = 0.0f;  // NaN: the four radii in `decor` apply
-  float aux_factor = 1.0f;
+  float aux_factor = 1.0f;     // the opacity the builder set, unclamped
   std::uint16_t flags = 0;
   std::uint8_t role_byte = 0;  // index into role_table(), or kCustomRole
   PackedStyle style;

@@ -26,6 +26,8 @@ struct BuildEnvironment {
   float scale = 1.0f;
   std::uint8_t selector = 0;  // picks the first or second colour of each pair
   std::array<Color, 4> colors{};
+  // Two switches a memoised region may read: the hash covers them, the
+  // framework itself leaves them 0.
   std::uint8_t flag_a = 0;
   std::uint8_t flag_b = 0;
   std::array<float, 4> extra{};

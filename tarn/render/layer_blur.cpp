@@ -8,34 +8,11 @@
 
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/shaders/stage_text.h"
 
 namespace tarn {
-namespace {
-
-// Exactly "1", "yes", "true" or "TRUE": every pipeline from its text.
-bool shader_texts_only() {
-  const char* value = std::getenv("TARN_DISABLE_DXBC");
-  if (value == nullptr) return false;
-  const std::string_view v = value;
-  return v == "1" || v == "yes" || v == "true" || v == "TRUE";
-}
-
-gpu::ShaderModule gaussian_module(const gpu::Device& device, shaders::ShaderVariant variant,
-                                  bool from_text) {
-  const shaders::StageText& stage = shaders::stage_text(variant);
-  gpu::ShaderModuleDescriptor descriptor{std::string(stage.label), stage.stage,
-                                         std::string(stage.entry_point), gpu::SpirvSource{}};
-  if (from_text) {
-    descriptor.source = gpu::GlslSource{std::string(stage.text)};
-  } else {
-    descriptor.source = gpu::SpirvSource{{stage.spirv.begin(), stage.spirv.end()}};
-  }
-  return device.create_shader_module(descriptor);
-}
-
-}  // namespace
 
 BlurShape layer_blur_shape(float width, float height, float sigma) {
   BlurShape shape;
@@ -110,11 +87,11 @@ GaussianSet create_gaussian_set(const gpu::Device& device) {
         {1, ShaderStageBit::Fragment, gpu::BindingType::Sampler},
         {2, ShaderStageBit::Fragment, gpu::BindingType::UniformBuffer}}});
   set.layout = device.create_pipeline_layout({"gaussian", {set.inputs}});
-  const bool from_text = shader_texts_only();
+  const bool from_text = !precompiled_allowed();
   const gpu::ShaderModule vertex =
-      gaussian_module(device, shaders::ShaderVariant::GaussianVertex, from_text);
+      stage_module(device, shaders::ShaderVariant::GaussianVertex, from_text);
   const gpu::ShaderModule fragment =
-      gaussian_module(device, shaders::ShaderVariant::GaussianFragment, from_text);
+      stage_module(device, shaders::ShaderVariant::GaussianFragment, from_text);
   struct Specialization {
     std::uint32_t mode;
     bool additive;

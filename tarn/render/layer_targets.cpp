@@ -145,10 +145,10 @@ LayerTarget Renderer::create_layer_target(const gpu::Device& gpu_device, std::ui
       {"layer projection", 16, gpu::BufferUsageBit::Uniform | gpu::BufferUsageBit::CopyDst, false});
   target.instance = gpu_device.create_buffer(
       {"instances", 128, gpu::BufferUsageBit::Vertex | gpu::BufferUsageBit::CopyDst, false});
-  target.content_group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
+  target.content_group = create_uber_bind_group(gpu_device, pipelines, atlas.first_page,
                                                 atlas.image_placeholder, &target.projection);
-  target.composite_group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
-                                                  target.texture, nullptr);
+  target.composite_group =
+      create_uber_bind_group(gpu_device, pipelines, atlas.first_page, target.texture, nullptr);
   target.serial = ++layers.objects;
   target.content_generation = layers.group_generation;
   return target;
@@ -158,7 +158,7 @@ LayerTarget Renderer::create_layer_target(const gpu::Device& gpu_device, std::ui
 // draws with: one per glyph page and image page.
 void Renderer::refresh_layer_groups(const gpu::Device& gpu_device, LayerTarget& target) {
   if (target.content_generation != layers.group_generation) {
-    target.content_group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
+    target.content_group = create_uber_bind_group(gpu_device, pipelines, atlas.first_page,
                                                   atlas.image_placeholder, &target.projection);
     target.content_generation = layers.group_generation;
     target.binding = CompositeBinding::Ancestor;
@@ -170,11 +170,11 @@ void Renderer::refresh_layer_groups(const gpu::Device& gpu_device, LayerTarget& 
   target.glyph_groups.clear();
   for (const GlyphPageTexture& page : atlas.further)
     target.glyph_groups.push_back(create_uber_bind_group(
-        gpu_device, pipelines, nullptr, page.texture, atlas.image_placeholder, &target.projection));
+        gpu_device, pipelines, page.texture, atlas.image_placeholder, &target.projection));
   target.image_groups.clear();
   for (const ImageSlot& slot : atlas.images)
     target.image_groups.push_back(create_uber_bind_group(
-        gpu_device, pipelines, nullptr, atlas.first_page,
+        gpu_device, pipelines, atlas.first_page,
         slot.texture.valid() ? slot.texture : atlas.image_placeholder, &target.projection));
   target.page_generation = pages;
 }
@@ -294,7 +294,7 @@ void Renderer::bind_composites(const gpu::Device& gpu_device) {
       target.ancestor_serial = 0;
     }
     target.composite_group =
-        create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page, target.texture,
+        create_uber_bind_group(gpu_device, pipelines, atlas.first_page, target.texture,
                                ancestor != nullptr ? &ancestor->projection : nullptr);
   }
 }

@@ -1,10 +1,13 @@
 #include "tarn/render/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/subpixel_status.h"
+#include "tarn/render/atlas_fill_projections.h"
 #include "tarn/render/classic_pipeline.h"
 
 namespace tarn {
@@ -13,6 +16,18 @@ namespace {
 constexpr std::uint64_t kFirstInstanceCapacity = 256;
 constexpr std::uint32_t kGlyphPageWidth = 2048;
 constexpr std::uint32_t kFirstPageRows = 256;
+constexpr std::uint32_t kFirstOutlineRows = 16;
+constexpr std::uint64_t kFirstFillCapacity = 64;
+
+gpu::TextureUsage classic_glyph_page_usage() {
+  return gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding;
+}
+
+// Atlas fills draw into the pages.
+gpu::TextureUsage outline_glyph_page_usage() {
+  return classic_glyph_page_usage() | gpu::TextureUsageBit::CopySrc |
+         gpu::TextureUsageBit::RenderAttachment;
+}
 
 gpu::BufferUsage instance_usage() {
   return gpu::BufferUsageBit::Vertex | gpu::BufferUsageBit::CopyDst;
@@ -42,19 +57,14 @@ std::optional<T> take_format(std::vector<std::pair<gpu::TextureFormat, T>>& list
 
 }  // namespace
 
-std::atomic<std::uint8_t>& gpu_subpixel_status() {
-  static std::atomic<std::uint8_t> status{0};
-  return status;
-}
-
 std::atomic<std::uint8_t>& gpu_outline_mode() {
   static std::atomic<std::uint8_t> mode{0};
   return mode;
 }
 
 gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineSet& set,
-                                      const gpu::Texture* outlines, const gpu::Texture& glyphs,
-                                      const gpu::Texture& images, const gpu::Buffer* projection) {
+                                      const gpu::Texture& glyphs, const gpu::Texture& images,
+                                      const gpu::Buffer* projection) {
   gpu::BindGroupEntry globals = gpu::BindGroupEntry::of_buffer(0, set.uniforms);
   globals.size = set.projection_offset;
   gpu::BindGroupEntry projected =
@@ -64,12 +74,14 @@ gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineS
   std::vector<gpu::BindGroupEntry> entries = {
       globals, gpu::BindGroupEntry::of_view(1, glyphs.create_view()),
       gpu::BindGroupEntry::of_view(2, images.create_view()), projected};
-  if (outlines) entries.push_back(gpu::BindGroupEntry::of_view(4, outlines->create_view()));
+  if (set.zephrel.parts)
+    entries.push_back(gpu::BindGroupEntry::of_view(4, set.zephrel.parts->outlines.create_view()));
   return device.create_bind_group({"", set.group_layout, std::move(entries)});
 }
 
-// The pipeline set: uniforms, the two atlas textures, the main pipeline
-// with its layouts, the main group and the instance buffer, in that order.
+// The pipeline set: uniforms, the placeholder image, the one attempt at
+// the outline variant, the first glyph page, the main pipeline with its
+// layouts, the main group and the instance buffer, in that order.
 Renderer::Renderer(const gpu::Device& gpu_device, gpu::TextureFormat target_format)
     : device(gpu_device), format(target_format) {
   const gpu::Limits& limits = device.limits();
@@ -83,22 +95,62 @@ Renderer::Renderer(const gpu::Device& gpu_device, gpu::TextureFormat target_form
       device.create_texture({"image atlas", 1, 1, gpu::TextureFormat::Rgba8UnormSrgb,
                              gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
   if (!device.features().has(gpu::FeatureBit::DualSourceBlending)) gpu_subpixel_status().store(2);
-  // The outline variant comes with its shader; until then the classic
-  // shader draws, and glyphs come from the atlas alone.
-  pipelines.zephrel = {ZephrelKind::Unavailable, false};
+  std::optional<ZephrelMain> zephrel =
+      try_zephrel(device, format, pipelines.zephrel, {ZephrelOfferKind::Attempt, false, {}});
   atlas.first_page = device.create_texture(
       {"glyph atlas", kGlyphPageWidth, kFirstPageRows, gpu::TextureFormat::R8Unorm,
-       gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
-  pipelines.group_layout = create_uber_bind_group_layout(device);
-  pipelines.layout = device.create_pipeline_layout({"", {pipelines.group_layout}});
-  ClassicPipeline classic = create_classic_pipeline(device, pipelines.layout, format, "vs");
-  pipelines.vertex = classic.vertex;
-  pipelines.fragment = classic.fragment;
-  pipelines.uber = classic.pipeline;
-  pipelines.main_group = create_uber_bind_group(device, pipelines, nullptr, atlas.first_page,
-                                                atlas.image_placeholder, nullptr);
+       zephrel ? outline_glyph_page_usage() : classic_glyph_page_usage()});
+  if (zephrel) {
+    pipelines.group_layout = zephrel->group_layout;
+    pipelines.layout = zephrel->layout;
+    pipelines.vertex = zephrel->vertex;
+    pipelines.fragment = zephrel->fragment;
+    pipelines.uber = zephrel->uber;
+    make_atlas_fill_parts(device);
+  } else {
+    pipelines.group_layout = create_uber_bind_group_layout(device);
+    pipelines.layout = device.create_pipeline_layout({"", {pipelines.group_layout}});
+    ClassicPipeline classic = create_classic_pipeline(device, pipelines.layout, format, "vs");
+    pipelines.vertex = classic.vertex;
+    pipelines.fragment = classic.fragment;
+    pipelines.uber = classic.pipeline;
+  }
+  pipelines.main_group =
+      create_uber_bind_group(device, pipelines, atlas.first_page, atlas.image_placeholder, nullptr);
   instances = GrowableBuffer::make(device, "instances", kFirstInstanceCapacity, instance_usage());
   upload.srgb_blend = !gpu::is_srgb(format);
+}
+
+// The outline texture and the atlas-fill pipeline, projections, group and
+// instances; made without error capture.
+void Renderer::make_atlas_fill_parts(const gpu::Device& gpu_device) {
+  ZephrelParts parts;
+  parts.outlines = gpu_device.create_texture(
+      {"glyph outlines", kOutlineTextureWidth, kFirstOutlineRows, gpu::TextureFormat::Rgba32Uint,
+       gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
+  parts.atlas_fill = create_atlas_fill_pipeline(
+      gpu_device,
+      {pipelines.group_layout, pipelines.layout, pipelines.vertex, pipelines.fragment, {}});
+  parts.fill_projection = gpu_device.create_buffer(
+      {"atlas fill projection", 16, gpu::BufferUsageBit::Uniform | gpu::BufferUsageBit::CopyDst,
+       false});
+  parts.fill_projections =
+      gpu_device.create_buffer({"atlas fill projections", 64, gpu::BufferUsageBit::CopySrc, true});
+  const auto projections = atlas_fill_projections();
+  std::memcpy(parts.fill_projections.mapped_range().data(), projections.data(), 64);
+  parts.fill_projections.unmap();
+  parts.fill_instances =
+      GrowableBuffer::make(gpu_device, "instances", kFirstFillCapacity, instance_usage());
+  pipelines.zephrel.parts = std::move(parts);
+  // The glyph atlas is this pipeline's target and cannot be bound.
+  pipelines.zephrel.parts->fill_group =
+      create_uber_bind_group(gpu_device, pipelines, atlas.image_placeholder,
+                             atlas.image_placeholder, &pipelines.zephrel.parts->fill_projection);
+}
+
+gpu::TextureUsage Renderer::glyph_page_usage() const {
+  return pipelines.zephrel.kind == ZephrelKind::Ready ? outline_glyph_page_usage()
+                                                      : classic_glyph_page_usage();
 }
 
 std::string_view Renderer::reported_uber_shader() const {
@@ -139,7 +191,10 @@ const gpu::RenderPipeline& Renderer::pipeline_for(gpu::TextureFormat target_form
     if (!pipelines.dissolve.valid()) base::fatal("prepared dissolve");
     return pipelines.dissolve;
   }
-  if (target_format == format) return pipelines.uber;
+  if (target_format == format) {
+    if (!layer && upload.subpixel_this_frame && subpixel.ready) return subpixel.ready->pipeline;
+    return pipelines.uber;
+  }
   const gpu::RenderPipeline* other = find_format(pipelines.formats, target_format);
   if (other == nullptr) base::fatal("Renderer::add_format first");
   return *other;
@@ -156,7 +211,9 @@ void Renderer::uber_pipeline_for(const gpu::Device& gpu_device, gpu::TextureForm
   pipelines.uber = std::move(pipeline);
   if (pinned.list) pinned.parked.emplace_back(format, *std::exchange(pinned.list, std::nullopt));
   format = next;
+  // A compile in flight is abandoned: its answer is dropped on arrival.
   upload.subpixel_this_frame = false;
+  subpixel = {};
   if (std::optional<PinnedList> parked = take_format(pinned.parked, next)) {
     pinned.list = std::move(*parked);
     pinned.receiver.reset();

@@ -30,7 +30,9 @@
 #include "tarn/render/layer_plan.h"
 #include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
+#include "tarn/render/subpixel.h"
 #include "tarn/render/surface_renderer.h"
+#include "tarn/render/zephrel.h"
 
 namespace tarn {
 
@@ -47,14 +49,6 @@ struct GpuTarget {
   gpu::Texture texture;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-};
-
-// The renderer's one decision about the outline variant of the uber shader.
-enum class ZephrelKind : std::uint8_t { Undecided, Ready, Unavailable };
-struct ZephrelState {
-  ZephrelKind kind = ZephrelKind::Undecided;
-  // Ready only: compiled from its text rather than taken precompiled.
-  bool compiled = false;
 };
 
 enum class LayerPipelineKind : std::uint8_t { Content = 0, PlusLighter = 1, Blur = 2 };
@@ -235,9 +229,7 @@ struct RendererFrame {
   std::array<std::byte, 16> host_record{};
 };
 
-// The text system's view of the renderer: 1 subpixel text can draw, 2 it
-// cannot; and the outline mode a renderer last wrote into its atlas.
-std::atomic<std::uint8_t>& gpu_subpixel_status();
+// The outline mode a renderer last wrote into its atlas.
 std::atomic<std::uint8_t>& gpu_outline_mode();
 
 class Renderer {
@@ -305,6 +297,7 @@ class Renderer {
   FrameTables tables;
   PipelineSet pipelines;
   PinnedState pinned;
+  SubpixelState subpixel;
   AtlasTextures atlas;
   GrowableBuffer instances;
   std::mutex fills_lock;
@@ -328,6 +321,14 @@ class Renderer {
   void upload_instances(const gpu::Device& device, std::span<const Instance> instances);
   void write_uniforms(std::uint32_t width, std::uint32_t height, bool byte_exact);
   void rebuild_uber_bind_groups(const gpu::Device& device);
+  void make_atlas_fill_parts(const gpu::Device& device);
+  void prepare_subpixel(const gpu::Device& device, const GlyphAtlas& atlas);
+  void start_subpixel_pipeline(const gpu::Device& device);
+  void poll_subpixel_pipeline();
+  void settle_subpixel_pipeline(SubpixelPipeline made);
+  void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
+  void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
+  gpu::TextureUsage glyph_page_usage() const;
   void render_layers(const gpu::Device& device, std::span<const Instance> instances,
                      std::uint32_t width, std::uint32_t height);
   void mark_scopes_inside_kept_caches();
@@ -363,10 +364,11 @@ std::vector<Instance> build_fill_instances(std::span<const PageFills> groups);
 // All 128 bytes of the first min(len a, len b) records.
 bool instances_equal(std::span<const Instance> a, std::span<const Instance> b);
 // Binding 0 the globals, 1 the glyph page, 2 the image page, 3 the
-// projection (the uniform buffer's own without one), 4 the outlines.
+// projection (the uniform buffer's own without one), 4 the outline
+// records while the set has them.
 gpu::BindGroup create_uber_bind_group(const gpu::Device& device, const PipelineSet& set,
-                                      const gpu::Texture* outlines, const gpu::Texture& glyphs,
-                                      const gpu::Texture& images, const gpu::Buffer* projection);
+                                      const gpu::Texture& glyphs, const gpu::Texture& images,
+                                      const gpu::Buffer* projection);
 // The one command buffer, submitted.
 void submit_command_buffer(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
 

@@ -19,10 +19,6 @@ constexpr std::uint32_t kFirstPageLeast = 256;
 constexpr std::uint32_t kCompareBlock = 64;
 constexpr std::uint32_t kMergeGap = 64;
 
-gpu::TextureUsage glyph_page_usage() {
-  return gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding;
-}
-
 // The rows a page's allocator has reached.
 std::uint32_t used_rows(const AtlasPage& page) {
   if (page.empty()) return 0;
@@ -114,9 +110,12 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
                                                                                : 2;
   glyphs.gpu_fill_state = mode;
   gpu_outline_mode().store(mode);
-  // Subpixel text needs the outline variant's pipeline.
-  upload.subpixel_this_frame = false;
+  prepare_subpixel(gpu_device, glyphs);
   upload_glyph_pages(gpu_device, glyphs);
+  if (pipelines.zephrel.parts) {
+    upload_outlines(gpu_device, glyphs);
+    queue_atlas_fills(gpu_device, queue, glyphs);
+  }
   upload_instances(gpu_device, records);
   write_uniforms(width, height, byte_exact);
   if (!tables.valid) {
@@ -167,16 +166,69 @@ void Renderer::grow_first_page(const gpu::Device& gpu_device, GlyphAtlas& glyphs
     if (before[i]) glyphs.mark_rows_dirty(i, *before[i]);
 }
 
-// The groups that bind the first glyph page.
+// Every group that binds the first glyph page or the outline records.
 void Renderer::rebuild_uber_bind_groups(const gpu::Device& gpu_device) {
-  ++layers.group_generation;
-  pipelines.main_group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
+  pipelines.main_group = create_uber_bind_group(gpu_device, pipelines, atlas.first_page,
                                                 atlas.image_placeholder, nullptr);
+  for (GlyphPageTexture& page : atlas.further)
+    page.group = create_uber_bind_group(gpu_device, pipelines, page.texture,
+                                        atlas.image_placeholder, nullptr);
   for (ImageSlot& slot : atlas.images) {
     if (slot.texture.valid())
-      slot.group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
-                                          slot.texture, nullptr);
+      slot.group =
+          create_uber_bind_group(gpu_device, pipelines, atlas.first_page, slot.texture, nullptr);
   }
+  // Layer targets rebuild theirs, and redraw, on the new generation.
+  ++layers.group_generation;
+  if (ZephrelParts* parts = pipelines.zephrel.parts ? &*pipelines.zephrel.parts : nullptr)
+    parts->fill_group = create_uber_bind_group(gpu_device, pipelines, atlas.image_placeholder,
+                                               atlas.image_placeholder, &parts->fill_projection);
+}
+
+// The outline texture grows to the rows the store has; changed rows are
+// sent.
+void Renderer::upload_outlines(const gpu::Device& gpu_device, GlyphAtlas& glyphs) {
+  ZephrelParts& parts = *pipelines.zephrel.parts;
+  const std::span<const OutlineTexel> texels = glyphs.outlines.texels();
+  const auto rows = static_cast<std::uint32_t>(texels.size() / kOutlineTextureWidth);
+  if (rows > parts.outlines.height()) {
+    parts.outlines = gpu_device.create_texture(
+        {"glyph outlines", kOutlineTextureWidth, rows < 2 ? 1 : std::bit_ceil(rows),
+         gpu::TextureFormat::Rgba32Uint,
+         gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
+    glyphs.outlines.mark_all_dirty();
+    rebuild_uber_bind_groups(gpu_device);
+  }
+  const std::optional<OutlineDirtyPages> dirty = glyphs.outlines.take_dirty();
+  if (!dirty || dirty->end <= dirty->first) return;
+  if (std::size_t{dirty->end} * kOutlineTextureWidth > texels.size())
+    base::fatal("outline rows past the store");
+  upload.belt->write_texture_rows(
+      parts.outlines, dirty->first,
+      std::as_bytes(texels.subspan(std::size_t{dirty->first} * kOutlineTextureWidth,
+                                   std::size_t{dirty->end - dirty->first} * kOutlineTextureWidth)));
+}
+
+// This frame's fill requests become instances of the fill buffer, one
+// range per page, pending until the next encoding or flush takes them.
+void Renderer::queue_atlas_fills(const gpu::Device& gpu_device, const gpu::Queue& queue,
+                                 GlyphAtlas& glyphs) {
+  const std::vector<PageFills> groups = glyphs.atlas_take_gpu_fills(FillTake::Gpu);
+  if (groups.empty()) return;
+  flush_atlas_fills();
+  const std::vector<Instance> records = build_fill_instances(groups);
+  GrowableBuffer& buffer = pipelines.zephrel.parts->fill_instances;
+  if (records.size() > buffer.capacity) buffer.regrow(gpu_device, records.size());
+  upload.belt->write_buffer(buffer.buffer, 0, record_bytes(records));
+  PendingFills pending{{}, gpu_device, queue};
+  std::uint32_t first = 0;
+  for (const PageFills& group : groups) {
+    const auto end = static_cast<std::uint32_t>(first + group.records.size());
+    pending.fills.push_back({group.page, first, end});
+    first = end;
+  }
+  std::lock_guard guard(fills_lock);
+  pending_fills = std::move(pending);
 }
 
 void Renderer::upload_glyph_pages(const gpu::Device& gpu_device, GlyphAtlas& glyphs) {
@@ -190,7 +242,7 @@ void Renderer::upload_glyph_pages(const gpu::Device& gpu_device, GlyphAtlas& gly
       GlyphPageTexture made;
       made.texture = gpu_device.create_texture(
           {"glyph atlas", kPageSide, kPageSide, gpu::TextureFormat::R8Unorm, glyph_page_usage()});
-      made.group = create_uber_bind_group(gpu_device, pipelines, nullptr, made.texture,
+      made.group = create_uber_bind_group(gpu_device, pipelines, made.texture,
                                           atlas.image_placeholder, nullptr);
       atlas.further.push_back(std::move(made));
       changed = true;
@@ -338,8 +390,8 @@ void Renderer::upload_image_atlas(const gpu::Device& gpu_device, const gpu::Queu
       slot.texture = gpu_device.create_texture(
           {"image atlas", page.width, page.height, gpu::TextureFormat::Rgba8UnormSrgb,
            gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
-      slot.group = create_uber_bind_group(gpu_device, pipelines, nullptr, atlas.first_page,
-                                          slot.texture, nullptr);
+      slot.group =
+          create_uber_bind_group(gpu_device, pipelines, atlas.first_page, slot.texture, nullptr);
       rows = {0, page.height};
       changed = true;
     } else if (resend_all) {
@@ -365,7 +417,27 @@ void Renderer::encode_atlas_fills(gpu::CommandEncoder& encoder) {
   }
   // Fills draw from the outline texture, which only the outline variant
   // has: without it they are dropped.
-  (void)taken;
+  if (!taken || !pipelines.zephrel.parts) return;
+  const ZephrelParts& parts = *pipelines.zephrel.parts;
+  for (const AtlasFill& fill : taken->fills) {
+    const gpu::Texture* page = fill.page == 0 ? &atlas.first_page
+                               : fill.page <= atlas.further.size()
+                                   ? &atlas.further[fill.page - 1].texture
+                                   : nullptr;
+    if (page == nullptr || fill.end <= fill.first) continue;
+    // Each pass reads its own page's projection: 256, 512, 1024 or 2048 rows.
+    const std::uint32_t height_class =
+        static_cast<std::uint32_t>(std::bit_width(std::max(page->height() / 256, 1u)) - 1);
+    encoder.copy_buffer_to_buffer(parts.fill_projections, std::uint64_t{16} * height_class,
+                                  parts.fill_projection, 0, 16);
+    gpu::ColorAttachment attachment{page->create_view(), gpu::LoadOp::Load, {0, 0, 0, 0}};
+    gpu::RenderPass pass = encoder.begin_render_pass({"atlas fill", {attachment}});
+    pass.set_pipeline(parts.atlas_fill);
+    pass.set_bind_group(0, parts.fill_group);
+    pass.set_vertex_buffer(0, parts.fill_instances.buffer);
+    pass.draw(4, fill.end - fill.first, 0, fill.first);
+    pass.end();
+  }
 }
 
 void Renderer::flush_atlas_fills() {

@@ -46,6 +46,7 @@ Runtime::Runtime(float width, float height, float scale, std::uint8_t flag,
   // Paint reads each node's record where the scene keeps it.
   motion.scene.set_step_records(false);
   paint.keep_on = !env::paint_keep_off();
+  paint.keep_verify = env::paint_keep_verify();
   commit.budget_ms = env::commit_budget_ms();
   window.physical_width = width;
   window.physical_height = height;

@@ -59,8 +59,8 @@
 #include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/paint/help.h"
 #include "tarn/runtime/paint/hit.h"
-#include "tarn/runtime/paint/paint_record.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_record.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/selection_reads.h"
@@ -75,6 +75,7 @@
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/key_index.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/selection_report.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
@@ -263,6 +264,7 @@ class Runtime {
   FocusState focus_state;
   SelectionStore selection;
   SelectionTracking selection_tracking;
+  SelectionReport selection_report;
   AutoscrollRecord autoscroll;
   KeyboardRecord keyboard;
   CaretRecord caret;

@@ -1,6 +1,8 @@
 #include "tarn/states/handler_cx.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 namespace tarn {
@@ -101,7 +103,6 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(timers, other.timers);
   append(text_flight_requests, other.text_flight_requests);
   append(flight_requests, other.flight_requests);
-  append(motion_requests, other.motion_requests);
   request_byte_b |= other.request_byte_b;
   append(popup_menus, other.popup_menus);
   append(file_dialogs, other.file_dialogs);
@@ -131,7 +132,8 @@ void HandlerCx::absorb(HandlerCx&& other) {
   no_layout_motion |= other.no_layout_motion;
 
   replace_when_set(focus_request, other.focus_request);
-  replace_when_set(selection_change, other.selection_change);
+  if (other.selection_request) selection_quiet = other.selection_quiet;
+  replace_when_set(selection_request, other.selection_request);
 
   render_mark = merge_render_mark(render_mark, other.render_mark);
   request_byte_a |= other.request_byte_a;
@@ -148,11 +150,17 @@ void HandlerCx::absorb(HandlerCx&& other) {
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
          !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() ||
-         !text_flight_requests.empty() || !flight_requests.empty() || selection_change.has_value();
+         !text_flight_requests.empty() || !flight_requests.empty() || selection_request.has_value();
 }
 
 bool HandlerCx::holds_frame_lists() const {
   return holds_pending_lists() || window_frame.has_value();
+}
+
+std::string_view file_dialog_kind_name(FileDialogKind kind) {
+  static constexpr std::array<std::string_view, 3> kNames = {"Open", "Save", "Folder"};
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kNames.size() ? kNames[index] : kNames.front();
 }
 
 }  // namespace tarn

@@ -124,6 +124,8 @@ struct FileDialogFailed {
 using FileDialogResult = std::variant<std::filesystem::path, FileDialogCancelled, FileDialogFailed>;
 
 enum class FileDialogKind : std::uint8_t { Open = 0, Save = 1, Folder = 2 };
+// Open, Save or Folder, as traces print it.
+[[nodiscard]] std::string_view file_dialog_kind_name(FileDialogKind kind);
 
 // A dialog queued by a handler. The runtime borrows it to take the request
 // out; a request already taken is absent.
@@ -131,7 +133,7 @@ struct QueuedFileDialog {
   bool borrowed = false;
   std::optional<FileDialogRequest> request;
   StateFn<void(FileDialogResult)> on_done;
-  std::uint8_t kind = 0;
+  FileDialogKind kind = FileDialogKind::Open;
 };
 
 // The answer to an element query: the path and key of one retained node.
@@ -180,13 +182,24 @@ struct FocusRequest {
   std::uint8_t second = 0;
 };
 
-// A change the selection model is asked to make, with its flag byte.
-struct SelectionChange {
-  std::optional<std::string> key;
+// What a handler asks of the text selection. A target names an element by
+// its path, or by a key path pattern.
+namespace selection_request {
+// Bytes `start` to `end` of the text element the target names.
+struct Range {
+  std::string target;
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::uint8_t flag = 0;
 };
+// Everything inside the element the target names.
+struct All {
+  std::string target;
+};
+struct Clear {};
+}  // namespace selection_request
+
+using SelectionRequest =
+    std::variant<selection_request::Range, selection_request::All, selection_request::Clear>;
 
 // One selected part of one selectable, as a handler reads it.
 struct SnapshotPiece {
@@ -233,13 +246,6 @@ struct WindowFrameRequest {
   std::uint8_t d = 0;
 };
 
-// A target a handler sets for a keyed element's motion channel.
-struct ChannelTargetRequest {
-  std::string key;
-  std::uint16_t channel = 0;
-  std::array<float, 4> target{};
-};
-
 // How far an exit request goes; a larger level wins and None loses to all.
 enum class ExitRequest : std::uint8_t { CloseWindow = 0, Quit = 1, QuitAndRelaunch = 2, None = 3 };
 
@@ -267,8 +273,6 @@ enum class PointerButton : std::uint16_t {
 // context when the callback returns and served by the next frame. Members
 // marked "input" are seeded for the handler and never merged.
 struct HandlerCx {
-  // Dialog kind 2 chooses a folder.
-  static constexpr std::uint8_t kFolderDialog = 2;
   static constexpr float kScrollResponse = 0.32f;
   static constexpr std::uint8_t kNoRenderMode = 10;
 
@@ -285,6 +289,13 @@ struct HandlerCx {
 
   void push_reveal(std::string name) {
     reveal_requests.push_back(RevealRequest{std::move(name), std::nullopt, false, false});
+  }
+
+  // The selection this handler asks for; a later request replaces it.
+  // A quiet one is reported to no `on_selection_change` handler.
+  void request_selection(SelectionRequest request, bool quiet = false) {
+    selection_request = std::move(request);
+    selection_quiet = quiet ? 1 : 0;
   }
 
   void push_scroll_to_end(std::string name, bool animate) {
@@ -307,7 +318,7 @@ struct HandlerCx {
         std::string(name), x, y, ScrollToSpring{kScrollResponse, 0.0f}, ScrollToRule::Offsets});
   }
 
-  void push_boxed_request(std::uint8_t kind, FileDialogRequest request,
+  void push_boxed_request(FileDialogKind kind, FileDialogRequest request,
                           StateFn<void(FileDialogResult)> on_done) {
     file_dialogs.push_back(std::make_shared<QueuedFileDialog>(
         QueuedFileDialog{false, std::move(request), std::move(on_done), kind}));
@@ -377,7 +388,6 @@ struct HandlerCx {
   std::vector<PageRequest> page_requests;
   std::vector<ScrollToRequest> scroll_to_requests;
   std::vector<std::string> scroll_requests;
-  std::vector<ChannelTargetRequest> motion_requests;
   // Delays after which the application's tick runs again.
   std::vector<std::chrono::nanoseconds> timers;
   std::vector<KeyEvent> key_events;
@@ -388,7 +398,6 @@ struct HandlerCx {
   std::vector<std::shared_ptr<QueuedFileDialog>> file_dialogs;
   std::vector<KeyFeedNote> key_feed_notes;
   std::vector<std::string> memo_invalidations;
-  std::optional<std::string> second_text;  // input
   // input; the focused field may be secure, so its text is wiped, not freed.
   base::SecretText focused_text;
   std::optional<ClipboardContent> clipboard_write;
@@ -399,7 +408,9 @@ struct HandlerCx {
   std::optional<MotionTraceLines> motion_trace;
   std::optional<std::pair<std::string, std::string>> font_families;
   std::optional<FocusRequest> focus_request;
-  std::optional<SelectionChange> selection_change;
+  std::optional<SelectionRequest> selection_request;
+  // With the request: the change it makes is reported to nobody.
+  std::uint8_t selection_quiet = 0;
   std::optional<WindowFrameMotion> window_frame_motion;
   std::optional<std::uint64_t> optional_request;
   std::optional<Instant> frame_clock;                    // input

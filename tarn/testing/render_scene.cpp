@@ -21,7 +21,7 @@
 #include "tarn/render/renderer.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/caption_sync.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
@@ -113,7 +113,8 @@ void run_until_pictures_arrive(Runtime& runtime, AppHooks& hooks) {
 void hover(Runtime& runtime, const std::vector<std::string>& keys) {
   for (const RetainedNode& node : runtime.tree.nodes) {
     if (!node.key || std::ranges::find(keys, *node.key) == keys.end()) continue;
-    runtime.motion.scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
+    runtime.motion.scene.set_scalar(node.node_id, prop_of(MotionChannel::Hover),
+                                    ValueKind::Presence, 1.0f);
   }
 }
 
@@ -254,6 +255,7 @@ RgbaImage SceneRun::picture() {
   CpuPaintInput input =
       build_paint_input(runtime.paint.display_list.instances, rows, runtime.texts.text->atlas,
                         width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
+  input.modes.atlas_mode = size.per_channel_text ? 1 : 0;
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   CpuBootRenderer renderer(1);
   const FrameTarget target{pixels.data(), pixels.size(), std::uint64_t{width} * 4, width, height};

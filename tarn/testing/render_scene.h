@@ -45,6 +45,9 @@ struct SceneSize {
   std::optional<float> caption_height{};
   // The caption's window is maximised.
   bool maximised = false;
+  // The CPU picture writes subpixel coverage per channel, as a window
+  // whose text blends by channel shows it.
+  bool per_channel_text = false;
 };
 
 // Full frames on a fresh runtime over the private font folder: the frame

@@ -70,7 +70,7 @@ TEST(AppWindow, KeyPressesInTheWindowReachTheApplicationsKeyCallback) {
   auto owned = std::make_shared<AppBuilder<Typed>>(typed_builder());
   ASSERT_TRUE(run_event_loop_on(
       loop,
-      [owned](std::vector<MonitorRecord>) {
+      [owned](std::vector<wsys::Monitor>) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Typed>>(std::move(*owned)));
         return windows;
@@ -140,7 +140,7 @@ AppBuilder<Asking> asking_builder() {
   auto owned = std::make_shared<AppBuilder<Asking>>(asking_builder());
   const auto ran = run_event_loop_on(
       loop,
-      [owned](std::vector<MonitorRecord>) {
+      [owned](std::vector<wsys::Monitor>) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
         return windows;
@@ -151,7 +151,8 @@ AppBuilder<Asking> asking_builder() {
     _exit(1);
   }
   const wsys::HeadlessWindow& window = loop.windows().begin()->second;
-  std::fprintf(stderr, "maximized %d, full screen %d, destroyed %d, visible %d; closes %d, quits %d\n",
+  std::fprintf(stderr,
+               "maximized %d, full screen %d, destroyed %d, visible %d; closes %d, quits %d\n",
                window.maximized, window.fullscreen, window.destroyed, window.visible, close_hooks,
                quit_hooks);
   _exit(0);
@@ -284,7 +285,7 @@ TEST(AppWindow, AHandlersPlacementAndMoveReachTheWindow) {
     auto owned = std::make_shared<AppBuilder<Asking>>(placing_builder());
     ASSERT_TRUE(run_event_loop_on(
         loop,
-        [owned](std::vector<MonitorRecord>) {
+        [owned](std::vector<wsys::Monitor>) {
           std::vector<std::unique_ptr<WindowDecl>> windows;
           windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
           return windows;

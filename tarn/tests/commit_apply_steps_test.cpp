@@ -20,7 +20,6 @@
 #include "tarn/runtime/frame/commit_records.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 

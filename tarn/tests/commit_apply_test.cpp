@@ -16,7 +16,7 @@
 #include "tarn/runtime/commit/focus_decision.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -217,22 +217,23 @@ TEST(CommitApply, FirstCommitIsInstantAndAColourChangeAnimates) {
   FnView view([&] { return box("root", 400, 300).child(box("panel", 100, 50).background(fill)); });
   commit(*rt, view);
   const std::uint64_t id = node_with_key(*rt, "panel")->node_id;
-  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed)) << "set at once";
+  EXPECT_TRUE(near(rt->motion.scene.color(id, prop_of(MotionChannel::FillColor)), kRed))
+      << "set at once";
   EXPECT_EQ(rt->motion.scene.presence_phase(id).phase, PresencePhase::Present);
 
   fill = kBlue;
   commit(*rt, view);
   advance(*rt, 0.05);
-  const std::optional<Color> midway = rt->motion.scene.color(id, kFillColorChannel);
+  const std::optional<Color> midway = rt->motion.scene.color(id, prop_of(MotionChannel::FillColor));
   ASSERT_TRUE(midway);
   EXPECT_FALSE(near(midway, kRed));
   EXPECT_FALSE(near(midway, kBlue));
   advance(*rt, 2.0);
-  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kBlue));
+  EXPECT_TRUE(near(rt->motion.scene.color(id, prop_of(MotionChannel::FillColor)), kBlue));
 
   fill = kRed;
   commit(*rt, view, 1);
-  EXPECT_TRUE(near(rt->motion.scene.color(id, kFillColorChannel), kRed))
+  EXPECT_TRUE(near(rt->motion.scene.color(id, prop_of(MotionChannel::FillColor)), kRed))
       << "urgent commits are instant";
 }
 

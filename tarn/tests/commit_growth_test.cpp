@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tarn/el/el.h"
@@ -337,14 +339,14 @@ TEST(CommitGrowth, AReorderShiftsMovedRowsOnlyWhileTheOrderChanges) {
   const GrowthState& s = state_of(*t.rt);
   EXPECT_EQ(s.order, ids(*t.rt, {"c", "b", "a"}));
   // Old tops a 0, b 20, c 50; new tops c 0, b 40, a 70.
-  EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "c")), 50.0f);
-  EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "b")), -20.0f);
-  EXPECT_EQ(s.reorder_shifts.at(id_of(*t.rt, "a")), -70.0f);
+  EXPECT_EQ(s.reorder.shifts.at(id_of(*t.rt, "c")), 50.0f);
+  EXPECT_EQ(s.reorder.shifts.at(id_of(*t.rt, "b")), -20.0f);
+  EXPECT_EQ(s.reorder.shifts.at(id_of(*t.rt, "a")), -70.0f);
   const std::uint32_t a = t.rt->tree.node_ids.at(id_of(*t.rt, "a"));
   EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, a), -70.0);
 
   commit(*t.rt, t.view);
-  EXPECT_TRUE(state_of(*t.rt).reorder_shifts.empty());
+  EXPECT_TRUE(state_of(*t.rt).reorder.shifts.empty());
 }
 
 TEST(CommitGrowth, JoinedRowsLastOnlyWhileTheOrderHolds) {
@@ -377,22 +379,43 @@ TEST(CommitGrowth, AFillingRowHoldsBackItsUnfilledLine) {
         << c.line.visible_width << " of " << c.width << " at " << c.scale;
 }
 
+// Rows 1 to 3 stand 10, 20 and 30 high, 4 and 5 have no height follower,
+// 6 stands 0.01 high; each case moves rows from one order to the next.
 TEST(RowReorder, ShiftsEveryMovedRowToItsOldTop) {
+  using Shifts = std::unordered_map<std::uint64_t, float, base::FxIdHash>;
   std::unordered_map<std::uint64_t, SpringFollower, base::FxIdHash> followers;
-  for (const auto& [id, height] : {std::pair{1u, 10.0f}, {2u, 20.0f}, {3u, 30.0f}})
+  for (const auto& [id, height] :
+       {std::pair{1u, 10.0f}, {2u, 20.0f}, {3u, 30.0f}, {6u, 0.01f}, {7u, 40.0f}, {8u, 60.0f}})
     followers[id].position = height;
-  std::unordered_map<std::uint64_t, float, base::FxIdHash> shifts{{9, 1.0f}};
-  const std::vector<std::uint64_t> before{1, 2, 3};
-
-  row_reorder_update(shifts, true, before, std::vector<std::uint64_t>{2, 1, 3}, 4.0f, followers);
-  const std::unordered_map<std::uint64_t, float, base::FxIdHash> want{{1, -24.0f}, {2, 14.0f}};
-  EXPECT_EQ(shifts, want) << "row 3 keeps its top";
-
-  row_reorder_update(shifts, false, before, std::vector<std::uint64_t>{2, 1, 3}, 4.0f, followers);
-  EXPECT_TRUE(shifts.empty()) << "disabled";
-  shifts[1] = 3.0f;
-  row_reorder_update(shifts, true, before, before, 4.0f, followers);
-  EXPECT_TRUE(shifts.empty()) << "the same order";
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> before;
+    std::vector<std::uint64_t> after;
+    float gap;
+    bool enabled;
+    Shifts want;
+  };
+  const Case cases[] = {
+      {"two swapped of three", {1, 2, 3}, {2, 1, 3}, 4.0f, true, {{1, -24.0f}, {2, 14.0f}}},
+      {"A 40 and B 60 swapped, gap 8", {7, 8}, {8, 7}, 8.0f, true, {{8, 48.0f}, {7, -68.0f}}},
+      {"the same order", {1, 2, 3}, {1, 2, 3}, 4.0f, true, {}},
+      {"a row inserted at the top", {1, 2}, {3, 1, 2}, 4.0f, true, {}},
+      {"a row gone, the rest in order", {1, 2, 3}, {1, 3}, 4.0f, true, {}},
+      {"motion off", {1, 2, 3}, {2, 1, 3}, 4.0f, false, {}},
+      {"rows without a follower count no height",
+       {4, 1},
+       {1, 4},
+       4.0f,
+       true,
+       {{1, 4.0f}, {4, -14.0f}}},
+      {"a move under 1/64 is none", {6, 3}, {3, 6}, 0.0f, true, {{6, -30.0f}}},
+  };
+  for (const Case& c : cases) {
+    RowReorder reorder{Shifts{{9, 1.0f}}};
+    compute_row_reorder(reorder, c.enabled, c.before, c.after, c.gap, followers);
+    EXPECT_EQ(reorder.shifts, c.want) << c.name;
+    EXPECT_EQ(reorder.shift_of(9), 0.0f) << c.name << ": the last commit's shifts are gone";
+  }
 }
 
 }  // namespace

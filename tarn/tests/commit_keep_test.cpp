@@ -10,7 +10,7 @@
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/tests/clocked_window.h"
 
 namespace tarn {
@@ -153,7 +153,8 @@ TEST(ApplyKeep, AChangedFillStillAnimatesToItsNewColour) {
   const std::uint64_t id = app.node("only")->node_id;
   EXPECT_TRUE(app.rt->motion.scene.store().owner_is_moving(id)) << "the fill moves";
   app.settle();
-  const std::optional<Color> shown = app.rt->motion.scene.color(id, kFillColorChannel);
+  const std::optional<Color> shown =
+      app.rt->motion.scene.color(id, prop_of(MotionChannel::FillColor));
   ASSERT_TRUE(shown);
   EXPECT_NEAR(shown->r, kRed.r, 1e-3f);
   EXPECT_NEAR(shown->g, kRed.g, 1e-3f);

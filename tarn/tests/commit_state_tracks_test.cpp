@@ -10,7 +10,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/state_tracks.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
 
@@ -187,16 +187,17 @@ TEST(StateTracks, ApplyLeavesAPropertyWithATrackToIt) {
   commit(*rt, view);
   const NodeId tracked = node_with_key(*rt, "b").node_id;
   const NodeId plain = node_with_key(*rt, "plain").node_id;
-  const std::optional<Color> tracked_fill = rt->motion.scene.color(tracked, kFillColorChannel);
+  const std::optional<Color> tracked_fill =
+      rt->motion.scene.color(tracked, prop_of(MotionChannel::FillColor));
   const std::optional<Rect> tracked_frame = rt->motion.scene.frame_rect(tracked, prop::kFrame);
   const std::optional<Rect> plain_frame = rt->motion.scene.frame_rect(plain, prop::kFrame);
   fill = kBlue;
   spacer = 30.0f;
   commit(*rt, view);
   advance(*rt, 2.0);
-  EXPECT_EQ(rt->motion.scene.color(tracked, kFillColorChannel), tracked_fill);
-  EXPECT_NE(rt->motion.scene.color(plain, kFillColorChannel),
-            rt->motion.scene.color(tracked, kFillColorChannel))
+  EXPECT_EQ(rt->motion.scene.color(tracked, prop_of(MotionChannel::FillColor)), tracked_fill);
+  EXPECT_NE(rt->motion.scene.color(plain, prop_of(MotionChannel::FillColor)),
+            rt->motion.scene.color(tracked, prop_of(MotionChannel::FillColor)))
       << "the plain element's fill moved to blue";
   EXPECT_EQ(rt->motion.scene.frame_rect(tracked, prop::kFrame), tracked_frame);
   EXPECT_NE(rt->motion.scene.frame_rect(plain, prop::kFrame), plain_frame)

@@ -16,7 +16,7 @@
 #include "tarn/tests/paint/test_icons.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"
-#include "tarn/window/host/cloak.h"
+#include "tarn/window/host/map_after_first_frame.h"
 #include "tarn/window/native/cpu_frame.h"
 
 namespace tarn {
@@ -314,7 +314,7 @@ TEST(CpuWindow, FileDialogsAreRefusedUntilTheWindowHasShown) {
       w.host->user_event(w.loop, HostEvent{HostEventKind::Visibility, 0,
                                            VisibilityPayload{WindowRequest::Hide, std::nullopt}});
     }
-    w.runtime().window.open_dialog = FileDialogSlot{{}, 7, 0};
+    w.runtime().window.open_dialog = FileDialogSlot{{}, 7, FileDialogKind::Open};
     // The refusal is an input event that runs without a window: the same
     // end of turn hands it to the runtime's frame.
     (void)w.host->about_to_wait(w.loop);

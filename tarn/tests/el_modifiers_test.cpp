@@ -119,15 +119,15 @@ TEST(TextStyle, ALineHeightInPointsBecomesTheTextsFactor) {
 }
 
 TEST(BuildRecord, HoldsForOneBuildAndDefaultsOutsideAWindow) {
-  EXPECT_FALSE(el::build_context().window_frame);
-  EXPECT_EQ(el::build_context().window_id, 0u);
+  EXPECT_FALSE(el::build_record().window_frame);
+  EXPECT_EQ(el::build_record().window_id, 0u);
   {
-    const el::BuildContextScope scope(
+    const el::BuildRecordScope scope(
         {.window_frame = true, .scroll_bar_mode = el::ScrollBarMode::Always, .window_id = 9});
-    EXPECT_EQ(el::build_context().window_id, 9u);
-    EXPECT_EQ(el::build_context().scroll_bar_mode, el::ScrollBarMode::Always);
+    EXPECT_EQ(el::build_record().window_id, 9u);
+    EXPECT_EQ(el::build_record().scroll_bar_mode, el::ScrollBarMode::Always);
   }
-  EXPECT_EQ(el::build_context().window_id, 0u);
+  EXPECT_EQ(el::build_record().window_id, 0u);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ struct Session {
       made.push_back(std::move(host));
     }
     auto shared = std::make_shared<std::vector<std::unique_ptr<FakeHost>>>(std::move(made));
-    return [shared](std::vector<MonitorRecord>) {
+    return [shared](std::vector<wsys::Monitor>) {
       std::vector<std::unique_ptr<WindowDecl>> decls;
       for (auto& host : *shared) {
         std::string key = host->name;
@@ -251,7 +251,7 @@ TEST(EventLoopSession, ASecondResumeDoesNothing) {
   WindowBuilder inner = s.builder({[](FakeHost&) {}});
   tarn::LoopHandler handler(
       {}, s.loop.proxy(),
-      [&](std::vector<MonitorRecord> monitors) {
+      [&](std::vector<wsys::Monitor> monitors) {
         ++builds;
         return inner(std::move(monitors));
       },
@@ -300,7 +300,7 @@ TEST(EventLoopSessionDeathTest, EmptyOrRepeatedWindowKeysStopTheProgram) {
     std::vector<std::unique_ptr<FakeHost>> hosts;
     tarn::LoopHandler handler(
         {}, s.loop.proxy(),
-        [&](std::vector<MonitorRecord>) {
+        [&](std::vector<wsys::Monitor>) {
           std::vector<std::unique_ptr<WindowDecl>> decls;
           for (const std::string& key : keys) {
             decls.push_back(

@@ -24,7 +24,7 @@ std::string answer_text(const FileDialogResult& r) {
 }
 
 void ask(HandlerCx& cx, std::string name) {
-  cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{},
+  cx.push_boxed_request(FileDialogKind::Folder, FileDialogRequest{},
                         typed_handler<void(FileDialogResult)>([name](App& a, FileDialogResult r) {
                           a.answers.push_back(name + ": " + answer_text(r));
                         }));

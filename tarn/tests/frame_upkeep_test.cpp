@@ -14,7 +14,6 @@
 #include "tarn/el/el.h"
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/frame/frame_clock.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/tests/clocked_window.h"

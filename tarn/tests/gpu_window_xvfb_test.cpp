@@ -179,7 +179,7 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
       GpuWindowSession& session;
     };
     const auto result = run_event_loop(
-        [&](std::vector<MonitorRecord>) {
+        [&](std::vector<wsys::Monitor>) {
           std::vector<std::unique_ptr<WindowDecl>> decls;
           decls.push_back(std::make_unique<Decl>(session));
           return decls;

@@ -248,7 +248,7 @@ struct Joined : List {
 
 TEST(JoinedRows, TheFirstRowMovesSoTheGapShowsAsTheTarget) {
   Joined t;
-  t.state().reorder_shifts[t.id(t.c)] = 5.0f;
+  t.state().reorder.shifts[t.id(t.c)] = 5.0f;
   const GrowthPaint out = t.reorder();
   EXPECT_FLOAT_EQ(out.row_shift[t.a], 14.0f);
   ASSERT_EQ(t.state().joined.size(), 1u) << "a reordered list keeps its pairs";
@@ -258,7 +258,7 @@ TEST(JoinedRows, TheFirstRowMovesSoTheGapShowsAsTheTarget) {
 TEST(JoinedRows, APairForAnotherLayoutIsPassedOver) {
   Joined t;
   t.joint.first_join_height = 48.5f;
-  t.state().reorder_shifts[t.id(t.c)] = 5.0f;
+  t.state().reorder.shifts[t.id(t.c)] = 5.0f;
   EXPECT_EQ(t.reorder().row_shift[t.a], 0.0f);
 }
 
@@ -285,7 +285,7 @@ TEST(JoinedRows, ALaterPairGoesFirst) {
   later.second_join_height = 40.0f;
   later.old_gap = 0.0f;
   later.value = -10.0f;
-  t.state().reorder_shifts[t.id(t.c)] = 5.0f;
+  t.state().reorder.shifts[t.id(t.c)] = 5.0f;
   t.state().joined = {t.joint, later};
   GrowthPaint out;
   out.reset(t.rt->tree.nodes.size());

@@ -66,14 +66,15 @@ TEST(HandlerCx, FileDialogsQueueInOrderWithTheirCompletion) {
   auto done = typed_handler_or_skip<void(FileDialogResult)>([](App& app, FileDialogResult r) {
     if (auto* p = std::get_if<std::filesystem::path>(&r)) app.chosen = p->string();
   });
-  cx.push_boxed_request(HandlerCx::kFolderDialog,
+  cx.push_boxed_request(FileDialogKind::Folder,
                         FileDialogRequest{"Choose a folder", {}, "/tmp", std::nullopt},
                         std::move(done));
-  cx.push_boxed_request(0, FileDialogRequest{"Second", {}, {}, std::nullopt}, nullptr);
+  cx.push_boxed_request(FileDialogKind::Open, FileDialogRequest{"Second", {}, {}, std::nullopt},
+                        nullptr);
   ASSERT_EQ(cx.file_dialogs.size(), 2u);
   const QueuedFileDialog& first = *cx.file_dialogs[0];
   EXPECT_FALSE(first.borrowed);
-  EXPECT_EQ(first.kind, 2);
+  EXPECT_EQ(first.kind, FileDialogKind::Folder);
   ASSERT_TRUE(first.request);
   EXPECT_EQ(first.request->title, "Choose a folder");
   EXPECT_EQ(first.request->start_dir, "/tmp");

@@ -86,7 +86,7 @@ TEST(InputDispatch, DirectKindsReachTheirSlots) {
       input::SecondaryPress{path, {}, {}},
       input::DragStart{path},
       input::DragEnd{path, input::DragOutcome::Moved},
-      input::SelectionChange{path, std::nullopt, 0},
+      input::SelectionChange{path, std::nullopt, false, false},
       input::Dismiss{path},
       input::HoverChange{path, true},
   };

@@ -136,7 +136,7 @@ TEST(InputQueue, UserInputFollowsArrivalForKindsTheRuntimeQueuesItself) {
   };
   const Case cases[] = {
       {"window focus", input::WindowFocus{true}, false},
-      {"selection change", input::SelectionChange{"s", std::nullopt, 0}, false},
+      {"selection change", input::SelectionChange{"s", std::nullopt, false, false}, false},
       {"visibility", input::Visible{"v", true}, false},
       {"finish composition", input::FinishComposition{}, false},
       {"clipboard read", input::ClipboardRead{}, false},

@@ -11,7 +11,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/commit/live_latch.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -115,16 +115,31 @@ TEST(LiveLatch, EachBindingKindReachesItsChannel) {
       {"offset", LiveBinding::kOffset, {5, 7, 0, 0}, prop::kOffset, {5, 7}, false},
       {"scale", LiveBinding::kScale, {1.5f, 0, 0, 0}, prop::kScale, {1.5f, 0}, false},
       {"blur", LiveBinding::kBlur, {3, 0, 0, 0}, prop::kBlur, {3, 0}, false},
-      {"trim", LiveBinding::kTrim, {0.4f, 0, 0, 0}, kTrimChannel, {0.4f, 0}, false},
-      {"fill", LiveBinding::kFill, colour, kFillColorChannel, {}, true},
-      {"text colour", LiveBinding::kTextColor, colour, kTextColorChannel, {}, true},
-      {"border colour", LiveBinding::kBorderColor, colour, kBorderColorChannel, {}, true},
-      {"shadow colour", LiveBinding::kShadowColor, colour, kShadowColorChannel, {}, true},
-      {"gradient top", LiveBinding::kGradientFirst, colour, kGradientColorChannel, {}, true},
+      {"trim", LiveBinding::kTrim, {0.4f, 0, 0, 0}, prop_of(MotionChannel::Trim), {0.4f, 0}, false},
+      {"fill", LiveBinding::kFill, colour, prop_of(MotionChannel::FillColor), {}, true},
+      {"text colour", LiveBinding::kTextColor, colour, prop_of(MotionChannel::TextColor), {}, true},
+      {"border colour",
+       LiveBinding::kBorderColor,
+       colour,
+       prop_of(MotionChannel::BorderColor),
+       {},
+       true},
+      {"shadow colour",
+       LiveBinding::kShadowColor,
+       colour,
+       prop_of(MotionChannel::ShadowColor),
+       {},
+       true},
+      {"gradient top",
+       LiveBinding::kGradientFirst,
+       colour,
+       prop_of(MotionChannel::GradientColor),
+       {},
+       true},
       {"gradient bottom",
        LiveBinding::kGradientSecond,
        colour,
-       kGradientColorChannel + 1,
+       prop_of(MotionChannel::GradientColor, 1),
        {},
        true},
   };

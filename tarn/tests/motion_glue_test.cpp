@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/props.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -9,7 +10,7 @@
 namespace tarn {
 namespace {
 
-using runtime_prop::kGroupRest;
+constexpr PropId kGroupRest = prop_of(MotionChannel::GroupRest);
 
 constexpr NodeId kOwner = 42;
 
@@ -94,9 +95,10 @@ TEST(ShadowMotion, LiveTracksAndSetShadowValues) {
   EXPECT_TRUE(has_shadow_motion(f.scene.store(), kOwner));
 
   SceneFixture g;
-  g.scene.set_scalar(kOwner, runtime_prop::kIconTurn, ValueKind::Turn, 0.0f);
+  g.scene.set_scalar(kOwner, prop_of(MotionChannel::IconTurn), ValueKind::Turn, 0.0f);
   EXPECT_FALSE(has_shadow_motion(g.scene.store(), kOwner));
-  g.scene.animate_scalar(kOwner, runtime_prop::kIconTurn, ValueKind::Turn, 1.0f, 0.3f, 0.0f);
+  g.scene.animate_scalar(kOwner, prop_of(MotionChannel::IconTurn), ValueKind::Turn, 1.0f, 0.3f,
+                         0.0f);
   EXPECT_TRUE(has_shadow_motion(g.scene.store(), kOwner));
 }
 

@@ -46,7 +46,7 @@ TEST(NodeQueries, SubtreeEnd) {
 TEST(NodeQueries, RowReorderShift) {
   const Tree t;
   t.rt->motion.growth_states[t.rt->tree.nodes[t.a].node_id]
-      .reorder_shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
+      .reorder.shifts[t.rt->tree.nodes[t.a1].node_id] = -12.5;
   t.rt->motion.growth_states[t.rt->tree.nodes[t.b].node_id];
   EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a1), -12.5);
   EXPECT_EQ(row_reorder_shift(t.rt->motion, t.rt->tree.nodes, t.a2), 0.0) << "no entry for the row";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/headless_host.h"
@@ -92,8 +92,8 @@ TEST(PointerHost, APressAtTheButtonCentreRepaintsItsLabel) {
   EXPECT_EQ(app.state.count, 1);
   EXPECT_EQ((*app.node("label").text)->text, "Count: 1");
   const std::uint64_t id = app.node("inc").node_id;
-  ASSERT_TRUE(app.rt->motion.scene.value(id, kHoverChannel));
-  EXPECT_EQ(app.rt->motion.scene.value(id, kHoverChannel).value()[0], 1.0f)
+  ASSERT_TRUE(app.rt->motion.scene.value(id, prop_of(MotionChannel::Hover)));
+  EXPECT_EQ(app.rt->motion.scene.value(id, prop_of(MotionChannel::Hover)).value()[0], 1.0f)
       << "the pointer rests on the button, which shows its hover";
 }
 
@@ -105,7 +105,7 @@ TEST(PointerHost, APointerMovingOnAndOffTheButtonLightsAndDimsIt) {
   app.host->sync_window_state();
   const std::uint64_t id = app.node("inc").node_id;
   const auto hover = [&] {
-    const auto v = app.rt->motion.scene.value(id, kHoverChannel);
+    const auto v = app.rt->motion.scene.value(id, prop_of(MotionChannel::Hover));
     return v ? (*v)[0] : 0.0f;
   };
   app.host->pointer_move(60, 30);
@@ -148,7 +148,7 @@ struct GroupHost {
   [[nodiscard]] float hover(std::string_view key) const {
     for (const RetainedNode& n : rt->tree.nodes) {
       if (n.key != key) continue;
-      const auto v = rt->motion.scene.value(n.node_id, kHoverChannel);
+      const auto v = rt->motion.scene.value(n.node_id, prop_of(MotionChannel::Hover));
       return v ? (*v)[0] : 0.0f;
     }
     ADD_FAILURE() << "no node " << key;

@@ -18,7 +18,7 @@
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/hover.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/interaction/drag_trace.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/runtime.h"
@@ -177,9 +177,7 @@ std::vector<std::string> pointer_events(const Runtime& rt) {
             out.push_back("drag " + std::to_string(e.record.phase) + " " + e.path);
           if constexpr (std::is_same_v<E, input::DragStart>) out.push_back("drag out " + e.path);
           if constexpr (std::is_same_v<E, input::DragEnd>)
-            out.push_back("drag end " +
-                          std::string(drag_outcome_name(static_cast<std::uint8_t>(e.outcome))) +
-                          " " + e.path);
+            out.push_back("drag end " + std::string(drag_outcome_name(e.outcome)) + " " + e.path);
         },
         q.event);
   }

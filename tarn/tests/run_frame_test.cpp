@@ -206,7 +206,7 @@ TEST(HostNeedsFrame, AnyWaitingWork) {
        [](Runtime& rt) {
          queue_input_event(rt.input.input_queue, input::Press{"a", 0, 0, 0});
        }},
-      {"a selection change", [](Runtime& rt) { rt.pending.selection_change = SelectionChange{}; }},
+      {"a selection change", [](Runtime& rt) { rt.pending.selection_request = selection_request::Clear{}; }},
       {"a scroll request", [](Runtime& rt) { rt.pending.scroll_requests.emplace_back(); }},
   };
   EXPECT_FALSE(test::make_runtime()->host_needs_frame());

@@ -8,11 +8,12 @@
 #include "tarn/runtime/commit/sibling_keys.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/host_step_plan.h"
-#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/interaction/drag_trace.h"
 #include "tarn/runtime/interaction/hot_candidates.h"
+#include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/key_index/key_paths.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/paint/clip_corners.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -52,9 +53,9 @@ TEST(RuntimeNames, Channels) {
 }
 
 TEST(RuntimeNames, EnumerationsPrintTheirVariantNames) {
-  EXPECT_EQ(drag_phase_name(DragPhase::Down), "Down");
-  EXPECT_EQ(drag_outcome_name(3), "Cancelled");
-  EXPECT_EQ(file_dialog_kind_name(2), "Folder");
+  EXPECT_EQ(drag_phase_name(DragRecord::kStart), "Down");
+  EXPECT_EQ(drag_outcome_name(input::DragOutcome::Cancelled), "Cancelled");
+  EXPECT_EQ(file_dialog_kind_name(FileDialogKind::Folder), "Folder");
   EXPECT_EQ(modifier_name(Modifier::Fn), "Fn");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/env_flag.h"
+#include "tarn-core/rect_difference.h"
 #include "tarn/memo/compare_key.h"
 #include "tarn/runtime/commit/build_colour_mode.h"
 #include "tarn/runtime/frame/input_records.h"
@@ -22,7 +23,6 @@
 #include "tarn/runtime/texts/name_texts.h"
 #include "tarn/runtime/texts/short_name.h"
 #include "tarn/runtime/texts/text_copies.h"
-#include "tarn/runtime/tooling/rect_difference.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/scoped_env.h"
 

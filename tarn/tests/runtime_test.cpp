@@ -140,8 +140,10 @@ TEST(RuntimeApply, TwoFileDialogsInOneHandler) {
   App app;
   auto hooks = ScriptedHooks::of(app);
   HandlerCx cx = rt->begin_handler();
-  cx.push_boxed_request(0, FileDialogRequest{"First", {}, {}, std::nullopt}, nullptr);
-  cx.push_boxed_request(0, FileDialogRequest{"Second", {}, {}, std::nullopt}, nullptr);
+  cx.push_boxed_request(FileDialogKind::Open, FileDialogRequest{"First", {}, {}, std::nullopt},
+                        nullptr);
+  cx.push_boxed_request(FileDialogKind::Open, FileDialogRequest{"Second", {}, {}, std::nullopt},
+                        nullptr);
   rt->end_handler(hooks, std::move(cx), false, false);
   ASSERT_TRUE(rt->window.open_dialog);
   EXPECT_EQ(rt->window.open_dialog->request.title, "First");
@@ -159,7 +161,7 @@ TEST(RuntimeApply, OverlayRefusesDialogs) {
   auto rt = make_runtime();
   rt->window.overlay = 1;
   HandlerCx cx;
-  cx.push_boxed_request(HandlerCx::kFolderDialog, FileDialogRequest{}, nullptr);
+  cx.push_boxed_request(FileDialogKind::Folder, FileDialogRequest{}, nullptr);
   test::apply_requests(*rt, cx);
   EXPECT_FALSE(rt->window.open_dialog);
   ASSERT_EQ(rt->input.input_queue.size(), 1u);

@@ -9,6 +9,7 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"

@@ -37,7 +37,6 @@ std::atomic<bool> wake_pending{false};
 
 thread_local bool in_handler = false;
 thread_local bool in_wake = false;
-thread_local std::optional<Instant> last_input;
 
 // Set for the length of a handler call; a nested call leaves it set.
 class InHandler {
@@ -106,10 +105,6 @@ bool call_launch_waker() {
   return slot.waker && slot.waker();
 }
 
-std::optional<Instant> last_input_instant() {
-  return last_input;
-}
-
 LoopHandler::LoopHandler(DevOptions options, wsys::Proxy sender, WindowBuilder builder,
                          std::function<void()> last_step)
     : options_(std::move(options)),
@@ -171,9 +166,7 @@ void LoopHandler::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::W
   for (auto& host : hosts_) {
     if (!host || !host->owns_window(id)) continue;
     if (wsys::carries_input(event)) {
-      const Instant now = loop.now();
-      last_input = now;
-      const ArrivalScope arrival(now);
+      const ArrivalScope arrival(loop.now());
       host->window_event(loop, id, std::move(event));
     } else {
       host->window_event(loop, id, std::move(event));
@@ -274,7 +267,7 @@ void LoopHandler::open_windows(wsys::EventLoop& loop) {
   WindowBuilder builder = std::move(*pending_builder_);
   pending_builder_.reset();
   trace_mark("loop.resumed");
-  std::vector<std::unique_ptr<WindowDecl>> declared = builder(monitor_records(loop.monitors()));
+  std::vector<std::unique_ptr<WindowDecl>> declared = builder(loop.monitors());
   builder = nullptr;
   std::vector<std::unique_ptr<WindowDecl>> declarations;
   flatten(declared, declarations);

@@ -42,7 +42,7 @@ class WindowDecl {
 };
 
 using WindowBuilder =
-    std::function<std::vector<std::unique_ptr<WindowDecl>>(std::vector<MonitorRecord>)>;
+    std::function<std::vector<std::unique_ptr<WindowDecl>>(std::vector<wsys::Monitor>)>;
 
 // Posts the loop's wake event from any thread; wakes made while one is
 // pending are one wake.

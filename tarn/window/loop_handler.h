@@ -56,7 +56,4 @@ class LoopHandler final : public wsys::LoopHandler {
   std::function<void()> last_step_;
 };
 
-// When the latest input event reached the loop, on this thread.
-[[nodiscard]] std::optional<Instant> last_input_instant();
-
 }  // namespace tarn

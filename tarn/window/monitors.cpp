@@ -7,15 +7,6 @@
 
 namespace tarn {
 
-std::vector<MonitorRecord> monitor_records(std::span<const wsys::Monitor> monitors) {
-  std::vector<MonitorRecord> records;
-  records.reserve(monitors.size());
-  for (const wsys::Monitor& m : monitors) {
-    records.push_back(MonitorRecord{m.name, m.id, m.x, m.y, m.width, m.height, m.scale, m.primary});
-  }
-  return records;
-}
-
 std::optional<std::pair<float, float>> window_origin_on_primary(
     std::optional<wsys::PhysicalPosition> client, std::optional<wsys::Monitor> primary,
     double scale) {

@@ -15,21 +15,6 @@ namespace tarn {
 struct WindowSpec;
 struct WindowMetrics;
 
-// One monitor as the application sees it when it declares its windows.
-struct MonitorRecord {
-  std::string name;
-  std::uint64_t handle = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  double scale = 1.0;
-  bool primary = false;
-  friend bool operator==(const MonitorRecord&, const MonitorRecord&) = default;
-};
-
-[[nodiscard]] std::vector<MonitorRecord> monitor_records(std::span<const wsys::Monitor> monitors);
-
 // The window's client-area corner minus the primary monitor's corner, in
 // logical pixels; none when the client position is unknown. An unknown
 // primary monitor counts as the corner 0, 0.

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/ascii.h"
 #include "tarn-text/icon/anim/clamp.h"
 #include "tarn-text/icon/anim/doc.h"
 #include "tarn-text/icon/attrs.h"
@@ -16,9 +17,6 @@ constexpr int kMaxOpacityGroups = 8;
 constexpr size_t kMaxAnimations = 16;
 constexpr size_t kMaxAttrText = 16384;
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
 constexpr std::string_view kSkipped[] = {
     "defs",     "mask",     "desc",          "title",          "style",
     "symbol",   "marker",   "filter",        "script",         "pattern",
@@ -197,12 +195,12 @@ struct Parser {
   std::optional<size_t> read_tag(size_t pos, std::string_view& name,
                                  std::vector<AnimAttribute>& attrs, bool& self_closing) {
     size_t p = pos;
-    while (p < text.size() && !is_space(text[p]) && text[p] != '/' && text[p] != '>')
+    while (p < text.size() && !base::is_space(text[p]) && text[p] != '/' && text[p] != '>')
       ++p;
     if (p >= text.size() || p == pos) return std::nullopt;
     name = text.substr(pos, p - pos);
     while (true) {
-      while (p < text.size() && is_space(text[p]))
+      while (p < text.size() && base::is_space(text[p]))
         ++p;
       if (p >= text.size()) return std::nullopt;
       if (text[p] == '/') {
@@ -215,17 +213,17 @@ struct Parser {
         return p + 1;
       }
       const size_t n0 = p;
-      while (p < text.size() && !is_space(text[p]) && text[p] != '/' && text[p] != '=' &&
+      while (p < text.size() && !base::is_space(text[p]) && text[p] != '/' && text[p] != '=' &&
              text[p] != '>') {
         ++p;
       }
       if (p == n0) return std::nullopt;
       const std::string_view attr_name = text.substr(n0, p - n0);
-      while (p < text.size() && is_space(text[p]))
+      while (p < text.size() && base::is_space(text[p]))
         ++p;
       if (p >= text.size() || text[p] != '=') return std::nullopt;
       ++p;
-      while (p < text.size() && is_space(text[p]))
+      while (p < text.size() && base::is_space(text[p]))
         ++p;
       if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return std::nullopt;
       const char quote = text[p++];

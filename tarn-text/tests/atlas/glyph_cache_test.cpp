@@ -415,7 +415,7 @@ TEST_F(Prepare, UpkeepDropsEntriesOfDeadLayouts) {
     ShapeRequest request;
     request.text = "gone soon";
     request.style.font_size = 16;
-    request.cache_mode = 1;
+    request.cache_mode = CacheMode::Bypass;
     const TextLayout layout = cx_->shape(request);
     prepare(layout);
   }
@@ -437,7 +437,7 @@ TEST_F(Prepare, UpkeepDropsADeadEntryOfALargeCacheWithinEightFrames) {
     ShapeRequest request;
     request.text = "gone soon";
     request.style.font_size = 16;
-    request.cache_mode = 1;
+    request.cache_mode = CacheMode::Bypass;
     prepare(cx_->shape(request));
   }
   ASSERT_EQ(cx_->glyph_cache().entry_count(), 301u);

@@ -326,7 +326,7 @@ class PrebuiltFetch : public ::testing::Test {
   // The key and placement the mask cache gives the glyph in the mode.
   std::pair<GlyphMaskKey, PlacedMask> made(uint8_t mode, uint32_t glyph) {
     auto cx = context(mode);
-    EXPECT_EQ(fetch(*cx, glyph).status, 0);
+    EXPECT_EQ(fetch(*cx, glyph).status, FetchStatus::Placed);
     EXPECT_EQ(cx->atlas.masks.size(), 1u);
     const auto& [key, entry] = *cx->atlas.masks.begin();
     return {key, entry.slot};
@@ -367,14 +367,14 @@ TEST_F(PrebuiltFetch, AnAdoptedTableServesItsMasks) {
   cx->frame_upkeep(false);
   ASSERT_NE(cx->prebuilt_masks(), nullptr);
   const MaskFetch f = fetch(*cx, 36);
-  ASSERT_EQ(f.status, 0);
+  ASSERT_EQ(f.status, FetchStatus::Placed);
   EXPECT_EQ(f.mask.width, slot.width);
   EXPECT_EQ(f.mask.left, slot.left);
   EXPECT_EQ(f.mask.top, slot.top);
   EXPECT_EQ(texels(*cx, f.mask), pattern);
   EXPECT_EQ(cx->atlas.masks.at(key).state, MaskState::Placed);
   // A prebuilt blank glyph is remembered as blank.
-  EXPECT_EQ(fetch(*cx, 3).status, 1);
+  EXPECT_EQ(fetch(*cx, 3).status, FetchStatus::NoPixels);
   EXPECT_EQ(cx->atlas.masks.at(space).state, MaskState::Blank);
 }
 
@@ -387,7 +387,7 @@ TEST_F(PrebuiltFetch, OtherModesAndEntriesOutsideTheirBlobRasterise) {
   auto mode0 = context(0);
   mode0->frame_upkeep(false);
   const MaskFetch own = fetch(*mode0, 36);
-  ASSERT_EQ(own.status, 0);
+  ASSERT_EQ(own.status, FetchStatus::Placed);
   EXPECT_NE(texels(*mode0, own.mask), pattern);
 
   // A table whose entry points past its blob: the glyph is made as usual.
@@ -401,7 +401,7 @@ TEST_F(PrebuiltFetch, OtherModesAndEntriesOutsideTheirBlobRasterise) {
   auto cx = context(4);
   cx->frame_upkeep(false);
   const MaskFetch f = fetch(*cx, 36);
-  ASSERT_EQ(f.status, 0);
+  ASSERT_EQ(f.status, FetchStatus::Placed);
   EXPECT_EQ(f.mask.width, slot4.width);
   EXPECT_EQ(f.mask.left, slot4.left);
 }
@@ -421,7 +421,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   auto cx = context(4);
   cx->frame_upkeep(false);
   ASSERT_TRUE(cx->prebuilt_masks() && cx->prebuilt_masks()->has_color);
-  EXPECT_EQ(fetch(*cx, glyph).status, 2);
+  EXPECT_EQ(fetch(*cx, glyph).status, FetchStatus::Passing);
   ASSERT_EQ(quads_.size(), 1u);
   EXPECT_EQ(quads_[0].image, 1u);
   EXPECT_EQ(quads_[0].x, 4 + 3);
@@ -430,7 +430,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   EXPECT_EQ(cx->inline_images[0].copy_pixels(), rgba);
   // Drawn again from the image map, not the table.
   quads_.clear();
-  EXPECT_EQ(fetch(*cx, glyph).status, 2);
+  EXPECT_EQ(fetch(*cx, glyph).status, FetchStatus::Passing);
   EXPECT_EQ(cx->color_glyphs().registered, 1u);
 }
 
@@ -438,7 +438,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
 // cache's own CPU fill would have placed it.
 TEST_F(PrebuiltFetch, GpuOnlyMasksAreFilledByTheJob) {
   auto cpu = context(4);
-  ASSERT_EQ(fetch(*cpu, 36).status, 0);
+  ASSERT_EQ(fetch(*cpu, 36).status, FetchStatus::Placed);
   ASSERT_EQ(cpu->atlas.masks.size(), 1u);
   const auto& [cpu_key, cpu_entry] = *cpu->atlas.masks.begin();
   const std::vector<uint8_t> expected = texels(*cpu, cpu_entry.slot);
@@ -446,7 +446,7 @@ TEST_F(PrebuiltFetch, GpuOnlyMasksAreFilledByTheJob) {
 
   auto gpu = context(4);
   gpu->atlas.gpu_fill_state = 1;
-  ASSERT_EQ(fetch(*gpu, 36).status, 0);
+  ASSERT_EQ(fetch(*gpu, 36).status, FetchStatus::Placed);
   ASSERT_EQ(gpu->atlas.masks.size(), 1u);
   const auto& [key, entry] = *gpu->atlas.masks.begin();
   ASSERT_EQ(entry.state, MaskState::FillQueued);

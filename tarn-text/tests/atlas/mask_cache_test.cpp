@@ -120,15 +120,15 @@ TEST_F(FetchOne, PhasesShareOrSplitMasks) {
         Case{16, 10.3f, false, 0}, Case{16, 10.4f, true, 20}}) {
     const uint64_t before = cx_->atlas.placements;
     const MaskFetch f = fetch(36, c.x, c.size);
-    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.status, FetchStatus::Placed);
     EXPECT_EQ(f.x_phase, c.phase) << c.size << " " << c.x;
     EXPECT_EQ(cx_->atlas.placements - before, c.new_mask ? 1u : 0u) << c.size << " " << c.x;
   }
 }
 
 TEST_F(FetchOne, SpaceIsRememberedAsBlank) {
-  EXPECT_EQ(fetch(3, 0).status, 1);
-  EXPECT_EQ(fetch(3, 0).status, 1);
+  EXPECT_EQ(fetch(3, 0).status, FetchStatus::NoPixels);
+  EXPECT_EQ(fetch(3, 0).status, FetchStatus::NoPixels);
   EXPECT_TRUE(quads_.empty());
   EXPECT_EQ(cx_->atlas.masks.size(), 1u);
   EXPECT_EQ(cx_->atlas.masks.begin()->second.state, MaskState::Blank);
@@ -141,7 +141,7 @@ TEST_F(FetchOne, NoRoomDrawsNothingAndMarksTextIncomplete) {
     cx_->atlas.mark_page_used(at->page, 0);
   }
   text_incomplete() = false;
-  EXPECT_EQ(fetch(36, 0).status, 2);
+  EXPECT_EQ(fetch(36, 0).status, FetchStatus::Passing);
   EXPECT_TRUE(quads_.empty());
   EXPECT_TRUE(text_incomplete());
   EXPECT_TRUE(cx_->atlas.masks.empty());
@@ -150,7 +150,7 @@ TEST_F(FetchOne, NoRoomDrawsNothingAndMarksTextIncomplete) {
 
 TEST_F(FetchOne, BytesThatAreNoFontDrawNothing) {
   font_.data = textlayout::FontData::from_vector({'n', 'o', 'p', 'e', 0, 0, 0, 0});
-  EXPECT_EQ(fetch(36, 0).status, 2);
+  EXPECT_EQ(fetch(36, 0).status, FetchStatus::Passing);
   EXPECT_TRUE(cx_->atlas.masks.empty());
 }
 
@@ -182,7 +182,7 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
                 ->fetch(cx->glyph_draw(), font, {}, glyph,
                         glyph_pen(cx->glyph_draw(), 10.4f, 30, font.size), 1, 0, 5, quads)
                 .status,
-            2);
+            FetchStatus::Passing);
   ASSERT_EQ(quads.size(), 1u);
   const GlyphQuad& q = quads[0];
   EXPECT_EQ(q.image, 1u);
@@ -203,7 +203,7 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
                 ->fetch(cx->glyph_draw(), font, {}, glyph,
                         glyph_pen(cx->glyph_draw(), 50, 30, font.size), 1, 0, 0, quads)
                 .status,
-            2);
+            FetchStatus::Passing);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].image, 1u);
   EXPECT_EQ(cx->color_glyphs().registered, 1u);

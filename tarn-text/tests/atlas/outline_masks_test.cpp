@@ -49,7 +49,7 @@ TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
   DejaVu d(5);
   std::vector<GlyphQuad> quads;
   const MaskFetch f = d.fetch(kA, 10.3f, 20, quads);
-  ASSERT_EQ(f.status, 0);
+  ASSERT_EQ(f.status, FetchStatus::Placed);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_GT(d.cx->atlas.outlines.used(), 1u);
   // The mask's texels are the record's box coverage at each texel centre.
@@ -76,7 +76,7 @@ TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
   // The second fetch is served from the mask table.
   const uint64_t used = d.cx->atlas.outlines.used();
   std::vector<GlyphQuad> again;
-  EXPECT_EQ(d.fetch(kA, 10.3f, 20, again).status, 0);
+  EXPECT_EQ(d.fetch(kA, 10.3f, 20, again).status, FetchStatus::Placed);
   EXPECT_EQ(again[0].x, quads[0].x);
   EXPECT_EQ(d.cx->atlas.outlines.used(), used);
 }
@@ -86,7 +86,7 @@ TEST(OutlineMasks, GlyphLargerThanASlotFindsNoRoom) {
   DejaVu d(5, 4000);
   text_incomplete().store(false);
   std::vector<GlyphQuad> quads;
-  EXPECT_EQ(d.fetch(kH, 0, 0, quads).status, 2);
+  EXPECT_EQ(d.fetch(kH, 0, 0, quads).status, FetchStatus::Passing);
   EXPECT_TRUE(quads.empty());
   EXPECT_TRUE(text_incomplete().load());
   EXPECT_TRUE(d.cx->atlas.masks.empty());
@@ -96,8 +96,8 @@ TEST(OutlineMasks, GlyphLargerThanASlotFindsNoRoom) {
 TEST(OutlineMasks, SpaceIsBlank) {
   DejaVu d(4);
   std::vector<GlyphQuad> quads;
-  EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, 1);
-  EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, 1);
+  EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, FetchStatus::NoPixels);
+  EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, FetchStatus::NoPixels);
   EXPECT_TRUE(quads.empty());
   EXPECT_EQ(d.cx->atlas.placements, 0u);
 }
@@ -109,7 +109,7 @@ TEST(OutlineMasks, GpuFillsAreQueued) {
   d.cx->atlas.gpu_fill_state = 1;
   std::vector<GlyphQuad> quads;
   const MaskFetch f = d.fetch(kH, 4, 30, quads);
-  ASSERT_EQ(f.status, 0);
+  ASSERT_EQ(f.status, FetchStatus::Placed);
   ASSERT_EQ(quads.size(), 1u);
   ASSERT_EQ(d.cx->atlas.masks.size(), 1u);
   const MaskEntry& e = d.cx->atlas.masks.begin()->second;
@@ -132,7 +132,7 @@ TEST(OutlineGlyphs, SwitchDrawsFromRecords) {
   DejaVu d(5);
   d.cx->outline_glyphs = true;
   std::vector<GlyphQuad> quads;
-  EXPECT_EQ(d.fetch(kH, 10.3f, 20, quads).status, 2);
+  EXPECT_EQ(d.fetch(kH, 10.3f, 20, quads).status, FetchStatus::Passing);
   ASSERT_EQ(quads.size(), 1u);
   const GlyphQuad& q = quads[0];
   EXPECT_EQ(q.kind, GlyphQuadKind::Outline);
@@ -151,7 +151,7 @@ TEST(OutlineGlyphs, SwitchDrawsFromRecords) {
   EXPECT_EQ(q.text_offset, 7u);
   EXPECT_TRUE(d.cx->atlas.masks.empty());
   // A glyph without outline draws nothing and is not stored either.
-  EXPECT_EQ(d.fetch(kSpace, 10, 20, quads).status, 2);
+  EXPECT_EQ(d.fetch(kSpace, 10, 20, quads).status, FetchStatus::Passing);
   EXPECT_EQ(quads.size(), 1u);
 }
 

@@ -250,7 +250,7 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
                 ->fetch(cx->glyph_draw(), font, {}, solid,
                         glyph_pen(cx->glyph_draw(), 4.3f, 30, font.size), 1, 0, 2, quads)
                 .status,
-            2);
+            FetchStatus::Passing);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(quads[0].image, 1u);
   EXPECT_EQ(quads[0].x, 4);
@@ -266,7 +266,7 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
                 ->fetch(cx->glyph_draw(), font, {}, solid,
                         glyph_pen(cx->glyph_draw(), 40, 30, font.size), 1, 0, 0, quads)
                 .status,
-            2);
+            FetchStatus::Passing);
   ASSERT_EQ(quads.size(), 1u);
   EXPECT_EQ(cx->color_glyphs().registered, 1u);
   EXPECT_TRUE(cx->atlas.masks.empty());

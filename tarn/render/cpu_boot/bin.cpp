@@ -9,6 +9,7 @@
 #include "base/fx_hash.h"
 #include "base/int_math.h"
 #include "tarn-core/geometry_ops.h"
+#include "tarn-core/instance_views.h"
 
 namespace tarn {
 namespace {
@@ -35,22 +36,28 @@ bool float_empty(const Vec4& r) {
 Vec4 content_bounds(const Instance& r) {
   const std::optional<InstanceKind> kind = kind_of(r);
   float outset = 1.0f;
-  if (kind == InstanceKind::Box || kind == InstanceKind::VerticalGradient ||
-      kind == InstanceKind::DashedBorder || kind == InstanceKind::GradientStop)
-    outset = 1.0f + 2.0f * r.params.z;
-  if (kind == InstanceKind::Shadow) outset = 1.0f + 3.0f * r.params.z;
-  if (kind == InstanceKind::Effect) outset = 1.0f + r.params.z;
+  if (kind == InstanceKind::Box) outset = 1.0f + 2.0f * BoxView{r}.softness();
+  if (kind == InstanceKind::VerticalGradient)
+    outset = 1.0f + 2.0f * VerticalGradientView{r}.softness();
+  if (kind == InstanceKind::DashedBorder) outset = 1.0f + 2.0f * DashedBorderView{r}.softness();
+  if (kind == InstanceKind::GradientStop) outset = 1.0f + 2.0f * GradientStopView{r}.softness();
+  if (kind == InstanceKind::Shadow) outset = 1.0f + 3.0f * ShadowView{r}.sigma();
+  if (kind == InstanceKind::Effect) outset = 1.0f + EffectView{r}.scaled_value();
   if (kind == InstanceKind::Glyph) {
-    if (r.params.x != 0.0f) return rotated_rect_bounds_centered(r.rect, r.params.x);
+    const GlyphView glyph{r};
+    if (glyph.rotation() != 0.0f) return rotated_rect_bounds_centered(r.rect, glyph.rotation());
     outset = 0.0f;
   }
   Vec4 b{r.rect.x - outset, r.rect.y - outset, r.rect.x + r.rect.z + outset,
          r.rect.y + r.rect.w + outset};
-  if ((kind == InstanceKind::Box || kind == InstanceKind::Shadow) && r.uv.z < 0.0f) {
-    b.x = std::max(b.x, r.rect.x + r.uv.x);
-    b.y = std::max(b.y, r.rect.y + r.uv.y);
-    b.z = std::max(std::min(b.z, r.rect.x - r.uv.z), b.x);
-    b.w = std::max(std::min(b.w, r.rect.y + r.uv.w), b.y);
+  std::optional<BandWindow> band;
+  if (kind == InstanceKind::Box) band = BoxView{r}.band();
+  if (kind == InstanceKind::Shadow) band = ShadowView{r}.band();
+  if (band) {
+    b.x = std::max(b.x, r.rect.x + band->x0);
+    b.y = std::max(b.y, r.rect.y + band->y0);
+    b.z = std::max(std::min(b.z, r.rect.x + band->x1), b.x);
+    b.w = std::max(std::min(b.w, r.rect.y + band->y1), b.y);
   }
   return b;
 }
@@ -73,10 +80,10 @@ LayerMode opening_mode(const Instance& r, const LayerRecord* parent, bool fixed)
   const float o = std::clamp(r.fill.w, 0.0f, 1.0f);
   if (o == 0.0f || (parent != nullptr && parent->mode == LayerMode::Skip)) return LayerMode::Skip;
   if (fixed) return LayerMode::Layer;
-  const bool additive = r.params.x == 1.0f;
+  const bool additive = LayerView{r}.additive();
   const bool parent_additive = parent != nullptr && parent->additive;
   if (o == 1.0f && !additive && !parent_additive && r.fade.w == 0 && clip_is_pixel_exact(r) &&
-      r.radii.w == 0.0f)
+      LayerView{r}.hole().w == 0.0f)
     return LayerMode::ClipOnly;
   return LayerMode::Layer;
 }
@@ -199,12 +206,13 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
     const std::optional<InstanceKind> kind = kind_of(r);
     if (kind == InstanceKind::Layer) {
       const LayerRecord* parent = stack.empty() ? nullptr : &plan.layers[stack.back().record];
-      const bool fixed = r.params.w == 1.0f;
+      const LayerView view{r};
+      const bool fixed = view.cache_mark();
       LayerRecord layer;
       layer.open = i;
-      layer.additive = r.params.x == 1.0f;
+      layer.additive = view.additive();
       layer.mode = opening_mode(r, parent, fixed);
-      if (!fixed) layer.hole = r.radii;
+      if (!fixed) layer.hole = view.hole();
       const Vec4 inherited =
           stack.empty() ? kUnboundedClip : intersect(stack.back().clip, stack.back().inherited);
       plan.scope_of[i] = static_cast<uint32_t>(plan.layers.size());
@@ -227,20 +235,21 @@ LayerPlan plan_layers(std::span<const Instance> instances, uint32_t width, uint3
 }
 
 InteriorShape box_interior_shape(const Instance& r) {
+  const BoxView box{r};
   InteriorShape shape;
-  shape.inset = std::max(r.params.z, 0.5f);
+  shape.inset = std::max(box.softness(), 0.5f);
   shape.rect = Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w};
   shape.radii = {r.radii.x, r.radii.y, r.radii.z, r.radii.w};
-  if (r.params.x > 0.0f && has_side_widths(r)) {
+  if (box.border_width() > 0.0f && box.has_side_widths()) {
     const InnerShape inner =
-        border_inner_shape(r, {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f},
+        border_inner_shape(box, {r.rect.x + r.rect.z / 2.0f, r.rect.y + r.rect.w / 2.0f},
                            {r.rect.z / 2.0f, r.rect.w / 2.0f});
     shape.rect = Vec4{inner.centre.x - inner.half.x, inner.centre.y - inner.half.y,
                       inner.centre.x + inner.half.x, inner.centre.y + inner.half.y};
     shape.radii = inner.radii;
     return shape;
   }
-  if (r.params.x > 0.0f) shape.inset += r.params.x;
+  if (box.border_width() > 0.0f) shape.inset += box.border_width();
   shape.chord_corners = true;
   return shape;
 }
@@ -339,7 +348,7 @@ uint64_t instance_signature(std::span<const Instance> instances, uint32_t index,
   }
   if (kind == InstanceKind::Glyph) h = base::fx_add(h, sources.atlas_generation);
   if (kind == InstanceKind::Image) {
-    const uint64_t image = base::saturating_cast<uint64_t>(r.params.x);
+    const uint64_t image = base::saturating_cast<uint64_t>(ImageView{r}.image());
     if (image < sources.images.size()) h = image_hash(h, r, sources.images[image]);
   }
   return h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-core/instance_views.h"
 #include "tarn/render/cpu_boot/bin.h"
 #include "tarn/render/cpu_boot/raster/columns.h"
 
@@ -82,7 +83,8 @@ StraightTest straight_test(const Instance& r, float cy, bool right) {
 }  // namespace
 
 bool box_rows_apply(const Instance& r) {
-  const bool sides = r.params.x > 0.0f && has_side_widths(r);
+  const BoxView box{r};
+  const bool sides = box.border_width() > 0.0f && box.has_side_widths();
   return !sides && finite(r.rect) && finite(r.fill) && finite(r.border) &&
          std::isfinite(r.params.x) && std::isfinite(r.params.z) && std::isfinite(r.params.w) &&
          r.rect.z > 0.0f && r.rect.w > 0.0f && r.radii.x >= 0.0f && r.radii.y >= 0.0f &&

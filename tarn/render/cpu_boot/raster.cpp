@@ -35,11 +35,14 @@ std::optional<InteriorShape> interior_shape(const Instance& r, InstanceKind kind
   if (kind == InstanceKind::Box) return box_interior_shape(r);
   if (kind != InstanceKind::VerticalGradient && kind != InstanceKind::GradientStop)
     return std::nullopt;
+  const float softness = kind == InstanceKind::VerticalGradient ? VerticalGradientView{r}.softness()
+                                                                : GradientStopView{r}.softness();
   InteriorShape shape{Vec4{r.rect.x, r.rect.y, r.rect.x + r.rect.z, r.rect.y + r.rect.w},
                       {r.radii.x, r.radii.y, r.radii.z, r.radii.w},
-                      std::max(r.params.z, 0.5f),
+                      std::max(softness, 0.5f),
                       true};
-  if (kind == InstanceKind::VerticalGradient && r.params.x > 0.0f) shape.inset += r.params.x;
+  if (kind == InstanceKind::VerticalGradient && VerticalGradientView{r}.gradient_ring())
+    shape.inset += VerticalGradientView{r}.border_width();
   return shape;
 }
 
@@ -65,17 +68,18 @@ void walk_shape(RasterContext& cx, const Instance& r, InstanceKind kind, const P
     const auto [lo, hi] = clip_rows.at(cy);
     const ClipRow row{clip, lo, hi};
     Vec4 colour = r.fill;
-    if (kind == InstanceKind::VerticalGradient && r.params.x <= 0.0f) {
-      colour =
-          mix(r.fill, r.uv, std::clamp((cy - r.rect.y) / std::max(r.rect.w, 1.0f), 0.0f, 1.0f));
+    if (kind == InstanceKind::VerticalGradient && !VerticalGradientView{r}.gradient_ring()) {
+      colour = mix(r.fill, VerticalGradientView{r}.bottom_color(),
+                   std::clamp((cy - r.rect.y) / std::max(r.rect.w, 1.0f), 0.0f, 1.0f));
     }
-    if (kind == InstanceKind::GradientStop && r.uv.z <= 0.0f) {
+    if (const GradientStopView stop{r}; kind == InstanceKind::GradientStop && !stop.radial()) {
       const float cx0 = r.rect.x + r.rect.z / 2.0f;
       const float cy0 = r.rect.y + r.rect.w / 2.0f;
-      const float ta = 0.5f + r.uv.x * (float(region.x0) + 0.5f - cx0) + r.uv.y * (cy - cy0);
-      const float tb = 0.5f + r.uv.x * (float(region.x1) - 0.5f - cx0) + r.uv.y * (cy - cy0);
-      if (r.params.x >= 1.5f && r.params.x - 2.0f > ta && r.params.x - 2.0f > tb) continue;
-      if (r.params.w >= 1.5f && r.params.w - 2.0f <= ta && r.params.w - 2.0f <= tb) continue;
+      const Point d = stop.direction();
+      const float ta = 0.5f + d.x * (float(region.x0) + 0.5f - cx0) + d.y * (cy - cy0);
+      const float tb = 0.5f + d.x * (float(region.x1) - 0.5f - cx0) + d.y * (cy - cy0);
+      if (stop.t0() >= 1.5f && stop.t0() - 2.0f > ta && stop.t0() - 2.0f > tb) continue;
+      if (stop.t1() >= 1.5f && stop.t1() - 2.0f <= ta && stop.t1() - 2.0f <= tb) continue;
     }
     uint32_t f = region.x1;
     uint32_t g = region.x1;

@@ -8,6 +8,7 @@
 
 #include "base/fx_hash.h"
 #include "base/int_math.h"
+#include "tarn-core/instance_views.h"
 
 namespace tarn {
 namespace {
@@ -93,11 +94,12 @@ bool unmoved_qualifies(const Instance& q, const Band& band, ClipStops stops) {
   if (kind == InstanceKind::Box) {
     const PixelRect rect{band.x0, uint32_t(band.top), band.x1, uint32_t(band.bottom)};
     if (covers_rect(box_interior_shape(q), clip, rect)) return true;
-    if (q.params.x > 0.0f && has_side_widths(q)) return false;
+    const BoxView box{q};
+    if (box.border_width() > 0.0f && box.has_side_widths()) return false;
     const float radius = std::max(
         {std::fabs(q.radii.x), std::fabs(q.radii.y), std::fabs(q.radii.z), std::fabs(q.radii.w)});
-    const float m =
-        4.0f * (std::max(q.params.z, 0.5f) + std::max(q.params.x, 0.0f)) + radius + 4.0f;
+    const float m = 4.0f * (std::max(box.softness(), 0.5f) + std::max(box.border_width(), 0.0f)) +
+                    radius + 4.0f;
     return a >= q.rect.y + m && b <= q.rect.y + q.rect.w - m && clip_opaque_rows(clip, a, b);
   }
   if (kind == InstanceKind::Shadow) {

@@ -6,6 +6,7 @@
 
 #include "base/float_math.h"
 #include "base/int_math.h"
+#include "tarn-core/instance_views.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
 
 namespace tarn {
@@ -91,74 +92,80 @@ float box_cov(Point p, Point half, const std::array<float, 4>& radii) {
   return base::clamp01(0.5f - sd_rounded(p, half, radii));
 }
 
-Vec4 shade_rounded_rect(const Instance& r, Point p) {
+Vec4 shade_rounded_rect(const BoxView& box, Point p) {
+  const Instance& r = box.r;
   const Point c = centre_of(r);
   const Point half = half_of(r);
   const float d = sd_rounded(minus(p, c), half, radii_of(r));
-  const float soft = std::max(r.params.z, 0.5f);
-  const float bw = r.params.x;
+  const float soft = std::max(box.softness(), 0.5f);
+  const float bw = box.border_width();
   if (bw <= 0.0f) return scale(r.fill, cov(d, soft));
-  const bool sides = has_side_widths(r);
+  const bool sides = box.has_side_widths();
   float inner_d = d + bw;
   if (sides) {
-    const InnerShape inner = border_inner_shape(r, c, half);
+    const InnerShape inner = border_inner_shape(box, c, half);
     inner_d = sd_rounded(minus(p, inner.centre), inner.half, inner.radii);
   }
-  return border_over(r.fill, r.border, d, inner_d, soft, bw, r.params.w, !sides && any_radius(r));
+  return border_over(r.fill, r.border, d, inner_d, soft, bw, box.opacity(),
+                     !sides && any_radius(r));
 }
 
-Vec4 shade_shadow(const Instance& r, Point p) {
+Vec4 shade_shadow(const ShadowView& shadow, Point p) {
+  const Instance& r = shadow.r;
   const Point c = centre_of(r);
   const Point half = half_of(r);
-  const float sigma = std::max(r.params.z, 0.01f);
-  const float corner = std::min({std::fabs(r.radii.x), half.x, half.y});
+  const float sigma = std::max(shadow.sigma(), 0.01f);
+  const float corner = std::min({std::fabs(shadow.corner_radius()), half.x, half.y});
   Vec4 colour = scale(r.fill, shadow_coverage(minus(p, c), half, sigma, corner));
-  if (r.uv.z > 0.0f) {
-    const Point hole{r.rect.x + r.uv.x + r.uv.z / 2.0f, r.rect.y + r.uv.y + r.uv.w / 2.0f};
-    const float rr = r.radii.w;
-    colour = scale(colour,
-                   base::clamp01(0.5f + sd_rounded(minus(p, hole), {r.uv.z / 2.0f, r.uv.w / 2.0f},
-                                                   {rr, rr, rr, rr})));
+  if (shadow.has_hole()) {
+    const Vec4 h = shadow.hole();
+    const Point hole{r.rect.x + h.x + h.z / 2.0f, r.rect.y + h.y + h.w / 2.0f};
+    const float rr = shadow.hole_radius();
+    colour = scale(colour, base::clamp01(0.5f + sd_rounded(minus(p, hole), {h.z / 2.0f, h.w / 2.0f},
+                                                           {rr, rr, rr, rr})));
   }
   return colour;
 }
 
-Vec4 shade_inset_shadow(const Instance& r, Point p) {
+Vec4 shade_inset_shadow(const InsetShadowView& inset, Point p) {
+  const Instance& r = inset.r;
   const Point c = centre_of(r);
   const Point half = half_of(r);
-  const float spread = r.params.x;
+  const float spread = inset.spread();
   const Point ih{std::max(half.x - spread, 0.0f), std::max(half.y - spread, 0.0f)};
-  const Point q{p.x - c.x - r.uv.x, p.y - c.y - r.uv.y};
+  const Point q{p.x - c.x - inset.offset().x, p.y - c.y - inset.offset().y};
   float lit = 0.0f;
-  if (r.params.z < 0.3f) {
+  if (inset.hard_edge()) {
     std::array<float, 4> radii = radii_of(r);
     for (float& v : radii)
       v = signf(v) * std::max(std::fabs(v) - spread, 0.0f);
     lit = box_cov(q, ih, radii);
   } else {
+    // One corner radius, as a kind 1 shadow carries it.
     const float corner = std::max(std::min({std::fabs(r.radii.x) - spread, ih.x, ih.y}), 0.0f);
-    lit = shadow_coverage(q, ih, r.params.z, corner);
+    lit = shadow_coverage(q, ih, inset.sigma(), corner);
   }
   return scale(r.fill, box_cov(minus(p, c), half, radii_of(r)) * (1.0f - base::clamp01(lit)));
 }
 
-Vec4 shade_vertical_gradient(const Instance& r, Point p) {
+Vec4 shade_vertical_gradient(const VerticalGradientView& gradient, Point p) {
+  const Instance& r = gradient.r;
   const Point c = centre_of(r);
   const float d = sd_rounded(minus(p, c), half_of(r), radii_of(r));
-  const float soft = std::max(r.params.z, 0.5f);
+  const float soft = std::max(gradient.softness(), 0.5f);
   const float t = base::clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
-  const float bw = r.params.x;
-  if (bw > 0.0f)
-    return border_over(r.fill, mix(r.border, r.uv, t), d, d + bw, soft, bw, r.params.w,
-                       any_radius(r));
-  return scale(mix(r.fill, r.uv, t), cov(d, soft));
+  const float bw = gradient.border_width();
+  if (gradient.gradient_ring())
+    return border_over(r.fill, mix(r.border, gradient.bottom_color(), t), d, d + bw, soft, bw,
+                       gradient.opacity(), any_radius(r));
+  return scale(mix(r.fill, gradient.bottom_color(), t), cov(d, soft));
 }
 
-Vec4 shade_stroke(const Instance& r, Point p) {
-  const Point a{r.radii.x, r.radii.y};
-  const Point b{r.radii.z, r.radii.w};
-  const float hw = r.params.x;
-  const bool round = r.params.z > 0.5f;
+Vec4 shade_stroke(const StrokeView& stroke, Point p) {
+  const Point a = stroke.a();
+  const Point b = stroke.b();
+  const float hw = stroke.half_width();
+  const bool round = stroke.round_caps();
   const float w = std::max(hw, 0.5f);
   const Point ab = minus(b, a);
   const float len = length(ab);
@@ -179,7 +186,7 @@ Vec4 shade_stroke(const Instance& r, Point p) {
       d = std::min(std::max(q.x, q.y), 0.0f) + length({std::max(q.x, 0.0f), std::max(q.y, 0.0f)});
     }
   }
-  return scale(r.fill, base::clamp01(0.5f - d) * std::min(2.0f * hw, 1.0f));
+  return scale(stroke.r.fill, base::clamp01(0.5f - d) * std::min(2.0f * hw, 1.0f));
 }
 
 float cross(Point a, Point b) {
@@ -207,15 +214,15 @@ float triangle_edge(Point a, Point b, Point third, Point p, bool smooth) {
   return (side > 0.0f ? v >= 0.0f : v < 0.0f) ? 1.0f : 0.0f;
 }
 
-Vec4 shade_triangle(const Instance& r, Point p) {
-  const Point a{r.radii.x, r.radii.y};
-  const Point b{r.radii.z, r.radii.w};
-  const Point c{r.uv.x, r.uv.y};
-  const auto bits = static_cast<uint32_t>(r.params.x + 0.5f);
+Vec4 shade_triangle(const TriangleView& triangle, Point p) {
+  const Point a = triangle.a();
+  const Point b = triangle.b();
+  const Point c = triangle.c();
+  const uint32_t bits = triangle.smooth_edges();
   const float coverage = triangle_edge(a, b, c, p, (bits & 1u) != 0) *
                          triangle_edge(b, c, a, p, (bits & 2u) != 0) *
                          triangle_edge(c, a, b, p, (bits & 4u) != 0);
-  return scale(r.fill, coverage);
+  return scale(triangle.r.fill, coverage);
 }
 
 struct RingPosition {
@@ -279,15 +286,16 @@ float dash_cov(float s, float total, float dash, float gap, float phase) {
   return base::clamp01(dash * k / 2.0f - std::fabs(m) + 0.5f);
 }
 
-Vec4 shade_dashed_border(const Instance& r, Point p) {
+Vec4 shade_dashed_border(const DashedBorderView& dashed, Point p) {
+  const Instance& r = dashed.r;
   const float d = sd_rounded(minus(p, centre_of(r)), half_of(r), radii_of(r));
-  const float soft = std::max(r.params.z, 0.5f);
-  const float bw = r.params.x;
+  const float soft = std::max(dashed.softness(), 0.5f);
+  const float bw = dashed.border_width();
   const float ring = cov(d, soft) - cov(d + bw, soft);
   const float t = base::clamp01((p.y - r.rect.y) / std::max(r.rect.w, 1.0f));
   const RingPosition at =
       ring_arc({p.x - r.rect.x, p.y - r.rect.y}, {r.rect.z, r.rect.w}, radii_of(r), bw);
-  const float dash = dash_cov(at.s, at.total, r.uv.x, r.uv.y, r.uv.z);
+  const float dash = dash_cov(at.s, at.total, dashed.dash(), dashed.gap(), dashed.phase());
   return scale(mix(r.fill, r.border, t), ring * dash);
 }
 
@@ -305,10 +313,6 @@ float phi(float v, float sigma) {
 }
 
 }  // namespace
-
-bool has_side_widths(const Instance& r) {
-  return r.uv.z >= 0.0f && (r.uv.x != 0.0f || r.uv.y != 0.0f || r.uv.z != 0.0f || r.uv.w != 0.0f);
-}
 
 float sd_rounded(Point p, Point half, const std::array<float, 4>& radii) {
   float r = quadrant_radius(p, radii);
@@ -363,30 +367,34 @@ std::array<float, 4> clip_insets(const ClipRecord& clip) {
   return insets;
 }
 
-InnerShape border_inner_shape(const Instance& r, Point c, Point half) {
-  const float top = r.uv.x, right = r.uv.y, bottom = r.uv.z, left = r.uv.w;
+InnerShape border_inner_shape(const BoxView& box, Point c, Point half) {
+  const auto [top, right, bottom, left] = box.side_widths();
   InnerShape inner;
   inner.centre = {c.x + (left - right) / 2.0f, c.y + (top - bottom) / 2.0f};
   inner.half = {std::max(half.x - (right + left) / 2.0f, 0.0f),
                 std::max(half.y - (top + bottom) / 2.0f, 0.0f)};
   const std::array<float, 4> cut{std::max(top, left), std::max(top, right), std::max(bottom, right),
                                  std::max(bottom, left)};
-  const std::array<float, 4> radii = radii_of(r);
+  const std::array<float, 4> radii = radii_of(box.r);
   for (size_t i = 0; i < 4; ++i)
     inner.radii[i] = signf(radii[i]) * std::max(std::fabs(radii[i]) - cut[i], 0.0f);
   return inner;
 }
 
 Vec4 shade_gradient_segment(const Instance& r, Point p, bool edge) {
+  const GradientStopView stop{r};
   const Point c = centre_of(r);
   float t = 0.0f;
-  if (r.uv.z > 0.0f) {
-    t = length({(p.x - r.rect.x - r.uv.x) / r.uv.z, (p.y - r.rect.y - r.uv.y) / r.uv.w});
+  if (stop.radial()) {
+    const Point at = stop.centre();
+    const Point radius = stop.radius();
+    t = length({(p.x - r.rect.x - at.x) / radius.x, (p.y - r.rect.y - at.y) / radius.y});
   } else {
-    t = 0.5f + (p.x - c.x) * r.uv.x + (p.y - c.y) * r.uv.y;
+    const Point direction = stop.direction();
+    t = 0.5f + (p.x - c.x) * direction.x + (p.y - c.y) * direction.y;
   }
-  float t0 = r.params.x;
-  float t1 = r.params.w;
+  float t0 = stop.t0();
+  float t1 = stop.t1();
   const bool open_lower = t0 >= 1.5f;
   const bool open_upper = t1 >= 1.5f;
   if (open_lower) t0 -= 2.0f;
@@ -396,7 +404,7 @@ Vec4 shade_gradient_segment(const Instance& r, Point p, bool edge) {
   Vec4 colour = mix(r.fill, r.border, u);
   if (edge) {
     const float d = sd_rounded(minus(p, c), half_of(r), radii_of(r));
-    colour = scale(colour, cov(d, std::max(r.params.z, 0.5f)));
+    colour = scale(colour, cov(d, std::max(stop.softness(), 0.5f)));
   }
   return colour;
 }
@@ -404,19 +412,19 @@ Vec4 shade_gradient_segment(const Instance& r, Point p, bool edge) {
 Vec4 shade_vector(const Instance& r, InstanceKind kind, Point p) {
   switch (kind) {
     case InstanceKind::Box:
-      return shade_rounded_rect(r, p);
+      return shade_rounded_rect(BoxView{r}, p);
     case InstanceKind::Shadow:
-      return shade_shadow(r, p);
+      return shade_shadow(ShadowView{r}, p);
     case InstanceKind::InsetShadow:
-      return shade_inset_shadow(r, p);
+      return shade_inset_shadow(InsetShadowView{r}, p);
     case InstanceKind::VerticalGradient:
-      return shade_vertical_gradient(r, p);
+      return shade_vertical_gradient(VerticalGradientView{r}, p);
     case InstanceKind::Stroke:
-      return shade_stroke(r, p);
+      return shade_stroke(StrokeView{r}, p);
     case InstanceKind::Triangle:
-      return shade_triangle(r, p);
+      return shade_triangle(TriangleView{r}, p);
     case InstanceKind::DashedBorder:
-      return shade_dashed_border(r, p);
+      return shade_dashed_border(DashedBorderView{r}, p);
     case InstanceKind::GradientStop:
       return shade_gradient_segment(r, p, true);
     case InstanceKind::Glyph:
@@ -453,9 +461,10 @@ float shadow_coverage(Point p, Point half, float sigma, float corner) {
 }
 
 ShadowRow::ShadowRow(const Instance& r, float y) {
+  const ShadowView shadow{r};
   half_ = half_of(r);
-  sigma_ = std::max(r.params.z, 0.01f);
-  const float corner = std::min({std::fabs(r.radii.x), half_.x, half_.y});
+  sigma_ = std::max(shadow.sigma(), 0.01f);
+  const float corner = std::min({std::fabs(shadow.corner_radius()), half_.x, half_.y});
   const float py = y - centre_of(r).y;
   inside_row_ = std::fabs(py) <= half_.y - corner - 6.0f * sigma_;
   const float start = std::clamp(-3.0f * sigma_, py - half_.y, py + half_.y);
@@ -525,22 +534,25 @@ Vec4 fetch_image_texel(const ImageStore& store, int64_t x, int64_t y, bool premu
 }
 
 Vec4 shade_image(const Instance& r, const ImageStore& store, Point p) {
-  const Point local{(p.x - r.rect.x) * r.uv.z / r.rect.z - 0.5f,
-                    (p.y - r.rect.y) * r.uv.w / r.rect.w - 0.5f};
+  const ImageView image{r};
+  const Point origin = image.texel_origin();
+  const Point size = image.texel_size();
+  const Point local{(p.x - r.rect.x) * size.x / r.rect.z - 0.5f,
+                    (p.y - r.rect.y) * size.y / r.rect.w - 0.5f};
   const float bx = std::floor(local.x);
   const float by = std::floor(local.y);
   const float fx = local.x - bx;
   const float fy = local.y - by;
-  const int64_t x_lo = base::saturating_cast<int32_t>(r.uv.x);
-  const int64_t x_hi = x_lo + base::saturating_cast<int32_t>(r.uv.z) - 1;
-  const int64_t y_lo = base::saturating_cast<int32_t>(r.uv.y);
-  const int64_t y_hi = y_lo + base::saturating_cast<int32_t>(r.uv.w) - 1;
+  const int64_t x_lo = base::saturating_cast<int32_t>(origin.x);
+  const int64_t x_hi = x_lo + base::saturating_cast<int32_t>(size.x) - 1;
+  const int64_t y_lo = base::saturating_cast<int32_t>(origin.y);
+  const int64_t y_hi = y_lo + base::saturating_cast<int32_t>(size.y) - 1;
   const auto at = [&](float dx, float dy) {
     const int64_t x =
         std::clamp<int64_t>(x_lo + static_cast<int64_t>(bx + dx), x_lo, std::max(x_hi, x_lo));
     const int64_t y =
         std::clamp<int64_t>(y_lo + static_cast<int64_t>(by + dy), y_lo, std::max(y_hi, y_lo));
-    return fetch_image_texel(store, x, y, r.params.z > 0.5f);
+    return fetch_image_texel(store, x, y, image.premultiplied());
   };
   const Vec4 top = mix(at(0, 0), at(1, 0), fx);
   const Vec4 bottom = mix(at(0, 1), at(1, 1), fx);

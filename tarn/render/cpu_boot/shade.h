@@ -11,6 +11,7 @@
 #include <span>
 
 #include "tarn-core/instance.h"
+#include "tarn-core/instance_views.h"
 #include "tarn-core/shape.h"
 
 namespace tarn {
@@ -82,12 +83,8 @@ struct InnerShape {
   Point half;
   std::array<float, 4> radii{};
 };
-// The inner edge of a kind 0 border with per-side widths (uv: top, right,
-// bottom, left).
-[[nodiscard]] InnerShape border_inner_shape(const Instance& instance, Point centre, Point half);
-
-// uv.z >= 0 with a non-zero component: the border has per-side widths.
-[[nodiscard]] bool has_side_widths(const Instance& instance);
+// The inner edge of a box's border with per-side widths.
+[[nodiscard]] InnerShape border_inner_shape(const BoxView& box, Point centre, Point half);
 
 // sRGB decode of byte i at i, and its re-encoding at 256 + i.
 [[nodiscard]] const std::array<float, 512>& srgb_table();

@@ -46,14 +46,15 @@ base::Result<std::vector<DrawRun>> group_runs(std::span<const Instance> instance
     const PixelBounds bounds = instance_pixel_bounds(r, width, height);
     if (depth == 0) {
       runs.push_back({i, i + 1, bounds});
-      if (r.params.y == 8.0f) depth = 1;
+      if (kind_of(r) == InstanceKind::Layer) depth = 1;
       continue;
     }
     DrawRun& run = runs.back();
     if (!bounds.empty()) run.bounds = run.bounds.empty() ? bounds : unite(run.bounds, bounds);
     run.end = i + 1;
-    if (r.params.y == 8.0f) ++depth;
-    if (r.params.y == 9.0f) --depth;
+    const std::optional<InstanceKind> kind = kind_of(r);
+    if (kind == InstanceKind::Layer) ++depth;
+    if (kind == InstanceKind::ScopeEnd) --depth;
   }
   if (depth > 0) return base::err("open layer");
   return runs;
@@ -89,7 +90,8 @@ PartialRedraw plan_partial_redraw(std::span<const Instance> instances,
     plan.rects.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
   }
   for (const DrawRun& run : runs) {
-    if (run.start >= instances.size() || instances[run.start].params.y != 8.0f) continue;
+    if (run.start >= instances.size() || kind_of(instances[run.start]) != InstanceKind::Layer)
+      continue;
     for (const auto& ranges : plan.ranges) {
       for (const InstanceRange& range : ranges) {
         if (range.start <= run.start && range.end >= run.end) plan.draws_whole_layer = true;

@@ -14,6 +14,10 @@ namespace tarn::shaders {
 enum class ShaderVariant : std::uint8_t {
   ClassicVertex,
   ClassicFragment,
+  // The outline variant, and its subpixel fragment with dual-source output.
+  ZephrelVertex,
+  ZephrelFragment,
+  SubpixelFragment,
   GaussianVertex,
   GaussianFragment,
   BackdropVertex,

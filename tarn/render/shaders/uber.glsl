@@ -106,8 +106,6 @@ layout(location = 6) flat in vec4 uv;
 layout(location = 7) flat in vec4 clip;
 layout(location = 8) flat in uvec4 fade;
 
-layout(location = 0) out vec4 out_colour;
-
 float fragment_kind() { return PINNED_KIND >= 0.0 ? PINNED_KIND : params.y; }
 
 float cover(float d, float s) { return clamp(0.5 - d / (2.0 * s), 0.0, 1.0); }
@@ -191,9 +189,313 @@ vec4 kind_shadow(vec2 screen, vec2 centre, vec2 half_size) {
 
 float atlas_texel(ivec2 t) { return texelFetch(atlas, t, 0).r; }
 
+#ifdef ZEPHREL
+
+// Glyph outlines: banded records of quadratic pieces, four u32 words a
+// texel, 1024 texels a row. Coverage is evaluated per pixel from them, so
+// glyphs stay sharp at any scale and subpixel masks can be filled here.
+layout(set = 0, binding = 4) uniform utexture2D outlines;
+
+#ifdef SUBPIXEL
+const bool OUTLINE_SUBPIXEL = true;
+#else
+const bool OUTLINE_SUBPIXEL = false;
+#endif
+const float OUTLINE_HINT_REACH = 1.5;
+
+// The red, green and blue coverages of the subpixel glyph being drawn, with
+// w 1; left zero by every path that gives one coverage.
+vec4 lcd_cov = vec4(0.0);
+
+uvec4 outline_texel(uint index) {
+  return texelFetch(outlines, ivec2(int(index & 1023u), int(index >> 10u)), 0);
+}
+
+// A record never lists more bands or pieces than the texture holds.
+uint outline_walkable(uint count) {
+  ivec2 size = textureSize(outlines, 0);
+  return min(count, uint(size.x) * uint(size.y));
+}
+
+// A band number from a float, saturating; NaN and negatives give 0.
+uint outline_band(float value, uint last) {
+  if (!(value > 0.0)) return 0u;
+  if (value >= float(last)) return last;
+  return uint(value);
+}
+
+vec2 outline_move(uint m, float r) {
+  return vec2(float(m & 3u) - 1.0, float((m >> 2u) & 3u)) * r;
+}
+
+// The vertical hint: x-height and cap height put on whole pixels.
+float outline_hint(float y, vec4 a, vec4 b, vec4 c) {
+  if (y < a.y) return y;
+  if (y <= a.z) return (y - a.y) * c.x + a.y;
+  if (y <= b.x) return (y - a.z) * c.y + a.w;
+  if (y <= b.z) return y + (b.y - b.x);
+  return (y - b.z) * c.z + b.w;
+}
+
+// Where the monotone quadratic p0 p1 p2 of one coordinate reaches c.
+float outline_root(float p0, float p1, float p2, float c) {
+  float a2 = p0 - 2.0 * p1 + p2;
+  float a1 = 2.0 * (p1 - p0);
+  float a0 = p0 - c;
+  if (abs(a2) < 1e-6) {
+    float b = abs(a1) < 1e-6 ? 1e-6 : a1;
+    return clamp(-a0 / b, 0.0, 1.0);
+  }
+  float sq = sqrt(max(a1 * a1 - 4.0 * a2 * a0, 0.0));
+  float t0 = (-a1 - sq) / (2.0 * a2);
+  float t1 = (-a1 + sq) / (2.0 * a2);
+  return clamp(t0 >= -1e-4 && t0 <= 1.0 + 1e-4 ? t0 : t1, 0.0, 1.0);
+}
+
+// The parameter at which a2 t^2 + a1 t + c0 reaches `target` moving in
+// direction s: 0 when it starts past it, 1 when it never gets there.
+float outline_crossing(float a2, float a1, float c0, float c3, float target, float s) {
+  float c = c0 - target;
+  if (c * s >= 0.0) return 0.0;
+  if ((c3 - target) * s <= 0.0) return 1.0;
+  float sq = sqrt(max(a1 * a1 - 4.0 * a2 * c, 0.0));
+  float qq = -0.5 * (a1 + (a1 >= 0.0 ? sq : -sq));
+  bool near_root = (a1 < 0.0) == (s > 0.0);
+  float num = near_root ? qq : c;
+  float den = near_root ? a2 : qq;
+  return den != 0.0 ? clamp(num / den, 0.0, 1.0) : 0.0;
+}
+
+// The exact integral over [t1, t2] of (x(t) + hx) y'(t).
+float outline_inside(vec2 a2, vec2 a1, float q1x, float t1, float t2, float hx) {
+  if (t2 <= t1) return 0.0;
+  float tm = (t1 + t2) / 2.0;
+  float d = (t2 - t1) / 2.0;
+  float x_mid = (a2.x * tm + a1.x) * tm + q1x + hx;
+  vec2 dm = 2.0 * a2 * tm + a1;
+  return 2.0 * d * x_mid * dm.y + (2.0 * d * d * d / 3.0) * (a2.x * dm.y + 2.0 * a2.y * dm.x);
+}
+
+// The signed area of the box left of one monotone piece, between rows lo
+// and hi, relative to the box centre.
+float outline_integrate(vec2 q1, vec2 q2, vec2 q3, float lo, float hi, float hx) {
+  vec2 a2 = q1 - 2.0 * q2 + q3;
+  vec2 a1 = 2.0 * (q2 - q1);
+  bool y_rising = q3.y >= q1.y;
+  float sy = y_rising ? 1.0 : -1.0;
+  float enter = outline_crossing(a2.y, a1.y, q1.y, q3.y, y_rising ? lo : hi, sy);
+  float leave = outline_crossing(a2.y, a1.y, q1.y, q3.y, y_rising ? hi : lo, sy);
+  if (leave <= enter) return 0.0;
+  bool x_rising = q3.x >= q1.x;
+  float sx = x_rising ? 1.0 : -1.0;
+  float tz = clamp(outline_crossing(a2.x, a1.x, q1.x, q3.x, -hx, sx), enter, leave);
+  float tw = clamp(outline_crossing(a2.x, a1.x, q1.x, q3.x, hx, sx), enter, leave);
+  float t1 = x_rising ? tz : tw;
+  float t2 = max(x_rising ? tw : tz, t1);
+  float sum = outline_inside(a2, a1, q1.x, t1, t2, hx);
+  float ra = x_rising ? t2 : enter;
+  float rb = x_rising ? leave : t1;
+  float dr = max(rb - ra, 0.0);
+  float tmr = (ra + rb) / 2.0;
+  return sum + dr * (2.0 * a2.y * tmr + a1.y) * (2.0 * hx);
+}
+
+struct OutlineHead {
+  uint bands;
+  uint first_band;
+  float y0;
+  float inv_h;
+  bool hinted;
+  vec4 a;
+  vec4 b;
+  vec4 c;
+};
+
+OutlineHead outline_head(uint rec, uint hint) {
+  uvec4 head = outline_texel(rec);
+  OutlineHead h;
+  h.first_band = head.x;
+  h.bands = outline_walkable(head.y);
+  h.y0 = uintBitsToFloat(head.z);
+  h.inv_h = uintBitsToFloat(head.w);
+  h.hinted = hint != 0u;
+  h.a = h.hinted ? uintBitsToFloat(outline_texel(hint)) : vec4(0.0);
+  h.b = h.hinted ? uintBitsToFloat(outline_texel(hint + 1u)) : vec4(0.0);
+  h.c = h.hinted ? uintBitsToFloat(outline_texel(hint + 2u)) : vec4(0.0);
+  return h;
+}
+
+// The bands whose rows, widened by twice the dilation and the hint's
+// reach, can meet the box.
+uvec2 outline_bands(OutlineHead h, vec2 local, float scale, float r, float hw) {
+  if (h.bands <= 1u) return uvec2(0u);
+  float reach = h.hinted ? OUTLINE_HINT_REACH : 0.0;
+  uint last = h.bands - 1u;
+  return uvec2(outline_band(floor(((local.y - hw - 2.0 * r - reach) / scale - h.y0) * h.inv_h), last),
+               outline_band(floor(((local.y + hw + reach) / scale - h.y0) * h.inv_h), last));
+}
+
+// The band's rows, scaled; unbounded with one band.
+vec2 outline_rows(OutlineHead h, uint band, float scale) {
+  if (h.bands <= 1u) return vec2(-3.0e38, 3.0e38);
+  return vec2((h.y0 + float(band) / h.inv_h) * scale, (h.y0 + float(band + 1u) / h.inv_h) * scale);
+}
+
+// One piece scaled, dilated and hinted: its three points, its band's rows
+// moved with it, and whether it is a connector.
+struct OutlinePiece {
+  vec2 p0;
+  vec2 p1;
+  vec2 p2;
+  vec2 rows;
+  bool connector;
+};
+
+OutlinePiece outline_piece(OutlineHead h, uvec4 ta, uvec4 tb, vec2 rows, float scale, float r) {
+  uint code = tb.z;
+  vec2 oa = outline_move(code & 15u, r);
+  vec2 ob = outline_move((code >> 4u) & 15u, r);
+  OutlinePiece p;
+  p.p0 = uintBitsToFloat(ta.xy) * scale + oa;
+  p.p1 = uintBitsToFloat(ta.zw) * scale + oa;
+  p.p2 = uintBitsToFloat(tb.xy) * scale + ob;
+  p.rows = rows + vec2(oa.y);
+  if (h.hinted) {
+    p.p0.y = outline_hint(p.p0.y, h.a, h.b, h.c);
+    p.p1.y = outline_hint(p.p1.y, h.a, h.b, h.c);
+    p.p2.y = outline_hint(p.p2.y, h.a, h.b, h.c);
+    p.rows = vec2(outline_hint(p.rows.x, h.a, h.b, h.c), outline_hint(p.rows.y, h.a, h.b, h.c));
+  }
+  p.connector = (code & 0x100u) != 0u;
+  if (p.connector) p.p1 = (p.p0 + p.p2) / 2.0;
+  return p;
+}
+
+// The exact box filter: the covered fraction of a box 2hx wide and 2hw
+// tall centred at local (rest pixels from the pen, y up), non-zero rule.
+float outline_coverage(uint rec, uint hint, vec2 local, float scale, float r, float hw, float hx) {
+  OutlineHead h = outline_head(rec, hint);
+  uvec2 span = outline_bands(h, local, scale, r, hw);
+  float acc = 0.0;
+  for (uint band = span.x; band <= span.y; ++band) {
+    vec2 rows = outline_rows(h, band, scale);
+    uvec4 entry = outline_texel(h.first_band + band);
+    uint count = outline_walkable(entry.y);
+    bool sorted = entry.y > 4u;
+    for (uint k = 0u; k < count; ++k) {
+      uvec4 ta = outline_texel(entry.x + 2u * k);
+      uvec4 tb = outline_texel(entry.x + 2u * k + 1u);
+      if (uintBitsToFloat(tb.w) * scale + r - local.x <= -hx) {
+        if (sorted) break;
+        continue;
+      }
+      OutlinePiece p = outline_piece(h, ta, tb, rows, scale, r);
+      vec2 window = vec2(-hw, hw);
+      if (!p.connector) window = vec2(max(window.x, p.rows.x - local.y), min(window.y, p.rows.y - local.y));
+      vec2 q1 = p.p0 - local;
+      vec2 q3 = p.p2 - local;
+      float lo = max(window.x, min(q1.y, q3.y));
+      float hi = min(window.y, max(q1.y, q3.y));
+      if (hi <= lo || max(q1.x, q3.x) <= -hx) continue;
+      if (min(q1.x, q3.x) >= hx) {
+        acc += 2.0 * hx * (clamp(q3.y, window.x, window.y) - clamp(q1.y, window.x, window.y));
+        continue;
+      }
+      acc += outline_integrate(q1, p.p1 - local, q3, lo, hi, hx);
+    }
+  }
+  return min(abs(acc) / (4.0 * hx * hw), 1.0);
+}
+
+// Two rays through the pixel centre: the horizontal crossings spread
+// across the pixel's width, and the vertical ray's winding corrected by the
+// crossings within the pixel's height.
+float outline_slug(uint rec, uint hint, vec2 local, float scale, float r, float hw) {
+  OutlineHead h = outline_head(rec, hint);
+  uvec2 span = outline_bands(h, local, scale, r, hw);
+  float across = 0.0;
+  float winding = 0.0;
+  float down = 0.0;
+  for (uint band = span.x; band <= span.y; ++band) {
+    vec2 rows = outline_rows(h, band, scale);
+    uvec4 entry = outline_texel(h.first_band + band);
+    uint count = outline_walkable(entry.y);
+    for (uint k = 0u; k < count; ++k) {
+      OutlinePiece p =
+          outline_piece(h, outline_texel(entry.x + 2u * k), outline_texel(entry.x + 2u * k + 1u), rows, scale, r);
+      if (p.connector) p.rows = vec2(-3.0e38, 3.0e38);
+      vec2 q0 = p.p0 - local;
+      vec2 q1 = p.p1 - local;
+      vec2 q2 = p.p2 - local;
+      float ylo = max(min(q0.y, q2.y), p.rows.x - local.y);
+      float yhi = min(max(q0.y, q2.y), p.rows.y - local.y);
+      vec2 a2 = q0 - 2.0 * q1 + q2;
+      vec2 a1 = 2.0 * (q1 - q0);
+      if (q0.y != q2.y && ylo <= 0.0 && 0.0 < yhi) {
+        float t = outline_root(q0.y, q1.y, q2.y, 0.0);
+        float x = (a2.x * t + a1.x) * t + q0.x;
+        float s = sign(q2.y - q0.y);
+        across += s * clamp(x / (2.0 * hw) + 0.5, 0.0, 1.0);
+        if (x > 0.0) winding += s;
+      }
+      if (q0.x != q2.x && min(q0.x, q2.x) <= 0.0 && 0.0 < max(q0.x, q2.x)) {
+        float t = outline_root(q0.x, q1.x, q2.x, 0.0);
+        float y = (a2.y * t + a1.y) * t + q0.y;
+        if (abs(y) < hw && p.rows.x - local.y <= y && y < p.rows.y - local.y) {
+          down -= sign(q2.x - q0.x) * (clamp(y / (2.0 * hw) + 0.5, 0.0, 1.0) - (y > 0.0 ? 1.0 : 0.0));
+        }
+      }
+    }
+  }
+  return 0.5 * (min(abs(across), 1.0) + min(abs(winding + down), 1.0));
+}
+
+// Three pixel-wide boxes about the red, green and blue subpixel centres.
+float outline_rgb(uint rec, uint hint, vec2 local, float scale, float r, float hw) {
+  vec2 third = vec2(2.0 * hw / 3.0, 0.0);
+  vec3 c = vec3(outline_coverage(rec, hint, local - third, scale, r, hw, hw),
+                outline_coverage(rec, hint, local, scale, r, hw, hw),
+                outline_coverage(rec, hint, local + third, scale, r, hw, hw));
+  lcd_cov = vec4(c, 1.0);
+  return (c.x + c.y + c.z) / 3.0;
+}
+
+// A glyph drawn from its outline record, by its coverage mode.
+float outline_glyph(vec2 screen) {
+  float z = radii.w;
+  uint rec = uint(max(border.x, 0.0));
+  uint hint = uint(max(border.y, 0.0));
+  float hw = 0.5 / z;
+  float mode = floor(border.w + 0.5);
+  // A subpixel mask's texels are thirds of a pixel; its boxes stay a pixel wide.
+  float across = mode == 3.0 ? 3.0 : 1.0;
+  vec2 local = vec2((screen.x - radii.x) / across, radii.y - screen.y) / z;
+  if (mode == 1.0) return outline_slug(rec, hint, local, radii.z, border.z, hw);
+  if (mode == 2.0 && OUTLINE_SUBPIXEL) return outline_rgb(rec, hint, local, radii.z, border.z, hw);
+  return outline_coverage(rec, hint, local, radii.z, border.z, hw, hw);
+}
+
+// A subpixel atlas mask: three texels a pixel, red to blue.
+float lcd_mask(vec2 screen) {
+  ivec2 p = ivec2(floor(screen - rect.xy));
+  ivec2 t = ivec2(uv.xy) + ivec2(3 * p.x, p.y);
+  vec3 c = vec3(atlas_texel(t), atlas_texel(t + ivec2(1, 0)), atlas_texel(t + ivec2(2, 0)));
+  lcd_cov = vec4(c, 1.0);
+  return (c.x + c.y + c.z) / 3.0;
+}
+
+#endif
+
 vec4 kind_glyph(vec2 screen) {
   bool rotated = params.x != 0.0;
   float cov;
+#ifdef ZEPHREL
+  if (radii.w > 0.0) {
+    cov = outline_glyph(screen);
+  } else if (radii.x > 0.5 && uv.z <= 0.0 && !rotated) {
+    cov = lcd_mask(screen);
+  } else
+#endif
   if (uv.z > 0.0 || rotated) {
     vec2 q = rotated ? in_p : screen;
     vec2 span = uv.z > 0.0 ? uv.zw : rect.zw;
@@ -500,7 +802,11 @@ bool byte_exact(float kind) {
   return false;
 }
 
+#ifdef SUBPIXEL
+vec4 fs_premul() {
+#else
 vec4 fs() {
+#endif
   float kind = fragment_kind();
   if (kind == 8.0) return layer_composite(gl_FragCoord.xy + projection.xy);
   if (kind > 11.5) discard;
@@ -536,6 +842,40 @@ vec4 fs() {
   return source;
 }
 
+#ifdef SUBPIXEL
+
+// Each colour channel blends by its own coverage: the second output is
+// what the destination keeps, per channel.
+layout(location = 0, index = 0) out vec4 color;
+layout(location = 0, index = 1) out vec4 blend;
+
+void fs() {
+  vec4 c = fs_premul();
+  if (lcd_cov.w == 0.0) {
+    color = c;
+    blend = vec4(c.a);
+    return;
+  }
+  float e = params.w;
+  float mean = pow((lcd_cov.x + lcd_cov.y + lcd_cov.z) / 3.0, e);
+  if (mean < 1e-5) {
+    color = vec4(0.0);
+    blend = vec4(0.0);
+    return;
+  }
+  vec3 k = pow(lcd_cov.xyz, vec3(e)) / mean;
+  color = vec4(c.rgb * k, c.a);
+  blend = vec4(c.a * k, c.a);
+}
+
+void main() { fs(); }
+
+#else
+
+layout(location = 0) out vec4 out_colour;
+
 void main() { out_colour = fs(); }
+
+#endif
 
 #endif

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/glyph_atlas.h"
@@ -203,12 +205,14 @@ TEST_F(RendererFixture, PipelinesForTargetFormatsAreMadeOnceAndKept) {
   EXPECT_EQ(renderer->pipelines.formats.size(), formats);
   EXPECT_TRUE(renderer->pipelines.composites.empty());
 
-  prepare({});
-  flush();
-  // The classic shader has no pinned programs: the list is empty at once.
+  // The pinned list arrives on a later frame; no frame waits for it.
+  for (int frame = 0; frame < 500 && !renderer->pinned.list; ++frame) {
+    prepare({});
+    flush();
+    if (!renderer->pinned.list) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_FALSE(renderer->pinned.receiver.has_value());
   ASSERT_TRUE(renderer->pinned.list.has_value());
-  EXPECT_TRUE(renderer->pinned.list->empty());
 
   renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Rgba8UnormSrgb);
   EXPECT_FALSE(renderer->upload.srgb_blend);
@@ -224,7 +228,7 @@ TEST_F(RendererFixture, PipelinesForTargetFormatsAreMadeOnceAndKept) {
   renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Bgra8Unorm);
   EXPECT_EQ(renderer->pipeline_for(gpu::TextureFormat::Rgba8UnormSrgb, std::nullopt).state(),
             other.state());
-  EXPECT_EQ(renderer->reported_uber_shader(), "unavailable");
+  EXPECT_EQ(renderer->reported_uber_shader(), "zephrel (precompiled)");
   EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
 }
 
@@ -648,6 +652,75 @@ TEST(FillInstances, OneGlyphRecordPerRequestGrownByATexel) {
   EXPECT_EQ(made[0].border, (Vec4{11, 12, 0.1f, 3}));
   EXPECT_EQ(made[0].params, (Vec4{0, 2, 0, -1}));
   EXPECT_EQ(made[0].clip, kUnboundedClip);
+}
+
+TEST(ZephrelState, DecidesOnceAndReportsOnlyAFailure) {
+  struct Case {
+    const char* name;
+    ZephrelKind before;
+    ZephrelOffer offer;
+    ZephrelKind after;
+    std::vector<ZephrelActionKind> actions;
+  };
+  const Case cases[] = {
+      {"a request attempts",
+       ZephrelKind::Undecided,
+       {},
+       ZephrelKind::Undecided,
+       {ZephrelActionKind::Attempt}},
+      {"a result decides",
+       ZephrelKind::Undecided,
+       {ZephrelOfferKind::Ready, true, {}},
+       ZephrelKind::Ready,
+       {}},
+      {"a failure reports",
+       ZephrelKind::Undecided,
+       {ZephrelOfferKind::Failure, false, "no"},
+       ZephrelKind::Unavailable,
+       {ZephrelActionKind::Report}},
+      {"ready drops a request", ZephrelKind::Ready, {}, ZephrelKind::Ready, {}},
+      {"unavailable drops a result",
+       ZephrelKind::Unavailable,
+       {ZephrelOfferKind::Ready, false, {}},
+       ZephrelKind::Unavailable,
+       {}},
+  };
+  for (const Case& c : cases) {
+    ZephrelState state;
+    state.kind = c.before;
+    std::vector<ZephrelActionKind> kinds;
+    for (const ZephrelAction& action : set_zephrel_state(state, c.offer)) {
+      kinds.push_back(action.kind);
+      if (action.kind == ZephrelActionKind::Report) {
+        EXPECT_EQ(action.reason, "no") << c.name;
+      }
+    }
+    EXPECT_EQ(state.kind, c.after) << c.name;
+    EXPECT_EQ(kinds, c.actions) << c.name;
+  }
+}
+
+// With precompiled programs turned off the variant is compiled from its
+// text, silently.
+TEST_F(RendererFixture, TheOutlineVariantCompilesFromItsTextWhenAskedTo) {
+  ::setenv("TARN_DISABLE_DXBC", "1", 1);
+  ZephrelState state;
+  ::testing::internal::CaptureStderr();
+  const std::optional<ZephrelMain> made =
+      try_zephrel(gpu->device, gpu::TextureFormat::Bgra8Unorm, state, {});
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("TARN_DISABLE_DXBC");
+  ASSERT_TRUE(made.has_value());
+  EXPECT_TRUE(made->uber.valid());
+  EXPECT_EQ(state.kind, ZephrelKind::Ready);
+  EXPECT_TRUE(state.compiled);
+  EXPECT_EQ(printed, "");
+  // A decided state builds nothing more.
+  EXPECT_FALSE(try_zephrel(gpu->device, gpu::TextureFormat::Bgra8Unorm, state, {}).has_value());
+  EXPECT_EQ(renderer->reported_uber_shader(), "zephrel (precompiled)");
+  EXPECT_EQ(renderer->atlas.first_page.usage(),
+            gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding |
+                gpu::TextureUsageBit::CopySrc | gpu::TextureUsageBit::RenderAttachment);
 }
 
 }  // namespace

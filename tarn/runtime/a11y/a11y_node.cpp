@@ -20,10 +20,6 @@ namespace {
 using atspi::Action;
 using atspi::Flag;
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  const Semantics* s = node_semantics(node);
-  return s && s->behaviour ? &**s->behaviour : nullptr;
-}
 const EditField* field_of(const RetainedNode& node) {
   const Semantics* s = node_semantics(node);
   return s && s->edit_field ? &*s->edit_field : nullptr;

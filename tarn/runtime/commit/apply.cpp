@@ -40,15 +40,15 @@
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/text_reveal.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/tracks.h"
 #include "tarn/runtime/platform/window_state.h"
@@ -61,8 +61,6 @@
 namespace tarn::commit {
 namespace {
 
-constexpr std::uint16_t kTextColorChannel = 66;
-constexpr std::uint16_t kThirdColorChannel = 68;
 constexpr double kReducedLoopPeriod = 0.15;
 // A growth shift that changes by less than this leaves a row's frame alone.
 constexpr float kGrowthSlack = 1.0f / 1024.0f;
@@ -1006,12 +1004,13 @@ class ApplyPass {
     // lack: asked once for the node's three colours.
     const bool plain = !node.semantics;
     const auto own = [&](TrackProperty p) { return plain || !driven(node, p); };
-    if (own(TrackProperty::FillColor)) colour(kFillColorChannel, before.fill, now.fill, spring);
+    if (own(TrackProperty::FillColor))
+      colour(prop_of(MotionChannel::FillColor), before.fill, now.fill, spring);
     if (own(TrackProperty::BorderColor))
-      colour(kBorderColorChannel, before.border, now.border, spring);
-    colour(kThirdColorChannel, before.third, now.third, spring);
+      colour(prop_of(MotionChannel::BorderColor), before.border, now.border, spring);
+    colour(prop_of(MotionChannel::PressColor), before.third, now.third, spring);
     if (own(TrackProperty::TextColor))
-      colour(kTextColorChannel, before.text, now.text, Spring{half, spring.bounce});
+      colour(prop_of(MotionChannel::TextColor), before.text, now.text, Spring{half, spring.bounce});
   }
 
   // `has`: whether the channel holds a value now.

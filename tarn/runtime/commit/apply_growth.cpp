@@ -16,7 +16,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -585,7 +585,7 @@ class GrowthPass {
     // The handler context has no no-motion flag, and no hand-off lets an
     // entering list reorder.
     const bool enabled = may_animate_ && !reduced_ && !entering_;
-    row_reorder_update(state_.reorder_shifts, enabled, state_.order, order_, state_.gap,
+    compute_row_reorder(state_.reorder, enabled, state_.order, order_, state_.gap,
                        records_.motion.growth_followers);
   }
 

@@ -27,7 +27,8 @@ constexpr float kClosePressAlpha = 152.0f / 255.0f;
 constexpr Color kCloseRed{0.8075f, 0.0058f, 0.0169f, 1.0f};
 constexpr Color kNoBackground{0.0f, 0.0f, 0.0f, 0.0f};
 
-Color with_alpha(Color c, float factor) {
+// `c` with its alpha times `factor`.
+Color faded(Color c, float factor) {
   c.a *= factor;
   return c;
 }
@@ -156,17 +157,17 @@ std::string_view caption_button_label(CaptionButton button, bool maximised) {
 }
 
 CaptionColors caption_button_colors(const CaptionState& state, CaptionButton button, Color glyph) {
-  if (!enabled(state, button)) return {with_alpha(glyph, kDisabledAlpha), kNoBackground};
+  if (!enabled(state, button)) return {faded(glyph, kDisabledAlpha), kNoBackground};
   const bool on_this = state.buttons.button == button;
   const bool hovered = on_this && state.buttons.kind == CaptionPointer::Hovered;
   const bool pressed = on_this && state.buttons.kind == CaptionPointer::Pressed;
   if (button == CaptionButton::Close) {
     if (hovered) return {kWhite, kCloseRed};
-    if (pressed) return {kWhite, with_alpha(kCloseRed, kClosePressAlpha)};
+    if (pressed) return {kWhite, faded(kCloseRed, kClosePressAlpha)};
     return {glyph, kNoBackground};
   }
-  if (hovered) return {glyph, with_alpha(glyph, kHoverAlpha)};
-  if (pressed) return {glyph, with_alpha(glyph, kPressAlpha)};
+  if (hovered) return {glyph, faded(glyph, kHoverAlpha)};
+  if (pressed) return {glyph, faded(glyph, kPressAlpha)};
   return {glyph, kNoBackground};
 }
 

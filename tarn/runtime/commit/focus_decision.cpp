@@ -25,10 +25,6 @@ bool candidate(std::span<const RetainedNode> nodes, std::uint32_t i) {
   return takes_focus_by_flags(nodes[i]) && node_shown(nodes, i);
 }
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
-}
-
 bool has_byte(const RetainedNode& node, std::uint8_t Behaviour::*byte) {
   const Behaviour* b = behaviour_of(node);
   return b && b->*byte != 0;

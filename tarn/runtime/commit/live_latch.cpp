@@ -10,7 +10,7 @@
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/text_layout.h"
 #include "tarn/runtime/motion/channel_targets.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -93,17 +93,17 @@ bool write_record_color(RetainedNode& node, std::uint8_t kind, Color c) {
 std::optional<std::uint16_t> color_channel(std::uint8_t kind) {
   switch (kind) {
     case LiveBinding::kFill:
-      return kFillColorChannel;
+      return prop_of(MotionChannel::FillColor);
     case LiveBinding::kTextColor:
-      return kTextColorChannel;
+      return prop_of(MotionChannel::TextColor);
     case LiveBinding::kBorderColor:
-      return kBorderColorChannel;
+      return prop_of(MotionChannel::BorderColor);
     case LiveBinding::kShadowColor:
-      return kShadowColorChannel;
+      return prop_of(MotionChannel::ShadowColor);
     case LiveBinding::kGradientFirst:
-      return kGradientColorChannel;
+      return prop_of(MotionChannel::GradientColor);
     case LiveBinding::kGradientSecond:
-      return kGradientColorChannel + 1;
+      return prop_of(MotionChannel::GradientColor, 1);
     default:
       return std::nullopt;
   }
@@ -137,7 +137,8 @@ void apply_value(Scene& scene, RetainedNode& node, const LiveBinding& b, const R
       apply_scalar_target(scene, id, prop::kBlur, ValueKind::Blur, springs, target_of(v.x, m));
       break;
     case LiveBinding::kTrim:
-      apply_scalar_target(scene, id, kTrimChannel, ValueKind::Fraction, springs, target_of(v.x, m));
+      apply_scalar_target(scene, id, prop_of(MotionChannel::Trim), ValueKind::Fraction, springs,
+                          target_of(v.x, m));
       break;
     case LiveBinding::kFrame: {
       // A size that comes out negative is no size.

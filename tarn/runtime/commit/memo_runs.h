@@ -37,8 +37,8 @@ struct MemoInputs {
   std::uint8_t mode = 0;
   bool axis = true;
   // Of the parent's record; zero at a root.
-  std::uint8_t inherited_3 = 0;
-  std::uint8_t inherited_9 = 0;
+  std::uint8_t inherited_3 = 0;  // inside a pop-up
+  std::uint8_t inherited_9 = 0;  // fields below recorded inactive in a remount
   bool rtl = false;
   std::uint8_t direction_set = 0;
 

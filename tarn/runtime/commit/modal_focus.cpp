@@ -14,10 +14,6 @@ namespace tarn {
 namespace commit {
 namespace {
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
-}
-
 bool is_editor(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field;
 }

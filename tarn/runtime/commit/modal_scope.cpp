@@ -3,7 +3,7 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

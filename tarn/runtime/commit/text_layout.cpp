@@ -146,7 +146,7 @@ class Candidates {
     r.scale = scale_;
     r.max_width = wrap_width;
     r.no_wrap = !wrap_width;
-    r.cache_mode = spec_.secure != 0 ? 2 : 0;
+    r.cache_mode = spec_.secure != 0 ? CacheMode::FreshBuilder : CacheMode::UseCaches;
     last_ = Shaped{cut, wrap_width, text_.shape(r)};
     return last_->layout;
   }

@@ -14,7 +14,7 @@
 #include "tarn/runtime/commit/state_tracks.h"
 #include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/pointer_styling.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

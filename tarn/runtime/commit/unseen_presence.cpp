@@ -11,7 +11,7 @@
 #include "tarn-core/geometry_ops.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_node.h"
 

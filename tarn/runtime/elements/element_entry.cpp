@@ -9,9 +9,10 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/tree/laid_out_text.h"
@@ -20,10 +21,6 @@
 namespace tarn {
 namespace {
 
-constexpr PropId kFillColor = 64;
-constexpr PropId kTextColor = 66;
-constexpr PropId kHover = 73;
-constexpr PropId kPress = 74;
 // The channels that move an element's placement.
 constexpr std::array<PropId, 6> kPlacementChannels = {1, 2, 3, 4, 10, 11};
 
@@ -111,16 +108,18 @@ void fill_text(const RetainedNode& node, std::span<const NodeTextRange> selectio
 
 void fill_motion_values(const ElementEntryCx& cx, const RetainedNode& node, std::uint32_t slot,
                         ElementEntry& e) {
-  e.fill_color = cx.motion.scene.color(node.node_id, kFillColor).value_or(Color{});
+  e.fill_color =
+      cx.motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor)).value_or(Color{});
   if (node.text)
-    e.text_color = cx.motion.scene.color(node.node_id, kTextColor).value_or((*node.text)->color);
+    e.text_color = cx.motion.scene.color(node.node_id, prop_of(MotionChannel::TextColor))
+                       .value_or((*node.text)->color);
   const auto channel = [&](PropId prop) {
     if (!cx.motion.scene.has_track(slot, prop)) return 0.0f;
     const std::optional<std::array<float, 2>> v = cx.motion.scene.value(node.node_id, prop);
     return v ? (*v)[0] : 0.0f;
   };
-  e.hover = channel(kHover);
-  e.press = channel(kPress);
+  e.hover = channel(prop_of(MotionChannel::Hover));
+  e.press = channel(prop_of(MotionChannel::Press));
 }
 
 void fill_state(const ElementEntryCx& cx, const RetainedNode& node, std::uint32_t index,

@@ -5,7 +5,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/states/handler_cx.h"
 

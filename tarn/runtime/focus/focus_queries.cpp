@@ -22,10 +22,6 @@ bool role_takes_focus(std::string_view role) {
   return index && role_table()[*index].focus;
 }
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
-}
-
 const RetainedNode& node_at(std::span<const RetainedNode> nodes, std::uint32_t index) {
   if (index >= nodes.size()) base::fatal("focus query: node index out of range");
   return nodes[index];

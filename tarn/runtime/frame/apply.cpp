@@ -10,7 +10,6 @@
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/interaction/input_queue.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/open_url/open_url.h"
 #include "tarn/runtime/runtime.h"
 
@@ -116,7 +115,7 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
     std::optional<FileDialogRequest> request = std::exchange(slot->request, std::nullopt);
     if (!request) continue;
     const std::uint64_t id = ++window.dialog_counter;
-    const std::uint8_t kind = slot->kind;
+    const FileDialogKind kind = slot->kind;
     window.pending_dialogs.push_back(PendingDialog{id, slot});
     if (window.overlay != 0) {
       format_for_trace("file-dialog:overlay");

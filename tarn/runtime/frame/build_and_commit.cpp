@@ -35,13 +35,13 @@ namespace {
 // What the view reads of its window while it builds. A window hides idle
 // scroll bars and pages on a press of a scroll bar's track; the runtime is
 // the window's identity for the states views keep per window.
-el::BuildContext build_record(const Runtime& rt) {
-  return el::BuildContext{.window_frame = true,
-                          .hide_when_idle = true,
-                          .jump_to_clicked_spot = false,
-                          .scroll_bar_mode = el::ScrollBarMode::WhenScrolling,
-                          .window_id = reinterpret_cast<std::uintptr_t>(&rt),
-                          .blend_in_srgb = rt.paint.srgb_colors == SrgbColors::On};
+el::BuildRecord build_record_of(const Runtime& rt) {
+  return el::BuildRecord{.window_frame = true,
+                         .hide_when_idle = true,
+                         .jump_to_clicked_spot = false,
+                         .scroll_bar_mode = el::ScrollBarMode::WhenScrolling,
+                         .window_id = reinterpret_cast<std::uintptr_t>(&rt),
+                         .blend_in_srgb = rt.paint.srgb_colors == SrgbColors::On};
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ el::BuildContext build_record(const Runtime& rt) {
 void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reasons) {
   resolve_text_flight_sources(paint_records(*this), cx);
   start_requested_flights(motion, cx);
-  const el::BuildContextScope building(build_record(*this));
+  const el::BuildRecordScope building(build_record_of(*this));
   CommitTimer timer(tls_build_scratch(), commit.budget_ms);
   commit.time = motion.clock;
   // The build takes paths over from the old list, so focus is read first. A

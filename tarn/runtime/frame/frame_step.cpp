@@ -16,6 +16,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/frame/timed_ramps.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/drag_repeat.h"
@@ -39,6 +40,7 @@
 #include "tarn/runtime/scroll/scroll_pass.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/virtual_list/row_selection.h"
+#include "tarn/runtime/virtual_list/selection_collect.h"
 
 namespace tarn {
 namespace {
@@ -82,15 +84,6 @@ bool popup_menu_ended(const Runtime& rt) {
 
 bool marks_reveal(std::uint8_t render_mark) {
   return render_mark >= 1 && render_mark <= 3;
-}
-
-// The timed ramps follow the motion time from where they were last applied.
-void apply_ramps(std::vector<TimedRamp>& ramps, double& last_applied, double now) {
-  const double d = now - last_applied;
-  for (TimedRamp& ramp : ramps) {
-    if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
-  }
-  last_applied = now;
 }
 
 // The first typed key is marked once per process.
@@ -138,6 +131,8 @@ class FrameStep {
     check_lists();
     if (decide_final_commit()) commit_final();
     serve_scroll_requests();
+    serve_selection_request();
+    report_selection();
     step_scroll_offsets();
     sync_motion_targets();
     run_layout_and_paint();
@@ -530,6 +525,39 @@ class FrameStep {
     scroll_pass(pass, cx_, false);
     // Once more for the caret this frame's edits moved.
     scroll_pass(pass, cx_, std::exchange(rt_.caret.edited, false));
+  }
+
+  // After the last commit too, for the same reason.
+  void serve_selection_request() {
+    const std::optional<SelectionRequest> asked =
+        std::exchange(cx_.selection_request, std::nullopt);
+    const bool quiet = std::exchange(cx_.selection_quiet, 0) != 0;
+    if (!asked) return;
+    apply_selection_request(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection,
+                            rt_.selection_tracking, *asked);
+    // Reported now, to nobody: the change stops counting as one.
+    if (quiet) (void)selection_changes();
+  }
+
+  // Subscribers hear of this frame's selection in the next one.
+  void report_selection() {
+    for (input::SelectionChange& change : selection_changes())
+      queue_input_event(rt_.input.input_queue, std::move(change));
+  }
+
+  std::vector<input::SelectionChange> selection_changes() {
+    // Most frames change neither the selection nor the tree.
+    const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
+    if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
+    const SnapshotMaker make = [&]() -> std::optional<SelectionSnapshot> {
+      if (std::optional<SelectionSnapshot> rows =
+              selection_snapshot_with_rows(nodes.view, rt_.lists, rt_.selection))
+        return rows;
+      return selection_snapshot(nodes.view, rt_.selection);
+    };
+    return report_selection_change(rt_.selection_report, nodes.view, rt_.selection,
+                                   rt_.commit.count, make);
   }
 
   // Offsets move by this frame's time step once the tree is committed.

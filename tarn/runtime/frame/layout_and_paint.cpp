@@ -17,6 +17,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
+#include "tarn/runtime/frame/timed_ramps.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/motion/loop_offsets.h"
@@ -90,11 +91,7 @@ class LayoutAndPaint {
     f.scroll_time = 0.0f;
     f.tail_step = step;
     rt_.motion.time += step;
-    const double d = rt_.motion.time - f.last_applied_motion;
-    for (TimedRamp& ramp : f.ramps) {
-      if (ramp.active && ramp.rate != 0.0f) ramp.value += static_cast<double>(ramp.rate) * d;
-    }
-    f.last_applied_motion = rt_.motion.time;
+    apply_ramps(f.ramps, f.last_applied_motion, rt_.motion.time);
   }
 
   // Only a value still to fall needs the frames until it does: a change is

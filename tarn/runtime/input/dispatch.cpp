@@ -25,12 +25,12 @@
 #include "tarn/runtime/input/selection_stage_cx.h"
 #include "tarn/runtime/input/wheel_cx.h"
 #include "tarn/runtime/input/wheel_delivery.h"
+#include "tarn/runtime/interaction/drag_trace.h"
 #include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -119,7 +119,7 @@ class Dispatcher {
   Delivery operator()(input::SelectionChange& e) {
     return with_slot(e.path, &Handlers::on_selection_change, [&](auto& fn) {
       call(fn, state(), e.snapshot, cx_);
-      cx_.selection_echo = cx_.selection_change.has_value();
+      cx_.selection_echo = cx_.selection_request.has_value();
       e.snapshot.reset();
     });
   }
@@ -215,8 +215,7 @@ class Dispatcher {
 
   Delivery operator()(input::DragEnd& e) {
     return with_slot(e.path, &Handlers::on_drag_end, [&](auto& fn) {
-      log("drag-end " + std::string(drag_outcome_name(static_cast<std::uint8_t>(e.outcome))) + " " +
-          e.path);
+      log("drag-end " + std::string(drag_outcome_name(e.outcome)) + " " + e.path);
       call(fn, state(), static_cast<std::uint8_t>(e.outcome), cx_);
     });
   }
@@ -441,8 +440,8 @@ class Dispatcher {
             DragRepeat{path, *std::exchange(cx_.drag_repeat_delay, {})});
       }
       if (record.phase != DragRecord::kMove) {
-        log("drag " + std::string(drag_phase_name(static_cast<DragPhase>(record.phase))) + " " +
-            path);
+        log("drag " + std::string(drag_phase_name(static_cast<DragRecord::Phase>(record.phase))) +
+            " " + path);
       }
     });
   }

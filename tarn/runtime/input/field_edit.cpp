@@ -252,15 +252,6 @@ std::optional<FocusedEditor> focused_editor(const RetainedTree& tree, const Focu
   return FocusedEditor{focus.focused_key, field_paste_mode(*field)};
 }
 
-PasteMode editor_kind_for_key(const RetainedTree& tree, const std::optional<std::string>& key) {
-  if (!key) return PasteMode::Plain;
-  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
-    if (tree.nodes[i].key != key) continue;
-    if (const EditField* field = edit_field_at(tree, i)) return field_paste_mode(*field);
-  }
-  return PasteMode::Plain;
-}
-
 FocusedEdit set_selection_edit(std::uint64_t anchor, std::uint64_t head) {
   return FocusedEdit([anchor, head](EditBuffer& b) {
     b.set_selection(b.display_to_text_offset(anchor), b.display_to_text_offset(head));

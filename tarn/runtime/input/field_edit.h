@@ -57,9 +57,6 @@ struct FocusedEditor {
 };
 [[nodiscard]] std::optional<FocusedEditor> focused_editor(const RetainedTree& tree,
                                                           const FocusRecord& focus);
-// The formats the editor with this key takes; a plain field's without one.
-[[nodiscard]] PasteMode editor_kind_for_key(const RetainedTree& tree,
-                                            const std::optional<std::string>& key);
 
 // Runs `edit` on the buffer of the focused text field, after copying the
 // field's options into it; calls the change handler when the text

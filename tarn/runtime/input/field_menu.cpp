@@ -23,7 +23,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"

@@ -10,7 +10,7 @@
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

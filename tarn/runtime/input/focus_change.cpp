@@ -15,7 +15,7 @@
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/interaction/pointer_input.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/selection/selection_command.h"

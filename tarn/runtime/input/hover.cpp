@@ -15,11 +15,11 @@
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_state.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/hit_queries.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/tree/pointer_styling.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -243,28 +243,28 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index, const Hove
     if ((!waiting || rest) && head(cx.state.hover_shown, node.node_id, hovered)) {
       changed = true;
       if (hovered) {
-        scene.set_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 1.0f);
+        scene.set_scalar(node.node_id, prop_of(MotionChannel::Hover), ValueKind::Presence, 1.0f);
       } else {
-        scene.animate_scalar(node.node_id, kHoverChannel, ValueKind::Presence, 0.0f, kHoverLeave,
-                             0.0f);
+        scene.animate_scalar(node.node_id, prop_of(MotionChannel::Hover), ValueKind::Presence, 0.0f,
+                             kHoverLeave, 0.0f);
       }
     }
   }
   const bool pressed = pressed_here(cx, index) && reachable(cx.hit, index);
   if (styling.press && head(cx.state.press_shown, node.node_id, pressed)) {
     changed = true;
-    scene.animate_scalar(node.node_id, kPressChannel, ValueKind::Presence, pressed ? 1.0f : 0.0f,
-                         pressed ? kPressShow : kPressFade, 0.0f);
+    scene.animate_scalar(node.node_id, prop_of(MotionChannel::Press), ValueKind::Presence,
+                         pressed ? 1.0f : 0.0f, pressed ? kPressShow : kPressFade, 0.0f);
   }
   const std::optional<float>& value = node.handler_slots().press_value;
   if (value && head(cx.state.press_value_shown, node.node_id, pressed)) {
     changed = true;
     if (pressed) {
-      scene.animate_scalar(node.node_id, kPressScaleChannel, ValueKind::Scale, *value, kPressShow,
-                           0.0f);
+      scene.animate_scalar(node.node_id, prop_of(MotionChannel::PressScale), ValueKind::Scale,
+                           *value, kPressShow, 0.0f);
     } else {
-      scene.animate_scalar(node.node_id, kPressScaleChannel, ValueKind::Scale, 1.0f, kPressFade,
-                           kPressValueBounce);
+      scene.animate_scalar(node.node_id, prop_of(MotionChannel::PressScale), ValueKind::Scale, 1.0f,
+                           kPressFade, kPressValueBounce);
     }
   }
   return changed;

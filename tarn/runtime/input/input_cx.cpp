@@ -10,7 +10,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"

@@ -7,10 +7,6 @@
 
 namespace tarn {
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
-}
-
 bool is_text_field(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field;
 }

@@ -36,7 +36,6 @@ struct KeyRoute {
 // Whether the widget kit marked the node as a menu or list item.
 [[nodiscard]] bool has_marker(const RetainedNode& node);
 
-[[nodiscard]] const Behaviour* behaviour_of(const RetainedNode& node);
 [[nodiscard]] bool is_text_field(const RetainedNode& node);
 
 // Whether the node can take focus now: focusable, shown, enabled and

@@ -17,7 +17,7 @@
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"

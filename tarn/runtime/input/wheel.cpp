@@ -13,7 +13,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/hit_queries.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/scroll_services.h"

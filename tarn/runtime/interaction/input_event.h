@@ -57,7 +57,10 @@ struct HoverChange {
 struct SelectionChange {
   std::string path;
   std::optional<base::Rc<SelectionSnapshot>> snapshot;
-  std::uint64_t word = 0;
+  // The element held part of the selection before; a gesture still makes
+  // it.
+  bool had_value = false;
+  bool active = false;
 };
 struct ScrollEndChange {
   std::string path;

@@ -16,9 +16,10 @@
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/layout_read/layout_read_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -71,10 +72,6 @@ void keep_entry(Map& memory, typename Map::node_type entry, std::uint64_t id,
   memory.insert(std::move(entry));
 }
 
-bool follower_at_rest(const SpringFollower& f) {
-  return f.within_settle(std::fabs(f.goal - f.position), std::fabs(f.velocity)) && f.slack <= 0.01f;
-}
-
 bool scroll_at_rest(const ScrollState& s) {
   return !(s.fling_speed > 0.0f) && !s.phase.smooth();
 }
@@ -88,7 +85,7 @@ bool drawn_at_rest(const LayoutEventCx& cx, std::uint32_t index) {
         }))
       return false;
     if (const auto growth = cx.motion.growth_followers.find(node.node_id);
-        growth != cx.motion.growth_followers.end() && !follower_at_rest(growth->second))
+        growth != cx.motion.growth_followers.end() && !row_follower_settled(growth->second))
       return false;
     if (const ScrollState* state = cx.states.find(node.node_id); state && !scroll_at_rest(*state))
       return false;

@@ -12,7 +12,7 @@ namespace tarn {
 // it follows.
 struct WindowMetrics {
   float scale_factor = 1.0f;
-  std::uint8_t builder_flag = 0;
+  std::uint8_t builder_flag = 0;  // 1 under a dark appearance, which the view's palette follows
   float logical_width = 0.0f;
   float logical_height = 0.0f;
   std::uint8_t frame_color_switch = 0;

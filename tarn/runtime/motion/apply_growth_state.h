@@ -53,6 +53,18 @@ struct HeldFold {
 template <class T>
 using GrowthMap = std::unordered_map<std::uint64_t, T, base::FxIdHash>;
 
+// How far above (negative) or below its place each row of a reordered list
+// stood in the order before, by row node id; rows that kept their place
+// have no entry.
+struct RowReorder {
+  GrowthMap<float> shifts;
+
+  [[nodiscard]] float shift_of(std::uint64_t row) const {
+    const auto found = shifts.find(row);
+    return found == shifts.end() ? 0.0f : found->second;
+  }
+};
+
 struct GrowthState {
   std::optional<WidthHold> hold;
   // The rows as last committed, folding rows included, top to bottom.
@@ -66,8 +78,7 @@ struct GrowthState {
   GrowthMap<float> row_offsets;
   // The height a row takes when the width hold releases it.
   GrowthMap<float> held_heights;
-  // The current vertical shift of a reordered row.
-  GrowthMap<float> reorder_shifts;
+  RowReorder reorder;
   std::array<float, 2> window_size{};
   float lead = 0.0f;   // first row's top minus the list's top
   float trail = 0.0f;  // the list's bottom minus the last row's bottom

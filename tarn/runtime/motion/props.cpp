@@ -3,12 +3,13 @@
 #include <variant>
 
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
-using runtime_prop::kGroupRest;
+constexpr PropId kGroupRest = prop_of(MotionChannel::GroupRest);
 
 // Group-rest values are fractions: they rest at 1.
 constexpr ValueKind kGroupRestKind = ValueKind::Fraction;
@@ -86,13 +87,12 @@ void release_settled_group_rest(RetainedTree& tree, Scene& scene,
 }
 
 bool has_shadow_motion(const MotionStore& store, NodeId owner) {
-  using namespace runtime_prop;
-  if (store.is_moving(owner, kIconTurn)) return true;
-  for (PropId p = kShadowColorFirst; p <= kShadowColorLast; ++p)
-    if (store.is_moving(owner, p)) return true;
-  if (store.is_moving(owner, kShadow)) return true;
-  for (PropId p = kShadow + 1; p <= kShadowLast; ++p)
-    if (store.has_track(owner, p)) return true;
+  if (store.is_moving(owner, prop_of(MotionChannel::IconTurn))) return true;
+  for (PropId i = 0; i < kShadowChannels; ++i)
+    if (store.is_moving(owner, prop_of(MotionChannel::ShadowColor, i))) return true;
+  if (store.is_moving(owner, prop_of(MotionChannel::Shadow))) return true;
+  for (PropId i = 1; i < kShadowChannels; ++i)
+    if (store.has_track(owner, prop_of(MotionChannel::Shadow, i))) return true;
   return false;
 }
 

@@ -12,16 +12,6 @@ namespace tarn {
 class Scene;
 struct RetainedTree;
 
-// The runtime's typed motion channels.
-namespace runtime_prop {
-inline constexpr PropId kShadowColorFirst = 69;
-inline constexpr PropId kShadowColorLast = 72;
-inline constexpr PropId kIconTurn = 88;
-inline constexpr PropId kShadow = 90;
-inline constexpr PropId kShadowLast = 93;
-inline constexpr PropId kGroupRest = 94;
-}  // namespace runtime_prop
-
 // Sets, animates or withdraws an element's group-rest value: a scalar that
 // rests at 1 when the element does not set it. Answers whether the value is
 // now animating back to 1.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -11,12 +11,14 @@
 #include "tarn-text/context.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/clip.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -81,9 +83,9 @@ bool has_links(const RetainedNode& n) {
 std::uint64_t value_hash(const PaintCx& px, const RetainedNode& n) {
   const bool fill = n.decor && ((*n.decor)->fill_color.a > 0.0f || (*n.decor)->color_c.a > 0.0f);
   if (!fill && !has_links(n)) return 0;
-  return base::fx_hash(n.node_id, channel_word(px, n.node_id, kHoverChannel),
-                       channel_word(px, n.node_id, kPressChannel),
-                       channel_word(px, n.node_id, kPressScaleChannel));
+  return base::fx_hash(n.node_id, channel_word(px, n.node_id, prop_of(MotionChannel::Hover)),
+                       channel_word(px, n.node_id, prop_of(MotionChannel::Press)),
+                       channel_word(px, n.node_id, prop_of(MotionChannel::PressScale)));
 }
 
 // A 64-bit value as four exact 16-bit parts, low first.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/turn.h"
+#include "tarn/runtime/paint/records/layer_scope.h"
+#include "tarn/runtime/paint/records/turn.h"
 
 namespace tarn {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {

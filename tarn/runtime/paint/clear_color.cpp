@@ -4,9 +4,9 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -19,8 +19,9 @@ Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
   if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (motion.scene.store().has_track(node.node_id, kFillColorChannel)) {
-    if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
+  if (motion.scene.store().has_track(node.node_id, prop_of(MotionChannel::FillColor))) {
+    if (const std::optional<Color> animated =
+            motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor))) {
       c = *animated;
     }
   }
@@ -35,7 +36,8 @@ std::optional<bool> frame_background_is_dark(const WindowMetrics& metrics, const
   if (!root || *root >= tree.nodes.size()) return std::nullopt;
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
+  if (const std::optional<Color> animated =
+          motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor))) {
     c = *animated;
   }
   if (!(c.a > 0.5f)) return std::nullopt;
@@ -46,7 +48,8 @@ namespace {
 
 Color node_fill(const RetainedNode& node, const MotionState& motion) {
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (const std::optional<Color> animated = motion.scene.color(node.node_id, kFillColorChannel)) {
+  if (const std::optional<Color> animated =
+          motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor))) {
     c = *animated;
   }
   return c;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/records/paint_record.h"
 
 namespace tarn {
 

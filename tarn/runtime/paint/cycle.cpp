@@ -16,7 +16,7 @@
 #include "tarn/env_settings.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"

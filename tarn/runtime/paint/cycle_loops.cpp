@@ -7,7 +7,7 @@
 #include "tarn-motion/looping.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 
 namespace tarn {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/fatal.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

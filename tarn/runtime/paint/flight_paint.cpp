@@ -13,9 +13,10 @@
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/glyph_run_cache.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -11,7 +11,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-text/measure.h"
-#include "tarn/runtime/paint/text_flights.h"
+#include "tarn/runtime/paint/records/text_flight.h"
 
 namespace tarn {
 

@@ -9,7 +9,7 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"

@@ -24,17 +24,18 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
-#include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/platform/window_state.h"
@@ -252,8 +253,9 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   const std::size_t shadows =
       node.visual ? std::min<std::size_t>((*node.visual)->shadows.size(), 4) : 0;
   for (std::uint16_t i = 0; i < shadows; ++i) {
-    h = add_color(h, px.motion.scene.color(node.node_id, kShadowColorChannel + i));
-    const std::optional<Rect> r = px.motion.scene.frame_rect(node.node_id, kShadowChannel + i);
+    h = add_color(h, px.motion.scene.color(node.node_id, prop_of(MotionChannel::ShadowColor, i)));
+    const std::optional<Rect> r =
+        px.motion.scene.frame_rect(node.node_id, prop_of(MotionChannel::Shadow, i));
     h = base::fx_add(h, r ? 1 : 0);
     if (r) h = add_floats(h, {r->x, r->y, r->width, r->height});
   }
@@ -321,8 +323,8 @@ void take_frame_key(const PaintCx& px, KeepFrame& frame) {
   frame.atlas_generation = px.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(px);
   keep.recording = true;
-  keep.reuse_allowed = keep.last_on && key == keep.frame_key && !keep.forget &&
-                       !px.paint.last_display_list.keep.empty();
+  keep.reuse_allowed = keep.last_on && (key == keep.frame_key || keep.ignore_frame_key) &&
+                       !keep.forget && !px.paint.last_display_list.keep.empty();
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
@@ -902,53 +904,93 @@ class LastRoots {
   const RootedRun* end_;
 };
 
-// The same check, after a commit that carried the runs of `carried` over
-// whole from the tree the last decision checked, whose pass kept rows in
-// place: a node inside a run holds what it held, so its answers stand
-// unless the last decision decided it again or the scene changed it
-// since; a run's first node is asked only of its parent, which is new. Of the nodes standing
-// only the texts are asked of their layout, which a commit lays out again
-// without a new revision; a text holding the layout the last decision
-// found it holding is read no further: its entry, its tables and the keep
-// values it was asked against stand as that decision left them. Every
-// other node is checked.
-std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
-                                                     const DecidedTables& decided,
-                                                     std::span<const KeepEntry> entries,
-                                                     const CarriedRuns& carried,
-                                                     CheckedDecision& last,
-                                                     std::span<const std::uint32_t> scene_changed) {
-  const std::span<const RetainedNode> nodes = px.tree.nodes;
-  const auto n = static_cast<std::uint32_t>(entries.size());
-  std::vector<std::uint32_t> doubt;
-  doubt.reserve(last.redecided.size() + scene_changed.size());
-  std::ranges::set_union(last.redecided, scene_changed, std::back_inserter(doubt));
-  NodesSinceDecided out;
-  // The texts whose layout is asked in full: those checked, and those
-  // carried that hold another layout than the last decision noted.
-  std::vector<std::uint32_t> asked;
-  const bool layouts_noted =
-      last.text_layouts.size() == last.texts.size() && px.paint.loops.reveals.empty();
-  TextNotes notes(std::move(last.texts), std::move(last.text_layouts));
-  const std::span<const std::uint32_t> texts = notes.last_texts();
-  bool anchored = false;
-  const NodeChecker checker(decided);
-  const auto check = [&](std::uint32_t i) {
-    switch (checker.check(i, nodes[i], entries[i], anchored)) {
+// The check of `nodes_since_carried` below, a method a step, over the
+// places in the nodes, the doubt list and the texts its steps share.
+class CarriedCheck {
+ public:
+  CarriedCheck(const PaintCx& px, const DecidedTables& decided, std::span<const KeepEntry> entries,
+               const CarriedRuns& carried, CheckedDecision& last,
+               std::span<const std::uint32_t> scene_changed)
+      : nodes_(px.tree.nodes),
+        entries_(entries),
+        n_(static_cast<std::uint32_t>(entries.size())),
+        doubt_(nodes_in_doubt(last.redecided, scene_changed)),
+        d_(doubt_.begin()),
+        layouts_noted_(last.text_layouts.size() == last.texts.size() &&
+                       px.paint.loops.reveals.empty()),
+        notes_(std::move(last.texts), std::move(last.text_layouts)),
+        texts_(notes_.last_texts()),
+        t_(texts_.begin()),
+        checker_(decided),
+        last_roots_(last.carried),
+        laid_(layouts_noted_ && carried.laid_texts ? &*carried.laid_texts : nullptr),
+        runs_(carried.runs) {
+    if (laid_ != nullptr) next_laid_ = laid_->begin();
+  }
+
+  // Every node in index order, the carried runs as they stand; none when a
+  // node moved.
+  std::optional<NodesSinceDecided> run(const PaintCx& px, const DecidedTables& decided) && {
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      if (!check_to(runs_[r].nodes.start)) return std::nullopt;
+      skip_to(at_);
+      if (const std::size_t stretch = stretch_at(r); stretch > 0) {
+        r += stretch - 1;
+        at_ = runs_[r].nodes.end;
+        note_carried_texts(at_);
+        continue;
+      }
+      if (!walk_run(runs_[r])) return std::nullopt;
+    }
+    if (!check_to(n_)) return std::nullopt;
+    out_.anchored = anchored_;
+    std::move(notes_).finish(out_);
+    ask_text_layouts(px, decided, entries_, asked_, out_);
+    return std::move(out_);
+  }
+
+ private:
+  static std::vector<std::uint32_t> nodes_in_doubt(std::span<const std::uint32_t> redecided,
+                                                   std::span<const std::uint32_t> scene_changed) {
+    std::vector<std::uint32_t> doubt;
+    doubt.reserve(redecided.size() + scene_changed.size());
+    std::ranges::set_union(redecided, scene_changed, std::back_inserter(doubt));
+    return doubt;
+  }
+
+  // False when node `i` moved.
+  bool check(std::uint32_t i) {
+    switch (checker_.check(i, nodes_[i], entries_[i], anchored_)) {
       case NodeCheck::Moved:
         return false;
       case NodeCheck::Changed:
-        out.changed.push_back(i);
+        out_.changed.push_back(i);
         break;
       case NodeCheck::Text:
-        notes.note_checked(i, text_layout_key(nodes[i]));
-        asked.push_back(i);
+        notes_.note_checked(i, text_layout_key(nodes_[i]));
+        asked_.push_back(i);
         break;
       case NodeCheck::Same:
         break;
     }
     return true;
-  };
+  }
+
+  // Checks every node from `at_` up to `end`, which `at_` then is.
+  bool check_to(std::uint32_t end) {
+    for (; at_ < end; ++at_) {
+      if (!check(at_)) return false;
+    }
+    return true;
+  }
+
+  void skip_to(std::uint32_t i) {
+    while (d_ != doubt_.end() && *d_ < i)
+      ++d_;
+    while (t_ != texts_.end() && *t_ < i)
+      ++t_;
+  }
+
   // A run's first node keeps its id, revision and entry; under another
   // parent it stands elsewhere than the entry says, its parent offset
   // noted beside the run as the apply left the tree. The last decision
@@ -958,16 +1000,40 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   // lists: an offset noted alike stands with no read of the entry. Nor is
   // an anchor read there: a decision that kept rows in place found no node
   // anchored, and a carried node keeps the extras an anchor lies in.
-  LastRoots last_roots(last.carried);
-  const auto first_stands = [&](const RootedRun& run) {
+  bool first_stands(const RootedRun& run) {
     const std::uint32_t i = run.nodes.start;
-    if (last_roots.noted(i, run.root_offset)) return true;
-    const KeepEntry& prev = entries[i];
-    anchored |= (prev.declared & kKeepAnchored) != 0;
+    if (last_roots_.noted(i, run.root_offset)) return true;
+    const KeepEntry& prev = entries_[i];
+    anchored_ |= (prev.declared & kKeepAnchored) != 0;
     return prev.parent_offset == run.root_offset;
-  };
-  auto d = doubt.begin();
-  auto t = texts.begin();
+  }
+
+  // Runs one after another from run `r` on, none holding a node in doubt,
+  // each first of which was noted with its offset beside the last
+  // decision's runs, are taken at once: each first stands as
+  // `first_stands` finds it, no node lies between them to check, and only
+  // their texts are asked, as they are of each run.
+  std::size_t stretch_at(std::size_t r) {
+    return last_roots_.alike(runs_.subspan(r), d_ != doubt_.end() ? *d_ : n_);
+  }
+
+  // The nodes of one run: its first as it stands, the nodes in doubt
+  // checked, the texts asked.
+  bool walk_run(const RootedRun& carried_run) {
+    const KeepRange& run = carried_run.nodes;
+    if ((d_ == doubt_.end() || *d_ != at_) && !first_stands(carried_run)) return false;
+    for (;;) {
+      const std::uint32_t next_doubt = d_ != doubt_.end() && *d_ < run.end ? *d_ : run.end;
+      note_carried_texts(next_doubt);
+      if (next_doubt == run.end) break;
+      if (!check(next_doubt)) return false;
+      ++d_;
+      if (t_ != texts_.end() && *t_ == next_doubt) ++t_;
+    }
+    at_ = run.end;
+    return true;
+  }
+
   // A carried text the commit told no lay-out of since the last apply
   // holds the layout the last decision noted, which is not read: its node
   // is the one that decision read, moved over whole to the same index; a
@@ -976,81 +1042,78 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   // tells holds every text of every lay-out since that apply; a fill of
   // lazy paragraphs between them writes only texts held as paragraphs,
   // which every lay-out lays out again. With no layouts noted, or a word
-  // reveal running, every carried text is asked in full.
-  const std::vector<std::uint32_t>* const laid =
-      layouts_noted && carried.laid_texts ? &*carried.laid_texts : nullptr;
-  auto next_laid = laid != nullptr ? laid->begin() : std::vector<std::uint32_t>::const_iterator{};
-  // The end of the texts from `t` on, before `end`, that no lay-out wrote
-  // since the last apply; `t` itself when it was laid out or none is told.
-  const auto standing_to = [&](std::uint32_t end) {
-    if (laid == nullptr) return t;
-    while (next_laid != laid->end() && *next_laid < *t)
-      ++next_laid;
-    const std::uint32_t stands_to = next_laid != laid->end() ? std::min(end, *next_laid) : end;
+  // reveal running, every carried text is asked in full. This is the end
+  // of the texts from `t_` on, before `end`, that no lay-out wrote since
+  // the last apply; `t_` itself when it was laid out or none is told.
+  std::span<const std::uint32_t>::iterator standing_to(std::uint32_t end) {
+    if (laid_ == nullptr) return t_;
+    while (next_laid_ != laid_->end() && *next_laid_ < *t_)
+      ++next_laid_;
+    const std::uint32_t stands_to = next_laid_ != laid_->end() ? std::min(end, *next_laid_) : end;
     // A run holds a text or two: a scan finds their end sooner than a
     // search of every text after them.
-    auto past = t;
-    while (past != texts.end() && *past < stands_to)
+    auto past = t_;
+    while (past != texts_.end() && *past < stands_to)
       ++past;
     return past;
-  };
-  // The carried texts from `t` on that lie before `end`, noted in one
+  }
+
+  // The carried texts from `t_` on that lie before `end`, noted in one
   // loop rather than a call each, the standing ones a stretch at a time.
-  const auto note_carried_texts = [&](std::uint32_t end) {
-    while (t != texts.end() && *t < end) {
-      const auto k = static_cast<std::size_t>(t - texts.begin());
-      if (const auto past = standing_to(end); past != t) {
-        notes.note_standing(k, static_cast<std::size_t>(past - texts.begin()));
-        t = past;
+  void note_carried_texts(std::uint32_t end) {
+    while (t_ != texts_.end() && *t_ < end) {
+      const auto k = static_cast<std::size_t>(t_ - texts_.begin());
+      if (const auto past = standing_to(end); past != t_) {
+        notes_.note_standing(k, static_cast<std::size_t>(past - texts_.begin()));
+        t_ = past;
         continue;
       }
-      const bool same = notes.note_carried(k, text_layout_key(nodes[*t]));
-      if (!layouts_noted || !same) asked.push_back(*t);
-      ++t;
+      const bool same = notes_.note_carried(k, text_layout_key(nodes_[*t_]));
+      if (!layouts_noted_ || !same) asked_.push_back(*t_);
+      ++t_;
     }
-  };
-  std::uint32_t at = 0;
-  const std::span<const RootedRun> runs = carried.runs;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const RootedRun& carried_run = runs[r];
-    const KeepRange& run = carried_run.nodes;
-    for (; at < run.start; ++at) {
-      if (!check(at)) return std::nullopt;
-    }
-    while (d != doubt.end() && *d < at)
-      ++d;
-    while (t != texts.end() && *t < at)
-      ++t;
-    // Runs one after another, none holding a node in doubt, each first of
-    // which was noted with its offset beside the last decision's runs, are
-    // taken at once: each first stands as `first_stands` finds it, no node
-    // lies between them to check, and only their texts are asked, as they
-    // are of each run.
-    if (const std::size_t stretch = last_roots.alike(runs.subspan(r), d != doubt.end() ? *d : n);
-        stretch > 0) {
-      r += stretch - 1;
-      at = runs[r].nodes.end;
-      note_carried_texts(at);
-      continue;
-    }
-    if ((d == doubt.end() || *d != at) && !first_stands(carried_run)) return std::nullopt;
-    for (;;) {
-      const std::uint32_t next_doubt = d != doubt.end() && *d < run.end ? *d : run.end;
-      note_carried_texts(next_doubt);
-      if (next_doubt == run.end) break;
-      if (!check(next_doubt)) return std::nullopt;
-      ++d;
-      if (t != texts.end() && *t == next_doubt) ++t;
-    }
-    at = run.end;
   }
-  for (; at < n; ++at) {
-    if (!check(at)) return std::nullopt;
-  }
-  out.anchored = anchored;
-  std::move(notes).finish(out);
-  ask_text_layouts(px, decided, entries, asked, out);
-  return out;
+
+  const std::span<const RetainedNode> nodes_;
+  const std::span<const KeepEntry> entries_;
+  const std::uint32_t n_;
+  // The nodes the last decision decided again or the scene changed since.
+  const std::vector<std::uint32_t> doubt_;
+  std::vector<std::uint32_t>::const_iterator d_;
+  const bool layouts_noted_;
+  TextNotes notes_;
+  const std::span<const std::uint32_t> texts_;
+  std::span<const std::uint32_t>::iterator t_;
+  const NodeChecker checker_;
+  LastRoots last_roots_;
+  const std::vector<std::uint32_t>* const laid_;
+  std::vector<std::uint32_t>::const_iterator next_laid_{};
+  const std::span<const RootedRun> runs_;
+  std::uint32_t at_ = 0;
+  bool anchored_ = false;
+  NodesSinceDecided out_;
+  // The texts whose layout is asked in full: those checked, and those
+  // carried that hold another layout than the last decision noted.
+  std::vector<std::uint32_t> asked_;
+};
+
+// The same check, after a commit that carried the runs of `carried` over
+// whole from the tree the last decision checked, whose pass kept rows in
+// place: a node inside a run holds what it held, so its answers stand
+// unless the last decision decided it again or the scene changed it
+// since; a run's first node is asked only of its parent, which is new. Of
+// the nodes standing only the texts are asked of their layout, which a
+// commit lays out again without a new revision; a text holding the layout
+// the last decision found it holding is read no further: its entry, its
+// tables and the keep values it was asked against stand as that decision
+// left them. Every other node is checked.
+std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries,
+                                                     const CarriedRuns& carried,
+                                                     CheckedDecision& last,
+                                                     std::span<const std::uint32_t> scene_changed) {
+  return CarriedCheck(px, decided, entries, carried, last, scene_changed).run(px, decided);
 }
 
 // Whether the runs noted as the commit applied are of the pass's tree,
@@ -1651,6 +1714,27 @@ void append_in_place(std::vector<T>& to, std::vector<T>& from, KeepRange part, b
   append_range(to, from, part);
 }
 
+// A copy reads only what last pass wrote: the entry's ranges lie inside
+// last frame's lists and its subtree inside both frames' tables. An entry
+// that reaches past them was left by a pass that broke keep's bookkeeping.
+void check_copy_source(const PaintCx& px, const KeepEntry& old, std::uint32_t i, std::uint32_t p,
+                       std::uint32_t size) {
+  const DisplayList& last = px.paint.last_display_list;
+  const InputRegions& regions = px.paint.pass.last_regions;
+  const auto inside = [](KeepRange r, std::size_t n) { return r.start <= r.end && r.end <= n; };
+  const bool fits = inside(old.instances, last.instances.size()) &&
+                    inside(old.drawn, last.drawn.size()) &&
+                    inside(old.glyph_pages, last.glyph_pages.size()) &&
+                    inside(old.pointer_regions, regions.pointer_regions.size()) &&
+                    inside(old.wheel_regions, regions.wheel_regions.size()) &&
+                    inside(old.window_regions, regions.window_regions.size()) &&
+                    inside(old.tooltip_regions, regions.tooltip_regions.size()) &&
+                    inside(old.help_regions, regions.help_regions.size()) &&
+                    std::size_t{i} + size <= px.paint.display_list.keep.size() &&
+                    std::size_t{p} + size <= last.keep.size();
+  if (!fits) base::fatal("paint keep: a kept entry reaches past last frame's lists");
+}
+
 // Appends a kept subtree's part of last pass's lists, its last entry
 // `old` at `p`, for the node at `i`; gives how far its ranges moved.
 EntryShifts append_subtree_lists(const PaintCx& px, const KeepEntry& old, std::uint32_t i,
@@ -1773,8 +1857,8 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const auto color = [&](PropId p) {
     return slot == kNone ? std::nullopt : scene.color_at(slot, node.node_id, p);
   };
-  h = add_color(h, color(kFillColorChannel));
-  h = add_color(h, color(kBorderColorChannel));
+  h = add_color(h, color(prop_of(MotionChannel::FillColor)));
+  h = add_color(h, color(prop_of(MotionChannel::BorderColor)));
   if (node.text) h = add_color(h, color(kContentColorChannel));
   return add_shadow_tracks(h, px, node);
 }
@@ -2108,6 +2192,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
       px.text->atlas.generation != frame.atlas_generation || slide_takes_text(px, old)) {
     return 0;
   }
+  if (!frame.rows_in_place) check_copy_source(px, old, i, p, size);
   frame.open.pop_back();
   if (take_whole_lists(px, frame, old, i, p, draw_items)) {
     keep.kept_nodes += size;

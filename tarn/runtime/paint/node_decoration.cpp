@@ -5,7 +5,7 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/paint_cx.h"
@@ -18,20 +18,16 @@ namespace {
 
 constexpr std::size_t kAnimatedShadows = 4;
 
-const Behaviour* behaviour_of(const RetainedNode& node) {
-  if (!node.semantics || !(*node.semantics)->behaviour) return nullptr;
-  return &**(*node.semantics)->behaviour;
-}
-
 // The shadow at `at`, with the colour and geometry of its tracks while
 // those are live; only the first four have tracks.
 Shadow live_shadow(const Scene& scene, std::uint64_t node_id, Shadow s, std::size_t at) {
   if (at >= kAnimatedShadows) return s;
   const auto channel = static_cast<std::uint16_t>(at);
-  if (const std::optional<Color> c = scene.color(node_id, kShadowColorChannel + channel)) {
+  if (const std::optional<Color> c =
+          scene.color(node_id, prop_of(MotionChannel::ShadowColor, channel))) {
     s.color = *c;
   }
-  const std::optional<Rect> g = scene.frame_rect(node_id, kShadowChannel + channel);
+  const std::optional<Rect> g = scene.frame_rect(node_id, prop_of(MotionChannel::Shadow, channel));
   if (!g) return s;
   s.offset_x = g->x;
   s.offset_y = g->y;
@@ -76,9 +72,9 @@ std::span<const StateLayer> node_state_layers(const Scene& scene, const FocusRec
   }
   if (node.decor) {
     const Decor& decor = **node.decor;
-    const float hover = presence(scene, node.node_id, kHoverChannel);
+    const float hover = presence(scene, node.node_id, prop_of(MotionChannel::Hover));
     if (hover > 0.0f && decor.hover_fill.a > 0.0f) out[n++] = {decor.hover_fill, hover};
-    const float press = presence(scene, node.node_id, kPressChannel);
+    const float press = presence(scene, node.node_id, prop_of(MotionChannel::Press));
     if (press > 0.0f && decor.press_fill.a > 0.0f) out[n++] = {decor.press_fill, press};
   }
   return std::span<const StateLayer>(out.data(), n);

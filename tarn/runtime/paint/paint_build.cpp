@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/fatal.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
@@ -10,8 +11,10 @@
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/growth_paint.h"
+#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep_verify.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/scroll/scroll_services.h"
@@ -113,9 +116,7 @@ void decide_keep_phase(const PaintCx& px, PaintPass& pass) {
   decide_keep(px, pass.keep, pass.inputs.selection_ranges);
 }
 
-}  // namespace
-
-bool paint_build(const PaintCx& px) {
+bool paint_pass(const PaintCx& px) {
   start_pass(px);
   reset_lists(px);
   PaintPass pass(px);
@@ -129,6 +130,31 @@ bool paint_build(const PaintCx& px) {
   if (!px.paint.anchors.empty()) trim_anchor_table(px.paint.anchors, px.tree);
   finish_paint_pass(px, pass);
   return loops_keep_frames(px);
+}
+
+// The frame painted again with keep off, over the same inputs, must match
+// the kept pass record for record. The fresh pass is a check alone: the
+// paint state goes back to what the kept pass left, so that keep decides
+// the next frame as it would have without the check.
+void paint_again_and_compare(const PaintCx& px) {
+  // The kept pass's lists keep their storage, which the next pass reuses.
+  PaintState kept = std::move(px.paint);
+  px.paint = kept;
+  px.paint.keep_on = false;
+  paint_pass(px);
+  const base::Result<void> same =
+      same_paint(kept.display_list, kept.regions, px.paint.display_list, px.paint.regions);
+  if (!same) base::fatal("tarn: paint keep verify: " + same.error());
+  px.paint = std::move(kept);
+}
+
+}  // namespace
+
+bool paint_build(const PaintCx& px) {
+  const bool more = paint_pass(px);
+  if (!px.paint.keep_verify || !px.paint.keep_on || px.paint.pass.keep.kept_nodes == 0) return more;
+  paint_again_and_compare(px);
+  return more;
 }
 
 }  // namespace tarn

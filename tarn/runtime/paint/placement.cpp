@@ -10,14 +10,15 @@
 #include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/props.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/scroll/scroll_services.h"
@@ -32,7 +33,8 @@ namespace {
 // node: the calls cost about as much as what they do.
 [[gnu::always_inline]] inline std::optional<Color> fill_color(const PaintCx& px,
                                                               const RetainedNode& node) {
-  if (auto live = px.motion.scene.color(node.node_id, kFillColorChannel)) return live;
+  if (auto live = px.motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor)))
+    return live;
   if (node.decor) return (*node.decor)->fill_color;
   return std::nullopt;
 }
@@ -105,7 +107,8 @@ float loop_scale(const PaintCx& px, const RetainedNode& node, const LoopState* l
 float own_scale(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                 float loop_scale) {
   const Scene& scene = px.motion.scene;
-  const float press = channel_value(scene, node.node_id, kPressScaleChannel).value_or(1.0f);
+  const float press =
+      channel_value(scene, node.node_id, prop_of(MotionChannel::PressScale)).value_or(1.0f);
   const std::optional<float> live =
       node.scale_animated ? channel_value(scene, node.node_id, kElementScaleChannel) : std::nullopt;
   return press * frame.scale_x * live.value_or(node.scale) * loop_scale;
@@ -169,15 +172,15 @@ bool in_hover_group(const RetainedNode& node) {
 [[gnu::always_inline]] inline float hover_handed(const PaintCx& px, const RetainedNode& node,
                                                  float parent_hover) {
   if (!has_background(px, node) && !in_hover_group(node)) return parent_hover;
-  return presence(px.motion.scene, node.node_id, kHoverChannel);
+  return presence(px.motion.scene, node.node_id, prop_of(MotionChannel::Hover));
 }
 
 // `state_opacity_term` for the node's opacity pair `pair`.
 float state_opacity_of(const PaintCx& px, const RetainedNode& node,
                        const std::optional<std::array<float, 2>>& pair, float parent_hover) {
   if (!pair) return 1.0f;
-  const float rest =
-      channel_value(px.motion.scene, node.node_id, runtime_prop::kGroupRest).value_or((*pair)[0]);
+  const float rest = channel_value(px.motion.scene, node.node_id, prop_of(MotionChannel::GroupRest))
+                         .value_or((*pair)[0]);
   const float t = holds_focus(px.focus, node.path) ? 1.0f : parent_hover;
   return rest + t * ((*pair)[1] - rest);
 }
@@ -199,7 +202,7 @@ void place_opacity(const PaintCx& px, const RetainedNode& node, const FrameRecor
   if (v != nullptr && v->press_wash) {
     record.wash_set = true;
     record.wash = *v->press_wash;
-    record.wash_amount = presence(px.motion.scene, node.node_id, kPressChannel);
+    record.wash_amount = presence(px.motion.scene, node.node_id, prop_of(MotionChannel::Press));
   }
 }
 
@@ -324,7 +327,7 @@ void place_raster_mode(const PaintCx& px, const RetainedNode& node, const FrameR
   const bool changing =
       settling ||
       (tracks_move && (channel_moving(scene, node.node_id, prop::kScale) ||
-                       channel_moving(scene, node.node_id, kPressScaleChannel) ||
+                       channel_moving(scene, node.node_id, prop_of(MotionChannel::PressScale)) ||
                        channel_moving(scene, node.node_id, kElementScaleChannel))) ||
       presence_moving(px, node.node_id) || loop_scale != 1.0f;
   if (!changing) return;
@@ -534,7 +537,8 @@ bool draws_own_box(const PaintCx& px, std::uint32_t index) {
   if (has_background(px, node)) return true;
   if (!node.decor) return false;
   const Decor& d = **node.decor;
-  const std::optional<Color> border = px.motion.scene.color(node.node_id, kBorderColorChannel);
+  const std::optional<Color> border =
+      px.motion.scene.color(node.node_id, prop_of(MotionChannel::BorderColor));
   return d.color_c.a > 0.0f || (d.border_width > 0.0f && border.value_or(d.border_color).a > 0.0f);
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/records/paint_record.h"
 
 namespace tarn {
 

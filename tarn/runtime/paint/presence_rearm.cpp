@@ -10,7 +10,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
 

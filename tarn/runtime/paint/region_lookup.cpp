@@ -6,7 +6,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/presence.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 

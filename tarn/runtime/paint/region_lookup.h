@@ -12,8 +12,8 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/paint/hit.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/paint/records/input_regions.h"
 
 namespace tarn {
 

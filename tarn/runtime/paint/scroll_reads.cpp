@@ -1,6 +1,6 @@
 #include "tarn/runtime/paint/scroll_reads.h"
 
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/scroll/sticky.h"
 #include "tarn/runtime/tree/retained_tree.h"

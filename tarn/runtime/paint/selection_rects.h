@@ -9,7 +9,7 @@
 #include "tarn-core/shape.h"
 #include "tarn-text/paragraphs/queries.h"
 #include "tarn-text/style/text_style.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-core/shape.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -11,7 +11,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/paint_record.h"
-#include "tarn/runtime/paint/slide_state.h"
+#include "tarn/runtime/paint/records/paint_record.h"
+#include "tarn/runtime/paint/records/slide_state.h"
 
 namespace tarn {
 

@@ -9,7 +9,8 @@
 #include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -259,9 +260,8 @@ OrderFeatures features_of_bits(unsigned bits, bool pre_order) {
 // One node's part of the order's features: its noted bits joined to
 // `bits`, and whether the nodes so far follow in pre-order. The pass over
 // the nodes and the walk's fill both take each node this way.
-[[gnu::always_inline]] inline void note_order(std::span<const RetainedNode> nodes,
-                                              std::uint32_t i, OrderNote& note, unsigned& bits,
-                                              bool& pre_order) {
+[[gnu::always_inline]] inline void note_order(std::span<const RetainedNode> nodes, std::uint32_t i,
+                                              OrderNote& note, unsigned& bits, bool& pre_order) {
   bits |= noted_order_bits(nodes[i], note);
   if (pre_order) pre_order = follows_in_pre_order(nodes, i);
 }

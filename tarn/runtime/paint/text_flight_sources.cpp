@@ -12,7 +12,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/flight_paint.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/states/handler_cx.h"
 

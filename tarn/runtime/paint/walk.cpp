@@ -18,8 +18,9 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/build/primitives/decorations.h"
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
@@ -30,14 +31,16 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit.h"
+#include "tarn/runtime/paint/keep.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/placement.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/scroll_edge.h"
 #include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
+#include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -1080,7 +1083,8 @@ class NodeVisit {
   }
 
   [[nodiscard]] Color background() const {
-    if (auto live = px_.motion.scene.color(node_.node_id, kFillColorChannel)) return *live;
+    if (auto live = px_.motion.scene.color(node_.node_id, prop_of(MotionChannel::FillColor)))
+      return *live;
     return node_.decor ? (*node_.decor)->fill_color : Color{0, 0, 0, 0};
   }
 
@@ -1110,8 +1114,8 @@ class NodeVisit {
     if (node_.decor) {
       const Decor& decor = **node_.decor;
       d.border.width = decor.border_width;
-      d.border.color =
-          px_.motion.scene.color(node_.node_id, kBorderColorChannel).value_or(decor.border_color);
+      d.border.color = px_.motion.scene.color(node_.node_id, prop_of(MotionChannel::BorderColor))
+                           .value_or(decor.border_color);
     }
     if (visual_ != nullptr) {
       d.vertical_gradient = visual_->gradient;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "tarn/el/records.h"
-#include "tarn/runtime/paint/build/layers.h"
 #include "tarn/runtime/paint/build/primitives/video.h"
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/cycle_loops.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/records/keep_frame.h"
+#include "tarn/runtime/paint/records/layer_scope.h"
 
 namespace tarn {
 

@@ -29,7 +29,7 @@ struct FileDialogSlot {
 
   FileDialogRequest request;
   std::uint64_t id = 0;
-  std::uint8_t kind = 0;
+  FileDialogKind kind = FileDialogKind::Open;
   std::uint8_t state = kRequested;
 };
 

@@ -9,7 +9,7 @@
 #include "tarn/runtime/layout_read/layout_read.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tooling/trace_record.h"

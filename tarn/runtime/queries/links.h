@@ -14,7 +14,7 @@
 #include "tarn-core/shape.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/interaction/pointer_state.h"
-#include "tarn/runtime/paint/content/link_states.h"
+#include "tarn/runtime/paint/records/link_states.h"
 
 namespace tarn {
 

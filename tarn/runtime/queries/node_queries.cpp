@@ -7,9 +7,8 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/presence.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -76,8 +75,7 @@ double row_reorder_shift(const MotionState& motion, std::span<const RetainedNode
   if (!parent) return 0.0;
   const auto state = motion.growth_states.find(list_nodes[*parent].node_id);
   if (state == motion.growth_states.end()) return 0.0;
-  const auto shift = state->second.reorder_shifts.find(list_nodes[index].node_id);
-  return shift == state->second.reorder_shifts.end() ? 0.0 : shift->second;
+  return state->second.reorder.shift_of(list_nodes[index].node_id);
 }
 
 std::optional<std::uint32_t> find_element_by_path(const RetainedTree& tree,

@@ -61,7 +61,8 @@ std::optional<std::uint32_t> owner_target(const SelectableView& view,
   return std::nullopt;
 }
 
-// Everything from the start of `first` to the end of `last`.
+}  // namespace
+
 void select_range(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking,
                   std::uint32_t first, std::uint32_t last) {
   const RetainedNode& a = view.nodes[first];
@@ -76,8 +77,6 @@ void select_range(const SelectableView& view, SelectionStore& store, SelectionTr
   }
   selection_command(view, store, tracking, selection_command_kind::Replace{std::move(range)});
 }
-
-}  // namespace
 
 bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
   const SelectableRef anchor = selection_anchor_ref(view, store);

@@ -1,6 +1,7 @@
 #include "tarn/runtime/selection/selection_pieces.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/utf8.h"
 #include "tarn/el/text_copy.h"
@@ -252,13 +253,20 @@ std::string copy_join_pieces(std::span<const RetainedNode> nodes,
     if (!text) continue;
     const bool side = previous && elements_side_by_side(nodes, *previous, piece.node);
     const std::uint64_t before = join.text.size();
-    (void)selection_text_join(join, **node.text, piece.start, piece.end, *text, side, UINT64_MAX);
-    last_prefix = join.text.size() - before - text->size();
+    // The separator and prefix first; then the text itself, moved in whole
+    // when it begins the joined text.
+    (void)selection_text_join(join, **node.text, piece.start, piece.end, {}, side, UINT64_MAX);
+    last_prefix = join.text.size() - before;
+    if (join.text.empty()) {
+      join.text = *std::move(text);
+    } else {
+      join.text += *text;
+    }
     previous = piece.node;
   }
   // Part of a single list item copies without its bullet.
   if (join.pieces == 1 && last_prefix > 0) join.text.erase(0, join.first_prefix);
-  return join.text;
+  return std::move(join.text);
 }
 
 SnapshotPiece selectable_text_range(std::span<const RetainedNode> nodes, std::uint64_t node,

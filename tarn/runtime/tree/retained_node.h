@@ -85,22 +85,22 @@ struct alignas(64) RetainedNode {
   // 1: the element roots a selection scope.
   std::uint8_t selection_root = 0;
   bool no_mirror = false;
-  // The names of the node's rich-text spans, in span order.
-  std::vector<std::optional<std::string>> span_names;
 
   // The fourth line holds the key whole, which the passes matching nodes
   // of two lists read beside their ids, with the values a kept paint track
   // compares beside the records of the second and what the node hands its
   // children: a first commit's walk, which fills the key index as it
   // mounts each node, reads the key and the looks from one line.
-  std::optional<std::string> key;
+  alignas(64) std::optional<std::string> key;
   float scale = 1.0f;
   float opacity = 1.0f;
   float radius = 0.0f;
-  float aux_factor = 1.0f;
+  float aux_factor = 1.0f;  // the opacity the element asked for, before `opacity` clamps it
   bool scale_animated = false;
   // What the node hands its children, read while they are built.
-  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_3 = 0;  // 1 inside a pop-up: the element or an ancestor is one
+  // 1 when the element or an ancestor sets flag bit 9: fields below it are
+  // recorded inactive when a list remounts its rows.
   std::uint8_t inherited_9 = 0;
   std::uint8_t mode = 0;
   bool lay_out_all = false;
@@ -140,5 +140,10 @@ inline RetainedNode::RetainedNode() noexcept = default;
 // Six lines: the passes over every node, and the flatten writing them all,
 // pay by the line.
 static_assert(sizeof(RetainedNode) == 6 * 64);
+
+// The node's behaviour record, when its semantics carry one.
+[[nodiscard]] inline const Behaviour* behaviour_of(const RetainedNode& node) {
+  return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
+}
 
 }  // namespace tarn

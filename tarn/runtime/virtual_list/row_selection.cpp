@@ -29,13 +29,6 @@ std::uint64_t current_row(const VirtualList& list, const SelectionRowRef& ref) {
   return list.index_of_key(ref.row).value_or(ref.row_index);
 }
 
-// A selectable of one row, built or not: its path inside the row and its
-// text record.
-struct RowText {
-  std::string part;
-  const TextSpec* spec = nullptr;
-};
-
 bool text_takes_selection(const TextSpec* spec, bool field) {
   return spec != nullptr && spec->selectable != 0 && spec->no_selection == 0 && spec->secure == 0 &&
          !field;
@@ -43,7 +36,8 @@ bool text_takes_selection(const TextSpec* spec, bool field) {
 
 void collect_el_texts(const El& e, const std::string& part, std::vector<RowText>& out) {
   const bool field = e.semantics && (*e.semantics)->edit_field;
-  if (e.text && text_takes_selection(&**e.text, field)) out.push_back({part, &**e.text});
+  if (e.text && text_takes_selection(&**e.text, field))
+    out.push_back({part, e.key_text, &**e.text});
   for (std::size_t i = 0; i < e.children_list.size(); ++i) {
     const El& c = e.children_list[i];
     std::string child = part;
@@ -73,7 +67,7 @@ std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t r
                       path[row_path.size()] == '/'))
       break;
     if (!node_live(view, i) || !is_text_selectable(view.nodes, i)) continue;
-    out.push_back({part_under(path, row_path), &**node.text});
+    out.push_back({part_under(path, row_path), node.key, &**node.text});
   }
   return out;
 }
@@ -96,7 +90,7 @@ struct RowCollector {
       const std::uint64_t hi = row == end.row && t.part == end.part ? std::min(end.offset, n) : n;
       if (lo >= hi) continue;
       SnapshotPiece piece;
-      piece.path = list_path + "/" + std::string(row_key) + (t.part.empty() ? "" : "/" + t.part);
+      piece.path = row_text_path(list_path, row_key, t.part);
       piece.start = lo;
       piece.end = hi;
       piece.text_len = n;
@@ -114,20 +108,34 @@ struct RowCollector {
 // The first or last selectable text of row `row`, built off screen.
 std::optional<SelectionEndpoint> row_end_endpoint(const ListEntry& entry, std::string_view list,
                                                   std::uint64_t row, bool last) {
-  if (!entry.row_builder) return std::nullopt;
-  const El element = entry.row_builder->build(row);
-  std::vector<RowText> texts;
-  collect_el_texts(element, {}, texts);
-  if (texts.empty()) return std::nullopt;
-  const RowText& t = last ? texts.back() : texts.front();
-  const std::string& key = entry.list.row_keys[row];
-  std::string path = std::string(list) + "/" + key + (t.part.empty() ? "" : "/" + t.part);
-  const std::uint64_t offset = last ? t.spec->text.size() : 0;
-  return SelectionEndpoint{std::move(path), t.spec->text,
-                           SelectionRowRef{std::string(list), key, t.part, row, offset}};
+  const std::optional<OffScreenRow> built = build_row_off_screen(entry, row);
+  if (!built || built->texts.empty()) return std::nullopt;
+  const RowText& t = last ? built->texts.back() : built->texts.front();
+  return row_text_endpoint(list, entry.list.row_keys[row], row, t, last ? t.spec->text.size() : 0);
 }
 
 }  // namespace
+
+std::string row_text_path(std::string_view list, std::string_view row_key, std::string_view part) {
+  std::string path = std::string(list) + "/" + std::string(row_key);
+  if (!part.empty()) path += "/" + std::string(part);
+  return path;
+}
+
+SelectionEndpoint row_text_endpoint(std::string_view list, std::string_view row_key,
+                                    std::uint64_t row, const RowText& text, std::uint64_t offset) {
+  return SelectionEndpoint{
+      row_text_path(list, row_key, text.part), text.spec->text,
+      SelectionRowRef{std::string(list), std::string(row_key), text.part, row, offset}};
+}
+
+std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry, std::uint64_t row) {
+  if (!entry.row_builder || row >= entry.list.row_count()) return std::nullopt;
+  OffScreenRow built{entry.row_builder->build(row), {}};
+  built.element.key_text = entry.list.row_keys[row];
+  collect_el_texts(built.element, {}, built.texts);
+  return built;
+}
 
 std::optional<SelectionRowRef> row_ref_of(std::span<const RetainedNode> nodes,
                                           const VirtualListTable& lists, std::uint32_t node,
@@ -205,10 +213,8 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
     }
     if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;
     ++built_off_screen;
-    const El element = entry->row_builder->build(row);
-    std::vector<RowText> texts;
-    collect_el_texts(element, {}, texts);
-    collect.add(row, key, texts);
+    if (const std::optional<OffScreenRow> off = build_row_off_screen(*entry, row))
+      collect.add(row, key, off->texts);
   }
   if (collect.join.text.empty()) return std::nullopt;
   return SelectionSnapshot{std::move(collect.items), std::move(collect.join.text), backward};

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarn/el/el.h"
 
 #include "tarn/runtime/selection/selectable.h"
 #include "tarn/runtime/selection/selection_store.h"
@@ -15,8 +20,36 @@
 
 namespace tarn {
 
+struct ListEntry;
 struct RetainedNode;
 class VirtualListTable;
+
+// A selectable of one row, built or not: its path inside the row, its key
+// and its text record.
+struct RowText {
+  std::string part;
+  std::optional<std::string> key;
+  const TextSpec* spec = nullptr;
+};
+
+// A row built off screen with its list's row builder, and its selectables
+// in tree order; `element` holds their text records.
+struct OffScreenRow {
+  El element;
+  std::vector<RowText> texts;
+};
+
+// Row `row` of the list built off screen; none without a row builder or
+// past the last row. Nothing of it enters the tree.
+[[nodiscard]] std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry,
+                                                               std::uint64_t row);
+
+// The path of a row's selectable, and an end in it at `offset`.
+[[nodiscard]] std::string row_text_path(std::string_view list, std::string_view row_key,
+                                        std::string_view part);
+[[nodiscard]] SelectionEndpoint row_text_endpoint(std::string_view list, std::string_view row_key,
+                                                  std::uint64_t row, const RowText& text,
+                                                  std::uint64_t offset);
 
 // Where the node lies in a registered list: the list, the row and the
 // node's path inside the row; none outside lists or in a row whose key the

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -53,10 +53,11 @@ TEST(WindowClearColor, FollowsTheBackgroundAnimation) {
   set_background(*rt, root, Color{0.0f, 0.0f, 0.0f, 1.0f});
   const std::uint64_t id = rt->tree.nodes[root].node_id;
   rt->motion.scene.insert_node(id, std::nullopt, NodeInit{}, PresenceRecord{}, 0);
-  rt->motion.scene.set_color(id, kFillColorChannel, ValueKind::Color, Color{0, 0, 0, 1});
+  rt->motion.scene.set_color(id, prop_of(MotionChannel::FillColor), ValueKind::Color,
+                             Color{0, 0, 0, 1});
   EXPECT_EQ(rt->window_clear_color(), (Color{0, 0, 0, 1}));
-  rt->motion.scene.animate_color(id, kFillColorChannel, ValueKind::Color, Color{1, 1, 1, 1}, 1.0f,
-                                 0.0f);
+  rt->motion.scene.animate_color(id, prop_of(MotionChannel::FillColor), ValueKind::Color,
+                                 Color{1, 1, 1, 1}, 1.0f, 0.0f);
   rt->motion.scene.advance_time(0.3);
   rt->motion.scene.step();
   const Color moving = rt->window_clear_color();

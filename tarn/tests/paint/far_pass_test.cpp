@@ -12,7 +12,6 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/motion/flights.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/state.h"

@@ -20,7 +20,7 @@
 #include "tarn-text/tests/paint/paint_fakes.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/paint/clip.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/display_list.h"
@@ -365,7 +365,8 @@ TEST(PaintPass, ShadowTracksAndTheRingFollowTheFrame) {
   const std::vector<Instance> still = rt->paint.display_list.instances;
   ASSERT_EQ(count_kind(still, InstanceKind::Shadow), 1u);
 
-  rt->motion.scene.set_color(card, kShadowColorChannel, ValueKind::Color, {1, 0, 0, 1});
+  rt->motion.scene.set_color(card, prop_of(MotionChannel::ShadowColor), ValueKind::Color,
+                             {1, 0, 0, 1});
   paint_frame(*rt);
   const auto shadow = std::ranges::find_if(rt->paint.display_list.instances, [](const Instance& r) {
     return r.params.y == static_cast<float>(InstanceKind::Shadow);
@@ -467,18 +468,21 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(steady.kept, rt->tree.nodes.size()) << "the root subtree is copied whole";
   EXPECT_EQ(steady.instances, first.instances);
 
-  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), prop_of(MotionChannel::FillColor),
+                             ValueKind::Color, kAccent);
   settle(*rt);
   const KeptPass leaf = pass_again(*rt);
   EXPECT_EQ(leaf.kept, 1u) << "only the row, a sibling of the changed chip's ancestors";
   EXPECT_NE(leaf.instances, first.instances);
 
   // A colour written after the scene's last step is drawn all the same.
-  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kPanel);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), prop_of(MotionChannel::FillColor),
+                             ValueKind::Color, kPanel);
   const KeptPass unstepped = pass_again(*rt);
   EXPECT_EQ(unstepped.kept, 1u);
   EXPECT_NE(unstepped.instances, leaf.instances);
-  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), prop_of(MotionChannel::FillColor),
+                             ValueKind::Color, kAccent);
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
 
   ++rt->texts.text->atlas.generation;
@@ -493,6 +497,37 @@ TEST(PaintKeep, CopiesWhatDidNotChange) {
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "the frame after keep off records again";
   EXPECT_EQ(pass_again(*rt).instances, leaf.instances);
   EXPECT_EQ(rt->paint.pass.keep.kept_nodes, rt->tree.nodes.size());
+}
+
+// Verify mode paints every frame that copied kept subtrees again with keep
+// off and stops the program where the two differ; the fresh paint leaves
+// keep as the kept pass left it. Steady and changed frames pass; a keep
+// that no longer sees the frame key change copies the records of the old
+// colour encoding, and verify mode finds them.
+TEST(PaintKeepVerifyDeathTest, PassesWhatKeepCopiesAndFindsAMissedChange) {
+  FnView view([] { return plain_tree(kInk); });
+  auto rt = test::make_runtime(320, 200);
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const KeptPass first = pass_again(*rt);
+  const KeptPass whole = pass_again(*rt);
+  ASSERT_EQ(whole.kept, rt->tree.nodes.size()) << "a steady frame copies every node";
+  EXPECT_EQ(whole.instances, first.instances);
+  const KeptPass steady = pass_again(*rt);
+  EXPECT_TRUE(steady.taken) << "the next pass takes the kept pass's decision as it was";
+  EXPECT_EQ(steady.kept, rt->tree.nodes.size());
+  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  settle(*rt);
+  const KeptPass changed = pass_again(*rt);
+  EXPECT_EQ(changed.kept, 1u) << "a changed leaf paints its ancestors, its sibling is copied";
+  EXPECT_NE(changed.instances, first.instances);
+
+  rt->paint.srgb_colors = SrgbColors::On;
+  rt->paint.pass.keep.ignore_frame_key = true;
+  EXPECT_DEATH(paint_frame(*rt), "tarn: paint keep verify: records differ at ");
+  rt->paint.pass.keep.ignore_frame_key = false;
+  EXPECT_EQ(pass_again(*rt).kept, 0u) << "a new colour encoding copies nothing";
 }
 
 // What a pass leaves in its per-node tables and of what it drew, for
@@ -578,7 +613,8 @@ TEST(PaintKeep, RowsKeptInPlaceEqualRowsPaintedAfresh) {
     settle(*rt);
     pass_again(*rt);
     pass_again(*rt);
-    rt->motion.scene.set_color(id_of(*rt, changed), kFillColorChannel, ValueKind::Color, kAccent);
+    rt->motion.scene.set_color(id_of(*rt, changed), prop_of(MotionChannel::FillColor),
+                               ValueKind::Color, kAccent);
     settle(*rt);
     const KeptPass kept = pass_again(*rt);
     EXPECT_TRUE(rt->paint.pass.keep_frame.rows_in_place) << changed;
@@ -612,8 +648,8 @@ TEST(PaintKeep, AKeptStretchEndingLastPassRecordsTakesThemOver) {
   };
   const Case cases[] = {
       {"the last row, which draws nothing, changes", "row9", kContentColorChannel, true},
-      {"the root changes its fill", "root", kFillColorChannel, true},
-      {"a row near the end changes its fill", "row7", kFillColorChannel, false},
+      {"the root changes its fill", "root", prop_of(MotionChannel::FillColor), true},
+      {"a row near the end changes its fill", "row7", prop_of(MotionChannel::FillColor), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -720,7 +756,8 @@ TEST(PaintKeep, RowsCopiedWithoutAVisitEqualRowsPaintedAfresh) {
       {"a label grows", [](Runtime&, std::vector<std::string>& t, float&) { t[2] += "7"; }, true},
       {"a row's colour changes",
        [](Runtime& rt, std::vector<std::string>&, float&) {
-         rt.motion.scene.set_color(id_of(rt, "row2"), kFillColorChannel, ValueKind::Color, kInk);
+         rt.motion.scene.set_color(id_of(rt, "row2"), prop_of(MotionChannel::FillColor),
+                                   ValueKind::Color, kInk);
        },
        true},
       {"the list clips its rows",
@@ -1310,7 +1347,8 @@ TEST(PaintKeep, RunsCopiedLastPassStandWhileTheirRowsDo) {
       {"it changes back", label},
       {"and again", label},
       {"a row in the run changes its colour", with([](Runtime& rt, MemoRows&) {
-         rt.motion.scene.set_color(id_of(rt, "row4"), kFillColorChannel, ValueKind::Color, kInk);
+         rt.motion.scene.set_color(id_of(rt, "row4"), prop_of(MotionChannel::FillColor),
+                                   ValueKind::Color, kInk);
        }),
        true},
       {"the label changes beside the coloured row", label},
@@ -1399,7 +1437,8 @@ TEST(PaintKeep, SceneChangesMarkRowsForOnePass) {
       settle(*rt);
       pass_again(*rt);
     }
-    rt->motion.scene.set_color(id_of(*rt, step.changed), kFillColorChannel, ValueKind::Color, kInk);
+    rt->motion.scene.set_color(id_of(*rt, step.changed), prop_of(MotionChannel::FillColor),
+                               ValueKind::Color, kInk);
     settle(*rt);
     const KeptPass kept = pass_again(*rt);
     ASSERT_TRUE(rt->paint.pass.keep_frame.rows_in_place);
@@ -1425,7 +1464,8 @@ TEST(PaintKeep, TakesTheLastDecisionOnlyWhileNothingItReadsChanged) {
   const Case cases[] = {
       {"a colour written in the scene",
        [&](Runtime& rt) {
-         rt.motion.scene.set_color(chip(rt), kFillColorChannel, ValueKind::Color, kAccent);
+         rt.motion.scene.set_color(chip(rt), prop_of(MotionChannel::FillColor), ValueKind::Color,
+                                   kAccent);
        }},
       {"a recycled atlas page", [](Runtime& rt) { ++rt.texts.text->atlas.generation; }},
       {"the nodes gathered again", [](Runtime& rt) { ++rt.tree.summary.stamp; }},

@@ -10,8 +10,8 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/props.h"
-#include "tarn/runtime/names.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
@@ -79,7 +79,7 @@ TEST(Placement, SnapsAtRestGlidesWhileMovingAndScalesAboutThePivot) {
        }},
       {"pressed to twice its size, about its centre", 20.0f,
        [](Runtime& rt, std::uint64_t id) {
-         rt.motion.scene.set_scalar(id, kPressScaleChannel, ValueKind::Scale, 2.0f);
+         rt.motion.scene.set_scalar(id, prop_of(MotionChannel::PressScale), ValueKind::Scale, 2.0f);
          test::advance(rt, 0.0);
        },
        [](const Runtime&, std::uint64_t) {
@@ -226,13 +226,14 @@ TEST(Placement, StateOpacityFollowsTheParentsHoverAndTheFocus) {
     const std::uint32_t label = index_of(*rt, "label");
     const std::uint64_t card_id = rt->tree.nodes[index_of(*rt, "card")].node_id;
     const std::uint64_t label_id = rt->tree.nodes[label].node_id;
-    rt->motion.scene.set_scalar(card_id, kHoverChannel, ValueKind::Presence, c.hover);
+    rt->motion.scene.set_scalar(card_id, prop_of(MotionChannel::Hover), ValueKind::Presence,
+                                c.hover);
     if (c.focus_suffix) {
       rt->focus_state.focus.focused_key = std::string(rt->tree.nodes[label].path) + *c.focus_suffix;
       rt->focus_state.focus.focus_visible = 1;
     }
     if (c.group_rest)
-      rt->motion.scene.set_scalar(label_id, runtime_prop::kGroupRest, ValueKind::Fraction,
+      rt->motion.scene.set_scalar(label_id, prop_of(MotionChannel::GroupRest), ValueKind::Fraction,
                                   *c.group_rest);
     test::advance(*rt, 0.0);
     paint_frame(*rt);
@@ -244,7 +245,7 @@ TEST(Placement, StateOpacityFollowsTheParentsHoverAndTheFocus) {
 // is drawn, in points, and whether its children are left unsnapped.
 TEST(Placement, NoSnapAndTheTransformOrigin) {
   const auto pressed_twice = [](Runtime& rt, std::uint64_t id) {
-    rt.motion.scene.set_scalar(id, kPressScaleChannel, ValueKind::Scale, 2.0f);
+    rt.motion.scene.set_scalar(id, prop_of(MotionChannel::PressScale), ValueKind::Scale, 2.0f);
   };
   const auto still = [](Runtime&, std::uint64_t) {};
   struct Case {

@@ -14,8 +14,8 @@
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
 #include "tarn/runtime/paint/build/primitives/state_layer.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/records/cycle_state.h"
+#include "tarn/runtime/paint/records/paint_record.h"
 #include "tarn/tests/paint/instance_dump.h"
 
 namespace tarn {

@@ -131,11 +131,17 @@ El select_x_list_scene(const std::string&) {
               .child(std::move(rows))));
 }
 
-// The test window's own key: F8 scrolls the list's pane to row 9,000, 80
-// points below its top. A key, since a press elsewhere ends the selection.
+// The test window's own keys: F8 scrolls the list's pane to row 9,000, 80
+// points below its top; F7 asks, as a handler may, for all of row 9,000
+// while it is not built. Keys, since a press elsewhere ends the selection.
 bool select_x_keys(const KeyEvent& event, HandlerCx& cx) {
-  if (event.key.kind != Key::Kind::Function || event.key.function != 8) return false;
-  cx.push_scroll_to("pane", 0.0f, 9000.0f * kSelectXListRow - 80.0f);
+  if (event.key.kind != Key::Kind::Function) return false;
+  if (event.key.function == 8) {
+    cx.push_scroll_to("pane", 0.0f, 9000.0f * kSelectXListRow - 80.0f);
+    return true;
+  }
+  if (event.key.function != 7) return false;
+  cx.request_selection(selection_request::All{"row-9000"});
   return true;
 }
 
@@ -420,6 +426,27 @@ TEST(SelectionWindowOnX, AListOfTenThousandRowsCopiesRowsScrolledAway) {
   EXPECT_TRUE(got == want) << "the copy starts " << got.substr(0, 60);
   const std::string targets = w.clipboard("TARGETS");
   EXPECT_EQ(targets.find("text/html"), std::string::npos) << targets;
+}
+
+// A handler's request for all of a row that is not built selects in it:
+// once the row is scrolled in, Ctrl+C copies it.
+TEST(SelectionWindowOnX, ARequestForARowNotBuiltSelectsItForTheCopy) {
+  SelectXWindow w(select_x_list_scene);
+  ASSERT_TRUE(w.ready());
+  w.wait_still();
+  const base::Result<RgbaImage> before = w.server->grab(w.window);
+  ASSERT_TRUE(before);
+  w.server->tap_key("F7");
+  w.server->tap_key("F8");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        const base::Result<RgbaImage> now = w.server->grab(w.window);
+        return now && now->pixels != before->pixels;
+      },
+      10s))
+      << "F8 never scrolled the list";
+  w.wait_still();
+  EXPECT_EQ(w.copy_until("Row 9000: text"), "Row 9000: text");
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ El trace_window_view(const TraceWindowApp& app) {
     std::filesystem::path trace;
   };
   const auto result = run_event_loop(
-      [&](std::vector<MonitorRecord>) {
+      [&](std::vector<wsys::Monitor>) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
         decls.push_back(std::make_unique<Decl>(app, dir / "T.jsonl"));
         return decls;

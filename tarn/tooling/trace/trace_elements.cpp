@@ -5,7 +5,7 @@
 
 #include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/frame/query_records.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 

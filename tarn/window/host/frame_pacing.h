@@ -7,7 +7,7 @@
 
 #include "platform/wsys/monitor.h"
 #include "tarn/states/handler_cx.h"
-#include "tarn/window/host/cloak.h"
+#include "tarn/window/host/map_after_first_frame.h"
 #include "tarn/window/host/pacing_timers.h"
 #include "tarn/window/host/redraw_gate.h"
 

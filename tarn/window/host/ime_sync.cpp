@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tarn/runtime/paint/pass_state.h"
+#include "tarn/runtime/paint/records/pass_state.h"
 
 namespace tarn {
 namespace {

@@ -9,8 +9,8 @@
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
-#include "tarn/window/host/cloak.h"
 #include "tarn/window/host/ensure_plan.h"
+#include "tarn/window/host/map_after_first_frame.h"
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {

@@ -1,7 +1,7 @@
 #include "tarn/runtime/paint/build/layers.h"
 
 #include "tarn/runtime/paint/cache_layer.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {

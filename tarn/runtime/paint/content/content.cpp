@@ -34,7 +34,7 @@
 #include "tarn/runtime/paint/content/text_grid.h"
 #include "tarn/runtime/paint/content/vector_shape.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/platform/window_state.h"

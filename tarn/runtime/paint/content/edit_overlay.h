@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "tarn-core/color.h"
-#include "tarn-edit/edit_buffer.h"
 #include "tarn-core/instance.h"
+#include "tarn-edit/edit_buffer.h"
 #include "tarn-text/style/text_style.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
 #include "tarn/runtime/paint/content/placement.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -19,8 +19,9 @@
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/spell_results.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
+#include "tarn/runtime/paint/text_flights.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/tree/text_alignment.h"
 

@@ -7,7 +7,7 @@
 #include "tarn-core/image_atlas.h"
 #include "tarn-core/instance.h"
 #include "tarn-image/fit.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -10,7 +10,7 @@
 #include "tarn-text/style/text_style.h"
 #include "tarn/el/byte_range.h"
 #include "tarn/el/records.h"
-#include "tarn/runtime/paint/content/link_states.h"
+#include "tarn/runtime/paint/records/link_states.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include "tarn-core/instance.h"
 #include "tarn-text/layout/text_layout.h"
 #include "tarn/el/text_grid.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -8,7 +8,7 @@
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/content/placement.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/paint/paint_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/tree/retained_node.h"
 

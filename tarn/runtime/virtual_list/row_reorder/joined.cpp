@@ -86,7 +86,7 @@ void apply_joint(const JoinedRowsCx& cx, JoinedRow& joint) {
 void join_list(const JoinedRowsCx& cx, GrowthState& state) {
   for (auto joint = state.joined.rbegin(); joint != state.joined.rend(); ++joint)
     apply_joint(cx, *joint);
-  if (!state.reorder_shifts.empty()) return;
+  if (!state.reorder.shifts.empty()) return;
   const bool moving = std::ranges::any_of(state.joined, [&](const JoinedRow& j) {
     return offset_moves(cx, j.first_row) || offset_moves(cx, j.second_row);
   });

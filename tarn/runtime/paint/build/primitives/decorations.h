@@ -14,8 +14,8 @@
 #include "tarn/runtime/paint/build/primitives/slots.h"
 #include "tarn/runtime/paint/build/primitives/state_layer.h"
 #include "tarn/runtime/paint/build/primitives/video.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/cycle_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

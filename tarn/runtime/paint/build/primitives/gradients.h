@@ -7,7 +7,7 @@
 #include "tarn-core/instance.h"
 #include "tarn/el/records.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

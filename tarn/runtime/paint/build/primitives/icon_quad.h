@@ -6,7 +6,8 @@
 #include "tarn-core/instance.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/filtered_slot.h"
 
 namespace tarn {
 
@@ -19,15 +20,6 @@ struct IconPlacement {
   Color tint;          // straight
   Vec4 clip = kUnboundedClip;
   UVec4 fade;
-};
-
-// An atlas texel origin and page of a filtered icon quad.
-struct FilteredSlot {
-  float x = 0.0f;
-  float y = 0.0f;
-  uint32_t page = 0;
-
-  friend bool operator==(const FilteredSlot&, const FilteredSlot&) = default;
 };
 
 // Appends the glyph-atlas record of an icon slot (`slot` as the text

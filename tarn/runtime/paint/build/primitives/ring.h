@@ -3,7 +3,7 @@
 #include "tarn-core/color.h"
 #include "tarn/runtime/paint/build/primitives/gradients.h"
 #include "tarn/runtime/paint/build/primitives/slots.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 

@@ -7,8 +7,8 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/el/records.h"
-#include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/layer_composite.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/layer_composite.h"
 
 namespace tarn {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/display_list.h"
+#include "tarn/runtime/paint/records/cycle_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
 
 namespace tarn {
 struct MotionState;

@@ -7,12 +7,12 @@
 
 #include "tarn-core/instance.h"
 #include "tarn/runtime/motion/growth_rows.h"
-#include "tarn/runtime/paint/build/layers.h"
-#include "tarn/runtime/paint/cache_layer_entry.h"
-#include "tarn/runtime/paint/hit.h"
-#include "tarn/runtime/paint/keep.h"
-#include "tarn/runtime/paint/pixel_snap.h"
-#include "tarn/runtime/paint/state.h"
+#include "tarn/runtime/paint/records/cache_layer_entry.h"
+#include "tarn/runtime/paint/records/input_regions.h"
+#include "tarn/runtime/paint/records/keep_frame.h"
+#include "tarn/runtime/paint/records/layer_scope.h"
+#include "tarn/runtime/paint/records/paint_order.h"
+#include "tarn/runtime/paint/records/pixel_snap.h"
 
 namespace tarn {
 

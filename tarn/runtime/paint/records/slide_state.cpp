@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/slide_state.h"
+#include "tarn/runtime/paint/records/slide_state.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/names.h"
+#include "tarn/runtime/motion/channels.h"
 
 #include <array>
 
@@ -22,29 +22,15 @@ constexpr std::array<std::string_view, 32> kTypedChannels = {
     "group-rest",   "trim",
 };
 
-constexpr std::array<std::string_view, 3> kDragPhases = {"Down", "Move", "Up"};
-constexpr std::array<std::string_view, 4> kDragOutcomes = {"Copied", "Moved", "Linked",
-                                                           "Cancelled"};
-constexpr std::array<std::string_view, 3> kDialogKinds = {"Open", "Save", "Folder"};
+constexpr PropId kFirstTyped = prop_of(MotionChannel::FillColor);
 
 }  // namespace
 
-std::string_view channel_name(std::uint16_t channel) {
+std::string_view channel_name(PropId channel) {
   if (channel < kBaseChannels.size()) return kBaseChannels[channel];
-  if (channel >= 64 && channel < 64 + kTypedChannels.size()) return kTypedChannels[channel - 64];
+  if (channel >= kFirstTyped && channel < kFirstTyped + kTypedChannels.size())
+    return kTypedChannels[channel - kFirstTyped];
   return "custom";
-}
-
-std::string_view drag_phase_name(DragPhase phase) {
-  return kDragPhases[static_cast<std::size_t>(phase) % kDragPhases.size()];
-}
-
-std::string_view drag_outcome_name(std::uint8_t outcome) {
-  return outcome < kDragOutcomes.size() ? kDragOutcomes[outcome] : kDragOutcomes.back();
-}
-
-std::string_view file_dialog_kind_name(std::uint8_t kind) {
-  return kind < kDialogKinds.size() ? kDialogKinds[kind] : kDialogKinds.front();
 }
 
 }  // namespace tarn

@@ -7,9 +7,10 @@
 
 namespace tarn {
 
-// A window shown before it has a frame stays unmapped ("cloaked") until its
-// first frame is copied in or its deadline passes; the activation the show
-// asked for waits with it.
+// A window shown before it has a frame stays unmapped ("cloaked": on X11
+// the window is mapped only after its first frame) until that frame is
+// copied in or its deadline passes; the activation the show asked for
+// waits with it.
 struct CloakState {
   // Present while cloaked.
   std::optional<Instant> deadline;

@@ -10,8 +10,8 @@
 #include "tarn-core/instance.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn/runtime/field/field_scroll.h"
-#include "tarn/runtime/paint/content/glyph_runs.h"
-#include "tarn/runtime/paint/content/link_states.h"
+#include "tarn/runtime/paint/records/glyph_run_cache.h"
+#include "tarn/runtime/paint/records/link_states.h"
 
 namespace tarn {
 

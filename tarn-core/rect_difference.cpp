@@ -1,4 +1,4 @@
-#include "tarn/runtime/tooling/rect_difference.h"
+#include "tarn-core/rect_difference.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/paint_record.h"
+#include "tarn/runtime/paint/records/paint_record.h"
 
 namespace tarn {
 

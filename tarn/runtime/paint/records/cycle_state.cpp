@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/cycle_state.h"
+#include "tarn/runtime/paint/records/cycle_state.h"
 
 #include <utility>
 

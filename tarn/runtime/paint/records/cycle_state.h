@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/slide_state.h"
+#include "tarn/runtime/paint/records/slide_state.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn/window/host/cloak.h"
+#include "tarn/window/host/map_after_first_frame.h"
 
 namespace tarn {
 

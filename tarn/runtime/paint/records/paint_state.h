@@ -10,16 +10,16 @@
 #include "tarn-core/rect.h"
 #include "tarn-motion/looping.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
-#include "tarn/runtime/paint/build/primitives/icon.h"
-#include "tarn/runtime/paint/content/content_state.h"
-#include "tarn/runtime/paint/cycle_state.h"
-#include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/exit_cache.h"
-#include "tarn/runtime/paint/help.h"
-#include "tarn/runtime/paint/hit.h"
-#include "tarn/runtime/paint/keep.h"
-#include "tarn/runtime/paint/pass_state.h"
-#include "tarn/runtime/paint/text_flights.h"
+#include "tarn/runtime/paint/records/content_state.h"
+#include "tarn/runtime/paint/records/cycle_state.h"
+#include "tarn/runtime/paint/records/display_list.h"
+#include "tarn/runtime/paint/records/exit_cache.h"
+#include "tarn/runtime/paint/records/icon_state.h"
+#include "tarn/runtime/paint/records/input_regions.h"
+#include "tarn/runtime/paint/records/keep_frame.h"
+#include "tarn/runtime/paint/records/pass_state.h"
+#include "tarn/runtime/paint/records/text_flight.h"
+#include "tarn/runtime/paint/records/tooltip_help.h"
 #include "tarn/runtime/tree/painted_record.h"
 #include "tarn/states/handler_cx.h"
 
@@ -56,6 +56,8 @@ struct PaintState {
   std::uint32_t backdrop_regions = 0;
   // Whether the paint may reuse a node's output of the last frame.
   bool keep_on = true;
+  // Whether a pass that reused some is checked against a fresh one.
+  bool keep_verify = false;
   // Whether the walk may write the rows of a subtree drawn far out of view
   // without visiting its nodes; tests turn it off to compare the passes.
   bool far_pass_on = true;

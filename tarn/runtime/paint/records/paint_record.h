@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "tarn-core/instance.h"
-#include "tarn/runtime/paint/layer_composite.h"
-#include "tarn/runtime/paint/pixel_snap.h"
+#include "tarn/runtime/paint/records/layer_composite.h"
+#include "tarn/runtime/paint/records/pixel_snap.h"
 
 namespace tarn {
 
