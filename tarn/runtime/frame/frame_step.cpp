@@ -567,7 +567,7 @@ class FrameStep {
     const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
-    if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
+    if (autoscroll_frame_step(autoscroll_records(rt_), rt_.motion.clock)) scroll_live_ = true;
     if (edge_scroll_frame_tick(edge_scroll_records(rt_))) scroll_live_ = true;
     // A frame without a commit may still have moved the ends.
     refresh_selection_rows();

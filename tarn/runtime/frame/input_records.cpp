@@ -51,4 +51,9 @@ EdgeScrollCx edge_scroll_records(Runtime& rt) {
                       rt.timers.deadlines};
 }
 
+AutoscrollCx autoscroll_records(Runtime& rt) {
+  return AutoscrollCx{rt.metrics, rt.tree,   rt.motion,     rt.paint,
+                      rt.modal,   rt.scroll, rt.autoscroll, rt.timers.deadlines};
+}
+
 }  // namespace tarn

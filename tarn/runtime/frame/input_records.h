@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tarn/runtime/input/autoscroll_cx.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/input/selection_stage_cx.h"
@@ -16,5 +17,6 @@ class Runtime;
 [[nodiscard]] DialogCx dialog_records(Runtime& rt);
 [[nodiscard]] WheelCx wheel_records(Runtime& rt);
 [[nodiscard]] EdgeScrollCx edge_scroll_records(Runtime& rt);
+[[nodiscard]] AutoscrollCx autoscroll_records(Runtime& rt);
 
 }  // namespace tarn

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/autoscroll.h"
+#include "tarn/runtime/input/autoscroll_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/scrollable_ancestor.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -17,18 +19,19 @@ namespace {
 
 namespace ev = autoscroll_event;
 
-AutoscrollOutcome send(const InputCx& in, const AutoscrollEvent& event) {
+AutoscrollOutcome send(const AutoscrollCx& in, const AutoscrollEvent& event) {
   return anchor_autoscroll_event(in.autoscroll.state, in.autoscroll.serial, event);
 }
 
-std::optional<std::uint64_t> container_along(const InputCx& in, Point p, bool horizontal) {
+std::optional<std::uint64_t> container_along(const AutoscrollCx& in, Point p, bool horizontal) {
+  const HitCx hit = hit_records_of(in);
   const std::optional<std::uint32_t> at =
-      scrollable_ancestor(in, top_element_at(hit_records(in), p), horizontal);
+      scrollable_ancestor(hit, in.scroll, top_element_at(hit, p), horizontal);
   if (!at) return std::nullopt;
   return in.tree.nodes[*at].node_id;
 }
 
-bool follows_end_of(const InputCx& in, std::uint64_t node_id) {
+bool follows_end_of(const AutoscrollCx& in, std::uint64_t node_id) {
   const std::optional<std::uint32_t> index = node_index_of(in.tree, node_id);
   if (!index) return false;
   const RetainedNode& node = in.tree.nodes[*index];
@@ -36,7 +39,7 @@ bool follows_end_of(const InputCx& in, std::uint64_t node_id) {
 }
 
 // Moves one axis by `delta`, clamped to its range; true when it moved.
-bool scroll_axis(const InputCx& in, std::optional<std::uint64_t> node_id, double delta,
+bool scroll_axis(const AutoscrollCx& in, std::optional<std::uint64_t> node_id, double delta,
                  bool horizontal) {
   if (!node_id || delta == 0.0) return false;
   ScrollState* s = in.scroll.states.find(*node_id);
@@ -49,39 +52,39 @@ bool scroll_axis(const InputCx& in, std::optional<std::uint64_t> node_id, double
   return !(offset == before);
 }
 
-bool has_state(const InputCx& in, std::optional<std::uint64_t> node_id) {
+bool has_state(const AutoscrollCx& in, std::optional<std::uint64_t> node_id) {
   return node_id && in.scroll.states.find(*node_id) != nullptr;
 }
 
 }  // namespace
 
-bool autoscroll_takes_press(const InputCx& in, AutoscrollButton button) {
+bool autoscroll_takes_press(const AutoscrollCx& in, AutoscrollButton button) {
   return send(in, ev::OtherPress{button}).consumed;
 }
 
-bool autoscroll_takes_release(const InputCx& in, AutoscrollButton button) {
+bool autoscroll_takes_release(const AutoscrollCx& in, AutoscrollButton button) {
   return send(in, ev::Release{button}).consumed;
 }
 
-bool autoscroll_middle_press(const InputCx& in, Point p) {
+bool autoscroll_middle_press(const AutoscrollCx& in, Point p) {
   const std::optional<std::uint64_t> horizontal = container_along(in, p, true);
   const std::optional<std::uint64_t> vertical = container_along(in, p, false);
   if (!horizontal && !vertical) return false;
   return send(in, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
 }
 
-void autoscroll_pointer_moved(const InputCx& in, Point p) {
+void autoscroll_pointer_moved(const AutoscrollCx& in, Point p) {
   if (!std::holds_alternative<anchor_autoscroll::Active>(in.autoscroll.state)) return;
   for (const AutoscrollEffect& e : send(in, ev::Move{p, in.motion.clock}).effects)
     if (const auto* wake = std::get_if<autoscroll_effect::WakeAt>(&e))
       insert_wake_deadline(in.deadlines, wake->time);
 }
 
-void autoscroll_cancel(const InputCx& in) {
+void autoscroll_cancel(const AutoscrollCx& in) {
   (void)send(in, ev::Cancel{});
 }
 
-bool autoscroll_frame_step(const InputCx& in, double now) {
+bool autoscroll_frame_step(const AutoscrollCx& in, double now) {
   const auto* active = std::get_if<anchor_autoscroll::Active>(&in.autoscroll.state);
   if (active == nullptr) return false;
   const bool live = has_state(in, active->horizontal) || has_state(in, active->vertical);

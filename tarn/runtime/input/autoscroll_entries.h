@@ -10,20 +10,20 @@
 
 namespace tarn {
 
-struct InputCx;
+struct AutoscrollCx;
 
 // A button went down; true when the running autoscroll swallows it.
-bool autoscroll_takes_press(const InputCx& in, AutoscrollButton button);
+bool autoscroll_takes_press(const AutoscrollCx& in, AutoscrollButton button);
 // A button came up; true when it is swallowed.
-bool autoscroll_takes_release(const InputCx& in, AutoscrollButton button);
+bool autoscroll_takes_release(const AutoscrollCx& in, AutoscrollButton button);
 // A middle press no element takes starts the autoscroll over the
 // containers that scroll at the point; true when it started.
-bool autoscroll_middle_press(const InputCx& in, Point p);
-void autoscroll_pointer_moved(const InputCx& in, Point p);
-void autoscroll_cancel(const InputCx& in);
+bool autoscroll_middle_press(const AutoscrollCx& in, Point p);
+void autoscroll_pointer_moved(const AutoscrollCx& in, Point p);
+void autoscroll_cancel(const AutoscrollCx& in);
 
 // The frame's step of a running autoscroll at the frame clock `now`; true
 // while it wants frames.
-bool autoscroll_frame_step(const InputCx& in, double now);
+bool autoscroll_frame_step(const AutoscrollCx& in, double now);
 
 }  // namespace tarn

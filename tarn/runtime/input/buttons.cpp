@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tarn/runtime/input/autoscroll_cx.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/selection_menu.h"
@@ -55,6 +56,11 @@ std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint
   return text;
 }
 
+AutoscrollCx autoscroll_of(const InputCx& in) {
+  return AutoscrollCx{in.metrics, in.tree,   in.motion,     in.paint,
+                      in.modal,   in.scroll, in.autoscroll, in.deadlines};
+}
+
 // The autoscroll's name of a host button number.
 AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id) {
   switch (button) {
@@ -76,7 +82,7 @@ AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id
 bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
                          std::uint16_t button_id) {
   if (button < kSecondary || button > kOther) return false;
-  if (autoscroll_takes_press(in, autoscroll_button(button, button_id))) {
+  if (autoscroll_takes_press(autoscroll_of(in), autoscroll_button(button, button_id))) {
     in.pointer.state.position = p;
     return true;
   }
@@ -85,7 +91,7 @@ bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
     return false;
   in.pointer.state.position = p;
   const std::optional<std::uint32_t> target = button_target(in, p, button);
-  if (!target) return button == kMiddle && autoscroll_middle_press(in, p);
+  if (!target) return button == kMiddle && autoscroll_middle_press(autoscroll_of(in), p);
   in.pointer.button_press =
       ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path)};
   return true;
@@ -93,8 +99,9 @@ bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
 
 bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
   if (autoscroll_takes_release(
-          in, autoscroll_button(
-                  button, in.pointer.button_press ? in.pointer.button_press->button_id : 0))) {
+          autoscroll_of(in),
+          autoscroll_button(button,
+                            in.pointer.button_press ? in.pointer.button_press->button_id : 0))) {
     in.pointer.state.position = p;
     return true;
   }

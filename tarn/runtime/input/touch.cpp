@@ -32,8 +32,9 @@ struct Container {
 };
 
 std::optional<Container> container_at(const InputCx& in, Point p, bool horizontal) {
+  const HitCx hit = hit_records(in);
   const std::optional<std::uint32_t> at =
-      scrollable_ancestor(in, top_element_at(hit_records(in), p), horizontal);
+      scrollable_ancestor(hit, in.scroll, top_element_at(hit, p), horizontal);
   if (!at) return std::nullopt;
   const std::uint64_t id = in.tree.nodes[*at].node_id;
   const ScrollState* s = in.scroll.states.find(id);
