@@ -11,6 +11,7 @@
 #include "tarn/render/frame_drift.h"
 #include "tarn/render/loop_pixel_check.h"
 #include "tarn/render/pass.h"
+#include "tarn/runtime/runtime.h"
 
 namespace tarn {
 
@@ -73,6 +74,15 @@ void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t
     std::fprintf(stderr, "tarn: a window's surface refused its new size: %s\n",
                  configured.error().c_str());
   }
+}
+
+GpuFrameInput gpu_frame_input(Runtime& runtime, std::span<image::AtlasPage> image_pages) {
+  const Color clear = runtime.window_clear_color();
+  return {runtime.paint.display_list.instances,
+          runtime.paint.display_list.surfaces,
+          &runtime.texts.text->atlas,
+          image_pages,
+          {clear.r, clear.g, clear.b, clear.a}};
 }
 
 gpu::TextureFormat window_view_format(const GpuWindow& window) {
@@ -179,8 +189,7 @@ void ensure_loop_check(GpuWindow& window) {
 // The damage frame drawn whole beside it, and both copied for the
 // comparison after the frame's submission.
 void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
-                         gpu::CommandEncoder& encoder,
-                         const std::vector<window_damage::DamageRect>& rects) {
+                         gpu::CommandEncoder& encoder, const std::vector<DamageRect>& rects) {
   ensure_loop_check(window);
   LoopCheckTargets& check = *window.loop_check;
   const gpu::Texture& last = window.last_frame;
@@ -193,7 +202,7 @@ void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
 
 void compare_loop_check(GpuWindow& window) {
   LoopCheckTargets& check = *window.loop_check;
-  std::optional<std::vector<window_damage::DamageRect>> rects = std::exchange(check.pending, {});
+  std::optional<std::vector<DamageRect>> rects = std::exchange(check.pending, {});
   if (!rects) return;
   auto mapped = std::make_shared<std::atomic<int>>(0);
   for (const gpu::Buffer* buffer : {&check.kept_copy, &check.whole_copy}) {
@@ -212,7 +221,7 @@ void compare_loop_check(GpuWindow& window) {
       ++check.differing;
       note_loop_check_mismatch();
       std::vector<std::array<std::uint32_t, 4>> boxes;
-      for (const window_damage::DamageRect& r : *rects)
+      for (const DamageRect& r : *rects)
         boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
       std::fputs(loop_check_line(result, boxes).c_str(), stderr);
     }
@@ -227,7 +236,7 @@ void compare_loop_check(GpuWindow& window) {
 // that texture holds no whole frame yet, then copied into the swap chain's.
 void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
                              const gpu::Texture& texture, gpu::CommandEncoder& encoder,
-                             const std::vector<window_damage::DamageRect>& rects) {
+                             const std::vector<DamageRect>& rects) {
   ensure_last_frame(window);
   const gpu::Texture& last = window.last_frame;
   if (!window.last_frame_valid) {
@@ -244,7 +253,7 @@ void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
     renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
                            last.width(), last.height(), byte_exact);
     std::vector<ScissorRect> boxes;
-    for (const window_damage::DamageRect& r : rects)
+    for (const DamageRect& r : rects)
       boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
     renderer.encode_damaged_frame(encoder,
                                   {last.create_view(format), last, last.width(), last.height()},

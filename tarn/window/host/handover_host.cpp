@@ -318,12 +318,7 @@ Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord& record) 
     GpuWindow& gpu = *window_->gpu;
     HandOverDraw drawn = AcquireFailure::TimedOut;
     run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-      const Color clear = rt.window_clear_color();
-      const GpuFrameInput input{rt.paint.display_list.instances,
-                                rt.paint.display_list.surfaces,
-                                &rt.texts.text->atlas,
-                                images_.pages,
-                                {clear.r, clear.g, clear.b, clear.a}};
+      const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
       drawn = draw_hand_over_frame(gpu, input, cpu_boot_drift_enabled(), stats_, now);
     });
     if (auto* frame = std::get_if<HandOverDrawn>(&drawn)) {

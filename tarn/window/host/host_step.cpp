@@ -205,12 +205,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   }
   std::optional<AcquireFailure> failure;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    const Color clear = rt.window_clear_color();
-    const GpuFrameInput input{rt.paint.display_list.instances,
-                              rt.paint.display_list.surfaces,
-                              &rt.texts.text->atlas,
-                              images_.pages,
-                              {clear.r, clear.g, clear.b, clear.a}};
+    const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
     failure = draw_gpu_frame(gpu, input, stats_, loop.now());
   });
   if (failure) {
