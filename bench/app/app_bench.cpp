@@ -17,6 +17,7 @@
 
 #include "src/app/app_init.h"
 #include "src/app/app_state.h"
+#include "src/app/demo/demo.h"
 #include "src/app/lists.h"
 #include "src/app/process_args.h"
 #include "src/app/scenes.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/wsys/overload.h"
+#include "base/overload.h"
 
 namespace wsys {
 
@@ -279,7 +279,7 @@ void HeadlessLoop::deliver_redraws(LoopHandler& handler) {
 }
 
 void HeadlessLoop::run_step(LoopHandler& handler, Step step) {
-  std::visit(Overload{
+  std::visit(base::Overload{
                  [&](WindowStep& s) {
                    handler.on_event(*this, loop_event::Window{s.id, std::move(s.event)});
                  },
@@ -294,7 +294,7 @@ void HeadlessLoop::run_step(LoopHandler& handler, Step step) {
 
 std::optional<StartCause> HeadlessLoop::wait(Instant start) {
   const bool more = !script_.empty() || !queue_->empty();
-  return std::visit(Overload{
+  return std::visit(base::Overload{
                         [&](const ControlFlowPoll&) -> std::optional<StartCause> { return Poll{}; },
                         [&](const ControlFlowWaitUntil& until) -> std::optional<StartCause> {
                           if (more) return WaitCancelled{start, until.deadline};

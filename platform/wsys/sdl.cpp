@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/overload.h"
 #include "base/utf8.h"
 #include "platform/wsys/frame_hit.h"
-#include "platform/wsys/overload.h"
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
@@ -1249,7 +1249,7 @@ void SdlLoop::deliver_redraws(LoopHandler& handler) {
 StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
   const Instant start = now();
   return std::visit(
-      Overload{
+      base::Overload{
           [&](const ControlFlowPoll&) -> StartCause { return Poll{}; },
           [&](const ControlFlowWaitUntil& until) -> StartCause {
             while (true) {

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "base/utf8.h"
@@ -13,8 +15,8 @@ namespace {
 
 using namespace key_code;
 
-std::uint8_t offset(KeyCode first, int n) {
-  return static_cast<std::uint8_t>(first + n);
+constexpr KeyCode offset(KeyCode first, int n) {
+  return static_cast<KeyCode>(first + n);
 }
 
 // Appended rather than concatenated: g++ 12 at -O3 takes `"F" + string` for
@@ -25,240 +27,153 @@ std::string function_key_name(int number) {
   return name;
 }
 
+// One code for each scancode that has one, as SDL's own scancode tables
+// are laid out: the runs of letters, digits and function keys, then the
+// keys one by one.
+struct ScancodeRun {
+  SDL_Scancode first;
+  SDL_Scancode last;
+  KeyCode code;
+};
+constexpr ScancodeRun kScancodeRuns[] = {
+    {SDL_SCANCODE_A, SDL_SCANCODE_Z, KeyA},
+    {SDL_SCANCODE_1, SDL_SCANCODE_9, offset(Digit0, 1)},
+    {SDL_SCANCODE_F1, SDL_SCANCODE_F12, F1},
+    {SDL_SCANCODE_F13, SDL_SCANCODE_F24, F13},
+    {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9, offset(Numpad0, 1)},
+};
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  KeyCode code;
+};
+constexpr ScancodeKey kScancodeKeys[] = {
+    {SDL_SCANCODE_0, Digit0},
+    {SDL_SCANCODE_GRAVE, Backquote},
+    {SDL_SCANCODE_BACKSLASH, Backslash},
+    // The key left of Enter on ISO keyboards sends the same code as the
+    // backslash key of ANSI ones.
+    {SDL_SCANCODE_NONUSHASH, Backslash},
+    {SDL_SCANCODE_LEFTBRACKET, BracketLeft},
+    {SDL_SCANCODE_RIGHTBRACKET, BracketRight},
+    {SDL_SCANCODE_COMMA, Comma},
+    {SDL_SCANCODE_EQUALS, Equal},
+    {SDL_SCANCODE_NONUSBACKSLASH, IntlBackslash},
+    {SDL_SCANCODE_INTERNATIONAL1, IntlRo},
+    {SDL_SCANCODE_INTERNATIONAL3, IntlYen},
+    {SDL_SCANCODE_MINUS, Minus},
+    {SDL_SCANCODE_PERIOD, Period},
+    {SDL_SCANCODE_APOSTROPHE, Quote},
+    {SDL_SCANCODE_SEMICOLON, Semicolon},
+    {SDL_SCANCODE_SLASH, Slash},
+    {SDL_SCANCODE_LALT, AltLeft},
+    {SDL_SCANCODE_RALT, AltRight},
+    {SDL_SCANCODE_BACKSPACE, Backspace},
+    {SDL_SCANCODE_CAPSLOCK, CapsLock},
+    {SDL_SCANCODE_APPLICATION, ContextMenu},
+    {SDL_SCANCODE_LCTRL, ControlLeft},
+    {SDL_SCANCODE_RCTRL, ControlRight},
+    {SDL_SCANCODE_RETURN, Enter},
+    {SDL_SCANCODE_LGUI, SuperLeft},
+    {SDL_SCANCODE_RGUI, SuperRight},
+    {SDL_SCANCODE_LSHIFT, ShiftLeft},
+    {SDL_SCANCODE_RSHIFT, ShiftRight},
+    {SDL_SCANCODE_SPACE, Space},
+    {SDL_SCANCODE_TAB, Tab},
+    {SDL_SCANCODE_INTERNATIONAL4, Convert},
+    {SDL_SCANCODE_INTERNATIONAL2, KanaMode},
+    {SDL_SCANCODE_LANG1, Lang1},
+    {SDL_SCANCODE_LANG2, Lang2},
+    {SDL_SCANCODE_LANG3, Katakana},
+    {SDL_SCANCODE_LANG4, Hiragana},
+    {SDL_SCANCODE_LANG5, Lang5},
+    {SDL_SCANCODE_INTERNATIONAL5, NonConvert},
+    {SDL_SCANCODE_DELETE, Delete},
+    {SDL_SCANCODE_END, End},
+    {SDL_SCANCODE_HELP, Help},
+    {SDL_SCANCODE_HOME, Home},
+    {SDL_SCANCODE_INSERT, Insert},
+    {SDL_SCANCODE_PAGEDOWN, PageDown},
+    {SDL_SCANCODE_PAGEUP, PageUp},
+    {SDL_SCANCODE_DOWN, ArrowDown},
+    {SDL_SCANCODE_LEFT, ArrowLeft},
+    {SDL_SCANCODE_RIGHT, ArrowRight},
+    {SDL_SCANCODE_UP, ArrowUp},
+    {SDL_SCANCODE_NUMLOCKCLEAR, NumLock},
+    {SDL_SCANCODE_KP_0, Numpad0},
+    {SDL_SCANCODE_KP_PLUS, NumpadAdd},
+    {SDL_SCANCODE_KP_BACKSPACE, NumpadBackspace},
+    {SDL_SCANCODE_KP_CLEAR, NumpadClear},
+    {SDL_SCANCODE_KP_CLEARENTRY, NumpadClearEntry},
+    {SDL_SCANCODE_KP_COMMA, NumpadComma},
+    {SDL_SCANCODE_KP_PERIOD, NumpadDecimal},
+    {SDL_SCANCODE_KP_DIVIDE, NumpadDivide},
+    {SDL_SCANCODE_KP_ENTER, NumpadEnter},
+    {SDL_SCANCODE_KP_EQUALS, NumpadEqual},
+    {SDL_SCANCODE_KP_HASH, NumpadHash},
+    {SDL_SCANCODE_KP_MEMADD, NumpadMemoryAdd},
+    {SDL_SCANCODE_KP_MEMCLEAR, NumpadMemoryClear},
+    {SDL_SCANCODE_KP_MEMRECALL, NumpadMemoryRecall},
+    {SDL_SCANCODE_KP_MEMSTORE, NumpadMemoryStore},
+    {SDL_SCANCODE_KP_MEMSUBTRACT, NumpadMemorySubtract},
+    {SDL_SCANCODE_KP_MULTIPLY, NumpadMultiply},
+    {SDL_SCANCODE_KP_LEFTPAREN, NumpadParenLeft},
+    {SDL_SCANCODE_KP_RIGHTPAREN, NumpadParenRight},
+    {SDL_SCANCODE_KP_MINUS, NumpadSubtract},
+    {SDL_SCANCODE_ESCAPE, Escape},
+    {SDL_SCANCODE_PRINTSCREEN, PrintScreen},
+    {SDL_SCANCODE_SCROLLLOCK, ScrollLock},
+    {SDL_SCANCODE_PAUSE, Pause},
+    {SDL_SCANCODE_AC_BACK, BrowserBack},
+    {SDL_SCANCODE_AC_BOOKMARKS, BrowserFavorites},
+    {SDL_SCANCODE_AC_FORWARD, BrowserForward},
+    {SDL_SCANCODE_AC_HOME, BrowserHome},
+    {SDL_SCANCODE_AC_REFRESH, BrowserRefresh},
+    {SDL_SCANCODE_AC_SEARCH, BrowserSearch},
+    {SDL_SCANCODE_AC_STOP, BrowserStop},
+    {SDL_SCANCODE_EJECT, Eject},
+    {SDL_SCANCODE_COMPUTER, LaunchApp1},
+    {SDL_SCANCODE_CALCULATOR, LaunchApp2},
+    {SDL_SCANCODE_MAIL, LaunchMail},
+    {SDL_SCANCODE_AUDIOPLAY, MediaPlayPause},
+    {SDL_SCANCODE_MEDIASELECT, MediaSelect},
+    {SDL_SCANCODE_AUDIOSTOP, MediaStop},
+    {SDL_SCANCODE_AUDIONEXT, MediaTrackNext},
+    {SDL_SCANCODE_AUDIOPREV, MediaTrackPrevious},
+    {SDL_SCANCODE_POWER, Power},
+    {SDL_SCANCODE_SLEEP, Sleep},
+    {SDL_SCANCODE_VOLUMEDOWN, AudioVolumeDown},
+    {SDL_SCANCODE_MUTE, AudioVolumeMute},
+    {SDL_SCANCODE_AUDIOMUTE, AudioVolumeMute},
+    {SDL_SCANCODE_VOLUMEUP, AudioVolumeUp},
+    {SDL_SCANCODE_AGAIN, Again},
+    {SDL_SCANCODE_COPY, Copy},
+    {SDL_SCANCODE_CUT, Cut},
+    {SDL_SCANCODE_FIND, Find},
+    {SDL_SCANCODE_EXECUTE, Open},
+    {SDL_SCANCODE_PASTE, Paste},
+    {SDL_SCANCODE_MENU, Props},
+    {SDL_SCANCODE_SELECT, Select},
+    {SDL_SCANCODE_UNDO, Undo},
+};
+
+constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> kPhysicalKeys = [] {
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> keys{};
+  keys.fill(kUnidentifiedKey);
+  for (const ScancodeRun& run : kScancodeRuns) {
+    for (int s = run.first; s <= run.last; ++s)
+      keys[s] = offset(run.code, s - run.first);
+  }
+  for (const ScancodeKey& key : kScancodeKeys)
+    keys[key.scancode] = key.code;
+  return keys;
+}();
+
 }  // namespace
 
 std::uint8_t physical_key_for_scancode(int scancode) {
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
-    return offset(KeyA, scancode - SDL_SCANCODE_A);
-  }
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
-    return offset(Digit0, 1 + scancode - SDL_SCANCODE_1);
-  }
-  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
-    return offset(F1, scancode - SDL_SCANCODE_F1);
-  }
-  if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24) {
-    return offset(F13, scancode - SDL_SCANCODE_F13);
-  }
-  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
-    return offset(Numpad0, 1 + scancode - SDL_SCANCODE_KP_1);
-  }
-  switch (scancode) {
-    case SDL_SCANCODE_0:
-      return Digit0;
-    case SDL_SCANCODE_GRAVE:
-      return Backquote;
-    case SDL_SCANCODE_BACKSLASH:
-      return Backslash;
-    // The key left of Enter on ISO keyboards sends the same code as the
-    // backslash key of ANSI ones.
-    case SDL_SCANCODE_NONUSHASH:
-      return Backslash;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return BracketLeft;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return BracketRight;
-    case SDL_SCANCODE_COMMA:
-      return Comma;
-    case SDL_SCANCODE_EQUALS:
-      return Equal;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return IntlBackslash;
-    case SDL_SCANCODE_INTERNATIONAL1:
-      return IntlRo;
-    case SDL_SCANCODE_INTERNATIONAL3:
-      return IntlYen;
-    case SDL_SCANCODE_MINUS:
-      return Minus;
-    case SDL_SCANCODE_PERIOD:
-      return Period;
-    case SDL_SCANCODE_APOSTROPHE:
-      return Quote;
-    case SDL_SCANCODE_SEMICOLON:
-      return Semicolon;
-    case SDL_SCANCODE_SLASH:
-      return Slash;
-    case SDL_SCANCODE_LALT:
-      return AltLeft;
-    case SDL_SCANCODE_RALT:
-      return AltRight;
-    case SDL_SCANCODE_BACKSPACE:
-      return Backspace;
-    case SDL_SCANCODE_CAPSLOCK:
-      return CapsLock;
-    case SDL_SCANCODE_APPLICATION:
-      return ContextMenu;
-    case SDL_SCANCODE_LCTRL:
-      return ControlLeft;
-    case SDL_SCANCODE_RCTRL:
-      return ControlRight;
-    case SDL_SCANCODE_RETURN:
-      return Enter;
-    case SDL_SCANCODE_LGUI:
-      return SuperLeft;
-    case SDL_SCANCODE_RGUI:
-      return SuperRight;
-    case SDL_SCANCODE_LSHIFT:
-      return ShiftLeft;
-    case SDL_SCANCODE_RSHIFT:
-      return ShiftRight;
-    case SDL_SCANCODE_SPACE:
-      return Space;
-    case SDL_SCANCODE_TAB:
-      return Tab;
-    case SDL_SCANCODE_INTERNATIONAL4:
-      return Convert;
-    case SDL_SCANCODE_INTERNATIONAL2:
-      return KanaMode;
-    case SDL_SCANCODE_LANG1:
-      return Lang1;
-    case SDL_SCANCODE_LANG2:
-      return Lang2;
-    case SDL_SCANCODE_LANG3:
-      return Katakana;
-    case SDL_SCANCODE_LANG4:
-      return Hiragana;
-    case SDL_SCANCODE_LANG5:
-      return Lang5;
-    case SDL_SCANCODE_INTERNATIONAL5:
-      return NonConvert;
-    case SDL_SCANCODE_DELETE:
-      return Delete;
-    case SDL_SCANCODE_END:
-      return End;
-    case SDL_SCANCODE_HELP:
-      return Help;
-    case SDL_SCANCODE_HOME:
-      return Home;
-    case SDL_SCANCODE_INSERT:
-      return Insert;
-    case SDL_SCANCODE_PAGEDOWN:
-      return PageDown;
-    case SDL_SCANCODE_PAGEUP:
-      return PageUp;
-    case SDL_SCANCODE_DOWN:
-      return ArrowDown;
-    case SDL_SCANCODE_LEFT:
-      return ArrowLeft;
-    case SDL_SCANCODE_RIGHT:
-      return ArrowRight;
-    case SDL_SCANCODE_UP:
-      return ArrowUp;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return NumLock;
-    case SDL_SCANCODE_KP_0:
-      return Numpad0;
-    case SDL_SCANCODE_KP_PLUS:
-      return NumpadAdd;
-    case SDL_SCANCODE_KP_BACKSPACE:
-      return NumpadBackspace;
-    case SDL_SCANCODE_KP_CLEAR:
-      return NumpadClear;
-    case SDL_SCANCODE_KP_CLEARENTRY:
-      return NumpadClearEntry;
-    case SDL_SCANCODE_KP_COMMA:
-      return NumpadComma;
-    case SDL_SCANCODE_KP_PERIOD:
-      return NumpadDecimal;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return NumpadDivide;
-    case SDL_SCANCODE_KP_ENTER:
-      return NumpadEnter;
-    case SDL_SCANCODE_KP_EQUALS:
-      return NumpadEqual;
-    case SDL_SCANCODE_KP_HASH:
-      return NumpadHash;
-    case SDL_SCANCODE_KP_MEMADD:
-      return NumpadMemoryAdd;
-    case SDL_SCANCODE_KP_MEMCLEAR:
-      return NumpadMemoryClear;
-    case SDL_SCANCODE_KP_MEMRECALL:
-      return NumpadMemoryRecall;
-    case SDL_SCANCODE_KP_MEMSTORE:
-      return NumpadMemoryStore;
-    case SDL_SCANCODE_KP_MEMSUBTRACT:
-      return NumpadMemorySubtract;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return NumpadMultiply;
-    case SDL_SCANCODE_KP_LEFTPAREN:
-      return NumpadParenLeft;
-    case SDL_SCANCODE_KP_RIGHTPAREN:
-      return NumpadParenRight;
-    case SDL_SCANCODE_KP_MINUS:
-      return NumpadSubtract;
-    case SDL_SCANCODE_ESCAPE:
-      return Escape;
-    case SDL_SCANCODE_PRINTSCREEN:
-      return PrintScreen;
-    case SDL_SCANCODE_SCROLLLOCK:
-      return ScrollLock;
-    case SDL_SCANCODE_PAUSE:
-      return Pause;
-    case SDL_SCANCODE_AC_BACK:
-      return BrowserBack;
-    case SDL_SCANCODE_AC_BOOKMARKS:
-      return BrowserFavorites;
-    case SDL_SCANCODE_AC_FORWARD:
-      return BrowserForward;
-    case SDL_SCANCODE_AC_HOME:
-      return BrowserHome;
-    case SDL_SCANCODE_AC_REFRESH:
-      return BrowserRefresh;
-    case SDL_SCANCODE_AC_SEARCH:
-      return BrowserSearch;
-    case SDL_SCANCODE_AC_STOP:
-      return BrowserStop;
-    case SDL_SCANCODE_EJECT:
-      return Eject;
-    case SDL_SCANCODE_COMPUTER:
-      return LaunchApp1;
-    case SDL_SCANCODE_CALCULATOR:
-      return LaunchApp2;
-    case SDL_SCANCODE_MAIL:
-      return LaunchMail;
-    case SDL_SCANCODE_AUDIOPLAY:
-      return MediaPlayPause;
-    case SDL_SCANCODE_MEDIASELECT:
-      return MediaSelect;
-    case SDL_SCANCODE_AUDIOSTOP:
-      return MediaStop;
-    case SDL_SCANCODE_AUDIONEXT:
-      return MediaTrackNext;
-    case SDL_SCANCODE_AUDIOPREV:
-      return MediaTrackPrevious;
-    case SDL_SCANCODE_POWER:
-      return Power;
-    case SDL_SCANCODE_SLEEP:
-      return Sleep;
-    case SDL_SCANCODE_VOLUMEDOWN:
-      return AudioVolumeDown;
-    case SDL_SCANCODE_MUTE:
-      return AudioVolumeMute;
-    case SDL_SCANCODE_AUDIOMUTE:
-      return AudioVolumeMute;
-    case SDL_SCANCODE_VOLUMEUP:
-      return AudioVolumeUp;
-    case SDL_SCANCODE_AGAIN:
-      return Again;
-    case SDL_SCANCODE_COPY:
-      return Copy;
-    case SDL_SCANCODE_CUT:
-      return Cut;
-    case SDL_SCANCODE_FIND:
-      return Find;
-    case SDL_SCANCODE_EXECUTE:
-      return Open;
-    case SDL_SCANCODE_PASTE:
-      return Paste;
-    case SDL_SCANCODE_MENU:
-      return Props;
-    case SDL_SCANCODE_SELECT:
-      return Select;
-    case SDL_SCANCODE_UNDO:
-      return Undo;
-    default:
-      return kUnidentifiedKey;
-  }
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return kUnidentifiedKey;
+  return kPhysicalKeys[static_cast<std::size_t>(scancode)];
 }
 
 KeyLocation key_location_for_scancode(int scancode) {

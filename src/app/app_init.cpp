@@ -1,7 +1,5 @@
 #include "src/app/app_init.h"
 
-#include <chrono>
-
 #include "src/app/demo/demo.h"
 #include "src/app/lists.h"
 #include "src/app/process_args.h"
@@ -69,15 +67,6 @@ void start_ffmpeg_fetcher(AppState& state) {
 }
 
 }  // namespace
-
-ClipEntry demo_clip_entry(std::string title, std::int64_t hours, std::uint64_t size) {
-  ClipEntry clip;
-  clip.name = std::move(title);
-  clip.size = size;
-  clip.modified = std::chrono::file_clock::from_sys(std::chrono::system_clock::now() -
-                                                    std::chrono::hours(hours));
-  return clip;
-}
 
 AppState app_init() {
   bool autostart = autostart_enabled();

@@ -6,9 +6,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
-#include "src/app/app_init.h"
 #include "src/app/app_state.h"
-#include "src/app/demo/demo.h"
 #include "src/daemon_dirs.h"
 #include "src/format.h"
 #include "src/history.h"
@@ -124,40 +122,6 @@ std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesyste
   for (const std::filesystem::path& file : files)
     if (auto row = read_history_entry(file)) rows.push_back(std::move(*row));
   return rows;
-}
-
-std::vector<HistoryEntry> demo_history_rows(std::span<const Timeline> leading, std::size_t first,
-                                            std::size_t end, std::span<const Timeline> trailing) {
-  std::vector<HistoryEntry> rows;
-  for (const Timeline& t : leading)
-    rows.push_back(summarize_game(t));
-  for (std::size_t i = first; i < end; ++i)
-    for (const Timeline& t : demo_timelines())
-      rows.push_back(summarize_game(t));
-  for (const Timeline& t : trailing)
-    rows.push_back(summarize_game(t));
-  return rows;
-}
-
-std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std::size_t first,
-                                         std::size_t end, std::span<const ClipEntry> trailing) {
-  std::vector<ClipEntry> clips(leading.begin(), leading.end());
-  for (std::size_t i = first; i < end; ++i) {
-    auto hours = static_cast<std::int64_t>(i);
-    std::string n = std::to_string(i);
-    clips.push_back(demo_clip_entry("page-" + n + "-clip", hours, 18'000'000));
-    clips.push_back(demo_clip_entry("baron-" + n, hours, 8'400'000));
-    clips.push_back(demo_clip_entry("drake-" + n, hours, 11'100'000));
-  }
-  clips.insert(clips.end(), trailing.begin(), trailing.end());
-  return clips;
-}
-
-void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running) {
-  for (const AudioSource& source : sources) {
-    std::string key = lowercase_ascii(source.device);
-    running[key] = ScanHit{std::nullopt, key == "discord.exe"};
-  }
 }
 
 void texts_into_pairs(const std::vector<std::string>& texts,

@@ -68,19 +68,6 @@ std::vector<std::string> collect_last_log_lines(std::span<const std::string> lin
 // The rows of the files that read; the others are skipped.
 std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesystem::path> files);
 
-// The leading timelines, the two demo games once per index of [first, end),
-// then the trailing timelines, each summarised as a history row.
-std::vector<HistoryEntry> demo_history_rows(std::span<const Timeline> leading, std::size_t first,
-                                            std::size_t end, std::span<const Timeline> trailing);
-
-// The leading clips, three demo clips per index of [first, end) ("page-i-clip",
-// "baron-i", "drake-i", i hours old), then the trailing clips.
-std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std::size_t first,
-                                         std::size_t end, std::span<const ClipEntry> trailing);
-
-// Fills `running` from the demo sources: only Discord runs.
-void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running);
-
 // Appends (no id, text) for each text.
 void texts_into_pairs(const std::vector<std::string>& texts,
                       std::vector<std::pair<std::optional<std::string>, std::string>>& out);

@@ -1,6 +1,7 @@
 #include "src/app/scenes.h"
 
 #include "src/app/app_state.h"
+#include "src/app/demo/demo.h"
 #include "src/app/lists.h"
 
 namespace morvex {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/app/app_init.h"
+#include "src/app/demo/demo.h"
 #include "src/app/process_args.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/tests/app_fixture.h"

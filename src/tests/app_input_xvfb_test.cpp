@@ -684,6 +684,31 @@ TEST(MorvexReviewPictures, TheStageShowsThePlayingFramesWithTheTracksSound) {
       << "no sound at the sink\n"
       << app.printed();
   EXPECT_NE(app.printed().find("first picture on the surface at"), std::string::npos);
+  // Paused, a press at the middle of the scrubber shows the frame of 5 s,
+  // and playing on, the sink hears second 5. The copy's clock runs first:
+  // the track row it added grows to its height over time, and until it has
+  // the strip below it lies higher than the window's.
+  app.click("play-pause");
+  for (int step = 0; step < 5; ++step)
+    (void)app.driver->frame(1.0);
+  app.driver->show();
+  const std::optional<tarn::Rect> strip = app.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  app.server->move_pointer_in(app.window,
+                              static_cast<std::int32_t>(std::lround(strip->x + strip->width * 0.5)),
+                              static_cast<std::int32_t>(std::lround(strip->y + strip->height / 2)));
+  app.server->click(1);
+  seen.clear();
+  ASSERT_TRUE(gpu.shows([&](int frame) {
+    seen += std::to_string(frame) + " ";
+    return std::abs(frame - 50) <= 1;
+  })) << "the press did not seek: "
+      << seen << "\n"
+      << app.printed();
+  app.click("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.second == 5; }))
+      << "no 700 Hz after the seek\n"
+      << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }

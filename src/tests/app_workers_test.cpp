@@ -3,6 +3,7 @@
 #include <set>
 
 #include "src/app/app_init.h"
+#include "src/app/demo/demo.h"
 #include "src/app/scenes.h"
 #include "src/app/workers.h"
 #include "src/tests/app_fixture.h"

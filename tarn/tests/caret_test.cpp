@@ -15,7 +15,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/input/key_entry.h"
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/runtime/queries/caret_queries.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"

@@ -285,7 +285,7 @@ void shift_key(Runtime& rt, bool down) {
 // after every primary press.
 void shift_press(Runtime& rt, Point p, double at) {
   host_pointer_press(rt, p, at);
-  keyboard_state_entry(input_records(rt), pack_modifiers_change(ModifierBytes{1, 0, 0, 0, 0}));
+  keyboard_state_entry(input_records(rt), ModifiersChange{ModifierBytes{1, 0, 0, 0, 0}});
 }
 
 // A Shift press keeps the selection's anchor and moves its head under the

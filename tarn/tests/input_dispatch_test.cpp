@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/dispatch.h"
@@ -299,6 +303,15 @@ TEST(InputDispatch, KeysQueueAsKeyEvents) {
   EXPECT_TRUE(rt->input.input_queue[0].user_input);
 }
 
+// The kinds, by their place in the event, that run without a window.
+template <std::size_t... Kind>
+std::vector<std::size_t> dispatch_test_windowless_kinds(std::index_sequence<Kind...>) {
+  std::vector<std::size_t> kinds;
+  ((runs_without_window(InputEvent(std::in_place_index<Kind>)) ? kinds.push_back(Kind) : void()),
+   ...);
+  return kinds;
+}
+
 TEST(InputEventRecord, KindsInOrder) {
   EXPECT_EQ(InputEvent(input::WindowFocus{}).index(), 0u);
   EXPECT_EQ(InputEvent(input::Press{}).index(), 16u);
@@ -306,10 +319,9 @@ TEST(InputEventRecord, KindsInOrder) {
   EXPECT_EQ(InputEvent(input::Key{}).index(), 27u);
   EXPECT_EQ(InputEvent(input::DialogResult{}).index(), 35u);
   EXPECT_EQ(InputEvent(input::A11yAction{}).index(), 39u);
-  std::vector<std::size_t> hidden;
-  for (std::size_t kind = 0; kind < 40; ++kind)
-    if (runs_without_window(kind)) hidden.push_back(kind);
-  EXPECT_EQ(hidden, (std::vector<std::size_t>{0, 1, 26, 27, 28, 35}));
+  EXPECT_EQ(
+      dispatch_test_windowless_kinds(std::make_index_sequence<std::variant_size_v<InputEvent>>{}),
+      (std::vector<std::size_t>{0, 1, 26, 27, 28, 35}));
 }
 
 }  // namespace

@@ -799,7 +799,7 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   k.focus("button");
   EXPECT_TRUE(k.key(text("q"), code(PhysicalKey::KeyQ)));
   EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
-  keyboard_state_entry(input_records(*k.rt), std::uint64_t{input_state::kReset});
+  keyboard_state_entry(input_records(*k.rt), KeysReset{});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
     dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   EXPECT_EQ(k.app.calls,
@@ -960,7 +960,7 @@ TEST(CompositeKeys, OnAKitItemTheFirstKeyOnlyShowsTheFocus) {
 TEST(KeyEntry, ModifierBytesFollowEachReport) {
   struct Case {
     const char* name;
-    std::uint64_t packed;
+    KeyboardReport report;
     ModifierBytes modifiers;
     std::uint8_t shift_held;
   };
@@ -969,22 +969,19 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
   shift_key.pressed = 1;
   shift_key.physical = code(PhysicalKey::KeyA);
   const Case cases[] = {
-      {"a key leaves the pointer's shift", pack_key_header(shift_key), {1, 0, 0, 0, 0}, 1},
-      {"a modifiers change beside a press",
-       pack_modifiers_change({0, 1, 0, 1, 0}),
-       {0, 1, 0, 1, 0},
-       0},
-      {"a reset", input_state::kReset, {}, 0},
+      {"a key leaves the pointer's shift", shift_key, {1, 0, 0, 0, 0}, 1},
+      {"a modifiers change beside a press", ModifiersChange{{0, 1, 0, 1, 0}}, {0, 1, 0, 1, 0}, 0},
+      {"a reset", KeysReset{}, {}, 0},
   };
   for (const Case& c : cases) {
     auto rt = make_runtime();
     rt->keyboard.modifiers = {0, 0, 1, 0, 1};
     rt->keyboard.shift_held = 1;
-    keyboard_state_entry(input_records(*rt), c.packed);
+    keyboard_state_entry(input_records(*rt), c.report);
     EXPECT_EQ(rt->keyboard.modifiers, c.modifiers) << c.name;
     EXPECT_EQ(rt->keyboard.shift_held, c.shift_held) << c.name;
     ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
-    EXPECT_EQ(std::get<input::KeyboardState>(rt->input.input_queue[0].event).packed, c.packed);
+    EXPECT_EQ(std::get<input::KeyboardState>(rt->input.input_queue[0].event).report, c.report);
   }
 }
 
@@ -1038,7 +1035,7 @@ TEST(KeyEntry, KeysQueueInOrderWithTheHeadersFlags) {
   EXPECT_TRUE(queued.key->control);
   EXPECT_TRUE(queued.key->repeat);
   EXPECT_FALSE(queued.key->shift);
-  EXPECT_EQ(unpack_key_header(queued.packed), press);
+  EXPECT_EQ(queued.report, KeyboardReport(press));
   EXPECT_FALSE(std::get<input::KeyboardState>(rt->input.input_queue[1].event).key);
 }
 

@@ -133,10 +133,10 @@ TEST(PopupMenuQueue, EachRequestOpensInTurnAndIsAnsweredOnce) {
   m.ask(m.request("second", {item("open")}));
   m.ask(m.request("bad", {item("a"), item("a")}));
 
-  const MenuToOpen first = take_popup_menu_to_open(input_records(*m.rt));
+  const MenuToOpen first = take_popup_menu_to_open(menu_records(*m.rt));
   ASSERT_TRUE(std::holds_alternative<PlacedMenuRequest>(first));
   EXPECT_EQ(std::get<PlacedMenuRequest>(first).menu.entries.at(0).id, "copy");
-  EXPECT_TRUE(std::holds_alternative<NoMenuToOpen>(take_popup_menu_to_open(input_records(*m.rt))))
+  EXPECT_TRUE(std::holds_alternative<NoMenuToOpen>(take_popup_menu_to_open(menu_records(*m.rt))))
       << "the next opens only after this one is answered";
   EXPECT_EQ(refusal(popup_menu_chosen(*m.rt, m.hooks, "paste")),
             "the pop-up menu has no item paste");
@@ -145,11 +145,11 @@ TEST(PopupMenuQueue, EachRequestOpensInTurnAndIsAnsweredOnce) {
   EXPECT_EQ(refusal(popup_menu_chosen(*m.rt, m.hooks, "copy")), "");
 
   ASSERT_TRUE(
-      std::holds_alternative<PlacedMenuRequest>(take_popup_menu_to_open(input_records(*m.rt))));
+      std::holds_alternative<PlacedMenuRequest>(take_popup_menu_to_open(menu_records(*m.rt))));
   EXPECT_EQ(refusal(popup_menu_chosen(*m.rt, m.hooks, std::nullopt)), "");
 
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(std::holds_alternative<MenuRefused>(take_popup_menu_to_open(input_records(*m.rt))));
+  EXPECT_TRUE(std::holds_alternative<MenuRefused>(take_popup_menu_to_open(menu_records(*m.rt))));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tarn: pop-up menu: duplicate item id \"a\"\n");
   EXPECT_EQ(refusal(popup_menu_chosen(*m.rt, m.hooks, std::nullopt)), "");
@@ -165,7 +165,7 @@ TEST(PopupMenuQueue, AnAnchorThatWasNotDrawnRefusesTheMenu) {
   r->anchor = m.rt->tree.nodes[button].path;
   m.ask(std::move(r));
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(std::holds_alternative<MenuRefused>(take_popup_menu_to_open(input_records(*m.rt))));
+  EXPECT_TRUE(std::holds_alternative<MenuRefused>(take_popup_menu_to_open(menu_records(*m.rt))));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tarn: pop-up menu: no element keyed \"" + std::string(m.rt->tree.nodes[button].path) +
                 "\" to anchor to\n");

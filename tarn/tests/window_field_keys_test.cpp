@@ -14,7 +14,7 @@
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/edit_burst.h"
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"

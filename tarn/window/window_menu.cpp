@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "tarn/runtime/commit/caption_button.h"
-#include "tarn/runtime/input/physical_key.h"
 #include "tarn/runtime/input/shortcut.h"
+#include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/runtime/platform/window_requests.h"
 
 namespace tarn {

@@ -1,6 +1,7 @@
 #include "src/app/demo/demo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "base/utf8.h"
@@ -170,6 +171,49 @@ void AppState::open_sample_review() {
   if (std::optional<std::string> tracks = demo_env(kDemoTracksVar)) {
     if (review.timeline) review.timeline->audio_tracks = collect_split_trimmed(*tracks, ',');
     open_demo_review(review, *video);
+  }
+}
+
+ClipEntry demo_clip_entry(std::string title, std::int64_t hours, std::uint64_t size) {
+  ClipEntry clip;
+  clip.name = std::move(title);
+  clip.size = size;
+  clip.modified = std::chrono::file_clock::from_sys(std::chrono::system_clock::now() -
+                                                    std::chrono::hours(hours));
+  return clip;
+}
+
+std::vector<HistoryEntry> demo_history_rows(std::span<const Timeline> leading, std::size_t first,
+                                            std::size_t end, std::span<const Timeline> trailing) {
+  std::vector<HistoryEntry> rows;
+  for (const Timeline& t : leading)
+    rows.push_back(summarize_game(t));
+  for (std::size_t i = first; i < end; ++i)
+    for (const Timeline& t : demo_timelines())
+      rows.push_back(summarize_game(t));
+  for (const Timeline& t : trailing)
+    rows.push_back(summarize_game(t));
+  return rows;
+}
+
+std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std::size_t first,
+                                         std::size_t end, std::span<const ClipEntry> trailing) {
+  std::vector<ClipEntry> clips(leading.begin(), leading.end());
+  for (std::size_t i = first; i < end; ++i) {
+    auto hours = static_cast<std::int64_t>(i);
+    std::string n = std::to_string(i);
+    clips.push_back(demo_clip_entry("page-" + n + "-clip", hours, 18'000'000));
+    clips.push_back(demo_clip_entry("baron-" + n, hours, 8'400'000));
+    clips.push_back(demo_clip_entry("drake-" + n, hours, 11'100'000));
+  }
+  clips.insert(clips.end(), trailing.begin(), trailing.end());
+  return clips;
+}
+
+void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running) {
+  for (const AudioSource& source : sources) {
+    std::string key = lowercase_ascii(source.device);
+    running[key] = ScanHit{std::nullopt, key == "discord.exe"};
   }
 }
 

@@ -7,10 +7,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/audio_settings.h"
+#include "src/clips.h"
+#include "src/game_summary.h"
+#include "src/process.h"
 #include "src/timeline.h"
 
 namespace morvex {
@@ -40,5 +45,21 @@ std::vector<Timeline> demo_timelines();
 
 // An environment variable that is set and valid UTF-8.
 std::optional<std::string> demo_env(std::string_view name);
+
+// A clip without a file, `hours` old, of `size` bytes.
+ClipEntry demo_clip_entry(std::string title, std::int64_t hours, std::uint64_t size);
+
+// The leading timelines, the two demo games once per index of [first, end),
+// then the trailing timelines, each summarised as a history row.
+std::vector<HistoryEntry> demo_history_rows(std::span<const Timeline> leading, std::size_t first,
+                                            std::size_t end, std::span<const Timeline> trailing);
+
+// The leading clips, three demo clips per index of [first, end) ("page-i-clip",
+// "baron-i", "drake-i", i hours old), then the trailing clips.
+std::vector<ClipEntry> demo_clip_entries(std::span<const ClipEntry> leading, std::size_t first,
+                                         std::size_t end, std::span<const ClipEntry> trailing);
+
+// Fills `running` from the demo sources: only Discord runs.
+void demo_running_processes(const std::vector<AudioSource>& sources, ScanResult& running);
 
 }  // namespace morvex

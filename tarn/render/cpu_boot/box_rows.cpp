@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tarn/render/cpu_boot/bin.h"
-#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 
 namespace tarn {
 namespace {

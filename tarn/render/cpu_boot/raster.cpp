@@ -10,7 +10,8 @@
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/box_rows.h"
 #include "tarn/render/cpu_boot/fill.h"
-#include "tarn/render/cpu_boot/raster/glyph.h"
+#include "tarn/render/cpu_boot/glyph.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
 #include "tarn/render/cpu_boot/shadow_masks.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
@@ -574,24 +575,6 @@ bool meets_listed_bin(std::span<const uint32_t> bins, uint32_t across, const Pix
 }
 
 }  // namespace
-
-std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi, uint32_t first,
-                                                    uint32_t end) {
-  if (!(lo <= hi)) return {end, end};
-  const uint32_t a = std::clamp(base::saturating_cast<uint32_t>(std::ceil(lo - 0.5f)), first, end);
-  const uint32_t b =
-      std::clamp(base::saturating_cast<uint32_t>(std::floor(hi - 0.5f) + 1.0f), a, end);
-  return {a, b};
-}
-
-std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t first, uint32_t end) {
-  auto [a, b] = pixel_centres_between(lo, hi, first, end);
-  while (a < b && !(lo <= float(a) + 0.5f && float(a) + 0.5f <= hi))
-    ++a;
-  while (a < b && !(lo <= float(b - 1) + 0.5f && float(b - 1) + 0.5f <= hi))
-    --b;
-  return {a, b};
-}
 
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region) {
   cx.instance = index;

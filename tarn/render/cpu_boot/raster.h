@@ -21,14 +21,4 @@ void raster_frame(RasterStats& stats, const CpuPaintInput& input, const BinLayou
 // One record over `region` of the current bin (inside the record's bounds).
 void raster_instance(RasterContext& cx, uint32_t index, const PixelRect& region);
 
-// The columns of the pixels whose centres lie in [lo, hi], clamped to
-// [first, end); (end, end) when lo > hi.
-[[nodiscard]] std::pair<uint32_t, uint32_t> pixel_centres_between(float lo, float hi,
-                                                                  uint32_t first, uint32_t end);
-
-// The same columns, each checked to lie in [lo, hi] as a clip's row
-// compares them, so that the clip lets all of them through whole.
-[[nodiscard]] std::pair<uint32_t, uint32_t> clip_open_columns(float lo, float hi, uint32_t first,
-                                                              uint32_t end);
-
 }  // namespace tarn

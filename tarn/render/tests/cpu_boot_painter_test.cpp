@@ -7,7 +7,7 @@
 #include "tarn/render/cpu_boot/damage.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/painter.h"
-#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 #include "tarn/render/cpu_boot/scroll.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
 #include "testing/png_compare.h"

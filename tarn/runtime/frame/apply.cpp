@@ -247,7 +247,7 @@ void Runtime::set_window_active(AppHooks& hooks, bool active) {
       keyboard.modifier_reset = 1;
       keyboard.modifiers = {};
       keyboard.shift_held = 0;
-      queue_input_event(input.input_queue, input::KeyboardState{{}, input_state::kReset});
+      queue_input_event(input.input_queue, input::KeyboardState{{}, KeysReset{}});
     }
     pointer.left = 1;
   }

@@ -47,34 +47,24 @@ namespace {
 constexpr std::uint16_t kLiveValue = 0x100;
 constexpr std::uint16_t kListFilling = 0x200;
 
-// The low byte of an input-state event's word is its kind.
-std::uint64_t input_state_kind(const input::KeyboardState& state) {
-  return state.packed & 0xff;
-}
-
-template <class... Kinds>
-bool is_one_of(const InputEvent& event) {
-  return (std::holds_alternative<Kinds>(event) || ...);
-}
-
 // Events that act like typed keys: they commit the view first and take the
 // key feed's notes.
 bool key_family(const InputEvent& event) {
   if (const auto* state = std::get_if<input::KeyboardState>(&event))
-    return input_state_kind(*state) >= 2;
-  return is_one_of<input::FileDrop, input::Key, input::KeyUp, input::TextInput,
-                   input::FinishComposition, input::Paste>(event);
+    return !std::holds_alternative<KeyHeader>(state->report);
+  return holds_one_of<input::FileDrop, input::Key, input::KeyUp, input::TextInput,
+                      input::FinishComposition, input::Paste>(event);
 }
 
 bool typed_key(const InputEvent& event) {
   if (std::holds_alternative<input::Key>(event)) return true;
   const auto* state = std::get_if<input::KeyboardState>(&event);
-  return state != nullptr && input_state_kind(*state) < 2;
+  return state != nullptr && std::holds_alternative<KeyHeader>(state->report);
 }
 
 // Layout-type events: a handled one does not count as a state change.
 bool layout_event(const InputEvent& event) {
-  return is_one_of<input::VisibleRange, input::LayoutTransform, input::ScreenLayout>(event);
+  return holds_one_of<input::VisibleRange, input::LayoutTransform, input::ScreenLayout>(event);
 }
 
 // The render mark a focus ring raises: 0→1, 1→2, 2→2, 3→3, 4→3.
@@ -360,7 +350,7 @@ class FrameStep {
     if (typed_key(event) && !key_handled_marked.exchange(true)) trace_mark("input.key.handled");
     hover_seen_ = hover_seen_ || std::holds_alternative<input::Hover>(event);
     const bool key = key_family(event);
-    if (is_one_of<input::Press, input::FieldPress, input::Key>(event))
+    if (holds_one_of<input::Press, input::FieldPress, input::Key>(event))
       rt_.keyboard.pending_key_text.reset();
     if (key) hand_notes_to_feed();
     commit_before_dispatch(key, queued.user_input);
@@ -551,9 +541,8 @@ class FrameStep {
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(input_records(rt_), rt_.motion.clock)) scroll_live_ = true;
     if (edge_scroll_frame_tick(input_records(rt_))) scroll_live_ = true;
-    // The ends learn their rows while those are built, and follow rows
-    // moving above them.
-    refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
+    // A frame without a commit may still have moved the ends.
+    refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
   }
 
@@ -706,11 +695,19 @@ class FrameStep {
     // What the user reads stays where the last paint drew it.
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
+    refresh_selection_rows();
     track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
     rt_.commit.resize = 0;
     rt_.commit.window_frame_flag = 0;
+  }
+
+  // The ends learn their rows while those are built, and follow rows
+  // moving above them.
+  void refresh_selection_rows() {
+    if (selection_range(rt_.selection) == nullptr) return;
+    refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
   }
 
   void quiet_reads_reset() {

@@ -32,4 +32,12 @@ InputCx input_records(Runtime& rt) {
   };
 }
 
+MenuCx menu_records(Runtime& rt) {
+  return MenuCx{rt.window, rt.tree, rt.motion, rt.paint, rt.traces, rt.commit};
+}
+
+DialogCx dialog_records(Runtime& rt) {
+  return DialogCx{rt.window, rt.input, rt.commit};
+}
+
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/menus_cx.h"
 
 namespace tarn {
 
@@ -9,5 +10,7 @@ class Runtime;
 // The records input routing works on, lent from the runtime for one
 // delivery.
 [[nodiscard]] InputCx input_records(Runtime& rt);
+[[nodiscard]] MenuCx menu_records(Runtime& rt);
+[[nodiscard]] DialogCx dialog_records(Runtime& rt);
 
 }  // namespace tarn

@@ -19,6 +19,7 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/selection_menu.h"
 #include "tarn/runtime/input/wheel_delivery.h"
@@ -55,23 +56,20 @@ bool carries_text(const ImeEvent& event) {
 
 // Kinds delivered to a named handler, whose state change the closing rule
 // counts.
-bool named_kind(std::size_t kind) {
-  return kind <= 1 || (kind >= 5 && kind <= 8) || kind == 12 || (kind >= 14 && kind <= 25) ||
-         (kind >= 27 && kind <= 30);
+bool named_kind(const InputEvent& event) {
+  return holds_one_of<input::WindowFocus, input::KeyboardState, input::PointerMoveLocal,
+                      input::Hover, input::HoverChange, input::SelectionChange,
+                      input::LayoutTransform, input::DrawnLayoutTransform, input::Visible,
+                      input::Press, input::DoublePress, input::MiddlePress, input::Link,
+                      input::LinkSecondary, input::SecondaryPress, input::Drag, input::FrameDrag,
+                      input::DragStart, input::DragEnd, input::Key, input::KeyUp, input::Wheel,
+                      input::Gesture>(event);
 }
 
 bool refreshes_text_runs(const InputEvent& event) {
-  switch (event.index()) {
-    case 16:
-    case 17:
-    case 18:
-    case 21:
-    case 22:
-    case 24:
-      return true;
-    default:
-      break;
-  }
+  if (holds_one_of<input::Press, input::DoublePress, input::MiddlePress, input::SecondaryPress,
+                   input::Drag, input::DragStart>(event))
+    return true;
   const auto* key = std::get_if<input::Key>(&event);
   if (key == nullptr) return false;
   const KeyEvent& k = key->key;
@@ -271,7 +269,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::KeyboardState& e) {
-    return {true, handle_keyboard_state(in_, hooks_, e.packed, e.key, cx_)};
+    return {true, handle_keyboard_state(in_, hooks_, e.report, e.key, cx_)};
   }
 
   // A key without a physical key: the repeat guard can only compare it by
@@ -365,7 +363,9 @@ class Dispatcher {
   }
 
   Delivery operator()(input::DialogResult& e) {
-    if (!deliver_file_dialog_answer(in_, hooks_, e.id, std::move(e.answer))) return kNotDelivered;
+    if (!deliver_file_dialog_answer(DialogCx{in_.window, in_.input, in_.commit}, hooks_, e.id,
+                                    std::move(e.answer)))
+      return kNotDelivered;
     return {true, true};
   }
 
@@ -480,7 +480,7 @@ class Dispatcher {
 
 bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
                           HandlerCx& frame_cx) {
-  const std::size_t kind = event.index();
+  const bool named = named_kind(event);
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
     fill_text_runs(in.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
@@ -489,7 +489,6 @@ bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);
-  const bool named = named_kind(kind);
   if (changed && named) cx.urgency = 0;
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {

@@ -7,7 +7,7 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/platform/window_state.h"
@@ -20,7 +20,7 @@ constexpr int kDrainPasses = 64;
 
 // Takes the first queued answer out of the input queue; the other events
 // keep their order.
-std::optional<input::DialogResult> take_queued_answer(const InputCx& in) {
+std::optional<input::DialogResult> take_queued_answer(const DialogCx& in) {
   std::vector<QueuedInput>& queue = in.input.input_queue;
   const auto found = std::ranges::find_if(queue, [](const QueuedInput& q) {
     return std::holds_alternative<input::DialogResult>(q.event);
@@ -31,7 +31,7 @@ std::optional<input::DialogResult> take_queued_answer(const InputCx& in) {
   return answer;
 }
 
-void drop_every_answer(const InputCx& in) {
+void drop_every_answer(const DialogCx& in) {
   std::fprintf(stderr,
                "tarn: file dialog callbacks kept asking for dialogs while their window went away; "
                "dropping %zu\n",
@@ -45,25 +45,25 @@ void drop_every_answer(const InputCx& in) {
 
 }  // namespace
 
-std::optional<FileDialogRequest> take_file_dialog_request(const InputCx& in) {
+std::optional<FileDialogRequest> take_file_dialog_request(const DialogCx& in) {
   std::optional<FileDialogSlot>& slot = in.window.open_dialog;
   if (!slot || slot->state != FileDialogSlot::kRequested) return std::nullopt;
   slot->state = FileDialogSlot::kTaken;
   return slot->request;
 }
 
-void fail_file_dialog_request(const InputCx& in, std::string message) {
+void fail_file_dialog_request(const DialogCx& in, std::string message) {
   if (!take_file_dialog_request(in)) return;
   queue_file_dialog_answer(in, in.window.open_dialog->id, FileDialogFailed{std::move(message)});
 }
 
-void queue_file_dialog_answer(const InputCx& in, std::uint64_t id, FileDialogResult answer) {
+void queue_file_dialog_answer(const DialogCx& in, std::uint64_t id, FileDialogResult answer) {
   std::optional<FileDialogSlot>& open = in.window.open_dialog;
   if (open && open->id == id) open.reset();
   queue_input_event(in.input.input_queue, input::DialogResult{std::move(answer), id});
 }
 
-bool deliver_file_dialog_answer(const InputCx& in, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer) {
   std::vector<PendingDialog>& pending = in.window.pending_dialogs;
   const auto found = std::ranges::find(pending, id, &PendingDialog::id);
@@ -77,7 +77,7 @@ bool deliver_file_dialog_answer(const InputCx& in, AppHooks& hooks, std::uint64_
   return true;
 }
 
-void drain_file_dialog_requests(const InputCx& in, AppHooks& hooks) {
+void drain_file_dialog_requests(const DialogCx& in, AppHooks& hooks) {
   for (int delivered = 0;;) {
     if (const std::optional<FileDialogSlot>& slot = in.window.open_dialog)
       queue_file_dialog_answer(in, slot->id, FileDialogCancelled{});

@@ -13,27 +13,27 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct DialogCx;
 
 // The requested dialog, handed once to the host's dialog worker (a copy;
 // the slot keeps its own until the answer comes).
-[[nodiscard]] std::optional<FileDialogRequest> take_file_dialog_request(const InputCx& in);
+[[nodiscard]] std::optional<FileDialogRequest> take_file_dialog_request(const DialogCx& in);
 
 // The host cannot show the requested dialog: it is answered with the error.
-void fail_file_dialog_request(const InputCx& in, std::string message);
+void fail_file_dialog_request(const DialogCx& in, std::string message);
 
 // Frees the open-dialog slot when it holds the request and queues the
 // answer behind the input already waiting.
-void queue_file_dialog_answer(const InputCx& in, std::uint64_t id, FileDialogResult answer);
+void queue_file_dialog_answer(const DialogCx& in, std::uint64_t id, FileDialogResult answer);
 
 // True when a callback ran; an answer nobody waits for is dropped.
-bool deliver_file_dialog_answer(const InputCx& in, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer);
 
 // The window goes away: a dialog pending or shown is cancelled and every
 // queued answer delivered. Callbacks that keep asking for dialogs are cut
 // off after 64 answers and the rest dropped, with a note on the standard
 // error stream.
-void drain_file_dialog_requests(const InputCx& in, AppHooks& hooks);
+void drain_file_dialog_requests(const DialogCx& in, AppHooks& hooks);
 
 }  // namespace tarn

@@ -10,10 +10,10 @@
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/key_entry.h"
-#include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/sync_text_fields.h"
+#include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
@@ -23,9 +23,6 @@
 
 namespace tarn {
 namespace {
-
-// The state the element losing focus is told: its key sequence ended.
-constexpr std::uint64_t kSequenceEnd = input_state::kReset;
 
 bool composing(const InputCx& in, AppHooks& hooks, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
@@ -66,7 +63,8 @@ bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::strin
   if (focus.focused_key != path) {
     if (app != nullptr) commit_blurred_composition(in, *app);
     if (path) drop_selection_elsewhere(in, *path, visible);
-    if (app != nullptr) call_keyboard_state_handler(in, app->hooks, kSequenceEnd, app->pending);
+    // The element losing focus is told its key sequence ended.
+    if (app != nullptr) call_keyboard_state_handler(in, app->hooks, KeysReset{}, app->pending);
   }
   const bool changed = move_focus_record(FocusSetCx{focus, in.pending_replies, in.tree.nodes},
                                          std::move(path), visible, false);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/wsys/events.h"
-#include "tarn/runtime/input/key_header.h"
+#include "tarn/runtime/interaction/key_report.h"
 
 namespace tarn {
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
+#include "base/overload.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -26,23 +28,19 @@ ModifierBytes modifiers_of(KeyHeader h) {
   return ModifierBytes{h.shift, h.control, h.alt, h.command, h.super_key};
 }
 
-void store_modifiers(KeyboardRecord& keyboard, std::uint64_t packed) {
-  const KeyHeader h = unpack_key_header(packed);
-  switch (input_state_kind(packed)) {
-    case 0:
-    case 1:
-      keyboard.modifiers = modifiers_of(h);
-      return;
-    case input_state::kModifiersChanged:
-      // Bytes 1 to 5: the header's fields one byte further on.
-      keyboard.modifiers = ModifierBytes{h.control, h.alt, h.command, h.super_key, h.pressed};
-      keyboard.shift_held = h.control;
-      return;
-    default:
-      keyboard.modifiers = {};
-      keyboard.shift_held = 0;
-      return;
-  }
+void store_modifiers(KeyboardRecord& keyboard, const KeyboardReport& report) {
+  std::visit(base::Overload{
+                 [&](const KeyHeader& key) { keyboard.modifiers = modifiers_of(key); },
+                 [&](const ModifiersChange& change) {
+                   keyboard.modifiers = change.modifiers;
+                   keyboard.shift_held = change.modifiers.shift;
+                 },
+                 [&](const KeysReset&) {
+                   keyboard.modifiers = {};
+                   keyboard.shift_held = 0;
+                 },
+             },
+             report);
 }
 
 // Control with the left Shift sets the focused field's text left to right,
@@ -62,9 +60,10 @@ void deliver_side(const InputCx& in, AppHooks& hooks, SideChord side) {
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
 // swallows every pressed key; either keeps the key from the queue.
-bool taken_before_queue(const InputCx& in, std::uint64_t packed) {
-  const KeyHeader h = unpack_key_header(packed);
-  if (!is_key_state(packed) || h.pressed == 0) return false;
+bool taken_before_queue(const InputCx& in, const KeyboardReport& report) {
+  const auto* key = std::get_if<KeyHeader>(&report);
+  if (key == nullptr || key->pressed == 0) return false;
+  const KeyHeader& h = *key;
   if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
       end_pointer_drag(pointer_records(in, in.motion.clock, nullptr)))
     return true;
@@ -73,7 +72,7 @@ bool taken_before_queue(const InputCx& in, std::uint64_t packed) {
 
 }  // namespace
 
-bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64_t packed,
+bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
                                  HandlerCx& pending) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
@@ -83,8 +82,8 @@ bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, std::uint64
   if (behaviour == nullptr || !behaviour->keyboard_state_handler) return false;
   const SharedStateFn<bool(std::uint64_t, HandlerCx&)> held = *behaviour->keyboard_state_handler;
   HandlerCx cx = new_handler_cx(in);
-  if (is_key_state(packed)) cx.key_repeat = unpack_key_header(packed).repeat;
-  const bool handled = (*held)(hooks.state_handle(), packed, cx);
+  if (const auto* key = std::get_if<KeyHeader>(&report)) cx.key_repeat = key->repeat;
+  const bool handled = (*held)(hooks.state_handle(), pack_keyboard_report(report), cx);
   // A handler that declines counts as having changed nothing.
   if (!handled) cx.state_changed = false;
   pending.absorb(std::move(cx));
@@ -96,9 +95,8 @@ void wipe_key_text(Key& key) {
 }
 
 bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key) {
-  const std::uint64_t packed = pack_key_header(header);
-  store_modifiers(in.keyboard, packed);
-  if (taken_before_queue(in, packed)) {
+  store_modifiers(in.keyboard, header);
+  if (taken_before_queue(in, header)) {
     if (key) wipe_key_text(key->key);
     return true;
   }
@@ -112,39 +110,39 @@ bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key)
     // Nothing waits that a modifier change could overtake.
     return false;
   }
-  queue_input_event(in.input.input_queue, input::KeyboardState{std::move(key), packed});
+  queue_input_event(in.input.input_queue, input::KeyboardState{std::move(key), header});
   return true;
 }
 
-void keyboard_state_entry(const InputCx& in, std::uint64_t packed) {
-  store_modifiers(in.keyboard, packed);
-  if (taken_before_queue(in, packed)) return;
-  queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, packed});
+void keyboard_state_entry(const InputCx& in, const KeyboardReport& report) {
+  store_modifiers(in.keyboard, report);
+  if (taken_before_queue(in, report)) return;
+  queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, report});
 }
 
-bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, std::uint64_t packed,
+bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
-  if (input_state_kind(packed) == input_state::kReset) in.keyboard.repeat_guard.reset();
-  const KeyHeader header = unpack_key_header(packed);
-  if (is_key_state(packed)) {
-    const SideChord side = side_chord_step(in.keyboard.side_chord, header);
+  if (std::holds_alternative<KeysReset>(report)) in.keyboard.repeat_guard.reset();
+  const auto* header = std::get_if<KeyHeader>(&report);
+  if (header != nullptr) {
+    const SideChord side = side_chord_step(in.keyboard.side_chord, *header);
     if (side != SideChord::Idle) deliver_side(in, hooks, side);
   }
-  const bool handled = call_keyboard_state_handler(in, hooks, packed, cx);
+  const bool handled = call_keyboard_state_handler(in, hooks, report, cx);
   if (!key) return handled;
   if (handled) {
     wipe_key_text(key->key);
     return true;
   }
   bool consumed = false;
-  if (is_key_state(packed) && header.pressed != 0) {
-    const bool repeat = header.repeat != 0;
+  if (header != nullptr && header->pressed != 0) {
+    const bool repeat = header->repeat != 0;
     const bool swallow =
         repeat_guard_check(in.keyboard.repeat_guard, in.focus_state.focus.focused_key,
-                           header.physical, key->key, repeat);
+                           header->physical, key->key, repeat);
     if (!swallow) consumed = focus_navigate(in, hooks, *key, repeat, cx);
     if (key->key.kind != Key::Kind::Modifier) note_key_down(in, repeat);
-  } else if (is_key_state(packed)) {
+  } else if (header != nullptr) {
     handle_key_up(in, *key);
   }
   wipe_key_text(key->key);

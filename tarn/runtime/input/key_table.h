@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
 
 namespace tarn {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "tarn/runtime/input/edit_burst.h"
-#include "tarn/runtime/input/key_header.h"
 #include "tarn/runtime/input/key_up_pairing.h"
 #include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/repeat_guard.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/interaction/ime.h"
+#include "tarn/runtime/interaction/key_report.h"
 
 namespace tarn {
 

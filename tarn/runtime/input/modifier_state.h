@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/states/key.h"
 
 // Which modifier keys are down, each side apart, kept from the key events

@@ -8,9 +8,11 @@
 #include "base/debug_text.h"
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/commit/commit_record.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/menus_cx.h"
+#include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
+#include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -40,14 +42,19 @@ bool has_top_level_item(const popup_menu::Menu& menu, std::string_view id) {
 }
 
 // The anchor element's rectangle, or why the menu cannot be placed there.
-std::variant<Rect, std::string> anchor_rect(const InputCx& in, const std::string& path) {
-  const std::optional<std::uint32_t> index = find_element_by_path(in, path);
+std::variant<Rect, std::string> anchor_rect(const MenuCx& in, const std::string& path) {
+  const std::optional<std::uint32_t> index =
+      find_element_by_path(in.tree, in.motion, in.paint, path);
   if (index) {
     const std::array<float, 4>& r = in.tree.nodes[*index].laid_rect;
     const Rect rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
     if (rect.width > 0.0f || rect.height > 0.0f) return rect;
   }
   return "no element keyed " + base::debug_quoted(path) + " to anchor to";
+}
+
+void trace_menu(const MenuCx& in, std::string text) {
+  if (in.traces.tracing) push_trace_text(in.traces.trace_texts, std::move(text));
 }
 
 std::shared_ptr<PopupMenuRequest> take_current(PopupMenuQueue& queue) {
@@ -93,7 +100,7 @@ PlacedMenuRequest place_menu_request(popup_menu::Menu menu, bool anchored, Rect 
   return placed;
 }
 
-MenuToOpen take_popup_menu_to_open(const InputCx& in) {
+MenuToOpen take_popup_menu_to_open(const MenuCx& in) {
   PopupMenuQueue& queue = in.window.popup_menus;
   if (queue.open || queue.waiting.empty()) return NoMenuToOpen{};
   queue.open = std::move(queue.waiting.front());
@@ -113,12 +120,12 @@ MenuToOpen take_popup_menu_to_open(const InputCx& in) {
     std::fprintf(stderr, "tarn: pop-up menu: %s\n", problem->c_str());
     return MenuRefused{};
   }
-  format_for_trace(in, "popup-menu:open");
+  trace_menu(in, "popup-menu:open");
   in.commit.needed = 1;
   return place_menu_request(request.menu, request.anchor.has_value(), anchor);
 }
 
-MenuChoice take_chosen_popup_menu(const InputCx& in, const std::optional<std::string>& id) {
+MenuChoice take_chosen_popup_menu(const MenuCx& in, const std::optional<std::string>& id) {
   PopupMenuQueue& queue = in.window.popup_menus;
   const PopupMenuRequest* current = queue.open              ? queue.open.get()
                                     : queue.waiting.empty() ? nullptr
@@ -130,7 +137,7 @@ MenuChoice take_chosen_popup_menu(const InputCx& in, const std::optional<std::st
     if (!entry->enabled) return popup_menu_error::DisabledItem{*id};
   }
   std::shared_ptr<PopupMenuRequest> request = take_current(queue);
-  format_for_trace(in, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
+  trace_menu(in, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
   return request;
 }
 

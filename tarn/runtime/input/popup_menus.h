@@ -17,7 +17,7 @@
 
 namespace tarn {
 
-struct InputCx;
+struct MenuCx;
 
 // An enabled action item without shortcut, detail or check mark.
 [[nodiscard]] popup_menu::MenuEntry menu_action_item(std::string id, std::string label);
@@ -55,13 +55,13 @@ struct MenuRefused {};
 using MenuToOpen = std::variant<NoMenuToOpen, MenuRefused, PlacedMenuRequest>;
 
 // Opens the next waiting request, if no other is open.
-[[nodiscard]] MenuToOpen take_popup_menu_to_open(const InputCx& in);
+[[nodiscard]] MenuToOpen take_popup_menu_to_open(const MenuCx& in);
 
 // The request a choice answers, taken out of the queue: the open one, else
 // the first waiting. An id the menu lacks, or a disabled item, is refused
 // and changes nothing, as does a choice while no menu waits.
 using MenuChoice = std::variant<std::shared_ptr<PopupMenuRequest>, PopupMenuError>;
-[[nodiscard]] MenuChoice take_chosen_popup_menu(const InputCx& in,
+[[nodiscard]] MenuChoice take_chosen_popup_menu(const MenuCx& in,
                                                 const std::optional<std::string>& id);
 
 }  // namespace tarn

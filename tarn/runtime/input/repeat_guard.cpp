@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
 
 namespace tarn {
 namespace {

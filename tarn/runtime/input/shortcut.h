@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/input/physical_key.h"
 #include "tarn/runtime/input/shortcut_error.h"
+#include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/states/key.h"
 
 namespace tarn {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tarn/runtime/input/key_header.h"
+#include "tarn/runtime/interaction/key_report.h"
 
 // Control held, then the left or the right Shift, then a release: the
 // chord by which a writer of mixed-direction text tells the focused field

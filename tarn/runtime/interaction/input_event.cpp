@@ -2,8 +2,9 @@
 
 namespace tarn {
 
-bool runs_without_window(std::size_t kind) {
-  return kind == 0 || kind == 1 || kind == 26 || kind == 27 || kind == 28 || kind == 35;
+bool runs_without_window(const InputEvent& event) {
+  return holds_one_of<input::WindowFocus, input::KeyboardState, input::FileDrop, input::Key,
+                      input::KeyUp, input::DialogResult>(event);
 }
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 #include "base/rc.h"
 #include "tarn-core/rect.h"
 #include "tarn/runtime/interaction/ime.h"
+#include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/tree/node_path.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
@@ -24,11 +25,11 @@ namespace tarn::input {
 struct WindowFocus {
   bool focused = false;
 };
-// A keyboard report: its key (none for a modifiers change, a release
-// without a key, or a reset) and the packed state (`KeyHeader`).
+// A keyboard report with its key (none for a modifiers change, a release
+// without a key, or a reset).
 struct KeyboardState {
   std::optional<KeyEvent> key;
-  std::uint64_t packed = 0;
+  KeyboardReport report;
 };
 struct FocusPath {
   std::string path;
@@ -262,8 +263,10 @@ using InputEvent = std::variant<
 
 static_assert(std::variant_size_v<InputEvent> == 41);
 
-[[nodiscard]] inline std::size_t input_kind(const InputEvent& event) {
-  return event.index();
+// Whether the event is one of the kinds named.
+template <class... Kinds>
+[[nodiscard]] constexpr bool holds_one_of(const InputEvent& event) {
+  return (std::holds_alternative<Kinds>(event) || ...);
 }
 
 // A queued input event with its arrival instant.
@@ -273,7 +276,8 @@ struct QueuedInput {
   bool user_input = false;
 };
 
-// Kinds that run while the window is not visible.
-[[nodiscard]] bool runs_without_window(std::size_t kind);
+// Focus changes, keys, file drops and dialog answers run while the window
+// is not visible.
+[[nodiscard]] bool runs_without_window(const InputEvent& event);
 
 }  // namespace tarn

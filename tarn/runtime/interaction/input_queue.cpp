@@ -7,17 +7,16 @@
 namespace tarn {
 namespace {
 
-// The kind byte of an input-state event sits in the low byte of its word; 3
-// is the composition state the runtime refreshes itself.
-constexpr std::uint64_t kInputStateKindMask = 0xff;
-constexpr std::uint64_t kRuntimeInputState = 3;
-
+// Reports the runtime queues of its own as well as for the window system:
+// a key reset, the window's focus, the layout and visibility reports, a
+// finished composition and a clipboard answer.
 bool queued_by_runtime_too(const InputEvent& event) {
-  const std::size_t kind = event.index();
-  if (kind == 1)
-    return (std::get<input::KeyboardState>(event).packed & kInputStateKindMask) ==
-           kRuntimeInputState;
-  return kind == 0 || (kind >= 8 && kind <= 15) || kind == 32 || kind == 34;
+  if (const auto* state = std::get_if<input::KeyboardState>(&event))
+    return std::holds_alternative<KeysReset>(state->report);
+  return holds_one_of<input::WindowFocus, input::SelectionChange, input::ScrollEndChange,
+                      input::ScrollAwayChange, input::VisibleRange, input::LayoutTransform,
+                      input::ScreenLayout, input::DrawnLayoutTransform, input::Visible,
+                      input::FinishComposition, input::ClipboardRead>(event);
 }
 
 }  // namespace

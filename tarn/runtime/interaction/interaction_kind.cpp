@@ -1,5 +1,7 @@
 #include "tarn/runtime/interaction/interaction_kind.h"
 
+#include "base/overload.h"
+
 namespace tarn {
 namespace {
 
@@ -35,51 +37,49 @@ std::optional<std::string_view> first_of_chain(const InputEvent& event) {
 }  // namespace
 
 std::optional<InteractionKind> interaction_kind(const InputEvent& event, bool editor_focused) {
-  switch (event.index()) {
-    case 1:
-    case 27:
-      return key_kind(editor_focused);
-    case 4:
-      return InteractionKind{"dismiss", Discrete, EventElement};
-    case 5:
-      return InteractionKind{"on_pointer_move", HoverLike, EventElement};
-    case 6:
-      return InteractionKind{"on_hover", HoverLike, EventElement};
-    case 7:
-      return InteractionKind{"on_hover_change", HoverLike, EventElement};
-    case 16:
-      return InteractionKind{"on_press", Discrete, EventElement};
-    case 17:
-      return InteractionKind{"on_double_press", Discrete, EventElement};
-    case 18:
-      return InteractionKind{"on_middle_press", Discrete, EventElement};
-    case 19:
-      return InteractionKind{"on_link", Discrete, EventElement};
-    case 20:
-      return InteractionKind{"on_link_secondary", Discrete, EventElement};
-    case 21:
-      return InteractionKind{"on_secondary_press", Discrete, EventElement};
-    case 22:
-    case 23:
-      return InteractionKind{"on_drag", Continuous, EventElement};
-    case 24:
-      return InteractionKind{"on_drag_start", Continuous, EventElement};
-    case 25:
-      return InteractionKind{"on_drag_end", Continuous, EventElement};
-    case 26:
-      return InteractionKind{"on_drop_files", Discrete, Window};
-    case 29:
-      return InteractionKind{"on_wheel", Continuous, FirstOfChain};
-    case 30:
-      return InteractionKind{"gesture", Continuous, FirstOfChain};
-    case 31:
-    case 32:
-      return InteractionKind{"key_edit", Discrete, Focused};
-    case 33:
-      return InteractionKind{"paste", Discrete, Focused};
-    default:
-      return std::nullopt;
-  }
+  using Kind = std::optional<InteractionKind>;
+  const auto element = [](std::string_view name, InteractionClass kind_class) -> Kind {
+    return InteractionKind{name, kind_class, EventElement};
+  };
+  return std::visit(
+      base::Overload{
+          [&](const input::KeyboardState&) -> Kind { return key_kind(editor_focused); },
+          [&](const input::Key&) -> Kind { return key_kind(editor_focused); },
+          [&](const input::Dismiss&) { return element("dismiss", Discrete); },
+          [&](const input::PointerMoveLocal&) { return element("on_pointer_move", HoverLike); },
+          [&](const input::Hover&) { return element("on_hover", HoverLike); },
+          [&](const input::HoverChange&) { return element("on_hover_change", HoverLike); },
+          [&](const input::Press&) { return element("on_press", Discrete); },
+          [&](const input::DoublePress&) { return element("on_double_press", Discrete); },
+          [&](const input::MiddlePress&) { return element("on_middle_press", Discrete); },
+          [&](const input::Link&) { return element("on_link", Discrete); },
+          [&](const input::LinkSecondary&) { return element("on_link_secondary", Discrete); },
+          [&](const input::SecondaryPress&) { return element("on_secondary_press", Discrete); },
+          [&](const input::Drag&) { return element("on_drag", Continuous); },
+          [&](const input::FrameDrag&) { return element("on_drag", Continuous); },
+          [&](const input::DragStart&) { return element("on_drag_start", Continuous); },
+          [&](const input::DragEnd&) { return element("on_drag_end", Continuous); },
+          [](const input::FileDrop&) -> Kind {
+            return InteractionKind{"on_drop_files", Discrete, Window};
+          },
+          [](const input::Wheel&) -> Kind {
+            return InteractionKind{"on_wheel", Continuous, FirstOfChain};
+          },
+          [](const input::Gesture&) -> Kind {
+            return InteractionKind{"gesture", Continuous, FirstOfChain};
+          },
+          [](const input::TextInput&) -> Kind {
+            return InteractionKind{"key_edit", Discrete, Focused};
+          },
+          [](const input::FinishComposition&) -> Kind {
+            return InteractionKind{"key_edit", Discrete, Focused};
+          },
+          [](const input::Paste&) -> Kind {
+            return InteractionKind{"paste", Discrete, Focused};
+          },
+          [](const auto&) -> Kind { return std::nullopt; },
+      },
+      event);
 }
 
 std::optional<std::string_view> interaction_target_key(const InputEvent& event,

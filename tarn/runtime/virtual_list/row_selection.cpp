@@ -155,29 +155,39 @@ std::optional<SelectionRowRef> row_ref_of(std::span<const RetainedNode> nodes,
   return std::nullopt;
 }
 
+std::optional<SelectionRowRef> current_row_ref(const SelectableView& view,
+                                               const VirtualListTable& lists,
+                                               const SelectionEndpoint& end, std::uint64_t offset) {
+  const SelectableRef ref = endpoint_resolve(view, end.path, end.row);
+  if (ref.kind != SelectableRef::Kind::Element ||
+      !snapshot_check(end.text, node_text(view.nodes[ref.index]), offset))
+    return end.row;
+  return row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), offset);
+}
+
 void refresh_row_refs(const SelectableView& view, const VirtualListTable& lists,
                       SelectionStore& store) {
   SelectionRange* range = selection_range(store);
   if (range == nullptr) return;
-  const auto refresh = [&](SelectionEndpoint& end, std::uint64_t offset) {
-    const SelectableRef ref = endpoint_resolve(view, end.path, end.row);
-    if (ref.kind != SelectableRef::Kind::Element ||
-        !snapshot_check(end.text, node_text(view.nodes[ref.index]), offset))
-      return;
-    end.row = row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), offset);
-  };
-  refresh(range->anchor, range->anchor_offset);
-  if (range->focus) refresh(*range->focus, range->focus_offset);
+  range->anchor.row = current_row_ref(view, lists, range->anchor, range->anchor_offset);
+  if (range->focus)
+    range->focus->row = current_row_ref(view, lists, *range->focus, range->focus_offset);
 }
 
 std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableView& view,
                                                               VirtualListTable& lists,
                                                               const SelectionStore& store) {
   const SelectionRange* range = selection_range(store);
-  if (range == nullptr || !range->focus || !range->anchor.row || !range->focus->row)
-    return std::nullopt;
-  const SelectionRowRef& a = *range->anchor.row;
-  const SelectionRowRef& f = *range->focus->row;
+  if (range == nullptr || !range->focus) return std::nullopt;
+  // The ends as the tree places them now: an end moved since the last
+  // refresh, in a row still built, has not learnt its row yet.
+  const std::optional<SelectionRowRef> anchor_row =
+      current_row_ref(view, lists, range->anchor, range->anchor_offset);
+  const std::optional<SelectionRowRef> focus_row =
+      current_row_ref(view, lists, *range->focus, range->focus_offset);
+  if (!anchor_row || !focus_row) return std::nullopt;
+  const SelectionRowRef& a = *anchor_row;
+  const SelectionRowRef& f = *focus_row;
   if (a.list != f.list || a.row == f.row) return std::nullopt;
   ListEntry* entry = lists.find_entry(a.list);
   if (entry == nullptr || entry->list.row_count() == 0) return std::nullopt;
@@ -232,11 +242,10 @@ void select_all_rows(const SelectableView& view, VirtualListTable& lists, Select
     range->focus_offset = end->row->offset;
     range->focus = std::move(*end);
   } else if (!range->focus) {
-    range->focus = SelectionEndpoint{std::string(view.nodes[focus.index].path),
-                                     std::string(node_text(view.nodes[focus.index])),
-                                     row_ref_of(view.nodes, lists,
-                                                static_cast<std::uint32_t>(focus.index),
-                                                range->focus_offset)};
+    range->focus = SelectionEndpoint{
+        std::string(view.nodes[focus.index].path), std::string(node_text(view.nodes[focus.index])),
+        row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(focus.index),
+                   range->focus_offset)};
   }
 }
 

@@ -25,6 +25,14 @@ class VirtualListTable;
                                                         const VirtualListTable& lists,
                                                         std::uint32_t node, std::uint64_t offset);
 
+// Where an end lies in a list now: from the tree while its selectable is
+// built and still holds the text it was selected in, else the reference it
+// kept.
+[[nodiscard]] std::optional<SelectionRowRef> current_row_ref(const SelectableView& view,
+                                                             const VirtualListTable& lists,
+                                                             const SelectionEndpoint& end,
+                                                             std::uint64_t offset);
+
 // Rewrites the row reference of each end that resolves in the current
 // tree; an end whose row is not built keeps the one it had.
 void refresh_row_refs(const SelectableView& view, const VirtualListTable& lists,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,7 +11,8 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/input_cx.h"
-#include "tarn/runtime/input/physical_key.h"
+#include "tarn/runtime/interaction/physical_key.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/selection/selection_copy.h"
@@ -30,16 +32,20 @@ namespace we = wsys::window_event;
 // A window whose one selectable text holds `count` lines "line N"; input
 // comes as the window system reports it, through the host's entries.
 struct SelectWindow {
-  explicit SelectWindow(int count) {
-    for (int i = 1; i <= count; ++i)
-      text += "line " + std::to_string(i) + (i < count ? "\n" : "");
+  explicit SelectWindow(int count) : SelectWindow(nullptr, numbered_lines(count)) {}
+  // A window showing `scene`, or without one the text `lines`.
+  explicit SelectWindow(std::function<El()> scene, std::string lines = {})
+      : text(std::move(lines)) {
+    if (!scene)
+      scene = [this] {
+        return El{}.key("root").child(
+            el::text(text).key("log").selectable().absolute_at(10, 10).width(
+                Dimension::points(300)));
+      };
     loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = std::make_unique<Runtime>(400, 300, 1.0f, 0, test::inter_text_context());
-    made->on_view = [this] {
-      return El{}.key("root").child(
-          el::text(text).key("log").selectable().absolute_at(10, 10).width(Dimension::points(300)));
-    };
+    made->on_view = std::move(scene);
     hooks = made.get();
     hooks->held_runtime->memory_clipboard = memory;
     hooks->held_runtime->window.popup_menu.look = test::selection_menu_look;
@@ -50,6 +56,12 @@ struct SelectWindow {
     frame();
   }
 
+  static std::string numbered_lines(int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+      lines += "line " + std::to_string(i) + (i < count ? "\n" : "");
+    return lines;
+  }
   void send(wsys::WindowEvent event) {
     if (host->window_id()) host->window_event(loop, *host->window_id(), std::move(event));
   }
@@ -75,21 +87,24 @@ struct SelectWindow {
   }
   // A click with Shift held, the modifier reported before its key as the
   // window does.
-  void shift_click(float x, int line) {
+  void shift_click(float x, int line) { shift_click_at(x, line_y(line), true); }
+  // With `framed`, a frame after each step; without, all of it waits for
+  // the next frame, as in a busy window.
+  void shift_click_at(float x, float y, bool framed) {
     send(we::ModifiersChanged{wsys::kShift});
     wsys::KeyEvent shift;
     shift.logical = {wsys::LogicalKey::Kind::Named, "Shift"};
     shift.physical = static_cast<std::uint8_t>(PhysicalKey::ShiftLeft);
     send(we::KeyboardInput{shift});
-    frame();
-    send(we::CursorMoved{x, line_y(line)});
+    if (framed) frame();
+    send(we::CursorMoved{x, y});
     button(true);
     button(false);
-    frame();
+    if (framed) frame();
     send(we::ModifiersChanged{0});
     shift.pressed = false;
     send(we::KeyboardInput{shift});
-    frame();
+    if (framed) frame();
   }
   // Ctrl and the letter as the X window reports them: the modifier, then
   // the key whose logical form is the character itself.
@@ -247,6 +262,75 @@ TEST(SelectAll, TheAnchorsScopeOrTheWindowsOneHome) {
     EXPECT_EQ(selected, c.copied.has_value()) << c.name;
     EXPECT_EQ(copy_text(nodes.view, rt.selection, StatesView{}), c.copied) << c.name;
   }
+}
+
+std::string window_list_key(std::uint64_t i) {
+  return "row-" + std::to_string(i);
+}
+
+// A selection scope over a 240-point pane of a virtual list of 10,000
+// selectable rows "Row N: text", 20 points each.
+El window_list_scene() {
+  El rows = El{}.key("rows")
+                .column()
+                .virtualize()
+                .growth(GrowthSpec{})
+                .virtual_rows(
+                    10000,
+                    [](std::uint64_t i) {
+                      return el::text("Row " + std::to_string(i) + ": text")
+                          .selectable()
+                          .height(Dimension::points(20))
+                          .flex_shrink(0.0f);
+                    },
+                    window_list_key, true);
+  return El{}.key("root").child(El{}.key("scope").selection_scope().absolute_at(10, 10).child(
+      El{}.key("pane")
+          .column()
+          .height(Dimension::points(240))
+          .width(Dimension::points(300))
+          .flex_shrink(0.0f)
+          .scroll_vertical()
+          .clip()
+          .child(std::move(rows))));
+}
+
+// The window point at the start, or just inside the end, of a built row.
+std::optional<Point> window_list_row_point(Runtime& rt, std::uint64_t i, bool end) {
+  for (std::uint32_t n = 0; n < rt.tree.nodes.size(); ++n) {
+    if (rt.tree.nodes[n].key != window_list_key(i)) continue;
+    const Vec4 drawn = element_drawn_edges(hit_records_of(rt), n);
+    return Point{end ? drawn.z - 1 : drawn.x + 1, (drawn.y + drawn.w) / 2};
+  }
+  return std::nullopt;
+}
+
+// A click on row 3, the list scrolled to row 9,000, then the Shift+click
+// there and Ctrl+C reported together, as a busy window reads them in one
+// frame: the copy holds every row between, though the click's row is gone.
+TEST(SelectionWindow, AShiftClickAndCtrlCInOneFrameCopyTheRowsScrolledAway) {
+  SelectWindow w(window_list_scene);
+  const std::optional<Point> row3 = window_list_row_point(w.runtime(), 3, false);
+  ASSERT_TRUE(row3);
+  w.send(we::CursorMoved{row3->x, row3->y});
+  w.button(true);
+  w.button(false);
+  w.frame();
+  for (const RetainedNode& node : w.runtime().tree.nodes)
+    if (node.key == "pane") w.runtime().scroll.states.find(node.node_id)->y = 9000.0 * 20 - 80;
+  w.frame();
+  w.frame();
+  ASSERT_FALSE(window_list_row_point(w.runtime(), 3, false)) << "row 3 left the window";
+  const std::optional<Point> row9000 = window_list_row_point(w.runtime(), 9000, true);
+  ASSERT_TRUE(row9000);
+  w.shift_click_at(row9000->x, row9000->y, false);
+  w.control('c');
+  std::string want;
+  for (int i = 3; i <= 9000; ++i)
+    want += "Row " + std::to_string(i) + ": text" + (i < 9000 ? "\n" : "");
+  const std::string got = w.clipboard();
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the copy starts " << got.substr(0, 60);
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ class AppHost final : public WindowHost {
   };
 
   // Runs the work inside the application's enter and leave hooks, unless
-  // an operation of this host already did.
+  // an operation of this host already did (hooks_bracket.h).
   class Bracket;
   friend class Bracket;
   friend HostStepRecord first_frame_layout(AppHost& host, wsys::EventLoop& loop);
@@ -315,6 +315,11 @@ class AppHost final : public WindowHost {
     return spec_.hide_on_close && (!spec_.hide_on_close_while || spec_.hide_on_close_while());
   }
   void resized(wsys::EventLoop& loop, wsys::PhysicalSize size);
+  // Onto a monitor of another scale: drawn at that scale.
+  void moved(wsys::EventLoop& loop);
+  // The loop answers the new scale already; the window keeps its logical
+  // size.
+  void scale_factor_changed(wsys::EventLoop& loop, double scale);
   // The runtime takes the window's new client size and the window's scale.
   void set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, MetricsCall call);
   // The frame at the window's new size, before the loop waits again.

@@ -91,7 +91,7 @@ void HeadlessHost::set_metrics(float width, float height, float scale) {
 }
 
 bool HeadlessHost::deliver(InputEvent event) {
-  if (host_->state() != host::WindowState::Shown && !runs_without_window(event.index())) {
+  if (host_->state() != host::WindowState::Shown && !runs_without_window(event)) {
     return false;
   }
   const ArrivalScope arrival(std::chrono::steady_clock::now());

@@ -5,16 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "base/overload.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 std::uint32_t offset32(std::uint64_t v) {
   return static_cast<std::uint32_t>(
@@ -24,7 +20,7 @@ std::uint32_t offset32(std::uint64_t v) {
 }  // namespace
 
 ImeEvent runtime_ime_event(const wsys::ImeEvent& event) {
-  return std::visit(Overload{
+  return std::visit(base::Overload{
                         [](const wsys::ImeEnabled&) -> ImeEvent { return ime::Enabled{}; },
                         [](const wsys::ImePreedit& p) -> ImeEvent {
                           ime::Preedit preedit{p.text, std::nullopt, {}};

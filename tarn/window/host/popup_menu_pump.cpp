@@ -132,7 +132,7 @@ bool popup_menu_pump(PopupMenuHost& host, Runtime& runtime, AppHooks& hooks, boo
   }
   bool handled = false;
   while (!(wait && waits_for_rebuild(runtime))) {
-    const MenuToOpen next = take_popup_menu_to_open(input_records(runtime));
+    const MenuToOpen next = take_popup_menu_to_open(menu_records(runtime));
     if (std::holds_alternative<NoMenuToOpen>(next)) return handled;
     handled = true;
     const auto* placed = std::get_if<PlacedMenuRequest>(&next);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn/render/cpu_boot/raster/glyph.h"
+#include "tarn/render/cpu_boot/glyph.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "base/int_math.h"
 #include "tarn/render/cpu_boot/fill.h"
-#include "tarn/render/cpu_boot/raster.h"
+#include "tarn/render/cpu_boot/raster/columns.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
 #include "tarn/render/cpu_boot/vec4_ops.h"
 
@@ -46,7 +46,7 @@ const GlyphSourceBytes& glyph_sources_for(RasterContext& cx, const Instance& r,
   return sources;
 }
 
-struct AtlasPage {
+struct GlyphAtlasTexels {
   std::span<const uint8_t> texels;
   [[nodiscard]] float at(int64_t column, int64_t row) const {
     if (column < 0 || row < 0 || column >= kAtlasPageSize || row >= kAtlasPageSize) return 0.0f;
@@ -70,7 +70,7 @@ struct GlyphWalk {
   RasterContext& cx;
   const Instance& r;
   const ClipRecord clip;
-  const AtlasPage page;
+  const GlyphAtlasTexels page;
   const GammaTable& gamma;
   const float exponent;
   const int32_t ox, oy;
@@ -273,7 +273,7 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
   GlyphWalk walk{cx,
                  r,
                  decode_clip(r, cx.input.modes.clip_stops),
-                 AtlasPage{cx.input.atlas_pages[page_index]},
+                 GlyphAtlasTexels{cx.input.atlas_pages[page_index]},
                  cx.gammas[table],
                  r.params.w,
                  base::saturating_cast<int32_t>(r.uv.x),
