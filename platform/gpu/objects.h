@@ -188,8 +188,20 @@ class Surface {
     SurfaceStatus status = SurfaceStatus::Other;
   };
   Acquired get_current_texture(std::chrono::nanoseconds limit) const;
-  // Submits what the queue holds and presents the acquired texture.
-  SurfaceStatus present() const;
+  // A rectangle of the texture that changed since the one presented
+  // before, in pixels.
+  struct DirtyRect {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  // Submits what the queue holds and presents the acquired texture. With
+  // `dirty` the presentation engine may copy only those rectangles, where
+  // the device takes them (VK_KHR_incremental_present); else all of it.
+  SurfaceStatus present(std::span<const DirtyRect> dirty = {}) const;
+  // Whether a present passes its rectangles on.
+  [[nodiscard]] bool presents_incrementally() const;
   const std::shared_ptr<detail::SurfaceState>& state() const { return state_; }
 
  private:

@@ -183,6 +183,30 @@ TEST(GpuSwapChain, APresentedTextureIsWhatTheServerShows) {
   EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn);
 }
 
+// lavapipe takes the rectangles a present names as changed; a present with
+// them and one without both show the texture.
+TEST(GpuSwapChain, APresentNamingWhatChangedShowsTheTexture) {
+  const auto* gpu = ::testing::shared_gpu();
+  ASSERT_NE(gpu, nullptr) << "no lavapipe device";
+  auto made = x_surface(40, 20);
+  ASSERT_TRUE(made) << made.error();
+  made->surface.configure(gpu->device, configuration_of(40, 20));
+  EXPECT_TRUE(made->surface.presents_incrementally());
+  const gpu::Surface::DirtyRect all_of_it{0, 0, 40, 20};
+  const float colours[][3] = {{0, 0, 1}, {1, 0.5f, 0}};
+  for (const auto& colour : colours) {
+    auto acquired = made->surface.get_current_texture(std::chrono::milliseconds(100));
+    ASSERT_EQ(acquired.status, gpu::SurfaceStatus::Success);
+    const auto drawn = fill_and_read(*gpu, acquired.texture, colour[0], colour[1], colour[2]);
+    const bool named = colour[0] > 0.5f;
+    ASSERT_EQ(made->surface.present(named ? std::span(&all_of_it, 1)
+                                          : std::span<const gpu::Surface::DirtyRect>()),
+              gpu::SurfaceStatus::Success);
+    ASSERT_TRUE(::testing::wait_idle(gpu->device));
+    EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn) << named;
+  }
+}
+
 // Reconfiguring the same surface at a new size gives textures of that size;
 // a surface never configured gives none.
 TEST(GpuSwapChain, ReconfiguringTakesTheNewSize) {

@@ -89,6 +89,17 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
 // when it offers one as a view.
 [[nodiscard]] gpu::TextureFormat window_view_format(const GpuWindow& window);
 
+// Whether the window's frames are drawn as the runtime's blend asks:
+// sRGB values blended as they stand want a plain target.
+[[nodiscard]] bool blend_matches(const GpuWindow& window, bool srgb_blend);
+
+// Switches the surface and the renderer to the runtime's blend: the
+// configuration the surface offers for it, reconfigured when its format or
+// view formats differ, and the renderer's pipeline for the new view. False
+// when the surface offers none or refuses it (printed); the surface is then
+// not configured.
+bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend);
+
 // Keeps the swap chain at the window's size; true when it changed. A
 // configuration the surface refuses is printed, and no texture is taken
 // until one succeeds.

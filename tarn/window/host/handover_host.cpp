@@ -147,9 +147,8 @@ void AppHost::adopt_started_gpu(wsys::EventLoop& loop) {
   }
   trace_mark("gpu.window.ready");
   const bool wish = runtime_view().paint.srgb_colors == SrgbColors::On;
-  // The start was built for the blend the runtime wished then; a surface
-  // is not reconfigured for another here, the next attempt builds it anew.
-  if (wish == gpu::is_srgb(window_view_format(*started))) {
+  // The start was built for the blend the runtime wished then.
+  if (!blend_matches(*started, wish) && !reconfigure_for_blend(*started, wish)) {
     handover_failed(loop, "couldn't reconfigure the surface for the window's blend mode", attempt);
     return;
   }

@@ -205,6 +205,13 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   }
   std::optional<AcquireFailure> failure;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    // A blend the runtime switched to reconfigures the surface first; a
+    // switch that fails skips the frame, and the next one tries again.
+    const bool wish = rt.paint.srgb_colors == SrgbColors::On;
+    if (!blend_matches(gpu, wish) && !reconfigure_for_blend(gpu, wish)) {
+      failure = AcquireFailure::Unusable;
+      return;
+    }
     const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
     failure = draw_gpu_frame(gpu, input, stats_, loop.now());
   });
