@@ -261,6 +261,7 @@ base::Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor)
   if (adapter.mutable_swapchain) {
     extensions.push_back(VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
   }
+  if (adapter.incremental_present) extensions.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &features;
   info.queueCreateInfoCount = 1;

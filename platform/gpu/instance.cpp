@@ -176,6 +176,8 @@ std::shared_ptr<AdapterState> describe_adapter(VkPhysicalDevice physical) {
   state->mutable_swapchain =
       state->swapchain &&
       has_device_extension(physical, VK_KHR_SWAPCHAIN_MUTABLE_FORMAT_EXTENSION_NAME);
+  state->incremental_present =
+      state->swapchain && has_device_extension(physical, VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
   Features offered = FeatureBit::PrecompiledShaders;
   if (features.features.dualSrcBlend) offered = offered | FeatureBit::DualSourceBlending;
   if (state->timestamps) offered = offered | FeatureBit::TimestampQuery;

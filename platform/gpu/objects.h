@@ -89,7 +89,9 @@ class Instance {
   base::Result<Adapter> request_adapter(const RequestAdapterOptions& options) const;
   // A surface for an X window, on the layer's own connection to `display`
   // (opened once per name), so the driver's presentation never shares the
-  // window system's. The window must outlive the surface.
+  // window system's. The window must outlive the surface. A connection
+  // whose server went away is not replaced here, on a thread that cannot
+  // know whether a server is up again (prepare_connection does it).
   base::Result<Surface> create_xlib_surface(const std::string& display, std::uint64_t window) const;
   // Called with each connection the layer opens, before it is used, so
   // that the process's watcher of X faults counts it among its own: a
@@ -99,7 +101,8 @@ class Instance {
   // Opens the layer's connection to `display` ahead of its first surface.
   // A server that ends while Xlib opens a connection ends the process from
   // inside Xlib, whatever handler is set: a window opens it while it knows
-  // its server is up, not when the GPU starts later. False when it cannot.
+  // its server is up, not when the GPU starts later; a connection whose
+  // server went away is replaced here. False when it cannot.
   static bool prepare_connection(const std::string& display);
 
  private:
@@ -185,8 +188,20 @@ class Surface {
     SurfaceStatus status = SurfaceStatus::Other;
   };
   Acquired get_current_texture(std::chrono::nanoseconds limit) const;
-  // Submits what the queue holds and presents the acquired texture.
-  SurfaceStatus present() const;
+  // A rectangle of the texture that changed since the one presented
+  // before, in pixels.
+  struct DirtyRect {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  // Submits what the queue holds and presents the acquired texture. With
+  // `dirty` the presentation engine may copy only those rectangles, where
+  // the device takes them (VK_KHR_incremental_present); else all of it.
+  SurfaceStatus present(std::span<const DirtyRect> dirty = {}) const;
+  // Whether a present passes its rectangles on.
+  [[nodiscard]] bool presents_incrementally() const;
   const std::shared_ptr<detail::SurfaceState>& state() const { return state_; }
 
  private:

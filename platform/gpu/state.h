@@ -52,6 +52,8 @@ struct AdapterState {
   // VK_KHR_swapchain, and its mutable-format images for a twin view.
   bool swapchain = false;
   bool mutable_swapchain = false;
+  // VK_KHR_incremental_present: a present may name what changed.
+  bool incremental_present = false;
 };
 
 // A surface and, once configured, its swap chain on one device.

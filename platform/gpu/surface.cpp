@@ -30,26 +30,38 @@ bool alive(Display* display) {
 // The layer's own connections, one per display name, kept for the
 // process: the driver's presentation threads talk on them, and a closed
 // one would leave a swap chain with a dead socket. A server that went away
-// (and another started under its name) gets a new connection; the broken
-// one is left open, since closing it would reach Xlib's fatal I/O handler.
+// (and another started under its name) gets a new connection, but only
+// from a caller that knows the server is up: Xlib ends the process when
+// the server dies while it opens a connection, before any handler of ours
+// is set on it. The broken one is left open, since closing it would reach
+// Xlib's fatal I/O handler.
 std::atomic<Instance::ConnectionWatcher> connection_watcher{nullptr};
 
-Display* own_display(const std::string& name) {
+enum class Broken : std::uint8_t { Replace, Keep };
+
+struct OwnDisplay {
+  Display* display = nullptr;
+  // A connection had been opened, and its server is gone.
+  bool lost = false;
+};
+
+OwnDisplay own_display(const std::string& name, Broken broken_one) {
   static std::mutex mutex;
   static auto* displays = new std::map<std::string, Display*>();
   const std::scoped_lock lock(mutex);
   auto found = displays->find(name);
   static auto* broken = new std::vector<Display*>();
   if (found != displays->end()) {
-    if (alive(found->second)) return found->second;
+    if (alive(found->second)) return {found->second, false};
+    if (broken_one == Broken::Keep) return {nullptr, true};
     broken->push_back(found->second);
     displays->erase(found);
   }
   Display* display = XOpenDisplay(name.c_str());
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) return {};
   if (Instance::ConnectionWatcher watch = connection_watcher.load()) watch(display);
   (*displays)[name] = display;
-  return display;
+  return {display, false};
 }
 
 std::optional<CompositeAlphaMode> alpha_mode_of(VkCompositeAlphaFlagBitsKHR bit) {
@@ -154,7 +166,7 @@ void Instance::watch_connections(ConnectionWatcher watcher) {
 }
 
 bool Instance::prepare_connection(const std::string& display) {
-  return own_display(display) != nullptr;
+  return own_display(display, Broken::Replace).display != nullptr;
 }
 
 base::Result<Surface> Instance::create_xlib_surface(const std::string& display,
@@ -163,7 +175,9 @@ base::Result<Surface> Instance::create_xlib_surface(const std::string& display,
     return base::err("the Vulkan loader made no instance");
   if (!detail::has_xlib_surfaces()) return base::err("the Vulkan loader has no X11 surfaces");
   if (window == 0) return base::err("no X window to draw into");
-  Display* connection = own_display(display);
+  const OwnDisplay own = own_display(display, Broken::Keep);
+  if (own.lost) return base::err(fmt::format("the connection to display \"{}\" was lost", display));
+  Display* connection = own.display;
   if (connection == nullptr) return base::err(fmt::format("cannot open display \"{}\"", display));
   VkXlibSurfaceCreateInfoKHR info{VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR};
   info.dpy = connection;

@@ -249,7 +249,12 @@ Surface::Acquired Surface::get_current_texture(std::chrono::nanoseconds limit) c
   return {Texture(state.images[index]), status_of(result)};
 }
 
-SurfaceStatus Surface::present() const {
+bool Surface::presents_incrementally() const {
+  return state_ != nullptr && state_->device != nullptr && state_->device->adapter != nullptr &&
+         state_->device->adapter->incremental_present;
+}
+
+SurfaceStatus Surface::present(std::span<const DirtyRect> dirty) const {
   SurfaceState& state = *state_;
   if (!state.acquired) return SurfaceStatus::Other;
   if (!device_usable(state)) return SurfaceStatus::DeviceLost;
@@ -269,6 +274,21 @@ SurfaceStatus Surface::present() const {
   info.swapchainCount = 1;
   info.pSwapchains = &state.swap_chain;
   info.pImageIndices = &index;
+  std::vector<VkRectLayerKHR> rects;
+  VkPresentRegionKHR region{};
+  VkPresentRegionsKHR regions{VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR};
+  if (!dirty.empty() && presents_incrementally()) {
+    for (const DirtyRect& r : dirty) {
+      rects.push_back({{static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y)},
+                       {r.width, r.height},
+                       0});
+    }
+    region.rectangleCount = static_cast<std::uint32_t>(rects.size());
+    region.pRectangles = rects.data();
+    regions.swapchainCount = 1;
+    regions.pRegions = &region;
+    info.pNext = &regions;
+  }
   VkResult result = vkQueuePresentKHR(device.queue, &info);
   lock.unlock();
   if (result == VK_ERROR_DEVICE_LOST) device.check(result, "Surface::present");

@@ -5,6 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -335,15 +338,43 @@ SDL_HitTestResult sdl_hit(FrameHit hit) {
 
 SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data);
 
+// The loop's wake from other threads: an eventfd its sleep watches beside
+// the X connection.
+class LoopWake {
+ public:
+  LoopWake() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  LoopWake(const LoopWake&) = delete;
+  LoopWake& operator=(const LoopWake&) = delete;
+  ~LoopWake() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // No fd: the loop's sleeps are bounded, so a wake is only late.
+  [[nodiscard]] int fd() const { return fd_; }
+  void ring() const {
+    const std::uint64_t one = 1;
+    if (fd_ >= 0) (void)!write(fd_, &one, sizeof one);
+  }
+  void drain() const {
+    std::uint64_t count = 0;
+    if (fd_ >= 0) (void)!read(fd_, &count, sizeof count);
+  }
+
+ private:
+  int fd_;
+};
+
 class SdlLoop final : public EventLoop, private XEventReader {
  public:
   explicit SdlLoop(std::uint32_t user_type)
-      : user_type_(user_type), queue_(std::make_shared<UserQueue>([user_type] {
+      : user_type_(user_type),
+        wake_(std::make_shared<LoopWake>()),
+        queue_(std::make_shared<UserQueue>([user_type, wake = wake_] {
           SDL_Event event{};
           event.type = user_type;
           // A full SDL queue drops the signal; the events stay queued and
           // the next signal or turn delivers them.
           SDL_PushEvent(&event);
+          wake->ring();
         })) {
     watch_x_faults(settings_.display());
     scale_ = settings_.scale();
@@ -457,6 +488,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   // How long the loop may sleep before the drop target's limit; at most
   // `longest`.
   [[nodiscard]] int wait_ms(int longest) const;
+  // An event within `ms`, or false.
+  bool wait_event(SDL_Event& event, int ms);
   [[nodiscard]] std::optional<Instant> x_deadline() const;
   [[nodiscard]] bool drop_due() const {
     const std::optional<Instant> due = x_deadline();
@@ -478,6 +511,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   StartCause wait(SDL_Event& event, bool& have_event);
 
   std::uint32_t user_type_;
+  std::shared_ptr<LoopWake> wake_;
   std::shared_ptr<UserQueue> queue_;
   DesktopSettings settings_;
   double scale_ = 1.0;
@@ -741,6 +775,23 @@ void SdlLoop::start_pending_drag() {
   }
   drag_from_ = pending.id;
   drag_source_->start(x->window, std::move(pending.drag), std::move(pending.done), now());
+}
+
+bool SdlLoop::wait_event(SDL_Event& event, int ms) {
+  // Before the first window SDL's wait sleeps in steps, with no X traffic.
+  if (display_ == nullptr) return SDL_WaitEventTimeout(&event, ms) == 1;
+  if (SDL_PollEvent(&event) == 1) return true;
+  // SDL's own wait would have another thread's wake send an X event on a
+  // connection of SDL's that no fault watch covers, so a server that died
+  // under it would end the process from inside Xlib before the quit. The
+  // loop sleeps on the X connection and its own wake instead; SDL's wait
+  // is never entered, so a push from another thread is a push only.
+  if (XEventsQueued(display_, QueuedAlready) == 0) {
+    std::array<pollfd, 2> fds{{{ConnectionNumber(display_), POLLIN, 0}, {wake_->fd(), POLLIN, 0}}};
+    (void)poll(fds.data(), fds.size(), ms);
+  }
+  wake_->drain();
+  return SDL_PollEvent(&event) == 1;
 }
 
 int SdlLoop::wait_ms(int longest) const {
@@ -1207,7 +1258,7 @@ StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
               if (left.count() <= 0) return ResumeTimeReached{start, until.deadline};
               const int ms =
                   wait_ms(static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
-              if (SDL_WaitEventTimeout(&event, ms) == 1) {
+              if (wait_event(event, ms)) {
                 have_event = true;
                 return WaitCancelled{start, until.deadline};
               }
@@ -1216,7 +1267,7 @@ StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
           },
           [&](const ControlFlowWait&) -> StartCause {
             // Woken by any event; the time limit only bounds each sleep.
-            while (SDL_WaitEventTimeout(&event, wait_ms(1000)) != 1) {
+            while (!wait_event(event, wait_ms(1000))) {
               if (x_server_lost() || drop_due()) return WaitCancelled{start, std::nullopt};
             }
             have_event = true;

@@ -82,25 +82,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, MorvexSessionEnd, ::testing::Values(SIGTERM, S
                          });
 
 // The window system fails under the program: another program destroys its
-// window (as `xdotool windowclose` does), or the X server dies. Either way
-// it quits through its quit sequence, says why in one line and leaves
-// Xlib's own report out.
+// window (as `xdotool windowclose` does), or the X server dies, also while
+// the GPU start runs on lavapipe beside the CPU's frames. Either way it
+// quits through its quit sequence, says why in one line and leaves Xlib's
+// own report out.
 struct WindowSystemFault {
   const char* name;
   bool server_dies;
   int status;
   const char* line;
+  // TARN_GPU_ADAPTER; unset when null.
+  const char* adapter = nullptr;
 };
 
 class MorvexWindowSystemFault : public ::testing::TestWithParam<WindowSystemFault> {};
 
 TEST_P(MorvexWindowSystemFault, QuitsThroughTheQuitSequenceWithOneLine) {
   const WindowSystemFault& fault = GetParam();
-  // A server that ends while the GPU starts in the background can end the
-  // process from inside the Vulkan driver's X connection, before the quit
-  // sequence runs; the window here keeps to the CPU so that the fault
-  // reaches the loop's own connection.
-  const testing::ScopedEnv cpu_only{"TARN_CPU_FIRST", "only"};
+  const testing::ScopedEnv adapter{
+      "TARN_GPU_ADAPTER",
+      fault.adapter != nullptr ? std::optional<std::string>(fault.adapter) : std::nullopt};
   PrivateWorld world;
   ::testing::use_private_font_folder();
   auto server = ::testing::Xvfb::start(
@@ -142,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowSystemFault{"WindowDestroyed", false, 0,
                                         "tarn: another program destroyed the window; quitting"},
                       WindowSystemFault{"ServerDies", true, 1,
-                                        "tarn: the connection to the X server was lost; quitting"}),
+                                        "tarn: the connection to the X server was lost; quitting"},
+                      WindowSystemFault{"ServerDiesWhileTheGpuStarts", true, 1,
+                                        "tarn: the connection to the X server was lost; quitting",
+                                        "llvmpipe"}),
     [](const ::testing::TestParamInfo<WindowSystemFault>& info) { return info.param.name; });
 
 }  // namespace

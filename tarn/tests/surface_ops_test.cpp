@@ -39,7 +39,9 @@ struct ScriptedSwapChain final : SwapChainSurface {
     if (!acquires.empty()) acquires.pop_front();
     return {gpu::Texture(), status};
   }
-  SurfaceStatus present() override { return SurfaceStatus::Success; }
+  SurfaceStatus present(std::span<const gpu::Surface::DirtyRect>) override {
+    return SurfaceStatus::Success;
+  }
 };
 
 // The test binary's device behind a context of its own lost flag.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/gpu/descriptors.h"
 #include "platform/gpu/objects.h"
@@ -24,6 +26,9 @@ base::Result<XSurface> x_surface(std::uint32_t width, std::uint32_t height) {
   if (!server) return base::err(server.error());
   XSurface made{std::move(*server), 0, {}};
   made.window = made.server->map_cover(0, 0, width, height);
+  // A server of an earlier test may have had the same name.
+  if (!gpu::Instance::prepare_connection(made.server->display()))
+    return base::err("cannot open the server's display");
   auto surface = gpu::Instance::process().create_xlib_surface(made.server->display(), made.window);
   if (!surface) return base::err(surface.error());
   made.surface = *surface;
@@ -75,6 +80,22 @@ TEST(GpuSurface, NoWindowOrNoDisplayMakesNoSurface) {
   EXPECT_FALSE(gpu::Surface().presents_with(::testing::lavapipe_adapter()));
 }
 
+// A server that ends leaves the layer's connection to it broken: a surface
+// asked for later (as a GPU start thread asks) fails with the reason and
+// opens no new connection, since Xlib would end the process if that server
+// died while it opened one.
+TEST(GpuSurface, ASurfaceAfterTheServerWentFailsWithoutANewConnection) {
+  auto made = x_surface(16, 16);
+  ASSERT_TRUE(made) << made.error();
+  const std::string display = made->server->display();
+  const std::uint64_t window = made->window;
+  made->surface = gpu::Surface();
+  made->server->kill_server();
+  auto after = gpu::Instance::process().create_xlib_surface(display, window);
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error(), "the connection to display \"" + display + "\" was lost");
+}
+
 gpu::SurfaceConfiguration configuration_of(std::uint32_t width, std::uint32_t height) {
   gpu::SurfaceConfiguration configuration;
   configuration.usage = gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc;
@@ -110,6 +131,20 @@ std::vector<std::byte> grab_bgra(testing::Xvfb& server, std::uint64_t window) {
   return bytes;
 }
 
+// The server's picture once it shows `want`, or the last one after 2 s:
+// lavapipe hands a FIFO present to its own thread, which puts the image on
+// the server after the present call returned.
+std::vector<std::byte> shown_bgra(testing::Xvfb& server, std::uint64_t window,
+                                  const std::vector<std::byte>& want) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::vector<std::byte> shown = grab_bgra(server, window);
+  while (shown != want && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown = grab_bgra(server, window);
+  }
+  return shown;
+}
+
 // What is presented is what the window shows, byte for byte, frame after
 // frame, and again after the swap chain is made anew at another size.
 TEST(GpuSwapChain, APresentedTextureIsWhatTheServerShows) {
@@ -129,7 +164,7 @@ TEST(GpuSwapChain, APresentedTextureIsWhatTheServerShows) {
     const auto drawn = fill_and_read(*gpu, acquired.texture, colour[0], colour[1], colour[2]);
     ASSERT_EQ(made->surface.present(), gpu::SurfaceStatus::Success);
     ASSERT_TRUE(::testing::wait_idle(gpu->device));
-    EXPECT_EQ(grab_bgra(*made->server, made->window), drawn) << colour[0] << colour[1];
+    EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn) << colour[0] << colour[1];
   }
 
   made->surface = gpu::Surface();
@@ -145,7 +180,31 @@ TEST(GpuSwapChain, APresentedTextureIsWhatTheServerShows) {
   const auto drawn = fill_and_read(*gpu, acquired.texture, 0, 1, 0);
   ASSERT_EQ(made->surface.present(), gpu::SurfaceStatus::Success);
   ASSERT_TRUE(::testing::wait_idle(gpu->device));
-  EXPECT_EQ(grab_bgra(*made->server, made->window), drawn);
+  EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn);
+}
+
+// lavapipe takes the rectangles a present names as changed; a present with
+// them and one without both show the texture.
+TEST(GpuSwapChain, APresentNamingWhatChangedShowsTheTexture) {
+  const auto* gpu = ::testing::shared_gpu();
+  ASSERT_NE(gpu, nullptr) << "no lavapipe device";
+  auto made = x_surface(40, 20);
+  ASSERT_TRUE(made) << made.error();
+  made->surface.configure(gpu->device, configuration_of(40, 20));
+  EXPECT_TRUE(made->surface.presents_incrementally());
+  const gpu::Surface::DirtyRect all_of_it{0, 0, 40, 20};
+  const float colours[][3] = {{0, 0, 1}, {1, 0.5f, 0}};
+  for (const auto& colour : colours) {
+    auto acquired = made->surface.get_current_texture(std::chrono::milliseconds(100));
+    ASSERT_EQ(acquired.status, gpu::SurfaceStatus::Success);
+    const auto drawn = fill_and_read(*gpu, acquired.texture, colour[0], colour[1], colour[2]);
+    const bool named = colour[0] > 0.5f;
+    ASSERT_EQ(made->surface.present(named ? std::span(&all_of_it, 1)
+                                          : std::span<const gpu::Surface::DirtyRect>()),
+              gpu::SurfaceStatus::Success);
+    ASSERT_TRUE(::testing::wait_idle(gpu->device));
+    EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn) << named;
+  }
 }
 
 // Reconfiguring the same surface at a new size gives textures of that size;
@@ -168,7 +227,7 @@ TEST(GpuSwapChain, ReconfiguringTakesTheNewSize) {
   const auto drawn = fill_and_read(*gpu, second.texture, 0, 0, 1);
   ASSERT_EQ(made->surface.present(), gpu::SurfaceStatus::Success);
   ASSERT_TRUE(::testing::wait_idle(gpu->device));
-  EXPECT_EQ(grab_bgra(*made->server, made->window), drawn);
+  EXPECT_EQ(shown_bgra(*made->server, made->window, drawn), drawn);
   made->surface.unconfigure();
   EXPECT_EQ(made->surface.present(), gpu::SurfaceStatus::Other);
 }

@@ -87,7 +87,8 @@ PartialRedraw plan_partial_redraw(std::span<const Instance> instances,
   PartialRedraw plan;
   for (const PixelBounds& d : damage) {
     plan.ranges.push_back(tile_instance_ranges(d, runs, changed));
-    plan.rects.push_back({d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0});
+    const auto edge = [](int32_t v) { return static_cast<uint32_t>(std::max(v, 0)); };
+    plan.rects.push_back({edge(d.x0), edge(d.y0), edge(d.x1), edge(d.y1)});
   }
   for (const DrawRun& run : runs) {
     if (run.start >= instances.size() || kind_of(instances[run.start]) != InstanceKind::Layer)

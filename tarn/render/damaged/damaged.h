@@ -15,9 +15,13 @@
 
 namespace tarn {
 
-// A damage rectangle as the present step hands it on.
+// A rectangle of a frame to redraw and present, in device pixels; right
+// and bottom are exclusive.
 struct DamageRect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
+  uint32_t left = 0;
+  uint32_t top = 0;
+  uint32_t right = 0;
+  uint32_t bottom = 0;
   friend bool operator==(const DamageRect&, const DamageRect&) = default;
 };
 

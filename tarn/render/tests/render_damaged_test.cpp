@@ -80,7 +80,7 @@ TEST(PlanPartialRedraw, RunsNearTheDamageAndChangedRunsAreDrawn) {
   // 0 and 10 are bridged (10 <= 16 after the end), 40 stands alone (29
   // after), and the changed record 58 is drawn although it lies elsewhere.
   EXPECT_EQ(plan.ranges[0], (std::vector<InstanceRange>{{0, 11}, {40, 41}, {58, 59}}));
-  EXPECT_EQ(plan.rects, (std::vector<DamageRect>{{8, 8, 14, 14}}));
+  EXPECT_EQ(plan.rects, (std::vector<DamageRect>{{8, 8, 22, 22}}));
   EXPECT_FALSE(plan.draws_whole_layer);
 
   const std::vector<Instance> layered = {box(0, 0, 5, 5), of_kind(8, 0, 0, 20, 20), box(2, 2, 3, 3),

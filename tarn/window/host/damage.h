@@ -13,17 +13,9 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn/render/damaged/damaged.h"
 
 namespace tarn::window_damage {
-
-// Pixel edges; right and bottom are exclusive.
-struct DamageRect {
-  std::uint32_t left = 0;
-  std::uint32_t top = 0;
-  std::uint32_t right = 0;
-  std::uint32_t bottom = 0;
-  bool operator==(const DamageRect&) const = default;
-};
 
 // One window's memory of the frame it presented last, with the scratch of
 // the comparison, which keeps its capacity between frames.

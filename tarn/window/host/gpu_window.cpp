@@ -11,6 +11,7 @@
 #include "tarn/render/frame_drift.h"
 #include "tarn/render/loop_pixel_check.h"
 #include "tarn/render/pass.h"
+#include "tarn/runtime/runtime.h"
 
 namespace tarn {
 
@@ -54,6 +55,38 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
   return window;
 }
 
+bool blend_matches(const GpuWindow& window, bool srgb_blend) {
+  return gpu::is_srgb(window_view_format(window)) != srgb_blend;
+}
+
+bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend) {
+  gpu::SurfaceConfiguration& current = window.chosen.configuration;
+  auto chosen = surface_configuration_for(window.surface->surface(), window.context->adapter,
+                                          current.width, current.height, srgb_blend);
+  if (!chosen) return false;
+  const gpu::SurfaceConfiguration& wanted = chosen->configuration;
+  if (!window.configured || wanted.format != current.format ||
+      wanted.view_formats != current.view_formats) {
+    gpu::SurfaceConfiguration next = current;
+    next.format = wanted.format;
+    next.view_formats = wanted.view_formats;
+    auto configured = configure_surface(*window.surface, *window.context, next);
+    if (!configured) {
+      window.configured = false;
+      std::fprintf(stderr, "tarn: could not reconfigure a surface for a blend switch: %s\n",
+                   configured.error().c_str());
+      return false;
+    }
+    current = std::move(next);
+    window.configured = true;
+  }
+  window.renderer->uber_pipeline_for(window.context->device, window_view_format(window));
+  // The kept frame was drawn for the other blend.
+  window.last_frame_valid = false;
+  window.damage.has_previous = false;
+  return true;
+}
+
 bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   if (config.width == std::max(width, 1u) && config.height == std::max(height, 1u)) return false;
@@ -73,6 +106,15 @@ void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t
     std::fprintf(stderr, "tarn: a window's surface refused its new size: %s\n",
                  configured.error().c_str());
   }
+}
+
+GpuFrameInput gpu_frame_input(Runtime& runtime, std::span<image::AtlasPage> image_pages) {
+  const Color clear = runtime.window_clear_color();
+  return {runtime.paint.display_list.instances,
+          runtime.paint.display_list.surfaces,
+          &runtime.texts.text->atlas,
+          image_pages,
+          {clear.r, clear.g, clear.b, clear.a}};
 }
 
 gpu::TextureFormat window_view_format(const GpuWindow& window) {
@@ -179,8 +221,7 @@ void ensure_loop_check(GpuWindow& window) {
 // The damage frame drawn whole beside it, and both copied for the
 // comparison after the frame's submission.
 void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
-                         gpu::CommandEncoder& encoder,
-                         const std::vector<window_damage::DamageRect>& rects) {
+                         gpu::CommandEncoder& encoder, const std::vector<DamageRect>& rects) {
   ensure_loop_check(window);
   LoopCheckTargets& check = *window.loop_check;
   const gpu::Texture& last = window.last_frame;
@@ -193,7 +234,7 @@ void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
 
 void compare_loop_check(GpuWindow& window) {
   LoopCheckTargets& check = *window.loop_check;
-  std::optional<std::vector<window_damage::DamageRect>> rects = std::exchange(check.pending, {});
+  std::optional<std::vector<DamageRect>> rects = std::exchange(check.pending, {});
   if (!rects) return;
   auto mapped = std::make_shared<std::atomic<int>>(0);
   for (const gpu::Buffer* buffer : {&check.kept_copy, &check.whole_copy}) {
@@ -212,7 +253,7 @@ void compare_loop_check(GpuWindow& window) {
       ++check.differing;
       note_loop_check_mismatch();
       std::vector<std::array<std::uint32_t, 4>> boxes;
-      for (const window_damage::DamageRect& r : *rects)
+      for (const DamageRect& r : *rects)
         boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
       std::fputs(loop_check_line(result, boxes).c_str(), stderr);
     }
@@ -224,13 +265,15 @@ void compare_loop_check(GpuWindow& window) {
 }
 
 // The frame drawn into the last frame's texture, only its damage unless
-// that texture holds no whole frame yet, then copied into the swap chain's.
-void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
+// that texture holds no whole frame yet, then copied into the swap chain's;
+// true when only the damage was drawn.
+bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
                              const gpu::Texture& texture, gpu::CommandEncoder& encoder,
-                             const std::vector<window_damage::DamageRect>& rects) {
+                             const std::vector<DamageRect>& rects) {
   ensure_last_frame(window);
   const gpu::Texture& last = window.last_frame;
-  if (!window.last_frame_valid) {
+  const bool through_damage = window.last_frame_valid;
+  if (!through_damage) {
     encode_window_frame(window, input, last, encoder);
     window.last_frame_valid = true;
   } else {
@@ -244,7 +287,7 @@ void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
     renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
                            last.width(), last.height(), byte_exact);
     std::vector<ScissorRect> boxes;
-    for (const window_damage::DamageRect& r : rects)
+    for (const DamageRect& r : rects)
       boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
     renderer.encode_damaged_frame(encoder,
                                   {last.create_view(format), last, last.width(), last.height()},
@@ -254,6 +297,7 @@ void draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
     if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, rects);
   }
   encoder.copy_texture_to_texture({last, 0, 0}, {texture, 0, 0}, {last.width(), last.height()});
+  return through_damage;
 }
 
 }  // namespace
@@ -277,8 +321,14 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   const window_damage::DamageVerdict verdict = window_damage::classify_damage(
       window.damage, input.instances, config.width, config.height, input.clear_colour,
       surface_configuration_number(window.surface->identity()), in_place, env::whole_frames());
+  // Only a frame drawn through its damage names what changed to the
+  // present; the texture of a whole one may differ anywhere.
+  std::vector<gpu::Surface::DirtyRect> dirty;
   if (const auto* damage = std::get_if<window_damage::Damage>(&verdict)) {
-    draw_through_last_frame(window, input, texture, encoder, damage->rects);
+    if (draw_through_last_frame(window, input, texture, encoder, damage->rects)) {
+      for (const DamageRect& r : damage->rects)
+        dirty.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
   } else {
     if (window.frame_note.empty())
       window.frame_note = std::get<window_damage::Whole>(verdict).reason;
@@ -288,7 +338,7 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   window.renderer->finish_frame(context.queue, encoder);
   if (window.loop_check) compare_loop_check(window);
   // A present the surface refuses is the next acquire's to find.
-  (void)window.surface->present();
+  (void)window.surface->present(dirty);
   window.replacements = 0;
   ++window.presents;
   return std::nullopt;
@@ -316,7 +366,7 @@ HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input,
 }
 
 gpu::SurfaceStatus present_held_frame(GpuWindow& window) {
-  const gpu::SurfaceStatus status = window.surface->present();
+  const gpu::SurfaceStatus status = window.surface->present({});
   window.replacements = 0;
   ++window.presents;
   return status;

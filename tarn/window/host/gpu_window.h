@@ -17,6 +17,7 @@
 namespace tarn {
 
 class GlyphAtlas;
+class Runtime;
 namespace image {
 struct AtlasPage;
 }
@@ -36,7 +37,7 @@ struct LoopCheckTargets {
   std::uint64_t compared = 0;
   std::uint64_t differing = 0;
   // The rectangles of the frame copied and not yet compared.
-  std::optional<std::vector<window_damage::DamageRect>> pending;
+  std::optional<std::vector<DamageRect>> pending;
 };
 
 // The GPU side of a window that draws on the GPU: its context, its
@@ -68,7 +69,7 @@ struct GpuWindow {
   // Why the latest frame was drawn whole, if it was; empty when it was
   // drawn through its damage.
   std::string_view frame_note;
-  std::vector<window_damage::DamageRect> last_damage;
+  std::vector<DamageRect> last_damage;
   std::uint64_t damage_frames = 0;
   std::unique_ptr<LoopCheckTargets> loop_check;
 };
@@ -88,6 +89,17 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
 // when it offers one as a view.
 [[nodiscard]] gpu::TextureFormat window_view_format(const GpuWindow& window);
 
+// Whether the window's frames are drawn as the runtime's blend asks:
+// sRGB values blended as they stand want a plain target.
+[[nodiscard]] bool blend_matches(const GpuWindow& window, bool srgb_blend);
+
+// Switches the surface and the renderer to the runtime's blend: the
+// configuration the surface offers for it, reconfigured when its format or
+// view formats differ, and the renderer's pipeline for the new view. False
+// when the surface offers none or refuses it (printed); the surface is then
+// not configured.
+bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend);
+
 // Keeps the swap chain at the window's size; true when it changed. A
 // configuration the surface refuses is printed, and no texture is taken
 // until one succeeds.
@@ -103,6 +115,11 @@ struct GpuFrameInput {
   std::span<image::AtlasPage> image_pages;
   std::array<float, 4> clear_colour{0, 0, 0, 1};
 };
+
+// The runtime's latest display list with its atlases and clear colour, as
+// every GPU frame of the window draws it; valid while the runtime is held.
+[[nodiscard]] GpuFrameInput gpu_frame_input(Runtime& runtime,
+                                            std::span<image::AtlasPage> image_pages);
 
 // Takes the next texture, draws the whole frame into it and presents it;
 // the failure is why no frame was presented.

@@ -147,9 +147,8 @@ void AppHost::adopt_started_gpu(wsys::EventLoop& loop) {
   }
   trace_mark("gpu.window.ready");
   const bool wish = runtime_view().paint.srgb_colors == SrgbColors::On;
-  // The start was built for the blend the runtime wished then; a surface
-  // is not reconfigured for another here, the next attempt builds it anew.
-  if (wish == gpu::is_srgb(window_view_format(*started))) {
+  // The start was built for the blend the runtime wished then.
+  if (!blend_matches(*started, wish) && !reconfigure_for_blend(*started, wish)) {
     handover_failed(loop, "couldn't reconfigure the surface for the window's blend mode", attempt);
     return;
   }
@@ -318,12 +317,7 @@ Instant AppHost::gpu_first_frame(GateContext& cx, const HostStepRecord& record) 
     GpuWindow& gpu = *window_->gpu;
     HandOverDraw drawn = AcquireFailure::TimedOut;
     run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-      const Color clear = rt.window_clear_color();
-      const GpuFrameInput input{rt.paint.display_list.instances,
-                                rt.paint.display_list.surfaces,
-                                &rt.texts.text->atlas,
-                                images_.pages,
-                                {clear.r, clear.g, clear.b, clear.a}};
+      const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
       drawn = draw_hand_over_frame(gpu, input, cpu_boot_drift_enabled(), stats_, now);
     });
     if (auto* frame = std::get_if<HandOverDrawn>(&drawn)) {

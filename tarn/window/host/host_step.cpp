@@ -205,12 +205,14 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   }
   std::optional<AcquireFailure> failure;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    const Color clear = rt.window_clear_color();
-    const GpuFrameInput input{rt.paint.display_list.instances,
-                              rt.paint.display_list.surfaces,
-                              &rt.texts.text->atlas,
-                              images_.pages,
-                              {clear.r, clear.g, clear.b, clear.a}};
+    // A blend the runtime switched to reconfigures the surface first; a
+    // switch that fails skips the frame, and the next one tries again.
+    const bool wish = rt.paint.srgb_colors == SrgbColors::On;
+    if (!blend_matches(gpu, wish) && !reconfigure_for_blend(gpu, wish)) {
+      failure = AcquireFailure::Unusable;
+      return;
+    }
+    const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
     failure = draw_gpu_frame(gpu, input, stats_, loop.now());
   });
   if (failure) {

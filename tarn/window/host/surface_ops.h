@@ -25,7 +25,9 @@ class SwapChainSurface {
   virtual std::optional<gpu::Error> configure(const gpu::Device& device,
                                               const gpu::SurfaceConfiguration& config) = 0;
   virtual gpu::Surface::Acquired acquire(std::chrono::nanoseconds limit) = 0;
-  virtual gpu::SurfaceStatus present() = 0;
+  // `dirty`: what changed since the texture presented before; empty for
+  // all of it.
+  virtual gpu::SurfaceStatus present(std::span<const gpu::Surface::DirtyRect> dirty) = 0;
 };
 
 // The GPU library's surface of a window.
@@ -38,7 +40,9 @@ class GpuSwapChainSurface final : public SwapChainSurface {
   gpu::Surface::Acquired acquire(std::chrono::nanoseconds limit) override {
     return surface_.get_current_texture(limit);
   }
-  gpu::SurfaceStatus present() override { return surface_.present(); }
+  gpu::SurfaceStatus present(std::span<const gpu::Surface::DirtyRect> dirty) override {
+    return surface_.present(dirty);
+  }
   [[nodiscard]] const gpu::Surface& surface() const { return surface_; }
 
  private:
