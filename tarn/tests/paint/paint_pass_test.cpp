@@ -517,7 +517,8 @@ TEST(PaintKeepVerifyDeathTest, PassesWhatKeepCopiesAndFindsAMissedChange) {
   const KeptPass steady = pass_again(*rt);
   EXPECT_TRUE(steady.taken) << "the next pass takes the kept pass's decision as it was";
   EXPECT_EQ(steady.kept, rt->tree.nodes.size());
-  rt->motion.scene.set_color(id_of(*rt, "chip"), kFillColorChannel, ValueKind::Color, kAccent);
+  rt->motion.scene.set_color(id_of(*rt, "chip"), prop_of(MotionChannel::FillColor),
+                             ValueKind::Color, kAccent);
   settle(*rt);
   const KeptPass changed = pass_again(*rt);
   EXPECT_EQ(changed.kept, 1u) << "a changed leaf paints its ancestors, its sibling is copied";
