@@ -28,7 +28,7 @@ using test::add_node;
 using test::handlers_of;
 using test::make_runtime;
 
-struct App {
+struct NavigationApp {
   std::vector<std::string> calls;
   EditBuffer buffer;
 };
@@ -70,15 +70,15 @@ struct Keys {
     semantics(i).behaviour_mut().focusable = 1;
     semantics(i).behaviour_mut().tab_index = tab_index;
     handlers_of(*rt, i).on_press = shared_typed_handler<void(HandlerCx&)>(
-        [key](App& a, HandlerCx&) { a.calls.push_back("press " + key); });
+        [key](NavigationApp& a, HandlerCx&) { a.calls.push_back("press " + key); });
     return i;
   }
   // A text field whose buffer is the app's.
   std::uint32_t field(std::uint32_t parent, std::string key) {
     const std::uint32_t i = node(parent, std::move(key));
     semantics(i).behaviour_mut().focusable = 1;
-    semantics(i).edit_field.emplace().buffer =
-        shared_typed_handler<EditBuffer&()>([](App& a) -> EditBuffer& { return a.buffer; });
+    semantics(i).edit_field.emplace().buffer = shared_typed_handler<EditBuffer&()>(
+        [](NavigationApp& a) -> EditBuffer& { return a.buffer; });
     return i;
   }
   // A focusable text whose links note their activation.
@@ -93,7 +93,9 @@ struct Keys {
       extras.links.push_back(std::move(link));
     }
     extras.on_link = shared_typed_handler<void(const std::string&, HandlerCx&)>(
-        [](App& a, const std::string& target, HandlerCx&) { a.calls.push_back("link " + target); });
+        [](NavigationApp& a, const std::string& target, HandlerCx&) {
+          a.calls.push_back("link " + target);
+        });
     TextSpec text;
     text.extras = base::Rc<TextExtras>::make(std::move(extras));
     rt->tree.nodes[i].text = base::Rc<TextSpec>::make(std::move(text));
@@ -152,7 +154,7 @@ struct Keys {
     return i ? *rt->tree.nodes[*i].key : "-";
   }
 
-  App app;
+  NavigationApp app;
   std::unique_ptr<Runtime> rt;
   testing::ScriptedHooks hooks;
   HandlerCx frame;
@@ -272,7 +274,7 @@ TEST(FocusMoves, TheLosingElementHearsItAndTheFieldsBuffersFollow) {
   const std::uint32_t a = k.button(k.root, "a");
   k.semantics(a).behaviour_mut().keyboard_state_handler =
       shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
-          [](App& app, std::uint64_t packed, HandlerCx&) {
+          [](NavigationApp& app, std::uint64_t packed, HandlerCx&) {
             app.calls.push_back("a state " + std::to_string(input_state_kind(packed)));
             return false;
           });
@@ -369,7 +371,7 @@ void dialog_tree(Keys& k, bool with_buttons, bool with_dismiss) {
   if (with_dismiss) {
     Handlers& h = handlers_of(*k.rt, dialog);
     h.dismiss = shared_typed_handler<void(HandlerCx&)>(
-        [](App& a, HandlerCx&) { a.calls.push_back("dismiss"); });
+        [](NavigationApp& a, HandlerCx&) { a.calls.push_back("dismiss"); });
     h.dismiss_mode = DismissMode::EscapeOrPressOutside;
   }
   k.trap(dialog);
@@ -590,7 +592,7 @@ TEST(KeyRouting, KeyHandlersAndTheDefaultButton) {
     for (const auto& [at, takes] : {std::pair{button, "b"}, std::pair{card, "k"}}) {
       const std::string key = *k.rt->tree.nodes[at].key;
       handlers_of(*k.rt, at).on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(
-          [key, takes = std::string(takes)](App& a, const KeyEvent& e, HandlerCx&) {
+          [key, takes = std::string(takes)](NavigationApp& a, const KeyEvent& e, HandlerCx&) {
             a.calls.push_back("key " + key + " " + std::string(e.key.text.view()));
             return e.key.text == takes;
           });
@@ -789,7 +791,7 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   const std::uint32_t button = k.button(k.root, "button");
   k.semantics(button).behaviour_mut().keyboard_state_handler =
       shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
-          [](App& a, std::uint64_t packed, HandlerCx&) {
+          [](NavigationApp& a, std::uint64_t packed, HandlerCx&) {
             const KeyHeader h = unpack_key_header(packed);
             a.calls.push_back("state " + std::to_string(input_state_kind(packed)) + " " +
                               std::to_string(h.physical));
@@ -868,7 +870,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   const std::uint32_t open = k.button(k.root, "open");
   Runtime* rt = k.rt.get();
   handlers_of(*rt, open).on_press =
-      shared_typed_handler<void(HandlerCx&)>([rt](App& a, HandlerCx&) {
+      shared_typed_handler<void(HandlerCx&)>([rt](NavigationApp& a, HandlerCx&) {
         a.calls.push_back("press open");
         focus_set(input_records(*rt), std::string(rt->tree.nodes[1].path), 1);
       });
@@ -888,13 +890,13 @@ TEST(KeyRepeat, EveryHandlerTheKeyReachesSeesWhetherItRepeats) {
   k.button(k.root, "next");
   k.semantics(button).behaviour_mut().keyboard_state_handler =
       shared_typed_handler<bool(std::uint64_t, HandlerCx&)>(
-          [](App& a, std::uint64_t packed, HandlerCx& cx) {
+          [](NavigationApp& a, std::uint64_t packed, HandlerCx& cx) {
             a.calls.push_back("state " + std::to_string(input_state_kind(packed)) + " repeat " +
                               std::to_string(cx.key_repeat));
             return false;
           });
   handlers_of(*k.rt, button).on_key = shared_typed_handler<bool(const KeyEvent&, HandlerCx&)>(
-      [](App& a, const KeyEvent& e, HandlerCx& cx) {
+      [](NavigationApp& a, const KeyEvent& e, HandlerCx& cx) {
         a.calls.push_back("key " + std::string(e.key.text.view()) + " repeat " +
                           std::to_string(cx.key_repeat));
         return false;
@@ -991,8 +993,8 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
 TEST(KeyEntry, EscapeEndsAPointerDragInsteadOfReachingTheKeys) {
   Keys k;
   const std::uint32_t handle = k.button(k.root, "handle");
-  handlers_of(*k.rt, handle).on_drag =
-      shared_typed_handler<void(DragRecord&, HandlerCx&)>([](App& a, DragRecord& d, HandlerCx&) {
+  handlers_of(*k.rt, handle).on_drag = shared_typed_handler<void(DragRecord&, HandlerCx&)>(
+      [](NavigationApp& a, DragRecord& d, HandlerCx&) {
         a.calls.push_back("drag " + std::to_string(d.phase) + " at " +
                           std::to_string(static_cast<int>(d.position.x)));
       });
