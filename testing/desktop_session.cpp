@@ -137,6 +137,10 @@ const std::string& DesktopSession::bus_address() const {
   return bus_ ? bus_->address() : none;
 }
 
+const PrivateBus& DesktopSession::bus() const {
+  return *bus_;
+}
+
 base::Result<std::unique_ptr<DesktopSession>> DesktopSession::start(Options options) {
   std::unique_ptr<DesktopSession> session(new DesktopSession());
   session->options_ = options;

@@ -91,6 +91,8 @@ class DesktopSession {
     return recorder_home() / "data" / "recordings";
   }
   [[nodiscard]] const std::string& bus_address() const;
+  // The session bus itself, for a stand-in service a test plays.
+  [[nodiscard]] const PrivateBus& bus() const;
   // What programs of the session get on top of the test's environment;
   // the test's own environment carries the same while the session lives.
   [[nodiscard]] const ChildEnvironment& environment() const { return environment_; }

@@ -46,7 +46,12 @@ AppHost::AppHost(WindowSpec spec, std::unique_ptr<AppHooks> hooks, wsys::Proxy s
       clipboard_(new_clipboard_client([sender = sender_, slot] {
         sender.send(
             std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::RuntimeWake, slot, {}}));
-      })) {
+      })),
+      // The portal's answer wakes the window the same way.
+      file_dialog_([sender = sender_, slot] {
+        sender.send(
+            std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::RuntimeWake, slot, {}}));
+      }) {
   // The variable is not read when the window declares it.
   open_inactive_ = spec_.open_inactive || std::getenv("TARN_OPEN_INACTIVE") != nullptr;
   min_override_ = spec_.min_size_fallback
@@ -316,6 +321,7 @@ bool AppHost::about_to_wait(wsys::EventLoop& loop) {
   apply_window_state(loop);
   service_clipboard();
   if (popup_menus(loop, true)) request_window_redraw(loop);
+  if (file_dialogs(loop)) request_window_redraw(loop);
   if (started_ && state_ != host::WindowState::Closed && !shown()) {
     // Focus changes, file hovers and key repeats reach a window that does
     // not show.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tarn-core/image_atlas.h"
+#include "tarn/file_dialog/file_dialog.h"
 #include "tarn/popup_menu/popup_menu_slot.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/app_hooks.h"
@@ -362,6 +363,9 @@ class AppHost final : public WindowHost {
   // request anchored to an element wait for a due rebuild. Whether either
   // happened. A keyboard move or resize the window menu chose starts.
   bool popup_menus(wsys::EventLoop& loop, bool wait);
+  // Shows the pending file dialog over the shown window and hands a
+  // finished one's answer to its handler; whether either happened.
+  bool file_dialogs(wsys::EventLoop& loop);
   void runtime_wake(wsys::EventLoop& loop);
   // The clipboard's side of a turn: the handlers' requests go to the
   // clipboard thread, its replies come back as input.
@@ -441,6 +445,8 @@ class AppHost final : public WindowHost {
   ImeSync ime_;
   PopupMenuHost popups_;
   ClipboardClient clipboard_;
+  // The portal's file dialog over this window, at most one at a time.
+  file_dialog::FileDialogSlot file_dialog_;
   KeyboardGrabCell keyboard_grab_ = std::make_shared<std::optional<wsys::KeyboardMoveResize>>();
   // Declared last: it ends, with its report, before the rest goes.
   std::unique_ptr<TraceRecorder> trace_;

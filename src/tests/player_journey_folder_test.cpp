@@ -1,0 +1,156 @@
+// A player picks where recordings go through the desktop's folder dialog,
+// in a desktop session of their own whose portal the test plays.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "src/settings.h"
+#include "src/tests/morvex_journey.h"
+#include "testing/fake_portal.h"
+
+namespace morvex::app_testing {
+namespace {
+
+// The FileChooser's version that picks folders and more.
+constexpr std::uint32_t kFolderPortalVersion = 4;
+constexpr std::uint32_t kFolderPortalPicked = 0;
+constexpr std::uint32_t kFolderPortalCancelled = 1;
+
+PictureRegion folder_region_of(const tarn::Rect& r) {
+  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
+                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
+}
+
+// Settings' Recording tab, open in the window and in the copy, with the
+// form as the recorder sent it.
+void open_folder_settings(MorvexJourney& journey) {
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the recorder asked for its settings",
+      [&] { return !journey.requests("getSettings").empty(); }, 20s));
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-settings"));
+  journey.driver->scene("settings");
+  ASSERT_TRUE(journey.click("Recording"));
+  journey.driver->state().settings_tab = SettingsTab::Recording;
+  journey.driver->state().settings_form.load(Settings::defaults());
+}
+
+// Whether the window shows the copy's folder and save state.
+bool folder_form_shows(MorvexJourney& journey, std::string_view what) {
+  // The folder's text, not its button: a pressed button keeps the
+  // pointer's state a while.
+  const std::optional<tarn::Rect> row = journey.box("path");
+  const std::optional<tarn::Rect> saved = journey.box("save-label");
+  if (!row || !saved) return false;
+  // The pointer leaves the button, so that the row shows no hover.
+  journey.x().move_pointer_in(journey.window, 400, 650);
+  const tarn::RgbaImage want = window_picture(*journey.driver);
+  return ::testing::journey_wait(*journey.session, what, [&] {
+    return wait_for_picture(journey.x(), journey.window, want, folder_region_of(*row), 0ms)
+               .empty() &&
+           wait_for_picture(journey.x(), journey.window, want, folder_region_of(*saved), 0ms)
+               .empty();
+  });
+}
+
+// The last settings the recorder was sent: their output folder.
+std::optional<std::string> folder_sent_to_recorder(const MorvexJourney& journey) {
+  const std::vector<json::Value> saves = journey.requests("updateSettings");
+  if (saves.empty()) return std::nullopt;
+  const json::Value& payload = saves.back()["payload"];
+  if (!payload.is_object() || !payload["output"].is_object()) return std::nullopt;
+  const json::Value& path = payload["output"]["path"];
+  if (!path.is_string()) return std::nullopt;
+  return path.get<std::string>();
+}
+
+// Whether the program's dialog thread still follows a dialog.
+bool folder_dialog_thread_runs(const MorvexJourney& journey) {
+  const std::filesystem::path tasks =
+      std::filesystem::path("/proc") / std::to_string(journey.morvex.pid()) / "task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == "tarn-file-dialog") return true;
+  }
+  return false;
+}
+
+// Clicks Select folder and waits for the portal to be asked; the calls it
+// has taken then.
+std::vector<::testing::FileChooserCall> folder_dialog_asked(MorvexJourney& journey,
+                                                            const ::testing::FakePortal& portal) {
+  const std::size_t before = portal.calls().size();
+  if (!journey.click("pick-folder")) return {};
+  (void)::testing::journey_wait(*journey.session, "the folder dialog was asked for",
+                                [&] { return portal.calls().size() > before; });
+  return portal.calls();
+}
+
+// Select folder opens the desktop's folder dialog over the window; the
+// folder the player picks there shows in the row, the form reads
+// "Unsaved changes", and Save sends the recorder that folder.
+TEST(PlayerJourneyFolder, PicksTheOutputFolderThroughTheDesktopsDialog) {
+  MorvexJourney journey;
+  journey.start({});
+  ASSERT_NE(journey.driver, nullptr);
+  ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
+  open_folder_settings(journey);
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+
+  const std::filesystem::path picked = journey.session->home() / "Game clips";
+  std::filesystem::create_directories(picked);
+  const std::vector<::testing::FileChooserCall> calls = folder_dialog_asked(journey, portal);
+  ASSERT_EQ(calls.size(), 1u) << journey.printed();
+  EXPECT_EQ(calls[0].method, "OpenFile");
+  EXPECT_TRUE(calls[0].directory);
+  EXPECT_EQ(calls[0].title, "Where finished recordings are written");
+  EXPECT_EQ(calls[0].parent, fmt::format("x11:{:x}", journey.window));
+
+  ASSERT_TRUE(portal.respond(kFolderPortalPicked,
+                             {"file://" + (journey.session->home() / "Game%20clips").string()}));
+  SettingsForm& form = journey.driver->state().settings_form;
+  form.settings.output.path = picked.string();
+  form.dirty = true;
+  EXPECT_TRUE(folder_form_shows(journey, "the row shows the picked folder, unsaved"))
+      << journey.printed();
+
+  ASSERT_TRUE(journey.click("save"));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
+    return folder_sent_to_recorder(journey).has_value();
+  }));
+  EXPECT_EQ(folder_sent_to_recorder(journey), picked.string());
+}
+
+// Cancelling the dialog changes nothing, and the button opens it again.
+TEST(PlayerJourneyFolder, CancellingTheFolderDialogKeepsTheFolder) {
+  MorvexJourney journey;
+  journey.start({});
+  ASSERT_NE(journey.driver, nullptr);
+  ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
+  open_folder_settings(journey);
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+
+  ASSERT_EQ(folder_dialog_asked(journey, portal).size(), 1u) << journey.printed();
+  ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
+  // The answer is in once the dialog's thread has ended; the next press
+  // comes after it, as a player's would.
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
+                                      [&] { return !folder_dialog_thread_runs(journey); }));
+  EXPECT_EQ(folder_dialog_asked(journey, portal).size(), 2u) << journey.printed();
+  ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
+  EXPECT_TRUE(folder_form_shows(journey, "the form as the recorder sent it"));
+  EXPECT_TRUE(journey.requests("updateSettings").empty());
+}
+
+}  // namespace
+}  // namespace morvex::app_testing

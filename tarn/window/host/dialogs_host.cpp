@@ -1,0 +1,40 @@
+// The system file dialog a handler asked for, shown over the window.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tarn/file_dialog/file_dialog.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/file_dialog_answer.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/run_on_runtime.h"
+
+namespace tarn {
+
+bool AppHost::file_dialogs(wsys::EventLoop& loop) {
+  // The answer joins the window's input, so that the handler runs in a
+  // frame on the loop's thread like any other event.
+  const file_dialog::DeliverFileDialog deliver = [this](std::uint64_t target,
+                                                        FileDialogResult result) {
+    run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
+      queue_file_dialog_answer(dialog_records(runtime), target, std::move(result));
+    });
+  };
+  if (file_dialog_poll(file_dialog_, deliver)) return true;
+  if (!shown() || file_dialog_.running()) return false;
+  const std::optional<wsys::NativeWindow> native = loop.native_window(window_->id);
+  if (!native) return false;
+  const auto take = [this]() -> std::optional<file_dialog::PendingFileDialog> {
+    return run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
+      const DialogCx records = dialog_records(runtime);
+      std::optional<FileDialogRequest> request = take_file_dialog_request(records);
+      if (!request) return std::optional<file_dialog::PendingFileDialog>();
+      const auto& slot = *records.window.open_dialog;
+      return std::optional(file_dialog::PendingFileDialog{slot.id, slot.kind, std::move(*request)});
+    });
+  };
+  return file_dialog_open(file_dialog_, take, static_cast<std::uint32_t>(native->window), deliver);
+}
+
+}  // namespace tarn
