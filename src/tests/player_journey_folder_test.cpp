@@ -152,5 +152,32 @@ TEST(PlayerJourneyFolder, CancellingTheFolderDialogKeepsTheFolder) {
   EXPECT_TRUE(journey.requests("updateSettings").empty());
 }
 
+// A second press while the dialog shows opens no second one: the notice
+// line says why, and the first dialog still answers.
+TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
+  MorvexJourney journey;
+  journey.start({});
+  ASSERT_NE(journey.driver, nullptr);
+  ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
+  open_folder_settings(journey);
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+
+  ASSERT_EQ(folder_dialog_asked(journey, portal).size(), 1u) << journey.printed();
+  ASSERT_TRUE(journey.click("pick-folder"));
+  journey.driver->state().show_error("No folder dialog: a file dialog is already open");
+  const std::optional<tarn::Rect> notice = journey.box("notice");
+  ASSERT_TRUE(notice);
+  journey.x().move_pointer_in(journey.window, 400, 650);
+  const tarn::RgbaImage want = window_picture(*journey.driver);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the notice says a dialog is open", [&] {
+    return wait_for_picture(journey.x(), journey.window, want, folder_region_of(*notice), 0ms)
+        .empty();
+  })) << journey.printed();
+  EXPECT_EQ(portal.calls().size(), 1u);
+  ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
+                                      [&] { return !folder_dialog_thread_runs(journey); }));
+}
+
 }  // namespace
 }  // namespace morvex::app_testing
