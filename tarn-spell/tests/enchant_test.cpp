@@ -38,7 +38,7 @@ class EnchantSpelling : public ::testing::Test {
     folder_.write("enchant/hunspell/xx_TEST.dic", fixture("xx_TEST.dic"));
     set_spelling_languages({"xx-TEST"});
   }
-  ~EnchantSpelling() override { set_spelling_languages({}); }
+  ~EnchantSpelling() override;
 
   testing::TempFolder folder_;
   testing::ScopedEnv config_{"XDG_CONFIG_HOME", folder_.path().string()};
@@ -53,6 +53,15 @@ EnchantRanges enchant_ranges_once_known(std::string_view text, const EnchantRang
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return got;
+}
+
+// The worker may still be opening a dictionary under the folder after the
+// test's last look, and Enchant would make the folder again for its word
+// lists. A word no test checks comes back flagged only after everything
+// posted before it, so the folder goes once the worker is idle.
+EnchantSpelling::~EnchantSpelling() {
+  (void)enchant_ranges_once_known("qzxvk", {{0, 5}});
+  set_spelling_languages({});
 }
 
 TEST_F(EnchantSpelling, ChecksWordsAndSuggestsFixes) {
