@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/overload.h"
 #include "base/thread_name.h"
 #include "platform/atspi/service.h"
 #include "platform/os/bus.h"
@@ -58,11 +59,6 @@ struct AppName {
   std::string name;
 };
 using Command = std::variant<AddWindow, RemoveWindow, Update, Active, Origin, AppName>;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 void log_failure(std::string_view what) {
   std::fprintf(stderr, "tarn: a11y: %.*s\n", static_cast<int>(what.size()), what.data());
@@ -239,7 +235,7 @@ void Worker::disconnect() {
 }
 
 void Worker::apply(Command& command) {
-  std::visit(Overload{
+  std::visit(base::Overload{
                  [&](AddWindow& c) {
                    ServedWindow served;
                    served.on_action = c.hooks.on_action;

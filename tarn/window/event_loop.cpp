@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/overload.h"
 #include "platform/os/process_list.h"
 #include "platform/wsys/sdl.h"
 #include "tarn-core/trace.h"
@@ -26,11 +27,6 @@
 namespace tarn {
 
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 // At most one loop wake event is in the channel at a time.
 std::atomic<bool> wake_pending{false};
@@ -118,7 +114,7 @@ WindowHost* LoopHandler::host(std::size_t slot) const {
 
 void LoopHandler::on_event(wsys::EventLoop& loop, wsys::LoopEvent event) {
   const InHandler scope;
-  std::visit(Overload{
+  std::visit(base::Overload{
                  [&](wsys::loop_event::NewEvents& e) { new_events(loop, e.cause); },
                  [&](wsys::loop_event::Window& e) { window_event(loop, e.id, std::move(e.event)); },
                  [&](wsys::loop_event::User& e) {

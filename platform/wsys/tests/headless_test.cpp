@@ -8,15 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/overload.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using wsys::HeadlessLoop;
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 struct Wake : wsys::UserEvent {};
 
@@ -27,13 +24,14 @@ struct Recorder : wsys::LoopHandler {
 
   void on_event(wsys::EventLoop& loop, wsys::LoopEvent event) override {
     seen.push_back(std::visit(
-        Overload{
+        base::Overload{
             [](const wsys::loop_event::NewEvents& e) -> std::string {
-              return std::visit(Overload{[](const wsys::ResumeTimeReached&) { return "new:time"; },
-                                         [](const wsys::WaitCancelled&) { return "new:cancelled"; },
-                                         [](const wsys::Poll&) { return "new:poll"; },
-                                         [](const wsys::Init&) { return "new:init"; }},
-                                e.cause);
+              return std::visit(
+                  base::Overload{[](const wsys::ResumeTimeReached&) { return "new:time"; },
+                                 [](const wsys::WaitCancelled&) { return "new:cancelled"; },
+                                 [](const wsys::Poll&) { return "new:poll"; },
+                                 [](const wsys::Init&) { return "new:init"; }},
+                  e.cause);
             },
             [](const wsys::loop_event::Window& e) -> std::string {
               return std::holds_alternative<wsys::window_event::RedrawRequested>(e.event)
