@@ -114,11 +114,11 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   ASSERT_TRUE(journey.x().type_text("Big play?"));
   journey.x().tap_key("Return");
   const fs::path clips = journey.session->recordings() / "clips";
+  // The video is renamed first, its metadata a moment after.
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "the clip is renamed", [&] {
-    return fs::exists(clips / "Big play-.mp4");
+    return fs::exists(clips / "Big play-.mp4") && fs::exists(clips / "Big play-.json");
   })) << journey.printed();
   EXPECT_FALSE(fs::exists(clips / "rec-clip.mp4"));
-  EXPECT_TRUE(fs::exists(clips / "Big play-.json"));
 
   // The window renamed the files the copy lists: the copy follows. The
   // name and facts above the field are compared; the field keeps the
