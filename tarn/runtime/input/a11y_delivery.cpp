@@ -60,7 +60,7 @@ bool edit(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx)
       // The field's own copy and cut keys, which put the selection on the
       // clipboard as a player's Ctrl+C and Ctrl+X do.
       KeyPress key;
-      key.key = EditKey::Command;
+      key.key = KeyKind::Command;
       key.character = a.action == A11yActionKind::Copy ? U'c' : U'x';
       key.ctrl = key.command = true;
       return key_edit(focus_records_of(in), hooks, apply_key_edit(key, nullptr), false, cx);

@@ -30,7 +30,7 @@ void raise_edit_urgency(HandlerCx& cx) {
 
 KeyPress command_press(char32_t character, const KeyEvent& key) {
   KeyPress press;
-  press.key = EditKey::Command;
+  press.key = KeyKind::Command;
   press.character = character;
   press.shift = key.shift;
   press.ctrl = press.command = key.control;
@@ -39,36 +39,26 @@ KeyPress command_press(char32_t character, const KeyEvent& key) {
   return press;
 }
 
-std::optional<EditKey> edit_key_of(Key::Kind kind) {
+// The keys a field edits with; page keys, function keys and the rest stay
+// with the runtime.
+bool edits_with(Key::Kind kind) {
   switch (kind) {
     case Key::Kind::Text:
-      return EditKey::Text;
     case Key::Kind::Enter:
-      return EditKey::Enter;
     case Key::Kind::Backspace:
-      return EditKey::Backspace;
     case Key::Kind::Delete:
-      return EditKey::Delete;
     case Key::Kind::Left:
-      return EditKey::Left;
     case Key::Kind::Right:
-      return EditKey::Right;
     case Key::Kind::Up:
-      return EditKey::Up;
     case Key::Kind::Down:
-      return EditKey::Down;
     case Key::Kind::Home:
-      return EditKey::Home;
     case Key::Kind::End:
-      return EditKey::End;
     case Key::Kind::Escape:
-      return EditKey::Escape;
     case Key::Kind::Tab:
-      return EditKey::Tab;
     case Key::Kind::Modifier:
-      return EditKey::Modifier;
+      return true;
     default:
-      return std::nullopt;  // page keys, function keys and the rest stay
+      return false;
   }
 }
 
@@ -181,7 +171,7 @@ namespace {
 // Copy and Cut of a rich field put the selection's HTML beside its text,
 // taken before a Cut removes it.
 bool copies_as_html(const EditBuffer& b, const KeyPress& key) {
-  if (!b.rich || b.secure || key.key != EditKey::Command) return false;
+  if (!b.rich || b.secure || key.key != KeyKind::Command) return false;
   const std::optional<char32_t> c = command_char(key);
   return c == U'c' || c == U'x';
 }
@@ -284,10 +274,9 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
       return std::nullopt;
     return press;
   }
-  const std::optional<EditKey> edit_key = edit_key_of(key.key.kind);
-  if (!edit_key) return std::nullopt;
-  if (*edit_key == EditKey::Tab && !field_takes_tab(key, buffer)) return std::nullopt;
-  if (*edit_key == EditKey::Text) {
+  if (!edits_with(key.key.kind)) return std::nullopt;
+  if (key.key.kind == Key::Kind::Tab && !field_takes_tab(key, buffer)) return std::nullopt;
+  if (key.key.kind == Key::Kind::Text) {
     const std::string_view text = key.key.text;
     if (text == " " && key.alt && !key.control && !key.meta) return std::nullopt;
     // A Control chord with one letter is a shortcut; one without a
@@ -304,8 +293,8 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
     }
   }
   KeyPress press;
-  press.key = *edit_key;
-  if (*edit_key == EditKey::Text) {
+  press.key = key.key.kind;
+  if (key.key.kind == Key::Kind::Text) {
     // Typed text is nearly always well formed and goes in as it is.
     if (base::is_valid_utf8(key.key.text))
       press.text.assign(key.key.text);
