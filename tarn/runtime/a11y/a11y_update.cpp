@@ -9,10 +9,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/help.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 
