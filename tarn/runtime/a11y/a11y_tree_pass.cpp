@@ -4,6 +4,7 @@
 
 #include "tarn-text/icon/attrs.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/a11y/stamp_hash.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -206,6 +207,28 @@ std::uint64_t window_stamp(const A11yInputs& in) {
 
 }  // namespace
 
+void narrow_to_parent(const A11yInputs& in, const RetainedNode& parent, A11yPlacement& p) {
+  const ScrollState* st = in.scroll.find(parent.node_id);
+  if (!st || !scrolls(parent)) return;
+  p.clip_top = std::max(p.clip_top, parent.laid_rect[1]);
+  p.clip_bottom = std::min(p.clip_bottom, parent.laid_rect[3]);
+  p.offset_x += static_cast<float>(st->x * parent.scale);
+  p.offset_y += static_cast<float>(st->y * parent.scale);
+  p.inside_scroll = true;
+}
+
+A11yPlacement placement_of(const A11yInputs& in, std::uint32_t index) {
+  const auto& nodes = in.tree.nodes;
+  std::vector<std::uint32_t> chain;
+  for (auto at = nodes[index].parent; at; at = nodes[*at].parent)
+    chain.push_back(*at);
+  A11yPlacement p;
+  p.clip_bottom = in.metrics.logical_height;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    narrow_to_parent(in, nodes[*it], p);
+  return p;
+}
+
 std::optional<std::uint64_t> virtual_row_index(const A11yInputs& in, std::uint32_t index) {
   const RetainedNode& e = in.tree.nodes[index];
   if (!in.lists || !e.parent || !e.key) return std::nullopt;
@@ -239,16 +262,7 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& e = nodes[i];
     A11yPlacement p = e.parent ? placements[*e.parent] : window_place;
-    if (e.parent) {
-      const RetainedNode& parent = nodes[*e.parent];
-      if (const ScrollState* st = in.scroll.find(parent.node_id); st && scrolls(parent)) {
-        p.clip_top = std::max(p.clip_top, parent.laid_rect[1]);
-        p.clip_bottom = std::min(p.clip_bottom, parent.laid_rect[3]);
-        p.offset_x += static_cast<float>(st->x * parent.scale);
-        p.offset_y += static_cast<float>(st->y * parent.scale);
-        p.inside_scroll = true;
-      }
-    }
+    if (e.parent) narrow_to_parent(in, nodes[*e.parent], p);
     p.hidden = p.hidden || hidden_by_itself(e) || (!keep.empty() && !keep[i]);
     placements[i] = p;
     if (p.hidden) continue;
@@ -270,6 +284,9 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
       plan.refresh.push_back({i, p});
     }
     if (s && s->edit_field) plan.text_fields.push_back({i, p});
+    if (s && s->edit_field && is_long_field(e)) {
+      plan.long_fields.push_back({i, p, long_field_stamp(in, i, p)});
+    }
     if (s && s->a11y_value && s->a11y_value->position_in_set && s->a11y_value->set_size) {
       plan.items[p.parent_item].set_size = *s->a11y_value->set_size;
     }
