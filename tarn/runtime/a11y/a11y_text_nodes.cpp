@@ -138,7 +138,7 @@ A11yTextSubnodes a11y_text_subnodes(const A11yInputs& in, std::uint32_t index, a
   A11yTextSubnodes out;
   const RetainedNode& e = in.tree.nodes[index];
   if (e.visual && (*e.visual)->grid) {
-    out.nodes = grid_row_nodes(e, **(*e.visual)->grid, placement);
+    out.nodes = grid_row_nodes(e, **(*e.visual)->grid, placement, element);
     for (const auto& [id, node] : out.nodes)
       out.head.push_back(id);
     return out;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tarn-text/icon/attrs.h"
+#include "tarn/el/text_grid.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/a11y/stamp_hash.h"
@@ -115,6 +116,22 @@ bool folds_into(const A11yInputs& in, std::uint32_t index, const std::string& na
   return !(s && s->label) || is_blank(*s->label) || contained(name, *s->label);
 }
 
+// What a grid's row nodes and caret are made from.
+void add_grid(StampHash& h, const TextGrid& grid) {
+  h.add(grid.row_height).add(grid.column_width).add(std::uint64_t{grid.column_count});
+  for (const auto& row : grid.rows) {
+    h.add(std::string_view(row->text)).add(row->wraps);
+    for (const GridRun& run : row->runs)
+      h.add(std::string_view(run.text))
+          .add(std::uint64_t{run.column})
+          .add(std::uint64_t{run.width});
+  }
+  h.add(grid.caret.has_value());
+  if (grid.caret) {
+    h.add(grid.caret->row).add(std::uint64_t{grid.caret->column}).add(grid.caret->shown);
+  }
+}
+
 std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole role,
                             const A11yPlacement& p, std::uint64_t signature) {
   const RetainedNode& e = in.tree.nodes[index];
@@ -183,6 +200,7 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
   if (in.modal.mask)
     h.add(std::uint64_t{index < in.modal.mask->size() ? (*in.modal.mask)[index] : 0u});
   if (const ScrollState* st = in.scroll.find(e.node_id)) h.add(st->x).add(st->y).add(st->y_max);
+  if (e.visual && (*e.visual)->grid) add_grid(h, **(*e.visual)->grid);
   for (float v : e.laid_rect)
     h.add(v);
   h.add(p.offset_x).add(p.offset_y).add(p.inside_scroll).add(e.scale).add(in.metrics.scale_factor);
