@@ -259,8 +259,8 @@ float content_height(const RetainedNode& node, float scale) {
 // says how far the content has moved up under it.
 std::optional<PieceFilter> visible_range(const A11yPlacement& p, const TextOrigin& origin,
                                          float height) {
-  const float clip_top = p.clip_top + p.offset_y;
-  const float clip_bottom = p.clip_bottom + p.offset_y;
+  const float clip_top = p.clip_top + p.scroll_y;
+  const float clip_bottom = p.clip_bottom + p.scroll_y;
   float top = (clip_top - origin.y) * origin.k;
   float bottom = (clip_bottom - origin.y) * origin.k;
   if (!(clip_top < clip_bottom) || !(bottom >= 0.0f) || !(top <= height)) return std::nullopt;
@@ -355,7 +355,7 @@ std::uint64_t long_field_stamp(const A11yInputs& in, std::uint32_t index,
     h.add(v);
   // The scroll shift moves the pieces as well as the window onto them.
   h.add(placement.clip_top).add(placement.clip_bottom);
-  h.add(placement.offset_x).add(placement.offset_y);
+  h.add(placement.offset_x).add(placement.offset_y).add(placement.scroll_x).add(placement.scroll_y);
   h.add(in.metrics.scale_factor).add(e.scale);
   if (in.field_scroll && in.field_scroll->holds(e.path.view())) {
     h.add(in.field_scroll->last(e.path.view()));

@@ -203,7 +203,13 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
   if (e.visual && (*e.visual)->grid) add_grid(h, **(*e.visual)->grid);
   for (float v : e.laid_rect)
     h.add(v);
-  h.add(p.offset_x).add(p.offset_y).add(p.inside_scroll).add(e.scale).add(in.metrics.scale_factor);
+  h.add(p.offset_x)
+      .add(p.offset_y)
+      .add(p.scroll_x)
+      .add(p.scroll_y)
+      .add(p.inside_scroll)
+      .add(e.scale)
+      .add(in.metrics.scale_factor);
   h.add(signature).add(virtual_row_index(in, index));
   return h.value();
 }
@@ -230,8 +236,18 @@ void narrow_to_parent(const A11yInputs& in, const RetainedNode& parent, A11yPlac
   if (!st || !scrolls(parent)) return;
   p.clip_top = std::max(p.clip_top, parent.laid_rect[1]);
   p.clip_bottom = std::min(p.clip_bottom, parent.laid_rect[3]);
-  p.offset_x += static_cast<float>(st->x * parent.scale);
-  p.offset_y += static_cast<float>(st->y * parent.scale);
+  const auto x = static_cast<float>(st->x * parent.scale);
+  const auto y = static_cast<float>(st->y * parent.scale);
+  p.scroll_x += x;
+  p.scroll_y += y;
+  // Layout places children where they stand unscrolled. A container
+  // whose node exposes its scroll moves them on screen by its transform;
+  // under any other the node's bounds take the shift themselves.
+  const Semantics* s = node_semantics(parent);
+  if (!(s && s->exposes_scroll_state)) {
+    p.offset_x -= x;
+    p.offset_y -= y;
+  }
   p.inside_scroll = true;
 }
 
