@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,67 @@ TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
                                       [&] { return !folder_dialog_thread_runs(journey); }));
 }
+
+struct FolderCloseCase {
+  const char* name;
+  bool tray;
+};
+
+class PlayerJourneyFolderClose : public ::testing::TestWithParam<FolderCloseCase> {};
+
+// The player closes the window while the folder dialog shows: the dialog
+// goes with the window. With a tray host the program stays in the tray; a
+// late answer of the dialog changes nothing, and once a second launch has
+// brought the window back the folder is the recorder's and the button
+// opens the dialog again. Without a tray host the program ends, with
+// status 0.
+TEST_P(PlayerJourneyFolderClose, ClosingTheWindowClosesItsFolderDialog) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.args = {};
+  if (GetParam().tray) setup.session.services = {::testing::SessionService::Tray};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+  if (GetParam().tray) {
+    ASSERT_TRUE(::testing::journey_wait(*journey.session, "the tray holds Morvex's icon",
+                                        [&] { return !journey.session->tray_items().empty(); }));
+  }
+
+  const std::vector<::testing::FileChooserCall> calls = folder_dialog_asked(journey, portal);
+  ASSERT_EQ(calls.size(), 1u) << journey.printed();
+  journey.x().send_close(journey.window);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's request was closed", [&] {
+    return std::ranges::count(portal.closed(), calls[0].handle) == 1;
+  })) << journey.printed();
+  if (!GetParam().tray) {
+    EXPECT_EQ(journey.morvex.wait_exit(20s), 0) << journey.printed();
+    return;
+  }
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the window hidden",
+                                      [&] { return !journey.x().window_mapped(journey.window); }));
+  (void)portal.respond(kFolderPortalPicked, {"file://" + journey.session->home().string()});
+
+  auto second = journey.session->launch({MORVEX_EXE}, "morvex-second");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->wait_exit(20s), 0);
+  ASSERT_TRUE(journey.x().wait_mapped(journey.window, 20s)) << journey.printed();
+  EXPECT_TRUE(folder_form_shows(journey, "the folder as the recorder sent it"));
+  EXPECT_EQ(folder_dialog_asked(journey, portal).size(), 2u) << journey.printed();
+  ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
+                                      [&] { return !folder_dialog_thread_runs(journey); }));
+  EXPECT_TRUE(journey.requests("updateSettings").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlayerJourneyFolderClose,
+                         ::testing::Values(FolderCloseCase{"WithATray", true},
+                                           FolderCloseCase{"WithoutATray", false}),
+                         [](const ::testing::TestParamInfo<FolderCloseCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace morvex::app_testing
