@@ -93,7 +93,7 @@ TEST(PlayerJourneyRest, TenSecondsAfterTheLastInputTheProgramSleepsAndACloseEnds
   const auto from = std::chrono::steady_clock::now();
   const std::uint64_t wakeups = rest_wakeups(journey.morvex.pid());
   const std::string threads = rest_threads(journey.morvex.pid());
-  std::this_thread::sleep_for(5s);
+  std::this_thread::sleep_for(10s);
   EXPECT_EQ(rest_frame_count(log), frames) << "frames while asleep";
   const std::uint64_t after = rest_wakeups(journey.morvex.pid());
   // One a second, and one more for a second that began before the first
