@@ -1,6 +1,6 @@
 #include <array>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
@@ -378,16 +378,28 @@ std::optional<std::vector<std::uint32_t>> moved_since_basis(const TraceRecorder&
       rt.motion.scene.store().active_tracks().empty() &&
       b.scroll_hash == rt.scroll.states.offsets_hash();
   if (!same_frame) return std::nullopt;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (b.laid[i] != laid_of(nodes[i])) return std::nullopt;
   std::vector<std::uint32_t> moved;
-  for (std::uint32_t i = 0; i < painted.size(); ++i) {
-    if (same_painted(painted[i], b.painted[i])) continue;
+  const auto look_at = [&](std::uint32_t i) {
+    if (i >= painted.size() || same_painted(painted[i], b.painted[i])) return true;
     const std::uint32_t end = static_cast<std::uint32_t>(subtree_end(nodes, i)) + 1;
     for (std::uint32_t k = moved.empty() || moved.back() < i ? i : moved.back() + 1; k < end; ++k)
       moved.push_back(k);
-    if (moved.size() > kMostMoved) return std::nullopt;
+    return moved.size() <= kMostMoved;
+  };
+  // Within one commit the paint says which records its passes rewrote: a
+  // frame of the basis's pass moved nothing, one of the next pass only
+  // what that pass rewrote.
+  const PaintedChanges& changes = rt.paint.painted_changes;
+  if (changes.pass == b.paint_pass) return moved;
+  if (changes.pass == b.paint_pass + 1 && !changes.all) {
+    for (const std::uint32_t i : changes.rewritten)
+      if (!look_at(i)) return std::nullopt;
+    return moved;
   }
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (b.laid[i] != laid_of(nodes[i])) return std::nullopt;
+  for (std::uint32_t i = 0; i < painted.size(); ++i)
+    if (!look_at(i)) return std::nullopt;
   return moved;
 }
 
@@ -401,6 +413,7 @@ void keep_basis(TraceRecorder& r, const Runtime& rt, FrameFlags flags) {
   b.pressed = std::holds_alternative<PressRecord>(rt.pointer.state.press);
   b.flight = flags.flight;
   b.commit = flags.commit;
+  b.paint_pass = rt.paint.painted_changes.pass;
   b.painted.assign(rt.paint.painted.begin(), rt.paint.painted.end());
   b.laid.resize(rt.tree.nodes.size());
   for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i)
@@ -441,6 +454,7 @@ bool write_moved_states(TraceRecorder& r, const Runtime& rt, std::span<const std
 void keep_moved_basis(TraceRecorder& r, const Runtime& rt, std::span<const std::uint32_t> moved) {
   for (const std::uint32_t i : moved)
     if (i < rt.paint.painted.size()) r.basis.painted[i] = rt.paint.painted[i];
+  r.basis.paint_pass = rt.paint.painted_changes.pass;
 }
 
 }  // namespace
