@@ -1,7 +1,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/query_records.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/runtime.h"
 

@@ -10,9 +10,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/pending_replies.h"
@@ -98,7 +99,7 @@ struct FieldTarget {
   EditBuffer& buffer;
 };
 
-std::optional<FieldTarget> field_target(const InputCx& in, AppHooks& hooks) {
+std::optional<FieldTarget> field_target(const FocusCx& in, AppHooks& hooks) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return std::nullopt;
   const RetainedNode& node = in.tree.nodes[*focused];
@@ -113,7 +114,7 @@ std::optional<FieldTarget> field_target(const InputCx& in, AppHooks& hooks) {
   return FieldTarget{field, *focused, buffer};
 }
 
-bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& target, FocusedEdit edit,
+bool run_field_edit(const FocusCx& in, AppHooks& hooks, const FieldTarget& target, FocusedEdit edit,
                     bool repeat, HandlerCx& cx) {
   // The handlers may rebuild the tree; the field's closures outlive that.
   const std::optional<SharedStateFn<void()>> on_change = target.field.on_change;
@@ -270,7 +271,7 @@ FocusedEdit ime_edit(ImeEvent event) {
   return FocusedEdit([event = std::move(event)](EditBuffer& b) { return apply_ime(b, event); });
 }
 
-bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
+bool key_edit(const FocusCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
   const std::optional<FieldTarget> target = field_target(in, hooks);
   return target && run_field_edit(in, hooks, *target, std::move(edit), repeat, cx);
 }
@@ -318,7 +319,7 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
   return press;
 }
 
-bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focused_field_key(const FocusCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx) {
   // Which keys the field takes depends on its options and on the blocks
   // under its selection now, so the application's buffer is asked.
