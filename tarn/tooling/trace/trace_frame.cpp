@@ -420,12 +420,6 @@ void keep_basis(TraceRecorder& r, const Runtime& rt, FrameFlags flags) {
     b.laid[i] = laid_of(rt.tree.nodes[i]);
 }
 
-bool paints_nothing(const std::vector<RetainedNode>& nodes, std::size_t i) {
-  const RetainedNode& n = nodes[i];
-  const bool has_children = i + 1 < nodes.size() && nodes[i + 1].parent == i;
-  return !has_children && !n.text && !n.decor && !n.visual;
-}
-
 // The states of the moved nodes alone. A node that comes into the trace
 // or leaves it needs the whole frame; answers false then, having written
 // nothing.
@@ -469,8 +463,7 @@ void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms
     keep_moved_basis(r, rt, *moved);
     return;
   }
-  const std::vector<TraceElement> elements = collect_trace_elements(rt);
-  const std::unordered_set<std::string> nothing = collect_paint_nothing_paths(rt.tree.nodes);
+  const std::vector<TraceElement> elements = collect_trace_elements(rt, r.trace_all);
   for (const TraceElement& e : elements) {
     if (!passes(r, e)) continue;
     const std::uint32_t id = intern_trace_key(r, e.entry.path);
@@ -478,7 +471,7 @@ void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms
     define(r, elements, e, id, line);
     sample_channels(r, e, id, e.entry.label ? *e.entry.label : e.entry.path);
     write_scroll(r, e, id, line);
-    write_state(r, e, id, nothing.contains(e.entry.path), flags, line);
+    write_state(r, e, id, paints_nothing(rt.tree.nodes, e.index), flags, line);
   }
   write_gone(r, flags, line);
   write_retargets(r, rt, line);
