@@ -16,6 +16,7 @@
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
