@@ -650,10 +650,6 @@ void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
   GrowthPass(records, list_index, nodes, store, commit).run();
 }
 
-bool declares_growth(const RetainedNode& node) {
-  return node.list && (*node.list)->growth;
-}
-
 void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,
                         const LayoutStore& store, const GrowthCommit& commit,
                         RowStates& row_states) {

@@ -61,9 +61,6 @@ void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
                   std::span<const RetainedNode> nodes, const LayoutStore& store,
                   const GrowthCommit& commit, RowStates& row_states);
 
-// Whether the node is a list that declares row growth.
-[[nodiscard]] bool declares_growth(const RetainedNode& node);
-
 // The growth pass for every list of `nodes` that declares growth, in list
 // order.
 void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,

@@ -76,7 +76,7 @@ void note_structure_features(NodeFeatures& f, const RetainedNode& node) {
     if (scrolls(node)) f.add(NodeFeature::ScrollContainer);
   }
   // Each test reads a record most nodes lack: asked only of those with it.
-  if (node.list && commit::declares_growth(node)) f.add(NodeFeature::GrowthList);
+  if (declares_growth(node)) f.add(NodeFeature::GrowthList);
   if (node.detached) f.add(NodeFeature::Detached);
 }
 

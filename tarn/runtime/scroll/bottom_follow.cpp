@@ -15,10 +15,6 @@ namespace {
 constexpr float kAbsorbed = 1.0f / 128.0f;
 constexpr double kRestartWait = 0.12;
 
-bool declares_growth(const RetainedNode& node) {
-  return node.list && (*node.list)->growth;
-}
-
 bool live(const FollowCx& cx, std::uint32_t i) {
   return cx.motion.scene.presence_phase(cx.tree.nodes[i].node_id).phase != PresencePhase::Exiting;
 }

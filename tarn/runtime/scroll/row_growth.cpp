@@ -15,10 +15,6 @@ constexpr float kCollapsed = 0.01f;
 constexpr float kHalfFloatMax = 65504.0f;
 constexpr float kGrowing = 1.0f / 128.0f;
 
-bool declares_growth(const RetainedNode& node) {
-  return node.list && (*node.list)->growth;
-}
-
 SpringDesc list_spring(const RetainedNode& list) {
   return SpringDesc{list.spring_duration, list.spring_bounce};
 }

@@ -146,4 +146,9 @@ static_assert(sizeof(RetainedNode) == 6 * 64);
   return node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
 }
 
+// Whether the node is a list whose rows grow into place.
+[[nodiscard]] inline bool declares_growth(const RetainedNode& node) {
+  return node.list && (*node.list)->growth;
+}
+
 }  // namespace tarn
