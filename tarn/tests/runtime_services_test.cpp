@@ -15,14 +15,14 @@
 #include "tarn/runtime/input/hover_target.h"
 #include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/paint/linear_blend.h"
-#include "tarn/runtime/platform/drag_items.h"
-#include "tarn/runtime/platform/staging_entries.h"
-#include "tarn/runtime/platform/window_mailbox.h"
 #include "tarn/runtime/queries/sorted_key_partition.h"
 #include "tarn/runtime/texts/error_texts.h"
 #include "tarn/runtime/texts/name_texts.h"
 #include "tarn/runtime/texts/short_name.h"
 #include "tarn/runtime/texts/text_copies.h"
+#include "tarn/runtime/window_link/drag_items.h"
+#include "tarn/runtime/window_link/staging_entries.h"
+#include "tarn/runtime/window_link/window_mailbox.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "testing/scoped_env.h"
 
@@ -196,10 +196,10 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
   const std::uint32_t cd = tracking(root, "cd");
   const std::uint32_t deep = tracking(ab, "x");
   const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 500, 500, {}), HoverBest{});
-  EXPECT_EQ(hover_target_rest(input_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 500, 500, {}), HoverBest{});
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
             (HoverBest{20, 0}));
 }
 

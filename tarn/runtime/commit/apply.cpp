@@ -51,11 +51,11 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/tracks.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn::commit {

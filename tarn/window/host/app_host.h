@@ -17,7 +17,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/tooling/trace/trace_recorder.h"
 #include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/host/clipboard_client.h"
