@@ -80,4 +80,20 @@ std::size_t frame_log_lines(const std::filesystem::path& log) {
   return lines;
 }
 
+std::string frame_log_reasons(const std::filesystem::path& log, std::size_t from) {
+  std::ifstream in(log);
+  std::string reasons;
+  std::size_t at = 0;
+  for (std::string line; std::getline(in, line); ++at) {
+    if (at < from) continue;
+    // "frame <n> <reason>"
+    const std::size_t number = line.find(' ');
+    const std::size_t reason = number == std::string::npos ? number : line.find(' ', number + 1);
+    if (reason == std::string::npos) continue;
+    if (!reasons.empty()) reasons += ", ";
+    reasons += line.substr(reason + 1);
+  }
+  return reasons;
+}
+
 }  // namespace bench

@@ -22,4 +22,8 @@ namespace bench {
 // How many frames the program has logged so far.
 [[nodiscard]] std::size_t frame_log_lines(const std::filesystem::path& log);
 
+// What asked for each frame the program logged from line `from` on, in
+// order, joined by ", ".
+[[nodiscard]] std::string frame_log_reasons(const std::filesystem::path& log, std::size_t from);
+
 }  // namespace bench

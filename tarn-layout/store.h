@@ -13,6 +13,7 @@
 #include "base/node_slots.h"
 #include "tarn-layout/cache.h"
 #include "tarn-layout/packed_style.h"
+#include "tarn-layout/unpacked_styles.h"
 
 namespace tarn {
 
@@ -230,6 +231,8 @@ class LayoutStore {
   std::vector<std::uint32_t> dirty;
   std::uint64_t expected = 0;
   std::uint64_t seen = 0;
+  // The tree view's unpacked styles, kept from one layout to the next.
+  UnpackedStyles unpacked_styles;
 
  private:
   // Where this pass's children array ends in `children`.

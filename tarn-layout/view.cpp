@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/fx_hash.h"
 #include "platform/flexgrid/style.h"
 #include "tarn-layout/held_caches.h"
 #include "tarn-layout/stack_guard.h"
@@ -121,75 +120,8 @@ NodeId LayoutTreeView::child_at(NodeId node, std::size_t index) const {
 
 LayoutTreeView::LayoutTreeView(LayoutStore& store, LeafMeasure* measure,
                                std::vector<std::uint32_t>* written)
-    : store_(store), measure_(measure), written_(written), unpacked_(store.nodes.size()) {}
-
-static_assert(std::is_trivially_destructible_v<flexgrid::BoxStyle>,
-              "unpacked styles are given back without being destroyed");
-
-void LayoutTreeView::UnpackedStyles::begin_layout(std::size_t count) {
-  if (!std::exchange(laid_out_, true) && count == room_) return;
-  filled_.assign(count, 0);
-  if (count != room_) {
-    of_node_ = std::make_unique_for_overwrite<const flexgrid::BoxStyle*[]>(count);
-    std::allocator<flexgrid::BoxStyle>().deallocate(styles_, room_);
-    styles_ = std::allocator<flexgrid::BoxStyle>().allocate(count);
-    room_ = count;
-  }
-  used_ = 0;
-  table_.assign(table_.size(), Entry{});
-}
-
-namespace {
-
-std::array<std::uint64_t, 7> data_words(const PackedStyle& packed) {
-  static_assert(offsetof(PackedStyle, boxed) == 40 && sizeof(PackedStyle) == 64);
-  std::array<std::uint64_t, 7> words{};
-  std::memcpy(words.data(), &packed, 40);
-  std::memcpy(words.data() + 5, reinterpret_cast<const unsigned char*>(&packed) + 48, 16);
-  return words;
-}
-
-std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
-  return base::fx_hash(w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
-}
-
-}  // namespace
-
-const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::unpack(std::uint32_t node,
-                                                                 const PackedStyle& packed) {
-  if (packed.is_boxed()) return *packed.boxed;
-  if (room_ > kOwnSlots) return shared(packed);
-  return *std::construct_at(styles_ + node, unpack_box_style(packed));
-}
-
-const flexgrid::BoxStyle& LayoutTreeView::UnpackedStyles::shared(const PackedStyle& packed) {
-  if (table_.empty()) table_.resize(16);
-  const DataWords words = data_words(packed);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t at = words_hash(words) & mask;; at = (at + 1) & mask) {
-    Entry& e = table_[at];
-    if (e.style == nullptr) {
-      // Each node is unpacked once a layout, so the room suffices.
-      const flexgrid::BoxStyle& style =
-          *std::construct_at(styles_ + used_++, unpack_box_style(packed));
-      e = {words, &style};
-      if (2 * used_ > table_.size()) grow_table();
-      return style;
-    }
-    if (e.words == words) return *e.style;
-  }
-}
-
-void LayoutTreeView::UnpackedStyles::grow_table() {
-  std::vector<Entry> old = std::exchange(table_, std::vector<Entry>(2 * table_.size()));
-  const std::size_t mask = table_.size() - 1;
-  for (const Entry& e : old) {
-    if (e.style == nullptr) continue;
-    std::size_t at = words_hash(e.words) & mask;
-    while (table_[at].style != nullptr)
-      at = (at + 1) & mask;
-    table_[at] = e;
-  }
+    : store_(store), measure_(measure), written_(written), unpacked_(store.unpacked_styles) {
+  unpacked_.begin_layout(store.nodes.size());
 }
 
 const flexgrid::BoxStyle& LayoutTreeView::style(NodeId node) const {
@@ -254,7 +186,9 @@ void LayoutTreeView::set_grid_detail(NodeId node, flexgrid::GridDetail detail) {
 }
 
 LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace> available) {
-  unpacked_.begin_layout(store_.nodes.size());
+  // A view may lay out again after styles or nodes changed: from its
+  // second layout on, each layout starts with nothing unpacked.
+  if (std::exchange(laid_out_, true)) unpacked_.begin_layout(store_.nodes.size());
   settle_held_caches(store_, *this);
   return flexgrid::layout_root(*this, root, available);
 }

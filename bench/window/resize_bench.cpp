@@ -111,6 +111,7 @@ void BM_MorvexResizePainted(benchmark::State& state) {
   double frames = 0;
   double cpu_ms = 0;
   double poll_ms = 0;
+  std::string last_reasons;
   const base::Result<std::uint64_t> window = x.find_window("Morvex", 30s);
   std::optional<std::uint32_t> bar;
   if (window && x.wait_mapped(*window)) {
@@ -140,6 +141,7 @@ void BM_MorvexResizePainted(benchmark::State& state) {
       poll_ms += painted->ms / painted->polls;
       std::this_thread::sleep_for(200ms);
       frames += static_cast<double>(bench::frame_log_lines(log) - frames_before);
+      last_reasons = bench::frame_log_reasons(log, frames_before);
       cpu_ms += static_cast<double>(resize_cpu_ns(pid) - cpu_before) / 1e6;
     }
   }
@@ -160,6 +162,7 @@ void BM_MorvexResizePainted(benchmark::State& state) {
       "resize painted: median %.1f ms (goal <= 16.7), p90 %.1f ms (goal <= 33.3), %.1f frames and "
       "%.1f ms CPU a grow (goal <= 2 frames); XGetImage poll every %.3f ms\n",
       median, p90, frames / n, cpu_ms / n, poll_ms / n);
+  std::printf("the last grow's frames, by what asked for them: %s\n", last_reasons.c_str());
 }
 
 }  // namespace

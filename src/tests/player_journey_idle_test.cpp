@@ -156,7 +156,7 @@ TEST(PlayerJourneyResize, EachNewSizeIsDrawnAtOnceWithNoCatchUp) {
     const std::vector<std::string> lines = idle_frame_lines(log);
     for (std::size_t i = before; i < lines.size(); ++i)
       EXPECT_FALSE(lines[i].ends_with(" motion")) << idle_frames_text(lines, before);
-    EXPECT_LE(lines.size() - before, 3u) << idle_frames_text(lines, before);
+    EXPECT_LE(lines.size() - before, 2u) << idle_frames_text(lines, before);
     tarn::testing::SceneSize scene = window_scene();
     scene.width = static_cast<float>(size.width);
     scene.height = static_cast<float>(size.height);

@@ -109,6 +109,31 @@ TEST(LayoutTreeView, AStyleWrittenBetweenLayoutsIsReadAfresh) {
   }
 }
 
+// A relayout through a new view, as every commit makes one, unpacks into the
+// room the last layout took: a one-dirty relayout takes none of its own.
+TEST(LayoutTreeView, ALaterViewUnpacksIntoTheRoomOfTheLastLayout) {
+  Builder b;
+  b.begin();
+  std::vector<std::uint32_t> leaves;
+  for (int i = 0; i < 40; ++i)
+    leaves.push_back(b.add(sized(static_cast<float>(i), 3)));
+  const std::uint32_t root = b.add(sized(100, 100), leaves);
+  const flexgrid::BoxStyle* unpacked = nullptr;
+  {
+    LayoutTreeView first(b.store, nullptr);
+    first.layout_root(root, window(100, 100));
+    unpacked = &first.style(leaves[7]);
+  }
+  EXPECT_EQ(b.store.unpacked_styles.room(), b.store.nodes.size());
+  clear_node_cache(b.store.node(leaves[7]));
+  clear_node_cache(b.store.node(root));
+  LayoutTreeView second(b.store, nullptr);
+  second.layout_root(root, window(100, 100));
+  EXPECT_EQ(&second.style(leaves[7]), unpacked) << "the same room, the same order";
+  EXPECT_EQ(second.style(leaves[7]).size.width, Length::points(7));
+  EXPECT_EQ(b.store.unpacked_styles.room(), b.store.nodes.size());
+}
+
 // Nodes whose compact styles are equal share one unpacked style, and every
 // node reads its own style however many distinct ones a tree has; a
 // zero of the other sign or a box makes a style distinct.

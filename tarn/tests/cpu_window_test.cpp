@@ -601,6 +601,65 @@ TEST(CpuWindow, ASpinnerCopiesItsDamageAtEachDeadlineUntilItLeaves) {
   EXPECT_FALSE(w.host->next_wake(w.loop)) << "nothing left to wake for";
 }
 
+// The loop's turn after its wait: the deadline the host asked for is
+// reached, the redraw it asked the window system for arrives, then the
+// end of the turn. Answers whether there was a deadline.
+bool cpu_window_turn(CpuWindow& w, std::uint32_t& redraws_seen) {
+  const std::optional<wsys::Instant> wake = w.host->next_wake(w.loop);
+  if (wake) {
+    if (*wake > w.loop.now()) w.loop.advance(*wake - w.loop.now());
+    w.host->new_events(w.loop, wsys::ResumeTimeReached{*wake, *wake});
+  }
+  if (w.window().redraw_requests != redraws_seen) {
+    redraws_seen = w.window().redraw_requests;
+    w.host->window_event(w.loop, w.id(), wsys::window_event::RedrawRequested{});
+  }
+  (void)w.host->about_to_wait(w.loop);
+  w.host->frame_tick(w.loop, w.loop.now());
+  return wake.has_value();
+}
+
+// A grow as the X server delivers it: the new size and the exposure of the
+// new area in one turn. The turn's redraw draws the new size whole and
+// nothing is left to draw after it.
+TEST(CpuWindow, AGrowIsDrawnByTheTurnsRedrawAlone) {
+  CpuWindow w;
+  w.settle();
+  std::uint32_t redraws = w.window().redraw_requests;
+  for (int turn = 0; turn < 50 && cpu_window_turn(w, redraws); ++turn) {
+  }
+  ASSERT_FALSE(w.host->next_wake(w.loop)) << "the window settles first";
+  const std::uint64_t before = w.host->counters().frames;
+  const std::size_t copied = w.copies().size();
+  w.loop.set_inner_size(w.id(), {260, 150});
+  w.host->window_event(w.loop, w.id(), wsys::window_event::Resized{{260, 150}});
+  w.loop.expose(w.id());
+  (void)cpu_window_turn(w, redraws);
+  EXPECT_EQ(w.copies_since(copied), (std::vector<PixelBox>{{0, 0, 260, 150}}))
+      << "the new size, whole, before the loop waits";
+  for (int turn = 0; turn < 10 && cpu_window_turn(w, redraws); ++turn) {
+  }
+  EXPECT_EQ(w.host->counters().frames - before, 1u) << "one frame a grow";
+  EXPECT_FALSE(w.host->next_wake(w.loop));
+}
+
+// Frames forced sooner than the pacing deadline of the last one (a resize
+// draws its size at once): the one that settles leaves that deadline
+// nothing to draw, and the loop sleeps.
+TEST(CpuWindow, AFrameThatSettlesBeforeThePacingDeadlineLeavesNoWake) {
+  CpuWindow w;
+  w.settle();
+  w.change_box(kWindowBlue);
+  for (int frame = 0; frame < 200; ++frame) {
+    const std::size_t before = w.copies().size();
+    w.loop.advance(5ms);
+    w.host->run_host_frame(w.loop, true);
+    if (w.copies().size() == before) break;
+  }
+  ASSERT_EQ(w.pixel(10, 10), (std::array<std::uint8_t, 3>{255, 0, 0})) << "the colour came";
+  EXPECT_EQ(w.host->next_wake(w.loop), std::nullopt);
+}
+
 TEST(CpuCopy, TheBoxIsTheDamagesBoundsClippedToBitmapAndClient) {
   struct Case {
     const char* name;

@@ -402,9 +402,9 @@ class AppHost final : public WindowHost {
   // A redraw was asked through the gate since the last laid-out frame; the
   // frame log's reason for it.
   bool frame_asked_ = false;
-  // The window took a new size this turn; its frame is drawn at the turn's
+  // The window took a new size this turn; its frame is drawn by the turn's
   // end.
-  bool resize_frame_due_ = false;
+  ResizeFrame resize_frame_ = ResizeFrame::None;
   std::uint8_t view_flags_ = 0;
   std::optional<std::pair<float, float>> min_override_;
   // The size and place asked for, until the window carries them out.

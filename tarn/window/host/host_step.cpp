@@ -121,6 +121,7 @@ void AppHost::host_pre_layout(GateContext& cx) {
 HostStepRecord AppHost::host_layout(GateContext& cx) {
   const bool timer_asked = std::exchange(window_->pacing.redraw_asked, false);
   const bool asked = std::exchange(frame_asked_, false);
+  if (resize_frame_ == ResizeFrame::Due) resize_frame_ = ResizeFrame::Drawn;
   const FirstFrameTimer& first = window_->pacing.first_frame;
   const bool first_steps = first.phase != FirstFrameTimer::Phase::Finished || first.step;
   log_host_frame(runtime_view(),
@@ -305,6 +306,9 @@ std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
                  [](Runtime& runtime, AppHooks&) { runtime.hold_or_schedule_timers(false); });
   const bool settled = frame_settled(runtime_view(), record.in_motion);
   if (settled) {
+    // A frame forced or exposed before the pacing deadline of the last one
+    // leaves nothing for that deadline to draw.
+    (void)window_->pacing.retry.step(RetryTimer::Clear{});
     surface_stats_record(stats_, Pacing{PacingKind::Idle, 0});
   } else {
     window_->pacing.retry.deadline =

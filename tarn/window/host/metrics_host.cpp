@@ -74,17 +74,18 @@ void AppHost::set_metrics(wsys::EventLoop& loop, wsys::PhysicalSize size, Metric
         before.logical_height != runtime.metrics.logical_height ||
         before.scale_factor != runtime.metrics.scale_factor) {
       runtime.pending.no_layout_motion = true;
-      resize_frame_due_ = true;
+      resize_frame_ = ResizeFrame::Due;
     }
   });
   request_window_redraw(loop);
 }
 
 void AppHost::follow_resize(wsys::EventLoop& loop) {
-  if (!std::exchange(resize_frame_due_, false) || !window_ || !shown() ||
-      loop.is_minimized(window_->id)) {
-    return;
-  }
+  const ResizeFrame frame = std::exchange(resize_frame_, ResizeFrame::None);
+  if (frame == ResizeFrame::None || !window_ || !shown() || loop.is_minimized(window_->id)) return;
+  // The turn's redraw drew the new size: a second frame only for what its
+  // layout reported, so that the window is whole before the loop waits.
+  if (frame == ResizeFrame::Drawn && !runtime_view().host_needs_frame()) return;
   // Forced past the pacing of the last frame: the new area shows nothing
   // of the window until this frame is copied.
   run_host_frame(loop, true);

@@ -23,6 +23,17 @@ enum class MetricsCall : std::uint8_t {
   Rescaled,
 };
 
+// Where the frame of a window's new size is, within the turn that brought
+// the size.
+enum class ResizeFrame : std::uint8_t {
+  None,
+  // No frame has laid the view out at the new size yet.
+  Due,
+  // A frame of the turn has; what its layout reported (a scroll bar's
+  // thumb takes its track's new length) waits for the next frame.
+  Drawn,
+};
+
 // Settles an announced expectation and answers how a resize to `size`
 // (logical) goes on: rescaled when both sides lie strictly within one
 // point of the announced size, else in full.
