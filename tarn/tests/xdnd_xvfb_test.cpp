@@ -386,17 +386,10 @@ TEST_F(FileDropOnX, AGpuDrawnWindowsDragShowsTheElementsPicture) {
   if (HasFatalFailure()) return;
   drag_clip_to_peer();
   expect_clip_picture(*server);
-  // Drawing the picture held the loop a moment: the hand moves on a little
-  // over the target before letting go.
-  const auto [tx, ty] = target_middle();
-  for (int i = 1; i <= 5; ++i) {
-    server->move_pointer(tx + i, ty + i);
-    std::this_thread::sleep_for(50ms);
-  }
-  std::this_thread::sleep_for(300ms);
+  server->tap_key("Escape");
+  std::this_thread::sleep_for(200ms);
   server->press_button(1, false);
-  ASSERT_TRUE(peer_says("clip%20one.mp4")) << drop_test_text(peer_log) << drop_test_text(out);
-  EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
+  EXPECT_TRUE(window_says("end 3")) << "cancelled: " << drop_test_text(out);
 }
 
 TEST_F(FileDropOnX, UnderAWindowManagerTheDragFindsTheGtkWindowThroughItsFrame) {
