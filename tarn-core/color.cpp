@@ -37,6 +37,10 @@ float srgb_byte_to_linear(unsigned char c) {
   return std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 
+float linear_to_srgb(float v) {
+  return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
 namespace {
 
 std::optional<unsigned> hex_digit(char c) {

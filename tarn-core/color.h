@@ -38,6 +38,8 @@ inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The sRGB transfer function, encoded byte to linear light.
 [[nodiscard]] float srgb_byte_to_linear(unsigned char c);
+// Its inverse, linear light 0 … 1 to the encoded value 0 … 1.
+[[nodiscard]] float linear_to_srgb(float v);
 
 // The widget kit derives its accent colours from these sixteen entries.
 using KitBasePalette = std::array<Color, 16>;

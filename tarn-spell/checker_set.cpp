@@ -74,12 +74,16 @@ void note_no_dictionary() {
 
 ThreadSpeller& refresh_checker_set() {
   ThreadSpeller& s = thread_speller();
-  SpellBroker* broker = thread_spell_factory();
+  (void)thread_spell_factory();
   const std::uint64_t generation = spelling_generation();
   if (s.generation == generation) return s;
+  // The languages ask the broker too, and a back end swapped meanwhile
+  // replaces it: the broker is taken only once they are known.
+  const std::vector<std::string> tags = effective_spelling_languages();
+  SpellBroker* broker = thread_spell_factory();
   std::vector<std::unique_ptr<SpellDictionary>> checkers;
   if (broker != nullptr) {
-    for (const std::string& tag : effective_spelling_languages())
+    for (const std::string& tag : tags)
       if (std::unique_ptr<SpellDictionary> dict = broker->request(tag))
         checkers.push_back(std::move(dict));
   }

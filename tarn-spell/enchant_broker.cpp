@@ -1,6 +1,7 @@
 #include <enchant.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,7 +25,16 @@ class EnchantDictionary final : public SpellDictionary {
  public:
   // The broker outlives its dictionaries: the thread's checkers close
   // before its broker.
-  EnchantDictionary(EnchantBroker* broker, EnchantDict* dict) : broker_(broker), dict_(dict) {}
+  EnchantDictionary(EnchantBroker* broker, EnchantDict* dict) : broker_(broker), dict_(dict) {
+    // Enchant answers a character and a position the same way for the
+    // dictionary's life; asking it once per ASCII character spares three
+    // calls into the provider for nearly every character of a check.
+    for (std::size_t position = kWordStart; position <= kWordEnd; ++position) {
+      for (char32_t c = 0; c < kAsciiEnd; ++c)
+        ascii_word_[position][c] =
+            enchant_dict_is_word_character(dict_, static_cast<std::uint32_t>(c), position) != 0;
+    }
+  }
   ~EnchantDictionary() override { enchant_broker_free_dict(broker_, dict_); }
   EnchantDictionary(const EnchantDictionary&) = delete;
   EnchantDictionary& operator=(const EnchantDictionary&) = delete;
@@ -71,35 +81,30 @@ class EnchantDictionary final : public SpellDictionary {
 
  private:
   bool word_character(char32_t c, std::size_t position) const {
+    if (c < kAsciiEnd) return ascii_word_[position][c];
     return enchant_dict_is_word_character(dict_, static_cast<std::uint32_t>(c), position) != 0;
   }
 
   // From a word's first character: on while characters may stand inside a
-  // word, then back to the last one that may end it.
+  // word, ending after the last one that may end it. The first character
+  // stays even when it may not end a word.
   std::size_t word_end(std::string_view text, std::size_t start) const {
-    struct Char {
-      std::size_t offset;
-      char32_t code_point;
-    };
-    std::vector<Char> chars;
-    std::size_t i = start;
+    std::size_t i = start + base::decode_utf8(text, start).length;
+    std::size_t end = i;
     while (i < text.size()) {
       const base::Utf8Char c = base::decode_utf8(text, i);
-      if (i != start && (!c.valid || !word_character(c.code_point, kWordMiddle))) break;
-      chars.push_back({i, c.code_point});
+      if (!c.valid || !word_character(c.code_point, kWordMiddle)) break;
       i += c.length;
-    }
-    // The first character stays even when it may not end a word.
-    std::size_t end = i;
-    for (std::size_t k = chars.size(); k-- > 1;) {
-      if (word_character(chars[k].code_point, kWordEnd)) break;
-      end = chars[k].offset;
+      if (word_character(c.code_point, kWordEnd)) end = i;
     }
     return end;
   }
 
+  static constexpr char32_t kAsciiEnd = 128;
+
   EnchantBroker* broker_;
   EnchantDict* dict_;
+  std::array<std::array<bool, kAsciiEnd>, kWordEnd + 1> ascii_word_{};
 };
 
 class EnchantSpellBroker final : public SpellBroker {

@@ -118,10 +118,14 @@ std::vector<std::pair<std::string, std::vector<SpellRange>>> check_spelling_batc
   std::vector<std::pair<std::string, std::vector<SpellRange>>> out;
   out.reserve(words.size());
   std::size_t start = 0;
+  // The ranges come in text order, so each word takes the run of them
+  // that lies before its end.
+  std::size_t next = 0;
   for (const std::string_view word : words) {
     const std::size_t end = start + word.size();
     std::vector<SpellRange> ranges;
-    for (const SpellingRange& r : found) {
+    for (; next < found.size() && found[next].start < end; ++next) {
+      const SpellingRange& r = found[next];
       if (r.start >= start && r.end <= end)
         ranges.push_back({static_cast<std::uint32_t>(r.start - start),
                           static_cast<std::uint32_t>(r.end - start)});

@@ -81,8 +81,13 @@ std::vector<Token> line_tokens(std::string_view line) {
   std::vector<Token> tokens;
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i < line.size();) {
-    const base::Utf8Char c = base::decode_utf8(line, i);
-    const bool space = is_unicode_white_space(c.code_point);
+    // Most text is ASCII, whose white space is tab to carriage return and
+    // the space itself.
+    const auto byte = static_cast<unsigned char>(line[i]);
+    const base::Utf8Char c =
+        byte < 0x80 ? base::Utf8Char{byte, 1, true} : base::decode_utf8(line, i);
+    const bool space = byte < 0x80 ? (byte == ' ' || (byte >= '\t' && byte <= '\r'))
+                                   : is_unicode_white_space(c.code_point);
     if (space && start != std::string_view::npos) {
       tokens.push_back({line.substr(start, i - start), static_cast<std::uint32_t>(start)});
       start = std::string_view::npos;

@@ -1,14 +1,17 @@
 // Spelling as a field's paint asks for it: a text whose ranges are cached
 // (the frame after the worker answered), against hashing the text once,
 // the least a cache lookup keyed by the text can cost; and a text of 200
-// words none has seen (post, the worker's batch through Enchant, taking
-// the answer in), against Enchant checking the same words in a loop.
+// words none has seen (post, the worker's batch through Enchant, the wake,
+// taking the answer in), against Enchant checking the same words in a loop.
 // Both sides use the system's en_US hunspell dictionary.
 #include <benchmark/benchmark.h>
 #include <enchant.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -64,14 +67,35 @@ void BM_HashTextOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_HashTextOnce);
 
+// As a window waits for the worker: asleep until the wake, then one
+// take-in.
+struct ColdWake {
+  std::mutex lock;
+  std::condition_variable woken;
+  bool done = false;
+};
+
 void BM_Cold200Words(benchmark::State& state) {
   static std::uint64_t round = 0;
+  ColdWake cold;
+  const auto target = std::make_shared<tarn::WakeTarget>([&cold] {
+    const std::lock_guard hold(cold.lock);
+    cold.done = true;
+    cold.woken.notify_one();
+  });
   for (auto _ : state) {
     state.PauseTiming();
     const std::string text = cold_words(++round);
+    cold.done = false;
+    (void)target->take_pending();
     state.ResumeTiming();
-    (void)tarn::spelling_ranges(text);
-    if (!answered(text, kColdWords)) state.SkipWithError("the worker did not answer");
+    (void)tarn::spelling_ranges(text, target);
+    std::unique_lock hold(cold.lock);
+    if (!cold.woken.wait_for(hold, std::chrono::seconds(10), [&] { return cold.done; }))
+      state.SkipWithError("the worker did not answer");
+    hold.unlock();
+    if (tarn::spelling_ranges(text)->size() != kColdWords)
+      state.SkipWithError("the answer came in short");
   }
 }
 BENCHMARK(BM_Cold200Words)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,10 @@
 namespace wsys {
 namespace {
 
+// Each target goes whole in one property, which any server takes up to
+// 256 KiB.
+constexpr std::size_t kDragPngLimit = 256 * 1024;
+
 // Deeper than any window manager nests its frames.
 constexpr int kMaxDepth = 32;
 
@@ -69,7 +73,7 @@ std::vector<Offer> offers_of(const Atoms& a, const DragOut& drag) {
     offers.push_back({a.text_plain, *text});
     offers.push_back({XA_STRING, latin1_from_utf8(*text)});
   }
-  if (drag.png && drag.png->size() <= kSelectionChunk) offers.push_back({a.png, *drag.png});
+  if (drag.png && drag.png->size() <= kDragPngLimit) offers.push_back({a.png, *drag.png});
   return offers;
 }
 

@@ -28,8 +28,11 @@ struct SelectionTarget {
 
 // The sizes a transfer keeps to: a property holds at most a chunk, larger
 // data goes by INCR; a transfer over the cap is abandoned; a peer that
-// stops sending or deleting is given up after the idle limit.
-inline constexpr std::size_t kSelectionChunk = 256 * 1024;
+// stops sending or deleting is given up after the idle limit. Every chunk
+// costs the requestor and the owner a round trip each, so a chunk is as
+// large as the server takes in one request, up to 1 MiB, which every
+// requestor reads in one go (xsel reads at most 4,000,000 bytes a time).
+inline constexpr std::size_t kSelectionChunk = 1024 * 1024;
 inline constexpr std::size_t kSelectionCap = 64 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kSelectionIdleLimit{2000};
 

@@ -130,7 +130,7 @@ El clip_card(const AppState& state, const AppPalette& palette, const tarn::kit::
       // file; a demo clip has none.
       .drag_out_source([path = clip.path](AppState&) -> std::optional<tarn::DragOutPayload> {
         if (path.empty()) return std::nullopt;
-        return tarn::DragOutPayload{{path.string()}, std::nullopt, std::nullopt};
+        return tarn::DragOutPayload{{path.string()}, std::nullopt, std::nullopt, std::nullopt};
       })
       .child(stage(state, palette, clip))
       .child(footer(state, palette, kit, overlays, clip, i));

@@ -74,6 +74,15 @@ base::Result<std::vector<uint8_t>> write_png(const RgbaImage& picture) {
   return bytes;
 }
 
+std::optional<std::vector<uint8_t>> encode_rgba_png(uint32_t width, uint32_t height,
+                                                    std::span<const uint8_t> rgba) {
+  if (width == 0 || height == 0 || rgba.size() != uint64_t{width} * height * 4) return std::nullopt;
+  RgbaImage picture{width, height, false, {rgba.begin(), rgba.end()}};
+  base::Result<std::vector<uint8_t>> bytes = write_png(picture);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
 base::Result<void> write_png_file(const RgbaImage& image, const std::filesystem::path& path) {
   const std::vector<uint8_t> bytes = TRY(write_png(image));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

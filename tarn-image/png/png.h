@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,10 @@ base::Result<RgbaImage> read_png_file(const std::filesystem::path& path);
 // Encodes straight 8-bit RGBA; a premultiplied picture is refused, since PNG
 // stores straight alpha.
 base::Result<std::vector<uint8_t>> write_png(const RgbaImage& image);
+// Straight 8-bit RGBA rows to PNG bytes; none for an empty picture, a byte
+// count other than width × height × 4, or an encoder failure.
+[[nodiscard]] std::optional<std::vector<uint8_t>> encode_rgba_png(uint32_t width, uint32_t height,
+                                                                  std::span<const uint8_t> rgba);
 base::Result<void> write_png_file(const RgbaImage& image, const std::filesystem::path& path);
 
 }  // namespace tarn

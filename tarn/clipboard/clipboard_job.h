@@ -53,7 +53,11 @@ struct Write {
   ClipboardContent content;
   std::optional<WakeWords> wake;
 };
-struct ClearIfOurs {};
+// Clears the window's timed copy while the clipboard still holds it; with
+// an outcome, only the copy that outcome belongs to.
+struct ClearIfOurs {
+  std::optional<std::weak_ptr<ReplySlot>> outcome;
+};
 struct Read {
   base::Sender<PasteReply> reply;
   PasteRequest request;

@@ -154,6 +154,8 @@ base::Result<void> write_clipboard(NativeClipboard& native, const ClipboardConte
     return base::err(clipboard_error::other(owned.error()));
   }
   native.offered = content;
+  // Only the ownership record tracks the copy's outcome, and weakly.
+  native.offered->outcome.reset();
   return {};
 }
 

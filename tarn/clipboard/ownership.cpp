@@ -20,12 +20,14 @@ std::uint64_t text_hash(const ClipboardOwnership& record, std::string_view text)
       record.hash_key, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// The tracked copy ends: the record is idle again and the window that
-// wrote it hears of it.
-void end_tracked(ClipboardOwnership& record) {
+// The tracked copy ends: the record is idle again, and the copy's writer
+// hears why, its window woken.
+void end_tracked(ClipboardOwnership& record, CopyEndReason reason) {
   if (record.state == OwnershipState::Idle) return;
   record.state = OwnershipState::Idle;
   record.deadline.reset();
+  if (const std::shared_ptr<ReplySlot> outcome = std::exchange(record.outcome, {}).lock())
+    apply_copy_status(*outcome, copy_status::Ended{reason});
   if (std::optional<WakeWords> words = std::exchange(record.notify, std::nullopt))
     notify_window(*words);
 }
@@ -35,10 +37,11 @@ void drop_pills(ClipboardOwnership& record) {
   record.pills.clear();
 }
 
-void clear_now(ClipboardOwnership& record, ClipboardBackend& backend) {
-  (void)backend.clear();
+// Whether the clipboard let go of the tracked copy.
+bool clear_tracked(ClipboardOwnership& record, ClipboardBackend& backend) {
+  if (!backend.clear() || still_ours(record, backend)) return false;
   drop_pills(record);
-  end_tracked(record);
+  return true;
 }
 
 // A rich copy's pills are held so that pasting it back keeps them; a timed
@@ -71,21 +74,32 @@ std::optional<Clock::time_point> deadline_after(Clock::time_point now,
 }
 
 void write_job(ClipboardOwnership& record, ClipboardBackend& backend, clipboard::job::Write job) {
+  const std::shared_ptr<ReplySlot> outcome = job.content.outcome;
+  // A copy withdrawn before it was made is never made.
+  if (outcome && copy_cancelled(*outcome)) return;
   if (base::Result<void> written = backend.write(job.content); !written) {
+    if (outcome) apply_copy_status(*outcome, copy_status::Failed{written.error()});
     if (job.wake) notify_window(*job.wake);
     return;
   }
-  end_tracked(record);
+  end_tracked(record, CopyEndReason::NotCleared);
   hold_pills(record, backend, job.content);
+  // A timed copy is a secret: it is tracked and cleared in time whether or
+  // not its writer asked to hear how it fared.
   if (!job.content.clear_after) return;
   record.state = OwnershipState::Owned;
   record.seq = backend.sequence();
   record.deadline = deadline_after(Clock::now(), *job.content.clear_after);
   record.notify = std::move(job.wake);
+  record.outcome = outcome;
   record.text_hash = text_hash(record, job.content.text);
   record.write_id = ++record.write_counter;
   record.tick_deadline = record.deadline;
   record.tick_write_id = record.write_id;
+  if (!outcome) return;
+  apply_copy_status(*outcome, copy_status::Written{});
+  // Withdrawn while it was being written.
+  if (copy_cancelled(*outcome)) clear_if_ours(record, backend, outcome);
 }
 
 void read_job(const ClipboardOwnership& record, ClipboardBackend& backend,
@@ -154,13 +168,25 @@ bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend) {
   return same;
 }
 
-void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend) {
+void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend,
+                   const std::shared_ptr<ReplySlot>& outcome) {
   if (record.state == OwnershipState::Idle) return;
-  if (still_ours(record, backend)) {
-    clear_now(record, backend);
-  } else {
-    end_tracked(record);
+  if (outcome) {
+    if (record.outcome.lock() != outcome) return;
+    if (copy_permits_clearing(*outcome)) {
+      // A copy the clipboard no longer holds, or one it keeps despite the
+      // clear, ends when the tick sees the clipboard change.
+      if (still_ours(record, backend) && clear_tracked(record, backend))
+        end_tracked(record, CopyEndReason::Cleared);
+      return;
+    }
   }
+  if (!still_ours(record, backend)) {
+    end_tracked(record, CopyEndReason::NotCleared);
+    return;
+  }
+  end_tracked(record,
+              clear_tracked(record, backend) ? CopyEndReason::Cleared : CopyEndReason::ClearFailed);
 }
 
 void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend, Clock::time_point now) {
@@ -174,7 +200,7 @@ void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend, Clock
     }
   }
   if (record.state == OwnershipState::Owned && record.seq != backend.sequence())
-    end_tracked(record);
+    end_tracked(record, CopyEndReason::NotCleared);
 }
 
 void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
@@ -185,7 +211,12 @@ void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
         if constexpr (std::is_same_v<J, clipboard::job::Write>) {
           write_job(record, backend, std::move(j));
         } else if constexpr (std::is_same_v<J, clipboard::job::ClearIfOurs>) {
-          clear_if_ours(record, backend);
+          if (!j.outcome) {
+            clear_if_ours(record, backend);
+          } else if (const std::shared_ptr<ReplySlot> outcome = j.outcome->lock()) {
+            // An outcome already gone names no copy any more.
+            clear_if_ours(record, backend, outcome);
+          }
         } else if constexpr (std::is_same_v<J, clipboard::job::Read>) {
           read_job(record, backend, std::move(j));
         }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ClipboardOwnership {
   std::uint64_t seq = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline;
   std::optional<WakeWords> notify;
+  // The tracked copy's outcome; the record does not keep it alive.
+  std::weak_ptr<ReplySlot> outcome;
   std::uint64_t text_hash = 0;
   std::uint32_t write_id = 0;
   // The pills of the last rich copy, while the clipboard still holds it.
@@ -73,7 +76,10 @@ void clipboard_job(ClipboardOwnership& record, ClipboardBackend& backend,
                                                        PasteRequest request);
 void ownership_tick(ClipboardOwnership& record, ClipboardBackend& backend,
                     std::chrono::steady_clock::time_point now);
-void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend);
+// Clears the tracked copy while the clipboard holds it. With an outcome,
+// only when it is the tracked copy's and still written.
+void clear_if_ours(ClipboardOwnership& record, ClipboardBackend& backend,
+                   const std::shared_ptr<ReplySlot>& outcome = nullptr);
 [[nodiscard]] bool still_ours(const ClipboardOwnership& record, ClipboardBackend& backend);
 
 }  // namespace tarn

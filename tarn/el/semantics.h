@@ -14,6 +14,7 @@
 #include "tarn-core/live.h"
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-motion/looping.h"
+#include "tarn/el/link_entry.h"
 #include "tarn/el/records.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/key.h"
@@ -212,6 +213,9 @@ struct EditField {
   std::vector<TextSpan> extra_runs;
   TextColors display_colors;
   std::array<Color, 2> link_colors{};
+  // The field's links as the application's resolvers named them, in text
+  // order; empty without resolvers.
+  std::vector<LinkEntry> link_entries;
 };
 
 // The property a state track drives; the commit leaves a property that has

@@ -3,11 +3,6 @@
 namespace tarn {
 namespace {
 
-bool is_code(const ReplyOutcome& o, ReplyCode code) {
-  const auto* c = std::get_if<ReplyCode>(&o);
-  return c != nullptr && *c == code;
-}
-
 std::vector<JobEffect> start(std::uint32_t& generation, JobSlot& slot, job_command::Start s) {
   std::vector<JobEffect> effects = job_slot_retire(slot, ReplyCode::Abandoned);
   generation += 1;
@@ -19,31 +14,6 @@ std::vector<JobEffect> start(std::uint32_t& generation, JobSlot& slot, job_comma
 }
 
 }  // namespace
-
-bool reply_slot_update(ReplySlot& slot, ReplyCommand command) {
-  const std::lock_guard guard(slot.lock);
-  return std::visit(
-      [&slot](auto& c) {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, reply_command::Poll>) {
-          slot.polled = true;
-          const bool text = std::holds_alternative<std::string>(slot.content);
-          return (slot.pending != 0 && text) || is_code(slot.content, ReplyCode::Again);
-        } else if constexpr (std::is_same_v<C, reply_command::Again>) {
-          slot.content = ReplyCode::Again;
-          slot.pending += 1;
-        } else if constexpr (std::is_same_v<C, reply_command::Settle>) {
-          slot.content = std::move(c.outcome);
-          if (slot.pending != 0) slot.pending -= 1;
-        } else if constexpr (std::is_same_v<C, reply_command::Store>) {
-          slot.content = std::move(c.outcome);
-        } else if (is_code(slot.content, ReplyCode::Empty)) {
-          slot.content = slot.polled ? ReplyCode::Ended : ReplyCode::Abandoned;
-        }
-        return false;
-      },
-      command);
-}
 
 std::vector<JobEffect> job_slot_retire(JobSlot& slot, ReplyOutcome outcome) {
   if (!slot.job) return {};

@@ -10,47 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "tarn/states/reply_slot.h"
+
 namespace tarn {
-
-// The outcome codes of a clipboard request that carry no text. What the
-// three ended codes tell the requester is the clipboard worker's business.
-enum class ReplyCode : std::uint32_t {
-  Empty = 0,      // nothing delivered yet
-  Again = 1,      // the worker asks to be polled again
-  Ended = 2,      // closed after a poll, finished, or concluded
-  Abandoned = 3,  // closed unpolled, replaced or ended
-  Declined = 4,   // concluded without the flag
-};
-
-using ReplyOutcome = std::variant<std::string, ReplyCode>;
-
-// Where a clipboard request's outcome travels back to whoever asked. Shared
-// between the requester and the worker, which holds it only weakly while
-// the job runs.
-struct ReplySlot {
-  std::mutex lock;
-  bool polled = false;
-  std::uint32_t pending = 0;
-  ReplyOutcome content = ReplyCode::Empty;
-};
-
-namespace reply_command {
-struct Poll {};
-struct Again {};
-struct Settle {
-  ReplyOutcome outcome;
-};
-struct Store {
-  ReplyOutcome outcome;
-};
-struct Close {};
-}  // namespace reply_command
-
-using ReplyCommand = std::variant<reply_command::Poll, reply_command::Again, reply_command::Settle,
-                                  reply_command::Store, reply_command::Close>;
-
-// Applies one command under the slot's lock; only Poll can answer yes.
-bool reply_slot_update(ReplySlot& slot, ReplyCommand command);
 
 // The worker's hold on a request: when the last copy goes, the request's
 // slot is closed.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tarn/states/reply_slot.h"
+
 namespace tarn {
 
 // PNG bytes with the size their header gives.
@@ -55,6 +57,9 @@ struct ClipboardContent : ClipboardFields {
   // Marks `text` as sensitive: kept out of clipboard history and cleared
   // after this time while it is still ours.
   std::optional<std::chrono::nanoseconds> clear_after;
+  // Where the back end tells the writer how a timed copy fared, and
+  // through which the writer withdraws it; shared with the writer.
+  std::shared_ptr<ReplySlot> outcome;
 
   // Stores the fragment, wiping the one it replaces.
   [[nodiscard]] ClipboardContent with_html(std::string fragment) &&;

@@ -65,6 +65,9 @@ struct DragOutPayload {
   std::vector<std::string> files;
   std::optional<std::string> text;
   std::optional<std::string> png;
+  // Lays the drag's picture over this colour (linear light), for an
+  // element whose own pixels are see-through.
+  std::optional<Color> opaque_background;
 };
 
 [[nodiscard]] bool has_drag_out_data(const DragOutPayload& payload);

@@ -226,7 +226,7 @@ struct PressScene {
     handlers_of(*rt, out).on_drag = noop<void(DragRecord&, HandlerCx&)>();
     handlers_of(*rt, out).drag_out_source =
         shared_typed_handler<std::optional<DragOutPayload>()>([](std::string& text) {
-          return DragOutPayload{{}, text, std::nullopt};
+          return DragOutPayload{{}, text, std::nullopt, std::nullopt};
         });
     give_press(*rt, down);
     handlers_of(*rt, down).press_on_down = 1;

@@ -83,7 +83,8 @@ El drop_scene(const std::string& out, const std::string& clip) {
                  .height(Dimension::points(80))
                  .background(Color{0.9f, 0.3f, 0.2f, 1.0f})
                  .drag_out_source([clip](int&) {
-                   return std::optional(DragOutPayload{{clip}, std::nullopt, std::nullopt});
+                   return std::optional(
+                       DragOutPayload{{clip}, std::nullopt, std::nullopt, std::nullopt});
                  })
                  .on_drag_end([out](int&, std::uint8_t outcome, HandlerCx&) {
                    drop_test_note(out, "end " + std::to_string(outcome));
@@ -120,7 +121,8 @@ std::vector<int> peer_numbers(const std::string& text, const std::string& field)
 class FileDropOnX : public ::testing::Test {
  protected:
   // With `framed`, openbox runs first and gives both windows its frames.
-  void start(std::optional<std::string> resources, bool framed = false) {
+  // With `gpu_first`, the GPU draws the window from its first frame.
+  void start(std::optional<std::string> resources, bool framed = false, bool gpu_first = false) {
     auto started = ::testing::Xvfb::start(
         {.width = 1500, .height = 800, .resources = std::move(resources), .arguments = {}});
     ASSERT_TRUE(started) << started.error();
@@ -151,11 +153,18 @@ class FileDropOnX : public ::testing::Test {
     std::fflush(nullptr);
     child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
+    if (child == 0) {
+      if (gpu_first) {
+        setenv("TARN_CPU_FIRST", "0", 1);
+        setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
+        setenv("LP_NUM_THREADS", "2", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+      }
       testing::run_child_window(server->display(), {"tarn drop window", kWidth, kHeight,
                                                     [o = out.string(), c = clip().string()] {
                                                       return drop_scene(o, c);
                                                     }});
+    }
     auto found = server->find_window("tarn drop window", 30s);
     ASSERT_TRUE(found) << found.error();
     window = *found;
@@ -333,12 +342,34 @@ bool screen_holds_window_sized(const std::string& display, const std::string& si
   return tree.out.find(" " + size + "+") != std::string::npos;
 }
 
+// The drag's picture window, found by its size; none when no window of
+// that size is on the screen.
+std::optional<std::uint64_t> window_sized(const std::string& display, const std::string& size) {
+  const std::string tree =
+      ::testing::run_command("DISPLAY=" + display + " timeout 5 xwininfo -root -tree").out;
+  const std::size_t at = tree.find(" " + size + "+");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t line = tree.rfind('\n', at);
+  return std::strtoull(tree.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 16);
+}
+
+// The picture shows the element's own colour, (0.9, 0.3, 0.2) in linear
+// light: sRGB (243, 149, 124).
+void expect_clip_picture(::testing::Xvfb& server) {
+  const std::optional<std::uint64_t> picture = window_sized(server.display(), "80x80");
+  ASSERT_TRUE(picture) << "the dragged element's picture follows the pointer";
+  const std::optional<std::uint32_t> rgb = server.pixel(*picture, 40, 40);
+  ASSERT_TRUE(rgb);
+  const auto near = [](std::uint32_t got, int want) { return std::abs(int(got) - want) <= 3; };
+  EXPECT_TRUE(near(*rgb >> 16, 243) && near((*rgb >> 8) & 0xff, 149) && near(*rgb & 0xff, 124))
+      << std::hex << *rgb;
+}
+
 TEST_F(FileDropOnX, AClipDraggedOutArrivesInTheGtkWindowAsItsFileUri) {
   start(std::nullopt);
   if (HasFatalFailure()) return;
   drag_clip_to_peer();
-  EXPECT_TRUE(screen_holds_window_sized(server->display(), "80x80"))
-      << "the dragged element's picture follows the pointer";
+  expect_clip_picture(*server);
   server->press_button(1, false);
   ASSERT_TRUE(peer_says("\"dropped\"")) << drop_test_text(peer_log);
   EXPECT_NE(drop_test_text(peer_log).find("file://" + folder.path().string() + "/clip%20one.mp4"),
@@ -346,6 +377,19 @@ TEST_F(FileDropOnX, AClipDraggedOutArrivesInTheGtkWindowAsItsFileUri) {
       << drop_test_text(peer_log);
   EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
   EXPECT_FALSE(screen_holds_window_sized(server->display(), "80x80")) << "the picture is gone";
+}
+
+// A window the GPU draws reads the element back from a frame drawn again
+// for the purpose.
+TEST_F(FileDropOnX, AGpuDrawnWindowsDragShowsTheElementsPicture) {
+  start(std::nullopt, false, true);
+  if (HasFatalFailure()) return;
+  drag_clip_to_peer();
+  expect_clip_picture(*server);
+  server->tap_key("Escape");
+  std::this_thread::sleep_for(200ms);
+  server->press_button(1, false);
+  EXPECT_TRUE(window_says("end 3")) << "cancelled: " << drop_test_text(out);
 }
 
 TEST_F(FileDropOnX, UnderAWindowManagerTheDragFindsTheGtkWindowThroughItsFrame) {

@@ -204,6 +204,46 @@ TEST(SdlLoop, TheNativeWindowIsTheDisplaysNameAndTheWindowsXid) {
   EXPECT_FALSE((*loop)->native_window(id));
 }
 
+// A drag is armed now and runs at the loop's next turn: a second one armed
+// before that ends the first as cancelled, and a window destroyed before
+// its drag ran ends that one as cancelled too. Neither ever starts.
+TEST(SdlLoop, ArmedDragsThatNeverRunEndCancelled) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  wsys::WindowAttributes attributes;
+  attributes.title = "wsys drags";
+  attributes.inner_size = {64.0, 32.0, true};
+  const wsys::WindowId id = *(*loop)->create_window(attributes);
+  (*loop)->set_visible(id, true);
+  ASSERT_TRUE((*loop)->drags_out());
+  std::vector<std::pair<int, wsys::DragOutEnd>> ends;
+  const auto drag = [] {
+    wsys::DragOut d;
+    d.text = "dragged";
+    return d;
+  };
+  (*loop)->start_drag_out(id, drag(), [&](wsys::DragOutEnd e) { ends.emplace_back(1, e); });
+  EXPECT_TRUE(ends.empty());
+  (*loop)->start_drag_out(id, drag(), [&](wsys::DragOutEnd e) { ends.emplace_back(2, e); });
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], std::pair(1, wsys::DragOutEnd::Cancelled));
+  (*loop)->destroy_window(id);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[1], std::pair(2, wsys::DragOutEnd::Cancelled));
+
+  // The loop's next turn finds nothing left to run.
+  Driver driver;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::AboutToWait>(event)) l.exit();
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  EXPECT_EQ(ends.size(), 2u);
+  EXPECT_FALSE(driver.timed_out);
+}
+
 // The window under the pointer shows the cursor it is given: a picture
 // with its size and hot spot, then a named one in its place.
 TEST(SdlLoop, TheWindowUnderThePointerShowsItsCursor) {

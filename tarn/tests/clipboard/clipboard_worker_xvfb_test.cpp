@@ -160,12 +160,26 @@ TEST_F(WorkerOnServer, AFileListReadsBackAsAUriList) {
   EXPECT_EQ(peer("xclip -o -selection clipboard -t x-special/gnome-copied-files"), "copy\n" + uri);
 }
 
-TEST_F(WorkerOnServer, ThreeMebibytesGoOutWholeByIncr) {
-  const std::string text = big_text(3 * 1024 * 1024);
+// Half a mebibyte goes in one property, 3 MiB by INCR in 1 MiB chunks.
+TEST_F(WorkerOnServer, LargeTextsGoOutWhole) {
+  for (const std::size_t size : {std::size_t{1} << 19, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string text = big_text(size);
+    ClipboardContent content;
+    content.text = text;
+    write(std::move(content));
+    const std::string out = peer_when_owned("xclip -o -selection clipboard", text);
+    EXPECT_EQ(out.size(), text.size());
+    EXPECT_TRUE(out == text);
+  }
+}
+
+TEST_F(WorkerOnServer, NineMebibytesGoOutWholeToXsel) {
+  const std::string text = big_text(9 * 1024 * 1024);
   ClipboardContent content;
   content.text = text;
   write(std::move(content));
-  const std::string out = peer_when_owned("xclip -o -selection clipboard", text);
+  const std::string out = peer_when_owned("xsel -ob", text);
   EXPECT_EQ(out.size(), text.size());
   EXPECT_TRUE(out == text);
 }

@@ -148,5 +148,93 @@ TEST(MemoryRequests, AWriteThenAReadInOneServiceReadsTheWrite) {
   EXPECT_FALSE(rt->clipboard.pending_write);
 }
 
+// What a timed copy's writer hears: written, then why it ended; a plain
+// copy's outcome hears nothing, a failed write the error.
+TEST(CopyOutcome, TheWriterHearsHowItsCopyFared) {
+  using Status = std::optional<CopyStatus>;
+  const auto ended = [](CopyEndReason r) { return Status(copy_status::Ended{r}); };
+  struct Case {
+    const char* name;
+    std::function<void(MemoryClipboard&)> then;
+    Status want;
+  };
+  const Case cases[] = {
+      {"still on the clipboard", [](MemoryClipboard&) {}, Status(copy_status::Written{})},
+      {"expired while ours",
+       [](MemoryClipboard& m) { memory_ownership_tick(m, Clock::now() + 1h); },
+       ended(CopyEndReason::Cleared)},
+      {"replaced by another program",
+       [](MemoryClipboard& m) {
+         replaced_elsewhere(m, "theirs");
+         memory_ownership_tick(m, Clock::now());
+       },
+       ended(CopyEndReason::NotCleared)},
+      {"replaced by our next copy",
+       [](MemoryClipboard& m) {
+         memory_clipboard_job(m, clipboard::job::Write{text("next"), std::nullopt});
+       },
+       ended(CopyEndReason::NotCleared)},
+      {"cleared on the window's request",
+       [](MemoryClipboard& m) { memory_clipboard_job(m, clipboard::job::ClearIfOurs{}); },
+       ended(CopyEndReason::Cleared)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryClipboard memory;
+    ClipboardContent secret = text("secret", 60s);
+    secret.outcome = std::make_shared<ReplySlot>();
+    const std::shared_ptr<ReplySlot> outcome = secret.outcome;
+    memory_clipboard_job(memory, clipboard::job::Write{std::move(secret), std::nullopt});
+    c.then(memory);
+    EXPECT_EQ(copy_status_of(*outcome), c.want);
+  }
+
+  MemoryClipboard memory;
+  ClipboardContent plain = text("plain");
+  plain.outcome = std::make_shared<ReplySlot>();
+  memory_clipboard_job(memory, clipboard::job::Write{plain, std::nullopt});
+  EXPECT_EQ(copy_status_of(*plain.outcome), std::nullopt);
+  memory.failure = "no clipboard here";
+  ClipboardContent lost = text("lost", 60s);
+  lost.outcome = std::make_shared<ReplySlot>();
+  memory_clipboard_job(memory, clipboard::job::Write{lost, std::nullopt});
+  EXPECT_EQ(copy_status_of(*lost.outcome), Status(copy_status::Failed{"no clipboard here"}));
+}
+
+// A withdrawal reaches the back end through the route the window gave the
+// outcome: it clears that copy only, and a copy withdrawn before it was
+// written is never written.
+TEST(CopyOutcome, CancellingWithdrawsOnlyItsOwnCopy) {
+  auto rt = test::make_runtime();
+  rt->memory_clipboard = std::make_shared<MemoryClipboard>();
+  MemoryClipboard& memory = *rt->memory_clipboard;
+  const auto write = [&](std::string t) {
+    ClipboardContent c = text(std::move(t), 60s);
+    c.outcome = std::make_shared<ReplySlot>();
+    std::shared_ptr<ReplySlot> outcome = c.outcome;
+    rt->clipboard.pending_write = std::move(c);
+    service_memory_requests(*rt);
+    return outcome;
+  };
+  const std::shared_ptr<ReplySlot> first = write("first");
+  const std::shared_ptr<ReplySlot> second = write("second");
+  cancel_copy(first);
+  EXPECT_EQ(memory.contents.text, "second") << "the first copy is no longer there to clear";
+  EXPECT_EQ(copy_status_of(*first),
+            std::optional<CopyStatus>(copy_status::Ended{CopyEndReason::NotCleared}));
+  cancel_copy(second);
+  EXPECT_TRUE(memory.contents.empty());
+  EXPECT_EQ(copy_status_of(*second),
+            std::optional<CopyStatus>(copy_status::Ended{CopyEndReason::Cleared}));
+
+  ClipboardContent withdrawn = text("withdrawn", 60s);
+  withdrawn.outcome = std::make_shared<ReplySlot>();
+  cancel_copy(withdrawn.outcome);
+  rt->clipboard.pending_write = withdrawn;
+  service_memory_requests(*rt);
+  EXPECT_TRUE(memory.contents.empty());
+  EXPECT_EQ(copy_status_of(*withdrawn.outcome), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarn

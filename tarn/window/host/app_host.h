@@ -21,6 +21,7 @@
 #include "tarn/tooling/trace/trace_recorder.h"
 #include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/host/clipboard_client.h"
+#include "tarn/window/host/drag_image.h"
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
@@ -342,7 +343,9 @@ class AppHost final : public WindowHost {
   void take_drag_out_ends();
   // The element as the last CPU frame showed it, with the press point as
   // its hot spot; none while the GPU draws the window.
-  [[nodiscard]] std::optional<wsys::DragPicture> drag_picture(const DragOutRecord& record) const;
+  // The element's pixels of the current frame, CPU- or GPU-drawn.
+  [[nodiscard]] std::optional<ExportedDragImage> render_drag_image(const DragOutRecord& record);
+  [[nodiscard]] std::optional<wsys::DragPicture> drag_picture(const DragOutRecord& record);
   [[nodiscard]] bool follows_touch() const;
   void gesture(wsys::EventLoop& loop, GestureKind kind, float amount, wsys::TouchPhase phase);
   // Mirrors the native caption into the runtime; a change asks for a frame.

@@ -41,6 +41,14 @@ void service_window_requests(ClipboardClient& client, Runtime& runtime) {
   if (std::exchange(runtime.window.clipboard_clear, false) && clipboard_worker_started())
     (void)send_clipboard_job(clipboard_worker(), clipboard::job::ClearIfOurs{});
   if (std::optional<ClipboardContent> write = std::exchange(requests.pending_write, std::nullopt)) {
+    // The writer's later withdrawal goes to the worker as a clear naming
+    // this copy.
+    if (write->outcome) {
+      attach_outcome_route(*write->outcome, [](std::weak_ptr<ReplySlot> outcome) {
+        (void)send_clipboard_job(clipboard_worker(),
+                                 clipboard::job::ClearIfOurs{std::move(outcome)});
+      });
+    }
     (void)send_clipboard_job(
         clipboard_worker(),
         clipboard::job::Write{std::move(*write), WakeWords{client.woken, client.wake}});

@@ -3,6 +3,8 @@
 
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/drag_image.h"
+#include "tarn/window/host/drag_image_gpu.h"
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
@@ -33,38 +35,42 @@ wsys::DragOut drag_out_of(const DragOutPayload& payload) {
 
 }  // namespace
 
-std::optional<wsys::DragPicture> AppHost::drag_picture(const DragOutRecord& record) const {
-  if (!window_ || window_->gpu || !window_->cpu || !window_->cpu->bitmap) return std::nullopt;
-  const wsys::CpuBitmap& bitmap = *window_->cpu->bitmap;
-  const float s = runtime_view().metrics.scale_factor;
-  const Rect& r = record.visible;
-  const auto edge = [](float v, std::uint32_t limit) {
-    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
-  };
-  const std::uint32_t left = edge(std::floor(r.x * s), bitmap.width());
-  const std::uint32_t top = edge(std::floor(r.y * s), bitmap.height());
-  const std::uint32_t right = edge(std::ceil((r.x + r.width) * s), bitmap.width());
-  const std::uint32_t bottom = edge(std::ceil((r.y + r.height) * s), bitmap.height());
-  if (left >= right || top >= bottom) return std::nullopt;
-  wsys::DragPicture picture;
-  picture.width = right - left;
-  picture.height = bottom - top;
-  picture.bgra.resize(std::size_t{picture.width} * picture.height * 4);
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = bitmap.pixels() + (top + y) * bitmap.pitch() + std::size_t{left} * 4;
-    std::uint8_t* out = picture.bgra.data() + std::size_t{y} * picture.width * 4;
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      std::copy_n(row + std::size_t{x} * 4, 3, out + std::size_t{x} * 4);
-      out[std::size_t{x} * 4 + 3] = 255;
+std::optional<ExportedDragImage> AppHost::render_drag_image(const DragOutRecord& record) {
+  if (!window_) return std::nullopt;
+  std::optional<ExportedDragImage> image;
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    const float s = rt.metrics.scale_factor;
+    if (window_->gpu && gpu_presents(window_->mode)) {
+      image = tarn::render_drag_image(*window_->gpu, gpu_frame_input(rt, images_.pages),
+                                      record.visible, s);
+      return;
     }
-  }
-  const auto hot = [](float pointer, std::uint32_t origin, std::uint32_t size) {
-    const float at = std::round(pointer) - static_cast<float>(origin);
-    return static_cast<std::int32_t>(std::clamp(at, 0.0f, static_cast<float>(size)));
-  };
-  picture.hot_x = hot(record.press_point.x * s, left, picture.width);
-  picture.hot_y = hot(record.press_point.y * s, top, picture.height);
-  return picture;
+    if (!window_->cpu || !window_->cpu->bitmap) return;
+    // The painter's pixels: BGRA, sRGB-encoded, shown in an opaque window.
+    const wsys::CpuBitmap& bitmap = *window_->cpu->bitmap;
+    const auto side = [s](float logical, std::uint32_t limit) {
+      return std::min(static_cast<std::uint32_t>(std::max(std::ceil(logical * s), 0.0f)), limit);
+    };
+    image = export_drag_image(std::span(bitmap.pixels(), bitmap.length()), bitmap.pitch(),
+                              side(rt.metrics.logical_width, bitmap.width()),
+                              side(rt.metrics.logical_height, bitmap.height()), record.visible, s,
+                              FrameFormat{});
+  });
+  return image;
+}
+
+std::optional<wsys::DragPicture> AppHost::drag_picture(const DragOutRecord& record) {
+  std::optional<ExportedDragImage> exported = render_drag_image(record);
+  if (!exported) return std::nullopt;
+  DragImage image;
+  image.png = std::move(exported->png);
+  if (record.payload.opaque_background)
+    image.png = flatten_drag_image(std::move(*image.png), *record.payload.opaque_background);
+  image.pointer = record.press_point;
+  image.element = {exported->origin.x, exported->origin.y, exported->size.x, exported->size.y};
+  image.display_size = exported->size;
+  image.placement = drag_placement::AtElement{};
+  return drag_picture_of(image, runtime_view().metrics.scale_factor);
 }
 
 void AppHost::start_drag_out(wsys::EventLoop& loop, DragOutRecord record) {

@@ -135,7 +135,8 @@ AcquireResult acquire_window_texture(GpuWindow& window, SurfaceStats& stats, Ins
   return acquired;
 }
 
-// Records the whole frame into `encoder`, drawn into `texture`.
+}  // namespace
+
 void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
                          gpu::CommandEncoder& encoder) {
   GpuContext& context = *window.context;
@@ -154,6 +155,8 @@ void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gp
   frame.atlas = input.atlas;
   (void)Renderer::draw(window.renderer.get(), frame);
 }
+
+namespace {
 
 HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::CommandEncoder& encoder,
                                           const gpu::Texture& texture) {

@@ -121,6 +121,11 @@ struct GpuFrameInput {
 [[nodiscard]] GpuFrameInput gpu_frame_input(Runtime& runtime,
                                             std::span<image::AtlasPage> image_pages);
 
+// Records the whole frame into `encoder`, drawn into `texture`, which has
+// the window's view format.
+void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
+                         gpu::CommandEncoder& encoder);
+
 // Takes the next texture, draws the whole frame into it and presents it;
 // the failure is why no frame was presented.
 std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
