@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "tarn-image/decode/reduce.h"
 #include "tarn-image/decode/still.h"
 #include "tarn-image/png/png.h"
+#include "testing/hostile_images.h"
 #include "testing/temp_folder.h"
 
 namespace tarn {
@@ -32,70 +32,6 @@ std::vector<uint8_t> jpeg_of_picture(const RgbaImage& image) {
   tjFree(out);
   tjDestroy(handle);
   return jpeg;
-}
-
-// A small JPEG whose frame header is rewritten to claim 8192 × 8192: about
-// a kilobyte that a full decode would give 256 MiB of pixels.
-std::vector<uint8_t> jpeg_claiming_8192() {
-  std::vector<uint8_t> jpeg = jpeg_of_picture(solid_picture(16, 16, {200, 40, 40, 255}));
-  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
-    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
-      jpeg[at + 5] = 0x20, jpeg[at + 6] = 0x00;  // height
-      jpeg[at + 7] = 0x20, jpeg[at + 8] = 0x00;  // width
-      break;
-    }
-  }
-  return jpeg;
-}
-
-void append_png_be32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8)
-    out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void append_png_chunk(std::vector<uint8_t>& out, const char* type,
-                      const std::vector<uint8_t>& data) {
-  append_png_be32(out, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  append_png_be32(out,
-                  static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
-
-// An 8192 × 8192 PNG of 16-bit RGBA, deflated a row at a time: its whole
-// picture would need 512 MiB, twice the still decoder's limit.
-std::vector<uint8_t> png_of_16bit_8192() {
-  constexpr uint32_t kSide = 8192;
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> header;
-  append_png_be32(header, kSide);
-  append_png_be32(header, kSide);
-  header.insert(header.end(), {16, 6, 0, 0, 0});
-  append_png_chunk(png, "IHDR", header);
-  z_stream z{};
-  deflateInit(&z, 1);
-  std::vector<uint8_t> row(1 + std::size_t{kSide} * 8);
-  for (std::size_t x = 0; x < kSide; ++x) {
-    uint8_t* p = row.data() + 1 + x * 8;
-    p[0] = 0x40, p[2] = 0x80, p[4] = 0xC0, p[6] = 0xFF, p[7] = 0xFF;
-  }
-  std::vector<uint8_t> deflated(1 << 20), idat;
-  for (uint32_t y = 0; y <= kSide; ++y) {
-    z.next_in = row.data();
-    z.avail_in = y < kSide ? static_cast<uInt>(row.size()) : 0;
-    const int flush = y < kSide ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      z.next_out = deflated.data();
-      z.avail_out = static_cast<uInt>(deflated.size());
-      deflate(&z, flush);
-      idat.insert(idat.end(), deflated.data(), z.next_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  append_png_chunk(png, "IDAT", idat);
-  append_png_chunk(png, "IEND", {});
-  return png;
 }
 
 TEST(DrawnSize, APictureFitsTheSquareItIsDrawnInAndNeverGrows) {
@@ -168,13 +104,13 @@ TEST(DrawnSize, StillFilesDecodeAtTheSizeTheyAreDrawn) {
 TEST(DrawnSize, HostilePicturesCostOnlyTheirDrawnSize) {
   // The JPEG's stream ends long before 8192 rows: the scaled decode fills
   // what it has and the rest stays grey, at 360 × 360.
-  const auto jpeg = decode_still(jpeg_claiming_8192(), 360);
+  const auto jpeg = decode_still(::testing::jpeg_claiming_8192(), 360);
   ASSERT_TRUE(jpeg) << jpeg.error();
   EXPECT_EQ((PixelSize{jpeg->width, jpeg->height}), (PixelSize{360, 360}));
 
   // Whole, the 16-bit PNG passes the memory limit; row by row it needs one
   // source row and the reduced picture.
-  const std::vector<uint8_t> png = png_of_16bit_8192();
+  const std::vector<uint8_t> png = ::testing::huge_png(8192, true);
   EXPECT_FALSE(decode_still(png)) << "the whole picture is over the limit";
   const auto reduced = decode_still(png, 360);
   ASSERT_TRUE(reduced) << reduced.error();
