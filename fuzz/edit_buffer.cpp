@@ -200,15 +200,15 @@ void options(EditBuffer& b, std::uint8_t which) {
 // A key press with any modifiers; text keys type raw bytes.
 void press_key(EditBuffer& b, Input& in) {
   tarn::KeyPress key;
-  key.key = static_cast<tarn::EditKey>(in.byte() % (static_cast<int>(tarn::EditKey::Other) + 1));
+  key.key = static_cast<tarn::KeyKind>(in.byte() % (static_cast<int>(tarn::KeyKind::Modifier) + 1));
   const std::uint8_t mods = in.byte();
   key.shift = mods & 1;
   key.ctrl = mods & 2;
   key.alt = mods & 4;
   key.command = mods & 8;
   key.super = mods & 16;
-  if (key.key == tarn::EditKey::Text) key.text = base::SecretText(in.text());
-  if (key.key == tarn::EditKey::Command) key.character = static_cast<char32_t>(in.byte() % 128);
+  if (key.key == tarn::KeyKind::Text) key.text = base::SecretText(in.text());
+  if (key.key == tarn::KeyKind::Command) key.character = static_cast<char32_t>(in.byte() % 128);
   apply_edit(b, key);
 }
 

@@ -21,9 +21,9 @@ bool line_chord(const KeyPress& k) {
   return k.ctrl && !k.command;
 }
 
-bool seals_first(EditKey key) {
-  return key != EditKey::Text && key != EditKey::Enter && key != EditKey::Backspace &&
-         key != EditKey::Delete;
+bool seals_first(KeyKind key) {
+  return key != KeyKind::Text && key != KeyKind::Enter && key != KeyKind::Backspace &&
+         key != KeyKind::Delete;
 }
 
 // Control chords type only with Alt (AltGr); Alt+Space is the window's.
@@ -38,14 +38,14 @@ EditOutcome submitting() {
   return out;
 }
 
-bool is_caret_key(EditKey key) {
-  return key >= EditKey::Left && key <= EditKey::End;
+bool is_caret_key(KeyKind key) {
+  return key >= KeyKind::Left && key <= KeyKind::End;
 }
 
 }  // namespace
 
 std::optional<char32_t> command_char(const KeyPress& key) {
-  if (key.key != EditKey::Command || key.alt || key.super) return std::nullopt;
+  if (key.key != KeyKind::Command || key.alt || key.super) return std::nullopt;
   if (key.shift && key.character != U'z') return std::nullopt;
   return key.character;
 }
@@ -82,7 +82,7 @@ void append_paragraph(EditBuffer& b) {
 }
 
 std::optional<StyleKind> style_for_shortcut(const EditBuffer& b, const KeyPress& key) {
-  if (key.key != EditKey::Command || key.shift || key.alt || key.super) return std::nullopt;
+  if (key.key != KeyKind::Command || key.shift || key.alt || key.super) return std::nullopt;
   if (!b.rich || b.secure) return std::nullopt;
   std::optional<StyleKind> kind;
   if (key.character == U'b') kind = StyleKind::Bold;
@@ -256,7 +256,7 @@ EditOutcome shortcut(EditBuffer& b, const KeyPress& k) {
 // appending a plain paragraph after it.
 bool leaves_last_block(EditBuffer& b, const KeyPress& k) {
   if (k.shift || k.ctrl || k.alt || k.command) return false;
-  if (k.key != EditKey::Right && k.key != EditKey::Down) return false;
+  if (k.key != KeyKind::Right && k.key != KeyKind::Down) return false;
   if (!can_append_paragraph(b)) return false;
   append_paragraph(b);
   return true;
@@ -265,9 +265,9 @@ bool leaves_last_block(EditBuffer& b, const KeyPress& k) {
 void caret_key(EditBuffer& b, const KeyPress& k, const TextRef* layout, std::optional<float> goal) {
   if (leaves_last_block(b, k)) return;
   switch (k.key) {
-    case EditKey::Left:
-    case EditKey::Right: {
-      const bool forward = k.key == EditKey::Right;
+    case KeyKind::Left:
+    case KeyKind::Right: {
+      const bool forward = k.key == KeyKind::Right;
       CaretTarget target;
       if (line_chord(k)) {
         target.offset = line_boundary(b, layout, forward);
@@ -278,14 +278,14 @@ void caret_key(EditBuffer& b, const KeyPress& k, const TextRef* layout, std::opt
       finish_move(b, target, k.shift, forward, layout);
       return;
     }
-    case EditKey::Home:
-    case EditKey::End: {
-      const bool end = k.key == EditKey::End;
+    case KeyKind::Home:
+    case KeyKind::End: {
+      const bool end = k.key == KeyKind::End;
       move_head(b, k.command ? (end ? b.text.size() : 0) : line_boundary(b, layout, end), k.shift);
       return;
     }
     default:
-      vertical_move(b, layout, k.key == EditKey::Down, k.shift, line_chord(k), goal);
+      vertical_move(b, layout, k.key == KeyKind::Down, k.shift, line_chord(k), goal);
       return;
   }
 }
@@ -293,7 +293,7 @@ void caret_key(EditBuffer& b, const KeyPress& k, const TextRef* layout, std::opt
 }  // namespace
 
 EditOutcome apply_edit(EditBuffer& b, const KeyPress& k, const TextRef* field_layout) {
-  if (k.key == EditKey::Modifier) return {};
+  if (k.key == KeyKind::Modifier) return {};
   const std::optional<float> goal = std::exchange(b.goal_x, std::nullopt);
   b.normalize();
   if (masked_field(b)) {
@@ -305,38 +305,38 @@ EditOutcome apply_edit(EditBuffer& b, const KeyPress& k, const TextRef* field_la
       return {};
     }
   }
-  if (k.key == EditKey::Text && !types(k)) return {};
+  if (k.key == KeyKind::Text && !types(k)) return {};
   if (seals_first(k.key)) b.seal_history();
   const auto [s, e] = b.selection_range();
   switch (k.key) {
-    case EditKey::Text:
+    case KeyKind::Text:
       if (accepts_any(k.text, b.secure, b.line_mode)) b.insert_typed(k.text);
       return {};
-    case EditKey::Enter:
+    case KeyKind::Enter:
       return enter_key(b, k);
-    case EditKey::Backspace:
+    case KeyKind::Backspace:
       backspace_key(b, k, s, e);
       return {};
-    case EditKey::Delete:
+    case KeyKind::Delete:
       delete_key(b, k, s, e);
       return {};
-    case EditKey::Left:
-    case EditKey::Right:
-    case EditKey::Up:
-    case EditKey::Down:
-    case EditKey::Home:
-    case EditKey::End:
+    case KeyKind::Left:
+    case KeyKind::Right:
+    case KeyKind::Up:
+    case KeyKind::Down:
+    case KeyKind::Home:
+    case KeyKind::End:
       caret_key(b, k, fitting_layout(b, field_layout), goal);
       return {};
-    case EditKey::Escape: {
+    case KeyKind::Escape: {
       EditOutcome out;
       out.dismiss = !b.composition;
       return out;
     }
-    case EditKey::Tab:
+    case KeyKind::Tab:
       tab_key(b, k);
       return {};
-    case EditKey::Command:
+    case KeyKind::Command:
       return shortcut(b, k);
     default:
       return {};

@@ -7,33 +7,15 @@
 
 #include "base/secret.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn-edit/key_kind.h"
 
 namespace tarn {
 
 struct TextRef;
 
-// The keys a field tells apart; the runtime keeps every other key for
-// itself and hands none of them here (`Other` stands for them all).
-enum class EditKey : std::uint8_t {
-  Text,
-  Enter,
-  Backspace,
-  Delete,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  Escape,
-  Tab,
-  Command,
-  Modifier,
-  Other,
-};
-
 struct KeyPress {
-  EditKey key = EditKey::Other;
+  // A modifier key edits nothing, which a press keeps until it is set.
+  KeyKind key = KeyKind::Modifier;
   base::SecretText text;   // what a `Text` key typed
   char32_t character = 0;  // the character of a `Command` key
   bool shift = false;

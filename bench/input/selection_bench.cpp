@@ -18,7 +18,7 @@
 #include "tarn/el/el.h"
 #include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/input/drag_select.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"

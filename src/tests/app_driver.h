@@ -143,10 +143,10 @@ class AppDriver {
     header.super_key = event.meta ? 1 : 0;
     header.physical = static_cast<std::uint8_t>(physical);
     header.pressed = 1;
-    (void)tarn::key_entry(tarn::input_records(*runtime_), header, std::move(event));
+    (void)tarn::key_entry(tarn::key_records(*runtime_), header, std::move(event));
     frame(0.0);
     header.pressed = 0;
-    (void)tarn::key_entry(tarn::input_records(*runtime_), header, std::nullopt);
+    (void)tarn::key_entry(tarn::key_records(*runtime_), header, std::nullopt);
     frame(0.0);
   }
   void tab(bool shift = false) {

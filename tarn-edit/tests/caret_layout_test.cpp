@@ -13,7 +13,7 @@
 namespace tarn {
 namespace {
 
-KeyPress key(EditKey k, bool word = false, bool shift = false) {
+KeyPress key(KeyKind k, bool word = false, bool shift = false) {
   KeyPress p;
   p.key = k;
   p.ctrl = p.command = word;
@@ -64,11 +64,11 @@ TEST_F(CaretByLayout, WordChordsStopWhereTheyDoInTextOrder) {
       b.line_mode = LineMode::SingleLine;
       b.set_caret(0);
       for (const std::uint64_t stop : c.forward) {
-        apply_edit(b, key(EditKey::Right, true), with_layout ? layout_of(b) : nullptr);
+        apply_edit(b, key(KeyKind::Right, true), with_layout ? layout_of(b) : nullptr);
         EXPECT_EQ(b.head, stop) << c.text << (with_layout ? " by the layout" : "");
       }
       for (const std::uint64_t stop : c.backward) {
-        apply_edit(b, key(EditKey::Left, true), with_layout ? layout_of(b) : nullptr);
+        apply_edit(b, key(KeyKind::Left, true), with_layout ? layout_of(b) : nullptr);
         EXPECT_EQ(b.head, stop) << c.text << (with_layout ? " by the layout" : "") << " back";
       }
     }
@@ -80,23 +80,23 @@ TEST_F(CaretByLayout, VerticalMovesKeepTheirColumn) {
   b.line_mode = LineMode::MultiLine;
   b.set_caret(6);
   const TextRef* layout = layout_of(b);
-  apply_edit(b, key(EditKey::Down), layout);
+  apply_edit(b, key(KeyKind::Down), layout);
   EXPECT_EQ(b.head, 11u) << "the short line's end";
   ASSERT_TRUE(b.goal_x);
-  apply_edit(b, key(EditKey::Down), layout);
+  apply_edit(b, key(KeyKind::Down), layout);
   EXPECT_EQ(b.head, 18u) << "back in the column the run began in";
-  apply_edit(b, key(EditKey::Up), layout);
-  apply_edit(b, key(EditKey::Up), layout);
+  apply_edit(b, key(KeyKind::Up), layout);
+  apply_edit(b, key(KeyKind::Up), layout);
   EXPECT_EQ(b.head, 6u);
-  apply_edit(b, key(EditKey::Up), layout);
+  apply_edit(b, key(KeyKind::Up), layout);
   EXPECT_EQ(b.head, 0u) << "up from the first line: the start, the goal kept";
   EXPECT_TRUE(b.goal_x);
   b.set_caret(18);
-  apply_edit(b, key(EditKey::Down), layout);
+  apply_edit(b, key(KeyKind::Down), layout);
   EXPECT_EQ(b.head, b.text.size()) << "down from the last line: the end";
   EXPECT_FALSE(b.goal_x);
-  apply_edit(b, key(EditKey::Down, false, true), layout);
-  apply_edit(b, key(EditKey::Right), layout);
+  apply_edit(b, key(KeyKind::Down, false, true), layout);
+  apply_edit(b, key(KeyKind::Right), layout);
   EXPECT_FALSE(b.goal_x) << "any other key forgets the column";
 }
 
@@ -106,16 +106,16 @@ TEST_F(CaretByLayout, RightToLeftRunsMoveOnScreen) {
   EditBuffer b("ab \u05D0\u05D1");
   b.line_mode = LineMode::SingleLine;
   b.set_caret(5);
-  apply_edit(b, key(EditKey::Right), layout_of(b));
+  apply_edit(b, key(KeyKind::Right), layout_of(b));
   EXPECT_EQ(b.head, 3u);
   b.set_caret(5);
-  apply_edit(b, key(EditKey::Right));
+  apply_edit(b, key(KeyKind::Right));
   EXPECT_EQ(b.head, 7u) << "without a layout it moves in text order";
 
   EditBuffer hebrew("\u05D0\u05D1\u05D2");
   hebrew.line_mode = LineMode::SingleLine;
   hebrew.set_selection(2, 4);
-  apply_edit(hebrew, key(EditKey::Right), layout_of(hebrew));
+  apply_edit(hebrew, key(KeyKind::Right), layout_of(hebrew));
   EXPECT_EQ(hebrew.head, 2u) << "a selection collapses to its end further right on screen";
   EXPECT_EQ(hebrew.anchor, 2u);
 }
@@ -127,7 +127,7 @@ TEST_F(CaretByLayout, ALayoutOfAnotherTextIsNotUsed) {
   b.set_caret(0);
   b.insert_typed("x");
   b.set_caret(6);
-  apply_edit(b, key(EditKey::Right), old);
+  apply_edit(b, key(KeyKind::Right), old);
   EXPECT_EQ(b.head, 8u) << "the text changed since it was laid out: text order";
 }
 

@@ -9,27 +9,27 @@
 namespace tarn {
 namespace {
 
-KeyPress press(EditKey k) {
+KeyPress press(KeyKind k) {
   KeyPress p;
   p.key = k;
   return p;
 }
 
 KeyPress typed(std::string_view text) {
-  KeyPress p = press(EditKey::Text);
+  KeyPress p = press(KeyKind::Text);
   p.text = base::SecretText(text);
   return p;
 }
 
 KeyPress chord(char32_t c, bool shift = false) {
-  KeyPress p = press(EditKey::Command);
+  KeyPress p = press(KeyKind::Command);
   p.character = c;
   p.ctrl = p.command = true;
   p.shift = shift;
   return p;
 }
 
-KeyPress with_word_chord(EditKey k) {
+KeyPress with_word_chord(KeyKind k) {
   KeyPress p = press(k);
   p.ctrl = p.command = true;
   return p;
@@ -40,7 +40,7 @@ TEST(EditKeys, TypingJoinsAndCaretKeysSealTheStep) {
   b.line_mode = LineMode::SingleLine;
   for (std::string_view c : {"a", "b", "c"})
     apply_edit(b, typed(c));
-  apply_edit(b, press(EditKey::Left));
+  apply_edit(b, press(KeyKind::Left));
   apply_edit(b, typed("d"));
   EXPECT_EQ(b.text.view(), "abdc");
   apply_edit(b, chord(U'z'));
@@ -112,7 +112,7 @@ TEST(EditKeys, EnterSubmitsOrBreaksTheLine) {
     b.line_mode = c.mode;
     b.edited = true;
     b.set_caret(1);
-    KeyPress enter = press(EditKey::Enter);
+    KeyPress enter = press(KeyKind::Enter);
     enter.shift = c.shift;
     EXPECT_EQ(apply_edit(b, enter).submit, c.submit) << c.what;
     EXPECT_EQ(b.text.view(), c.text) << c.what;
@@ -155,7 +155,7 @@ void run_block_cases(std::span<const BlockKeyCase> cases) {
 }
 
 TEST(EditKeys, EnterInListsQuotesAndCode) {
-  const KeyPress enter = press(EditKey::Enter);
+  const KeyPress enter = press(KeyKind::Enter);
   const BlockKeyCase cases[] = {
       {"a bullet item goes on in a new one",
        "item",
@@ -200,7 +200,7 @@ TEST(EditKeys, EnterInListsQuotesAndCode) {
 }
 
 TEST(EditKeys, BackspaceAtTheStartOfABlock) {
-  const KeyPress back = press(EditKey::Backspace);
+  const KeyPress back = press(KeyKind::Backspace);
   const BlockKeyCase cases[] = {
       {"a level-2 item outdents",
        "x\nitem",
@@ -253,7 +253,7 @@ TEST(EditKeys, BackspaceAtTheStartOfABlock) {
 }
 
 TEST(EditKeys, TabIndentsListsAndTypesInCode) {
-  const KeyPress tab = press(EditKey::Tab);
+  const KeyPress tab = press(KeyKind::Tab);
   KeyPress shift_tab = tab;
   shift_tab.shift = true;
   const BlockKeyCase cases[] = {
@@ -298,11 +298,11 @@ TEST(EditKeys, TabIndentsListsAndTypesInCode) {
 
 TEST(EditKeys, RightAtTheEndLeavesALastCodeBlock) {
   EditBuffer b = rich_field("code", {block(B::CodeBlock)}, 4);
-  KeyPress shift_right = press(EditKey::Right);
+  KeyPress shift_right = press(KeyKind::Right);
   shift_right.shift = true;
   apply_edit(b, shift_right);
   EXPECT_EQ(b.text.view(), "code") << "with Shift it only extends";
-  apply_edit(b, press(EditKey::Right));
+  apply_edit(b, press(KeyKind::Right));
   EXPECT_EQ(b.text.view(), "code\n");
   EXPECT_EQ(b.blocks, (std::vector<BlockStyle>{block(B::CodeBlock), block(B::PlainBlock)}));
   EXPECT_EQ(b.head, 5u);
@@ -338,13 +338,13 @@ TEST(EditKeys, BackspaceAndDelete) {
     KeyPress press;
     std::string_view left;
   } cases[] = {
-      {"Backspace takes a flag whole", "a\U0001F1EB\U0001F1F7", 9, press(EditKey::Backspace), "a"},
-      {"Backspace takes only the accent", "e\u0301", 3, press(EditKey::Backspace), "e"},
-      {"Delete takes the cluster", "e\u0301x", 0, press(EditKey::Delete), "x"},
-      {"word Backspace", "one two", 7, with_word_chord(EditKey::Backspace), "one "},
-      {"word Delete", "one two", 0, with_word_chord(EditKey::Delete), "two"},
-      {"Backspace at 0", "ab", 0, press(EditKey::Backspace), "ab"},
-      {"Delete at the end", "ab", 2, press(EditKey::Delete), "ab"},
+      {"Backspace takes a flag whole", "a\U0001F1EB\U0001F1F7", 9, press(KeyKind::Backspace), "a"},
+      {"Backspace takes only the accent", "e\u0301", 3, press(KeyKind::Backspace), "e"},
+      {"Delete takes the cluster", "e\u0301x", 0, press(KeyKind::Delete), "x"},
+      {"word Backspace", "one two", 7, with_word_chord(KeyKind::Backspace), "one "},
+      {"word Delete", "one two", 0, with_word_chord(KeyKind::Delete), "two"},
+      {"Backspace at 0", "ab", 0, press(KeyKind::Backspace), "ab"},
+      {"Delete at the end", "ab", 2, press(KeyKind::Delete), "ab"},
   };
   for (const auto& c : cases) {
     EditBuffer b(c.text);
@@ -358,7 +358,7 @@ TEST(EditKeys, AnUneditedMaskedPasswordGoesWhole) {
   EditBuffer b("secret");
   b.set_secure(true);
   b.line_mode = LineMode::MultiLine;
-  apply_edit(b, press(EditKey::Backspace));
+  apply_edit(b, press(KeyKind::Backspace));
   EXPECT_EQ(b.text.view(), "");
 }
 
@@ -370,7 +370,7 @@ TEST(EditKeys, CopyCutAndEscape) {
   EXPECT_EQ(b.text.view(), "hlo");
   b.set_caret(0);
   EXPECT_EQ(apply_edit(b, chord(U'c')).copied, "") << "a collapsed selection copies empty text";
-  EXPECT_TRUE(apply_edit(b, press(EditKey::Escape)).dismiss);
+  EXPECT_TRUE(apply_edit(b, press(KeyKind::Escape)).dismiss);
   b.set_secure(true);
   apply_edit(b, chord(U'a'));
   EXPECT_FALSE(apply_edit(b, chord(U'c')).copied) << "a secure field copies nothing";
@@ -410,7 +410,7 @@ TEST(CaretMotion, PillsAreAtomic) {
   EXPECT_EQ(next_word_start(b, 3), 6u);
   EXPECT_EQ(prev_word_start(b, 6), 2u);
   b.set_caret(1);
-  apply_edit(b, press(EditKey::Right));
+  apply_edit(b, press(KeyKind::Right));
   EXPECT_EQ(b.head, 2u) << "Right stops before the pill";
   b.set_caret(1);
   move_head(b, 4, false);
@@ -423,19 +423,19 @@ TEST(CaretMotion, PillsAreAtomic) {
 TEST(CaretMotion, KeysInTextOrder) {
   EditBuffer b("ab\ncd");
   b.set_caret(4);
-  apply_edit(b, press(EditKey::Home));
+  apply_edit(b, press(KeyKind::Home));
   EXPECT_EQ(b.head, 3u);
-  apply_edit(b, press(EditKey::End));
+  apply_edit(b, press(KeyKind::End));
   EXPECT_EQ(b.head, 5u);
-  KeyPress shift_up = press(EditKey::Up);
+  KeyPress shift_up = press(KeyKind::Up);
   shift_up.shift = true;
   apply_edit(b, shift_up);
   EXPECT_EQ(b.anchor, 5u);
   EXPECT_EQ(b.head, 0u);
-  apply_edit(b, press(EditKey::Right));
+  apply_edit(b, press(KeyKind::Right));
   EXPECT_EQ(b.anchor, 5u);
   EXPECT_EQ(b.head, 5u) << "Right collapses a selection at its end";
-  KeyPress home = press(EditKey::Home);
+  KeyPress home = press(KeyKind::Home);
   home.ctrl = home.command = true;
   apply_edit(b, home);
   EXPECT_EQ(b.head, 0u);
@@ -444,7 +444,7 @@ TEST(CaretMotion, KeysInTextOrder) {
   secret.set_secure(true);
   secret.line_mode = LineMode::MultiLine;
   secret.set_caret(1);
-  apply_edit(secret, press(EditKey::Left));
+  apply_edit(secret, press(KeyKind::Left));
   EXPECT_EQ(secret.head, 2u) << "a masked field's caret stays at the end";
 }
 

@@ -20,6 +20,17 @@
 
 namespace tarn {
 
+// What the renderer does with outline masks, as it said when it last
+// prepared the atlas texture for drawing.
+enum class GpuFillState : uint8_t {
+  // Masks are filled on the CPU; glyphs may still be drawn from outlines.
+  CpuFills,
+  // The renderer fills outline masks into the atlas itself.
+  GpuFills,
+  // Masks are filled on the CPU and no glyph is drawn from its outline.
+  NoOutlines,
+};
+
 // The identity of one rasterised glyph mask; the size compares by its bits.
 struct GlyphMaskKey {
   uint64_t font_id = 0;
@@ -165,9 +176,8 @@ class GlyphAtlas final : public icon::IconAtlas {
   // Grows whenever a page is started empty; placements remembered from an
   // older generation must be looked up again.
   uint64_t generation = 1;
-  // Written by the renderer: 1 it fills outline masks itself, 0 masks are
-  // filled on the CPU, 2 as 0 and no outline glyphs either.
-  uint8_t gpu_fill_state = 0;
+  // Written by the renderer.
+  GpuFillState gpu_fill_state = GpuFillState::CpuFills;
   // Written by the text system: text asks for per-channel coverage, and
   // its masks are made three texels a pixel.
   bool subpixel_asked = false;

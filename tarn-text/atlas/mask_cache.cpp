@@ -168,7 +168,7 @@ PlacedMask outline_mask(const GlyphDrawCx& cx, const GlyphMaskKey& key,
   // Larger than any slot: not worth filling.
   if (g.width > kMaxSlotSide || g.height > kMaxSlotSide) return {.format = MaskFormat::NoRoom};
   PlacedMask placed;
-  if (cx.atlas.gpu_fill_state == 1) {
+  if (cx.atlas.gpu_fill_state == GpuFillState::GpuFills) {
     uint32_t width = g.width;
     if (mode == 8) {
       width *= 3;

@@ -57,8 +57,8 @@ std::optional<T> take_format(std::vector<std::pair<gpu::TextureFormat, T>>& list
 
 }  // namespace
 
-std::atomic<std::uint8_t>& gpu_outline_mode() {
-  static std::atomic<std::uint8_t> mode{0};
+std::atomic<GpuFillState>& gpu_outline_mode() {
+  static std::atomic<GpuFillState> mode{GpuFillState::CpuFills};
   return mode;
 }
 

@@ -37,6 +37,7 @@
 namespace tarn {
 
 class GlyphAtlas;
+enum class GpuFillState : std::uint8_t;
 struct FramePass;
 struct PageFills;
 namespace image {
@@ -230,7 +231,7 @@ struct RendererFrame {
 };
 
 // The outline mode a renderer last wrote into its atlas.
-std::atomic<std::uint8_t>& gpu_outline_mode();
+std::atomic<GpuFillState>& gpu_outline_mode();
 
 class Renderer {
  public:

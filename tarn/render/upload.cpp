@@ -105,9 +105,10 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
     recover_lost_uploads(glyphs);
   }
   grow_first_page(gpu_device, glyphs);
-  const std::uint8_t mode = pipelines.zephrel.kind == ZephrelKind::Ready       ? 1
-                            : pipelines.zephrel.kind == ZephrelKind::Undecided ? 0
-                                                                               : 2;
+  const GpuFillState mode = pipelines.zephrel.kind == ZephrelKind::Ready ? GpuFillState::GpuFills
+                            : pipelines.zephrel.kind == ZephrelKind::Undecided
+                                ? GpuFillState::CpuFills
+                                : GpuFillState::NoOutlines;
   glyphs.gpu_fill_state = mode;
   gpu_outline_mode().store(mode);
   prepare_subpixel(gpu_device, glyphs);

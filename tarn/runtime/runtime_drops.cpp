@@ -1,5 +1,5 @@
 #include "tarn/runtime/input/file_drops.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {

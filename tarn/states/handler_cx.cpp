@@ -126,7 +126,7 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(open_urls, other.open_urls);
 
   if (other.srgb_colors != SrgbColors::None) srgb_colors = other.srgb_colors;
-  if (other.text_render_mode != kNoRenderMode) text_render_mode = other.text_render_mode;
+  if (other.text_render_mode) text_render_mode = other.text_render_mode;
   replace_when_set(font_families, other.font_families);
   blur |= other.blur;
   no_layout_motion |= other.no_layout_motion;

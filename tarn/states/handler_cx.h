@@ -274,7 +274,6 @@ enum class PointerButton : std::uint16_t {
 // marked "input" are seeded for the handler and never merged.
 struct HandlerCx {
   static constexpr float kScrollResponse = 0.32f;
-  static constexpr std::uint8_t kNoRenderMode = 10;
 
   // ORs the bits into the entry of the same key, or appends one.
   void merge_keyed_state(std::string key, std::uint8_t bits) {
@@ -450,7 +449,8 @@ struct HandlerCx {
   // 0 none; 1 and 2 a mark (1 becomes 2 in any merge); 3 is 2 with the
   // second mark, 4 is the second mark alone.
   std::uint8_t render_mark = 0;
-  std::uint8_t text_render_mode = kNoRenderMode;  // 0 to 9; 10 none
+  // The text render mode asked for, 0 to 9.
+  std::optional<std::uint8_t> text_render_mode;
 
   // Written by input dispatch for the event being handled; never merged
   // except `urgency`, which merges as the larger.

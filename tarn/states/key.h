@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/secret.h"
+#include "tarn-edit/key_kind.h"
 
 namespace tarn {
 
@@ -26,30 +27,7 @@ enum class Modifier : std::uint8_t {
 // `Function` the function-key number and `Modifier` the modifier and whether
 // it went down.
 struct Key {
-  enum class Kind : std::uint8_t {
-    Text,
-    Enter,
-    Backspace,
-    Delete,
-    Left,
-    Right,
-    Up,
-    Down,
-    Home,
-    End,
-    PageUp,
-    PageDown,
-    Insert,
-    PrintScreen,
-    ScrollLock,
-    Pause,
-    Escape,
-    Tab,
-    Command,
-    Function,
-    ContextMenu,
-    Modifier,
-  };
+  using Kind = KeyKind;
 
   // Takes the text over; the plain string it came in is wiped.
   static Key text_key(std::string text) {

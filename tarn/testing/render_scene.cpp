@@ -201,7 +201,7 @@ SceneRun::SceneRun(AppHooks& hooks, const SceneSize& size) {
   ::testing::use_private_font_folder();
   parts_ = std::make_unique<Parts>(hooks, size);
   Runtime& runtime = parts_->runtime;
-  runtime.texts.text->atlas.gpu_fill_state = 0;
+  runtime.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
   runtime.paint.images = &parts_->images;
   // The CPU renderer blends into plain BGRA8 bytes, which a screen shows as
   // sRGB: colours are encoded before they are blended, as a window's are.

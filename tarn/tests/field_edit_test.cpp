@@ -24,22 +24,22 @@ TEST(FieldKeyPress, WhichKeysTheFieldTakes) {
   const struct {
     const char* what;
     KeyEvent key;
-    std::optional<EditKey> edit;
+    std::optional<KeyKind> edit;
     char32_t character;
   } cases[] = {
-      {"typed text", key_event(Key::text_key("a")), EditKey::Text, 0},
-      {"Ctrl+A selects all", key_event(Key::text_key("a"), true), EditKey::Command, U'a'},
-      {"Ctrl+Shift+Z redoes", key_event(Key::text_key("Z"), true, true), EditKey::Command, U'z'},
+      {"typed text", key_event(Key::text_key("a")), KeyKind::Text, 0},
+      {"Ctrl+A selects all", key_event(Key::text_key("a"), true), KeyKind::Command, U'a'},
+      {"Ctrl+Shift+Z redoes", key_event(Key::text_key("Z"), true, true), KeyKind::Command, U'z'},
       {"Ctrl+Shift+Y is no shortcut", key_event(Key::text_key("y"), true, true), std::nullopt, 0},
       {"Ctrl+Q stays with the app", key_event(Key::text_key("q"), true), std::nullopt, 0},
       {"Ctrl+B needs a rich field", key_event(Key::text_key("b"), true), std::nullopt, 0},
-      {"AltGr types", key_event(Key::text_key("@"), true, false, true), EditKey::Text, 0},
+      {"AltGr types", key_event(Key::text_key("@"), true, false, true), KeyKind::Text, 0},
       {"Alt+Space is the window's", key_event(Key::text_key(" "), false, false, true), std::nullopt,
        0},
-      {"Backspace", key_event(Key::named(Key::Kind::Backspace)), EditKey::Backspace, 0},
+      {"Backspace", key_event(Key::named(Key::Kind::Backspace)), KeyKind::Backspace, 0},
       {"Tab navigates", key_event(Key::named(Key::Kind::Tab)), std::nullopt, 0},
       {"PageDown scrolls", key_event(Key::named(Key::Kind::PageDown)), std::nullopt, 0},
-      {"a command key", key_event(Key::command_key('x'), true), EditKey::Command, U'x'},
+      {"a command key", key_event(Key::command_key('x'), true), KeyKind::Command, U'x'},
   };
   for (const auto& c : cases) {
     const std::optional<KeyPress> press = field_key_press(c.key, plain_field());
@@ -71,22 +71,22 @@ TEST(FieldKeyPress, TabAndFormattingShortcutsWhereTheFieldUsesThem) {
     const char* what;
     EditBuffer buffer;
     KeyEvent key;
-    std::optional<EditKey> edit;
+    std::optional<KeyKind> edit;
   } cases[] = {
-      {"Tab indents a list item", rich_field(BlockKind::BulletItem), tab(), EditKey::Tab},
-      {"Shift+Tab outdents it", rich_field(BlockKind::NumberedItem), tab(true), EditKey::Tab},
+      {"Tab indents a list item", rich_field(BlockKind::BulletItem), tab(), KeyKind::Tab},
+      {"Shift+Tab outdents it", rich_field(BlockKind::NumberedItem), tab(true), KeyKind::Tab},
       {"Ctrl+Tab is the runtime's", rich_field(BlockKind::BulletItem), tab(false, true),
        std::nullopt},
-      {"Tab in code inserts a tab", rich_field(BlockKind::CodeBlock), tab(), EditKey::Tab},
+      {"Tab in code inserts a tab", rich_field(BlockKind::CodeBlock), tab(), KeyKind::Tab},
       {"Shift+Tab in code moves on", rich_field(BlockKind::CodeBlock), tab(true), std::nullopt},
       {"Tab in a paragraph moves on", rich_field(BlockKind::PlainBlock), tab(), std::nullopt},
       {"Tab in a quote moves on", rich_field(BlockKind::Quote), tab(), std::nullopt},
       {"a secure list keeps no Tab", rich_field(BlockKind::BulletItem, true), tab(), std::nullopt},
       {"Tab in a one-line field moves on", plain_field(), tab(), std::nullopt},
       {"Ctrl+B in a rich field", rich_field(BlockKind::PlainBlock),
-       key_event(Key::text_key("b"), true), EditKey::Command},
+       key_event(Key::text_key("b"), true), KeyKind::Command},
       {"Ctrl+I as a command key", rich_field(BlockKind::PlainBlock),
-       key_event(Key::command_key('i'), true), EditKey::Command},
+       key_event(Key::command_key('i'), true), KeyKind::Command},
       {"Ctrl+Shift+U is no shortcut", rich_field(BlockKind::PlainBlock),
        key_event(Key::text_key("U"), true, true), std::nullopt},
       {"Ctrl+U in a secure field", rich_field(BlockKind::PlainBlock, true),

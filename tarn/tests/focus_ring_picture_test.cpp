@@ -46,7 +46,7 @@ TEST(FocusRingPicture, TabReachesTheSecondButtonAndItsRingShows) {
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
     ASSERT_TRUE(
-        key_entry(input_records(run.runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+        key_entry(key_records(run.runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
     run.settle();
   }
   const std::optional<std::string>& focused = run.runtime().focus_state.focus.focused_key;

@@ -29,10 +29,10 @@ struct Hoverable {
   }
 
   bool entry_at(float x, float y) const {
-    return hover_entry_at(input_records(*rt), button, x, y).has_value();
+    return hover_entry_at(hover_test_records(*rt), button, x, y).has_value();
   }
   bool tracked_at(float x, float y) const {
-    return hover_tracked_hit(input_records(*rt), button, x, y);
+    return hover_tracked_hit(hover_test_records(*rt), button, x, y);
   }
 
   std::unique_ptr<Runtime> rt;
@@ -43,14 +43,14 @@ struct Hoverable {
 TEST(HoverTests, HitNodesOfferTheirStyle) {
   Hoverable h;
   const std::optional<base::Rc<HoverStyle>> entry =
-      hover_entry_at(input_records(*h.rt), h.button, 50, 30);
+      hover_entry_at(hover_test_records(*h.rt), h.button, 50, 30);
   ASSERT_TRUE(entry);
   EXPECT_TRUE(base::Rc<HoverStyle>::ptr_eq(*entry, h.style));
   EXPECT_TRUE(h.tracked_at(50, 30));
   EXPECT_FALSE(h.entry_at(5, 30));
   EXPECT_FALSE(h.tracked_at(5, 30));
-  EXPECT_FALSE(hover_entry_at(input_records(*h.rt), h.root, 50, 30)) << "no style, no entry";
-  EXPECT_FALSE(hover_tracked_hit(input_records(*h.rt), h.root, 50, 30));
+  EXPECT_FALSE(hover_entry_at(hover_test_records(*h.rt), h.root, 50, 30)) << "no style, no entry";
+  EXPECT_FALSE(hover_tracked_hit(hover_test_records(*h.rt), h.root, 50, 30));
 }
 
 TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {

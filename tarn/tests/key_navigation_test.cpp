@@ -116,7 +116,7 @@ struct Keys {
     rt->modal.trap_root = modal_root;
   }
   void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
-    focus_set(input_records(*rt),
+    focus_set(focus_records(*rt),
               key ? std::optional(std::string(rt->tree.nodes[index_of(*key)].path)) : std::nullopt,
               visible);
   }
@@ -131,10 +131,10 @@ struct Keys {
     header.pressed = 1;
     header.repeat = repeat ? 1 : 0;
     header.physical = physical;
-    EXPECT_TRUE(key_entry(input_records(*rt), header, std::move(event)));
+    EXPECT_TRUE(key_entry(key_records(*rt), header, std::move(event)));
     bool consumed = false;
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {}))
-      consumed = dispatch_input_event(input_records(*rt), hooks, std::move(q.event), frame);
+      consumed = dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
     return consumed;
   }
   bool tab(bool shift = false) {
@@ -228,7 +228,7 @@ TEST(TabOrder, AfterABlurTabStartsBesideWhatLostFocus) {
     Keys k;
     tab_tree(k);
     if (!c.blurred.empty()) k.focus(c.blurred);
-    focus_set(input_records(*k.rt), std::nullopt, false);
+    focus_set(focus_records(*k.rt), std::nullopt, false);
     if (c.blurred.empty()) k.rt->focus_state.focus.restore_path = "root/gone";
     EXPECT_TRUE(k.tab(c.back)) << c.name;
     EXPECT_EQ(k.focused(), c.to) << c.name;
@@ -801,9 +801,9 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   k.focus("button");
   EXPECT_TRUE(k.key(text("q"), code(PhysicalKey::KeyQ)));
   EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
-  keyboard_state_entry(input_records(*k.rt), KeysReset{});
+  keyboard_state_entry(key_records(*k.rt), KeysReset{});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
-    dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
+    dispatch_input_event(dispatch_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   EXPECT_EQ(k.app.calls,
             (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
                                       "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
@@ -872,7 +872,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   handlers_of(*rt, open).on_press =
       shared_typed_handler<void(HandlerCx&)>([rt](NavigationApp& a, HandlerCx&) {
         a.calls.push_back("press open");
-        focus_set(input_records(*rt), std::string(rt->tree.nodes[1].path), 1);
+        focus_set(focus_records(*rt), std::string(rt->tree.nodes[1].path), 1);
       });
   k.focus("open");
   EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));
@@ -979,7 +979,7 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
     auto rt = make_runtime();
     rt->keyboard.modifiers = {0, 0, 1, 0, 1};
     rt->keyboard.shift_held = 1;
-    keyboard_state_entry(input_records(*rt), c.report);
+    keyboard_state_entry(key_records(*rt), c.report);
     EXPECT_EQ(rt->keyboard.modifiers, c.modifiers) << c.name;
     EXPECT_EQ(rt->keyboard.shift_held, c.shift_held) << c.name;
     ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
@@ -1002,7 +1002,7 @@ TEST(KeyEntry, EscapeEndsAPointerDragInsteadOfReachingTheKeys) {
   k.app_takes({});
   const auto deliver = [&k] {
     for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
-      dispatch_input_event(input_records(*k.rt), k.hooks, std::move(q.event), k.frame);
+      dispatch_input_event(dispatch_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   };
   host_pointer_press(*k.rt, Point{10, 10}, 0.0);
   host_pointer_move(*k.rt, Point{40, 10}, 0.1);
@@ -1022,15 +1022,15 @@ TEST(KeyEntry, KeysQueueInOrderWithTheHeadersFlags) {
   auto rt = make_runtime();
   KeyHeader release;
   release.physical = code(PhysicalKey::ShiftLeft);
-  EXPECT_FALSE(key_entry(input_records(*rt), release, std::nullopt));
+  EXPECT_FALSE(key_entry(key_records(*rt), release, std::nullopt));
   EXPECT_TRUE(rt->input.input_queue.empty());
 
   KeyHeader press;
   press.control = press.command = 1;
   press.pressed = press.repeat = 1;
   press.physical = code(PhysicalKey::KeyR);
-  EXPECT_TRUE(key_entry(input_records(*rt), press, text("r")));
-  EXPECT_TRUE(key_entry(input_records(*rt), release, std::nullopt));
+  EXPECT_TRUE(key_entry(key_records(*rt), press, text("r")));
+  EXPECT_TRUE(key_entry(key_records(*rt), release, std::nullopt));
   ASSERT_EQ(rt->input.input_queue.size(), 2u);
   const auto& queued = std::get<input::KeyboardState>(rt->input.input_queue[0].event);
   ASSERT_TRUE(queued.key);

@@ -98,7 +98,7 @@ struct FieldRows {
   // Moves focus as input does, telling the fields' buffers.
   void focus(std::optional<std::string> path) {
     FocusApp app{hooks, rt().pending};
-    focus_set(input_records(rt()), app, std::move(path), false);
+    focus_set(focus_records(rt()), app, std::move(path), false);
   }
 
   bool by_index;

@@ -530,7 +530,7 @@ struct MenuHoverScene {
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {})) {
       if (const auto* e = std::get_if<input::HoverFocus>(&q.event))
         focus_moves.push_back(e->path.value_or("-"));
-      dispatch_input_event(input_records(*rt), hooks, std::move(q.event), frame);
+      dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
     }
     return focus_moves;
   }
@@ -556,7 +556,7 @@ TEST(Hover, AKitItemUnderThePointerTakesFocusWithItsRing) {
   EXPECT_TRUE(s.move({10, 200}).empty()) << "no ring left to take";
 
   // A field that holds focus keeps it for typing.
-  focus_set(input_records(*s.rt), std::string(s.rt->tree.nodes[s.field].path), false);
+  focus_set(focus_records(*s.rt), std::string(s.rt->tree.nodes[s.field].path), false);
   EXPECT_TRUE(s.move({10, 10}).empty());
   EXPECT_EQ(focus.focused_key, "root/field");
 }

@@ -196,10 +196,10 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
   const std::uint32_t cd = tracking(root, "cd");
   const std::uint32_t deep = tracking(ab, "x");
   const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
-  EXPECT_EQ(hover_target_rest(input_records(*rt), 0, end, 500, 500, {}), HoverBest{});
-  EXPECT_EQ(hover_target_rest(input_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 500, 500, {}), HoverBest{});
+  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
             (HoverBest{20, 0}));
 }
 

@@ -186,7 +186,7 @@ TEST(RuntimeApply, RenderModeAlreadyRequestedLeavesDirtyClear) {
   cx.text_render_mode = rt->texts.text->requested_render_mode();
   test::apply_requests(*rt, cx);
   EXPECT_EQ(rt->commit.dirty, 0);
-  EXPECT_EQ(cx.text_render_mode, HandlerCx::kNoRenderMode);
+  EXPECT_EQ(cx.text_render_mode, std::nullopt);
 }
 
 TEST(RuntimeApply, MemoInvalidationRemovesMatchingPaths) {

@@ -9,7 +9,7 @@
 
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/selection/selection_pieces.h"
@@ -106,9 +106,9 @@ TEST(SelectionStore, FocusMovingAwayDropsItWhenItShowsOrTypes) {
   };
   for (const Case& c : cases) {
     Texts t;
-    focus_set(input_records(*t.rt), "root/three", false);
+    focus_set(focus_records(*t.rt), "root/three", false);
     t.select("one", 1, "two", 2);
-    focus_set(input_records(*t.rt), c.to, c.visible);
+    focus_set(focus_records(*t.rt), c.to, c.visible);
     EXPECT_EQ(selection_range(t.rt->selection) != nullptr, c.kept) << c.name;
   }
 }

@@ -445,7 +445,7 @@ TEST_F(PrebuiltFetch, GpuOnlyMasksAreFilledByTheJob) {
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](uint8_t b) { return b != 0; }));
 
   auto gpu = context(4);
-  gpu->atlas.gpu_fill_state = 1;
+  gpu->atlas.gpu_fill_state = GpuFillState::GpuFills;
   ASSERT_EQ(fetch(*gpu, 36).status, FetchStatus::Placed);
   ASSERT_EQ(gpu->atlas.masks.size(), 1u);
   const auto& [key, entry] = *gpu->atlas.masks.begin();

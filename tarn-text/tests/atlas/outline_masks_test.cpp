@@ -106,7 +106,7 @@ TEST(OutlineMasks, SpaceIsBlank) {
 // the slot and queues the fill.
 TEST(OutlineMasks, GpuFillsAreQueued) {
   DejaVu d(5);
-  d.cx->atlas.gpu_fill_state = 1;
+  d.cx->atlas.gpu_fill_state = GpuFillState::GpuFills;
   std::vector<GlyphQuad> quads;
   const MaskFetch f = d.fetch(kH, 4, 30, quads);
   ASSERT_EQ(f.status, FetchStatus::Placed);

@@ -32,7 +32,7 @@ struct FrameModes {
   bool native_surfaces = false;
   bool effect_hook = false;
   HalfRounding half_rounding = HalfRounding::NearestEven;  // for layer tiles
-  uint8_t text_render_mode = 10;                           // 0 to 9, 10 none
+  std::optional<uint8_t> text_render_mode;                 // 0 to 9
   friend bool operator==(const FrameModes&, const FrameModes&) = default;
 };
 

@@ -53,7 +53,7 @@ struct DejaVu {
   std::shared_ptr<const textlayout::FontData> data = *textlayout::FontData::read_file(kDejaVuFont);
   std::unique_ptr<TextContext> cx;
   GlyphRunFont font;
-  explicit DejaVu(std::uint8_t fill_state) {
+  explicit DejaVu(GpuFillState fill_state) {
     const std::span<const uint8_t> files[] = {data->bytes()};
     cx = TextContext::create(files, "DejaVu Sans", "");
     cx->set_text_render_mode(5);
@@ -74,8 +74,8 @@ struct DejaVu {
 // Masks left for the GPU and filled on the CPU before the first frame are
 // the masks the CPU fills when it places them itself.
 TEST(FirstFrameMasks, FilledPagesEqualPagesFilledOnTheCpuFromTheStart) {
-  DejaVu cpu(0);
-  DejaVu gpu(1);
+  DejaVu cpu(GpuFillState::CpuFills);
+  DejaVu gpu(GpuFillState::GpuFills);
   // DejaVu glyph ids: 43 "H", 68 "a", 93 "z"; at several pen phases.
   for (DejaVu* d : {&cpu, &gpu}) {
     for (std::uint32_t glyph : {43u, 68u, 93u, 68u})

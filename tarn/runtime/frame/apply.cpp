@@ -134,9 +134,9 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
 }
 
 void Runtime::apply_text_settings(HandlerCx& cx) {
-  const std::uint8_t mode = std::exchange(cx.text_render_mode, HandlerCx::kNoRenderMode);
-  if (mode != HandlerCx::kNoRenderMode && mode != texts.text->requested_render_mode()) {
-    texts.text->set_text_render_mode(mode);
+  const std::optional<std::uint8_t> mode = std::exchange(cx.text_render_mode, std::nullopt);
+  if (mode && *mode != texts.text->requested_render_mode()) {
+    texts.text->set_text_render_mode(*mode);
     commit.dirty = 1;
   }
   if (cx.font_families) {
@@ -154,7 +154,7 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
 void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (std::exchange(cx.blur, false)) {
     if (focus_state.focus.focused_key) {
-      tarn::focus_set(input_records(*this), std::nullopt, focus_state.focus.focus_visible != 0);
+      tarn::focus_set(focus_records(*this), std::nullopt, focus_state.focus.focus_visible != 0);
       commit.dirty = 1;
     }
     focus_state.focus.focus_visible = 0;

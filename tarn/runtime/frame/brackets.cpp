@@ -1,7 +1,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/frame/query_records.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/runtime.h"
 
@@ -22,7 +22,7 @@ bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != paint.srgb_colors) return true;
   const std::uint8_t mode =
       effective_mode ? texts.text->effective_render_mode() : texts.text->requested_render_mode();
-  if (cx.text_render_mode != HandlerCx::kNoRenderMode && cx.text_render_mode != mode) return true;
+  if (cx.text_render_mode && *cx.text_render_mode != mode) return true;
   if (cx.font_families && (cx.font_families->first != texts.text->primary_family() ||
                            cx.font_families->second != texts.text->secondary_family())) {
     return true;

@@ -182,7 +182,7 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   focus_state.focus_lost = decision.focus_lost;
   if (decision.target || focused) {
     std::swap(tree.nodes, out.nodes);
-    tarn::focus_set(input_records(*this), std::move(decision.target), decision.focus_visible != 0);
+    tarn::focus_set(focus_records(*this), std::move(decision.target), decision.focus_visible != 0);
     std::swap(tree.nodes, out.nodes);
   }
   commit::drop_gone_editors(focus_state.vanished_editors);

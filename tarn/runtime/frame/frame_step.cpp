@@ -20,7 +20,7 @@
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/drag_repeat.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/selection_edge_scroll.h"
 #include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/input/wake.h"
@@ -233,10 +233,10 @@ class FrameStep {
   }
 
   // A touch held still past its deadline is a long press.
-  void run_touch_deadline() { (void)touch_long_press(input_records(rt_)); }
+  void run_touch_deadline() { (void)touch_long_press(pointer_route_records(rt_)); }
 
   // A held press whose drag handler asked to be called again, once due.
-  void run_drag_repeat() { (void)run_due_drag_repeat(input_records(rt_)); }
+  void run_drag_repeat() { (void)run_due_drag_repeat(pointer_route_records(rt_)); }
 
   // Application tick and key feed.
   void run_tick() {
@@ -451,7 +451,7 @@ class FrameStep {
   void schedule_timers() {
     Runtime::schedule_timers(rt_.timers.deadlines, rt_.motion.clock, std::exchange(cx_.timers, {}));
     schedule_wake(rt_.pointer, rt_.motion.clock, rt_.timers.deadlines);
-    drag_repeat_timer(input_records(rt_));
+    drag_repeat_timer(pointer_route_records(rt_));
   }
 
   void check_layout_reads() {
@@ -692,10 +692,10 @@ class FrameStep {
 
   bool traced_dispatch(const QueuedInput& queued) {
     const InputEvent& event = queued.event;
-    if (!tracing_on()) return dispatch_interaction(input_records(rt_), hooks_, event, cx_);
+    if (!tracing_on()) return dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
     const std::uint64_t changes_before = rt_.input.state_change_count;
     const TraceInstant start = std::chrono::steady_clock::now();
-    const bool handled = dispatch_interaction(input_records(rt_), hooks_, event, cx_);
+    const bool handled = dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
     const auto took = std::chrono::steady_clock::now() - start;
     const std::optional<InteractionKind> kind = interaction_kind(event, false);
     if (kind && (handled || rt_.input.state_change_count != changes_before)) {

@@ -4,8 +4,8 @@
 
 namespace tarn {
 
-InputCx input_records(Runtime& rt) {
-  return InputCx{
+DispatchCx dispatch_records(Runtime& rt) {
+  return DispatchCx{
       .metrics = rt.metrics,
       .tree = rt.tree,
       .scroll = rt.scroll,
@@ -30,6 +30,22 @@ InputCx input_records(Runtime& rt) {
       .pending_replies = rt.pending_replies,
       .clipboard = rt.clipboard,
   };
+}
+
+PointerRouteCx pointer_route_records(Runtime& rt) {
+  return pointer_route_records_of(dispatch_records(rt));
+}
+
+HoverTestCx hover_test_records(Runtime& rt) {
+  return hover_test_records_of(dispatch_records(rt));
+}
+
+FocusCx focus_records(Runtime& rt) {
+  return focus_records_of(dispatch_records(rt));
+}
+
+KeyCx key_records(Runtime& rt) {
+  return key_records_of(dispatch_records(rt));
 }
 
 MenuCx menu_records(Runtime& rt) {

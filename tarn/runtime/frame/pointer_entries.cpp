@@ -7,6 +7,7 @@
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/selection_edge_scroll.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
@@ -15,7 +16,7 @@ namespace tarn {
 namespace {
 
 PointerCx pointer_records(Runtime& rt, double now, AppHooks* hooks) {
-  return pointer_records(input_records(rt), now, hooks);
+  return pointer_records(pointer_route_records(rt), now, hooks);
 }
 
 }  // namespace
@@ -25,7 +26,7 @@ HitCx hit_records(const Runtime& rt) {
 }
 
 HoverCx hover_records(Runtime& rt) {
-  return hover_records(input_records(rt));
+  return hover_records_of(pointer_route_records(rt));
 }
 
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
@@ -65,7 +66,7 @@ void cancel_pointer_interaction(Runtime& rt, double now) {
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {
-  handle_touch(input_records(rt), contact, phase, p, now);
+  handle_touch(pointer_route_records(rt), contact, phase, p, now);
 }
 
 bool host_follows_touch(const Runtime& rt) {

@@ -25,7 +25,7 @@ std::optional<PopupMenuError> popup_menu_chosen(Runtime& rt, AppHooks& hooks,
       std::get<std::shared_ptr<PopupMenuRequest>>(std::move(choice));
   HandlerCx cx = rt.new_handler_cx();
   if (request->field_menu && id)
-    field_menu_chosen(input_records(rt), hooks, *request->field_menu, *id, cx);
+    field_menu_chosen(focus_records(rt), hooks, *request->field_menu, *id, cx);
   // Taken out first: the answer runs once even if it asks for more menus.
   if (std::optional<PopupMenuAnswer> answer = std::exchange(request->on_answer, std::nullopt))
     (*answer)(hooks.state_handle(), std::move(id), cx);

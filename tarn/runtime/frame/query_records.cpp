@@ -44,7 +44,7 @@ PlaygroundFocusCx playground_focus_records(Runtime& rt) {
 }
 
 void clear_focus_and_notify(Runtime& rt, AppHooks& hooks) {
-  focus_set(input_records(rt), FocusApp{hooks, rt.pending}, std::nullopt,
+  focus_set(focus_records(rt), FocusApp{hooks, rt.pending}, std::nullopt,
             rt.focus_state.focus.focus_visible != 0);
   notify_focus_moved(playground_focus_records(rt), hooks, 0);
 }

@@ -34,7 +34,7 @@ void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t
   if (button == 0) {
     host_pointer_press(rt, p, now);
   } else {
-    handle_button_press(input_records(rt), p, button, button_id);
+    handle_button_press(pointer_route_records(rt), p, button, button_id);
   }
 }
 
@@ -42,7 +42,7 @@ void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now)
   if (button == 0) {
     host_pointer_release(rt, p, now);
   } else {
-    handle_button_release(input_records(rt), p, button);
+    handle_button_release(pointer_route_records(rt), p, button);
   }
 }
 

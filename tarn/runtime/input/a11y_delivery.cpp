@@ -9,7 +9,9 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_event.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/pending_replies.h"
@@ -22,16 +24,16 @@ namespace {
 
 using input::A11yActionKind;
 
-void log(const InputCx& in, std::string text) {
+void log(const KeyCx& in, std::string text) {
   if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
 }
 
-bool focused_on(const InputCx& in, const std::string& path) {
+bool focused_on(const KeyCx& in, const std::string& path) {
   const auto& key = in.focus_state.focus.focused_key;
   return key && *key == path;
 }
 
-bool step(const InputCx& in, AppHooks& hooks, const input::A11yAction& a) {
+bool step(const KeyCx& in, AppHooks& hooks, const input::A11yAction& a) {
   const auto element = find_element_by_path(in, a.path);
   if (!element) return false;
   const RetainedNode& node = in.tree.nodes[*element];
@@ -45,30 +47,31 @@ bool step(const InputCx& in, AppHooks& hooks, const input::A11yAction& a) {
   return true;
 }
 
-bool edit(const InputCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
-  if (!focused_on(in, a.path)) focus_set(in, FocusApp{hooks, cx}, a.path, true);
+bool edit(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
+  if (!focused_on(in, a.path)) focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
   log(in, fmt::format("a11y edit {}", a.path));
   switch (a.action) {
     case A11yActionKind::SetValue:
-      return key_edit(in, hooks, replace_all_edit(a.text), false, cx);
+      return key_edit(focus_records_of(in), hooks, replace_all_edit(a.text), false, cx);
     case A11yActionKind::ReplaceSelection:
-      return key_edit(in, hooks, insert_text_edit(a.text), false, cx);
+      return key_edit(focus_records_of(in), hooks, insert_text_edit(a.text), false, cx);
     case A11yActionKind::Copy:
     case A11yActionKind::Cut: {
       // The field's own copy and cut keys, which put the selection on the
       // clipboard as a player's Ctrl+C and Ctrl+X do.
       KeyPress key;
-      key.key = EditKey::Command;
+      key.key = KeyKind::Command;
       key.character = a.action == A11yActionKind::Copy ? U'c' : U'x';
       key.ctrl = key.command = true;
-      return key_edit(in, hooks, apply_key_edit(key, nullptr), false, cx);
+      return key_edit(focus_records_of(in), hooks, apply_key_edit(key, nullptr), false, cx);
     }
     default:
-      return key_edit(in, hooks, set_selection_edit(a.words[0], a.words[1]), false, cx);
+      return key_edit(focus_records_of(in), hooks, set_selection_edit(a.words[0], a.words[1]),
+                      false, cx);
   }
 }
 
-bool scroll_by_steps(const InputCx& in, const input::A11yAction& a, HandlerCx& cx) {
+bool scroll_by_steps(const KeyCx& in, const input::A11yAction& a, HandlerCx& cx) {
   const RetainedNode* node = nullptr;
   for (const RetainedNode& n : in.tree.nodes) {
     if (n.path.view() == a.path) {
@@ -98,11 +101,11 @@ bool scroll_by_steps(const InputCx& in, const input::A11yAction& a, HandlerCx& c
 
 }  // namespace
 
-bool deliver_a11y_action(const InputCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
+bool deliver_a11y_action(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
   switch (a.action) {
     case A11yActionKind::Focus:
       log(in, fmt::format("a11y focus {}", a.path));
-      focus_set(in, FocusApp{hooks, cx}, a.path, true);
+      focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
       if (a.words[0] & 1u) in.focus_state.focus.focused_link = a.words[1];
       return true;
     case A11yActionKind::Step:

@@ -4,8 +4,9 @@
 
 #include "tarn/runtime/input/autoscroll_cx.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/selection_menu.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -44,8 +45,9 @@ bool takes(const RetainedNode& node, std::uint16_t button) {
 // From the topmost element under the point up to the first that takes the
 // button; an element input cannot reach ends the walk without one. With
 // none, a secondary press goes to the first selectable text on the way.
-std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint16_t button) {
-  const HitCx cx = hit_records(in);
+std::optional<std::uint32_t> button_target(const PointerRouteCx& in, Point p,
+                                           std::uint16_t button) {
+  const HitCx cx = hit_records_of(in);
   std::optional<std::uint32_t> text;
   for (std::optional<std::uint32_t> at = topmost_hittable_at(cx, p); at;
        at = in.tree.nodes[*at].parent) {
@@ -56,7 +58,7 @@ std::optional<std::uint32_t> button_target(const InputCx& in, Point p, std::uint
   return text;
 }
 
-AutoscrollCx autoscroll_of(const InputCx& in) {
+AutoscrollCx autoscroll_of(const PointerRouteCx& in) {
   return AutoscrollCx{in.metrics, in.tree,   in.motion,     in.paint,
                       in.modal,   in.scroll, in.autoscroll, in.deadlines};
 }
@@ -79,7 +81,7 @@ AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id
 
 }  // namespace
 
-bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
+bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button,
                          std::uint16_t button_id) {
   if (button < kSecondary || button > kOther) return false;
   if (autoscroll_takes_press(autoscroll_of(in), autoscroll_button(button, button_id))) {
@@ -97,7 +99,7 @@ bool handle_button_press(const InputCx& in, Point p, std::uint16_t button,
   return true;
 }
 
-bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
+bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t button) {
   if (autoscroll_takes_release(
           autoscroll_of(in),
           autoscroll_button(button,
@@ -118,7 +120,7 @@ bool handle_button_release(const InputCx& in, Point p, std::uint16_t button) {
   } else if (opens_field_menu(in.tree.nodes[*target])) {
     queue_input_event(in.input.input_queue, input::FieldMenu{press.path, p, p});
   } else {
-    const Point local = pointer_local_point(hit_records(in), *target, p);
+    const Point local = pointer_local_point(hit_records_of(in), *target, p);
     queue_input_event(in.input.input_queue, input::SecondaryPress{press.path, local, p});
   }
   return true;

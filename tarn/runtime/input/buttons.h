@@ -10,12 +10,13 @@
 
 namespace tarn {
 
-struct InputCx;
+struct PointerRouteCx;
 
 // Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
 // 4 forward, 5 other. True when the press found an element that takes it.
-bool handle_button_press(const InputCx& in, Point p, std::uint16_t button, std::uint16_t button_id);
+bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button,
+                         std::uint16_t button_id);
 // True when the release queued the press's event.
-bool handle_button_release(const InputCx& in, Point p, std::uint16_t button);
+bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t button);
 
 }  // namespace tarn

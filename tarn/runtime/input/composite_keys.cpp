@@ -9,7 +9,8 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/focus/typeahead.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/key_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -42,7 +43,7 @@ int arrow_step(Key::Kind kind, std::string_view role, bool right_to_left) {
   }
 }
 
-std::vector<std::uint32_t> items_of(const InputCx& in, std::uint32_t composite) {
+std::vector<std::uint32_t> items_of(const KeyCx& in, std::uint32_t composite) {
   const std::vector<RetainedNode>& nodes = in.tree.nodes;
   std::vector<std::uint32_t> items;
   for (std::uint32_t i = composite + 1; i < nodes.size(); ++i)
@@ -155,7 +156,7 @@ bool slider_keys(KeyRoute& route, std::uint32_t focused) {
 }
 
 bool composite_keys(KeyRoute& route, std::uint32_t focused) {
-  const InputCx& in = route.in;
+  const KeyCx& in = route.in;
   if (is_text_field(in.tree.nodes[focused])) return false;
   const std::optional<std::uint32_t> composite = composite_of(in.tree.nodes, focused);
   if (!composite) return false;

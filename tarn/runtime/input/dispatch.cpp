@@ -9,20 +9,24 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/focus/focus_state.h"
+#include "tarn/runtime/input/dispatch_cx.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/field_press.h"
 #include "tarn/runtime/input/file_dialog_answer.h"
 #include "tarn/runtime/input/file_drops.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/selection_menu.h"
 #include "tarn/runtime/input/selection_stage_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/input/wheel_cx.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/interaction/drag_trace.h"
@@ -92,7 +96,8 @@ void call(const base::Rc<Fn>& handler, Args&&... args) {
 
 class Dispatcher {
  public:
-  Dispatcher(const InputCx& in, AppHooks& hooks, HandlerCx& cx) : in_(in), hooks_(hooks), cx_(cx) {}
+  Dispatcher(const DispatchCx& in, AppHooks& hooks, HandlerCx& cx)
+      : in_(in), hooks_(hooks), cx_(cx) {}
 
   Delivery operator()(input::WindowFocus& e) {
     if (!e.focused) in_.keyboard.repeat_guard.reset();
@@ -228,7 +233,7 @@ class Dispatcher {
     const Handlers& handlers = in_.tree.nodes[*node].handler_slots();
     if (!handlers.dismiss || handlers.dismiss_mode == DismissMode::Empty) return kNotDelivered;
     const auto held = *handlers.dismiss;
-    focus_set(in_, app(), std::nullopt, in_.focus_state.focus.focus_visible != 0);
+    focus_set(focus_records_of(in_), app(), std::nullopt, in_.focus_state.focus.focus_visible != 0);
     call(held, state(), cx_);
     return {true, true};
   }
@@ -238,7 +243,7 @@ class Dispatcher {
     const FocusRecord& focus = in_.focus_state.focus;
     if (focus.focused_key == e.path && focus.focus_visible == 0) return kNotDelivered;
     if (!find_element_by_path(in_, e.path)) return kNotDelivered;
-    focus_set(in_, app(), e.path, false);
+    focus_set(focus_records_of(in_), app(), e.path, false);
     return {true, true};
   }
 
@@ -248,7 +253,7 @@ class Dispatcher {
   Delivery operator()(input::HoverFocus& e) {
     FocusRecord& focus = in_.focus_state.focus;
     if (e.path) {
-      focus_set(in_, app(), *e.path, false);
+      focus_set(focus_records_of(in_), app(), *e.path, false);
       focus_state_apply(focus, focus_command::SetRing{true});
       cx_.raise_urgency();
       return {true, true};
@@ -260,17 +265,17 @@ class Dispatcher {
 
   // An assistive request: its context always merges, whatever came of it.
   Delivery operator()(input::A11yAction& e) {
-    return {true, deliver_a11y_action(in_, hooks_, e, cx_)};
+    return {true, deliver_a11y_action(key_records_of(in_), hooks_, e, cx_)};
   }
 
   Delivery operator()(input::Blur&) {
     if (!in_.focus_state.focus.focused_key) return kNotDelivered;
-    focus_set(in_, app(), std::nullopt, false);
+    focus_set(focus_records_of(in_), app(), std::nullopt, false);
     return {true, true};
   }
 
   Delivery operator()(input::KeyboardState& e) {
-    return {true, handle_keyboard_state(in_, hooks_, e.report, e.key, cx_)};
+    return {true, handle_keyboard_state(key_records_of(in_), hooks_, e.report, e.key, cx_)};
   }
 
   // A key without a physical key: the repeat guard can only compare it by
@@ -279,14 +284,15 @@ class Dispatcher {
     const bool swallow = repeat_guard_check(
         in_.keyboard.repeat_guard, in_.focus_state.focus.focused_key,
         static_cast<std::uint8_t>(PhysicalKey::Unidentified), e.key.key, e.repeat);
-    const bool consumed = !swallow && focus_navigate(in_, hooks_, e.key, e.repeat, cx_);
+    const bool consumed =
+        !swallow && focus_navigate(key_records_of(in_), hooks_, e.key, e.repeat, cx_);
     wipe_key_text(e.key.key);
     if (swallow) return kNotDelivered;
     return {true, consumed};
   }
 
   Delivery operator()(input::KeyUp& e) {
-    const bool taken = deliver_key_up(in_, hooks_, e.key, cx_);
+    const bool taken = deliver_key_up(key_records_of(in_), hooks_, e.key, cx_);
     wipe_key_text(e.key.key);
     return taken ? Delivery{true, true} : kNotDelivered;
   }
@@ -302,13 +308,13 @@ class Dispatcher {
   Delivery operator()(input::Link& e) {
     cx_.pointer_button = static_cast<PointerButton>(e.button);
     cx_.pointer_button_id = e.button_id;
-    if (!dispatch_link(link_records(in_), in_.traces, state(), e.path, e.link, cx_))
+    if (!dispatch_link(link_records_of(in_), in_.traces, state(), e.path, e.link, cx_))
       return kNotDelivered;
     return {true, true};
   }
 
   Delivery operator()(input::LinkSecondary& e) {
-    if (!dispatch_link_secondary(link_records(in_), in_.traces, state(), e.path, e.link, e.point,
+    if (!dispatch_link_secondary(link_records_of(in_), in_.traces, state(), e.path, e.link, e.point,
                                  cx_))
       return kNotDelivered;
     return {true, true};
@@ -320,23 +326,25 @@ class Dispatcher {
   Delivery operator()(input::TextInput& e) {
     if (std::holds_alternative<ime::Enabled>(e.ime) || std::holds_alternative<ime::Disabled>(e.ime))
       return kNotDelivered;
-    const bool kept = composition_pending(in_) || carries_text(e.ime);
-    const bool edited = key_edit(in_, hooks_, ime_edit(std::move(e.ime)), false, cx_);
-    if (edited && kept) note_kept_composition(in_);
+    const bool kept = composition_pending(in_.keyboard) || carries_text(e.ime);
+    const bool edited =
+        key_edit(focus_records_of(in_), hooks_, ime_edit(std::move(e.ime)), false, cx_);
+    if (edited && kept) note_kept_composition(in_.keyboard);
     return field_edited(edited);
   }
 
   Delivery operator()(input::FinishComposition&) {
-    return field_edited(key_edit(in_, hooks_, commit_composition_edit(), false, cx_));
+    return field_edited(
+        key_edit(focus_records_of(in_), hooks_, commit_composition_edit(), false, cx_));
   }
 
   Delivery operator()(input::FieldPress& e) {
-    return field_edited(field_press(in_, hooks_, e, cx_));
+    return field_edited(field_press(focus_records_of(in_), hooks_, e, cx_));
   }
 
   Delivery operator()(input::FieldMenu& e) {
     log("field menu " + e.path);
-    return answered(open_field_menu(in_, hooks_, e.path, e.menu, e.press, cx_));
+    return answered(open_field_menu(focus_records_of(in_), hooks_, e.path, e.menu, e.press, cx_));
   }
 
   Delivery operator()(input::SelectionMenu& e) {
@@ -349,7 +357,8 @@ class Dispatcher {
   Delivery operator()(input::Paste& e) {
     if (e.expected_target && in_.focus_state.focus.focused_key != e.expected_target)
       return kNotDelivered;
-    return field_edited(key_edit(in_, hooks_, paste_edit(e.content, e.mode), false, cx_));
+    return field_edited(
+        key_edit(focus_records_of(in_), hooks_, paste_edit(e.content, e.mode), false, cx_));
   }
 
   // A read's answer runs the callback that asked for it, once.
@@ -365,7 +374,8 @@ class Dispatcher {
   }
 
   Delivery operator()(input::FileDrop& e) {
-    return deliver_file_drop(in_, hooks_, e, cx_) ? Delivery{true, true} : kNotDelivered;
+    return deliver_file_drop(drop_records_of(in_), hooks_, e, cx_) ? Delivery{true, true}
+                                                                   : kNotDelivered;
   }
 
   Delivery operator()(input::DialogResult& e) {
@@ -477,14 +487,14 @@ class Dispatcher {
     return kNotDelivered;
   }
 
-  const InputCx& in_;
+  const DispatchCx& in_;
   AppHooks& hooks_;
   HandlerCx& cx_;
 };
 
 }  // namespace
 
-bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
+bool dispatch_input_event(const DispatchCx& in, AppHooks& hooks, InputEvent event,
                           HandlerCx& frame_cx) {
   const bool named = named_kind(event);
   // A hit test must never meet an unshaped paragraph that is shown.
@@ -507,7 +517,7 @@ bool dispatch_input_event(const InputCx& in, AppHooks& hooks, InputEvent event,
 
 // The interaction trace is off in this build, so dispatch costs nothing
 // beyond the input dispatch itself.
-bool dispatch_interaction(const InputCx& in, AppHooks& hooks, const InputEvent& event,
+bool dispatch_interaction(const DispatchCx& in, AppHooks& hooks, const InputEvent& event,
                           HandlerCx& frame_cx) {
   return dispatch_input_event(in, hooks, event, frame_cx);
 }

@@ -6,15 +6,16 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 
 namespace tarn {
 
-void drag_repeat_timer(const InputCx& in) {
+void drag_repeat_timer(const PointerRouteCx& in) {
   PointerInput& pointer = in.pointer;
   const PressRecord* held = std::get_if<PressRecord>(&pointer.state.press);
   for (DragRepeat& repeat : std::exchange(pointer.drag_repeats, {})) {
@@ -25,7 +26,7 @@ void drag_repeat_timer(const InputCx& in) {
   if (pointer.drag_repeat_due) insert_wake_deadline(in.deadlines, pointer.drag_repeat_due->due);
 }
 
-bool run_due_drag_repeat(const InputCx& in) {
+bool run_due_drag_repeat(const PointerRouteCx& in) {
   std::optional<DueDragRepeat>& due = in.pointer.drag_repeat_due;
   if (!due || !(in.motion.clock >= due->due)) return false;
   const DueDragRepeat taken = *std::exchange(due, std::nullopt);

@@ -5,15 +5,15 @@
 
 namespace tarn {
 
-struct InputCx;
+struct PointerRouteCx;
 
 // The repeats the frame's drag handlers asked for: the last one whose
 // element still holds the press comes due after its delay, and that time
 // joins the runtime's wake times; the others are dropped.
-void drag_repeat_timer(const InputCx& in);
+void drag_repeat_timer(const PointerRouteCx& in);
 
 // A repeat that came due is delivered to its element as a frame drag; a
 // press that ended before drops it. True when one was queued.
-bool run_due_drag_repeat(const InputCx& in);
+bool run_due_drag_repeat(const PointerRouteCx& in);
 
 }  // namespace tarn

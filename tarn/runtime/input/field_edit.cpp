@@ -10,9 +10,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/pending_replies.h"
@@ -29,7 +30,7 @@ void raise_edit_urgency(HandlerCx& cx) {
 
 KeyPress command_press(char32_t character, const KeyEvent& key) {
   KeyPress press;
-  press.key = EditKey::Command;
+  press.key = KeyKind::Command;
   press.character = character;
   press.shift = key.shift;
   press.ctrl = press.command = key.control;
@@ -38,36 +39,26 @@ KeyPress command_press(char32_t character, const KeyEvent& key) {
   return press;
 }
 
-std::optional<EditKey> edit_key_of(Key::Kind kind) {
+// The keys a field edits with; page keys, function keys and the rest stay
+// with the runtime.
+bool edits_with(Key::Kind kind) {
   switch (kind) {
     case Key::Kind::Text:
-      return EditKey::Text;
     case Key::Kind::Enter:
-      return EditKey::Enter;
     case Key::Kind::Backspace:
-      return EditKey::Backspace;
     case Key::Kind::Delete:
-      return EditKey::Delete;
     case Key::Kind::Left:
-      return EditKey::Left;
     case Key::Kind::Right:
-      return EditKey::Right;
     case Key::Kind::Up:
-      return EditKey::Up;
     case Key::Kind::Down:
-      return EditKey::Down;
     case Key::Kind::Home:
-      return EditKey::Home;
     case Key::Kind::End:
-      return EditKey::End;
     case Key::Kind::Escape:
-      return EditKey::Escape;
     case Key::Kind::Tab:
-      return EditKey::Tab;
     case Key::Kind::Modifier:
-      return EditKey::Modifier;
+      return true;
     default:
-      return std::nullopt;  // page keys, function keys and the rest stay
+      return false;
   }
 }
 
@@ -98,7 +89,7 @@ struct FieldTarget {
   EditBuffer& buffer;
 };
 
-std::optional<FieldTarget> field_target(const InputCx& in, AppHooks& hooks) {
+std::optional<FieldTarget> field_target(const FocusCx& in, AppHooks& hooks) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return std::nullopt;
   const RetainedNode& node = in.tree.nodes[*focused];
@@ -113,7 +104,7 @@ std::optional<FieldTarget> field_target(const InputCx& in, AppHooks& hooks) {
   return FieldTarget{field, *focused, buffer};
 }
 
-bool run_field_edit(const InputCx& in, AppHooks& hooks, const FieldTarget& target, FocusedEdit edit,
+bool run_field_edit(const FocusCx& in, AppHooks& hooks, const FieldTarget& target, FocusedEdit edit,
                     bool repeat, HandlerCx& cx) {
   // The handlers may rebuild the tree; the field's closures outlive that.
   const std::optional<SharedStateFn<void()>> on_change = target.field.on_change;
@@ -180,7 +171,7 @@ namespace {
 // Copy and Cut of a rich field put the selection's HTML beside its text,
 // taken before a Cut removes it.
 bool copies_as_html(const EditBuffer& b, const KeyPress& key) {
-  if (!b.rich || b.secure || key.key != EditKey::Command) return false;
+  if (!b.rich || b.secure || key.key != KeyKind::Command) return false;
   const std::optional<char32_t> c = command_char(key);
   return c == U'c' || c == U'x';
 }
@@ -270,7 +261,7 @@ FocusedEdit ime_edit(ImeEvent event) {
   return FocusedEdit([event = std::move(event)](EditBuffer& b) { return apply_ime(b, event); });
 }
 
-bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
+bool key_edit(const FocusCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
   const std::optional<FieldTarget> target = field_target(in, hooks);
   return target && run_field_edit(in, hooks, *target, std::move(edit), repeat, cx);
 }
@@ -283,10 +274,9 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
       return std::nullopt;
     return press;
   }
-  const std::optional<EditKey> edit_key = edit_key_of(key.key.kind);
-  if (!edit_key) return std::nullopt;
-  if (*edit_key == EditKey::Tab && !field_takes_tab(key, buffer)) return std::nullopt;
-  if (*edit_key == EditKey::Text) {
+  if (!edits_with(key.key.kind)) return std::nullopt;
+  if (key.key.kind == Key::Kind::Tab && !field_takes_tab(key, buffer)) return std::nullopt;
+  if (key.key.kind == Key::Kind::Text) {
     const std::string_view text = key.key.text;
     if (text == " " && key.alt && !key.control && !key.meta) return std::nullopt;
     // A Control chord with one letter is a shortcut; one without a
@@ -303,8 +293,8 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
     }
   }
   KeyPress press;
-  press.key = *edit_key;
-  if (*edit_key == EditKey::Text) {
+  press.key = key.key.kind;
+  if (key.key.kind == Key::Kind::Text) {
     // Typed text is nearly always well formed and goes in as it is.
     if (base::is_valid_utf8(key.key.text))
       press.text.assign(key.key.text);
@@ -318,7 +308,7 @@ std::optional<KeyPress> field_key_press(const KeyEvent& key, const EditBuffer& b
   return press;
 }
 
-bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focused_field_key(const FocusCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx) {
   // Which keys the field takes depends on its options and on the blocks
   // under its selection now, so the application's buffer is asked.

@@ -18,7 +18,7 @@ namespace tarn {
 
 class AppHooks;
 struct FocusRecord;
-struct InputCx;
+struct FocusCx;
 struct RetainedTree;
 struct HandlerCx;
 
@@ -65,7 +65,7 @@ struct FocusedEditor {
 // window's default button.
 // `repeat`: the key is a held key's auto-repeat, which neither submits nor
 // leaves. False when no text field with a buffer holds focus.
-bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
+bool key_edit(const FocusCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx);
 
 // The key as the focused field receives it, whose options and selection
 // `buffer` holds; none for keys the runtime keeps (page keys, function
@@ -76,7 +76,7 @@ bool key_edit(const InputCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat,
 
 // The last step of key routing before the runtime's own keys: an edit
 // key goes to the focused text field. True when the field took it.
-bool focused_field_key(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focused_field_key(const FocusCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                        HandlerCx& cx);
 
 }  // namespace tarn

@@ -17,9 +17,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/language_names.h"
 #include "tarn/runtime/input/popup_menus.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
@@ -59,12 +60,12 @@ MenuSelection menu_selection(const EditBuffer& buffer) {
 
 // A press outside the selection (or with none) moves the caret there, or
 // selects the misspelled word it lands in; one inside keeps the selection.
-void place_menu_caret(const InputCx& in, const RetainedNode& node, EditBuffer& buffer,
+void place_menu_caret(const FocusCx& in, const RetainedNode& node, EditBuffer& buffer,
                       bool spelling, Point press) {
   if (!node.measured_text || buffer.composition) return;
   const std::optional<std::uint32_t> index = find_element_by_path(in, node.path);
   if (!index) return;
-  const Point local = pointer_local_point(hit_records(in), *index, press);
+  const Point local = pointer_local_point(hit_records_of(in), *index, press);
   const float scale = in.metrics.scale_factor;
   const std::optional<Point> at =
       text_local_point(node, local, scale, in.paint.content.field_scroll);
@@ -124,7 +125,7 @@ struct SpellcheckChoices {
   base::OptRc<StateFn<void(const std::vector<std::string>&, HandlerCx&)>> on_languages;
 };
 
-SpellcheckChoices spellcheck_choices(const InputCx& in, std::uint32_t index) {
+SpellcheckChoices spellcheck_choices(const FocusCx& in, std::uint32_t index) {
   SpellcheckChoices found;
   for (std::optional<std::uint32_t> at = index; at; at = in.tree.nodes[*at].parent) {
     const RareHandlers& rare = in.tree.nodes[*at].handler_slots().rare_slots();
@@ -201,7 +202,7 @@ std::optional<std::uint64_t> suggestion_index(std::string_view id) {
 }
 
 // The shortcut's own edit, as if Ctrl and the letter were pressed.
-bool run_shortcut_edit(const InputCx& in, AppHooks& hooks, char letter, HandlerCx& cx) {
+bool run_shortcut_edit(const FocusCx& in, AppHooks& hooks, char letter, HandlerCx& cx) {
   KeyEvent key;
   key.key = Key::text_key(std::string(1, letter));
   key.control = true;
@@ -235,7 +236,7 @@ void spelling_language_entries(std::vector<LanguageName> languages,
   }
 }
 
-bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
+bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, Point menu,
                      std::optional<Point> press, HandlerCx& cx) {
   const std::optional<std::uint32_t> index = find_element_by_path(in, path);
   if (!index) return false;
@@ -275,7 +276,7 @@ bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, 
   return true;
 }
 
-void field_menu_chosen(const InputCx& in, AppHooks& hooks, const FieldMenuState& state,
+void field_menu_chosen(const FocusCx& in, AppHooks& hooks, const FieldMenuState& state,
                        std::string_view id, HandlerCx& cx) {
   if (in.focus_state.focus.focused_key != state.field_path &&
       find_element_by_path(in, state.field_path))

@@ -18,7 +18,7 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct InputCx;
+struct FocusCx;
 
 // The label of one of the menu's standard items by its id.
 [[nodiscard]] std::string standard_item_label(std::string_view id);
@@ -33,11 +33,11 @@ void spelling_language_entries(std::vector<LanguageName> languages,
 // Focuses the field, moves the caret to the press (selecting the
 // misspelled word there) and queues the menu at `menu` (window units).
 // False when the path names no text field with an editor.
-bool open_field_menu(const InputCx& in, AppHooks& hooks, std::string_view path, Point menu,
+bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, Point menu,
                      std::optional<Point> press, HandlerCx& cx);
 
 // Carries out the chosen item of a field menu.
-void field_menu_chosen(const InputCx& in, AppHooks& hooks, const FieldMenuState& state,
+void field_menu_chosen(const FocusCx& in, AppHooks& hooks, const FieldMenuState& state,
                        std::string_view id, HandlerCx& cx);
 
 }  // namespace tarn

@@ -11,7 +11,8 @@
 #include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
@@ -68,7 +69,7 @@ void at_least_urgent(HandlerCx& cx) {
 
 }  // namespace
 
-bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& event,
+bool field_press(const FocusCx& in, AppHooks& hooks, const input::FieldPress& event,
                  HandlerCx& cx) {
   const std::string_view path = event.path;
   const Point window{event.x, event.y};
@@ -84,7 +85,7 @@ bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& ev
   const bool focused = in.focus_state.focus.focused_key == path;
   if (!press && !focused) return false;
 
-  const Point local = pointer_local_point(hit_records(in), *index, window);
+  const Point local = pointer_local_point(hit_records_of(in), *index, window);
   const float scale = in.metrics.scale_factor;
   std::optional<FieldHit> hit;
   EditBuffer& buffer = (*access)(hooks.state_handle());

@@ -8,7 +8,7 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct FocusCx;
 struct HandlerCx;
 
 // The event's point is the pointer in logical window units. A press
@@ -16,6 +16,6 @@ struct HandlerCx;
 // and the paragraph on a triple click, or with Shift moves the selection's
 // head; a drag step moves the selection's head. False when the field left the tree or lost its
 // buffer, when a drag's field no longer holds focus, or when nothing moved.
-bool field_press(const InputCx& in, AppHooks& hooks, const input::FieldPress& event, HandlerCx& cx);
+bool field_press(const FocusCx& in, AppHooks& hooks, const input::FieldPress& event, HandlerCx& cx);
 
 }  // namespace tarn

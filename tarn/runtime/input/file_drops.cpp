@@ -6,7 +6,8 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
@@ -75,8 +76,8 @@ bool has_move_handler(const HitCx& cx, const DropTargetKey& key) {
 // Runs a drop handler with the pointer's place set for it.
 class DropDelivery {
  public:
-  DropDelivery(const InputCx& in, AppHooks& hooks, HandlerCx& cx)
-      : in_(in), hit_(hit_records(in)), hooks_(hooks), cx_(cx) {}
+  DropDelivery(const DropCx& in, AppHooks& hooks, HandlerCx& cx)
+      : in_(in), hit_(hit_records_of(in)), hooks_(hooks), cx_(cx) {}
 
   bool hover_and_move(const DropPaths& paths, std::optional<Point> point) {
     const std::optional<DropTargetKey> key = drop_target_key(hit_, in_.metrics, paths, point);
@@ -165,7 +166,7 @@ class DropDelivery {
     return local;
   }
 
-  const InputCx& in_;
+  const DropCx& in_;
   HitCx hit_;
   AppHooks& hooks_;
   HandlerCx& cx_;
@@ -242,7 +243,7 @@ void leave_external_drag(PointerInput& pointer, std::vector<QueuedInput>& queue)
   queue.push_back(drop_event(input::FileDropKind::Leave, {}, std::nullopt));
 }
 
-bool deliver_file_drop(const InputCx& in, AppHooks& hooks, input::FileDrop& event, HandlerCx& cx) {
+bool deliver_file_drop(const DropCx& in, AppHooks& hooks, input::FileDrop& event, HandlerCx& cx) {
   DropDelivery delivery(in, hooks, cx);
   switch (event.sub_kind) {
     case input::FileDropKind::Hover:

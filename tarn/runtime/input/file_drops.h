@@ -20,7 +20,7 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct InputCx;
+struct DropCx;
 struct PointerInput;
 struct WindowMetrics;
 
@@ -66,6 +66,6 @@ void end_external_drag(DropIntake intake, DropPaths paths, std::optional<Point> 
 void leave_external_drag(PointerInput& pointer, std::vector<QueuedInput>& queue);
 
 // The dispatch of a `FileDrop` event; true when a handler ran.
-bool deliver_file_drop(const InputCx& in, AppHooks& hooks, input::FileDrop& event, HandlerCx& cx);
+bool deliver_file_drop(const DropCx& in, AppHooks& hooks, input::FileDrop& event, HandlerCx& cx);
 
 }  // namespace tarn

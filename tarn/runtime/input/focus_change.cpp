@@ -8,10 +8,11 @@
 #include "tarn/runtime/focus/focus_set.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/input/sync_text_fields.h"
 #include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -24,7 +25,7 @@
 namespace tarn {
 namespace {
 
-bool composing(const InputCx& in, AppHooks& hooks, std::uint32_t index) {
+bool composing(const FocusCx& in, AppHooks& hooks, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
@@ -36,7 +37,7 @@ bool composing(const InputCx& in, AppHooks& hooks, std::uint32_t index) {
 // The field losing focus keeps what its input method composed, unless the
 // window lost the focus: its input method went with it, and the field's
 // buffer drops the composition.
-void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
+void commit_blurred_composition(const FocusCx& in, const FocusApp& app) {
   if (in.window.activity == WindowActivity::Inactive) return;
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused || !composing(in, app.hooks, *focused)) return;
@@ -45,17 +46,17 @@ void commit_blurred_composition(const InputCx& in, const FocusApp& app) {
 
 // A selection started elsewhere goes when focus shows on its way or lands
 // in a field; a press that focuses a button keeps what was selected.
-void drop_selection_elsewhere(const InputCx& in, const std::string& path, bool visible) {
+void drop_selection_elsewhere(const FocusCx& in, const std::string& path, bool visible) {
   const SelectionRange* range = selection_range(in.selection);
   if (range == nullptr || range->anchor.path == path) return;
   const auto node = std::ranges::find(in.tree.nodes, path, &RetainedNode::path);
   const bool field = node != in.tree.nodes.end() && is_text_field(*node);
   if (visible || field)
-    selection_command(selection_nodes(hit_records(in)).view, in.selection, in.selection_tracking,
+    selection_command(selection_nodes(hit_records_of(in)).view, in.selection, in.selection_tracking,
                       selection_command_kind::Clear{});
 }
 
-bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::string> path,
+bool move_focus(const FocusCx& in, const FocusApp* app, std::optional<std::string> path,
                 bool visible) {
   field_press_focus_moved(in.pointer.state, path);
   FocusRecord& focus = in.focus_state.focus;
@@ -83,12 +84,12 @@ bool move_focus(const InputCx& in, const FocusApp* app, std::optional<std::strin
 
 }  // namespace
 
-bool focus_set(const InputCx& in, const FocusApp& app, std::optional<std::string> path,
+bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
                bool visible) {
   return move_focus(in, &app, std::move(path), visible);
 }
 
-bool focus_set(const InputCx& in, std::optional<std::string> path, bool visible) {
+bool focus_set(const FocusCx& in, std::optional<std::string> path, bool visible) {
   return move_focus(in, nullptr, std::move(path), visible);
 }
 

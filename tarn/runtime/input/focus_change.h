@@ -12,7 +12,7 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct InputCx;
+struct FocusCx;
 
 // The application a focus move reaches; the requests its handlers make go
 // to `pending`.
@@ -24,12 +24,12 @@ struct FocusApp {
 // Moves focus to the element at `path` (none: nothing focused) with the
 // ring shown when `visible`. True when the focus or a field's focus
 // changed.
-bool focus_set(const InputCx& in, const FocusApp& app, std::optional<std::string> path,
+bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
                bool visible);
 
 // The same move where the application is not at hand (the commit's focus
 // step): no handler runs and the fields' buffers hear of it at the next
 // move that reaches them.
-bool focus_set(const InputCx& in, std::optional<std::string> path, bool visible);
+bool focus_set(const FocusCx& in, std::optional<std::string> path, bool visible);
 
 }  // namespace tarn

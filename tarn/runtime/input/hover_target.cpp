@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "tarn/runtime/input/hover_tests.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
-HoverBest hover_target_rest(const InputCx& in, std::uint32_t from, std::uint32_t to, float x,
+HoverBest hover_target_rest(const HoverTestCx& in, std::uint32_t from, std::uint32_t to, float x,
                             float y, HoverBest best) {
   for (std::uint32_t i = from; i < to && i < in.tree.nodes.size(); ++i) {
     if (!hover_tracked_hit(in, i, x, y)) continue;

@@ -4,20 +4,21 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
 
 // Leaving, detached and out-of-scope nodes take no hover.
-bool takes_hover(const InputCx& in, std::uint32_t index) {
+bool takes_hover(const HoverTestCx& in, std::uint32_t index) {
   if (node_in_exit(in, index) || in.tree.nodes[index].detached) return false;
   const auto& mask = in.modal.mask;
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
-bool focus_inside(const InputCx& in, std::uint32_t index) {
+bool focus_inside(const HoverTestCx& in, std::uint32_t index) {
   if (in.focus_state.focus.focus_visible != 1) return false;
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
@@ -28,21 +29,21 @@ bool focus_inside(const InputCx& in, std::uint32_t index) {
 
 }  // namespace
 
-std::optional<base::Rc<HoverStyle>> hover_entry_at(const InputCx& in, std::uint32_t index, float x,
-                                                   float y) {
+std::optional<base::Rc<HoverStyle>> hover_entry_at(const HoverTestCx& in, std::uint32_t index,
+                                                   float x, float y) {
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
   if (!takes_hover(in, index)) return std::nullopt;
-  if (hit_test_point(hit_records(in), index, Point{x, y}) || focus_inside(in, index)) {
+  if (hit_test_point(hit_records_of(in), index, Point{x, y}) || focus_inside(in, index)) {
     return (*node.visual)->hover_style;
   }
   return std::nullopt;
 }
 
-bool hover_tracked_hit(const InputCx& in, std::uint32_t index, float x, float y) {
+bool hover_tracked_hit(const HoverTestCx& in, std::uint32_t index, float x, float y) {
   const RetainedNode& node = in.tree.nodes[index];
   return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(in, index) &&
-         hit_test_point(hit_records(in), index, Point{x, y});
+         hit_test_point(hit_records_of(in), index, Point{x, y});
 }
 
 std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,

@@ -10,12 +10,15 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/autoscroll.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/side_chord.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -45,7 +48,7 @@ void store_modifiers(KeyboardRecord& keyboard, const KeyboardReport& report) {
 
 // Control with the left Shift sets the focused field's text left to right,
 // with the right Shift right to left.
-void deliver_side(const InputCx& in, AppHooks& hooks, SideChord side) {
+void deliver_side(const KeyCx& in, AppHooks& hooks, SideChord side) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return;
   const RetainedNode& node = in.tree.nodes[*focused];
@@ -60,19 +63,19 @@ void deliver_side(const InputCx& in, AppHooks& hooks, SideChord side) {
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
 // swallows every pressed key; either keeps the key from the queue.
-bool taken_before_queue(const InputCx& in, const KeyboardReport& report) {
+bool taken_before_queue(const KeyCx& in, const KeyboardReport& report) {
   const auto* key = std::get_if<KeyHeader>(&report);
   if (key == nullptr || key->pressed == 0) return false;
   const KeyHeader& h = *key;
   if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
-      end_pointer_drag(pointer_records(in, in.motion.clock, nullptr)))
+      end_pointer_drag(pointer_records(pointer_route_records_of(in), in.motion.clock, nullptr)))
     return true;
   return autoscroll_takes_key(in.autoscroll);
 }
 
 }  // namespace
 
-bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool call_keyboard_state_handler(const FocusCx& in, AppHooks& hooks, const KeyboardReport& report,
                                  HandlerCx& pending) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
@@ -94,7 +97,7 @@ void wipe_key_text(Key& key) {
   key.text.clear();
 }
 
-bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key) {
+bool key_entry(const KeyCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   store_modifiers(in.keyboard, header);
   if (taken_before_queue(in, header)) {
     if (key) wipe_key_text(key->key);
@@ -114,13 +117,13 @@ bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key)
   return true;
 }
 
-void keyboard_state_entry(const InputCx& in, const KeyboardReport& report) {
+void keyboard_state_entry(const KeyCx& in, const KeyboardReport& report) {
   store_modifiers(in.keyboard, report);
   if (taken_before_queue(in, report)) return;
   queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, report});
 }
 
-bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
   if (std::holds_alternative<KeysReset>(report)) in.keyboard.repeat_guard.reset();
   const auto* header = std::get_if<KeyHeader>(&report);
@@ -128,7 +131,7 @@ bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, const KeyboardRep
     const SideChord side = side_chord_step(in.keyboard.side_chord, *header);
     if (side != SideChord::Idle) deliver_side(in, hooks, side);
   }
-  const bool handled = call_keyboard_state_handler(in, hooks, report, cx);
+  const bool handled = call_keyboard_state_handler(focus_records_of(in), hooks, report, cx);
   if (!key) return handled;
   if (handled) {
     wipe_key_text(key->key);

@@ -15,25 +15,26 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct FocusCx;
+struct KeyCx;
 
 // Answers whether the report was queued (the runtime then wants a frame).
 // The key's modifier flags and repeat flag are taken from `header`, so the
 // two never disagree.
-bool key_entry(const InputCx& in, KeyHeader header, std::optional<KeyEvent> key);
-void keyboard_state_entry(const InputCx& in, const KeyboardReport& report);
+bool key_entry(const KeyCx& in, KeyHeader header, std::optional<KeyEvent> key);
+void keyboard_state_entry(const KeyCx& in, const KeyboardReport& report);
 
 // A queued keyboard state, handled: the Control+Shift side chord, the
 // focused element's keyboard-state handler (which may take the report),
 // the key-repeat guard, then the key's routing. A release ends here until
 // key-up delivery comes; the key's text is wiped on every path.
-bool handle_keyboard_state(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx);
 
 // Hands the report, as its word, to the focused element's keyboard-state
 // handler, in a context of its own merged into `pending`; true when it
 // handled it.
-bool call_keyboard_state_handler(const InputCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool call_keyboard_state_handler(const FocusCx& in, AppHooks& hooks, const KeyboardReport& report,
                                  HandlerCx& pending);
 
 // Overwrites the key's text buffer, its whole capacity, before it is freed.

@@ -2,7 +2,9 @@
 
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -32,7 +34,7 @@ std::optional<std::uint32_t> composite_of(std::span<const RetainedNode> nodes, s
 
 void focus_with_ring(KeyRoute& route, std::uint32_t index) {
   const std::string path(route.in.tree.nodes[index].path);
-  focus_set(route.in, FocusApp{route.hooks, route.cx}, path, true);
+  focus_set(focus_records_of(route.in), FocusApp{route.hooks, route.cx}, path, true);
   route.cx.push_reveal(path);
 }
 

@@ -14,7 +14,7 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct KeyCx;
 struct Behaviour;
 struct RetainedNode;
 
@@ -23,7 +23,7 @@ using ModalMask = std::optional<std::vector<std::uint8_t>>;
 
 // One key press on its way through the routing.
 struct KeyRoute {
-  const InputCx& in;
+  const KeyCx& in;
   AppHooks& hooks;
   const KeyEvent& key;
   bool repeat = false;

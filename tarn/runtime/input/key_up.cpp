@@ -8,9 +8,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/frame_due.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/paint/hit_queries.h"
@@ -29,7 +30,7 @@ const KeyUpSlot& key_up_slot(const RetainedNode& node) {
   return (*(*node.semantics)->behaviour)->on_key_up;
 }
 
-bool any_key_up_handler(const InputCx& in) {
+bool any_key_up_handler(const KeyCx& in) {
   return std::ranges::any_of(in.tree.nodes,
                              [](const RetainedNode& n) { return key_up_slot(n).has_value(); });
 }
@@ -92,25 +93,26 @@ std::vector<std::uint32_t> candidates(const HitCx& cx, std::optional<std::uint32
 
 }  // namespace
 
-bool composition_pending(const InputCx& in) {
-  return !in.keyboard.ime_mirror.text.empty();
+bool composition_pending(const KeyboardRecord& keyboard) {
+  return !keyboard.ime_mirror.text.empty();
 }
 
-void note_key_down(const InputCx& in, bool repeat) {
-  in.keyboard.key_up.note_down(composition_pending(in), repeat, in.focus_state.focus.focused_key);
+void note_key_down(const KeyCx& in, bool repeat) {
+  in.keyboard.key_up.note_down(composition_pending(in.keyboard), repeat,
+                               in.focus_state.focus.focused_key);
 }
 
-void note_kept_composition(const InputCx& in) {
-  KeyUpPairing& pairing = in.keyboard.key_up;
+void note_kept_composition(KeyboardRecord& keyboard) {
+  KeyUpPairing& pairing = keyboard.key_up;
   if (pairing.suppression == Suppression::Deliver) pairing.suppression = Suppression::SwallowNext;
 }
 
-bool handle_key_up(const InputCx& in, KeyEvent key) {
+bool handle_key_up(const KeyCx& in, KeyEvent key) {
   // With no frame due, a release nothing takes is not worth one.
   if (!frame_due(in.commit, in.pending, in.input)) {
     KeyUpPairing& pairing = in.keyboard.key_up;
     bool drop = !any_key_up_handler(in);
-    if (!drop && composition_pending(in)) {
+    if (!drop && composition_pending(in.keyboard)) {
       count_down_composing(pairing);
       drop = true;
     } else if (!drop && pairing.suppression != Suppression::Deliver) {
@@ -126,9 +128,9 @@ bool handle_key_up(const InputCx& in, KeyEvent key) {
   return true;
 }
 
-bool deliver_key_up(const InputCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
+bool deliver_key_up(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
   KeyUpPairing& pairing = in.keyboard.key_up;
-  if (composition_pending(in)) {
+  if (composition_pending(in.keyboard)) {
     count_down_composing(pairing);
     return false;
   }
@@ -136,7 +138,7 @@ bool deliver_key_up(const InputCx& in, AppHooks& hooks, const KeyEvent& key, Han
     count_down_swallowed(pairing);
     return false;
   }
-  const HitCx hit = hit_records(in);
+  const HitCx hit = hit_records_of(in);
   const std::optional<std::string>& focused_path = in.focus_state.focus.focused_key;
   const std::optional<std::uint32_t> focused =
       focused_path ? find_node_by_path(hit, *focused_path) : std::nullopt;

@@ -11,25 +11,26 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct KeyCx;
+struct KeyboardRecord;
 struct HandlerCx;
 struct KeyEvent;
 
 // An input method is composing text.
-[[nodiscard]] bool composition_pending(const InputCx& in);
+[[nodiscard]] bool composition_pending(const KeyboardRecord& keyboard);
 
 // Key-up bookkeeping for a press that is not a modifier key.
-void note_key_down(const InputCx& in, bool repeat);
+void note_key_down(const KeyCx& in, bool repeat);
 
 // The focused field kept what the input method composed: the release of
 // the key that made it is the input method's, so the next release is
 // swallowed unless releases are being swallowed already.
-void note_kept_composition(const InputCx& in);
+void note_kept_composition(KeyboardRecord& keyboard);
 
 // The host's key-up entry; true when a release was queued.
-bool handle_key_up(const InputCx& in, KeyEvent key);
+bool handle_key_up(const KeyCx& in, KeyEvent key);
 
 // Delivery of a queued release; true when a handler took it.
-bool deliver_key_up(const InputCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
+bool deliver_key_up(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
 
 }  // namespace tarn

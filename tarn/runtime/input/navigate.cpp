@@ -14,13 +14,16 @@
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/field_menu.h"
 #include "tarn/runtime/input/focus_change.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/page_keys.h"
 #include "tarn/runtime/input/selection_clipboard.h"
 #include "tarn/runtime/input/selection_stage_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/selection/selection_copy.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tooling/trace_record.h"
@@ -84,9 +87,9 @@ bool is_navigation_key(Key::Kind kind) {
   }
 }
 
-bool is_exiting(const InputCx& in, std::uint32_t index) {
-  const auto found = in.motion.presence.find(in.tree.nodes[index].node_id);
-  return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
+bool is_exiting(const RetainedTree& tree, const MotionState& motion, std::uint32_t index) {
+  const auto found = motion.presence.find(tree.nodes[index].node_id);
+  return found != motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 bool is_disabled(const RetainedNode& node) {
@@ -99,7 +102,7 @@ bool inside_modal(const ModalMask& modal, std::uint32_t index) {
 
 // The focused element's link that holds the focus, when its text still
 // has it.
-std::optional<std::uint64_t> focused_link_of(const InputCx& in, std::uint32_t focused) {
+std::optional<std::uint64_t> focused_link_of(const KeyCx& in, std::uint32_t focused) {
   const std::optional<std::uint64_t> link = in.focus_state.focus.focused_link;
   if (!link || *link >= link_count(in.tree.nodes[focused])) return std::nullopt;
   return link;
@@ -108,7 +111,7 @@ std::optional<std::uint64_t> focused_link_of(const InputCx& in, std::uint32_t fo
 // Enter activates the element itself when a link of its text holds the
 // focus, when it has a press of its own or is an item of a composite;
 // otherwise Enter goes to the default button.
-bool takes_activation_keys(const InputCx& in, std::uint32_t i) {
+bool takes_activation_keys(const KeyCx& in, std::uint32_t i) {
   const std::vector<RetainedNode>& nodes = in.tree.nodes;
   if (focused_link_of(in, i)) return true;
   if (has_marker(nodes[i])) return true;
@@ -122,13 +125,14 @@ struct Region {
   std::uint32_t first_stop = 0;
 };
 
-std::vector<Region> regions_of(const InputCx& in, std::span<const std::uint32_t> sequence) {
+std::vector<Region> regions_of(const KeyCx& in, std::span<const std::uint32_t> sequence) {
   const std::vector<RetainedNode>& nodes = in.tree.nodes;
   std::vector<Region> regions;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
     if (nearest_landmark(nodes, i) != FoundIndex{true, i}) continue;
-    if (is_disabled(node) || is_exiting(in, i) || !(node.size.x > 0.0f && node.size.y > 0.0f))
+    if (is_disabled(node) || is_exiting(in.tree, in.motion, i) ||
+        !(node.size.x > 0.0f && node.size.y > 0.0f))
       continue;
     const auto stop = std::ranges::find_if(
         sequence, [&](std::uint32_t s) { return path_inside(nodes[s].path, node.path); });
@@ -139,7 +143,7 @@ std::vector<Region> regions_of(const InputCx& in, std::span<const std::uint32_t>
 
 class Navigation {
  public:
-  Navigation(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
+  Navigation(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat, HandlerCx& cx)
       : in_(in), route_{in, hooks, key, repeat, cx} {}
 
   bool run() {
@@ -159,12 +163,12 @@ class Navigation {
       return true;
     if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
         !(focused && takes_activation_keys(in_, *focused)) &&
-        default_button_press(in_, route_.hooks, route_.repeat, route_.cx))
+        default_button_press(focus_records_of(in_), route_.hooks, route_.repeat, route_.cx))
       return true;
     if (!focused && app_key()) return true;
     // Tab in a field's list or code block edits it instead of moving on.
     if (in_field && key.key.kind == Key::Kind::Tab &&
-        focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx))
+        focused_field_key(focus_records_of(in_), route_.hooks, key, route_.repeat, route_.cx))
       return true;
     if (plain(key) && plain_keys(focused)) return true;
     // A paste follows the keys and presses before it: the window reads the
@@ -173,7 +177,9 @@ class Navigation {
       route_.cx.paste_request = true;
       return true;
     }
-    if (focused && focused_field_key(in_, route_.hooks, key, route_.repeat, route_.cx)) return true;
+    if (focused &&
+        focused_field_key(focus_records_of(in_), route_.hooks, key, route_.repeat, route_.cx))
+      return true;
     // Edit chords and the keys that edit text reach a focused field here.
     if (focused && app_key()) return true;
     if (!route_.repeat && !in_field && select_or_copy(key)) return true;
@@ -189,7 +195,7 @@ class Navigation {
   bool key_handlers(std::uint32_t focused) {
     for (std::optional<std::uint32_t> at = focused; at; at = in_.tree.nodes[*at].parent) {
       const RetainedNode& node = in_.tree.nodes[*at];
-      if (node.detached || is_exiting(in_, *at)) return false;
+      if (node.detached || is_exiting(in_.tree, in_.motion, *at)) return false;
       const auto& slot = node.handler_slots().on_key;
       if (!slot) continue;
       const SharedStateFn<bool(const KeyEvent&, HandlerCx&)> held = *slot;
@@ -253,7 +259,7 @@ class Navigation {
     const RetainedNode& root = in_.tree.nodes[*in_.modal.trap_root];
     const auto& dismiss = root.handler_slots().dismiss;
     if (!dismiss || root.handler_slots().dismiss_mode == DismissMode::Empty) return true;
-    focus_set(in_, FocusApp{route_.hooks, route_.cx}, std::nullopt,
+    focus_set(focus_records_of(in_), FocusApp{route_.hooks, route_.cx}, std::nullopt,
               in_.focus_state.focus.focus_visible != 0);
     const auto held = *dismiss;
     (*held)(route_.hooks.state_handle(), route_.cx);
@@ -325,8 +331,8 @@ class Navigation {
     // element's own press.
     if (const std::optional<std::uint64_t> link = focused_link_of(in_, focused)) {
       if (!route_.repeat)
-        activate_focused_link(link_records(in_), in_.traces, route_.hooks.state_handle(), focused,
-                              link, route_.cx);
+        activate_focused_link(link_records_of(in_), in_.traces, route_.hooks.state_handle(),
+                              focused, link, route_.cx);
       return true;
     }
     const auto& press = nodes[focused].handler_slots().on_press;
@@ -342,7 +348,7 @@ class Navigation {
   bool select_or_copy(const KeyEvent& key) {
     const std::optional<char32_t> letter = chord_letter(key.key);
     if (!letter || !key.control || key.shift || key.alt || key.meta) return false;
-    const SelectionNodes nodes = selection_nodes(hit_records(in_));
+    const SelectionNodes nodes = selection_nodes(hit_records_of(in_));
     if (*letter == U'a') {
       // An anchor whose text went away is no place to select from.
       if (selection_range(in_.selection) != nullptr &&
@@ -377,8 +383,8 @@ class Navigation {
     if (!field.handler_slots().on_secondary_press && field.semantics &&
         (*field.semantics)->edit_field && (*field.semantics)->edit_field->buffer) {
       if (is_disabled(field) || !inside_modal(in_.modal.mask, *focused)) return false;
-      return open_field_menu(in_, route_.hooks, field.path, Point{corner[0], corner[3]},
-                             std::nullopt, route_.cx);
+      return open_field_menu(focus_records_of(in_), route_.hooks, field.path,
+                             Point{corner[0], corner[3]}, std::nullopt, route_.cx);
     }
     for (std::optional<std::uint32_t> at = focused; at; at = nodes[*at].parent) {
       if (is_disabled(nodes[*at]) || !inside_modal(in_.modal.mask, *at)) return false;
@@ -394,7 +400,7 @@ class Navigation {
     return false;
   }
 
-  const InputCx& in_;
+  const KeyCx& in_;
   KeyRoute route_;
 };
 
@@ -444,7 +450,7 @@ std::uint32_t tab_stop_beside(std::span<const std::uint32_t> sequence, std::uint
   return after != sequence.end() ? *after : sequence.front();
 }
 
-bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx) {
+bool default_button_press(const FocusCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx) {
   const std::vector<RetainedNode>& nodes = in.tree.nodes;
   for (std::size_t k = nodes.size(); k > 0; --k) {
     const auto i = static_cast<std::uint32_t>(k - 1);
@@ -452,7 +458,7 @@ bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, Handl
     const Behaviour* b = behaviour_of(node);
     const auto& press = node.handler_slots().on_press;
     if (b == nullptr || b->default_action == 0 || !press || is_disabled(node)) continue;
-    if (!inside_modal(in.modal.mask, i) || is_exiting(in, i)) continue;
+    if (!inside_modal(in.modal.mask, i) || is_exiting(in.tree, in.motion, i)) continue;
     if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
     if (repeat) return true;
     if (in.traces.tracing) format_for_trace(in, "default " + std::string(node.path));
@@ -463,7 +469,7 @@ bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, Handl
   return false;
 }
 
-bool focus_navigate(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focus_navigate(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                     HandlerCx& cx) {
   return Navigation(in, hooks, key, repeat, cx).run();
 }

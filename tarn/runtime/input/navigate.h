@@ -15,7 +15,8 @@
 namespace tarn {
 
 class AppHooks;
-struct InputCx;
+struct FocusCx;
+struct KeyCx;
 struct RetainedNode;
 
 // The Tab stops in visiting order: every focusable node that the Tab order
@@ -39,7 +40,7 @@ struct RetainedNode;
 // Presses the last enabled, shown element marked as the default action
 // (inside the open modal), unless the key is a repeat; true when there is
 // one, repeat or not.
-bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx);
+bool default_button_press(const FocusCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx);
 
 // Who gets a key, in order: the focused element's key handlers, nearest
 // first; the default button for Enter; the application's key hook when
@@ -49,7 +50,7 @@ bool default_button_press(const InputCx& in, AppHooks& hooks, bool repeat, Handl
 // keys. Answers whether the key was consumed; false lets the window treat
 // it as unhandled. `repeat` is set for a held key's auto-repeats, which
 // activate and dismiss nothing.
-bool focus_navigate(const InputCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
+bool focus_navigate(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, bool repeat,
                     HandlerCx& cx);
 
 }  // namespace tarn

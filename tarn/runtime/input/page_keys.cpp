@@ -4,7 +4,8 @@
 
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/key_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_clock.h"
@@ -39,7 +40,7 @@ double to_end(double, double maximum, double) {
   return maximum;
 }
 
-bool is_leaving(const InputCx& in, std::uint32_t index) {
+bool is_leaving(const KeyCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   const auto found = in.motion.presence.find(node.node_id);
   return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
@@ -68,8 +69,7 @@ PageTarget page_key_target(Key::Kind kind) {
   }
 }
 
-std::optional<std::uint32_t> scrollable_from(const InputCx& in,
-                                             std::optional<std::uint32_t> start) {
+std::optional<std::uint32_t> scrollable_from(const KeyCx& in, std::optional<std::uint32_t> start) {
   for (std::optional<std::uint32_t> at = start; at; at = in.tree.nodes[*at].parent)
     if (node_scrollable(in, *at)) return at;
   return std::nullopt;
@@ -77,12 +77,11 @@ std::optional<std::uint32_t> scrollable_from(const InputCx& in,
 
 // The container around the focus, else the one around the element under
 // the pointer while it is in the window, else the first in tree order.
-std::optional<std::uint32_t> page_container(const InputCx& in,
-                                            std::optional<std::uint32_t> focused) {
+std::optional<std::uint32_t> page_container(const KeyCx& in, std::optional<std::uint32_t> focused) {
   if (const std::optional<std::uint32_t> around = scrollable_from(in, focused)) return around;
   if (const std::optional<Point> p = in.pointer.state.position) {
     if (const std::optional<std::uint32_t> under =
-            scrollable_from(in, top_element_at(hit_records(in), *p)))
+            scrollable_from(in, top_element_at(hit_records_of(in), *p)))
       return under;
   }
   for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i)
@@ -90,13 +89,13 @@ std::optional<std::uint32_t> page_container(const InputCx& in,
   return std::nullopt;
 }
 
-void trace_key(const InputCx& in, std::string_view what, const Key& key) {
+void trace_key(const KeyCx& in, std::string_view what, const Key& key) {
   if (in.traces.tracing) format_for_trace(in, std::string(what) + key_debug_text(key));
 }
 
 }  // namespace
 
-bool node_scrollable(const InputCx& in, std::uint32_t index) {
+bool node_scrollable(const KeyCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
   if ((*node.semantics)->disabled != 0 || is_leaving(in, index)) return false;
@@ -106,11 +105,11 @@ bool node_scrollable(const InputCx& in, std::uint32_t index) {
   return state != nullptr && state->y_max > 0.5;
 }
 
-bool space_scrolls(const InputCx& in, std::uint32_t index) {
+bool space_scrolls(const KeyCx& in, std::uint32_t index) {
   return !in.tree.nodes[index].handler_slots().on_press && node_scrollable(in, index);
 }
 
-bool page_to(const InputCx& in, std::uint32_t container, PageTarget target) {
+bool page_to(const KeyCx& in, std::uint32_t container, PageTarget target) {
   const RetainedNode& node = in.tree.nodes[container];
   ScrollState* state = in.scroll.states.find(node.node_id);
   if (state == nullptr) return false;
@@ -125,7 +124,7 @@ bool page_to(const InputCx& in, std::uint32_t container, PageTarget target) {
 }
 
 bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
-  const InputCx& in = route.in;
+  const KeyCx& in = route.in;
   const KeyEvent& key = route.key;
   if (focused && node_scrollable(in, *focused)) {
     const PageTarget target = focused_scroll_target(key);

@@ -9,8 +9,9 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/drag_select.h"
 #include "tarn/runtime/input/hover.h"
-#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/keyboard_record.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
@@ -19,6 +20,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -393,11 +395,11 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
 
 }  // namespace
 
-PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks) {
+PointerCx pointer_records(const PointerRouteCx& in, double now, AppHooks* hooks) {
   return PointerCx{in.pointer.state,
                    in.input.input_queue,
                    in.focus_state.focus,
-                   hit_records(in),
+                   hit_records_of(in),
                    Point{in.metrics.logical_width, in.metrics.logical_height},
                    now,
                    in.motion.clock,
@@ -408,7 +410,7 @@ PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks) {
                    in.keyboard.modifiers.shift != 0,
                    &in.selection,
                    &in.selection_tracking,
-                   link_records(in)};
+                   link_records_of(in)};
 }
 
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {

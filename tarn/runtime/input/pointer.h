@@ -20,7 +20,7 @@ namespace tarn {
 class AppHooks;
 struct DragOutRecord;
 struct FocusRecord;
-struct InputCx;
+struct PointerRouteCx;
 struct PointerState;
 
 struct PointerCx {
@@ -51,7 +51,7 @@ struct PointerCx {
 };
 
 // The pointer's records as input lends them, at the input time `now`.
-[[nodiscard]] PointerCx pointer_records(const InputCx& in, double now, AppHooks* hooks);
+[[nodiscard]] PointerCx pointer_records(const PointerRouteCx& in, double now, AppHooks* hooks);
 
 // A primary-button press at a window point; `synthetic` for presses touch
 // code makes.

@@ -5,12 +5,13 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/field/editor_focus.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
-bool sync_text_fields(const InputCx& in, AppHooks& hooks) {
+bool sync_text_fields(const FocusCx& in, AppHooks& hooks) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   // The access closures are taken first: reaching a buffer may not run
   // into a tree the loop walks.

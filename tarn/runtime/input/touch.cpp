@@ -5,9 +5,10 @@
 #include <variant>
 
 #include "tarn/runtime/input/buttons.h"
-#include "tarn/runtime/input/input_cx.h"
 #include "tarn/runtime/input/pointer.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/scrollable_ancestor.h"
+#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
@@ -31,8 +32,8 @@ struct Container {
   double offset = 0.0;
 };
 
-std::optional<Container> container_at(const InputCx& in, Point p, bool horizontal) {
-  const HitCx hit = hit_records(in);
+std::optional<Container> container_at(const PointerRouteCx& in, Point p, bool horizontal) {
+  const HitCx hit = hit_records_of(in);
   const std::optional<std::uint32_t> at =
       scrollable_ancestor(hit, in.scroll, top_element_at(hit, p), horizontal);
   if (!at) return std::nullopt;
@@ -41,7 +42,7 @@ std::optional<Container> container_at(const InputCx& in, Point p, bool horizonta
   return Container{id, horizontal ? s->x : s->y};
 }
 
-std::optional<Container> container_by_id(const InputCx& in, std::uint64_t node_id) {
+std::optional<Container> container_by_id(const PointerRouteCx& in, std::uint64_t node_id) {
   const ScrollState* s = in.scroll.states.find(node_id);
   if (s == nullptr) return std::nullopt;
   return Container{node_id, s->y};
@@ -49,12 +50,12 @@ std::optional<Container> container_by_id(const InputCx& in, std::uint64_t node_i
 
 // Every event goes through the touch machine, whose effects land on the
 // containers at once.
-void feed(const InputCx& in, const TouchEvent& event) {
+void feed(const PointerRouteCx& in, const TouchEvent& event) {
   const CaptureCx cx{in.scroll.states, in.tree.nodes, in.pointer.touch_arbiter, in.pointer.state};
   (void)apply_capture_effects(cx, in.pointer.touch_arbiter.step(event));
 }
 
-void feed_end(const InputCx& in, std::optional<std::uint64_t> container, float velocity) {
+void feed_end(const PointerRouteCx& in, std::optional<std::uint64_t> container, float velocity) {
   feed(in, TouchEnd{container ? 1u : 0u, container.value_or(0), velocity});
 }
 
@@ -64,14 +65,14 @@ std::optional<std::uint64_t> start_container(const TouchTrack& track) {
 }
 
 // The held press's element, when it drags and is not leaving.
-const RetainedNode* pressed_node(const InputCx& in) {
+const RetainedNode* pressed_node(const PointerRouteCx& in) {
   const auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
   if (press == nullptr) return nullptr;
-  const std::optional<std::uint32_t> at = find_node_by_path(hit_records(in), press->path);
+  const std::optional<std::uint32_t> at = find_node_by_path(hit_records_of(in), press->path);
   return at ? &in.tree.nodes[*at] : nullptr;
 }
 
-bool drags_at_once(const InputCx& in) {
+bool drags_at_once(const PointerRouteCx& in) {
   const RetainedNode* node = pressed_node(in);
   if (node == nullptr) return false;
   const Handlers& h = node->handler_slots();
@@ -80,14 +81,14 @@ bool drags_at_once(const InputCx& in) {
 
 // An element that drags takes the finger, unless a system drag would
 // carry it off.
-bool drags_itself(const InputCx& in) {
+bool drags_itself(const PointerRouteCx& in) {
   const RetainedNode* node = pressed_node(in);
   if (node == nullptr) return false;
   const Handlers& h = node->handler_slots();
   return h.on_drag && !(in.pointer.drag_out_mode && h.drag_out_source);
 }
 
-void touch_started(const InputCx& in, std::uint64_t contact, Point p, double time) {
+void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time) {
   TouchTrack& track = in.pointer.touch_track;
   // A second finger is not followed.
   if (track.state != State::Idle) return;
@@ -119,7 +120,7 @@ void touch_started(const InputCx& in, std::uint64_t contact, Point p, double tim
 // pans the container under the start point, sideways when it moved mostly
 // sideways over one that scrolls so, else the vertical one. With nothing
 // to pan it drags after all.
-void decide(const InputCx& in, TouchTrack& track, float dx, float dy) {
+void decide(const PointerRouteCx& in, TouchTrack& track, float dx, float dy) {
   if (drags_itself(in)) {
     track.state = State::Dragging;
     return;
@@ -147,7 +148,7 @@ void decide(const InputCx& in, TouchTrack& track, float dx, float dy) {
   }
 }
 
-void touch_moved(const InputCx& in, Point p, double time) {
+void touch_moved(const PointerRouteCx& in, Point p, double time) {
   TouchTrack& track = in.pointer.touch_track;
   const float dx = p.x - track.start.x;
   const float dy = p.y - track.start.y;
@@ -173,7 +174,7 @@ void drop_pending_press(const PointerCx& cx) {
   cx.state.held = false;
 }
 
-void touch_ended(const InputCx& in, Point p, double time, bool cancelled) {
+void touch_ended(const PointerRouteCx& in, Point p, double time, bool cancelled) {
   TouchTrack& track = in.pointer.touch_track;
   const State was = std::exchange(track.state, State::Idle);
   switch (was) {
@@ -205,7 +206,7 @@ void touch_ended(const InputCx& in, Point p, double time, bool cancelled) {
 
 }  // namespace
 
-void handle_touch(const InputCx& in, std::uint64_t contact, TouchPhase phase, Point p,
+void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase phase, Point p,
                   double time) {
   // The window system's numbers are not trusted: a contact at no finite
   // point is dropped.
@@ -225,7 +226,7 @@ void handle_touch(const InputCx& in, std::uint64_t contact, TouchPhase phase, Po
   }
 }
 
-bool touch_long_press(const InputCx& in) {
+bool touch_long_press(const PointerRouteCx& in) {
   TouchTrack& track = in.pointer.touch_track;
   if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
   feed_end(in, std::nullopt, 0.0f);

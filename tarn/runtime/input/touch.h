@@ -15,7 +15,7 @@
 
 namespace tarn {
 
-struct InputCx;
+struct PointerRouteCx;
 
 // As the window system reports a contact: a cancelled contact is not an
 // ended one.
@@ -24,11 +24,12 @@ enum class TouchPhase : std::uint8_t { Started = 0, Moved = 1, Ended = 2, Cancel
 // One event of contact `contact` at `p` (window logical units) at `time`
 // (seconds); events of any other contact are ignored until the followed
 // one ends.
-void handle_touch(const InputCx& in, std::uint64_t contact, TouchPhase phase, Point p, double time);
+void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase phase, Point p,
+                  double time);
 
 // The frame step's part: a touch still undecided at its deadline on the
 // runtime clock becomes a secondary press and release at its start point.
 // True when it did.
-bool touch_long_press(const InputCx& in);
+bool touch_long_press(const PointerRouteCx& in);
 
 }  // namespace tarn

@@ -109,18 +109,19 @@ std::uint64_t add_vec(std::uint64_t h, const Vec4& v) {
 
 // How far a record's drawing may reach beyond its rectangle.
 float reach(const Instance& r) {
-  const auto kind = static_cast<int>(r.params.y);
-  switch (kind) {
-    case 0:
-    case 4:
-    case 10:
-    case 11:
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (!kind) return 1.0f;
+  switch (*kind) {
+    case InstanceKind::Box:
+    case InstanceKind::VerticalGradient:
+    case InstanceKind::DashedBorder:
+    case InstanceKind::GradientStop:
       return 1.0f + 2.0f * r.params.z;
-    case 1:
+    case InstanceKind::Shadow:
       return 1.0f + 3.0f * r.params.z;
-    case 12:
+    case InstanceKind::Effect:
       return 1.0f + r.params.z;
-    case 2:
+    case InstanceKind::Glyph:
       return 0.0f;
     default:
       return 1.0f;
@@ -163,9 +164,7 @@ ContentSummary summarise(const DisplayList& list, const CacheScope& scope, std::
 }
 
 void end_scope(DisplayList& list, std::size_t opening) {
-  Instance end;
-  end.params.y = 9.0f;
-  list.instances.push_back(end);
+  list.instances.push_back(scope_end_record());
   if (opening < list.spring_ids.size()) list.spring_ids.push_back(list.spring_ids[opening]);
 }
 

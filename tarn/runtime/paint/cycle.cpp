@@ -42,10 +42,6 @@ constexpr float kInstanceMatch = 0.001f;
 constexpr float kIconGridSlack = 1.0f / 512.0f;
 constexpr double kEveryFrame = 1.0 / 30.0;
 
-float kind_word(const Instance& r) {
-  return r.params.y;
-}
-
 // The time renderer-alone frames run on: the real-time clock when there is
 // one, else the runtime clock, moved on by the frame while the loop check
 // compares predictions with ordinary frames.
@@ -135,19 +131,19 @@ std::string_view uncovered_loops_reason(const PaintCx& px) {
 }
 
 bool slot_holds(std::span<const Instance> instances, std::uint64_t index, const Vec4& rect,
-                float kind) {
+                InstanceKind kind) {
   return index < instances.size() && instances[index].rect == rect &&
-         kind_word(instances[index]) == kind;
+         kind_of(instances[index]) == kind;
 }
 
 bool records_in_place(const PaintCx& px) {
   const std::span<const Instance> instances = px.paint.display_list.instances;
   const PaintCycleState& cycle = px.paint.cycle;
   const bool cycles = std::ranges::all_of(cycle.cycles, [&](const CycleRecord& c) {
-    return slot_holds(instances, c.instance, c.rect, 0.0f);
+    return slot_holds(instances, c.instance, c.rect, InstanceKind::Box);
   });
   const bool icons = std::ranges::all_of(cycle.icons, [&](const AnimatedIconRecord& r) {
-    return slot_holds(instances, r.instance, r.rect, 2.0f);
+    return slot_holds(instances, r.instance, r.rect, InstanceKind::Glyph);
   });
   return cycles && icons;
 }
@@ -404,11 +400,10 @@ std::optional<InstanceDiff> report_instance_diff(const PaintCx& px) {
     if (!(d > kInstanceMatch)) continue;
     ++diff.mismatches;
     if (detail) {
-      std::fputs(
-          fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
-                      kind_word(current[i]), debug_fields(check[i]), debug_fields(current[i]))
-              .c_str(),
-          stderr);
+      std::fputs(fmt::format("tarn: loop check: instance {} (kind {}) step {} frame {}\n", i,
+                             current[i].params.y, debug_fields(check[i]), debug_fields(current[i]))
+                     .c_str(),
+                 stderr);
     }
   }
   return diff;

@@ -22,7 +22,7 @@ namespace tarn {
 std::uint32_t flight_page_mask(std::span<const Instance> captured) {
   std::uint32_t mask = 0;
   for (const Instance& r : captured) {
-    if (r.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
+    if (kind_of(r) != InstanceKind::Glyph) continue;
     const float z = r.params.z;
     // Negative and NaN pages read as 0; anything past 31 as 31.
     const std::uint32_t page = z > 31.0f ? 31u : (z >= 0.0f ? static_cast<std::uint32_t>(z) : 0u);

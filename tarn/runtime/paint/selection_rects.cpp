@@ -46,7 +46,7 @@ Instance selection_box(const SelectionRect& r, const SelectionPlacement& at) {
 }
 
 bool is_box(const Instance& i) {
-  return i.params.y == static_cast<float>(InstanceKind::Box);
+  return kind_of(i) == InstanceKind::Box;
 }
 
 float bottom_of(const Vec4& r) {

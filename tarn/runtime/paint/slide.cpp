@@ -329,10 +329,6 @@ std::optional<SlideWindow> moving_window(const SlideRecord& r, float x) {
   return SlideWindow{out.clip, pack_clip_fade(clip_fade_of(out), out.clip)};
 }
 
-float kind_word(const Instance& r) {
-  return r.params.y;
-}
-
 // Whether the records the pass drew inside the slide are exactly what its
 // window at the recorded offset gives, so that moving the window moves them.
 bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances) {
@@ -342,13 +338,10 @@ bool drew_as_recorded(const SlideRecord& r, std::span<const Instance> instances)
   std::size_t glyphs = 0;
   for (std::uint32_t k = r.first_instance; k < r.end_instance; ++k) {
     const Instance& rec = instances[k];
-    const float kind = kind_word(rec);
-    if (kind == static_cast<float>(InstanceKind::Layer) ||
-        kind == static_cast<float>(InstanceKind::ScopeEnd)) {
-      return false;
-    }
+    const std::optional<InstanceKind> kind = kind_of(rec);
+    if (kind == InstanceKind::Layer || kind == InstanceKind::ScopeEnd) return false;
     if (!(rec.clip == w->clip) || rec.fade != w->fade) return false;
-    if (kind == static_cast<float>(InstanceKind::Glyph)) ++glyphs;
+    if (kind == InstanceKind::Glyph) ++glyphs;
   }
   const auto painted = static_cast<std::size_t>(
       std::ranges::count_if(r.text_boxes, [](const SlideBox& b) { return b.painted != 0; }));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "tarn-core/instance_views.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -15,10 +16,6 @@ namespace {
 constexpr double kCrossFade = 0.15;
 constexpr float kMinWidth = 0.01f;
 constexpr float kHalfMax = 65504.0f;
-
-float glyph_kind() {
-  return static_cast<float>(InstanceKind::Glyph);
-}
 
 // Whether the node or one of its ancestors plays its exit.
 bool leaving(const RetainedTree& tree, const MotionState& motion, std::uint32_t index) {
@@ -61,7 +58,7 @@ Instance remap_instance(const Instance& r, FlightPlacement from, FlightPlacement
   const auto x = [&](float v) { return ((v / a - from.x) * k + to.x) * a; };
   const auto y = [&](float v) { return ((v / a - from.y) * k + to.y) * a; };
   Instance out = r;
-  if (r.params.y == glyph_kind() && r.radii.w > 0.0f) {
+  if (kind_of(r) == InstanceKind::Glyph && GlyphView{r}.subpixel()) {
     out.radii.w = r.radii.w * k;
     out.radii.x = x(r.radii.x);
     out.radii.y = y(r.radii.y);
@@ -84,9 +81,9 @@ std::vector<std::uint32_t> text_flight_pages(const std::vector<TextFlight>& flig
   std::vector<std::uint32_t> pages;
   for (const TextFlight& flight : flights) {
     for (const Instance& r : flight.source_instances) {
-      if (r.params.y == glyph_kind() && r.params.z >= 0.0f) {
-        pages.push_back(static_cast<std::uint32_t>(r.params.z));
-      }
+      if (kind_of(r) != InstanceKind::Glyph) continue;
+      const float page = GlyphView{r}.atlas_page();
+      if (page >= 0.0f) pages.push_back(static_cast<std::uint32_t>(page));
     }
   }
   std::ranges::sort(pages);

@@ -134,18 +134,6 @@ std::vector<std::uint32_t> row_values_by_key(const ListEntry& list,
   return out;
 }
 
-void queue_popup_requests(RequestQueue& queue,
-                          std::span<const std::shared_ptr<PopupMenuRequestCell>> cells) {
-  for (const std::shared_ptr<PopupMenuRequestCell>& cell : cells) {
-    std::optional<PopupMenuRequest> request = std::exchange(cell->request, std::nullopt);
-    if (request) queue_request(queue, std::make_shared<PopupMenuRequest>(std::move(*request)));
-  }
-}
-
-void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request) {
-  queue.push_back(std::move(request));
-}
-
 std::optional<std::size_t> IdCursor::find(std::span<const RetainedNode> nodes, std::uint64_t id) {
   const std::size_t scan_end = std::min(nodes.size(), next_ + kCursorScan);
   for (std::size_t i = next_; i < scan_end; ++i) {

@@ -9,17 +9,13 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <deque>
-#include <memory>
-#include <string>
-
 #include "tarn-core/rect.h"
 #include "tarn/states/handler_cx.h"
-#include "tarn/states/popup_menu.h"
 
 namespace tarn {
 
@@ -95,20 +91,6 @@ void sync_tracked_values(std::uint64_t properties, const El& fresh, RetainedNode
 // unknown key, or a row without a value, reads the list's default.
 [[nodiscard]] std::vector<std::uint32_t> row_values_by_key(const ListEntry& list,
                                                            std::span<const std::string> keys);
-
-// A pop-up menu request a widget leaves for the runtime to queue.
-struct PopupMenuRequestCell {
-  std::optional<PopupMenuRequest> request;
-};
-
-// The runtime's queue of pop-up menu requests.
-using RequestQueue = std::deque<std::shared_ptr<PopupMenuRequest>>;
-
-// Takes each cell's request, in cell order, leaving the cell empty, and
-// queues it.
-void queue_popup_requests(RequestQueue& queue,
-                          std::span<const std::shared_ptr<PopupMenuRequestCell>> cells);
-void queue_request(RequestQueue& queue, std::shared_ptr<PopupMenuRequest> request);
 
 // For each node of a run, where the previous list holds the same id.
 [[nodiscard]] std::vector<std::optional<std::size_t>> collect_node_tracks(

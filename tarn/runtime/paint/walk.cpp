@@ -1226,7 +1226,7 @@ class NodeVisit {
     const std::size_t own = pages.size();
     for (std::size_t r = first; r < list_.instances.size(); ++r) {
       const Instance& rec = list_.instances[r];
-      if (rec.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
+      if (kind_of(rec) != InstanceKind::Glyph) continue;
       const auto page = static_cast<std::uint16_t>(std::max(rec.params.z, 0.0f));
       const auto area = static_cast<std::uint32_t>(std::max(rec.rect.z * rec.rect.w, 0.0f));
       const auto use = std::find_if(pages.begin() + static_cast<std::ptrdiff_t>(own), pages.end(),
@@ -1276,7 +1276,7 @@ class NodeVisit {
     const UVec4 packed = pack_clip_fade(with_cut_fade(cx.clip_fade, box), box.clipped);
     for (std::size_t r = first; r < list_.instances.size(); ++r) {
       Instance& rec = list_.instances[r];
-      if (rec.params.y != static_cast<float>(InstanceKind::Glyph)) continue;
+      if (kind_of(rec) != InstanceKind::Glyph) continue;
       rec.clip = box.clipped;
       rec.fade = packed;
     }

@@ -125,7 +125,7 @@ TEST(SceneGlyphsGpu, MasksFilledOnTheGpuMatchMasksFilledOnTheCpu) {
   (void)run.gpu_picture();
   Runtime& runtime = run.runtime();
   GlyphAtlas& atlas = runtime.texts.text->atlas;
-  ASSERT_EQ(atlas.gpu_fill_state, 1);
+  ASSERT_EQ(atlas.gpu_fill_state, GpuFillState::GpuFills);
   words = "Quartz vexing jumbo 789";
   runtime.commit.dirty = 1;
   (void)run.settle(20);

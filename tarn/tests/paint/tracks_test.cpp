@@ -276,36 +276,5 @@ TEST(RowValuesByKey, KnownKeysHeldSlotsElseTheDefault) {
   EXPECT_TRUE(row_values_by_key(entry, {}).empty());
 }
 
-TEST(QueuePopupRequests, TakesEachPendingRequestInCellOrder) {
-  auto cell = [](std::optional<PopupMenuRequest> r) {
-    auto c = std::make_shared<PopupMenuRequestCell>();
-    c->request = std::move(r);
-    return c;
-  };
-  auto request = [](std::string label) {
-    PopupMenuRequest r;
-    r.menu.entries.emplace_back().label = label;
-    return r;
-  };
-  const auto label = [](const std::shared_ptr<PopupMenuRequest>& r) {
-    return r->menu.entries.at(0).label;
-  };
-  std::vector<std::shared_ptr<PopupMenuRequestCell>> cells;
-  cells.push_back(cell(request("Copy")));
-  cells.push_back(cell(std::nullopt));
-  cells.push_back(cell(request("Paste")));
-  RequestQueue queue;
-  queue_request(queue, std::make_shared<PopupMenuRequest>(request("Open")));
-  queue_popup_requests(queue, cells);
-  ASSERT_EQ(queue.size(), 3u);
-  EXPECT_EQ(label(queue[0]), "Open");
-  EXPECT_EQ(label(queue[1]), "Copy");
-  EXPECT_EQ(label(queue[2]), "Paste");
-  for (const auto& c : cells)
-    EXPECT_FALSE(c->request) << "every cell is left empty";
-  queue_popup_requests(queue, cells);
-  EXPECT_EQ(queue.size(), 3u) << "an empty cell queues nothing";
-}
-
 }  // namespace
 }  // namespace tarn

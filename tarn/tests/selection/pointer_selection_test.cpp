@@ -7,7 +7,7 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/selection/selection_pieces.h"

@@ -10,7 +10,7 @@
 #include "tarn/clipboard/memory_clipboard.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
-#include "tarn/runtime/input/input_cx.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/interaction/physical_key.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/selection_view.h"

@@ -132,7 +132,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
     if (appearance) (void)set_runtime_appearance(rt, *appearance);
     // The glyph masks are filled on the CPU: no GPU takes them.
-    rt.texts.text->atlas.gpu_fill_state = 0;
+    rt.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
     // The bitmap's bytes are shown as sRGB: colours are encoded before
     // they are blended.
     rt.paint.srgb_colors = SrgbColors::On;

@@ -65,7 +65,7 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
       // The modifiers held at a primary press reach the runtime after it,
       // as a modifiers change.
       if (button == 0) {
-        keyboard_state_entry(input_records(runtime),
+        keyboard_state_entry(key_records(runtime),
                              ModifiersChange{modifier_bytes_from(modifiers_)});
       }
     } else {

@@ -51,9 +51,7 @@ EffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const Paint
   slot.clip = kUnboundedClip;
   slot.fade = UVec4{};
   list.instances.push_back(slot);
-  Instance end;
-  end.params.y = 9;
-  list.instances.push_back(end);
+  list.instances.push_back(scope_end_record());
   return EffectSlot{true, list.instances.size() - 2};
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+
+// The records of pointer routing: presses, moves and releases of every
+// button, touch contacts and the held press's drag repeats are routed
+// through the tree as the last paint placed it, keep their state in the
+// pointer record, queue element events in the input record and may start a
+// text selection, an autoscroll or a touch scroll.
+
+#include <vector>
+
+#include "tarn/runtime/selection/selection_store.h"
+
+namespace tarn {
+
+struct AutoscrollRecord;
+struct FocusState;
+struct InputRecord;
+struct KeyboardRecord;
+struct ModalRecord;
+struct MotionState;
+struct PaintState;
+struct PointerInput;
+struct RetainedTree;
+struct ScrollServices;
+struct TraceRecord;
+struct WindowMetrics;
+
+struct PointerRouteCx {
+  const WindowMetrics& metrics;
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const PaintState& paint;
+  const ModalRecord& modal;
+  // Shift as the keyboard last reported it extends a field's selection.
+  const KeyboardRecord& keyboard;
+  ScrollServices& scroll;
+  InputRecord& input;
+  PointerInput& pointer;
+  FocusState& focus_state;
+  SelectionStore& selection;
+  SelectionTracking& selection_tracking;
+  AutoscrollRecord& autoscroll;
+  // The runtime's wake times, sorted.
+  std::vector<double>& deadlines;
+};
+
+template <class Records>
+[[nodiscard]] PointerRouteCx pointer_route_records_of(const Records& r) {
+  return PointerRouteCx{r.metrics,    r.tree,        r.motion,    r.paint,
+                        r.modal,      r.keyboard,    r.scroll,    r.input,
+                        r.pointer,    r.focus_state, r.selection, r.selection_tracking,
+                        r.autoscroll, r.deadlines};
+}
+
+// What a file dragged over the window and dropped on it touches: the
+// element under it, the drag's hover in the pointer record and the trace.
+struct DropCx {
+  const WindowMetrics& metrics;
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const PaintState& paint;
+  const ModalRecord& modal;
+  PointerInput& pointer;
+  TraceRecord& traces;
+};
+
+template <class Records>
+[[nodiscard]] DropCx drop_records_of(const Records& r) {
+  return DropCx{r.metrics, r.tree, r.motion, r.paint, r.modal, r.pointer, r.traces};
+}
+
+// What the hover tests read: the element's place as the last paint left
+// it, and focus, which keeps hover on what holds it.
+struct HoverTestCx {
+  const WindowMetrics& metrics;
+  const RetainedTree& tree;
+  const MotionState& motion;
+  const PaintState& paint;
+  const ModalRecord& modal;
+  const FocusState& focus_state;
+};
+
+template <class Records>
+[[nodiscard]] HoverTestCx hover_test_records_of(const Records& r) {
+  return HoverTestCx{r.metrics, r.tree, r.motion, r.paint, r.modal, r.focus_state};
+}
+
+}  // namespace tarn
