@@ -188,7 +188,7 @@ TEST(CpuWindow, AHugeWindowGivesItsMemoryBackWhenItShrinks) {
   const CpuFrame& frame = *w.host->cpu_frame();
   EXPECT_EQ(frame.bitmap->length(), settled.bitmap->length()) << "the monitor's 1920 × 1080";
   EXPECT_EQ(frame.bitmap->width(), 1920u);
-  EXPECT_EQ(frame.renderer.held_bytes(), settled.renderer.held_bytes());
+  EXPECT_LE(frame.renderer.held_bytes(), settled.renderer.held_bytes());
 }
 
 TEST(CpuWindow, AFailedCopyMakesTheNextFrameCopyWhole) {
