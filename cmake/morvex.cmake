@@ -114,7 +114,7 @@ set(MORVEX_UNITY_ALONE
   # The accessibility tests, on their own so that their folders' batches
   # stay as they were: moved batch edges meet names that collide (card and
   # kGrey of commit_keep_test.cpp, Scene of anchor_test.cpp).
-  "^tarn/tests/a11y_(roles|tree)_test\\.cpp$"
+  "^tarn/tests/a11y_(roles|tree|long_field|long_field_xvfb)_test\\.cpp$"
   "^src/tests/app_a11y_xvfb_test\\.cpp$")
 
 # morvex_reads_checkout_paths(<out var> <source>)

@@ -26,7 +26,7 @@ atspi::ServiceState held_tree() {
   Node window;
   window.role = Role::Window;
   window.label = "Morvex";
-  window.children = {65536, 131072, 196608, 262144, 2, 3};
+  window.children = {65536, 131072, 196608, 262144, 327680, 2, 3};
   window.transform = atspi::Affine::scale(1.5);
   window.bounds = atspi::Rect{0, 0, 800, 600};
   Node button;
@@ -95,8 +95,41 @@ atspi::ServiceState held_tree() {
     plain.actions.add(a);
   Node status;
   status.role = Role::Status;
-  u.nodes = {{1, window},   {65536, button}, {131072, slider}, {196608, field}, {196609, ltr},
-             {196610, rtl}, {262144, plain}, {2, tooltip},     {3, status}};
+  // A long field: its value, and pieces for two of its lines, one whose
+  // range runs past the value and one cut inside a character.
+  Node long_field;
+  long_field.role = Role::MultilineTextInput;
+  long_field.value = "first line\nsecond é line\nthird";
+  long_field.bounds = atspi::Rect{10, 160, 200, 220};
+  long_field.children = {327680 + 0x7FFF};
+  long_field.text_selection = atspi::TextSelection{{327680, 14}, {327680, 15}};
+  for (Action a : {Action::SetValue, Action::ReplaceSelectedText, Action::SetTextSelection})
+    long_field.actions.add(a);
+  Node lines;
+  lines.role = Role::GenericContainer;
+  lines.class_name =
+      "\x1f"
+      "tarn-lines";
+  lines.children = {327681, 327682, 327683};
+  Node second;
+  second.role = Role::GenericContainer;
+  second.class_name =
+      "\x1f"
+      "tarn-line";
+  second.author_id = "11:26";
+  second.char_lengths = {1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 0};
+  second.char_positions = {0, 7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 77, 84, 91, 91};
+  second.char_widths = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0};
+  second.bounds = atspi::Rect{10, 180, 110, 200};
+  Node past = second;
+  past.author_id = "26:9000";
+  Node cut = second;
+  cut.author_id = "19:20";
+  u.nodes = {{1, window},      {65536, button},      {131072, slider},
+             {196608, field},  {196609, ltr},        {196610, rtl},
+             {262144, plain},  {327680, long_field}, {327680 + 0x7FFF, lines},
+             {327681, second}, {327682, past},       {327683, cut},
+             {2, tooltip},     {3, status}};
   u.tree = atspi::TreeInfo{1, "Tarn", "0.0.1"};
   atspi::ServedWindow served;
   (void)served.tree.apply(std::move(u));

@@ -329,6 +329,9 @@ El scroll_area(const KitTheme& theme, std::string_view id, El content) {
                     .min_width(Dimension::points(0))
                     .min_height(Dimension::points(0))
                     .scroll_vertical()
+                    // Rows scrolled out of the viewport must not draw over
+                    // the window around the list.
+                    .clip()
                     .child(std::move(content));
   El bar = bar_parts(*state, style, path);
   El area = El{}.key(std::move(area_key));

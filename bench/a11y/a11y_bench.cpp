@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,9 @@
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/commit/text_input.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/scroll/scroll_state.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 
 namespace {
@@ -166,5 +170,91 @@ void BM_ShapeTheLongFieldsText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShapeTheLongFieldsText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A megabyte of numbered lines in a field that a 300-point pane scrolls:
+// the refresh that re-windows its pieces after a scroll, against the frame
+// that scrolled it.
+struct MegabyteField {
+  tarn::EditBuffer notes;
+};
+
+class MegabyteScene {
+ public:
+  MegabyteScene() : hooks_(tarn::testing::ScriptedHooks::of(app_)) {
+    testing::use_private_font_folder();
+    std::string text;
+    char line[64];
+    for (std::size_t i = 0; text.size() < (1u << 20); ++i) {
+      std::snprintf(line, sizeof line, "line %06zu of a megabyte of notes\n", i);
+      text += line;
+    }
+    app_.notes = tarn::EditBuffer(std::string_view(text));
+    hooks_.on_view = [this] {
+      return tarn::El{}.column().child(
+          tarn::El{}
+              .key("pane")
+              .column()
+              .height(tarn::Dimension::points(300))
+              .flex_shrink(0.0f)
+              .scroll_vertical()
+              .clip()
+              .child(tarn::build_text_input_element(app_.notes, {0, 13.0f, 400.0f})
+                         .key("notes")
+                         .text_area_field()
+                         .width(tarn::Dimension::points(400))
+                         .flex_shrink(0.0f)));
+    };
+    run_.emplace(hooks_, tarn::testing::SceneSize{.width = 500, .height = 400});
+    (void)run_->settle();
+    for (std::uint32_t i = 0; i < rt().tree.nodes.size(); ++i) {
+      if (rt().tree.nodes[i].key == "pane") pane_ = rt().tree.nodes[i].node_id;
+    }
+  }
+  tarn::Runtime& rt() { return run_->runtime(); }
+  // Scrolls the pane to the next of two places far apart and runs the
+  // frame that shows it.
+  void scroll_and_frame() {
+    tarn::ScrollState& st = rt().scroll.states.state(pane_);
+    far_ = !far_;
+    st.y = std::min(far_ ? 500000.0 : 1000.0, st.y_max);
+    (void)run_->frame();
+  }
+
+ private:
+  MegabyteField app_;
+  tarn::testing::ScriptedHooks hooks_;
+  std::optional<tarn::testing::SceneRun> run_;
+  std::uint64_t pane_ = 0;
+  bool far_ = false;
+};
+
+void BM_ScrollTheMegabyteField(benchmark::State& state) {
+  MegabyteScene scene;
+  for (auto _ : state)
+    scene.scroll_and_frame();
+}
+BENCHMARK(BM_ScrollTheMegabyteField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_A11yReWindowTheMegabyteField(benchmark::State& state) {
+  MegabyteScene scene;
+  const auto now = std::chrono::steady_clock::now();
+  std::optional<tarn::A11yState> a11y;
+  tarn::A11yState::activate(a11y, "Notes");
+  (void)tarn::a11y_tree_update(*a11y, inputs(scene.rt()), now);
+  const std::uint32_t generation = a11y->generation;
+  std::size_t sent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.scroll_and_frame();
+    state.ResumeTiming();
+    auto update = tarn::a11y_tree_update(*a11y, inputs(scene.rt()), now);
+    sent = update ? update->nodes.size() : 0;
+    benchmark::DoNotOptimize(update);
+  }
+  state.counters["nodes_sent"] = static_cast<double>(sent);
+  // Zero when every update was the refresh rather than a full build.
+  state.counters["full_builds"] = static_cast<double>(a11y->generation - generation);
+}
+BENCHMARK(BM_A11yReWindowTheMegabyteField)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -37,10 +37,22 @@ struct TracedHistory {
     return tarn::create_trace_recorder("/dev/null", 1200, 800, 60, 1, "wall");
   }
 
-  // A row in the middle of the list, moved back and forth by a point.
+  // A row in the middle of the list, moved back and forth by a point, as
+  // a paint pass that kept every other row in place leaves it.
   void move_row(int frame) {
-    tarn::Rect& r = rt->paint.painted[rt->paint.painted.size() / 2].rect;
+    const auto mid = static_cast<std::uint32_t>(rt->paint.painted.size() / 2);
+    tarn::Rect& r = rt->paint.painted[mid].rect;
     r.x += (frame % 2 == 0) ? 1.0f : -1.0f;
+    tarn::PaintedChanges& changes = rt->paint.painted_changes;
+    ++changes.pass;
+    changes.all = false;
+    changes.rewritten.assign(1, mid);
+  }
+
+  // What the runtime tells the tape of the frame.
+  [[nodiscard]] tarn::TapeFeed feed() const {
+    const tarn::PaintedChanges& changes = rt->paint.painted_changes;
+    return {rt->commit.apply_count, changes.pass, changes.all, changes.rewritten};
   }
 
   bench::HistoryApp app;
@@ -100,7 +112,8 @@ void BM_TapeNothingChanged(benchmark::State& state) {
   const std::shared_ptr<tarn::RewindTape> tape = tarn::RewindTape::create(2.0, 1 << 20);
   double t = 0.0;
   for (auto _ : state) {
-    tape->record_frame(t += 1.0 / 60.0, 1200, 800, h.rt->tree.nodes, h.rt->paint.painted, {});
+    tape->record_frame(t += 1.0 / 60.0, 1200, 800, h.rt->tree.nodes, h.rt->paint.painted, {},
+                       h.feed());
   }
 }
 BENCHMARK(BM_TapeNothingChanged)->Unit(benchmark::kMillisecond);
@@ -113,7 +126,8 @@ void BM_TapeTwoSecondsOneMoving(benchmark::State& state) {
     const std::shared_ptr<tarn::RewindTape> tape = tarn::RewindTape::create(2.0, 1 << 20);
     for (int frame = 0; frame < 120; ++frame) {
       h.move_row(frame);
-      tape->record_frame(frame / 60.0, 1200, 800, h.rt->tree.nodes, h.rt->paint.painted, {});
+      tape->record_frame(frame / 60.0, 1200, 800, h.rt->tree.nodes, h.rt->paint.painted, {},
+                         h.feed());
     }
     bytes =
         tape->read([](const tarn::RewindTapeRecord& r) { return tarn::tape_memory_estimate(r); });

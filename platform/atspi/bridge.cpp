@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -31,9 +32,9 @@ constexpr const char* kStatusPath = "/org/a11y/bus";
 constexpr const char* kStatusIface = "org.a11y.Status";
 constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kSocket = "org.a11y.atspi.Socket";
-// How long the thread sleeps at most when nothing happens; also the pause
-// before it tries a session bus that would not open again.
-constexpr milliseconds kIdleWait{5000};
+// The pause before the thread tries a session bus that would not open
+// again.
+constexpr milliseconds kRetryWait{5000};
 
 struct AddWindow {
   std::uint32_t window;
@@ -290,13 +291,16 @@ void Worker::take_commands() {
 
 void Worker::wait_for_work() {
   std::vector<pollfd> fds{{shared_.waker.fd(), POLLIN, 0}};
-  milliseconds wait = kIdleWait;
+  // With the buses open, they and the waker say when there is work, and a
+  // call in flight gives its own time limit: an idle program sleeps.
+  std::optional<milliseconds> wait;
+  if (!session_) wait = kRetryWait;
   for (auto* bus : {session_ ? &*session_ : nullptr, a11y_ ? &*a11y_ : nullptr}) {
     if (!bus) continue;
     fds.push_back({bus->fd(), bus->events(), 0});
-    if (auto t = bus->timeout()) wait = std::min(wait, *t);
+    if (auto t = bus->timeout()) wait = wait ? std::min(*wait, *t) : *t;
   }
-  ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+  ::poll(fds.data(), fds.size(), wait ? static_cast<int>(wait->count()) : -1);
 }
 
 void Worker::run() {

@@ -111,6 +111,9 @@ struct Node {
   std::optional<std::string> description;
   std::optional<std::string> value;
   std::optional<std::string> author_id;
+  // The toolkit's own kind of node, for nodes that are no widget (a long
+  // field's line container and its lines).
+  std::optional<std::string> class_name;
   std::optional<std::string> placeholder;
   std::optional<std::string> url;
   std::optional<double> scroll_x;

@@ -65,6 +65,73 @@ std::vector<RunStart> add_runs(TextView& view, const TreeCopy& tree, const Node&
   return starts;
 }
 
+// A long field's line container among the node's children.
+const Node* lines_of(const TreeCopy& tree, const Node& node) {
+  for (std::uint64_t child : node.children) {
+    const Node* c = tree.find(child);
+    if (c && c->role == Role::GenericContainer && c->class_name == kLinesClassName) return c;
+  }
+  return nullptr;
+}
+
+// The byte range a line piece's author id names, "start:end".
+std::optional<std::pair<std::uint64_t, std::uint64_t>> piece_range(const Node& piece) {
+  if (!piece.author_id) return std::nullopt;
+  const std::string_view id = *piece.author_id;
+  const std::size_t colon = id.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
+    if (digits.empty() || digits.size() > 19) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return v;
+  };
+  auto a = number(id.substr(0, colon));
+  auto b = number(id.substr(colon + 1));
+  if (!a || !b || *b < *a) return std::nullopt;
+  return std::pair{*a, *b};
+}
+
+// A long field's boxes come from the pieces of the lines on screen, each
+// measured from its left edge; the rest of its text has none. Lines break
+// at the pieces' edges and after line feeds.
+void add_pieces(TextView& view, const TreeCopy& tree, const Node& lines) {
+  const std::int32_t count = view.count();
+  std::vector<bool> breaks(static_cast<std::size_t>(count) + 1, false);
+  for (std::uint64_t id : lines.children) {
+    const Node* piece = tree.find(id);
+    if (!piece) continue;
+    const auto range = piece_range(*piece);
+    if (!range || range->second > view.text.size()) continue;
+    const auto first = std::lower_bound(view.byte_of.begin(), view.byte_of.end(), range->first);
+    if (first == view.byte_of.end() || *first != range->first) continue;
+    std::int32_t cp = static_cast<std::int32_t>(first - view.byte_of.begin());
+    const std::int32_t end = cp + code_points_in(view, cp, range->second - range->first);
+    breaks[cp] = true;
+    breaks[end] = true;
+    const Rect b = piece->bounds.value_or(Rect{});
+    const auto to_window = tree.to_window(id);
+    const std::size_t entries = std::min(
+        {piece->char_lengths.size(), piece->char_positions.size(), piece->char_widths.size()});
+    for (std::size_t e = 0; e < entries && cp < end; ++e) {
+      const std::int32_t n = std::min(code_points_in(view, cp, piece->char_lengths[e]), end - cp);
+      const double x = b.x0 + piece->char_positions[e];
+      const Rect box{x, b.y0, x + std::max(piece->char_widths[e], 0.0f), b.y1};
+      for (std::int32_t i = 0; i < n; ++i)
+        view.boxes[cp + i] = to_window.map(box);
+      cp += n;
+    }
+  }
+  std::uint32_t line = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i > 0 && (breaks[i] || view.text[view.byte_of[i - 1]] == '\n')) ++line;
+    view.line_of[i] = line;
+  }
+}
+
 }  // namespace
 
 bool is_folded(const Node& node) {
@@ -103,6 +170,10 @@ TextView text_view(const TreeCopy& tree, std::uint64_t id) {
   view.from_runs = !runs.empty();
   if (!view.from_runs && node->value) append_code_points(view, *node->value);
   finish(view);
+  if (const Node* lines = view.from_runs ? nullptr : lines_of(tree, *node)) {
+    view.from_pieces = true;
+    add_pieces(view, tree, *lines);
+  }
   if (view.from_runs) {
     std::uint32_t line = 0;
     bool first = true;
@@ -251,8 +322,9 @@ TextSpan text_unit_at(const TextView& view, std::int32_t offset, TextGranularity
     case TextGranularity::Line: {
       std::vector<std::int32_t> starts{0};
       for (std::int32_t i = 1; i < count; ++i) {
-        const bool new_line = view.from_runs ? view.line_of[i] != view.line_of[i - 1]
-                                             : view.text[view.byte_of[i - 1]] == '\n';
+        const bool new_line = view.from_runs || view.from_pieces
+                                  ? view.line_of[i] != view.line_of[i - 1]
+                                  : view.text[view.byte_of[i - 1]] == '\n';
         if (new_line) starts.push_back(i);
       }
       return unit_of_starts(starts, offset, count);

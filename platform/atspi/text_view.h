@@ -12,6 +12,11 @@ namespace atspi {
 
 class TreeCopy;
 
+// The class name of a long field's line container.
+inline constexpr std::string_view kLinesClassName =
+    "\x1f"
+    "tarn-lines";
+
 // Nodes that carry text for their element and are no AT-SPI objects of
 // their own: clients read them through the element's Text interface.
 [[nodiscard]] bool is_folded(const Node& node);
@@ -36,6 +41,9 @@ struct TextView {
   // Whether the text comes from runs; else from the node's value alone,
   // with no boxes and offsets on the node itself.
   bool from_runs = false;
+  // A long field: the node's value, with boxes and lines from the pieces
+  // of the lines on screen.
+  bool from_pieces = false;
 
   [[nodiscard]] std::int32_t count() const {
     return static_cast<std::int32_t>(byte_of.empty() ? 0 : byte_of.size() - 1);

@@ -120,9 +120,16 @@ std::vector<std::uint64_t> TreeCopy::text_holders(const TreeUpdate& update) cons
   for (const auto& [id, node] : update.nodes) {
     if (!is_folded(node)) {
       ids.push_back(id);
-    } else if (auto parent = parent_of(id)) {
-      ids.push_back(*parent);
+      continue;
     }
+    // A line piece hangs below its container, itself folded.
+    std::optional<std::uint64_t> holder = parent_of(id);
+    for (int depth = 0; holder && depth < 2; ++depth) {
+      const Node* h = find(*holder);
+      if (!h || !is_folded(*h)) break;
+      holder = parent_of(*holder);
+    }
+    if (holder) ids.push_back(*holder);
     // A run new to the copy hangs below an element the update lists too.
   }
   std::sort(ids.begin(), ids.end());

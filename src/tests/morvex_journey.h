@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "morvex_programs.h"
 #include "platform/json/reader.h"
 #include "platform/json/value.h"
+#include "src/settings.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
@@ -155,6 +157,40 @@ inline MorvexJourney::Setup demo_history() {
   setup.recorder = false;
   setup.args = {"--snap=demo", "--scene", "history"};
   return setup;
+}
+
+// A box of the window, in pixels, as a region of its picture.
+inline PictureRegion journey_region(const tarn::Rect& r) {
+  return PictureRegion{static_cast<std::uint32_t>(std::max(r.x, 0.0f)),
+                       static_cast<std::uint32_t>(std::max(r.y, 0.0f)),
+                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
+}
+
+// Settings' Recording tab, open in the window and in the copy, with the
+// form as the recorder sent it.
+inline void open_recording_settings(MorvexJourney& journey) {
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the recorder asked for its settings",
+      [&] { return !journey.requests("getSettings").empty(); }, 20s));
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-settings"));
+  journey.driver->scene("settings");
+  ASSERT_TRUE(journey.click("Recording"));
+  journey.driver->state().settings_tab = SettingsTab::Recording;
+  journey.driver->state().settings_form.load(Settings::defaults());
+}
+
+// A text of the output section of the last settings the recorder was
+// sent ("naming_pattern", "path"); none before the first save.
+inline std::optional<std::string> sent_output_text(const MorvexJourney& journey,
+                                                   std::string_view key) {
+  const std::vector<json::Value> saves = journey.requests("updateSettings");
+  if (saves.empty()) return std::nullopt;
+  const json::Value& payload = saves.back()["payload"];
+  if (!payload.is_object() || !payload["output"].is_object()) return std::nullopt;
+  const json::Value& text = payload["output"][std::string(key)];
+  if (!text.is_string()) return std::nullopt;
+  return text.get<std::string>();
 }
 
 }  // namespace morvex::app_testing

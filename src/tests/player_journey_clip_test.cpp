@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PictureRegion clip_region(const tarn::Rect& r) {
-  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
-                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
-}
-
 // A clip cut from the recording "rec", its picture all `colour`, its
 // metadata naming it, and the recording's timeline.
 void write_clip_world(::testing::DesktopSession& session, std::string_view colour = "gray") {
@@ -81,7 +76,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   ASSERT_EQ(state.clips.size(), 1u);
   const std::optional<tarn::Rect> header = journey.box("clips-title");
   ASSERT_TRUE(header);
-  ASSERT_TRUE(window_shows(journey, "the Clips screen lists the clip", clip_region(*header)));
+  ASSERT_TRUE(window_shows(journey, "the Clips screen lists the clip", journey_region(*header)));
   ASSERT_TRUE(journey.click("clip-0"));
   open_clip(state, "rec-clip");
   ASSERT_TRUE(state.clip);
@@ -90,7 +85,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   const std::optional<tarn::Rect> side = journey.box("side");
   ASSERT_TRUE(side);
   journey.point_at(tarn::Rect{side->x, side->y + side->height + 40.0f, 1.0f, 1.0f});
-  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", clip_region(*side)));
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", journey_region(*side)));
 
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);
@@ -129,7 +124,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   state.show_notice("Clip renamed");
   const std::optional<tarn::Rect> renamed = journey.box("who");
   ASSERT_TRUE(renamed);
-  ASSERT_TRUE(window_shows(journey, "the side panel shows the new name", clip_region(*renamed)));
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the new name", journey_region(*renamed)));
   ASSERT_TRUE(journey.click("share"));
   const std::string uri = "file://" + (clips / "Big play-.mp4").string();
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clipboard offers the clip", [&] {

@@ -27,12 +27,6 @@
 namespace morvex::app_testing {
 namespace {
 
-PictureRegion field_menu_region(const tarn::Rect& r) {
-  return PictureRegion{static_cast<std::uint32_t>(std::max(r.x, 0.0f)),
-                       static_cast<std::uint32_t>(std::max(r.y, 0.0f)),
-                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
-}
-
 tarn::PopupMenuRow field_menu_item(std::string id, std::string label, bool enabled = true) {
   tarn::PopupMenuRow row;
   row.id = std::move(id);
@@ -113,36 +107,12 @@ tarn::Point centre_point(const tarn::Rect& r) {
                                              std::string_view what) {
   std::string differ;
   const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
-    differ = wait_for_picture(journey.x(), journey.window, menu.picture,
-                              field_menu_region(menu.menu), 0ms);
+    differ =
+        wait_for_picture(journey.x(), journey.window, menu.picture, journey_region(menu.menu), 0ms);
     return differ.empty();
   });
   if (!shown) return ::testing::AssertionFailure() << shown.message() << ": " << differ;
   return shown;
-}
-
-// The naming pattern of the last settings the recorder was sent.
-std::optional<std::string> field_menu_saved_pattern(const MorvexJourney& journey) {
-  const std::vector<json::Value> saves = journey.requests("updateSettings");
-  if (saves.empty()) return std::nullopt;
-  const json::Value& payload = saves.back()["payload"];
-  if (!payload.is_object() || !payload["output"].is_object()) return std::nullopt;
-  const json::Value& pattern = payload["output"]["naming_pattern"];
-  if (!pattern.is_string()) return std::nullopt;
-  return pattern.get<std::string>();
-}
-
-// Settings' Recording tab, its form loaded as the recorder sent it.
-void open_recording_settings(MorvexJourney& journey) {
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the recorder asked for its settings",
-      [&] { return !journey.requests("getSettings").empty(); }, 20s));
-  journey.driver->scene("history");
-  ASSERT_TRUE(journey.click("open-settings"));
-  journey.driver->scene("settings");
-  ASSERT_TRUE(journey.click("Recording"));
-  journey.driver->state().settings_tab = SettingsTab::Recording;
-  journey.driver->state().settings_form.load(Settings::defaults());
 }
 
 // The player right-clicks the naming pattern: the menu offers Cut and
@@ -159,7 +129,7 @@ TEST(PlayerJourneyFieldMenu, SelectAllFromTheMenuSelectsTheWholeNamingPattern) {
   ASSERT_TRUE(
       ::testing::journey_wait(*journey.session, "the form shows the recorder's pattern", [&] {
         return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                field_menu_region(*field), 0ms)
+                                journey_region(*field), 0ms)
             .empty();
       }));
   journey.point_at(*field);
@@ -177,14 +147,14 @@ TEST(PlayerJourneyFieldMenu, SelectAllFromTheMenuSelectsTheWholeNamingPattern) {
   ASSERT_TRUE(header);
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "the header shows the edit", [&] {
     return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                            field_menu_region(*header), 0ms)
+                            journey_region(*header), 0ms)
         .empty();
   }));
   ASSERT_TRUE(journey.click("save"));
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return field_menu_saved_pattern(journey).has_value();
+    return sent_output_text(journey, "naming_pattern").has_value();
   }));
-  EXPECT_EQ(field_menu_saved_pattern(journey), "Solo") << journey.printed();
+  EXPECT_EQ(sent_output_text(journey, "naming_pattern"), "Solo") << journey.printed();
 }
 
 // A right click in each of Settings' fields opens the same menu: Cut and
@@ -220,7 +190,7 @@ TEST(PlayerJourneyFieldMenu, ARightClickInEverySettingsFieldOpensTheClipboardMen
       ASSERT_TRUE(add);
       ASSERT_TRUE(::testing::journey_wait(*journey.session, "the Applications card", [&] {
         return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                field_menu_region(*add), 0ms)
+                                journey_region(*add), 0ms)
             .empty();
       }));
       ASSERT_TRUE(journey.click("add-source"));
@@ -230,7 +200,7 @@ TEST(PlayerJourneyFieldMenu, ARightClickInEverySettingsFieldOpensTheClipboardMen
     ASSERT_TRUE(field);
     ASSERT_TRUE(::testing::journey_wait(*journey.session, "the field shows", [&] {
       return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                              field_menu_region(*field), 0ms)
+                              journey_region(*field), 0ms)
           .empty();
     }));
     journey.point_at(*field);
@@ -241,8 +211,8 @@ TEST(PlayerJourneyFieldMenu, ARightClickInEverySettingsFieldOpensTheClipboardMen
     EXPECT_TRUE(window_shows_menu(journey, menu, "the field's menu"));
     journey.x().tap_key("Escape");
     EXPECT_TRUE(::testing::journey_wait(*journey.session, "the menu closes", [&] {
-      return !wait_for_picture(journey.x(), journey.window, menu.picture,
-                               field_menu_region(menu.menu), 0ms)
+      return !wait_for_picture(journey.x(), journey.window, menu.picture, journey_region(menu.menu),
+                               0ms)
                   .empty();
     }));
   }
@@ -310,7 +280,7 @@ std::optional<tarn::Rect> open_the_clip(MorvexJourney& journey) {
   const std::optional<tarn::Rect> header = journey.box("clips-title");
   if (!header || !::testing::journey_wait(*journey.session, "the Clips screen lists the clip", [&] {
         return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                field_menu_region(*header), 0ms)
+                                journey_region(*header), 0ms)
             .empty();
       }))
     return std::nullopt;

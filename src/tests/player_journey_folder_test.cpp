@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,25 +25,6 @@ constexpr std::uint32_t kFolderPortalVersion = 4;
 constexpr std::uint32_t kFolderPortalPicked = 0;
 constexpr std::uint32_t kFolderPortalCancelled = 1;
 
-PictureRegion folder_region_of(const tarn::Rect& r) {
-  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
-                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
-}
-
-// Settings' Recording tab, open in the window and in the copy, with the
-// form as the recorder sent it.
-void open_folder_settings(MorvexJourney& journey) {
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the recorder asked for its settings",
-      [&] { return !journey.requests("getSettings").empty(); }, 20s));
-  journey.driver->scene("history");
-  ASSERT_TRUE(journey.click("open-settings"));
-  journey.driver->scene("settings");
-  ASSERT_TRUE(journey.click("Recording"));
-  journey.driver->state().settings_tab = SettingsTab::Recording;
-  journey.driver->state().settings_form.load(Settings::defaults());
-}
-
 // Whether the window shows the copy's folder and save state.
 bool folder_form_shows(MorvexJourney& journey, std::string_view what) {
   // The folder's text, not its button: a pressed button keeps the
@@ -54,22 +36,9 @@ bool folder_form_shows(MorvexJourney& journey, std::string_view what) {
   journey.x().move_pointer_in(journey.window, 400, 650);
   const tarn::RgbaImage want = window_picture(*journey.driver);
   return ::testing::journey_wait(*journey.session, what, [&] {
-    return wait_for_picture(journey.x(), journey.window, want, folder_region_of(*row), 0ms)
-               .empty() &&
-           wait_for_picture(journey.x(), journey.window, want, folder_region_of(*saved), 0ms)
-               .empty();
+    return wait_for_picture(journey.x(), journey.window, want, journey_region(*row), 0ms).empty() &&
+           wait_for_picture(journey.x(), journey.window, want, journey_region(*saved), 0ms).empty();
   });
-}
-
-// The last settings the recorder was sent: their output folder.
-std::optional<std::string> folder_sent_to_recorder(const MorvexJourney& journey) {
-  const std::vector<json::Value> saves = journey.requests("updateSettings");
-  if (saves.empty()) return std::nullopt;
-  const json::Value& payload = saves.back()["payload"];
-  if (!payload.is_object() || !payload["output"].is_object()) return std::nullopt;
-  const json::Value& path = payload["output"]["path"];
-  if (!path.is_string()) return std::nullopt;
-  return path.get<std::string>();
 }
 
 // Whether the program's dialog thread still follows a dialog.
@@ -104,7 +73,7 @@ TEST(PlayerJourneyFolder, PicksTheOutputFolderThroughTheDesktopsDialog) {
   journey.start({});
   ASSERT_NE(journey.driver, nullptr);
   ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
-  open_folder_settings(journey);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
   ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
 
   const std::filesystem::path picked = journey.session->home() / "Game clips";
@@ -126,9 +95,9 @@ TEST(PlayerJourneyFolder, PicksTheOutputFolderThroughTheDesktopsDialog) {
 
   ASSERT_TRUE(journey.click("save"));
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return folder_sent_to_recorder(journey).has_value();
+    return sent_output_text(journey, "path").has_value();
   }));
-  EXPECT_EQ(folder_sent_to_recorder(journey), picked.string());
+  EXPECT_EQ(sent_output_text(journey, "path"), picked.string());
 }
 
 // Cancelling the dialog changes nothing, and the button opens it again.
@@ -137,7 +106,7 @@ TEST(PlayerJourneyFolder, CancellingTheFolderDialogKeepsTheFolder) {
   journey.start({});
   ASSERT_NE(journey.driver, nullptr);
   ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
-  open_folder_settings(journey);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
   ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
 
   ASSERT_EQ(folder_dialog_asked(journey, portal).size(), 1u) << journey.printed();
@@ -159,7 +128,7 @@ TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
   journey.start({});
   ASSERT_NE(journey.driver, nullptr);
   ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
-  open_folder_settings(journey);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
   ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
 
   ASSERT_EQ(folder_dialog_asked(journey, portal).size(), 1u) << journey.printed();
@@ -170,7 +139,7 @@ TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
   journey.x().move_pointer_in(journey.window, 400, 650);
   const tarn::RgbaImage want = window_picture(*journey.driver);
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the notice says a dialog is open", [&] {
-    return wait_for_picture(journey.x(), journey.window, want, folder_region_of(*notice), 0ms)
+    return wait_for_picture(journey.x(), journey.window, want, journey_region(*notice), 0ms)
         .empty();
   })) << journey.printed();
   EXPECT_EQ(portal.calls().size(), 1u);
@@ -178,6 +147,67 @@ TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
                                       [&] { return !folder_dialog_thread_runs(journey); }));
 }
+
+struct FolderCloseCase {
+  const char* name;
+  bool tray;
+};
+
+class PlayerJourneyFolderClose : public ::testing::TestWithParam<FolderCloseCase> {};
+
+// The player closes the window while the folder dialog shows: the dialog
+// goes with the window. With a tray host the program stays in the tray; a
+// late answer of the dialog changes nothing, and once a second launch has
+// brought the window back the folder is the recorder's and the button
+// opens the dialog again. Without a tray host the program ends, with
+// status 0.
+TEST_P(PlayerJourneyFolderClose, ClosingTheWindowClosesItsFolderDialog) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.args = {};
+  if (GetParam().tray) setup.session.services = {::testing::SessionService::Tray};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  ::testing::FakePortal portal(journey.session->bus(), kFolderPortalVersion);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+  if (GetParam().tray) {
+    ASSERT_TRUE(::testing::journey_wait(*journey.session, "the tray holds Morvex's icon",
+                                        [&] { return !journey.session->tray_items().empty(); }));
+  }
+
+  const std::vector<::testing::FileChooserCall> calls = folder_dialog_asked(journey, portal);
+  ASSERT_EQ(calls.size(), 1u) << journey.printed();
+  journey.x().send_close(journey.window);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's request was closed", [&] {
+    return std::ranges::count(portal.closed(), calls[0].handle) == 1;
+  })) << journey.printed();
+  if (!GetParam().tray) {
+    EXPECT_EQ(journey.morvex.wait_exit(20s), 0) << journey.printed();
+    return;
+  }
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the window hidden",
+                                      [&] { return !journey.x().window_mapped(journey.window); }));
+  (void)portal.respond(kFolderPortalPicked, {"file://" + journey.session->home().string()});
+
+  auto second = journey.session->launch({MORVEX_EXE}, "morvex-second");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->wait_exit(20s), 0);
+  ASSERT_TRUE(journey.x().wait_mapped(journey.window, 20s)) << journey.printed();
+  EXPECT_TRUE(folder_form_shows(journey, "the folder as the recorder sent it"));
+  EXPECT_EQ(folder_dialog_asked(journey, portal).size(), 2u) << journey.printed();
+  ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
+                                      [&] { return !folder_dialog_thread_runs(journey); }));
+  EXPECT_TRUE(journey.requests("updateSettings").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PlayerJourneyFolderClose,
+                         ::testing::Values(FolderCloseCase{"WithATray", true},
+                                           FolderCloseCase{"WithoutATray", false}),
+                         [](const ::testing::TestParamInfo<FolderCloseCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace morvex::app_testing

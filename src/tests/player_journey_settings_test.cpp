@@ -16,24 +16,6 @@
 namespace morvex::app_testing {
 namespace {
 
-// The field's box as a picture region, in pixels.
-PictureRegion region_of(const tarn::Rect& r) {
-  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
-                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
-}
-
-// The naming pattern of the last settings the recorder was sent; none
-// before the first save.
-std::optional<std::string> saved_pattern(const MorvexJourney& journey) {
-  const std::vector<json::Value> saves = journey.requests("updateSettings");
-  if (saves.empty()) return std::nullopt;
-  const json::Value& payload = saves.back()["payload"];
-  if (!payload.is_object() || !payload["output"].is_object()) return std::nullopt;
-  const json::Value& pattern = payload["output"]["naming_pattern"];
-  if (!pattern.is_string()) return std::nullopt;
-  return pattern.get<std::string>();
-}
-
 // The player names their recordings: capitals, underscores, braces and an
 // exclamation mark typed on the keyboard show in the field as typed;
 // Shift with the arrows selects, typing replaces the selection and Ctrl+Z
@@ -42,22 +24,14 @@ TEST(PlayerJourneySettings, TypesAFileNamePatternWithCapitalsAndSigns) {
   MorvexJourney journey;
   journey.start({});
   ASSERT_NE(journey.driver, nullptr);
-  ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the recorder asked for its settings",
-      [&] { return !journey.requests("getSettings").empty(); }, 20s));
-  journey.driver->scene("history");
-  ASSERT_TRUE(journey.click("open-settings"));
-  journey.driver->scene("settings");
-  ASSERT_TRUE(journey.click("Recording"));
-  journey.driver->state().settings_tab = SettingsTab::Recording;
-  journey.driver->state().settings_form.load(Settings::defaults());
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
   const std::optional<tarn::Rect> field = journey.box("naming/naming/input", true);
   ASSERT_TRUE(field);
   ASSERT_TRUE(::testing::journey_wait(
       *journey.session, "the form shows the recorder's pattern",
       [&] {
         return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                region_of(*field), 0ms)
+                                journey_region(*field), 0ms)
             .empty();
       },
       20s));
@@ -78,13 +52,14 @@ TEST(PlayerJourneySettings, TypesAFileNamePatternWithCapitalsAndSigns) {
   journey.driver->state().settings_form.load(typed);
   const tarn::RgbaImage want = window_picture(*journey.driver);
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the field shows Ab_C{x}!", [&] {
-    return wait_for_picture(journey.x(), journey.window, want, region_of(*field), 0ms).empty();
-  })) << wait_for_picture(journey.x(), journey.window, want, region_of(*field), 0ms);
+    return wait_for_picture(journey.x(), journey.window, want, journey_region(*field), 0ms).empty();
+  })) << wait_for_picture(journey.x(), journey.window, want, journey_region(*field), 0ms);
 
   ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder",
-                                      [&] { return saved_pattern(journey).has_value(); }));
-  EXPECT_EQ(saved_pattern(journey), "Ab_C{x}!") << journey.printed();
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
+    return sent_output_text(journey, "naming_pattern").has_value();
+  }));
+  EXPECT_EQ(sent_output_text(journey, "naming_pattern"), "Ab_C{x}!") << journey.printed();
 }
 
 // The pixels of a grab that are exactly `colour`.
@@ -138,7 +113,7 @@ TEST(PlayerJourneySettings, AnAddedApplicationShowsItsDesktopEntrysIcon) {
     const std::optional<tarn::Rect> box = journey.box(key, true);
     const tarn::RgbaImage want = window_picture(*journey.driver);
     return box && ::testing::journey_wait(*journey.session, what, [&] {
-             return wait_for_picture(journey.x(), journey.window, want, region_of(*box), 0ms)
+             return wait_for_picture(journey.x(), journey.window, want, journey_region(*box), 0ms)
                  .empty();
            });
   };
@@ -163,7 +138,7 @@ TEST(PlayerJourneySettings, AnAddedApplicationShowsItsDesktopEntrysIcon) {
   ASSERT_TRUE(add);
   const tarn::RgbaImage ready = window_picture(*journey.driver);
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "Add is on", [&] {
-    return wait_for_picture(journey.x(), journey.window, ready, region_of(*add), 0ms).empty();
+    return wait_for_picture(journey.x(), journey.window, ready, journey_region(*add), 0ms).empty();
   }));
   journey.point_at(*add);
   journey.x().click(1);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tarn/runtime/platform/contrast_palette.h"
+#include "tarn/runtime/window_link/contrast_palette.h"
 
 namespace tarn {
 

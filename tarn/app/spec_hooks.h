@@ -10,8 +10,8 @@
 #include "tarn/app/app_spec.h"
 #include "tarn/app/host_record.h"
 #include "tarn/runtime/app_hooks.h"
-#include "tarn/runtime/platform/app_requests.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/window_link/app_requests.h"
 #include "tarn/shortcuts/shortcut_service.h"
 #include "tarn/window/host/request_runs.h"
 

@@ -214,6 +214,13 @@ struct El {
   // tracks of that property by `key`.
   El&& state_track(TrackProperty property, std::uint64_t key) &&;
   El&& loop(LoopSpec spec) &&;
+  // The element is the one that declared `id` in the last commit: when it
+  // is built as another node, it flies from there while `fly` is set.
+  El&& matched_id(std::string id, bool fly = true) &&;
+  El&& flight_spring(float duration, float bounce) &&;
+  // Keeps the content still while the element's width springs (see
+  // `Semantics::landing_hold`).
+  El&& landing_hold() &&;
   // Holds the element to its scroll container's edge while it scrolls.
   El&& sticky(StickySpec spec) &&;
 

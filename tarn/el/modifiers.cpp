@@ -404,6 +404,21 @@ El&& El::loop(LoopSpec spec) && {
   return std::move(*this);
 }
 
+El&& El::matched_id(std::string id, bool fly) && {
+  semantics_mut().matched = MatchedId{base::Rc<std::string>::make(std::move(id)), fly};
+  return std::move(*this);
+}
+
+El&& El::flight_spring(float duration, float bounce) && {
+  semantics_mut().flight_spring = FlightSpring{duration, bounce};
+  return std::move(*this);
+}
+
+El&& El::landing_hold() && {
+  semantics_mut().landing_hold = 1;
+  return std::move(*this);
+}
+
 El&& El::sticky(StickySpec spec) && {
   semantics_mut().sticky = spec;
   return std::move(*this);

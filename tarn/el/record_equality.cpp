@@ -248,11 +248,13 @@ bool semantics_values_equal(const Semantics& a, const Semantics& b, RecordMatch 
   return a.label == b.label && value_record_eq(a.a11y_value, b.a11y_value) &&
          a.disabled == b.disabled && a.toggled == b.toggled && a.custom_role == b.custom_role &&
          a.list_marker == b.list_marker && behaviours && same_record(a.memo, b.memo) &&
-         a.aux_scale == b.aux_scale && a.transition == b.transition &&
-         a.state_tracks == b.state_tracks && loops_equal(a.loop, b.loop) &&
-         a.decorative == b.decorative && a.presence == b.presence && a.expanded == b.expanded &&
-         a.scroll_target == b.scroll_target && a.scroll_axes == b.scroll_axes &&
-         a.anchoring == b.anchoring && a.heading_level == b.heading_level && a.live == b.live &&
+         a.aux_scale == b.aux_scale && a.matched == b.matched &&
+         a.flight_spring == b.flight_spring && a.landing_hold == b.landing_hold &&
+         a.transition == b.transition && a.state_tracks == b.state_tracks &&
+         loops_equal(a.loop, b.loop) && a.decorative == b.decorative && a.presence == b.presence &&
+         a.expanded == b.expanded && a.scroll_target == b.scroll_target &&
+         a.scroll_axes == b.scroll_axes && a.anchoring == b.anchoring &&
+         a.heading_level == b.heading_level && a.live == b.live &&
          a.exposes_scroll_state == b.exposes_scroll_state && a.secure == b.secure &&
          semantic_box_eq(a, b);
 }

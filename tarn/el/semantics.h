@@ -62,6 +62,26 @@ struct A11yValue {
   A11ySort sort = A11ySort::Unset;
 };
 
+// The name an element shares with its counterpart in the tree before: a
+// new node that declares the id an old node declared, while `fly` is set,
+// starts where the old one was drawn and flies to its own place.
+struct MatchedId {
+  base::Rc<std::string> id;
+  bool fly = true;
+
+  friend bool operator==(const MatchedId& a, const MatchedId& b) {
+    return *a.id == *b.id && a.fly == b.fly;
+  }
+};
+
+// The spring an element flies with, in place of the commit's.
+struct FlightSpring {
+  float duration = 0.4f;  // seconds
+  float bounce = 0.0f;
+
+  friend bool operator==(const FlightSpring&, const FlightSpring&) = default;
+};
+
 // How an element takes keyboard focus and is stepped.
 struct Behaviour {
   // Told every keyboard report while the element has focus, and the end of
@@ -303,6 +323,12 @@ struct Semantics {
   // A repeating motion, or a sequence played once.
   std::optional<LoopSpec> loop;
   float aux_scale = 1.0f;  // rate factor of looping motion
+  std::optional<MatchedId> matched;
+  std::optional<FlightSpring> flight_spring;
+  // 1: while the element's width still springs, a new layout places it and
+  // its subtree at once and keeps its content where it was drawn, then
+  // moves it home by the element's offset.
+  std::uint8_t landing_hold = 0;
   ScrollSetting scroll = ScrollSetting::None;
   ScrollAxes scroll_axes = ScrollAxes::Vertical;
   // Non-zero: a vertical scroll container keeps the element the user reads

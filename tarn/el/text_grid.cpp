@@ -53,6 +53,7 @@ GridRowText grid_row_text(const GridRow& row) {
   while (!cells.empty() && blank(cells.back().text))
     cells.pop_back();
   GridRowText out;
+  out.wraps = row.wraps;
   for (std::size_t column = 0; column < cells.size(); ++column) {
     const Cell& cell = cells[column];
     bool first = true;

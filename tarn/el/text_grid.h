@@ -77,7 +77,17 @@ struct GridRow {
   GridTextStyle style{};  // of the head text
   std::vector<GridBackground> backgrounds{};
   std::optional<base::Rc<Shape>> shape{};
+  // The row's text goes on in the next row: a line wrapped at the grid's
+  // width rather than ended.
+  bool wraps = false;
   mutable GridCacheSlot caches{};
+};
+
+// Where a grid's caret stands, and whether it is shown now.
+struct GridCaret {
+  std::uint32_t row = 0;
+  std::uint16_t column = 0;
+  bool shown = true;
 };
 
 // Rows of text on fixed columns, the content of a grid element.
@@ -86,6 +96,7 @@ struct TextGrid {
   float column_width = 0.0f;  // points
   float row_height = 0.0f;    // points
   std::uint16_t column_count = 0;
+  std::optional<GridCaret> caret;
 };
 
 // Where one character of a row's text stands: its cell's column, and the
@@ -100,6 +111,7 @@ struct GridChar {
 struct GridRowText {
   std::string text;
   std::vector<GridChar> chars;
+  bool wraps = false;
 };
 
 // The row as plain text for assistive technology, with every character

@@ -298,6 +298,10 @@ bool file_dialog_open(FileDialogSlot& slot,
   return file_dialog_poll(slot, deliver);
 }
 
+void file_dialog_close(FileDialogSlot& slot) {
+  release(std::move(slot.running_));
+}
+
 bool file_dialog_poll(FileDialogSlot& slot, const DeliverFileDialog& deliver) {
   if (!slot.running_) return false;
   std::optional<FileDialogResult> result;

@@ -48,6 +48,7 @@ class FileDialogSlot {
                                const std::function<void(std::uint64_t, FileDialogResult)>&);
   friend bool file_dialog_poll(FileDialogSlot&,
                                const std::function<void(std::uint64_t, FileDialogResult)>&);
+  friend void file_dialog_close(FileDialogSlot&);
 
   std::function<void()> waker_;
   std::uint64_t target_ = 0;
@@ -66,6 +67,11 @@ bool file_dialog_open(FileDialogSlot& slot,
 // Hands a finished dialog's result to `deliver` and empties the slot; false
 // while it runs or when none does.
 bool file_dialog_poll(FileDialogSlot& slot, const DeliverFileDialog& deliver);
+
+// Closes the running dialog, if any (the portal's request is closed, so
+// the dialog leaves the screen) and empties the slot; its answer is never
+// delivered, also when it had already come.
+void file_dialog_close(FileDialogSlot& slot);
 
 // The portal's Response signal as the dialog's result: cancelled, failed
 // with the portal's code, or the first answered file's local path. A

@@ -6,7 +6,7 @@
 
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/key_feed.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 

@@ -62,7 +62,6 @@
 #include "tarn/runtime/paint/records/paint_record.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/selection/selection_store.h"
@@ -77,6 +76,7 @@
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/selection_report.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarn/runtime/platform/app_requests.h"
+#include "tarn/runtime/window_link/app_requests.h"
 #include "tarn/shortcuts/shortcut_machine.h"
 
 namespace tarn {

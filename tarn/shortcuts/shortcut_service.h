@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/platform/app_requests.h"
+#include "tarn/runtime/window_link/app_requests.h"
 #include "tarn/shortcuts/shortcut_core.h"
 
 namespace tarn {

@@ -343,6 +343,36 @@ TextGrid ten_rows() {
   return grid;
 }
 
+struct GridRead {
+  std::vector<std::pair<std::uint64_t, atspi::Node>> rows;
+  atspi::Node element;
+};
+
+// The run nodes of `grid` laid out `height` points high, and the grid's
+// own node with its caret.
+GridRead read_grid(TextGrid grid, float height) {
+  GridApp app{height};
+  testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+  hooks.on_view = [&app, &grid] {
+    return El{}.column().child(El{}.key("terminal")
+                                   .role("terminal")
+                                   .text_grid(grid)
+                                   .width(Dimension::points(96))
+                                   .height(Dimension::points(app.height))
+                                   .flex_shrink(0.0f));
+  };
+  testing::SceneRun run(hooks, testing::SceneSize{.width = 200, .height = 300});
+  (void)run.settle();
+  Runtime& rt = run.runtime();
+  const A11yInputs in{rt.tree,   rt.metrics, rt.focus_state.focus, rt.scroll.states, rt.modal,
+                      rt.window, "",         rt.commit.generation};
+  const std::uint32_t index = test::node_index(rt, "terminal");
+  GridRead out;
+  out.element = build_a11y_node(in, index, A11yRole::Terminal, A11yPlacement{});
+  out.rows = a11y_text_subnodes(in, index, out.element, A11yPlacement{}).nodes;
+  return out;
+}
+
 // The run nodes of a grid laid out `height` points high.
 std::vector<std::pair<std::uint64_t, atspi::Node>> grid_rows_at(float height) {
   GridApp app{height};
@@ -406,6 +436,54 @@ TEST(A11yGridRows, EveryCharacterSitsAtItsCellAndWordsStartAfterSpaces) {
   EXPECT_EQ(third.y1 - third.y0, 20.0);
   EXPECT_EQ(third.x1 - third.x0, 96.0);
   EXPECT_EQ(third.y0 - first.bounds->y0, 40.0);
+}
+
+TEST(A11yGridRows, AWrappedRowReadsOnPaddedToTheGridsWidth) {
+  TextGrid grid = ten_rows();
+  GridRow wrapped;
+  wrapped.text = "long co";
+  wrapped.wraps = true;
+  grid.rows[1] = base::Rc<GridRow>::make(std::move(wrapped));
+  const GridRead read = read_grid(grid, 60.0f);
+  ASSERT_EQ(read.rows.size(), 3u);
+  // Twelve columns: «long co» and five spaces, no line feed.
+  const atspi::Node& row = read.rows[1].second;
+  EXPECT_EQ(row.value, "long co     ");
+  ASSERT_EQ(row.char_positions.size(), 12u);
+  EXPECT_EQ(row.char_positions[11], 88.0f);
+  EXPECT_EQ(row.char_widths[11], 8.0f);
+  EXPECT_EQ(read.rows[0].second.value, "ls -la é\n");
+}
+
+TEST(A11yGridRows, TheCaretIsACollapsedSelectionInItsRow) {
+  struct Case {
+    std::uint32_t row;
+    std::uint16_t column;
+    bool shown;
+    std::optional<std::uint32_t> character;
+  };
+  const Case cases[] = {
+      {1, 2, true, 2},
+      // «row 1» has five cells: a caret past them stands after the last.
+      {1, 9, true, 5},
+      {0, 0, false, std::nullopt},
+      // A row the height does not show carries no caret.
+      {7, 1, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.row << ":" << c.column);
+    TextGrid grid = ten_rows();
+    grid.caret = GridCaret{c.row, c.column, c.shown};
+    const GridRead read = read_grid(grid, 50.0f);
+    if (!c.character) {
+      EXPECT_FALSE(read.element.text_selection);
+      continue;
+    }
+    ASSERT_TRUE(read.element.text_selection);
+    const atspi::TextPosition at{read.rows[c.row].first, *c.character};
+    EXPECT_EQ(read.element.text_selection->anchor, at);
+    EXPECT_EQ(read.element.text_selection->focus, at);
+  }
 }
 
 TEST(RunWordStarts, Cases) {

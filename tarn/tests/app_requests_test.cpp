@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/app_requests.h"
+#include "tarn/runtime/window_link/app_requests.h"
 
 #include <gtest/gtest.h>
 

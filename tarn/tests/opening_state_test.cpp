@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/platform/contrast_palette.h"
-#include "tarn/runtime/platform/title_request.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/window_link/contrast_palette.h"
+#include "tarn/runtime/window_link/title_request.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/contrast_settings.h"
 

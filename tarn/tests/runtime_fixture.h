@@ -58,12 +58,17 @@ inline std::uint32_t add_node(Runtime& rt, std::optional<std::uint32_t> parent,
   return index;
 }
 
-// Marks a node painted over the rectangle, drawn after the ones before.
+// Marks a node painted over the rectangle, drawn after the ones before,
+// as a pass that rewrote that node's record alone reports it.
 inline void paint(Runtime& rt, std::uint32_t index, Rect rect, float opacity = 1.0f) {
   if (rt.paint.painted.size() <= index)
     rt.paint.painted.resize(index + 1, PaintedRecord{0.0f, Rect{}});
   rt.paint.painted[index] = PaintedRecord{opacity, rect};
   rt.tree.paint_order.push_back(index);
+  PaintedChanges& changes = rt.paint.painted_changes;
+  ++changes.pass;
+  changes.all = false;
+  changes.rewritten.assign(1, index);
 }
 
 // Paints the node and records a pointer region over it, topmost so far.

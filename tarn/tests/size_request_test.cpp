@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "tarn/el/el.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/headless_host.h"

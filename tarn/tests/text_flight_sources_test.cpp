@@ -33,6 +33,8 @@ El label(std::string key, std::string text, float x, float y, float size) {
 struct Composer {
   bool go = false;
   bool sent = false;
+  // A text laid out as a list of paragraphs beside the draft.
+  bool notes = false;
   std::string destination = "message";
 
   [[nodiscard]] El view() const {
@@ -42,6 +44,11 @@ struct Composer {
                                            .width(Dimension::points(20))
                                            .height(Dimension::points(10)));
     content = std::move(content).child(label("hidden", "Out of sight", 8, 200, 13));
+    if (notes) {
+      El long_text = label("notes", "First part\nSecond part", 120, 8, 13);
+      long_text.text_mut().paragraphs = 1;
+      content = std::move(content).child(std::move(long_text));
+    }
     if (sent) content = std::move(content).child(label("message", "Hello there", 90, 44, 18));
     return kit_root(std::move(content), {});
   }
@@ -94,6 +101,32 @@ TEST(TextFlightSources, ARequestNamingItsSourceStartsAFlightFromWhereItIsDrawn) 
     EXPECT_EQ(text_flight_progress(f, rt.motion.time, false), 0.0f) << c.name;
     EXPECT_GT(f.progress.end, rt.motion.time) << c.name;
   }
+}
+
+// A text laid out as a list of paragraphs flies as one drawn its lines.
+TEST(TextFlightSources, AListOfParagraphsIsASourceOfItsLines) {
+  Composer composer;
+  composer.notes = true;
+  testing::ScriptedHooks hooks(StatesView{});
+  hooks.on_view = [&composer] { return composer.view(); };
+  testing::SceneRun run(hooks, kSize);
+  Runtime& rt = run.runtime();
+  HandlerCx cx;
+  cx.fly_text("message", "notes");
+  resolve_text_flight_sources(paint_records(rt), cx);
+  ASSERT_EQ(rt.paint.text_flights.size(), 1u);
+  const TextFlight& f = rt.paint.text_flights[0];
+  EXPECT_NEAR(f.source.x, 120.0f, 2.0f);
+  EXPECT_NEAR(f.source.y, 8.0f, 0.5f);
+  // Glyphs of both lines, the second below the first.
+  float top = 1e9f;
+  float bottom = -1e9f;
+  for (const Instance& r : f.source_instances) {
+    top = std::min(top, r.rect.y);
+    bottom = std::max(bottom, r.rect.y);
+  }
+  EXPECT_GT(f.source_instances.size(), 15u);
+  EXPECT_GT(bottom - top, 10.0f);
 }
 
 // A source request becomes a point request at where the source's text

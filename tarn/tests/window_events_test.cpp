@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarn/runtime/platform/contrast_palette.h"
+#include "tarn/runtime/window_link/contrast_palette.h"
 
 #include <array>
 #include <functional>
@@ -12,8 +12,8 @@
 
 #include "platform/wsys/headless.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/platform/window_requests.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/window/host/app_host.h"

@@ -8,7 +8,7 @@
 #include "tarn/runtime/commit/caption_button.h"
 #include "tarn/runtime/input/shortcut.h"
 #include "tarn/runtime/interaction/physical_key.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 
 namespace tarn {
 namespace {

@@ -141,6 +141,12 @@ base::Result<json::Value> Recorder::handle(std::string_view command, const json:
                        {"current", "x264"}};
   }
   if (command == "getAudioDevices") {
+    // A test that needs other devices lays their answer beside the data.
+    std::ifstream devices(data_dir_ / "audio-devices.json");
+    if (devices) {
+      return json::parse(
+          std::string{std::istreambuf_iterator<char>(devices), std::istreambuf_iterator<char>()});
+    }
     return json::Value{
         {"input_devices", {{{"id", "mic-1"}, {"name", "Test Microphone"}, {"is_default", true}}}},
         {"output_devices", {{{"id", "out-1"}, {"name", "Test Speakers"}, {"is_default", true}}}}};

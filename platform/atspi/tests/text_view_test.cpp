@@ -141,6 +141,88 @@ TEST(TextView, UnitsByWordLineAndSentence) {
   }
 }
 
+// A long field «ab\ncé\nxyz» whose line container holds pieces for its
+// second and third lines only, the field's selection on its own node in
+// bytes.
+TreeUpdate long_field_tree() {
+  constexpr std::uint64_t kLines = kField + 0x7FFF;
+  Node window;
+  window.role = Role::Window;
+  window.children = {kField};
+  window.transform = Affine::scale(2);
+  Node field;
+  field.role = Role::MultilineTextInput;
+  field.children = {kLines};
+  field.value = "ab\ncé\nxyz";
+  field.text_selection = TextSelection{{kField, 4}, {kField, 6}};
+  Node lines;
+  lines.role = Role::GenericContainer;
+  lines.class_name =
+      "\x1f"
+      "tarn-lines";
+  lines.children = {kRun1, kRun2};
+  Node second = text_run("", {1, 2, 1}, Rect{10, 30, 40, 50}, TextDirection::RightToLeft);
+  second.value.reset();
+  second.role = Role::GenericContainer;
+  second.class_name =
+      "\x1f"
+      "tarn-line";
+  second.author_id = "3:7";
+  Node third = text_run("", {1, 1, 1}, Rect{10, 50, 40, 70});
+  third.value.reset();
+  third.role = Role::GenericContainer;
+  third.class_name =
+      "\x1f"
+      "tarn-line";
+  third.author_id = "7:10";
+  TreeUpdate u;
+  u.nodes = {{1, window}, {kField, field}, {kLines, lines}, {kRun1, second}, {kRun2, third}};
+  u.tree = TreeInfo{.root = 1, .toolkit_name = "Tarn", .toolkit_version = "0.0.1"};
+  return u;
+}
+
+TEST(TextView, ALongFieldReadsItsValueWithBoxesOnlyForItsPieces) {
+  TreeCopy copy;
+  (void)copy.apply(long_field_tree());
+  const TextView view = text_view(copy, kField);
+  EXPECT_FALSE(view.from_runs);
+  EXPECT_TRUE(view.from_pieces);
+  EXPECT_EQ(view.count(), 9);
+  // The first line has no piece: no boxes.
+  EXPECT_FALSE(view.boxes[0]);
+  EXPECT_FALSE(view.boxes[2]);
+  // «c» at 0 from the piece's left edge, whatever its direction; «é» at
+  // 10; all doubled by the window.
+  EXPECT_EQ(view.boxes[3], (Rect{20, 60, 40, 100}));
+  EXPECT_EQ(view.boxes[4], (Rect{40, 60, 60, 100}));
+  EXPECT_EQ(view.boxes[8], (Rect{60, 100, 80, 140}));
+  // Bytes 4 and 6 of the field are code points 4 and 5.
+  EXPECT_EQ(view.anchor, 4);
+  EXPECT_EQ(view.caret, 5);
+  EXPECT_EQ(text_position_of(copy, kField, view, 5), (TextPosition{kField, 6}));
+  const TextSpan line = text_unit_at(view, 4, TextGranularity::Line);
+  EXPECT_EQ(line.start, 3);
+  EXPECT_EQ(line.end, 6);
+  // Folded away: neither the container nor its pieces are objects.
+  EXPECT_TRUE(is_folded(*copy.find(kField + 0x7FFF)));
+  EXPECT_TRUE(is_folded(*copy.find(kRun1)));
+}
+
+TEST(TextView, PiecesWithBrokenAuthorIdsGiveNoBoxes) {
+  for (const char* id : {"", "7", "x:9", "9:7", "3:99", "5:7", "99999999999999999999:1"}) {
+    SCOPED_TRACE(id);
+    TreeUpdate u = long_field_tree();
+    for (auto& [node_id, node] : u.nodes) {
+      if (node_id == kRun1) node.author_id = id;
+    }
+    TreeCopy copy;
+    (void)copy.apply(std::move(u));
+    const TextView view = text_view(copy, kField);
+    EXPECT_FALSE(view.boxes[3]);
+    EXPECT_TRUE(view.boxes[8]);
+  }
+}
+
 TEST(TreeCopy, TextChangesRaiseTheCommonPrefixAndSuffixAndFoldTheirRuns) {
   TreeCopy copy;
   (void)copy.apply(field_tree(TextSelection{{kRun1, 4}, {kRun1, 4}}));

@@ -2,10 +2,12 @@
 
 usage: read_text.py APP_NAME ROLE TEXT_PREFIX [OPERATION ...]
 
-Finds the first object of ROLE whose text starts with TEXT_PREFIX, then
-prints {"text", "caret", "count", "extents", "chars"}: its text, caret
-offset, character count, its extents in window coordinates and the union
-of its characters' extents there. OPERATION runs after the first line:
+Finds the first object of ROLE whose text starts with TEXT_PREFIX (in an
+application named APP_NAME, any with "*"), then prints {"text", "caret",
+"count", "extents", "chars"}: its text, caret offset, character count, its
+extents in window coordinates and the union of its characters' extents
+there (null past 4,000 characters). OPERATION runs after the first line:
+  boxes AT ...      {"boxes": [[x, y, w, h], ...]} of the characters AT
   words             one line per word, {"word", "start", "end"}, read
                     through GetStringAtOffset
   select START END  Text.SetSelection(0, START, END)
@@ -62,7 +64,7 @@ def main():
     target = None
     while target is None and time.monotonic() < deadline:
         for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == app_name:
+            if app is not None and app_name in ("*", app.name):
                 target = find(app, role, prefix)
         if target is None:
             time.sleep(0.2)
@@ -72,10 +74,12 @@ def main():
     text = target.queryText()
     count = text.characterCount
     ext = target.queryComponent().getExtents(WINDOW)
-    chars = [list(text.getCharacterExtents(i, WINDOW)) for i in range(count)]
+    chars = None
+    if count <= 4000:
+        chars = union([list(text.getCharacterExtents(i, WINDOW)) for i in range(count)])
     print(json.dumps({"text": text.getText(0, -1), "caret": text.caretOffset,
                       "count": count, "extents": [ext.x, ext.y, ext.width, ext.height],
-                      "chars": union(chars)}), flush=True)
+                      "chars": chars}), flush=True)
     if operation[:1] == ["words"]:
         at = 0
         while at < count:
@@ -84,6 +88,9 @@ def main():
             if end <= at:
                 break
             at = end
+    elif operation[:1] == ["boxes"]:
+        boxes = [list(text.getCharacterExtents(int(at), WINDOW)) for at in operation[1:]]
+        print(json.dumps({"boxes": boxes}))
     elif operation[:1] == ["select"]:
         print(json.dumps({"done": bool(text.setSelection(0, int(operation[1]),
                                                          int(operation[2])))}))

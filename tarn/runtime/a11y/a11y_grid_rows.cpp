@@ -24,19 +24,42 @@ std::size_t shown_rows(const RetainedNode& element, const TextGrid& grid) {
   return std::min(grid.rows.size(), static_cast<std::size_t>(std::ceil(height / row)));
 }
 
-// The row's text and cells, ending in a line feed in a cell of its own
-// unless it is the last row shown.
-GridRowText row_with_break(const GridRow& row, bool last) {
+std::uint16_t end_column(const GridRowText& text) {
+  if (text.chars.empty()) return 0;
+  const GridChar& cell = text.chars.back();
+  return static_cast<std::uint16_t>(cell.column + std::max<std::uint16_t>(cell.width, 1));
+}
+
+// The row's text and cells: a row that ends gets a line feed in a cell of
+// its own unless it is the last row shown; a row that wraps is padded with
+// spaces to the grid's width, so that its line reads on into the next.
+GridRowText row_with_break(const GridRow& row, bool last, std::uint16_t columns) {
   GridRowText text = grid_row_text(row);
-  if (last) return text;
-  std::uint16_t end = 0;
-  if (!text.chars.empty()) {
-    const GridChar& cell = text.chars.back();
-    end = static_cast<std::uint16_t>(cell.column + std::max<std::uint16_t>(cell.width, 1));
+  const std::uint16_t end = end_column(text);
+  if (text.wraps) {
+    for (std::uint16_t c = end; c < columns; ++c) {
+      text.text += ' ';
+      text.chars.push_back({c, 1});
+    }
+    return text;
   }
+  if (last) return text;
   text.text += '\n';
   text.chars.push_back({end, 0});
   return text;
+}
+
+// The caret's character in its row: the first cell that reaches past its
+// column, else the row's cell count.
+std::uint32_t caret_character(const GridRow& row, std::uint16_t column) {
+  const GridRowText text = grid_row_text(row);
+  for (std::size_t i = 0; i < text.chars.size(); ++i) {
+    const GridChar& cell = text.chars[i];
+    if (cell.column + std::max<std::uint16_t>(cell.width, 1) > column) {
+      return static_cast<std::uint32_t>(i);
+    }
+  }
+  return static_cast<std::uint32_t>(text.chars.size());
 }
 
 atspi::Node row_node(const RetainedNode& element, const TextGrid& grid, std::size_t i,
@@ -84,14 +107,19 @@ std::vector<std::uint8_t> run_word_starts(std::span<const char32_t> chars, std::
 
 std::vector<std::pair<std::uint64_t, atspi::Node>> grid_row_nodes(const RetainedNode& element,
                                                                   const TextGrid& grid,
-                                                                  const A11yPlacement& placement) {
+                                                                  const A11yPlacement& placement,
+                                                                  atspi::Node& element_node) {
   std::vector<std::pair<std::uint64_t, atspi::Node>> out;
   const std::uint64_t element_id = element_node_id(element.node_id);
   const std::size_t rows = shown_rows(element, grid);
   for (std::size_t i = 0; i < rows; ++i) {
-    const GridRowText row = row_with_break(*grid.rows[i], i + 1 == rows);
-    out.emplace_back(text_run_node_id(element_id, i + 1),
-                     row_node(element, grid, i, row, placement));
+    const GridRowText row = row_with_break(*grid.rows[i], i + 1 == rows, grid.column_count);
+    const std::uint64_t id = text_run_node_id(element_id, i + 1);
+    out.emplace_back(id, row_node(element, grid, i, row, placement));
+    if (grid.caret && grid.caret->shown && grid.caret->row == i) {
+      const atspi::TextPosition at{id, caret_character(*grid.rows[i], grid.caret->column)};
+      element_node.text_selection = atspi::TextSelection{at, at};
+    }
   }
   return out;
 }

@@ -21,9 +21,12 @@ struct TextGrid;
                                                         std::size_t start, std::size_t end);
 
 // One run node per row of a text grid that its element's height shows,
-// from the first row: the row's text, a line feed after every row but the
-// last shown, and each character's cell as its position and width.
+// from the first row: the row's text, a line feed after every row that
+// ends but the last shown, spaces to the grid's width after a row that
+// wraps, and each character's cell as its position and width. A shown
+// caret becomes the collapsed selection of `element_node`.
 [[nodiscard]] std::vector<std::pair<std::uint64_t, atspi::Node>> grid_row_nodes(
-    const RetainedNode& element, const TextGrid& grid, const A11yPlacement& placement);
+    const RetainedNode& element, const TextGrid& grid, const A11yPlacement& placement,
+    atspi::Node& element_node);
 
 }  // namespace tarn

@@ -20,10 +20,14 @@ struct A11yPlacement {
   // The plan item under which the element's node, or its exposed
   // descendants, hang.
   std::uint32_t parent_item = 0;
-  // The scroll offsets of all scrolling ancestors, added to layout
-  // positions.
+  // Added to layout positions: the scroll offsets of the scrolling
+  // ancestors whose nodes do not move their children by a transform.
   float offset_x = 0.0f;
   float offset_y = 0.0f;
+  // The scroll offsets of all scrolling ancestors: how far their content
+  // has moved under the clip.
+  float scroll_x = 0.0f;
+  float scroll_y = 0.0f;
   float clip_top = 0.0f;
   float clip_bottom = 0.0f;
   bool hidden = false;

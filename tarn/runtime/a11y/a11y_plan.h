@@ -33,6 +33,13 @@ struct A11yRefreshEntry {
   A11yPlacement placement;
 };
 
+// A text field exposed in pieces, with the stamp its pieces were made at.
+struct A11yLongFieldEntry {
+  std::uint32_t element = 0;
+  A11yPlacement placement;
+  std::uint64_t stamp = 0;
+};
+
 // What one walk over the retained tree decides: the exposed nodes in tree
 // order (item 0 is the window), where each hangs, and the focus.
 struct A11yPlan {
@@ -41,6 +48,7 @@ struct A11yPlan {
   std::vector<A11yRefreshEntry> refresh;
   // The exposed text fields, whose runs an edit or a caret move changes.
   std::vector<A11yRefreshEntry> text_fields;
+  std::vector<A11yLongFieldEntry> long_fields;
   std::uint64_t focus = kWindowNodeId;
 };
 

@@ -45,6 +45,8 @@ struct ChangeFingerprint {
 struct A11yState {
   std::vector<A11yRefreshEntry> refresh;
   std::vector<A11yRefreshEntry> text_fields;
+  // The fields exposed in pieces, re-windowed by the refresh.
+  std::vector<std::uint32_t> long_fields;
   std::string title;
   ChangeFingerprint fingerprint;
   std::unordered_map<std::uint64_t, NodeCacheEntry, base::NodeIdHash> cache;

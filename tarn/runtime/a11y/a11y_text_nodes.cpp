@@ -5,6 +5,7 @@
 #include "tarn/a11y/roles.h"
 #include "tarn/runtime/a11y/a11y_grid_rows.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/a11y/a11y_node.h"
 #include "tarn/runtime/a11y/a11y_text_runs.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -137,7 +138,7 @@ A11yTextSubnodes a11y_text_subnodes(const A11yInputs& in, std::uint32_t index, a
   A11yTextSubnodes out;
   const RetainedNode& e = in.tree.nodes[index];
   if (e.visual && (*e.visual)->grid) {
-    out.nodes = grid_row_nodes(e, **(*e.visual)->grid, placement);
+    out.nodes = grid_row_nodes(e, **(*e.visual)->grid, placement, element);
     for (const auto& [id, node] : out.nodes)
       out.head.push_back(id);
     return out;
@@ -160,6 +161,12 @@ A11yTextSubnodes text_runs_of(const A11yInputs& in, std::uint32_t index, atspi::
   const EditField* field = text_field_of(e);
   if (!field && ((*e.text)->selectable == 0 || secure)) return out;
   const std::uint64_t element_id = element_node_id(e.node_id);
+  if (field && is_long_field(e)) {
+    // The container and its pieces follow once every item is built.
+    element.text_selection = raw_selection(element_id, field->display_buffer);
+    out.head.push_back(long_field_container_id(element_id));
+    return out;
+  }
   auto runs = element_text_runs(e, in.metrics.scale_factor, in.field_scroll);
   if (!runs || (field && runs->runs.empty())) {
     if (field && !field->display_buffer.secure) {

@@ -8,6 +8,7 @@
 #include "platform/textlayout/breaks.h"
 #include "platform/textlayout/layout.h"
 #include "tarn-edit/edit_buffer.h"
+#include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/field/caret.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -128,12 +129,6 @@ bool merge_into_last(A11yTextRun& run, std::uint64_t bytes) {
 
 void drop_late_word_starts(A11yTextRun& run) {
   std::erase_if(run.word_starts, [&](std::uint8_t w) { return w >= run.char_lengths.size(); });
-}
-
-std::uint64_t line_break_after(std::string_view text, std::uint64_t at) {
-  if (text.substr(std::min<std::size_t>(at, text.size())).starts_with("\r\n")) return 2;
-  if (text.substr(std::min<std::size_t>(at, text.size())).starts_with("\n")) return 1;
-  return 0;
 }
 
 struct LineBox {
@@ -271,7 +266,7 @@ bool estimated_paragraph_runs(const Paragraph& p, const AsciiAdvances& table, st
       }
     }
     run.width = last_end(run);
-    const std::uint64_t brk = line_break_after(text, content_end);
+    const std::uint64_t brk = line_break_length(text, content_end);
     run.end = content_end + brk;
     if (brk > 0) {
       run.char_lengths.push_back(static_cast<std::uint8_t>(brk));
@@ -290,6 +285,13 @@ bool estimated_paragraph_runs(const Paragraph& p, const AsciiAdvances& table, st
 }
 
 }  // namespace
+
+std::uint64_t line_break_length(std::string_view text, std::uint64_t at) {
+  const std::string_view rest = text.substr(std::min<std::size_t>(at, text.size()));
+  if (rest.starts_with("\r\n")) return 2;
+  if (rest.starts_with("\n")) return 1;
+  return 0;
+}
 
 void push_char_entries(A11yTextRun& run, std::string_view text, std::uint64_t a, std::uint64_t b,
                        float p, float w) {
@@ -346,7 +348,7 @@ TextCoverage layout_text_coverage(const MeasuredText& shaped, std::string_view t
         length = source_offset(view, layout.lines.back().text.end);
       }
     }
-    length += line_break_after(text, length);
+    length += line_break_length(text, length);
   }
   return {text.size() >= length, length};
 }
@@ -393,7 +395,7 @@ std::vector<A11yTextRun> text_runs(const MeasuredText& shaped, std::string_view 
       empty.direction = p.direction;
       out.push_back(std::move(empty));
     }
-    const std::uint64_t brk = line_break_after(text, p.end);
+    const std::uint64_t brk = line_break_length(text, p.end);
     if (brk > 0 && !out.empty()) {
       A11yTextRun& last = out.back();
       last.char_lengths.push_back(static_cast<std::uint8_t>(brk));
@@ -444,7 +446,7 @@ std::optional<A11yTextRun> line_piece(const ParagraphView& p, const textlayout::
 
 std::optional<ElementTextRuns> element_text_runs(const RetainedNode& node, float window_scale,
                                                  const FieldScrollMemory* field_scroll) {
-  if (!node.text || !node.measured_text) return std::nullopt;
+  if (!node.text || !node.measured_text || is_long_field(node)) return std::nullopt;
   const TextSpec& spec = **node.text;
   const MeasuredText& shaped = *node.measured_text;
   if (const auto* list = std::get_if<SharedParagraphs>(&shaped)) {

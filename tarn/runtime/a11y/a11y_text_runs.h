@@ -93,6 +93,9 @@ struct RunPosition {
 [[nodiscard]] std::optional<RunPosition> run_position_of_offset(std::span<const A11yTextRun> runs,
                                                                 std::uint64_t offset);
 
+// The length of the "\r\n" (2) or "\n" (1) at `at`; 0 when none.
+[[nodiscard]] std::uint64_t line_break_length(std::string_view text, std::uint64_t at);
+
 // Appends the entries of [a, b) at position `p` and width `w`: chunks of
 // at most 255 bytes cut on character boundaries, all but the first at the
 // chunk's end with no width.

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "tarn-text/icon/attrs.h"
+#include "tarn/el/text_grid.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/a11y/stamp_hash.h"
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -11,10 +13,10 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/help.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 
@@ -114,6 +116,22 @@ bool folds_into(const A11yInputs& in, std::uint32_t index, const std::string& na
   return !(s && s->label) || is_blank(*s->label) || contained(name, *s->label);
 }
 
+// What a grid's row nodes and caret are made from.
+void add_grid(StampHash& h, const TextGrid& grid) {
+  h.add(grid.row_height).add(grid.column_width).add(std::uint64_t{grid.column_count});
+  for (const auto& row : grid.rows) {
+    h.add(std::string_view(row->text)).add(row->wraps);
+    for (const GridRun& run : row->runs)
+      h.add(std::string_view(run.text))
+          .add(std::uint64_t{run.column})
+          .add(std::uint64_t{run.width});
+  }
+  h.add(grid.caret.has_value());
+  if (grid.caret) {
+    h.add(grid.caret->row).add(std::uint64_t{grid.caret->column}).add(grid.caret->shown);
+  }
+}
+
 std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole role,
                             const A11yPlacement& p, std::uint64_t signature) {
   const RetainedNode& e = in.tree.nodes[index];
@@ -182,9 +200,16 @@ std::uint64_t element_stamp(const A11yInputs& in, std::uint32_t index, A11yRole 
   if (in.modal.mask)
     h.add(std::uint64_t{index < in.modal.mask->size() ? (*in.modal.mask)[index] : 0u});
   if (const ScrollState* st = in.scroll.find(e.node_id)) h.add(st->x).add(st->y).add(st->y_max);
+  if (e.visual && (*e.visual)->grid) add_grid(h, **(*e.visual)->grid);
   for (float v : e.laid_rect)
     h.add(v);
-  h.add(p.offset_x).add(p.offset_y).add(p.inside_scroll).add(e.scale).add(in.metrics.scale_factor);
+  h.add(p.offset_x)
+      .add(p.offset_y)
+      .add(p.scroll_x)
+      .add(p.scroll_y)
+      .add(p.inside_scroll)
+      .add(e.scale)
+      .add(in.metrics.scale_factor);
   h.add(signature).add(virtual_row_index(in, index));
   return h.value();
 }
@@ -205,6 +230,38 @@ std::uint64_t window_stamp(const A11yInputs& in) {
 }
 
 }  // namespace
+
+void narrow_to_parent(const A11yInputs& in, const RetainedNode& parent, A11yPlacement& p) {
+  const ScrollState* st = in.scroll.find(parent.node_id);
+  if (!st || !scrolls(parent)) return;
+  p.clip_top = std::max(p.clip_top, parent.laid_rect[1]);
+  p.clip_bottom = std::min(p.clip_bottom, parent.laid_rect[3]);
+  const auto x = static_cast<float>(st->x * parent.scale);
+  const auto y = static_cast<float>(st->y * parent.scale);
+  p.scroll_x += x;
+  p.scroll_y += y;
+  // Layout places children where they stand unscrolled. A container
+  // whose node exposes its scroll moves them on screen by its transform;
+  // under any other the node's bounds take the shift themselves.
+  const Semantics* s = node_semantics(parent);
+  if (!(s && s->exposes_scroll_state)) {
+    p.offset_x -= x;
+    p.offset_y -= y;
+  }
+  p.inside_scroll = true;
+}
+
+A11yPlacement placement_of(const A11yInputs& in, std::uint32_t index) {
+  const auto& nodes = in.tree.nodes;
+  std::vector<std::uint32_t> chain;
+  for (auto at = nodes[index].parent; at; at = nodes[*at].parent)
+    chain.push_back(*at);
+  A11yPlacement p;
+  p.clip_bottom = in.metrics.logical_height;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    narrow_to_parent(in, nodes[*it], p);
+  return p;
+}
 
 std::optional<std::uint64_t> virtual_row_index(const A11yInputs& in, std::uint32_t index) {
   const RetainedNode& e = in.tree.nodes[index];
@@ -239,16 +296,7 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& e = nodes[i];
     A11yPlacement p = e.parent ? placements[*e.parent] : window_place;
-    if (e.parent) {
-      const RetainedNode& parent = nodes[*e.parent];
-      if (const ScrollState* st = in.scroll.find(parent.node_id); st && scrolls(parent)) {
-        p.clip_top = std::max(p.clip_top, parent.laid_rect[1]);
-        p.clip_bottom = std::min(p.clip_bottom, parent.laid_rect[3]);
-        p.offset_x += static_cast<float>(st->x * parent.scale);
-        p.offset_y += static_cast<float>(st->y * parent.scale);
-        p.inside_scroll = true;
-      }
-    }
+    if (e.parent) narrow_to_parent(in, nodes[*e.parent], p);
     p.hidden = p.hidden || hidden_by_itself(e) || (!keep.empty() && !keep[i]);
     placements[i] = p;
     if (p.hidden) continue;
@@ -270,6 +318,9 @@ A11yPlan a11y_tree_pass(const A11yInputs& in) {
       plan.refresh.push_back({i, p});
     }
     if (s && s->edit_field) plan.text_fields.push_back({i, p});
+    if (s && s->edit_field && is_long_field(e)) {
+      plan.long_fields.push_back({i, p, long_field_stamp(in, i, p)});
+    }
     if (s && s->a11y_value && s->a11y_value->position_in_set && s->a11y_value->set_size) {
       plan.items[p.parent_item].set_size = *s->a11y_value->set_size;
     }

@@ -2,6 +2,7 @@
 
 #include "tarn-text/icon/attrs.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
+#include "tarn/runtime/a11y/a11y_long_field.h"
 #include "tarn/runtime/a11y/a11y_text_nodes.h"
 #include "tarn/runtime/a11y/a11y_texts.h"
 #include "tarn/runtime/a11y/a11y_tree_pass.h"
@@ -9,10 +10,10 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/help.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 
@@ -147,6 +148,83 @@ bool refresh_text_field(A11yState& state, const A11yInputs& in, const A11yRefres
   return changed;
 }
 
+// Step 8 of a full build: long fields whose stamp the cache holds keep
+// their pieces; the others are exposed anew. Answers the kept containers.
+std::vector<std::uint64_t> expose_long_fields(const A11yState& state, const A11yInputs& in,
+                                              const std::vector<A11yLongFieldEntry>& fields,
+                                              std::vector<BuiltNode>& built) {
+  std::vector<std::uint64_t> kept;
+  for (const A11yLongFieldEntry& f : fields) {
+    const std::uint64_t container =
+        long_field_container_id(element_node_id(in.tree.nodes[f.element].node_id));
+    if (!state.full_pending) {
+      auto it = state.cache.find(container);
+      if (it != state.cache.end() && it->second.stamp == f.stamp) {
+        kept.push_back(container);
+        continue;
+      }
+    }
+    for (auto& [id, node] : long_field_nodes(in, f.element, f.placement))
+      built.push_back({std::move(node), id, f.stamp});
+  }
+  return kept;
+}
+
+// A kept container stays alive with every piece it holds.
+void keep_long_field(A11yState& state, std::uint64_t container, std::uint32_t generation) {
+  auto it = state.cache.find(container);
+  if (it == state.cache.end()) return;
+  it->second.generation = generation;
+  for (std::uint64_t piece : it->second.node.children) {
+    if (auto p = state.cache.find(piece); p != state.cache.end()) p->second.generation = generation;
+  }
+}
+
+struct LongFieldChange {
+  bool structure = false;
+  bool location = false;
+};
+
+// The refresh's re-windowing of one long field: pieces the window no
+// longer shows leave the cache, new and changed ones are sent.
+LongFieldChange rewindow_long_field(A11yState& state, const A11yInputs& in, std::uint32_t element,
+                                    A11yUpdate& update) {
+  LongFieldChange change;
+  const A11yPlacement placement = placement_of(in, element);
+  const std::uint64_t stamp = long_field_stamp(in, element, placement);
+  const std::uint64_t container =
+      long_field_container_id(element_node_id(in.tree.nodes[element].node_id));
+  auto cached = state.cache.find(container);
+  if (cached != state.cache.end() && cached->second.stamp == stamp) return change;
+  auto nodes = long_field_nodes(in, element, placement);
+  if (cached != state.cache.end()) {
+    const std::vector<std::uint64_t>& now = nodes.front().second.children;
+    for (std::uint64_t old : cached->second.node.children) {
+      if (std::find(now.begin(), now.end(), old) != now.end()) continue;
+      state.cache.erase(old);
+      change.structure = true;
+    }
+  }
+  for (auto& [id, node] : nodes) {
+    auto [it, added] = state.cache.try_emplace(id);
+    NodeCacheEntry& entry = it->second;
+    if (!added && entry.node == node) {
+      entry.stamp = stamp;
+      entry.generation = state.generation;
+      continue;
+    }
+    if (added) {
+      change.structure = true;
+    } else {
+      change.structure = change.structure || entry.node.children != node.children;
+      change.location = change.location || entry.node.bounds != node.bounds;
+    }
+    entry = {node, stamp, state.generation};
+    update.nodes.emplace_back(id, std::move(node));
+  }
+  return change;
+}
+
 }  // namespace
 
 bool ChangeFingerprint::same_structure(const ChangeFingerprint& o) const {
@@ -263,6 +341,8 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   const std::vector<bool> rebuild =
       a11y_changed_flags(stamps, previous, state.full_pending, state.announcement_hold);
   std::vector<BuiltNode> built = a11y_assemble_nodes(in, plan, rebuild, state.title, hold);
+  const std::vector<std::uint64_t> kept_containers =
+      expose_long_fields(state, in, plan.long_fields, built);
 
   const bool first = state.full_pending;
   state.fingerprint = fingerprint;
@@ -276,6 +356,8 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
     if (cached[i])
       mark_generation(state, *cached[i], plan.items[i].node_id, generation, !rebuild[i]);
   }
+  for (std::uint64_t container : kept_containers)
+    keep_long_field(state, container, generation);
   bool structure = false;
   bool location = false;
   A11yUpdate update;
@@ -302,6 +384,9 @@ std::optional<A11yUpdate> a11y_tree_update(A11yState& state, const A11yInputs& i
   state.location_changed = location;
   state.refresh = std::move(plan.refresh);
   state.text_fields = std::move(plan.text_fields);
+  state.long_fields.clear();
+  for (const A11yLongFieldEntry& f : plan.long_fields)
+    state.long_fields.push_back(f.element);
 
   if (first) update.tree = atspi::TreeInfo{kWindowNodeId, "Tarn", "0.0.1"};
   update.focus = plan.focus;
@@ -333,8 +418,15 @@ A11yUpdate a11y_refresh(A11yState& state, const A11yInputs& in,
     if (entry.element >= in.tree.nodes.size()) continue;
     location = refresh_text_field(state, in, entry, update) || location;
   }
+  bool structure = false;
+  for (std::uint32_t element : state.long_fields) {
+    if (element >= in.tree.nodes.size() || !is_long_field(in.tree.nodes[element])) continue;
+    const LongFieldChange change = rewindow_long_field(state, in, element, update);
+    structure = structure || change.structure;
+    location = location || change.location;
+  }
   state.fingerprint = fingerprint;
-  state.structure_changed = false;
+  state.structure_changed = structure;
   state.location_changed = location;
   update.focus = kWindowNodeId;
   if (auto focused = focused_by_path(in)) {

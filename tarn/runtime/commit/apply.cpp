@@ -41,8 +41,10 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
 #include "tarn/runtime/motion/channels.h"
+#include "tarn/runtime/motion/content_slide.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/motion/landing_hold.h"
 #include "tarn/runtime/motion/loop_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/motion/text_reveal.h"
@@ -51,11 +53,11 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/paint/tracks.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/virtual_list/table.h"
+#include "tarn/runtime/window_link/window_state.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn::commit {
@@ -64,6 +66,8 @@ namespace {
 constexpr double kReducedLoopPeriod = 0.15;
 // A growth shift that changes by less than this leaves a row's frame alone.
 constexpr float kGrowthSlack = 1.0f / 1024.0f;
+// Content that moved less than this within its parent does not slide.
+constexpr float kSlideSlack = 1.0f / 64.0f;
 
 using IdIndex = NodeIdIndex;
 
@@ -408,6 +412,7 @@ class ApplyPass {
     decide_instant();
     follow_content();
     survival_check();
+    hold_landings();
     find_unseen_nodes();
     note_growth_shifts(shifts_before_);
     grow_lists();
@@ -713,7 +718,7 @@ class ApplyPass {
         i += static_cast<std::uint32_t>(run->count);
         continue;
       }
-      if (may_keep && keeps_paint_track(keep, i)) {
+      if (may_keep && !held(i) && keeps_paint_track(keep, i)) {
         had_scene_node_[i] = 1;
         ++kept_tracks;
       } else {
@@ -786,10 +791,16 @@ class ApplyPass {
       if (cx_.urgency == 3) scene.complete_enter(id);
       const bool still = instant_ || unseen || cx_.no_layout_motion;
       const bool frame_left_to_track = driven(node, TrackProperty::Frame);
-      if (!frame_left_to_track && (!old || frame_in(*old, records_.tree.nodes) != frame)) {
+      // A held node lands at once, whether or not its layout moved.
+      if (!frame_left_to_track &&
+          (held(i) || !old || frame_in(*old, records_.tree.nodes) != frame)) {
         if (!still) carry_growth_shift(id);
-        scene.layout_pass(id, frame, still ? LayoutMotion::instant() : spring_motion(spring));
+        const float slide = still ? 0.0f : content_slide(i, frame);
+        const bool placed = still || held(i) || slide_placed_;
+        scene.layout_pass(id, frame, placed ? LayoutMotion::instant() : spring_motion(spring));
+        if (slide != 0.0f) shift_offset(node, 0.0f, slide, spring);
       }
+      if (const LandingHold* hold = hold_of(i)) shift_offset(node, hold->offset, 0.0f, spring);
     }
     const bool jump = instant_ || !had || unseen;
     // A record that moved over whole left a placeholder with its geometry
@@ -809,6 +820,80 @@ class ApplyPass {
     records_.motion.presence.set(id, PresenceState::Present);
     // The node's lines are at hand once its values are all written.
     if (mounted_now) scene.record_mounted(entered);
+  }
+
+  // The landing holds of this commit, and the nodes they place at once.
+  void hold_landings() {
+    MotionState& motion = records_.motion;
+    if (!new_features_.has(NodeFeature::LandingHold)) {
+      motion.held.clear();
+      motion.held_mask.clear();
+      holds_.clear();
+      return;
+    }
+    std::vector<std::uint8_t> old_mask = std::move(motion.held_mask);
+    const LandingHoldInput in{
+        .nodes = out_.nodes,
+        .old_nodes = records_.tree.nodes,
+        .old_mask = old_mask,
+        .old_index = [this](std::uint64_t id) -> std::optional<std::uint32_t> {
+          const std::uint32_t found = old_index_of(id);
+          return found == kNone ? std::nullopt : std::optional<std::uint32_t>(found);
+        },
+        .enabled = !instant_ && !cx_.no_layout_motion,
+        .motion_off = motion.reduced_motion != 0};
+    holds_ = compute_landing_holds(motion, in, motion.held_mask);
+  }
+
+  [[nodiscard]] bool held(std::uint32_t i) const {
+    const std::vector<std::uint8_t>& mask = records_.motion.held_mask;
+    return !holds_.empty() && i < mask.size() && mask[i] != 0;
+  }
+
+  [[nodiscard]] const LandingHold* hold_of(std::uint32_t i) const {
+    const auto found = std::ranges::find(holds_, i, &LandingHold::node);
+    return found == holds_.end() ? nullptr : &*found;
+  }
+
+  // The node is drawn moved by (dx, dy) from its place and springs home by
+  // its offset; an offset bound to a live value is the binding's.
+  void shift_offset(const RetainedNode& node, float dx, float dy, Spring spring) {
+    if (node.semantics &&
+        std::ranges::any_of((*node.semantics)->live_bindings,
+                            [](const LiveBinding& b) { return b.kind == LiveBinding::kOffset; }))
+      return;
+    Scene& scene = records_.motion.scene;
+    const std::array<float, 2> now =
+        scene.value(node.node_id, prop::kOffset).value_or(std::array<float, 2>{0.0f, 0.0f});
+    scene.set_vec2(node.node_id, prop::kOffset, ValueKind::Geometry, now[0] + dx, now[1] + dy);
+    scene.animate_vec2(node.node_id, prop::kOffset, ValueKind::Geometry, 0.0f, 0.0f,
+                       spring.duration, spring.bounce);
+  }
+
+  // Inside a growing list, content that moved within its parent (the
+  // parent's first child moved) slides there by its offset rather than by
+  // its frame, unless the row still grows the other way: then the slide
+  // waits in the list and the frame is placed at once. Answers the slide
+  // to start now; `slide_placed_` says whether the frame is placed.
+  float content_slide(std::uint32_t i, Rect frame) {
+    slide_placed_ = false;
+    if (!new_features_.has(NodeFeature::GrowthList) || records_.motion.growth_states.empty())
+      return 0.0f;
+    const RetainedNode& node = out_.nodes[i];
+    if (!node.parent || !in_growing_list(out_.nodes, i)) return 0.0f;
+    const std::uint32_t parent = *node.parent;
+    Scene& scene = records_.motion.scene;
+    const std::uint32_t slot = scene.slot_of(node.node_id);
+    if (parent + 1 == i) {
+      const std::optional<Rect> drawn = scene.frame_rect(node.node_id, prop::kFrame);
+      const float moved = drawn ? drawn->y - frame.y : 0.0f;
+      if (std::fabs(moved) > kSlideSlack) content_moves_[parent] = moved;
+    }
+    const auto moved = content_moves_.find(parent);
+    if (moved == content_moves_.end() || (slot != kNone && scene.node(slot).travelling))
+      return 0.0f;
+    slide_placed_ = true;
+    return slide_or_defer(records_.motion, out_.nodes, i, node.node_id, moved->second);
   }
 
   // A node mounted by this commit jumps (it had no scene node), and a jump
@@ -840,8 +925,10 @@ class ApplyPass {
   }
 
   // The flights handlers asked for start once the new nodes have their
-  // scene nodes; what had none before has just appeared.
+  // scene nodes; what had none before has just appeared. Matched elements
+  // fly first.
   void start_flights() {
+    fly_matched();
     if (!flights_waiting(records_.motion)) return;
     std::vector<std::uint8_t> appeared(had_scene_node_.size());
     std::ranges::transform(had_scene_node_, appeared.begin(),
@@ -851,6 +938,27 @@ class ApplyPass {
         records_.motion,
         FlightCommit{out_.nodes, appeared, [this](std::uint32_t i) { return text_offset_in(i); },
                      [this](std::uint32_t i) { return displacement_of(i); }, still});
+  }
+
+  void fly_matched() {
+    MotionState& motion = records_.motion;
+    if (!new_features_.has(NodeFeature::MatchedId) && motion.matched_ids.empty()) return;
+    const MatchedCommit commit{
+        .old_nodes = records_.tree.nodes,
+        .nodes = out_.nodes,
+        .old_index = [this](std::uint64_t id) -> std::optional<std::uint32_t> {
+          const std::uint32_t found = old_index_of(id);
+          return found == kNone ? std::nullopt : std::optional<std::uint32_t>(found);
+        },
+        .in_new_tree = [this](std::uint64_t id) { return new_index_of(id) != kNone; },
+        .content_shift = [this](std::uint64_t id) -> std::optional<Point> {
+          const ScrollState* s = records_.scroll.states.find(id);
+          if (s == nullptr) return std::nullopt;
+          return Point{-s->painted_x, -s->painted_y};
+        },
+        .diagnostics = motion.diagnostics ? &*motion.diagnostics : nullptr,
+        .still = instant_ || cx_.urgency > 2 || motion.reduced_motion != 0};
+    start_matched_flights(motion, commit);
   }
 
   // A node inside a scrolled container is drawn up and left of its laid-out
@@ -1320,6 +1428,11 @@ class ApplyPass {
   GrowthMap<float> shifts_after_;
   std::vector<std::uint8_t> unseen_;
   RowStates row_states_;
+  std::vector<LandingHold> holds_;
+  // How far each parent's content moved within it, by the parent's index,
+  // and whether the last content slide placed its node's frame.
+  GrowthMap<float> content_moves_;
+  bool slide_placed_ = false;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "tarn-core/color.h"
-#include "tarn/runtime/platform/caption_state.h"
+#include "tarn/runtime/window_link/caption_state.h"
 
 namespace tarn {
 

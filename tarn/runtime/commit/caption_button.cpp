@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/states/handler_cx.h"
 
 namespace tarn {

@@ -7,7 +7,7 @@
 
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
-#include "tarn/runtime/platform/caption_state.h"
+#include "tarn/runtime/window_link/caption_state.h"
 
 namespace tarn {
 

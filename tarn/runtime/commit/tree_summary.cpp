@@ -57,6 +57,8 @@ bool covers(const AnyFeatures& found, const AnyFeatures& wanted) {
 constexpr std::uint16_t kStructureFeatures =
     static_cast<std::uint16_t>(NodeFeature::StateTracks) |
     static_cast<std::uint16_t>(NodeFeature::ClockRate) |
+    static_cast<std::uint16_t>(NodeFeature::LandingHold) |
+    static_cast<std::uint16_t>(NodeFeature::MatchedId) |
     static_cast<std::uint16_t>(NodeFeature::Modal) | static_cast<std::uint16_t>(NodeFeature::Loop) |
     static_cast<std::uint16_t>(NodeFeature::ScrollContainer) |
     static_cast<std::uint16_t>(NodeFeature::GrowthList) |
@@ -66,6 +68,9 @@ void note_structure_features(NodeFeatures& f, const RetainedNode& node) {
   if (node.semantics) {
     if (commit::has_state_tracks(node)) f.add(NodeFeature::StateTracks);
     if (scales_clock(node)) f.add(NodeFeature::ClockRate);
+    const Semantics& s = **node.semantics;
+    if (s.landing_hold != 0) f.add(NodeFeature::LandingHold);
+    if (s.matched) f.add(NodeFeature::MatchedId);
     if (declares_modal(node)) f.add(NodeFeature::Modal);
     if (commit::declares_loop(node)) f.add(NodeFeature::Loop);
     if (scrolls(node)) f.add(NodeFeature::ScrollContainer);

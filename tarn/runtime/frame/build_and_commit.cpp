@@ -72,6 +72,7 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   commit::apply(apply_records(*this), view, std::move(out), cx);
   clean_motion_state(paint.loops, motion.detached_reveals, motion.scene, tree.node_ids,
                      kKeptDetachedReveals);
+  drop_gone_landings(motion, tree.node_ids);
   sync_live_bindings(motion.clock);
   layout_read.layout_observer = tree.summary.layout_observers;
   refresh_layout_reads(read_refresh_records(*this));

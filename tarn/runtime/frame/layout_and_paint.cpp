@@ -77,9 +77,11 @@ class LayoutAndPaint {
   // The tape takes this frame's painted rectangles and opacities.
   void record_rewind_frame() {
     if (!rt_.rewind_tape) return;
-    rt_.rewind_tape->record_frame(rt_.motion.clock, rt_.metrics.logical_width,
-                                  rt_.metrics.logical_height, rt_.tree.nodes, rt_.paint.painted,
-                                  {});
+    const PaintedChanges& changes = rt_.paint.painted_changes;
+    rt_.rewind_tape->record_frame(
+        rt_.motion.clock, rt_.metrics.logical_width, rt_.metrics.logical_height, rt_.tree.nodes,
+        rt_.paint.painted, {},
+        TapeFeed{rt_.commit.apply_count, changes.pass, changes.all, changes.rewritten});
   }
 
   // The tail moves motion only as far as the time scale lets it.
@@ -227,6 +229,8 @@ class LayoutAndPaint {
       rt_.tree.node_ids.set(rt_.tree.nodes[i].node_id, i);
     if (rt_.tree.content_root) rt_.tree.content_root = new_index[*rt_.tree.content_root];
     rt_.paint.painted.clear();
+    ++rt_.paint.painted_changes.pass;
+    rt_.paint.painted_changes.all = true;
     rt_.tree.paint_order.clear();
     forget_lists_that_left();
     follow_removal(new_index);

@@ -10,7 +10,7 @@
 #include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
-#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 namespace {

@@ -18,9 +18,9 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 namespace {

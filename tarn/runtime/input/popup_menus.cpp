@@ -10,10 +10,10 @@
 #include "tarn/runtime/commit/commit_record.h"
 #include "tarn/runtime/input/menus_cx.h"
 #include "tarn/runtime/pending_replies.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 namespace {

@@ -3,8 +3,8 @@
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/interaction/arrival.h"
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 

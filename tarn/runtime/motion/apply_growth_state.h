@@ -65,6 +65,15 @@ struct RowReorder {
   }
 };
 
+// A content slide held back while its row still grows the other way: it
+// joins the next slide of the same key.
+struct DeferredSlide {
+  float amount = 0.0f;
+  float row_height = 0.0f;  // the row's height when the slide was held
+  std::uint64_t key = 0;
+  std::uint64_t row = 0;  // the row's node id
+};
+
 struct GrowthState {
   std::optional<WidthHold> hold;
   // The rows as last committed, folding rows included, top to bottom.
@@ -79,6 +88,7 @@ struct GrowthState {
   // The height a row takes when the width hold releases it.
   GrowthMap<float> held_heights;
   RowReorder reorder;
+  std::vector<DeferredSlide> deferred_slides;
   std::array<float, 2> window_size{};
   float lead = 0.0f;   // first row's top minus the list's top
   float trail = 0.0f;  // the list's bottom minus the last row's bottom

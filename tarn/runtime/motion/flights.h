@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/rc.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/value.h"
 
@@ -40,6 +41,19 @@ struct FlightDeclaration {
   std::string key;
   std::uint64_t value = 0;
   std::uint32_t sequence = 0;
+};
+
+// A node that has flown, and the frame it was laid out at (x, y, width,
+// height, absolute points).
+struct LandedEntry {
+  NodeId node = 0;
+  std::array<float, 4> frame{};
+};
+
+// A matched id of the last commit and the node that declared it.
+struct FlightIdEntry {
+  base::Rc<std::string> id;
+  NodeId node = 0;
 };
 
 using FlightRegistryEntry = std::variant<Flight, FlightMarker, FlightDeclaration>;

@@ -5,6 +5,7 @@
 
 #include "tarn-motion/looping.h"
 #include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/node_id_table.h"
 
 namespace tarn {
@@ -31,6 +32,16 @@ void clean_motion_state(LoopRegistry& loops, std::vector<NodeId>& detached, cons
     loops.reveals.erase(kept[i]);
   if (kept.size() > limit) kept.resize(limit);
   detached = std::move(kept);
+}
+
+void drop_gone_landings(MotionState& motion, const NodeIdTable& tree_ids) {
+  if (motion.landed.empty() && motion.flights.entries.empty()) return;
+  std::erase_if(motion.landed, [&](const LandedEntry& e) { return !tree_ids.contains(e.node); });
+  std::vector<NodeId> live;
+  live.reserve(motion.landed.size());
+  for (const LandedEntry& e : motion.landed)
+    live.push_back(e.node);
+  motion_flight_start(motion.flights, flight_command::Retain{live});
 }
 
 }  // namespace tarn

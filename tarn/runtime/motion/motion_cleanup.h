@@ -14,6 +14,7 @@ namespace tarn {
 class LoopRegistry;
 class NodeIdTable;
 class Scene;
+struct MotionState;
 
 // How many reveals of nodes gone from the tree are kept.
 inline constexpr std::size_t kKeptDetachedReveals = 64;
@@ -25,5 +26,13 @@ inline constexpr std::size_t kKeptDetachedReveals = 64;
 // list of the kept ones.
 void clean_motion_state(LoopRegistry& loops, std::vector<NodeId>& detached, const Scene& scene,
                         const NodeIdTable& tree_ids, std::size_t limit);
+
+}  // namespace tarn
+
+namespace tarn {
+
+// The landed entries of nodes gone from the tree go, and with them the
+// registry's entries for nodes no longer landed.
+void drop_gone_landings(MotionState& motion, const NodeIdTable& tree_ids);
 
 }  // namespace tarn

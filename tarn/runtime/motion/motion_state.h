@@ -41,6 +41,17 @@ struct MotionState {
   FlightRegistry flights;
   // Element flights handlers asked for, waiting for the next commit.
   std::vector<FlightRequest> element_flights;
+  // The nodes that have flown, one entry each, the latest flight last.
+  std::vector<LandedEntry> landed;
+  // The last commit's matched ids in tree order.
+  std::vector<FlightIdEntry> matched_ids;
+  // The nodes the last commit's landing holds placed at once, by id and as
+  // one byte per node of the list it committed.
+  std::unordered_set<NodeId, base::FxIdHash> held;
+  std::vector<std::uint8_t> held_mask;
+  // The motion glue's diagnostics, kept while present (a tool or a test
+  // sets it).
+  std::optional<std::vector<std::string>> diagnostics;
   // The nodes gone from the tree whose text reveals are kept a while, the
   // most recently gone first.
   std::vector<NodeId> detached_reveals;

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "tarn/runtime/platform/window_state.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 namespace {
@@ -85,8 +85,7 @@ std::expected<void, OpenLinkError> check_link(std::string_view url) {
   return {};
 }
 
-void open_url_list(WindowState& window, const UrlOpener& opener,
-                   std::vector<OpenUrlRequest> urls) {
+void open_url_list(WindowState& window, const UrlOpener& opener, std::vector<OpenUrlRequest> urls) {
   if (window.url_window_ready == 0) {
     std::ranges::move(urls, std::back_inserter(window.waiting_urls));
     return;

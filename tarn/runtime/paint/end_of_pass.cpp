@@ -1,5 +1,6 @@
 #include "tarn/runtime/paint/end_of_pass.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -83,10 +84,18 @@ void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
   const std::size_t n = px.tree.nodes.size();
   const bool last_stored = px.paint.painted.size() == n && px.paint.scales.size() == n &&
                            px.paint.pass.painted_nodes == n;
+  PaintedChanges& changes = px.paint.painted_changes;
+  ++changes.pass;
+  changes.all = false;
+  changes.rewritten.clear();
   if (last_stored && pass.keep.rows_in_place) {
     store_visited_painted(px, pass.keep);
+    for (const auto& [i, at] : pass.keep.visited_nodes)
+      changes.rewritten.push_back(i);
+    std::ranges::sort(changes.rewritten);
   } else if (!last_stored || !pass.keep.took_whole) {
     store_painted(px, pass);
+    changes.all = true;
   }
   px.paint.pass.draw_items = pass.draw_items;
 }

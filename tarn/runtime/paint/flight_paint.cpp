@@ -292,13 +292,22 @@ void text_glyph_instances(const PaintCx& px, std::uint32_t index, float x, float
   if (!px.text) return;
   const RetainedNode& n = px.tree.nodes[index];
   const TextSpec& spec = **n.text;
-  const textlayout::Layout& layout = *std::get<TextLayout>(*n.measured_text);
   TextContext& text = *px.text;
   const float s = px.metrics.scale_factor;
   std::vector<GlyphQuad>& quads = px.paint.content.quads;
   quads.clear();
   text.set_paint_colors(SpanColor{spec.color.r, spec.color.g, spec.color.b, spec.color.a}, {});
-  emit_glyph_run(text, layout, x * s, y * s, s, false, -kInf, kInf, quads);
+  if (const auto* layout = std::get_if<TextLayout>(&*n.measured_text)) {
+    emit_glyph_run(text, **layout, x * s, y * s, s, false, -kInf, kInf, quads);
+  } else {
+    // Each laid-out paragraph below the last, as the text draws them; the
+    // estimated ones draw nothing yet.
+    for (const Paragraph& p : std::get<SharedParagraphs>(*n.measured_text)->paragraphs) {
+      if (std::isnan(p.top)) break;
+      if (p.laid_out)
+        emit_glyph_run(text, *p.layout, x * s, (y + p.top) * s, s, false, -kInf, kInf, quads);
+    }
+  }
   const Vec4 fill = srgb_encode_color(spec.color, 1.0f, px.paint.srgb_colors == SrgbColors::On);
   for (const GlyphQuad& q : quads) {
     if (const std::optional<Instance> r =

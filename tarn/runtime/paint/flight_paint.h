@@ -34,7 +34,7 @@ struct FlightTextBox {
 [[nodiscard]] FlightTextBox flight_text_box(const RetainedNode& node, const MeasuredText& text,
                                             const FlightRect& bounds, float device_scale);
 
-// The glyph records of node `index`'s single-layout text drawn from (x, y)
+// The glyph records of node `index`'s laid-out text drawn from (x, y)
 // (points) in its own colour at full strength, appended to `out`.
 void text_glyph_instances(const PaintCx& px, std::uint32_t index, float x, float y,
                           std::vector<Instance>& out);

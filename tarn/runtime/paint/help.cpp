@@ -22,10 +22,10 @@
 #include "tarn/runtime/paint/records/glyph_run_cache.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/region_lookup.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 namespace {

@@ -38,9 +38,9 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/walk.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 

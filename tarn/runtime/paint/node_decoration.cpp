@@ -9,8 +9,8 @@
 #include "tarn/runtime/paint/build/primitives/focus_ring.h"
 #include "tarn/runtime/paint/build/primitives/shadow.h"
 #include "tarn/runtime/paint/paint_cx.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarn-motion/segment.h"
+#include "tarn-text/paragraphs/records.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/flight_paint.h"
@@ -24,14 +25,21 @@ constexpr float kFlightDuration = 0.32f;
 constexpr float kValueRest = 1.0f / 1024.0f;
 constexpr float kSpeedRest = 10.0f / 1024.0f;
 
-// The first node the key path names, when it is a laid-out text of one
-// layout; a key path that names something else finds nothing.
+// Whether a paragraph list has a paragraph laid out.
+bool any_laid_out(const ParagraphList& list) {
+  return std::ranges::any_of(list.paragraphs, [](const Paragraph& p) { return p.laid_out; });
+}
+
+// The first node the key path names, when it is a laid-out text: one
+// layout, or a list of paragraphs some of which are laid out; a key path
+// that names something else finds nothing.
 std::optional<std::uint32_t> source_text(const RetainedTree& tree, std::string_view path) {
   const std::optional<std::uint32_t> i = first_key_path_node(tree.nodes, path);
   if (!i) return std::nullopt;
   const RetainedNode& n = tree.nodes[*i];
-  if (!n.text || !n.measured_text || !std::holds_alternative<TextLayout>(*n.measured_text))
-    return std::nullopt;
+  if (!n.text || !n.measured_text) return std::nullopt;
+  if (const auto* list = std::get_if<SharedParagraphs>(&*n.measured_text))
+    return any_laid_out(**list) ? i : std::nullopt;
   return i;
 }
 

@@ -9,7 +9,8 @@ struct HandlerCx;
 struct PaintCx;
 
 // Takes the context's text flight requests that name a source element and
-// starts a flight for each whose source is a single-layout text with
+// starts a flight for each whose source is a laid-out text (one layout or
+// a list of paragraphs) with
 // something of it in view; the others are dropped. Requests that name a
 // window point stay for the flight step. Runs before the commit, while the
 // tree still holds the source as it was drawn.

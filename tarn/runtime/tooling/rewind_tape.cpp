@@ -49,19 +49,21 @@ std::uint32_t slot_for(RewindTapeRecord& tape, std::uint64_t id, const std::stri
   tape.last_values.push_back({kTapeUnset, kTapeUnset, kTapeUnset, kTapeUnset, kTapeUnset});
   tape.stamps.push_back(0);
   tape.base_states.emplace_back();
+  tape.slot_nodes.push_back(0);
   return at->second;
 }
 
-void record_node(RewindTapeRecord& tape, const RetainedNode& node, const PaintedRecord& painted,
-                 const std::string& name) {
-  const TapeValues values = encode(painted);
-  const std::uint32_t slot = slot_for(tape, node.node_id, name);
-  // A node id is recorded once a frame: the first node with it wins.
-  if (tape.stamps[slot] == tape.generation) return;
-  const std::uint32_t previous = std::exchange(tape.stamps[slot], tape.generation);
-  tape.current_seen.push_back(slot);
+// The generation of the last frame that met the slot.
+std::uint32_t stamp_of(const RewindTapeRecord& tape, std::uint32_t slot) {
+  const std::uint32_t stamp = tape.stamps[slot];
+  return stamp != 0 && stamp == tape.group_stamp ? tape.group_generation : stamp;
+}
+
+// The slot's word and operands for the fields that differ from its last
+// values (all of them after `all`); nothing when none differs.
+void write_entry(RewindTapeRecord& tape, std::uint32_t slot, const TapeValues& values, bool all) {
   std::uint32_t flags = kTapeAllFields;
-  if (previous != 0 && previous + 1 == tape.generation) {
+  if (!all) {
     flags = 0;
     for (std::uint32_t f = 0; f < values.size(); ++f)
       if (values[f] != tape.last_values[slot][f]) flags |= 1u << f;
@@ -71,6 +73,19 @@ void record_node(RewindTapeRecord& tape, const RetainedNode& node, const Painted
   for (std::uint32_t f = 0; f < values.size(); ++f)
     if ((flags & (1u << f)) != 0) tape.words.push_back(static_cast<std::uint32_t>(values[f]));
   tape.last_values[slot] = values;
+}
+
+void record_node(RewindTapeRecord& tape, const RetainedNode& node, std::uint32_t index,
+                 const PaintedRecord& painted, const std::string& name) {
+  const TapeValues values = encode(painted);
+  const std::uint32_t slot = slot_for(tape, node.node_id, name);
+  // A node id is recorded once a frame: the first node with it wins.
+  if (tape.stamps[slot] == tape.generation) return;
+  const std::uint32_t previous = stamp_of(tape, slot);
+  tape.stamps[slot] = tape.generation;
+  tape.slot_nodes[slot] = index;
+  tape.current_seen.push_back(slot);
+  write_entry(tape, slot, values, !(previous != 0 && previous + 1 == tape.generation));
 }
 
 // Folds the oldest kept frame into the base states.
@@ -161,26 +176,79 @@ std::uint64_t tape_memory_estimate(const RewindTapeRecord& tape) {
          80 * tape.slot_names.size();
 }
 
-void tape_record_frame(RewindTapeRecord& tape, double time, float width, float height,
-                       std::span<const RetainedNode> nodes, std::span<const PaintedRecord> painted,
-                       std::span<const std::uint8_t> shown) {
-  if (tape.paused) return;
+// The slots of the rewritten nodes, when the frame before met every one of
+// them from the same node; none when some was not (the frame is recorded
+// whole then). A rewritten node that is another node's duplicate id is
+// left out, as the whole frame leaves it.
+std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> rewritten_slots(
+    const RewindTapeRecord& tape, std::span<const RetainedNode> nodes,
+    std::span<const std::uint32_t> rewritten) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  for (const std::uint32_t i : rewritten) {
+    if (i >= nodes.size() || node_name(nodes[i]) == nullptr) continue;
+    const auto found = tape.slot_index.find(nodes[i].node_id);
+    if (found == tape.slot_index.end() || stamp_of(tape, found->second) != tape.generation)
+      return std::nullopt;
+    if (tape.slot_nodes[found->second] == i) out.emplace_back(i, found->second);
+  }
+  return out;
+}
+
+// The nodes stand as the last frame had them: only the rewritten records
+// may differ, and every slot met then is met again.
+bool record_rewritten(RewindTapeRecord& tape, std::span<const RetainedNode> nodes,
+                      std::span<const PaintedRecord> painted, std::span<const std::uint8_t> shown,
+                      const TapeFeed& feed) {
+  if (!tape.fed || tape.fed->first != feed.commit || !shown.empty() ||
+      nodes.size() != painted.size() || tape.group_generation != tape.generation ||
+      tape.generation == std::numeric_limits<std::uint32_t>::max())
+    return false;
+  std::span<const std::uint32_t> rewritten;
+  if (feed.pass != tape.fed->second) {
+    if (feed.all || feed.pass != tape.fed->second + 1) return false;
+    rewritten = feed.rewritten;
+  }
+  const auto slots = rewritten_slots(tape, nodes, rewritten);
+  if (!slots) return false;
+  ++tape.generation;
+  tape.group_generation = tape.generation;
+  tape.current_seen.clear();
+  for (const auto& [i, slot] : *slots)
+    write_entry(tape, slot, encode(painted[i]), false);
+  return true;
+}
+
+void record_whole(RewindTapeRecord& tape, std::span<const RetainedNode> nodes,
+                  std::span<const PaintedRecord> painted, std::span<const std::uint8_t> shown) {
   tape.generation =
       tape.generation == std::numeric_limits<std::uint32_t>::max() ? 1 : tape.generation + 1;
-  tape.viewport_width = width;
-  tape.viewport_height = height;
-  tape.open_frame = std::pair{time, static_cast<std::uint64_t>(tape.words.size())};
+  // After a wrap, no stamp reads through the group.
+  if (tape.generation == 1) tape.group_stamp = 0;
   tape.current_seen.clear();
   if (nodes.size() == painted.size()) {
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
       const std::string* name = node_name(nodes[i]);
       if (name == nullptr || (i < shown.size() && shown[i] == 0)) continue;
-      record_node(tape, nodes[i], painted[i], *name);
+      record_node(tape, nodes[i], i, painted[i], *name);
     }
   }
   for (const std::uint32_t slot : tape.previous_seen)
-    if (tape.stamps[slot] != tape.generation) tape.words.push_back(slot << 5);
+    if (stamp_of(tape, slot) != tape.generation) tape.words.push_back(slot << 5);
   std::swap(tape.previous_seen, tape.current_seen);
+  tape.group_stamp = tape.generation;
+  tape.group_generation = tape.generation;
+}
+
+void tape_record_frame(RewindTapeRecord& tape, double time, float width, float height,
+                       std::span<const RetainedNode> nodes, std::span<const PaintedRecord> painted,
+                       std::span<const std::uint8_t> shown, const std::optional<TapeFeed>& feed) {
+  if (tape.paused) return;
+  tape.viewport_width = width;
+  tape.viewport_height = height;
+  tape.open_frame = std::pair{time, static_cast<std::uint64_t>(tape.words.size())};
+  if (!feed || !record_rewritten(tape, nodes, painted, shown, *feed))
+    record_whole(tape, nodes, painted, shown);
+  tape.fed = feed ? std::optional(std::pair{feed->commit, feed->pass}) : std::nullopt;
   const std::uint64_t opened = tape.open_frame->second;
   tape.open_frame.reset();
   tape.marks.push_back({time, static_cast<std::uint32_t>(tape.words.size() - opened)});
@@ -208,6 +276,7 @@ void tape_compact(RewindTapeRecord& tape) {
   keep_live(tape.last_values, map);
   keep_live(tape.stamps, map);
   keep_live(tape.base_states, map);
+  keep_live(tape.slot_nodes, map);
   tape.name_bytes = 0;
   for (const std::string& name : tape.slot_names)
     tape.name_bytes += name.size();
@@ -240,9 +309,10 @@ std::shared_ptr<RewindTape> RewindTape::create(double window_s, std::uint64_t bu
 void RewindTape::record_frame(double time, float width, float height,
                               std::span<const RetainedNode> nodes,
                               std::span<const PaintedRecord> painted,
-                              std::span<const std::uint8_t> shown) {
+                              std::span<const std::uint8_t> shown,
+                              const std::optional<TapeFeed>& feed) {
   const std::lock_guard guard(lock_);
-  tape_record_frame(record_, time, width, height, nodes, painted, shown);
+  tape_record_frame(record_, time, width, height, nodes, painted, shown, feed);
 }
 
 void RewindTape::compact() {

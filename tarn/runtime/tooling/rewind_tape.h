@@ -66,6 +66,27 @@ struct RewindTapeRecord {
   std::uint64_t compaction_threshold = 4096;
   std::uint32_t generation = 0;
   bool paused = false;
+  // A stamp equal to `group_stamp` (not 0) reads as `group_generation`: a
+  // frame that changes only some painted records meets every slot of the
+  // frame before again, and moves the group on rather than each stamp.
+  std::uint32_t group_stamp = 0;
+  std::uint32_t group_generation = 0;
+  // Per slot, the node index it was recorded from at the last whole frame.
+  std::vector<std::uint32_t> slot_nodes;
+  // The commit and paint pass of the last frame recorded from a feed.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> fed;
+};
+
+// What the caller knows of a frame against the one it fed before: the
+// commit count and paint pass it shows, and the nodes whose painted records
+// that pass rewrote (any of them when `all`). Within one commit the nodes,
+// their names and their visibility stand; a frame of the pass recorded last
+// changed nothing.
+struct TapeFeed {
+  std::uint64_t commit = 0;
+  std::uint64_t pass = 0;
+  bool all = true;
+  std::span<const std::uint32_t> rewritten;
 };
 
 // A value in the tape's units: rounded half away from zero in single
@@ -76,10 +97,12 @@ struct RewindTapeRecord {
 [[nodiscard]] std::uint64_t tape_memory_estimate(const RewindTapeRecord& tape);
 
 // One frame: the nodes in tree order with the paint's per-node records
-// and visibility flags (nodes past the flags' end count as shown).
+// and visibility flags (nodes past the flags' end count as shown). With a
+// feed that follows the last one, only the rewritten nodes are looked at.
 void tape_record_frame(RewindTapeRecord& tape, double time, float width, float height,
                        std::span<const RetainedNode> nodes, std::span<const PaintedRecord> painted,
-                       std::span<const std::uint8_t> shown);
+                       std::span<const std::uint8_t> shown,
+                       const std::optional<TapeFeed>& feed = std::nullopt);
 // Renumbers the slots something still refers to and drops the rest.
 void tape_compact(RewindTapeRecord& tape);
 // Compacts and gives back spare capacity, unless paused.
@@ -94,7 +117,8 @@ class RewindTape {
                                                           std::uint64_t budget_bytes);
 
   void record_frame(double time, float width, float height, std::span<const RetainedNode> nodes,
-                    std::span<const PaintedRecord> painted, std::span<const std::uint8_t> shown);
+                    std::span<const PaintedRecord> painted, std::span<const std::uint8_t> shown,
+                    const std::optional<TapeFeed>& feed = std::nullopt);
   void compact();
   void trim_memory();
   void pause();

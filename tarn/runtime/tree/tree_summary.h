@@ -21,6 +21,8 @@ enum class NodeFeature : std::uint16_t {
   Detached = 1 << 8,         // a leaving node kept in the tree
   ScrollContainer = 1 << 9,  // an element scrolls
   Anchored = 1 << 10,        // an element is placed beside its anchor
+  LandingHold = 1 << 11,     // an element holds its content while it lands
+  MatchedId = 1 << 12,       // an element declares a matched id
 };
 
 struct NodeFeatures {

@@ -70,6 +70,54 @@ TEST(RewindTape, FramesWriteOnlyWhatChanged) {
   EXPECT_EQ(s.tape.slot_names, (std::vector<std::string>{"card"}));
 }
 
+// A tape told which records a frame rewrote looks at those alone and
+// writes what a tape looking at every node writes, frame by frame; a feed
+// that does not follow the last one (another commit, a pass missed, all
+// rewritten) is recorded whole.
+TEST(RewindTape, AFedTapeWritesWhatAWholeLookWrites) {
+  TapeScene whole;
+  TapeScene fed;
+  for (TapeScene* s : {&whole, &fed}) {
+    (void)s->add(1, "a", {0, 0, 10, 10});
+    (void)s->add(2, "b", {0, 10, 10, 10});
+    (void)s->add(2, "b-again", {5, 10, 10, 10});  // a duplicated id
+    (void)s->add(3, std::nullopt, {0, 20, 10, 10});
+  }
+  struct Step {
+    std::uint64_t commit = 1;
+    std::uint64_t pass = 1;
+    bool all = false;
+    std::vector<std::uint32_t> rewritten;
+    std::vector<std::pair<std::uint32_t, float>> moves;  // node, new x
+  };
+  const std::vector<Step> steps{
+      {1, 1, true, {}, {}},             // the first frame
+      {1, 1, false, {}, {}},            // the same pass: nothing changed
+      {1, 2, false, {0}, {{0, 3}}},     // one record rewritten
+      {1, 3, false, {0, 2}, {{2, 6}}},  // the duplicate is left out
+      {1, 5, false, {1}, {{1, 4}}},     // a pass missed: whole
+      {2, 6, false, {}, {}},            // another commit: whole
+      {2, 7, true, {}, {{1, 8}}},       // all rewritten: whole
+      {2, 8, false, {1, 3}, {{1, 9}}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    for (TapeScene* s : {&whole, &fed})
+      for (const auto& [node, x] : step.moves)
+        s->painted[node].rect.x = x;
+    const std::vector<std::uint32_t> expected = whole.record(0.1 * static_cast<double>(i));
+    const std::size_t before = fed.tape.words.size();
+    tape_record_frame(fed.tape, 0.1 * static_cast<double>(i), 400, 300, fed.nodes, fed.painted, {},
+                      TapeFeed{step.commit, step.pass, step.all, step.rewritten});
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(fed.tape.words.begin() + static_cast<std::ptrdiff_t>(before),
+                                   fed.tape.words.end()),
+        expected);
+    EXPECT_EQ(fed.newest().size(), whole.newest().size());
+  }
+}
+
 TEST(RewindTape, OneEntryPerNodeIdAndFullEntriesAfterTheGenerationWraps) {
   TapeScene s;
   (void)s.add(7, "first", {1, 0, 0, 0});

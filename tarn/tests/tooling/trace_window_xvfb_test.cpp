@@ -44,7 +44,13 @@ constexpr float kBoxPlaces[] = {120.0f, 360.0f, 200.0f};
 // In the ticking form, the press instead starts a worker that gives the
 // live-bound label a new text ten times a second for a second, then after
 // a quiet 1.5 s moves the marker's live opacity once.
-enum class TraceWindowMode : std::uint8_t { Moves, Ticks };
+//
+// In the flying form the box is a card that each press builds anew, under
+// a new key, at the other side of the window; it declares one matched id,
+// so the new card flies from where the old one was drawn.
+enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies };
+
+constexpr float kCardPlaces[] = {20.0f, 360.0f};
 
 constexpr int kLabelTicks = 10;
 constexpr auto kTickPeriod = std::chrono::milliseconds(100);
@@ -94,6 +100,17 @@ void write_tape_state(const TraceWindowApp& app) {
   std::ofstream(app.states, std::ios::app) << line << "\n";
 }
 
+El trace_window_box(const TraceWindowApp& app) {
+  const bool card = app.mode == TraceWindowMode::Flies;
+  El box = El{}.key(card ? "card-" + std::to_string(app.presses) : "box")
+               .absolute_at(app.x, 150)
+               .width(Dimension::points(60))
+               .height(Dimension::points(40))
+               .background(Color{0.2f, 0.5f, 0.9f, 1.0f});
+  if (card) box = std::move(box).matched_id("card");
+  return box;
+}
+
 El trace_window_view(const TraceWindowApp& app) {
   return El{}
       .key("content")
@@ -108,6 +125,11 @@ El trace_window_view(const TraceWindowApp& app) {
                      start_label_ticks(a);
                      return;
                    }
+                   if (a.mode == TraceWindowMode::Flies) {
+                     a.x = kCardPlaces[++a.presses % 2];
+                     cx.mark_state_render();
+                     return;
+                   }
                    if (a.presses++ == 0)
                      cx.set_rewind_tape(a.tape);
                    else
@@ -115,11 +137,7 @@ El trace_window_view(const TraceWindowApp& app) {
                    if (a.presses <= std::size(kBoxPlaces)) a.x = kBoxPlaces[a.presses - 1];
                    cx.mark_state_render();
                  }))
-      .child(El{}.key("box")
-                 .absolute_at(app.x, 150)
-                 .width(Dimension::points(60))
-                 .height(Dimension::points(40))
-                 .background(Color{0.2f, 0.5f, 0.9f, 1.0f}))
+      .child(trace_window_box(app))
       .child(el::text("")
                  .key("label")
                  .absolute_at(120, 20)
@@ -286,6 +304,73 @@ TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
   EXPECT_GT(replayed.size(), 2 * std::size(kBoxPlaces));
   const TraceBox& last = replayed.back();
   EXPECT_NEAR(last[0], taped.back()[0], 0.01);
+}
+
+// The ids the trace's "m" entries gave each name, and every id a "g"
+// entry listed as gone.
+struct CardTrace {
+  std::map<std::string, std::uint32_t> ids;
+  std::set<std::uint32_t> gone;
+};
+
+CardTrace read_card_trace(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  CardTrace out;
+  for (std::string line; std::getline(in, line);) {
+    const json::Value v = json::parse(line).value_or(nullptr);
+    for (const json::Value& m : v.value("m", json::Value::array()))
+      out.ids[m["nm"].get<std::string>()] = m["id"].get<std::uint32_t>();
+    for (const json::Value& g : v.value("g", json::Value::array()))
+      out.gone.insert(g.get<std::uint32_t>());
+  }
+  return out;
+}
+
+// A card built anew under another key at the other side of the window
+// flies there from where the old card was drawn: the window's pictures
+// show it on its way and never going back, and the trace lists the old
+// card gone and defines the new one.
+TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  ::testing::TempFolder dir;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Flies);
+  auto window = (*server)->find_window("tarn trace window", 30s);
+  ASSERT_TRUE(window) << window.error();
+  (*server)->move_pointer_in(*window, 40, 40);
+  std::this_thread::sleep_for(1000ms);
+  (*server)->click(1);
+  std::vector<int> edges;
+  for (int grab = 0; grab < 30; ++grab) {
+    if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+  (*server)->send_close(*window);
+  ASSERT_EQ(wait_trace_window(child), 0);
+
+  std::set<int> between;
+  for (const int edge : edges)
+    if (edge > 22 && edge < 358) between.insert(edge);
+  EXPECT_GE(between.size(), 1u) << box_edges_text(edges);
+  std::erase(edges, -1);
+  EXPECT_TRUE(std::ranges::is_sorted(edges)) << box_edges_text(edges);
+  ASSERT_FALSE(edges.empty());
+  EXPECT_EQ(edges.back(), 360) << box_edges_text(edges);
+  const CardTrace trace = read_card_trace(dir / "T.jsonl");
+  const auto first = std::ranges::find_if(
+      trace.ids, [](const auto& entry) { return entry.first.ends_with("content/card-0"); });
+  const auto second = std::ranges::find_if(
+      trace.ids, [](const auto& entry) { return entry.first.ends_with("content/card-1"); });
+  ASSERT_NE(first, trace.ids.end());
+  ASSERT_NE(second, trace.ids.end());
+  EXPECT_TRUE(trace.gone.contains(first->second));
+  EXPECT_FALSE(trace.gone.contains(second->second));
 }
 
 // The frame lines' times, in milliseconds from the trace's start, and the

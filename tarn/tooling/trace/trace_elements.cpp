@@ -38,9 +38,13 @@ TraceElement trace_element(const Runtime& rt, const RetainedNode& node, ElementE
   return e;
 }
 
+bool named(const RetainedNode& node) {
+  return node.key || (node.semantics && (*node.semantics)->label);
+}
+
 }  // namespace
 
-std::vector<TraceElement> collect_trace_elements(const Runtime& rt) {
+std::vector<TraceElement> collect_trace_elements(const Runtime& rt, bool all) {
   const ElementEntryCx cx = element_entry_records(rt);
   const std::vector<RetainedNode>& nodes = rt.tree.nodes;
   std::vector<TraceElement> out;
@@ -48,10 +52,12 @@ std::vector<TraceElement> collect_trace_elements(const Runtime& rt) {
   // Where each node landed in the list, for the parents' indexes.
   std::vector<std::optional<std::uint32_t>> placed(nodes.size());
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+    if (!all && !named(nodes[i])) continue;
     std::optional<ElementEntry> entry = element_entry(cx, {}, i);
     if (!entry) continue;
     if (i < rt.paint.painted.size()) entry->opacity = rt.paint.painted[i].opacity;
     TraceElement e = trace_element(rt, nodes[i], std::move(*entry));
+    e.index = i;
     if (nodes[i].parent && *nodes[i].parent < placed.size()) e.parent = placed[*nodes[i].parent];
     placed[i] = static_cast<std::uint32_t>(out.size());
     out.push_back(std::move(e));
@@ -63,19 +69,15 @@ std::optional<TraceElement> collect_trace_element(const Runtime& rt, std::uint32
   std::optional<ElementEntry> entry = element_entry(element_entry_records(rt), {}, index);
   if (!entry) return std::nullopt;
   if (index < rt.paint.painted.size()) entry->opacity = rt.paint.painted[index].opacity;
-  return trace_element(rt, rt.tree.nodes[index], std::move(*entry));
+  TraceElement e = trace_element(rt, rt.tree.nodes[index], std::move(*entry));
+  e.index = index;
+  return e;
 }
 
-std::unordered_set<std::string> collect_paint_nothing_paths(
-    const std::vector<RetainedNode>& nodes) {
-  std::unordered_set<std::string> out;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const RetainedNode& n = nodes[i];
-    const bool has_children = i + 1 < nodes.size() && nodes[i + 1].parent == i;
-    if (has_children || n.text || n.decor || n.visual) continue;
-    out.emplace(n.path.view());
-  }
-  return out;
+bool paints_nothing(std::span<const RetainedNode> nodes, std::size_t i) {
+  const RetainedNode& n = nodes[i];
+  const bool has_children = i + 1 < nodes.size() && nodes[i + 1].parent == i;
+  return !has_children && !n.text && !n.decor && !n.visual;
 }
 
 std::vector<MotionTrack> collect_motion_tracks(const Runtime& rt) {

@@ -36,21 +36,25 @@ struct TraceElement {
   std::uint8_t inert = 0;
   bool hidden = false;
   std::uint32_t kind = 0;
+  // The node's index in the runtime's list.
+  std::uint32_t index = 0;
 };
 
 // The runtime's elements this frame, in tree order; nodes the motion
-// scene does not know are left out.
-[[nodiscard]] std::vector<TraceElement> collect_trace_elements(const Runtime& runtime);
+// scene does not know are left out, and unless `all` so are nodes with
+// neither a key nor a label, which a trace never shows (a record's parent
+// is then set only when its parent is in the list).
+[[nodiscard]] std::vector<TraceElement> collect_trace_elements(const Runtime& runtime,
+                                                               bool all = true);
 
 // The element of the node at `index` alone, its parent left unset; none
 // for a node the motion scene does not know.
 [[nodiscard]] std::optional<TraceElement> collect_trace_element(const Runtime& runtime,
                                                                 std::uint32_t index);
 
-// The paths of childless nodes that draw nothing: no text, no decoration,
-// no visual.
-[[nodiscard]] std::unordered_set<std::string> collect_paint_nothing_paths(
-    const std::vector<RetainedNode>& nodes);
+// Whether node `index` is a childless node that draws nothing: no text, no
+// decoration, no visual.
+[[nodiscard]] bool paints_nothing(std::span<const RetainedNode> nodes, std::size_t index);
 
 struct MotionTrack {
   // The owner node's path, or "node:" and its number without a node.

@@ -1,6 +1,6 @@
 #include <array>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
@@ -378,16 +378,28 @@ std::optional<std::vector<std::uint32_t>> moved_since_basis(const TraceRecorder&
       rt.motion.scene.store().active_tracks().empty() &&
       b.scroll_hash == rt.scroll.states.offsets_hash();
   if (!same_frame) return std::nullopt;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (b.laid[i] != laid_of(nodes[i])) return std::nullopt;
   std::vector<std::uint32_t> moved;
-  for (std::uint32_t i = 0; i < painted.size(); ++i) {
-    if (same_painted(painted[i], b.painted[i])) continue;
+  const auto look_at = [&](std::uint32_t i) {
+    if (i >= painted.size() || same_painted(painted[i], b.painted[i])) return true;
     const std::uint32_t end = static_cast<std::uint32_t>(subtree_end(nodes, i)) + 1;
     for (std::uint32_t k = moved.empty() || moved.back() < i ? i : moved.back() + 1; k < end; ++k)
       moved.push_back(k);
-    if (moved.size() > kMostMoved) return std::nullopt;
+    return moved.size() <= kMostMoved;
+  };
+  // Within one commit the paint says which records its passes rewrote: a
+  // frame of the basis's pass moved nothing, one of the next pass only
+  // what that pass rewrote.
+  const PaintedChanges& changes = rt.paint.painted_changes;
+  if (changes.pass == b.paint_pass) return moved;
+  if (changes.pass == b.paint_pass + 1 && !changes.all) {
+    for (const std::uint32_t i : changes.rewritten)
+      if (!look_at(i)) return std::nullopt;
+    return moved;
   }
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (b.laid[i] != laid_of(nodes[i])) return std::nullopt;
+  for (std::uint32_t i = 0; i < painted.size(); ++i)
+    if (!look_at(i)) return std::nullopt;
   return moved;
 }
 
@@ -401,16 +413,11 @@ void keep_basis(TraceRecorder& r, const Runtime& rt, FrameFlags flags) {
   b.pressed = std::holds_alternative<PressRecord>(rt.pointer.state.press);
   b.flight = flags.flight;
   b.commit = flags.commit;
+  b.paint_pass = rt.paint.painted_changes.pass;
   b.painted.assign(rt.paint.painted.begin(), rt.paint.painted.end());
   b.laid.resize(rt.tree.nodes.size());
   for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i)
     b.laid[i] = laid_of(rt.tree.nodes[i]);
-}
-
-bool paints_nothing(const std::vector<RetainedNode>& nodes, std::size_t i) {
-  const RetainedNode& n = nodes[i];
-  const bool has_children = i + 1 < nodes.size() && nodes[i + 1].parent == i;
-  return !has_children && !n.text && !n.decor && !n.visual;
 }
 
 // The states of the moved nodes alone. A node that comes into the trace
@@ -441,6 +448,7 @@ bool write_moved_states(TraceRecorder& r, const Runtime& rt, std::span<const std
 void keep_moved_basis(TraceRecorder& r, const Runtime& rt, std::span<const std::uint32_t> moved) {
   for (const std::uint32_t i : moved)
     if (i < rt.paint.painted.size()) r.basis.painted[i] = rt.paint.painted[i];
+  r.basis.paint_pass = rt.paint.painted_changes.pass;
 }
 
 }  // namespace
@@ -455,8 +463,7 @@ void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms
     keep_moved_basis(r, rt, *moved);
     return;
   }
-  const std::vector<TraceElement> elements = collect_trace_elements(rt);
-  const std::unordered_set<std::string> nothing = collect_paint_nothing_paths(rt.tree.nodes);
+  const std::vector<TraceElement> elements = collect_trace_elements(rt, r.trace_all);
   for (const TraceElement& e : elements) {
     if (!passes(r, e)) continue;
     const std::uint32_t id = intern_trace_key(r, e.entry.path);
@@ -464,7 +471,7 @@ void write_trace_frame(TraceRecorder& r, Runtime& rt, double t_ms, double cpu_ms
     define(r, elements, e, id, line);
     sample_channels(r, e, id, e.entry.label ? *e.entry.label : e.entry.path);
     write_scroll(r, e, id, line);
-    write_state(r, e, id, nothing.contains(e.entry.path), flags, line);
+    write_state(r, e, id, paints_nothing(rt.tree.nodes, e.index), flags, line);
   }
   write_gone(r, flags, line);
   write_retargets(r, rt, line);

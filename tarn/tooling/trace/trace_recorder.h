@@ -70,6 +70,8 @@ struct TraceBasis {
   bool pressed = false;
   bool flight = false;
   bool commit = false;
+  // The paint pass the painted records are of (`PaintedChanges::pass`).
+  std::uint64_t paint_pass = 0;
   std::vector<PaintedRecord> painted;
   std::vector<std::array<float, 4>> laid;
 };

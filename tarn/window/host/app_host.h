@@ -17,7 +17,7 @@
 #include "tarn/runtime/interaction/drag_ends.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/tooling/trace/trace_recorder.h"
 #include "tarn/window/host/a11y_inbox.h"
 #include "tarn/window/host/clipboard_client.h"
@@ -366,6 +366,9 @@ class AppHost final : public WindowHost {
   // Shows the pending file dialog over the shown window and hands a
   // finished one's answer to its handler; whether either happened.
   bool file_dialogs(wsys::EventLoop& loop);
+  // Closes the window's file dialog and answers every request waiting for
+  // one: the window hides or goes.
+  void close_file_dialogs();
   void runtime_wake(wsys::EventLoop& loop);
   // The clipboard's side of a turn: the handlers' requests go to the
   // clipboard thread, its replies come back as input.

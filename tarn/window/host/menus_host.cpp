@@ -41,9 +41,7 @@ void AppHost::dismiss_popups() {
   // window goes.
   run_on_runtime(*hooks_,
                  [this](Runtime& rt, AppHooks& app) { close_popup_menus(popups_, rt, app); });
-  run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks& app) {
-    drain_file_dialog_requests(dialog_records(runtime), app);
-  });
+  close_file_dialogs();
 }
 
 }  // namespace tarn

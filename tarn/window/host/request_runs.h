@@ -3,8 +3,8 @@
 // Running the application's queued requests on the main thread, each in
 // a handler bracket of the window's runtime.
 
-#include "tarn/runtime/platform/app_requests.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/app_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/states/states.h"
 
 namespace tarn {

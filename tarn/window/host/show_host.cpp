@@ -128,6 +128,7 @@ void AppHost::hide_window(wsys::EventLoop& loop) {
   drop_pending_minimise();
   make_invisible(loop);
   state_ = host::WindowState::Hidden;
+  close_file_dialogs();
   hidden_order_ = ++hide_count;
 }
 

@@ -37,10 +37,10 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_rects.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/platform/window_state.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/tree/text_alignment.h"
+#include "tarn/runtime/window_link/window_state.h"
 
 namespace tarn {
 

@@ -39,6 +39,7 @@ struct ScaleSettle {
 struct PaintState {
   // Per node, what the last paint drew.
   std::vector<PaintedRecord> painted;
+  PaintedChanges painted_changes;
   std::uint8_t clear_transparent = 0;
   // This frame's display list, which the renderers draw, and last frame's,
   // which paint keep copies unchanged subtrees from.

@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/contrast_palette.h"
+#include "tarn/runtime/window_link/contrast_palette.h"
 
 #include <array>
 #include <string>

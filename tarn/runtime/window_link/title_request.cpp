@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/title_request.h"
+#include "tarn/runtime/window_link/title_request.h"
 
 namespace tarn {
 namespace {

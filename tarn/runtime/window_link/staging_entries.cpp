@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/staging_entries.h"
+#include "tarn/runtime/window_link/staging_entries.h"
 
 namespace tarn {
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "tarn/runtime/platform/drag_items.h"
+#include "tarn/runtime/window_link/drag_items.h"
 
 namespace tarn {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "tarn/runtime/platform/window_requests.h"
+#include "tarn/runtime/window_link/window_requests.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/states.h"
 

@@ -10,9 +10,9 @@
 
 #include "tarn-core/color.h"
 #include "tarn/popup_menu/popup_menu_view.h"
-#include "tarn/runtime/platform/caption_state.h"
-#include "tarn/runtime/platform/contrast_palette.h"
-#include "tarn/runtime/platform/title_request.h"
+#include "tarn/runtime/window_link/caption_state.h"
+#include "tarn/runtime/window_link/contrast_palette.h"
+#include "tarn/runtime/window_link/title_request.h"
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/popup_menu.h"
 #include "tarn/states/roles.h"

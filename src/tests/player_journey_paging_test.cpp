@@ -1,0 +1,262 @@
+// A player pages through long lists: History by the page keys, a select's
+// long list by holding its scroll bar's track.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
+
+namespace morvex::app_testing {
+namespace {
+
+// The rows a scroll bar's thumb covers in a picture, in pixels.
+struct PagingThumb {
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+  [[nodiscard]] std::int32_t length() const { return bottom - top + 1; }
+};
+
+// The longest run of rows between `y0` and `y1` where the column `x`
+// stands out from the column `beside` (the same rows' background): the
+// thumb; none when no row does.
+std::optional<PagingThumb> paging_thumb(const tarn::RgbaImage& shot, std::uint32_t x,
+                                        std::uint32_t beside, std::uint32_t y0, std::uint32_t y1) {
+  std::optional<PagingThumb> best;
+  std::optional<std::int32_t> start;
+  const auto stands_out = [&](std::uint32_t y) {
+    const Rgb a = pixel_at(shot, x, y);
+    const Rgb b = pixel_at(shot, beside, y);
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+  };
+  for (std::uint32_t y = y0; y <= y1 && y < shot.height; ++y) {
+    const bool in = stands_out(y);
+    if (in && !start) start = static_cast<std::int32_t>(y);
+    const bool ends = start && (!in || y == y1 || y + 1 == shot.height);
+    if (!ends) continue;
+    const PagingThumb run{*start, static_cast<std::int32_t>(in ? y : y - 1)};
+    if (!best || run.length() > best->length()) best = run;
+    start.reset();
+  }
+  return best;
+}
+
+std::string paging_text(const std::optional<PagingThumb>& thumb) {
+  return thumb ? fmt::format("rows {} to {}", thumb->top, thumb->bottom) : "no thumb";
+}
+
+// History's thumb as the window shows it, once two pictures in a row
+// agree on it.
+std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const tarn::Rect& list) {
+  // The thumb is 10 wide, 2 inside the list's right edge; the edge's last
+  // column is the window's background.
+  const auto x = static_cast<std::uint32_t>(list.x + list.width - 7);
+  const auto beside = static_cast<std::uint32_t>(list.x + list.width - 1);
+  const auto y0 = static_cast<std::uint32_t>(list.y);
+  const auto y1 = static_cast<std::uint32_t>(list.y + list.height - 1);
+  std::optional<PagingThumb> last;
+  std::optional<PagingThumb> settled;
+  (void)::testing::journey_wait(*journey.session, "History's thumb settles", [&] {
+    const auto shot = journey.x().grab(journey.window);
+    if (!shot) return false;
+    const std::optional<PagingThumb> now = paging_thumb(*shot, x, beside, y0, y1);
+    if (now && last && now->top == last->top && now->bottom == last->bottom) settled = now;
+    last = now;
+    return settled.has_value();
+  });
+  return settled;
+}
+
+// The player rests the pointer on History's long list and pages it with
+// the keys: Page Down moves it by nine tenths of its height, which moves
+// the thumb by nine tenths of the thumb's own length; Page Up goes back a
+// page; End shows the last game, with the thumb at the list's foot; Home
+// the first again.
+TEST(PlayerJourneyPaging, PagesTheHistoryWithThePageKeys) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup = demo_history();
+  setup.args = {"--snap=demo", "--scene", "many"};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("many");
+  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  ASSERT_TRUE(list);
+  journey.point_at(*list);
+  const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
+  ASSERT_TRUE(top) << "no thumb beside the list";
+  EXPECT_NEAR(top->top, list->y, 2.0);
+  const double page = 0.9 * top->length();
+
+  struct PageStep {
+    const char* keysym;
+    double pages;
+  };
+  for (const PageStep step :
+       {PageStep{"Next", 1.0}, PageStep{"Next", 2.0}, PageStep{"Prior", 1.0}}) {
+    SCOPED_TRACE(fmt::format("{} to page {}", step.keysym, step.pages));
+    journey.x().tap_key(step.keysym);
+    std::optional<PagingThumb> thumb;
+    EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb moves to the page",
+                                        [&] {
+                                          thumb = settled_history_thumb(journey, *list);
+                                          return thumb && std::abs(thumb->top - top->top -
+                                                                   step.pages * page) <= 2.0;
+                                        }))
+        << paging_text(thumb) << ", a page of " << page;
+  }
+
+  journey.x().tap_key("End");
+  std::optional<PagingThumb> end;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb at the list's foot", [&] {
+    end = settled_history_thumb(journey, *list);
+    return end && std::abs(end->bottom + 1 - (list->y + list->height)) <= 2.0;
+  })) << paging_text(end);
+  journey.x().tap_key("Home");
+  std::optional<PagingThumb> home;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb at the top again", [&] {
+    home = settled_history_thumb(journey, *list);
+    return home && home->top == top->top && home->bottom == top->bottom;
+  })) << paging_text(home);
+}
+
+// A recorder that sees forty microphones, named "Microphone 1" on.
+void forty_microphones(::testing::DesktopSession& session) {
+  json::Value inputs = json::Value::array();
+  for (int i = 1; i <= 40; ++i) {
+    inputs.push_back(json::Value{{"id", fmt::format("mic-{}", i)},
+                                 {"name", fmt::format("Microphone {}", i)},
+                                 {"is_default", i == 1}});
+  }
+  const json::Value devices{{"input_devices", inputs}, {"output_devices", json::Value::array()}};
+  std::filesystem::create_directories(session.recorder_home() / "data");
+  std::ofstream(session.recorder_home() / "data" / "audio-devices.json")
+      << json::write_pretty(devices).value_or("{}");
+}
+
+// The Microphone select's thumb, once two pictures in a row agree on it.
+std::optional<PagingThumb> settled_select_thumb(MorvexJourney& journey, const tarn::Rect& bar) {
+  // The thumb hugs the bar's outer side; 30 points to the left of the bar
+  // the rows show their own background, past the longest name.
+  const auto x = static_cast<std::uint32_t>(bar.x + 9);
+  const auto beside = static_cast<std::uint32_t>(bar.x - 30);
+  const auto y0 = static_cast<std::uint32_t>(bar.y);
+  const auto y1 = static_cast<std::uint32_t>(bar.y + bar.height - 1);
+  std::optional<PagingThumb> last;
+  std::optional<PagingThumb> settled;
+  (void)::testing::journey_wait(*journey.session, "the list's thumb settles", [&] {
+    const auto shot = journey.x().grab(journey.window);
+    if (!shot) return false;
+    const std::optional<PagingThumb> now = paging_thumb(*shot, x, beside, y0, y1);
+    if (now && last && now->top == last->top && now->bottom == last->bottom) settled = now;
+    last = now;
+    return settled.has_value();
+  });
+  return settled;
+}
+
+// The player opens the Microphone select of a recorder with forty
+// microphones: the list shows its first rows inside its box, and nothing
+// of it draws past the box. Holding the track below the thumb pages down
+// until the thumb reaches the pointer, more than one page; after the
+// release the list stays. Holding above the thumb pages back up.
+TEST(PlayerJourneyPaging, HoldingAListsTrackPagesItUntilTheThumbIsThere) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.before_launch = forty_microphones;
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the recorder asked for its devices",
+      [&] { return !journey.requests("getAudioDevices").empty(); }, 20s));
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-settings"));
+  journey.driver->scene("settings");
+  ASSERT_TRUE(journey.click("Audio"));
+  AppState& copy = journey.driver->state();
+  copy.settings_tab = SettingsTab::Audio;
+  copy.settings_form.load(Settings::defaults());
+  for (int i = 1; i <= 40; ++i) {
+    copy.audio_devices.input_devices.push_back(
+        {fmt::format("mic-{}", i), fmt::format("Microphone {}", i), i == 1});
+  }
+  const std::optional<tarn::Rect> trigger = journey.box("mic-device-trigger");
+  ASSERT_TRUE(trigger);
+  journey.x().move_pointer_in(journey.window, 400, 650);
+  const std::optional<tarn::RgbaImage> closed = [&]() -> std::optional<tarn::RgbaImage> {
+    std::optional<tarn::RgbaImage> last;
+    std::optional<tarn::RgbaImage> same;
+    (void)::testing::journey_wait(*journey.session, "the Audio tab settles", [&] {
+      auto shot = journey.x().grab(journey.window);
+      if (!shot) return false;
+      if (last && picture_differences(*shot, *last).empty()) same = *shot;
+      last = std::move(*shot);
+      return same.has_value();
+    });
+    return same;
+  }();
+  ASSERT_TRUE(closed);
+
+  journey.point_at(*trigger);
+  journey.x().click(1);
+  copy.settings_form.open_select = "mic-device";
+  const std::optional<tarn::Rect> bar = journey.box("mic-device-scroll-area/scroll-bar", true);
+  const std::optional<tarn::Rect> area = journey.box("mic-device-scroll-area");
+  ASSERT_TRUE(bar && area);
+  // Under the list, past its shadow: the screen as it was.
+  const PictureRegion below{static_cast<std::uint32_t>(area->x),
+                            static_cast<std::uint32_t>(area->y + area->height + 32),
+                            static_cast<std::uint32_t>(area->width), 100};
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the list open, nothing below it", [&] {
+    const auto shot = journey.x().grab(journey.window);
+    return shot && !picture_differences(*shot, *closed, journey_region(*trigger)).empty() &&
+           picture_differences(*shot, *closed, below).empty();
+  })) << "the list draws past its box";
+
+  // Near the track's foot: the thumb covers the pointer only once it has
+  // come down most of the way.
+  const auto x = static_cast<std::int32_t>(bar->x + 7);
+  const auto foot = static_cast<std::int32_t>(bar->y + bar->height - 8);
+  journey.x().move_pointer_in(journey.window, x, foot);
+  // The bar shows once the pointer comes near it; the player presses then.
+  const std::optional<PagingThumb> shown = settled_select_thumb(journey, *bar);
+  ASSERT_TRUE(shown) << "no scroll bar by the pointer";
+  EXPECT_LE(shown->top, bar->y + 2) << "the list starts at its top";
+  journey.x().press_button(1, true);
+  std::optional<PagingThumb> down;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb reaches the pointer", [&] {
+    down = settled_select_thumb(journey, *bar);
+    return down && down->top <= foot && foot <= down->bottom;
+  })) << paging_text(down);
+  journey.x().press_button(1, false);
+  const std::optional<PagingThumb> released = settled_select_thumb(journey, *bar);
+  ASSERT_TRUE(released);
+  EXPECT_GT(released->top - bar->y, 2.0 * released->length())
+      << "more than one page: " << paging_text(released);
+  std::this_thread::sleep_for(1s);
+  const std::optional<PagingThumb> later = settled_select_thumb(journey, *bar);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->top, released->top) << "the list stays after the release";
+
+  const auto head = static_cast<std::int32_t>(bar->y + 8);
+  journey.x().move_pointer_in(journey.window, x, head);
+  ASSERT_TRUE(settled_select_thumb(journey, *bar));
+  journey.x().press_button(1, true);
+  std::optional<PagingThumb> up;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb back at the pointer", [&] {
+    up = settled_select_thumb(journey, *bar);
+    return up && up->top <= head && head <= up->bottom;
+  })) << paging_text(up);
+  journey.x().press_button(1, false);
+}
+
+}  // namespace
+}  // namespace morvex::app_testing
