@@ -1,4 +1,5 @@
-// JPEG files from outside, with their EXIF orientation.
+// JPEG files from outside, with their EXIF orientation, whole and through
+// the scaled decode of a drawn size.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,5 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   (void)tarn::jpeg_orientation(bytes);
   (void)tarn::decode_still(bytes);
+  (void)tarn::decode_still(bytes, 24);
   return 0;
 }

@@ -1,6 +1,7 @@
 // PNG files from outside (user pictures, pasted images, image files): the
 // framework's PNG entry point and the image cache's path, which walks an
-// animated PNG's frames before the still decoder reads the rest.
+// animated PNG's frames before the still decoder reads the rest, whole and
+// reduced row by row to a drawn size.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (image) (void)tarn::write_png(*image);
   (void)tarn::png_orientation(bytes);
   (void)tarn::decode_encoded_bytes(bytes);
+  (void)tarn::decode_encoded_bytes(bytes, 24);
   return 0;
 }

@@ -66,6 +66,17 @@ void LiveImage::set_image(SharedImageData image) const {
   signal_.wake_dependents();
 }
 
+void LiveImage::clear() const {
+  {
+    const std::scoped_lock hold(shared_->lock);
+    LiveImageState& s = shared_->state;
+    const uint64_t generation = s.generation + 1;
+    s = LiveImageState{};
+    s.generation = generation;
+  }
+  signal_.wake_dependents();
+}
+
 std::vector<uint8_t> LiveImage::copy_pixels() const {
   const std::scoped_lock hold(shared_->lock);
   return shared_->state.rgba;

@@ -80,6 +80,8 @@ class LiveImage {
   void set_pixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba,
                   bool premultiplied = false) const;
   void set_image(SharedImageData image) const;
+  // Back to no pixels at size 0 × 0, waking the dependents as a change does.
+  void clear() const;
 
   [[nodiscard]] std::vector<uint8_t> copy_pixels() const;
   // A copy of the whole state, taken under the lock.

@@ -54,11 +54,11 @@ base::Result<ImageData> mip_of(RgbaImage image) {
   return build_mip_chain(image.width, image.height, std::move(image.pixels));
 }
 
-base::Result<ImageData> decode_raster(std::span<const uint8_t> bytes) {
+base::Result<ImageData> decode_raster(std::span<const uint8_t> bytes, uint32_t box) {
   AnimatedDecode animated = decode_animated(bytes);
   if (auto* data = std::get_if<ImageData>(&animated)) return std::move(*data);
   if (auto* text = std::get_if<std::string>(&animated)) return base::err(std::move(*text));
-  return mip_of(TRY(decode_still(bytes)));
+  return mip_of(TRY(decode_still(bytes, box)));
 }
 
 base::Result<ImageData> svg_image(std::span<const uint8_t> bytes, uint32_t pixel_size) {
@@ -82,7 +82,7 @@ base::Result<ImageData> decode_file(const std::filesystem::path& path, uint32_t 
   if (!text) return base::err(path.string() + ": " + text.error());
   const auto bytes = bytes_of(*text);
   if (has_svg_extension(path) || looks_like_svg(bytes)) return svg_image(bytes, pixel_size);
-  return decode_encoded_bytes(bytes);
+  return decode_encoded_bytes(bytes, pixel_size);
 }
 
 int hex_value(char c) {
@@ -117,15 +117,15 @@ bool looks_like_svg(std::span<const uint8_t> b) {
   return at < b.size() && b[at] == '<';
 }
 
-base::Result<ImageData> decode_encoded_bytes(std::span<const uint8_t> bytes) {
+base::Result<ImageData> decode_encoded_bytes(std::span<const uint8_t> bytes, uint32_t box) {
   if (looks_like_svg(bytes)) return svg_image(bytes, 0);
   if (is_avif(bytes)) return base::err(kAvifText);
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "icns", 4) == 0) {
     const auto png = icns_png(bytes);
     if (!png) return base::err(kIcnsText);
-    return decode_raster(*png);
+    return decode_raster(*png, box);
   }
-  return decode_raster(bytes);
+  return decode_raster(bytes, box);
 }
 
 base::Result<ImageData> decode_image_source(const ImageSource& source) {

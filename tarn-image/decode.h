@@ -17,7 +17,12 @@
 namespace tarn {
 
 [[nodiscard]] base::Result<ImageData> decode_image_source(const ImageSource& source);
-[[nodiscard]] base::Result<ImageData> decode_encoded_bytes(std::span<const uint8_t> bytes);
+// A `box` above 0 is the square a raster picture is drawn in: a larger still
+// picture decodes straight to the size that fits it, so a file or thumbnail
+// of 8192 × 8192 costs what its drawn size does. Animations keep their size
+// (their own budget bounds them).
+[[nodiscard]] base::Result<ImageData> decode_encoded_bytes(std::span<const uint8_t> bytes,
+                                                           uint32_t box = 0);
 
 // A gzip stream, or "<" as the first byte after an optional UTF-8 byte-order
 // mark and blanks.

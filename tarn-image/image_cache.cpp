@@ -1,5 +1,6 @@
 #include "tarn-image/image_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -31,6 +32,18 @@ bool inline_rgba(const ImageSource& source) {
   return rgba != nullptr && uint64_t{rgba->width} * rgba->height <= kInlineRgbaPixels;
 }
 
+uint64_t bytes_of(const ImageData& data) {
+  uint64_t total = 0;
+  for (const MipLevel& level : data.levels)
+    total += level.pixels.size();
+  if (data.animation) {
+    for (const auto& frame : data.animation->frames)
+      for (const MipLevel& level : frame)
+        total += level.pixels.size();
+  }
+  return total;
+}
+
 base::SipKey random_sip_key() {
   base::SipKey key;
   os::random_bytes(std::as_writable_bytes(std::span(&key, 1)));
@@ -44,6 +57,7 @@ void ImageEntry::publish(base::Result<ImageData> result) {
   if (result) data = std::make_shared<const ImageData>(std::move(*result));
   {
     const std::scoped_lock hold(lock_);
+    if (evicted_) return;
     if (!outcome_) {
       if (data) {
         outcome_.emplace(data);
@@ -51,8 +65,24 @@ void ImageEntry::publish(base::Result<ImageData> result) {
         outcome_.emplace(std::move(result.error()));
       }
     }
+    if (data) bytes_ = bytes_of(*data);
   }
   if (data) image.set_image(std::move(data));
+}
+
+uint64_t ImageEntry::bytes() const {
+  const std::scoped_lock hold(lock_);
+  return bytes_;
+}
+
+void ImageEntry::evict() {
+  {
+    const std::scoped_lock hold(lock_);
+    evicted_ = true;
+    bytes_ = 0;
+    if (outcome_ && std::holds_alternative<SharedImageData>(*outcome_)) outcome_.reset();
+  }
+  image.clear();
 }
 
 void ImageEntry::fail(std::string text) {
@@ -153,25 +183,61 @@ ImageCache::ImageCache(std::function<void()> notify)
     : ImageCache(std::move(notify), decode_image_source, ImageJobQueue::process()) {}
 
 ImageCache::ImageCache(std::function<void()> notify, ImageDecoder decode,
-                       std::shared_ptr<ImageJobQueue> queue)
+                       std::shared_ptr<ImageJobQueue> queue, uint64_t budget)
     : notify_(std::make_shared<const std::function<void()>>(std::move(notify))),
       decode_(std::move(decode)),
-      queue_(std::move(queue)) {}
+      queue_(std::move(queue)),
+      budget_(budget) {}
+
+uint64_t ImageCache::held_bytes() {
+  const std::scoped_lock hold(lock_);
+  uint64_t total = 0;
+  for (const auto& [key, slot] : entries_)
+    if (const auto entry = slot.entry.lock()) total += entry->bytes();
+  return total;
+}
+
+// Oldest request first, until the held pictures fit; an evicted entry
+// leaves the map, so the next request for its key decodes it afresh.
+void ImageCache::evict_over_budget() {
+  std::vector<std::pair<uint64_t, std::shared_ptr<ImageEntry>>> held;
+  uint64_t total = 0;
+  for (const auto& [key, slot] : entries_) {
+    auto entry = slot.entry.lock();
+    if (!entry || entry->bytes() == 0) continue;
+    total += entry->bytes();
+    held.emplace_back(slot.last_request, std::move(entry));
+  }
+  if (total <= budget_) return;
+  std::sort(held.begin(), held.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [request, entry] : held) {
+    if (total <= budget_) break;
+    total -= entry->bytes();
+    entries_.erase(entry->key);
+    entry->evict();
+  }
+}
 
 CachedImage ImageCache::load(const ImageKey& key, ImageSource source,
                              std::shared_ptr<const void> attachment) {
   std::unique_lock hold(lock_);
+  const uint64_t request = ++requests_;
   if (auto it = entries_.find(key); it != entries_.end()) {
-    if (auto entry = it->second.lock()) return cached_image_for(entry);
+    if (auto entry = it->second.entry.lock()) {
+      it->second.last_request = request;
+      return cached_image_for(entry);
+    }
   }
-  std::erase_if(entries_, [](const auto& slot) { return slot.second.expired(); });
+  std::erase_if(entries_, [](const auto& slot) { return slot.second.entry.expired(); });
+  evict_over_budget();
 
   LiveImage image;
   image.set_label(label_of(source));
   image.set_attachment(std::move(attachment));
   auto entry = std::make_shared<ImageEntry>(std::move(image), key);
   CachedImage result = cached_image_for(entry);
-  entries_.insert_or_assign(key, entry);
+  entries_.insert_or_assign(key, Slot{entry, request});
 
   if (inline_rgba(source)) {
     entry->publish(decode_catching_panics(source, decode_));

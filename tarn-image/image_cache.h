@@ -23,6 +23,8 @@
 namespace tarn {
 
 inline constexpr char kImageWorkerStopped[] = "image worker stopped";
+// Decoded pixels a cache lets its held images keep before it evicts.
+inline constexpr uint64_t kImageCacheBudget = uint64_t{256} << 20;
 
 struct ImageEntry {
   ImageEntry(LiveImage image, ImageKey key) : image(std::move(image)), key(key) {}
@@ -35,6 +37,11 @@ struct ImageEntry {
   // The failure text once the entry failed.
   [[nodiscard]] std::optional<std::string> error() const;
   [[nodiscard]] bool settled() const;
+  // The decoded picture's bytes (every mip level and frame); 0 until then.
+  [[nodiscard]] uint64_t bytes() const;
+  // Drops the pixels for good: the image shows nothing, and a later publish
+  // of a job still running is dropped too.
+  void evict();
 
   LiveImage image;
   const ImageKey key;
@@ -42,6 +49,8 @@ struct ImageEntry {
  private:
   mutable std::mutex lock_;
   std::optional<std::variant<SharedImageData, std::string>> outcome_;
+  uint64_t bytes_ = 0;
+  bool evicted_ = false;
 };
 
 struct CachedImage {
@@ -100,23 +109,37 @@ class ImageCache {
   // `notify` may be called from any thread after a picture is published.
   explicit ImageCache(std::function<void()> notify);
   ImageCache(std::function<void()> notify, ImageDecoder decode,
-             std::shared_ptr<ImageJobQueue> queue);
+             std::shared_ptr<ImageJobQueue> queue, uint64_t budget = kImageCacheBudget);
 
   // Never fails and never waits for a decode, except that a raw picture of
-  // at most 4096 pixels is decoded at once.
+  // at most 4096 pixels is decoded at once. A request that misses first
+  // evicts the least recently requested pictures while the held ones
+  // together pass the budget: a screen of huge pictures stays bounded, and
+  // the view asks again for any evicted one it still shows.
   CachedImage load(const ImageKey& key, ImageSource source,
                    std::shared_ptr<const void> attachment = nullptr);
+
+  // The decoded bytes of every picture something still holds.
+  [[nodiscard]] uint64_t held_bytes();
 
  private:
   struct KeyHash {
     std::size_t operator()(const ImageKey& key) const;
   };
+  struct Slot {
+    std::weak_ptr<ImageEntry> entry;
+    uint64_t last_request = 0;
+  };
+
+  void evict_over_budget();
 
   std::shared_ptr<const std::function<void()>> notify_;
   ImageDecoder decode_;
   std::shared_ptr<ImageJobQueue> queue_;
+  uint64_t budget_;
   std::mutex lock_;
-  std::unordered_map<ImageKey, std::weak_ptr<ImageEntry>, KeyHash> entries_;
+  std::unordered_map<ImageKey, Slot, KeyHash> entries_;
+  uint64_t requests_ = 0;
 };
 
 }  // namespace tarn

@@ -8,12 +8,19 @@
 // ("recording-live") and the settings screen's fullest tabs ("settings",
 // "daemon") are the richest fixed screens, each held to 4 ms. No outside
 // program runs Morvex's callbacks, so the peer is bench/frame's frame of the
-// history tree.
+// history tree. The resident row puts 30 clips with hostile thumbnails
+// (8192 × 8192 PNGs, JPEGs claiming 8192 × 8192 in a kilobyte) on the
+// Clips screen and gives the process's resident size after their decodes
+// as a ratio to the size before.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "src/app/app_init.h"
 #include "src/app/app_state.h"
@@ -22,12 +29,17 @@
 #include "src/app/process_args.h"
 #include "src/app/scenes.h"
 #include "src/app/update.h"
+#include "src/palette.h"
 #include "src/screens/app_view.h"
+#include "src/screens/clips_view.h"
+#include "tarn-image/image_cache.h"
 #include "tarn-text/context.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_view.h"
 #include "tarn/runtime/runtime.h"
 #include "testing/font_folder.h"
+#include "testing/hostile_images.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -117,6 +129,50 @@ void BM_HistoryCards(benchmark::State& bench) {
   }
 }
 
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE))) / (1 << 20);
+}
+
+void BM_HostileThumbnailsResident(benchmark::State& bench) {
+  const ::testing::TempFolder folder;
+  const std::vector<uint8_t> png = ::testing::huge_png(8192, false);
+  const std::vector<uint8_t> jpeg = ::testing::jpeg_claiming_8192();
+  AppState state = scene_state("clips-many");
+  state.clips.clear();
+  for (int i = 0; i < 30; ++i) {
+    morvex::ClipEntry clip;
+    clip.name = "hostile-" + std::to_string(i);
+    clip.thumbnail = folder.path() / (clip.name + ".jpg");
+    const std::vector<uint8_t>& bytes = i % 2 == 0 ? png : jpeg;
+    std::ofstream(*clip.thumbnail, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    state.clips.push_back(std::move(clip));
+  }
+  state.image_cache = std::make_shared<tarn::ImageCache>([] {});
+  const morvex::AppPalette palette = morvex::AppPalette::make(1);
+  double before = 0.0, after = 0.0, cache = 0.0;
+  for (auto _ : bench) {
+    before = resident_mb();
+    std::vector<tarn::El> overlays;
+    const tarn::El view = morvex::clips_view(state, palette, overlays);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // 30 chains of 360 × 360 with their mips, 691,040 bytes each.
+    while (state.image_cache->held_bytes() < 30u * 691'040 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    after = resident_mb();
+    cache = static_cast<double>(state.image_cache->held_bytes()) / (1 << 20);
+  }
+  bench.counters["resident_before_mb"] = before;
+  bench.counters["resident_after_mb"] = after;
+  bench.counters["ratio"] = after / before;
+  bench.counters["cache_mb"] = cache;
+}
+
 BENCHMARK_CAPTURE(BM_Update, many, "many");
 BENCHMARK_CAPTURE(BM_Update, clips_many, "clips-many");
 BENCHMARK_CAPTURE(BM_View, many, "many");
@@ -134,6 +190,7 @@ BENCHMARK_CAPTURE(BM_Commit, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, settings, "settings")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryCards)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileThumbnailsResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

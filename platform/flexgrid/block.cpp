@@ -85,7 +85,7 @@ class BlockFormattingContext {
   }
 
   [[nodiscard]] std::optional<float> inner_height() const {
-    return box::definite_inner(request_, own_.known, own_.pb).height;
+    return box::definite_inner(request_, own_.percent_basis(), own_.pb).height;
   }
 
   void lay_out_children(LayoutOutput& out) {

@@ -142,6 +142,7 @@ OwnBox resolve_own_box(const BoxStyle& style, const LayoutRequest& request) {
     // ratio is its content's, so the height from the ratio is only the
     // least the box takes.
     own.sizes.min.height = own.known.height;
+    own.ratio_height = own.known.height;
     own.known.height.reset();
   }
   return own;

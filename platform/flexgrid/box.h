@@ -116,6 +116,15 @@ struct OwnBox {
   // is set.
   Sizes sizes;
   OptSize known;
+  // The height its ratio gives a box whose content may still make it
+  // taller: as browsers do, percentages inside resolve against it.
+  std::optional<float> ratio_height;
+
+  // The known size, with the ratio's height where none is known: what
+  // percentages of the content resolve against.
+  [[nodiscard]] OptSize percent_basis() const {
+    return {known.width, known.height ? known.height : ratio_height};
+  }
 
   // The content-box part of the known size.
   [[nodiscard]] OptSize inner_known() const {

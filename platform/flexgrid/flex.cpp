@@ -276,7 +276,7 @@ class FlexFormattingContext {
 
     own_ = box::resolve_own_box(style_, request_);
     inner_known_ = own_.inner_known();
-    inner_definite_ = box::definite_inner(request_, own_.known, own_.pb);
+    inner_definite_ = box::definite_inner(request_, own_.percent_basis(), own_.pb);
     available_ = box::inner_available(request_, own_.known, own_.pb,
                                       box::margin_sum(style_, request_.parent.width));
     Size<float> gaps{box::resolve_or_zero(style_.gap.width, inner_definite_.width),
@@ -508,13 +508,17 @@ class FlexFormattingContext {
     inner_main_ = std::max(main(size_) - main(own_.pb), 0.0f);
   }
 
-  // §9.9.1: what an item asks of a row's max-content width is its own
-  // max-content contribution, not its flex base size, unless it may not
-  // shrink below that base size.
+  // §9.9.1 as browsers run it: what an item asks of a row's max-content
+  // width is its own max-content contribution, unless it may not flex from
+  // its flex base size toward it: an item without grow that would have to
+  // grow, or one without shrink that would have to shrink, asks its
+  // hypothetical main size.
   [[nodiscard]] float max_content_contribution(const FlexItem& item) {
     float size = box::clamp(measure_main(item, AvailableSpace::max_content(), SizingMode::Inherent),
                             item.min_main_size, item.max_main_size);
-    return item.style.flex_shrink == 0 ? std::max(size, item.hypothetical_main_size) : size;
+    const float base = item.hypothetical_main_size;
+    const bool rigid = size > base ? item.style.flex_grow == 0 : item.style.flex_shrink == 0;
+    return rigid ? base : size;
   }
 
   // §9.3.5

@@ -13,7 +13,7 @@ using box::OptSize;
 LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Measure* measure) {
   if (request.mode == RunMode::Hidden) return {};
   const box::OwnBox own = box::resolve_own_box(style, request);
-  const auto& [insets, pb, sizes, known] = own;
+  const auto& [insets, pb, sizes, known, ratio_height] = own;
   if (request.mode == RunMode::SizeOnly && known.width && known.height) {
     return LayoutOutput::of_size({*known.width, *known.height});
   }

@@ -56,7 +56,8 @@ TEST(PortraitPicture, A52PointPortraitThroughTheLookup) {
   const tarn::RgbaImage image =
       tarn::testing::render_scene(tree, {64, 64, 1.0f, tarn::testing::SceneTheme::Dark});
   EXPECT_FALSE(portrait->entry->error());
-  EXPECT_EQ(portrait->image.pixel_size(), (std::pair<uint32_t, uint32_t>{120, 120}));
+  EXPECT_EQ(portrait->image.pixel_size(), (std::pair<uint32_t, uint32_t>{52, 52}))
+      << "the 120-pixel file decodes at the badge's size";
   tarn::testing::expect_matches_reference(image, "portrait-52", 2, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tarn-image/decode/exif.h"
+#include "tarn-image/decode/reduce.h"
 
 namespace tarn {
 namespace {
@@ -34,18 +35,38 @@ StillFormat sniff_still_format(std::span<const uint8_t> bytes) {
   return StillFormat::Unknown;
 }
 
-base::Result<RgbaImage> decode_still(std::span<const uint8_t> bytes) {
+namespace {
+
+// Formats without a reduced decode of their own are reduced once whole;
+// their limits already bound the whole picture.
+base::Result<RgbaImage> within(base::Result<RgbaImage> decoded, uint32_t box) {
+  if (!decoded) return decoded;
+  const PixelSize target = reduced_size(decoded->width, decoded->height, box);
+  return reduce_picture(std::move(*decoded), target);
+}
+
+base::Result<RgbaImage> decode_png_at(std::span<const uint8_t> bytes, uint32_t box) {
+  return box == 0 ? decode_png_still(bytes) : decode_png_within(bytes, box);
+}
+
+}  // namespace
+
+base::Result<RgbaImage> decode_still(std::span<const uint8_t> bytes, uint32_t box) {
   switch (sniff_still_format(bytes)) {
     case StillFormat::Png:
-      return apply_orientation(TRY(decode_png_still(bytes)), png_orientation(bytes));
+      return apply_orientation(TRY(decode_png_at(bytes, box)), png_orientation(bytes));
     case StillFormat::Jpeg:
-      return apply_orientation(TRY(decode_jpeg(bytes)), jpeg_orientation(bytes));
+      return apply_orientation(TRY(decode_jpeg(bytes, box)), jpeg_orientation(bytes));
     case StillFormat::Webp:
-      return apply_orientation(TRY(decode_webp_still(bytes)), webp_orientation(bytes));
-    case StillFormat::Gif: return decode_gif_still(bytes);
-    case StillFormat::Bmp: return decode_bmp(bytes);
-    case StillFormat::Ico: return decode_ico(bytes);
-    case StillFormat::Unknown: break;
+      return apply_orientation(TRY(within(decode_webp_still(bytes), box)), webp_orientation(bytes));
+    case StillFormat::Gif:
+      return within(decode_gif_still(bytes), box);
+    case StillFormat::Bmp:
+      return within(decode_bmp(bytes), box);
+    case StillFormat::Ico:
+      return within(decode_ico(bytes), box);
+    case StillFormat::Unknown:
+      break;
   }
   return base::err("the image format could not be recognised");
 }

@@ -15,11 +15,18 @@ enum class StillFormat : uint8_t { Png, Jpeg, Gif, Webp, Bmp, Ico, Unknown };
 
 [[nodiscard]] StillFormat sniff_still_format(std::span<const uint8_t> bytes);
 
-// Straight 8-bit RGBA with the stored EXIF orientation applied.
-[[nodiscard]] base::Result<RgbaImage> decode_still(std::span<const uint8_t> bytes);
+// Straight 8-bit RGBA with the stored EXIF orientation applied. A `box`
+// above 0 is the square the picture is drawn in: a larger picture comes
+// back reduced to fit it (see reduced_size), a JPEG through libjpeg-turbo's
+// scaled decode and a PNG row by row, so the stored size never needs
+// memory of its own.
+[[nodiscard]] base::Result<RgbaImage> decode_still(std::span<const uint8_t> bytes,
+                                                   uint32_t box = 0);
 
 [[nodiscard]] base::Result<RgbaImage> decode_png_still(std::span<const uint8_t> bytes);
-[[nodiscard]] base::Result<RgbaImage> decode_jpeg(std::span<const uint8_t> bytes);
+[[nodiscard]] base::Result<RgbaImage> decode_png_within(std::span<const uint8_t> bytes,
+                                                        uint32_t box);
+[[nodiscard]] base::Result<RgbaImage> decode_jpeg(std::span<const uint8_t> bytes, uint32_t box = 0);
 [[nodiscard]] base::Result<RgbaImage> decode_webp_still(std::span<const uint8_t> bytes);
 [[nodiscard]] base::Result<RgbaImage> decode_gif_still(std::span<const uint8_t> bytes);
 [[nodiscard]] base::Result<RgbaImage> decode_bmp(std::span<const uint8_t> bytes);

@@ -54,7 +54,7 @@ ImageKey key(uint8_t n) {
 
 class ImageCacheTest : public ::testing::Test {
  protected:
-  ImageCache make(unsigned processors, bool can_start = true) {
+  ImageCache make(unsigned processors, bool can_start = true, uint64_t budget = kImageCacheBudget) {
     queue_ = make_image_job_queue(
         [processors] { return processors; },
         [this, can_start](std::string name,
@@ -66,7 +66,7 @@ class ImageCacheTest : public ::testing::Test {
           return {};
         });
     return ImageCache([this] { ++notified_; },
-                      [this](const ImageSource& s) { return source_.decode(s); }, queue_);
+                      [this](const ImageSource& s) { return source_.decode(s); }, queue_, budget);
   }
   void TearDown() override {
     source_.set_open(true);
@@ -172,6 +172,46 @@ TEST_F(ImageCacheTest, DroppingEveryHandleDoesNotCancelAQueuedJob) {
   join_all();
   EXPECT_EQ(source_.decoded.size(), 1u);
   EXPECT_TRUE(entry.expired()) << "freed after the publish";
+}
+
+TEST_F(ImageCacheTest, ABudgetEvictsTheLeastRecentlyRequestedHeldPictures) {
+  // 65 × 64 decodes to 22,100 bytes with its mips: the budget holds two.
+  ImageCache cache = make(1, true, 2 * 22'100);
+  CachedImage a = cache.load(key(1), rgba(65, 64));
+  CachedImage b = cache.load(key(2), rgba(65, 64));
+  CachedImage c = cache.load(key(3), rgba(65, 64));
+  join_all();
+  ASSERT_EQ(a.entry->bytes(), 22'100u);
+  EXPECT_EQ(cache.held_bytes(), 3 * 22'100u) << "held pictures are kept until a request misses";
+  EXPECT_EQ(cache.load(key(1), rgba(65, 64)).entry, a.entry) << "a hit refreshes the request";
+
+  CachedImage d = cache.load(key(4), rgba(65, 64));
+  join_all();
+  EXPECT_EQ(b.image.pixel_size(), (std::pair<uint32_t, uint32_t>{0, 0})) << "the oldest goes";
+  EXPECT_EQ(a.image.pixel_size(), (std::pair<uint32_t, uint32_t>{65, 64}));
+  EXPECT_EQ(c.image.pixel_size(), (std::pair<uint32_t, uint32_t>{65, 64}));
+  EXPECT_EQ(cache.held_bytes(), 3 * 22'100u) << "b's bytes left, d's came";
+
+  // The view asks again for what it still shows: a fresh entry and decode.
+  const std::size_t decodes = source_.decoded.size();
+  CachedImage again = cache.load(key(2), rgba(65, 64));
+  join_all();
+  EXPECT_NE(again.entry, b.entry);
+  EXPECT_EQ(source_.decoded.size(), decodes + 1);
+  EXPECT_EQ(again.image.pixel_size(), (std::pair<uint32_t, uint32_t>{65, 64}));
+  EXPECT_LE(cache.held_bytes(), 3 * 22'100u) << "c, the oldest, went for it";
+  EXPECT_EQ(c.image.pixel_size(), (std::pair<uint32_t, uint32_t>{0, 0}));
+}
+
+TEST_F(ImageCacheTest, AnEvictedEntryIgnoresAPublishStillRunning) {
+  ImageCache cache = make(1, true, 0);
+  source_.set_open(false);
+  CachedImage slow = cache.load(key(1), rgba(65, 64));
+  slow.entry->evict();
+  source_.set_open(true);
+  join_all();
+  EXPECT_EQ(slow.image.pixel_size(), (std::pair<uint32_t, uint32_t>{0, 0}));
+  EXPECT_EQ(slow.entry->bytes(), 0u);
 }
 
 }  // namespace

@@ -167,6 +167,30 @@ TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) 
   EXPECT_EQ(w.host->copied_boxes().back(), resized.back());
 }
 
+// 16000 × 16000 and back to 1200 × 800: the frame buffer (and the shared
+// segment it is made in under X) and the painter's per-bin records return
+// to what a window made at 1200 × 800 holds.
+TEST(CpuWindow, AHugeWindowGivesItsMemoryBackWhenItShrinks) {
+  const auto resize = [](CpuWindow& w, wsys::PhysicalSize size) {
+    w.loop.set_inner_size(w.id(), size);
+    w.host->window_event(w.loop, w.id(), wsys::window_event::Resized{size});
+    w.settle();
+  };
+  CpuWindow small;
+  resize(small, {1200, 800});
+  const CpuFrame& settled = *small.host->cpu_frame();
+
+  CpuWindow w;
+  resize(w, {16000, 16000});
+  EXPECT_EQ(w.host->cpu_frame()->bitmap->length(), uint64_t{16000} * 16000 * 4);
+  EXPECT_GT(w.host->cpu_frame()->renderer.held_bytes(), 8 * settled.renderer.held_bytes());
+  resize(w, {1200, 800});
+  const CpuFrame& frame = *w.host->cpu_frame();
+  EXPECT_EQ(frame.bitmap->length(), settled.bitmap->length()) << "the monitor's 1920 × 1080";
+  EXPECT_EQ(frame.bitmap->width(), 1920u);
+  EXPECT_LE(frame.renderer.held_bytes(), settled.renderer.held_bytes());
+}
+
 TEST(CpuWindow, AFailedCopyMakesTheNextFrameCopyWhole) {
   CpuWindow w;
   w.loop.fail_copies(true);
@@ -709,6 +733,31 @@ TEST(CpuFrameSizes, BuffersCoverTheMonitorAndPaintersFollowTheProcessors) {
   EXPECT_EQ(painter_count(0), 4u);
   EXPECT_EQ(painter_count(2), 2u);
   EXPECT_EQ(painter_count(16), 6u);
+}
+
+// A held buffer serves while it covers the window and is at most a quarter
+// larger a side than a new one: after a huge window shrinks, the buffer,
+// and with it its shared segment, goes back to the monitor's size.
+TEST(CpuFrameSizes, AHeldBufferServesUntilItIsFarLargerThanANewOne) {
+  struct Case {
+    wsys::PhysicalSize held;
+    std::optional<wsys::PhysicalSize> monitor;
+    wsys::PhysicalSize window;
+    bool serves;
+  };
+  const wsys::PhysicalSize monitor{1920, 1080};
+  const Case cases[] = {
+      {{1920, 1080}, monitor, {1200, 800}, true},
+      {{1920, 1080}, monitor, {2000, 800}, false},    // too narrow
+      {{16000, 16000}, monitor, {1200, 800}, false},  // far too large
+      {{16000, 16000}, monitor, {16000, 16000}, true},
+      {{3000, 3000}, monitor, {2800, 2900}, true},  // shrinking past the monitor
+      {{2400, 1350}, std::nullopt, {1200, 800}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frame_buffer_serves(c.held, c.monitor, c.window), c.serves)
+        << c.held.width << " × " << c.held.height << " for " << c.window.width << " × "
+        << c.window.height;
 }
 
 TEST(FrameBufferWorkers, TheTouchedBufferComesBackAndFreeingTakesIt) {

@@ -940,3 +940,24 @@ for name in ("grid_fixed_height_item_spans_fr_rows", "grid_ratio_width_from_perc
              "flex_wrap_reverse_baseline_alignment", "grid_fit_content_spanning_scroll_container",
              "scroll_container_small_from_parent_space", "absolute_static_position_align_self_safe"):
     CASES[name + "_content_box"] = content_box(CASES[name])
+
+# Flexbox §9.9.1 as the browser runs it: a shrink-to-fit row asks of each
+# item its max-content contribution, except that an item that may not grow
+# (or shrink) toward it gives its flex base size. Box Sizing 4: a height
+# that comes from the ratio is definite for a percentage inside.
+CASES.update({
+    "flex_intrinsic_size_item_without_grow_gives_its_basis": case(n(
+        ROOT, n(ABS, n("flex-basis:50px;min-width:0", leaf(200, 10)), leaf(30, 10)))),
+    "flex_intrinsic_size_growing_item_gives_its_content": case(n(
+        ROOT, n(ABS, n("flex-basis:50px;flex-grow:1;min-width:0", leaf(200, 10)), leaf(30, 10)))),
+    "flex_intrinsic_size_fractional_grow_gives_its_content": case(n(
+        ROOT, n(ABS, n("flex-basis:50px;flex-grow:0.5;min-width:0", leaf(200, 10)), leaf(30, 10)))),
+    "flex_intrinsic_size_rigid_basis_above_content": case(n(
+        ROOT, n(ABS, n("flex-basis:300px;flex-shrink:0;min-width:0", leaf(200, 10)), leaf(30, 10)))),
+    "flex_intrinsic_size_column_item_without_grow": case(n(
+        ROOT, n(ABS + "flex-direction:column", n("flex-basis:20px;min-height:0", leaf(10, 100)), leaf(10, 30)))),
+    "aspect_ratio_block_height_resolves_child_percent": case(n(
+        "display:block;width:300px", n("display:block;aspect-ratio:3", n("display:block;height:100%")))),
+    "aspect_ratio_flex_height_resolves_child_percent": case(n(
+        "display:block;width:300px", n("aspect-ratio:3", n("height:100%;width:20px")))),
+})

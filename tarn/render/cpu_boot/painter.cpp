@@ -361,6 +361,12 @@ std::vector<uint8_t> shadows_painted(std::span<const Instance> instances, const 
 // set-up and its painting as several short jobs: a thread woken from sleep
 // for each would come tens of microseconds late (up to a millisecond on a
 // busy machine), after most of the job was done without it.
+// Assigning {} would keep the capacity.
+template <typename T>
+void release_memory(std::vector<T>& records) {
+  std::vector<T>().swap(records);
+}
+
 struct WarmPool {
   explicit WarmPool(PaintPool& pool) : pool(pool) { cpu_pool_warm(pool); }
   ~WarmPool() { cpu_pool_rest(pool); }
@@ -415,6 +421,10 @@ CpuDamage paint_full(CpuBootRenderer& renderer, const CpuPaintInput& input,
   }
   renderer.scrolled = scroll.has_value();
   std::swap(renderer.previous_hashes, renderer.current_hashes);
+  // A frame far smaller than an earlier one gives that frame's bin records
+  // back; the spare hashes are overwritten whole by the next frame.
+  if (renderer.current_hashes.capacity() > 4 * bins) release_memory(renderer.current_hashes);
+  if (renderer.bins_to_paint.capacity() > 4 * bins) renderer.bins_to_paint.shrink_to_fit();
   renderer.previous_width = input.width;
   renderer.previous_height = input.height;
   renderer.previous_pitch = target.pitch;
@@ -553,9 +563,22 @@ bool fast_path_applies(const CpuBootRenderer& renderer, const CpuPaintInput& inp
 CpuBootRenderer::CpuBootRenderer(uint32_t pool_size) : pool(pool_size) {}
 
 void CpuBootRenderer::forget_pixels() {
-  previous_hashes.clear();
+  release_memory(previous_hashes);
+  release_memory(current_hashes);
+  release_memory(signatures);
+  release_memory(bins_to_paint);
+  release_memory(changed);
+  release_memory(dirty_bins);
   previous_instances.reset();
   layout = BinLayout{};
+}
+
+uint64_t CpuBootRenderer::held_bytes() const {
+  const auto bytes = [](const auto& v) { return uint64_t{v.capacity()} * sizeof(v[0]); };
+  return bytes(previous_hashes) + bytes(current_hashes) + bytes(signatures) + bytes(bins_to_paint) +
+         bytes(changed) + bytes(dirty_bins) + bytes(layout.bounds) + bytes(layout.layer) +
+         bytes(layout.backdrop_bin) + bytes(layout.cover_bin) + bytes(layout.offsets) +
+         bytes(layout.entries);
 }
 
 bool image_rows_dirty(std::span<const ImageRowSpan> images, const Instance& r) {

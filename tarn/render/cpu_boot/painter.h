@@ -31,8 +31,10 @@ class CpuBootRenderer {
   explicit CpuBootRenderer(uint32_t pool_size);
 
   // The frame buffer's pixels were replaced: the next frame repaints every
-  // bin.
+  // bin, and the per-bin records of a larger frame give their memory back.
   void forget_pixels();
+  // The bytes the per-bin records hold.
+  [[nodiscard]] uint64_t held_bytes() const;
 
   [[nodiscard]] const RasterStats& last_stats() const { return stats; }
   [[nodiscard]] bool last_frame_took_fast_path() const { return fast_path_taken; }

@@ -120,6 +120,26 @@ TEST(CpuBootPainter, ResizeKeepsWholeBinsAndAPitchChangeRepaintsAll) {
   EXPECT_EQ(renderer.bins_to_paint.size(), 20u);
 }
 
+// A huge frame's per-bin records go once its buffer is replaced by a
+// smaller one: the painter then holds what the small frame alone needs.
+TEST(CpuBootPainter, ForgettingAHugeFrameGivesItsBinRecordsBack) {
+  Scene huge = named("empty", 4000, 4000);
+  Scene small = named("empty", 1200, 800);
+  CpuBootRenderer fresh(2);
+  Frame small_frame(small.width, small.height);
+  ASSERT_TRUE(paint_cpu_frame(fresh, small.input(), small_frame.target()));
+
+  CpuBootRenderer renderer(2);
+  {
+    Frame frame(huge.width, huge.height);
+    ASSERT_TRUE(paint_cpu_frame(renderer, huge.input(), frame.target()));
+  }
+  EXPECT_GT(renderer.held_bytes(), 8 * fresh.held_bytes());
+  renderer.forget_pixels();
+  ASSERT_TRUE(paint_cpu_frame(renderer, small.input(), small_frame.target()));
+  EXPECT_EQ(renderer.held_bytes(), fresh.held_bytes());
+}
+
 TEST(CpuBootPainter, LargeFramesClaimBinsInChunksWithTheSamePixels) {
   // 32 × 17 bins: more than 512 are claimed sixteen at a time.
   Scene scene = named("large", 2048, 544);

@@ -105,6 +105,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     window_.reset();
     return base::err("no memory for the window's frame buffer");
   }
+  cpu->monitor = monitor;
   cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
   window_->cpu = std::move(cpu);
   trace_mark("cpu.side");

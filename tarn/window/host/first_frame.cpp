@@ -98,7 +98,8 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
         std::max(physical(rt.metrics.logical_height, rt.metrics.scale_factor), 1u);
     if (frame.touch)
       frame.bitmap = take_touched_frame_buffer(std::exchange(frame.touch, std::nullopt));
-    if (!frame.bitmap || frame.bitmap->width() < width || frame.bitmap->height() < height) {
+    if (!frame.bitmap || !frame_buffer_serves({frame.bitmap->width(), frame.bitmap->height()},
+                                              frame.monitor, {width, height})) {
       std::optional<wsys::PhysicalSize> monitor;
       if (const auto m = loop.window_monitor(window.id)) {
         monitor = wsys::PhysicalSize{static_cast<std::uint32_t>(std::max(m->width, 0)),
@@ -113,6 +114,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
       }
       free_frame_buffer_on_worker(std::move(frame.bitmap));
       frame.bitmap = std::move(*made);
+      frame.monitor = monitor;
       frame.renderer.forget_pixels();
     }
     // Masks placed for the GPU to fill are filled here: the CPU painter

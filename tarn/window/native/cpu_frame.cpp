@@ -102,6 +102,16 @@ wsys::PhysicalSize frame_buffer_size(std::optional<wsys::PhysicalSize> monitor,
   return size;
 }
 
+bool frame_buffer_serves(wsys::PhysicalSize held, std::optional<wsys::PhysicalSize> monitor,
+                         wsys::PhysicalSize window) {
+  const wsys::PhysicalSize wanted = frame_buffer_size(monitor, window);
+  // A quarter more a side is kept, so that a window larger than its monitor
+  // and shrinking step by step does not make a buffer at every step.
+  return held.width >= window.width && held.height >= window.height &&
+         held.width <= wanted.width + wanted.width / 4 &&
+         held.height <= wanted.height + wanted.height / 4;
+}
+
 std::uint32_t painter_count(std::uint32_t processors) {
   return processors == 0 ? 4 : std::min(processors, 6u);
 }

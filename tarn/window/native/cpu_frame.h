@@ -58,6 +58,12 @@ CpuCopy copy_cpu_frame_to_window(wsys::CpuBitmap& bitmap, wsys::PhysicalSize cli
 // window on each axis, so that resizes up to the monitor's size keep it.
 [[nodiscard]] wsys::PhysicalSize frame_buffer_size(std::optional<wsys::PhysicalSize> monitor,
                                                    wsys::PhysicalSize window);
+// Whether a held bitmap still serves the window: it covers the window and
+// is not much larger than a new one would be, so a window that was huge gives
+// its memory (and its shared segment with the server) back when it shrinks.
+[[nodiscard]] bool frame_buffer_serves(wsys::PhysicalSize held,
+                                       std::optional<wsys::PhysicalSize> monitor,
+                                       wsys::PhysicalSize window);
 // The painting threads of a window: the processors, at most 6; 4 when the
 // system reports none.
 [[nodiscard]] std::uint32_t painter_count(std::uint32_t processors);
@@ -82,6 +88,8 @@ struct CpuFrame {
 
   // Ready once the touch worker was joined; none after a failure.
   std::unique_ptr<wsys::CpuBitmap> bitmap;
+  // The monitor's size when the bitmap was made, which sized it.
+  std::optional<wsys::PhysicalSize> monitor;
   std::optional<FrameBufferTouch> touch;
   CpuBootRenderer renderer;
   CopyState copy_state = CopyState::Empty;
