@@ -142,21 +142,24 @@ TEST(LongFieldOnX, OnlyTheCharactersOnScreenHaveBoxesAndAScrollTurnsThemOver) {
   EXPECT_GE(before[0][1], kLongXPaneTop);
   EXPECT_LE(before[0][1] + before[0][3], kLongXPaneTop + kLongXPaneHeight + 1);
 
-  // The wheel over the pane until line 100 comes into view.
+  // The wheel over the pane, a notch between readings, until line 100
+  // comes into view: a notch scrolls less than the pane shows, so the line
+  // cannot pass by unread, as several notches at once can.
   w.server->move_pointer_in(w.window, 200, kLongXPaneTop + kLongXPaneHeight / 2);
   std::vector<std::array<int, 4>> after;
   ASSERT_TRUE(::testing::wait_until(
       [&] {
-        w.server->wheel(-3);
+        w.server->wheel(-1);
         after = w.boxes({near, far});
         return after.size() == 2 && long_x_shown(after[1]);
       },
       40s))
       << "line 100 never got a box";
   EXPECT_TRUE(long_x_zeros(after[0]));
-  // Where the pane shows it.
-  EXPECT_GE(after[1][1], kLongXPaneTop - 1);
-  EXPECT_LE(after[1][1] + after[1][3], kLongXPaneTop + kLongXPaneHeight + 1);
+  // Where the pane shows it: the notch that brings it may leave it cut by
+  // the pane's foot, and its box is the character's whole box.
+  EXPECT_LT(after[1][1], kLongXPaneTop + kLongXPaneHeight);
+  EXPECT_GT(after[1][1] + after[1][3], kLongXPaneTop);
 }
 
 }  // namespace
