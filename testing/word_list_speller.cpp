@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "testing/spell_worker_drain.h"
+
 namespace testing {
 namespace {
 
@@ -92,6 +94,8 @@ ScopedWordListSpeller::ScopedWordListSpeller(std::map<std::string, WordListLangu
 }
 
 ScopedWordListSpeller::~ScopedWordListSpeller() {
+  // A batch posted under these lists is checked under them.
+  (void)drain_spell_worker();
   tarn::set_spell_broker_factory(nullptr);
 }
 
@@ -110,6 +114,8 @@ ScopedNoSpeller::ScopedNoSpeller() {
 }
 
 ScopedNoSpeller::~ScopedNoSpeller() {
+  // A batch posted under these lists is checked under them.
+  (void)drain_spell_worker();
   tarn::set_spell_broker_factory(nullptr);
 }
 

@@ -17,6 +17,7 @@
 
 #include "src/app/workers.h"
 #include "testing/scoped_env.h"
+#include "testing/spell_worker_drain.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -45,6 +46,7 @@ class PrivateHome final : public ::testing::Environment {
   void TearDown() override {
     if (!morvex::wait_for_workers(std::chrono::seconds(60)))
       ADD_FAILURE() << "a worker still runs a minute after the last test";
+    if (!testing::drain_spell_worker()) ADD_FAILURE() << "the spelling worker is still busy";
     env_.clear();
     folder_.reset();
   }
