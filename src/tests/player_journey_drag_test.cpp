@@ -2,11 +2,14 @@
 // (a GTK 3 peer of the test's own), which receives the clip's file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,29 @@ std::pair<int, int> dragged_clip_screen_point(const std::string& display, std::u
     return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + label.size());
   };
   return {absolute("Absolute upper-left X:") + x, absolute("Absolute upper-left Y:") + y};
+}
+
+// The windows of that size on the screen, by `xwininfo`'s tree.
+std::vector<std::uint64_t> windows_sized(const std::string& display, const std::string& size) {
+  const std::string tree =
+      ::testing::run_command("DISPLAY=" + display + " timeout 5 xwininfo -root -tree").out;
+  std::vector<std::uint64_t> found;
+  for (std::size_t at = tree.find(" " + size + "+"); at != std::string::npos;
+       at = tree.find(" " + size + "+", at + 1)) {
+    const std::size_t line = tree.rfind('\n', at);
+    found.push_back(
+        std::strtoull(tree.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 16));
+  }
+  return found;
+}
+
+// A window of that size that was not there before the drag.
+std::optional<std::uint64_t> drag_picture_window(const std::string& display,
+                                                 const std::string& size,
+                                                 const std::vector<std::uint64_t>& before) {
+  for (const std::uint64_t w : windows_sized(display, size))
+    if (std::ranges::find(before, w) == before.end()) return w;
+  return std::nullopt;
 }
 
 // Morvex on its Clips screen, listing one clip "rec-clip".
@@ -125,6 +151,45 @@ TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
   EXPECT_TRUE(::testing::wait_until(
       [&] { return dragged_clip_text(log).find(uri) != std::string::npos; }, 10s))
       << dragged_clip_text(log) << journey.printed();
+}
+
+// While a player drags a clip card out, a picture of the card's size
+// follows the pointer, whichever of the CPU and the GPU draws the window,
+// and goes when the drag ends.
+TEST(PlayerJourneyDragPicture, TheDraggedCardsPictureFollowsThePointer) {
+  MorvexJourney journey;
+  open_dragged_clip_list(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::optional<tarn::Rect> card = journey.box("clip-0");
+  ASSERT_TRUE(card);
+  const float s = journey.scale;
+  const int left = static_cast<int>(std::floor(card->x * s));
+  const int top = static_cast<int>(std::floor(card->y * s));
+  const int right = static_cast<int>(std::ceil((card->x + card->width) * s));
+  const int bottom = static_cast<int>(std::ceil((card->y + card->height) * s));
+  const std::string size = std::to_string(right - left) + "x" + std::to_string(bottom - top);
+  const std::vector<std::uint64_t> before = windows_sized(journey.x().display(), size);
+  const auto [x, y] = dragged_clip_screen_point(journey.x().display(), journey.window,
+                                                (left + right) / 2, (top + bottom) / 2);
+  journey.x().move_pointer(x, y);
+  std::this_thread::sleep_for(300ms);
+  journey.x().press_button(1, true);
+  for (int i = 1; i <= 20; ++i) {
+    journey.x().move_pointer(x + 10 * i, y + 8 * i);
+    std::this_thread::sleep_for(20ms);
+  }
+  std::optional<std::uint64_t> picture;
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        return (picture = drag_picture_window(journey.x().display(), size, before)).has_value();
+      },
+      5s))
+      << "no " << size << " window follows the pointer" << journey.printed();
+  journey.x().tap_key("Escape");
+  journey.x().press_button(1, false);
+  EXPECT_TRUE(::testing::wait_until(
+      [&] { return !drag_picture_window(journey.x().display(), size, before); }, 5s))
+      << "the picture goes with the drag";
 }
 
 }  // namespace
