@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/json/reader.h"
@@ -48,7 +51,13 @@ constexpr float kBoxPlaces[] = {120.0f, 360.0f, 200.0f};
 // In the flying form the box is a card that each press builds anew, under
 // a new key, at the other side of the window; it declares one matched id,
 // so the new card flies from where the old one was drawn.
-enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies };
+//
+// In the holding form the box is a grey bar centred in the window that
+// holds its landing, with a yellow label at its left; the press widens it
+// from 100 to 300 points, so its left edge moves from 200 to 100.
+enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies, Holds };
+
+constexpr float kHeldWidths[] = {100.0f, 300.0f};
 
 constexpr float kCardPlaces[] = {20.0f, 360.0f};
 
@@ -62,6 +71,7 @@ struct TraceWindowApp {
   std::shared_ptr<RewindTape> tape = RewindTape::create(2.0, 64 * 1024);
   std::size_t presses = 0;
   float x = 20.0f;
+  float held_width = kHeldWidths[0];
   LiveText label = LiveText::make("tick 0");
   LiveRect marker = LiveRect::make(1.0f, 0.0f, 0.0f, 0.0f);
   LiveBinding marker_binding{.cell = marker,
@@ -100,7 +110,28 @@ void write_tape_state(const TraceWindowApp& app) {
   std::ofstream(app.states, std::ios::app) << line << "\n";
 }
 
+// The holding bar, in a row across the window that centres it.
+El held_bar(const TraceWindowApp& app) {
+  return El{}
+      .key("held-row")
+      .row()
+      .justify_content(MainAlign::Center)
+      .absolute_at(0, 150)
+      .width(Dimension::points(kTraceWindowWidth))
+      .height(Dimension::points(40))
+      .child(El{}.key("bar")
+                 .width(Dimension::points(app.held_width))
+                 .height(Dimension::points(40))
+                 .background(Color{0.5f, 0.5f, 0.5f, 1.0f})
+                 .landing_hold()
+                 .child(El{}.key("bar-label")
+                            .width(Dimension::points(30))
+                            .height(Dimension::points(20))
+                            .background(Color{0.9f, 0.9f, 0.2f, 1.0f})));
+}
+
 El trace_window_box(const TraceWindowApp& app) {
+  if (app.mode == TraceWindowMode::Holds) return held_bar(app);
   const bool card = app.mode == TraceWindowMode::Flies;
   El box = El{}.key(card ? "card-" + std::to_string(app.presses) : "box")
                .absolute_at(app.x, 150)
@@ -123,6 +154,11 @@ El trace_window_view(const TraceWindowApp& app) {
                  .on_press([](TraceWindowApp& a, HandlerCx& cx) {
                    if (a.mode == TraceWindowMode::Ticks) {
                      start_label_ticks(a);
+                     return;
+                   }
+                   if (a.mode == TraceWindowMode::Holds) {
+                     a.held_width = kHeldWidths[++a.presses % 2];
+                     cx.mark_state_render();
                      return;
                    }
                    if (a.mode == TraceWindowMode::Flies) {
@@ -371,6 +407,93 @@ TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
   ASSERT_NE(second, trace.ids.end());
   EXPECT_TRUE(trace.gone.contains(first->second));
   EXPECT_FALSE(trace.gone.contains(second->second));
+}
+
+// Where a colour begins and ends on row `y`: [first, last + 1), or none.
+std::optional<std::pair<int, int>> colour_span(const RgbaImage& picture, std::uint32_t y,
+                                               bool (*is)(const std::uint8_t*)) {
+  std::optional<std::pair<int, int>> span;
+  for (std::uint32_t x = 0; x < picture.width && y < picture.height; ++x) {
+    if (!is(&picture.pixels[(std::size_t{y} * picture.width + x) * 4])) continue;
+    if (!span) span = std::pair<int, int>{static_cast<int>(x), static_cast<int>(x) + 1};
+    span->second = static_cast<int>(x) + 1;
+  }
+  return span;
+}
+
+bool is_label_yellow(const std::uint8_t* p) {
+  return p[0] > 200 && p[1] > 200 && p[2] < 140;
+}
+
+bool is_bar_grey(const std::uint8_t* p) {
+  const auto near = [](int a, int b) { return a - b < 6 && b - a < 6; };
+  return p[0] > 90 && p[0] < 210 && near(p[0], p[1]) && near(p[1], p[2]);
+}
+
+// A bar that holds its landing, widened from 100 to 300 points: the window
+// shows it 300 wide from the first picture after the press, its label
+// where it was drawn at first, and then both moving left home together,
+// never back.
+TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  ::testing::TempFolder dir;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Holds);
+  auto window = (*server)->find_window("tarn trace window", 30s);
+  ASSERT_TRUE(window) << window.error();
+  (*server)->move_pointer_in(*window, 40, 40);
+  std::this_thread::sleep_for(1000ms);
+  const auto label_row = [&] {
+    auto picture = (*server)->grab(*window);
+    return picture ? colour_span(*picture, 155, is_label_yellow) : std::nullopt;
+  };
+  const std::optional<std::pair<int, int>> before = label_row();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->first, 200);
+  (*server)->click(1);
+  struct Seen {
+    int label = 0;
+    int bar_width = 0;
+  };
+  std::vector<Seen> seen;
+  std::string text = "label left edges and bar widths seen:";
+  for (int grab = 0; grab < 40; ++grab) {
+    if (auto picture = (*server)->grab(*window)) {
+      const auto label = colour_span(*picture, 155, is_label_yellow);
+      const auto bar = colour_span(*picture, 185, is_bar_grey);
+      if (label && bar) {
+        seen.push_back({label->first, bar->second - bar->first});
+        text += " " + std::to_string(label->first) + "/" + std::to_string(seen.back().bar_width);
+      }
+    }
+    std::this_thread::sleep_for(15ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  const std::optional<std::pair<int, int>> after = label_row();
+  (*server)->send_close(*window);
+  ASSERT_EQ(wait_trace_window(child), 0);
+
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->first, 100);
+  // Pictures before the window drew the press still show the narrow bar.
+  std::erase_if(seen, [](const Seen& s) { return s.bar_width <= 101; });
+  ASSERT_FALSE(seen.empty()) << text;
+  for (const Seen& s : seen)
+    EXPECT_NEAR(s.bar_width, 300, 1) << text;
+  // The first picture of the wide bar has the label about where it was.
+  EXPECT_GE(seen.front().label, 190) << text;
+  std::vector<int> labels;
+  for (const Seen& s : seen)
+    labels.push_back(s.label);
+  EXPECT_TRUE(std::ranges::is_sorted(labels, std::greater<>())) << text;
+  std::set<int> between;
+  for (const int l : labels)
+    if (l > 101 && l < 199) between.insert(l);
+  EXPECT_GE(between.size(), 1u) << text;
 }
 
 // The frame lines' times, in milliseconds from the trace's start, and the
