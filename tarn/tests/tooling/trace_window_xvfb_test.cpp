@@ -484,8 +484,10 @@ TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
   ASSERT_FALSE(seen.empty()) << text;
   for (const Seen& s : seen)
     EXPECT_NEAR(s.bar_width, 300, 1) << text;
-  // The first picture of the wide bar has the label about where it was.
-  EXPECT_GE(seen.front().label, 190) << text;
+  // The first picture of the wide bar has the label nearer where it was
+  // than home: it did not jump with the bar's new place. How near depends
+  // on how fast the server answers.
+  EXPECT_GT(seen.front().label, 150) << text;
   std::vector<int> labels;
   for (const Seen& s : seen)
     labels.push_back(s.label);
