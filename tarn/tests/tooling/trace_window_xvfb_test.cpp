@@ -236,6 +236,30 @@ int wait_trace_window(pid_t pid) {
   return -1;
 }
 
+// The trace window in `mode` on an X server of its own, the pointer over
+// its step button.
+struct TraceWindowRun {
+  std::unique_ptr<::testing::Xvfb> server;
+  ::testing::TempFolder dir;
+  pid_t child = -1;
+  std::uint64_t window = 0;
+};
+
+void start_trace_window(TraceWindowRun& run, TraceWindowMode mode) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  run.server = std::move(*server);
+  std::fflush(nullptr);
+  run.child = fork();
+  ASSERT_GE(run.child, 0);
+  if (run.child == 0) run_trace_window(run.server->display(), run.dir.path(), mode);
+  auto window = run.server->find_window("tarn trace window", 30s);
+  ASSERT_TRUE(window) << window.error();
+  run.window = *window;
+  run.server->move_pointer_in(run.window, 40, 40);
+}
+
 // Where the box's blue begins on its middle row; -1 without any.
 int box_left_edge(const RgbaImage& picture) {
   const std::uint32_t y = 170;
@@ -276,35 +300,27 @@ std::vector<TraceBox> replayed_box_states(const std::filesystem::path& trace) {
 // sprung to three places is, after each move, where the trace's lines
 // put it, and the tape keeps no frame more than its 2 s behind.
 TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Moves);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Moves);
+  if (::testing::Test::HasFatalFailure()) return;
   // Three moves, each left to settle, then a press that only reads. The
   // first move is watched in the window's pictures while it springs.
   std::vector<int> edges;
   for (std::size_t press = 0; press <= std::size(kBoxPlaces); ++press) {
     std::this_thread::sleep_for(1500ms);
-    (*server)->click(1);
+    run.server->click(1);
     for (int grab = 0; press == 0 && grab < 25; ++grab) {
-      if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+      if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
       std::this_thread::sleep_for(20ms);
     }
   }
   std::this_thread::sleep_for(500ms);
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
-  const std::vector<TraceBox> replayed = replayed_box_states(dir / "T.jsonl");
+  const std::vector<TraceBox> replayed = replayed_box_states(run.dir / "T.jsonl");
   ASSERT_FALSE(replayed.empty());
-  std::ifstream in(dir / "tape-states");
+  std::ifstream in(run.dir / "tape-states");
   std::vector<TraceBox> taped;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
@@ -367,28 +383,20 @@ CardTrace read_card_trace(const std::filesystem::path& trace) {
 // show it on its way and never going back, and the trace lists the old
 // card gone and defines the new one.
 TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Flies);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Flies);
+  if (::testing::Test::HasFatalFailure()) return;
   std::this_thread::sleep_for(1000ms);
-  (*server)->click(1);
+  run.server->click(1);
   std::vector<int> edges;
   for (int grab = 0; grab < 30; ++grab) {
-    if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+    if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
     std::this_thread::sleep_for(20ms);
   }
   std::this_thread::sleep_for(800ms);
-  if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
   std::set<int> between;
   for (const int edge : edges)
@@ -398,7 +406,7 @@ TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
   EXPECT_TRUE(std::ranges::is_sorted(edges)) << box_edges_text(edges);
   ASSERT_FALSE(edges.empty());
   EXPECT_EQ(edges.back(), 360) << box_edges_text(edges);
-  const CardTrace trace = read_card_trace(dir / "T.jsonl");
+  const CardTrace trace = read_card_trace(run.dir / "T.jsonl");
   const auto first = std::ranges::find_if(
       trace.ids, [](const auto& entry) { return entry.first.ends_with("content/card-0"); });
   const auto second = std::ranges::find_if(
@@ -435,26 +443,18 @@ bool is_bar_grey(const std::uint8_t* p) {
 // where it was drawn at first, and then both moving left home together,
 // never back.
 TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Holds);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Holds);
+  if (::testing::Test::HasFatalFailure()) return;
   std::this_thread::sleep_for(1000ms);
   const auto label_row = [&] {
-    auto picture = (*server)->grab(*window);
+    auto picture = run.server->grab(run.window);
     return picture ? colour_span(*picture, 155, is_label_yellow) : std::nullopt;
   };
   const std::optional<std::pair<int, int>> before = label_row();
   ASSERT_TRUE(before);
   EXPECT_EQ(before->first, 200);
-  (*server)->click(1);
+  run.server->click(1);
   struct Seen {
     int label = 0;
     int bar_width = 0;
@@ -462,7 +462,7 @@ TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
   std::vector<Seen> seen;
   std::string text = "label left edges and bar widths seen:";
   for (int grab = 0; grab < 40; ++grab) {
-    if (auto picture = (*server)->grab(*window)) {
+    if (auto picture = run.server->grab(run.window)) {
       const auto label = colour_span(*picture, 155, is_label_yellow);
       const auto bar = colour_span(*picture, 185, is_bar_grey);
       if (label && bar) {
@@ -474,8 +474,8 @@ TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
   }
   std::this_thread::sleep_for(800ms);
   const std::optional<std::pair<int, int>> after = label_row();
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
   ASSERT_TRUE(after);
   EXPECT_EQ(after->first, 100);
@@ -527,24 +527,16 @@ TickTrace read_tick_trace(const std::filesystem::path& trace) {
 // none once the ticks stop: the latch comes to rest, and the trace grows by
 // no line in the quiet 1.5 s before the marker's one change.
 TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Ticks);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Ticks);
+  if (::testing::Test::HasFatalFailure()) return;
   std::this_thread::sleep_for(1s);
-  (*server)->click(1);
+  run.server->click(1);
   // The label's pixels change while it ticks.
   std::set<std::vector<std::uint8_t>> labels;
   for (int grab = 0; grab < 8; ++grab) {
     std::this_thread::sleep_for(120ms);
-    if (auto picture = (*server)->grab(*window)) {
+    if (auto picture = run.server->grab(run.window)) {
       std::vector<std::uint8_t> row;
       for (std::uint32_t y = 20; y < 40 && y < picture->height; ++y)
         for (std::uint32_t x = 120; x < 320 && x < picture->width; ++x)
@@ -554,10 +546,10 @@ TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
   }
   EXPECT_GE(labels.size(), 3u) << "the label showed too few of its ticks";
   std::this_thread::sleep_for(4s);
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
-  const TickTrace trace = read_tick_trace(dir / "T.jsonl");
+  const TickTrace trace = read_tick_trace(run.dir / "T.jsonl");
   const std::vector<double>& times = trace.times;
   ASSERT_TRUE(trace.marker_moved) << "the marker's change never reached the trace";
   // The line before the marker's change is the last the ticks drew: the
