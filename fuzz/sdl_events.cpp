@@ -38,6 +38,14 @@ void check(bool holds) {
   if (!holds) __builtin_trap();
 }
 
+// SDL fills a key's scancode from its own table, so the field always holds
+// one of its enumerators; bytes past them would be no value of the type.
+void keep_scancode_in_range(SDL_KeyboardEvent& key) {
+  std::uint32_t raw = 0;
+  std::memcpy(&raw, &key.keysym.scancode, sizeof raw);
+  key.keysym.scancode = static_cast<SDL_Scancode>(raw % SDL_NUM_SCANCODES);
+}
+
 class ReplaySink final : public wsys::SdlEventSink {
  public:
   explicit ReplaySink(std::deque<SDL_Event>& queue) : queue_(queue) {}
@@ -116,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(reinterpret_cast<unsigned char*>(&event) + sizeof(std::uint32_t), data + at,
                   take);
       at += take;
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) keep_scancode_in_range(event.key);
     }
     queue.push_back(event);
   }
