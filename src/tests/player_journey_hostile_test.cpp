@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "testing/hostile_images.h"
 
 namespace morvex::app_testing {
@@ -56,18 +56,8 @@ std::uint64_t status_kib(pid_t pid, std::string_view field) {
 }
 
 // The PNG's pixels: red 0x20, blue 0xC0, green the column's low byte.
-std::size_t png_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
-  std::size_t count = 0;
-  const auto x0 = static_cast<std::uint32_t>(std::max(r.x, 0.0f));
-  const auto y0 = static_cast<std::uint32_t>(std::max(r.y, 0.0f));
-  const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), shot.width);
-  const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), shot.height);
-  for (std::uint32_t y = y0; y < y1; ++y)
-    for (std::uint32_t x = x0; x < x1; ++x) {
-      const std::uint8_t* p = &shot.pixels[(std::size_t{y} * shot.width + x) * 4];
-      if (p[0] < 0x40 && p[2] > 0xA0) ++count;
-    }
-  return count;
+bool reads_as_the_png(const Rgb& p) {
+  return p[0] < 0x40 && p[2] > 0xA0;
 }
 
 // The player opens Clips: the cards show the big pictures, reduced to the
@@ -104,7 +94,8 @@ TEST(PlayerJourneyHostile, ThirtyHugeThumbnailsOnTheClipsScreenKeepMemoryBounded
         auto shot = journey.x().grab(journey.window);
         if (!shot) return false;
         for (const tarn::Rect& card : stages)
-          if (png_pixels_in(*shot, card) > 0.3 * card.width * card.height) return true;
+          if (pixels_in(*shot, card, reads_as_the_png) > 0.3 * card.width * card.height)
+            return true;
         return false;
       },
       60s))
