@@ -979,6 +979,17 @@ CLASS_VARIATIONS = {
     "aspect_ratio_stretched_wrapped_column_item_min_height_transfers": case(n(
         "width:300px;height:200px;flex-direction:column;flex-wrap:wrap", n("aspect-ratio:4;min-height:100px"),
         n("aspect-ratio:4;max-height:10px"))),
+    "aspect_ratio_grid_item_stretched_both_keeps_own_limits": case(n(
+        G + "width:300px;grid-template-columns:200px;grid-template-rows:100px",
+        n("aspect-ratio:1/4;min-width:100px;align-self:stretch;justify-self:stretch"))),
+    "aspect_ratio_grid_item_stretched_width_transfers_min_height": case(n(
+        G + "width:300px;grid-template-columns:200px;grid-template-rows:100px;align-items:start",
+        n("aspect-ratio:4;min-height:80px;justify-self:stretch"))),
+    "aspect_ratio_absolute_insets_with_transferred_max": case(n(
+        ROOT, n("position:absolute;left:10px;right:10px;top:0;aspect-ratio:2;max-height:50px"),
+        n("position:absolute;top:0;bottom:0;left:300px;aspect-ratio:1;max-width:40px"))),
+    "aspect_ratio_stretched_row_item_with_padding_min_transfer": case(n(
+        "width:300px;height:200px", n("aspect-ratio:1/4;min-width:100px;padding:10px;box-sizing:content-box"))),
     "aspect_ratio_flex_item_min_width_auto_from_content": case(n(
         "width:100px;height:50px", n("aspect-ratio:1;height:50px", leaf(80, 10)), n("flex-grow:1"))),
     "aspect_ratio_grid_item_stretch_with_max_width": case(n(
