@@ -3,23 +3,16 @@
 #include <vector>
 
 #include "platform/os/session_watch.h"
-#include "src/app/app_init.h"
-#include "src/app/app_setup.h"
+#include "src/app/app_builder.h"
 #include "src/app/process_args.h"
-#include "src/app/scenes.h"
-#include "src/app/update.h"
 #include "src/app/workers.h"
 #include "src/app_icon.h"
-#include "src/ffmpeg.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/history.h"
 #include "src/probe.h"
-#include "src/screens/app_view.h"
-#include "src/ui/popup_menu_look.h"
 #include "tarn-media/media_player.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_run.h"
-#include "tarn/app/app_spec.h"
 #include "tarn/app/session_end.h"
 #include "tarn/app/single_instance.h"
 #include "tarn/env_settings.h"
@@ -38,23 +31,6 @@ void register_notification_identity() {
       tarn::NotificationIdentity{"v.morvex", "Morvex", std::move(icon), std::nullopt});
   if (!registered)
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
-}
-
-tarn::AppSpec<AppState> app_spec() {
-  return tarn::AppSpec<AppState>{
-      .title = "Morvex",
-      .init = app_init,
-      .view = app_view,
-      .scenes = app_scenes(),
-      .second_scenes = {},
-      .font_family = "Inter",
-      .second_font_family = "Inter",
-      .size = {1200.0f, 800.0f},
-      .setup = app_setup,
-      .update = app_update,
-      .key = app_key,
-      .min_size = tarn::WindowSize{640.0f, 480.0f},
-  };
 }
 
 // The heap keeps glibc's default thresholds. A frame that rebuilds the
@@ -81,21 +57,7 @@ int run_windowed() {
   tarn::install_media_player();
   register_notification_identity();
   install_toast_activation();
-  ArgsWithoutHidden args = app_args_without_hidden(process_args());
-
-  tarn::AppBuilder<AppState> builder(app_spec());
-  builder.with_args(std::move(args.args)).start_hidden(args.hidden, remember_app_handle);
-  builder.custom_frame_title_height = kTitleBarHeight;
-  builder.popup_menu_look = kit_popup_menu;
-  // A tooling run has no tray and no single-instance check: a hidden
-  // window could never come back.
-  builder.hide_on_close = !has_tooling_flag();
-  builder.on_close = pause_all_players;
-  builder.on_quit = [](AppState& state, tarn::HandlerCx& cx) {
-    pause_all_players(state, cx);
-    stop_running_ffmpeg();
-  };
-  auto ran = tarn::app_spec_run(std::move(builder));
+  auto ran = tarn::app_spec_run(app_builder(app_args_without_hidden(process_args())));
   if (ran) return 0;
   std::fprintf(stderr, "%s\n", ran.error().c_str());
   return 1;
