@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "platform/os/session_watch.h"
 #include "src/app/app_builder.h"
 #include "src/app/process_args.h"
@@ -16,6 +19,7 @@
 #include "tarn/app/session_end.h"
 #include "tarn/app/single_instance.h"
 #include "tarn/env_settings.h"
+#include "tarn/window/app_icon.h"
 
 namespace morvex {
 namespace {
@@ -31,6 +35,27 @@ void register_notification_identity() {
       tarn::NotificationIdentity{"v.morvex", "Morvex", std::move(icon), std::nullopt});
   if (!registered)
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
+}
+
+// The start work the first frame does not wait for, on a thread of its
+// own: the window icon, decoded and resampled while the window system and
+// the fonts start (the window host waits for it when it creates the window),
+// then the notification identity with its two files, which no notification
+// needs before the player has done something.
+void start_identity_thread() {
+  tarn::expect_app_icon();
+  const auto work = [] {
+    install_app_icon();
+    register_notification_identity();
+  };
+  try {
+    std::thread([work] {
+      base::set_thread_name("morvex-identity");
+      work();
+    }).detach();
+  } catch (const std::system_error&) {
+    work();
+  }
 }
 
 // The heap keeps glibc's default thresholds. A frame that rebuilds the
@@ -53,9 +78,8 @@ int run_windowed() {
   // Until the quit sequence gives its hook, a session signal ends the
   // process as it would have without the watch.
   tarn::ensure_session_watch({});
-  install_app_icon();
+  start_identity_thread();
   tarn::install_media_player();
-  register_notification_identity();
   install_toast_activation();
   auto ran = tarn::app_spec_run(app_builder(app_args_without_hidden(process_args())));
   if (ran) return 0;
