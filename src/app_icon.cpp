@@ -39,8 +39,10 @@ base::Result<std::filesystem::path> install_app_icon_file() {
 }
 
 void install_app_icon() {
-  if (auto set = set_app_icon(app_icon_png()); !set)
+  if (auto set = set_app_icon(app_icon_png()); !set) {
+    tarn::give_up_app_icon();
     std::fprintf(stderr, "app icon unavailable: %s\n", set.error().c_str());
+  }
 }
 
 }  // namespace morvex

@@ -15,8 +15,9 @@ namespace morvex {
 // decoder's message; the slot is then unchanged.
 base::Result<void> set_app_icon(std::span<const uint8_t> png);
 
-// Sets the icon stored in the program; a failure is printed to standard
-// error ("app icon unavailable: …") and the program goes on.
+// Sets the icon stored in the program; a failure gives up an expected
+// icon, is printed to standard error ("app icon unavailable: …") and the
+// program goes on.
 void install_app_icon();
 
 // The icon-theme name of the application icon, which the desktop entries

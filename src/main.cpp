@@ -1,28 +1,25 @@
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "platform/os/session_watch.h"
-#include "src/app/app_init.h"
-#include "src/app/app_setup.h"
+#include "src/app/app_builder.h"
 #include "src/app/process_args.h"
-#include "src/app/scenes.h"
-#include "src/app/update.h"
 #include "src/app/workers.h"
 #include "src/app_icon.h"
-#include "src/ffmpeg.h"
 #include "src/ffmpeg_fetch.h"
 #include "src/history.h"
 #include "src/probe.h"
-#include "src/screens/app_view.h"
-#include "src/ui/popup_menu_look.h"
 #include "tarn-media/media_player.h"
 #include "tarn-notify/notification.h"
 #include "tarn/app/app_run.h"
-#include "tarn/app/app_spec.h"
 #include "tarn/app/session_end.h"
 #include "tarn/app/single_instance.h"
 #include "tarn/env_settings.h"
+#include "tarn/window/app_icon.h"
 
 namespace morvex {
 namespace {
@@ -40,21 +37,25 @@ void register_notification_identity() {
     std::fprintf(stderr, "notifications unavailable: %s\n", registered.error().c_str());
 }
 
-tarn::AppSpec<AppState> app_spec() {
-  return tarn::AppSpec<AppState>{
-      .title = "Morvex",
-      .init = app_init,
-      .view = app_view,
-      .scenes = app_scenes(),
-      .second_scenes = {},
-      .font_family = "Inter",
-      .second_font_family = "Inter",
-      .size = {1200.0f, 800.0f},
-      .setup = app_setup,
-      .update = app_update,
-      .key = app_key,
-      .min_size = tarn::WindowSize{640.0f, 480.0f},
+// The start work the first frame does not wait for, on a thread of its
+// own: the window icon, decoded and resampled while the window system and
+// the fonts start (the window host waits for it when it creates the window),
+// then the notification identity with its two files, which no notification
+// needs before the player has done something.
+void start_identity_thread() {
+  tarn::expect_app_icon();
+  const auto work = [] {
+    install_app_icon();
+    register_notification_identity();
   };
+  try {
+    std::thread([work] {
+      base::set_thread_name("morvex-identity");
+      work();
+    }).detach();
+  } catch (const std::system_error&) {
+    work();
+  }
 }
 
 // The heap keeps glibc's default thresholds. A frame that rebuilds the
@@ -77,25 +78,10 @@ int run_windowed() {
   // Until the quit sequence gives its hook, a session signal ends the
   // process as it would have without the watch.
   tarn::ensure_session_watch({});
-  install_app_icon();
+  start_identity_thread();
   tarn::install_media_player();
-  register_notification_identity();
   install_toast_activation();
-  ArgsWithoutHidden args = app_args_without_hidden(process_args());
-
-  tarn::AppBuilder<AppState> builder(app_spec());
-  builder.with_args(std::move(args.args)).start_hidden(args.hidden, remember_app_handle);
-  builder.custom_frame_title_height = kTitleBarHeight;
-  builder.popup_menu_look = kit_popup_menu;
-  // A tooling run has no tray and no single-instance check: a hidden
-  // window could never come back.
-  builder.hide_on_close = !has_tooling_flag();
-  builder.on_close = pause_all_players;
-  builder.on_quit = [](AppState& state, tarn::HandlerCx& cx) {
-    pause_all_players(state, cx);
-    stop_running_ffmpeg();
-  };
-  auto ran = tarn::app_spec_run(std::move(builder));
+  auto ran = tarn::app_spec_run(app_builder(app_args_without_hidden(process_args())));
   if (ran) return 0;
   std::fprintf(stderr, "%s\n", ran.error().c_str());
   return 1;

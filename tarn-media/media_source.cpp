@@ -8,17 +8,7 @@
 #include <limits>
 #include <string_view>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/display.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "tarn-media/ffmpeg_library.h"
 
 namespace tarn {
 namespace {
@@ -30,7 +20,7 @@ constexpr std::uint16_t kMaxChannels = 8;
 
 std::string ffmpeg_error(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  ffmpeg().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -54,16 +44,16 @@ int interrupt_when_stopped(void* opaque) {
 }
 
 struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { ffmpeg().avformat_close_input(&context); }
 };
 struct CodecCloser {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { ffmpeg().avcodec_free_context(&context); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { ffmpeg().av_packet_free(&packet); }
 };
 struct ResamplerDeleter {
-  void operator()(SwrContext* context) const { swr_free(&context); }
+  void operator()(SwrContext* context) const { ffmpeg().swr_free(&context); }
 };
 
 enum class DecodeStage : std::uint8_t { Running, Draining, Ended };
@@ -79,13 +69,13 @@ struct StreamDecoder {
 }  // namespace
 
 void FrameDeleter::operator()(AVFrame* frame) const {
-  av_frame_free(&frame);
+  ffmpeg().av_frame_free(&frame);
 }
 
 class SourceReader {
  public:
   std::unique_ptr<AVFormatContext, FormatCloser> format;
-  std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
+  std::unique_ptr<AVPacket, PacketDeleter> packet{ffmpeg().av_packet_alloc()};
   StreamDecoder video;
   StreamDecoder audio;
   AudioFormat audio_format;
@@ -102,8 +92,8 @@ class SourceReader {
   double audio_next = 0.0;
 
   ~SourceReader() {
-    sws_freeContext(scaler);
-    av_channel_layout_uninit(&resampler_layout);
+    ffmpeg().sws_freeContext(scaler);
+    ffmpeg().av_channel_layout_uninit(&resampler_layout);
   }
 };
 
@@ -145,20 +135,20 @@ std::string no_decoder_text(SampleStream kind) {
 base::Result<void> open_decoder(SourceReader& reader, StreamDecoder& decoder, int index,
                                 SampleStream kind) {
   AVStream* stream = reader.format->streams[index];
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return base::err(no_decoder_text(kind));
   if (!clip_decoder(codec->name))
     return base::err(std::string("the clip's ") +
                      (kind == SampleStream::Video ? "video" : "audio") +
                      " codec isn't supported: " + codec->name);
-  std::unique_ptr<AVCodecContext, CodecCloser> context(avcodec_alloc_context3(codec));
+  std::unique_ptr<AVCodecContext, CodecCloser> context(ffmpeg().avcodec_alloc_context3(codec));
   if (!context) return base::err("out of memory for a decoder");
-  if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+  if (ffmpeg().avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
     return base::err(no_decoder_text(kind));
   context->thread_count = 1;
   context->max_pixels = static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide;
   context->pkt_timebase = stream->time_base;
-  if (const int code = avcodec_open2(context.get(), codec, nullptr); code < 0)
+  if (const int code = ffmpeg().avcodec_open2(context.get(), codec, nullptr); code < 0)
     return base::err(code == AVERROR_DECODER_NOT_FOUND
                          ? no_decoder_text(kind)
                          : "can't decode the " +
@@ -175,9 +165,11 @@ base::Result<void> open_decoder(SourceReader& reader, StreamDecoder& decoder, in
 
 PictureOrientation rotation_of(const AVStream& stream) {
   std::size_t size = 0;
-  const std::uint8_t* side = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const std::uint8_t* side =
+      ffmpeg().av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (side == nullptr || size < 9 * sizeof(std::int32_t)) return {1, 0, 0, 1};
-  const double angle = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(side));
+  const double angle =
+      ffmpeg().av_display_rotation_get(reinterpret_cast<const std::int32_t*>(side));
   if (!std::isfinite(angle)) return {1, 0, 0, 1};
   long degrees = std::lround(angle) % 360;
   if (degrees < 0) degrees += 360;
@@ -224,7 +216,7 @@ base::Result<VideoInfo> read_video_info(AVFormatContext& format, AVStream& strea
       info.yuv_matrix = info.visible_height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
   }
   std::uint32_t width = info.visible_width;
-  const AVRational aspect = av_guess_sample_aspect_ratio(&format, &stream, nullptr);
+  const AVRational aspect = ffmpeg().av_guess_sample_aspect_ratio(&format, &stream, nullptr);
   if (aspect.num > 0 && aspect.den > 0) {
     const double scaled =
         std::round(static_cast<double>(info.visible_width) * aspect.num / aspect.den);
@@ -264,14 +256,14 @@ double duration_of(const AVFormatContext& format) {
 base::Result<const AVInputFormat*> probe_container(const std::string& url,
                                                    const AVIOInterruptCB& interrupt) {
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVIOContext* io = nullptr;
-  const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
-  av_dict_free(&options);
+  const int opened = ffmpeg().avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+  ffmpeg().av_dict_free(&options);
   if (opened < 0) return base::err(open_error_text(opened));
   const AVInputFormat* found = nullptr;
-  const int probed = av_probe_input_buffer2(io, &found, nullptr, nullptr, 0, 0);
-  avio_closep(&io);
+  const int probed = ffmpeg().av_probe_input_buffer2(io, &found, nullptr, nullptr, 0, 0);
+  ffmpeg().avio_closep(&io);
   if (probed < 0 || found == nullptr) {
     if (probed == AVERROR_INVALIDDATA || probed == AVERROR_EOF || found == nullptr)
       return base::err("FFmpeg can't read this format");
@@ -284,19 +276,19 @@ base::Result<void> open_format(SourceReader& reader, const std::string& url,
                                const std::atomic<bool>* stop) {
   const AVIOInterruptCB interrupt{&interrupt_when_stopped, const_cast<std::atomic<bool>*>(stop)};
   const AVInputFormat* container = TRY(probe_container(url, interrupt));
-  AVFormatContext* context = avformat_alloc_context();
+  AVFormatContext* context = ffmpeg().avformat_alloc_context();
   if (context == nullptr) return base::err("out of memory for the clip");
   context->interrupt_callback = interrupt;
   AVDictionary* options = nullptr;
   // A container naming other files or URLs reaches local files only, and
   // probing its streams decodes with the clip decoders alone.
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "codec_whitelist", kClipDecoders, 0);
-  const int opened = avformat_open_input(&context, url.c_str(), container, &options);
-  av_dict_free(&options);
+  ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+  ffmpeg().av_dict_set(&options, "codec_whitelist", kClipDecoders, 0);
+  const int opened = ffmpeg().avformat_open_input(&context, url.c_str(), container, &options);
+  ffmpeg().av_dict_free(&options);
   if (opened < 0) return base::err(open_error_text(opened));
   reader.format.reset(context);
-  if (const int found = avformat_find_stream_info(context, nullptr); found < 0)
+  if (const int found = ffmpeg().avformat_find_stream_info(context, nullptr); found < 0)
     return base::err(open_error_text(found));
   if (context->start_time != AV_NOPTS_VALUE)
     reader.start_offset = static_cast<double>(context->start_time) / AV_TIME_BASE;
@@ -340,26 +332,26 @@ double seconds_of(const StreamDecoder& decoder, std::int64_t timestamp) {
 base::Result<void> ready_resampler(SourceReader& reader, const AVFrame& frame) {
   if (reader.resampler && reader.resampler_rate == frame.sample_rate &&
       reader.resampler_format == frame.format &&
-      av_channel_layout_compare(&reader.resampler_layout,
-                                const_cast<AVChannelLayout*>(&frame.ch_layout)) == 0)
+      ffmpeg().av_channel_layout_compare(&reader.resampler_layout,
+                                         const_cast<AVChannelLayout*>(&frame.ch_layout)) == 0)
     return {};
   AVChannelLayout out{};
-  av_channel_layout_default(&out, reader.audio_format.channels);
+  ffmpeg().av_channel_layout_default(&out, reader.audio_format.channels);
   SwrContext* context = nullptr;
-  const int made = swr_alloc_set_opts2(
+  const int made = ffmpeg().swr_alloc_set_opts2(
       &context, &out, AV_SAMPLE_FMT_FLT, static_cast<int>(reader.audio_format.sample_rate),
       const_cast<AVChannelLayout*>(&frame.ch_layout), static_cast<AVSampleFormat>(frame.format),
       frame.sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&out);
+  ffmpeg().av_channel_layout_uninit(&out);
   reader.resampler.reset(context);
-  if (made < 0 || swr_init(context) < 0) {
+  if (made < 0 || ffmpeg().swr_init(context) < 0) {
     reader.resampler.reset();
     return base::err(damaged());
   }
   reader.resampler_rate = frame.sample_rate;
   reader.resampler_format = frame.format;
-  av_channel_layout_uninit(&reader.resampler_layout);
-  av_channel_layout_copy(&reader.resampler_layout, &frame.ch_layout);
+  ffmpeg().av_channel_layout_uninit(&reader.resampler_layout);
+  ffmpeg().av_channel_layout_copy(&reader.resampler_layout, &frame.ch_layout);
   return {};
 }
 
@@ -367,13 +359,13 @@ base::Result<std::vector<float>> convert_audio(SourceReader& reader, const AVFra
   if (frame.sample_rate <= 0 || frame.nb_samples <= 0 || frame.ch_layout.nb_channels <= 0)
     return std::vector<float>{};
   TRY(ready_resampler(reader, frame));
-  const int capacity = swr_get_out_samples(reader.resampler.get(), frame.nb_samples);
+  const int capacity = ffmpeg().swr_get_out_samples(reader.resampler.get(), frame.nb_samples);
   if (capacity < 0) return base::err(damaged());
   std::vector<float> samples(static_cast<std::size_t>(capacity) * reader.audio_format.channels);
   auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
   const int converted =
-      swr_convert(reader.resampler.get(), &out, capacity,
-                  const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+      ffmpeg().swr_convert(reader.resampler.get(), &out, capacity,
+                           const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
   if (converted < 0) return base::err(damaged());
   samples.resize(static_cast<std::size_t>(converted) * reader.audio_format.channels);
   return samples;
@@ -382,10 +374,10 @@ base::Result<std::vector<float>> convert_audio(SourceReader& reader, const AVFra
 // A decoded frame of `decoder` as a sample, or nothing when it has none yet.
 base::Result<std::optional<ReaderSample>> take_frame(SourceReader& reader, StreamDecoder& decoder) {
   if (!decoder.selected || decoder.stage == DecodeStage::Ended) return std::nullopt;
-  DecodedFrame frame(av_frame_alloc());
+  DecodedFrame frame(ffmpeg().av_frame_alloc());
   if (!frame) return base::err("out of memory for a frame");
   const SampleStream kind = &decoder == &reader.video ? SampleStream::Video : SampleStream::Audio;
-  const int code = avcodec_receive_frame(decoder.codec.get(), frame.get());
+  const int code = ffmpeg().avcodec_receive_frame(decoder.codec.get(), frame.get());
   if (code == AVERROR(EAGAIN)) return std::nullopt;
   if (code == AVERROR_EOF) {
     decoder.stage = DecodeStage::Ended;
@@ -425,20 +417,16 @@ void start_draining(SourceReader& reader) {
   reader.demuxer_ended = true;
   for (StreamDecoder* decoder : decoders(reader)) {
     if (!decoder->selected || decoder->stage != DecodeStage::Running) continue;
-    avcodec_send_packet(decoder->codec.get(), nullptr);
+    ffmpeg().avcodec_send_packet(decoder->codec.get(), nullptr);
     decoder->stage = DecodeStage::Draining;
   }
 }
 
 }  // namespace
 
-void silence_ffmpeg_log() {
-  av_log_set_level(AV_LOG_QUIET);
-}
-
 base::Result<ReaderTracks> open_source_reader(const ResolvedClip::Local& clip, bool audio_only,
                                               bool want_audio, const std::atomic<bool>* stop) {
-  silence_ffmpeg_log();
+  TRY(open_ffmpeg_library());
   SourceReaderPtr reader(new SourceReader);
   if (!reader->packet) return base::err("out of memory for the clip");
   TRY(open_format(*reader, "file:" + clip.path.string(), stop));
@@ -481,7 +469,7 @@ base::Result<ReaderSample> read_sample(SourceReader& reader) {
       return end;
     }
     AVPacket* packet = reader.packet.get();
-    const int code = av_read_frame(reader.format.get(), packet);
+    const int code = ffmpeg().av_read_frame(reader.format.get(), packet);
     if (code == AVERROR_EOF || code == AVERROR_INVALIDDATA) {
       start_draining(reader);
       continue;
@@ -494,13 +482,13 @@ base::Result<ReaderSample> read_sample(SourceReader& reader) {
           decoder->stage == DecodeStage::Running)
         target = decoder;
     if (target != nullptr) {
-      const int sent = avcodec_send_packet(target->codec.get(), packet);
+      const int sent = ffmpeg().avcodec_send_packet(target->codec.get(), packet);
       if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
-        av_packet_unref(packet);
+        ffmpeg().av_packet_unref(packet);
         return base::err("decode: " + ffmpeg_error(sent));
       }
     }
-    av_packet_unref(packet);
+    ffmpeg().av_packet_unref(packet);
   }
 }
 
@@ -508,11 +496,11 @@ base::Result<void> seek_reader(SourceReader& reader, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
   seconds = std::min(seconds, kMaxMediaSeconds);
   const auto target = static_cast<std::int64_t>((seconds + reader.start_offset) * AV_TIME_BASE);
-  const int code = av_seek_frame(reader.format.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+  const int code = ffmpeg().av_seek_frame(reader.format.get(), -1, target, AVSEEK_FLAG_BACKWARD);
   if (code < 0 && code != AVERROR(EPERM)) return base::err("seek: " + ffmpeg_error(code));
   for (StreamDecoder* decoder : decoders(reader)) {
     if (!decoder->selected) continue;
-    avcodec_flush_buffers(decoder->codec.get());
+    ffmpeg().avcodec_flush_buffers(decoder->codec.get());
     decoder->stage = DecodeStage::Running;
   }
   reader.demuxer_ended = false;
@@ -526,7 +514,7 @@ void select_audio_stream(SourceReader& reader, bool selected) {
   reader.format->streams[reader.audio.index]->discard =
       selected ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   if (selected) {
-    avcodec_flush_buffers(reader.audio.codec.get());
+    ffmpeg().avcodec_flush_buffers(reader.audio.codec.get());
     reader.audio.stage = reader.demuxer_ended ? DecodeStage::Ended : DecodeStage::Running;
   }
 }
@@ -555,10 +543,10 @@ base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& fra
   out.yuv_matrix = info.yuv_matrix;
   out.transfer = info.transfer;
   out.nominal_range = info.nominal_range;
-  reader.scaler = sws_getCachedContext(reader.scaler, frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format),
-                                       static_cast<int>(out.width), static_cast<int>(out.height),
-                                       AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  reader.scaler = ffmpeg().sws_getCachedContext(
+      reader.scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+      static_cast<int>(out.width), static_cast<int>(out.height), AV_PIX_FMT_NV12, SWS_BILINEAR,
+      nullptr, nullptr, nullptr);
   if (reader.scaler == nullptr) return base::err("can't convert the video's pictures");
   // The scaler writes whole vector blocks: rows get an aligned stride and
   // the planes room past their end, and are packed tight afterwards.
@@ -569,7 +557,8 @@ base::Result<Nv12Frame> copy_nv12_frame(SourceReader& reader, const AVFrame& fra
   out.chroma.resize(stride * (rows / 2) + kScalerAlign);
   std::uint8_t* planes[4] = {out.luma.data(), out.chroma.data(), nullptr, nullptr};
   const int strides[4] = {static_cast<int>(stride), static_cast<int>(stride), 0, 0};
-  if (sws_scale(reader.scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
+  if (ffmpeg().sws_scale(reader.scaler, frame.data, frame.linesize, 0, frame.height, planes,
+                         strides) <= 0)
     return base::err("can't convert the video's pictures");
   pack_rows(out.luma, width, stride, rows);
   pack_rows(out.chroma, width, stride, rows / 2);

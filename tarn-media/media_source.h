@@ -92,7 +92,4 @@ void select_audio_stream(SourceReader& reader, bool selected);
 // Clips whose pictures are larger than this a side are refused.
 inline constexpr std::uint32_t kMaxVideoSide = 16384;
 
-// Drops FFmpeg's own log lines for the process.
-void silence_ffmpeg_log();
-
 }  // namespace tarn

@@ -1,7 +1,8 @@
 // How long the real program takes from its start to its window's
 // readiness file (the first frame shown), for a tooling run of the
-// History scene on a private Xvfb. No peer: the first-pixel row beside it
-// is the window host's own.
+// History scene on a private Xvfb, against a process that only renders the
+// same scene: the same application painting its first frame into memory on
+// the headless window system, from its start to the same readiness file.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -55,11 +56,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 // Milliseconds from the start to the readiness file; negative when it did
 // not come within 30 s.
-double one_ready_run(const std::string& display) {
+double one_ready_run(const char* program, const std::string& display) {
   const testing::TempFolder home;
   std::filesystem::create_directories(home / "ready");
   std::vector<std::string> env = morvex_environment(display, home.path());
-  std::vector<std::string> args{MORVEX_EXE, "--snap=demo", "--scene", "history"};
+  std::vector<std::string> args{program, "--snap=demo", "--scene", "history"};
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
   posix_spawn_file_actions_t actions;
@@ -67,8 +68,7 @@ double one_ready_run(const std::string& display) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const Clock::time_point started = Clock::now();
   pid_t pid = -1;
-  const bool spawned =
-      posix_spawn(&pid, MORVEX_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
+  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (!spawned) return -1.0;
   double ms = -1.0;
@@ -84,7 +84,7 @@ double one_ready_run(const std::string& display) {
   return ms;
 }
 
-void BM_MorvexReady(benchmark::State& state) {
+void ready_runs(benchmark::State& state, const char* program) {
   auto server = ::testing::Xvfb::start(
       {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
   if (!server) {
@@ -93,16 +93,29 @@ void BM_MorvexReady(benchmark::State& state) {
   }
   double total = 0.0;
   for (auto _ : state) {
-    const double ms = one_ready_run((*server)->display());
+    const double ms = one_ready_run(program, (*server)->display());
     if (ms < 0.0) {
       state.SkipWithError("no readiness file within 30 s");
       return;
     }
+    state.SetIterationTime(ms / 1e3);
     total += ms;
   }
   state.counters["ready_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 
+void BM_MorvexReady(benchmark::State& state) {
+  ready_runs(state, MORVEX_EXE);
+}
+
+void BM_MorvexFirstFrameInMemory(benchmark::State& state) {
+  ready_runs(state, FIRST_FRAME_PROCESS_EXE);
+}
+
 }  // namespace
 
-BENCHMARK(BM_MorvexReady)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MorvexReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_MorvexFirstFrameInMemory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);

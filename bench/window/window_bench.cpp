@@ -401,6 +401,11 @@ int main(int argc, char** argv) {
              "BM_SdlPushWait/real_time");
   ratio_line("first pixel on the X server / first frame in memory: %.2fx (at most 1.2x)\n",
              "BM_FirstPixelXvfb/real_time", "BM_FirstFramePlainMemory/real_time");
+  ratio_line(
+      "Morvex from exec to its first window / to its first frame in memory: %.2fx (at most "
+      "1.2x)\n",
+      "BM_MorvexReady/iterations:9/manual_time",
+      "BM_MorvexFirstFrameInMemory/iterations:9/manual_time");
   ratio_line("window_hidden, 20 windows above / one XQueryTree round trip: %.2fx (at most 3x)\n",
              "BM_WindowHidden/real_time", "BM_QueryTreeRoundTrip/real_time");
   const double damage = reporter.time_of("BM_PresentBox/0/real_time") / 1e3;

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace textlayout {
 
@@ -40,7 +41,13 @@ void append_family_files(FontFileList& list, const char* family) {
 
 }  // namespace
 
+void load_font_configuration() {
+  static std::once_flag once;
+  std::call_once(once, [] { FcInit(); });
+}
+
 FontFileList system_family_font_files(std::span<const std::string> names) {
+  load_font_configuration();
   FontFileList list;
   for (const std::string& name : names)
     append_family_files(list, name.c_str());
@@ -50,6 +57,7 @@ FontFileList system_family_font_files(std::span<const std::string> names) {
 FontFileList system_fallback_font_files(const FallbackFontRequest& request) {
   FontFileList list;
   if (request.text.empty()) return list;
+  load_font_configuration();
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
   if (request.locale && !request.locale->empty()) {

@@ -9,6 +9,12 @@
 
 namespace textlayout {
 
+// Reads fontconfig's configuration and font cache, once for the process.
+// The text engine's warm-up thread reads them while the window system
+// starts; a lookup that comes first waits for that reading instead of
+// repeating it.
+void load_font_configuration();
+
 // Font file paths in the order found, without duplicates.
 using FontFileList = std::vector<std::filesystem::path>;
 

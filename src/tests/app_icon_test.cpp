@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "src/resources.h"
 #include "tarn-image/png/png.h"
@@ -53,6 +55,33 @@ TEST(SetAppIcon, BrokenBytesAreRefusedAndKeepTheSlot) {
     EXPECT_TRUE(result.error().starts_with("set_app_icon: ")) << result.error();
   }
   EXPECT_EQ(tarn::app_icon_images()->small_rgba, before->small_rgba);
+}
+
+// The window host asks for the icon while another thread still makes it:
+// it waits for that icon, and a failed one leaves what the slot held.
+TEST(SetAppIcon, AnExpectedIconIsWaitedForAndAFailedOneKeepsTheSlot) {
+  ASSERT_TRUE(set_app_icon(app_icon_png()).has_value());
+  const auto before = tarn::app_icon_images();
+  tarn::expect_app_icon();
+  std::thread failing([] { tarn::give_up_app_icon(); });
+  EXPECT_EQ(tarn::app_icon_images()->small_rgba, before->small_rgba);
+  failing.join();
+
+  const tarn::RgbaImage grey{.width = 4,
+                             .height = 4,
+                             .premultiplied = false,
+                             .pixels = std::vector<uint8_t>(4 * 4 * 4, 90)};
+  const auto png = tarn::write_png(grey);
+  ASSERT_TRUE(png.has_value());
+  tarn::expect_app_icon();
+  std::thread making([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(set_app_icon(*png).has_value());
+  });
+  const auto after = tarn::app_icon_images();
+  making.join();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->small_rgba[0], 90);
 }
 
 // The desktop entries name the icon by its theme name: the file lands in

@@ -38,6 +38,15 @@ void write_clip_world(::testing::DesktopSession& session, std::string_view colou
          R"("end_time": "2026-11-22T20:41:08Z", "duration_secs": 600, "video_file": "rec.mp4"})";
 }
 
+// Whether the running program has mapped a shared library whose file
+// name holds `name`.
+bool maps_library(pid_t pid, std::string_view name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
 // Whether the window shows `region` as the copy draws it, waiting until
 // it does.
 ::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
@@ -68,6 +77,8 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   setup.before_launch = [](::testing::DesktopSession& session) { write_clip_world(session); };
   journey.start(setup);
   ASSERT_NE(journey.driver, nullptr);
+  // FFmpeg's libraries wait for the first clip.
+  EXPECT_FALSE(maps_library(journey.morvex.pid(), "libavformat"));
   AppState& state = journey.driver->state();
   journey.driver->scene("history");
   ASSERT_TRUE(journey.click("open-clips"));
@@ -86,6 +97,9 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   ASSERT_TRUE(side);
   journey.point_at(tarn::Rect{side->x, side->y + side->height + 40.0f, 1.0f, 1.0f});
   ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", journey_region(*side)));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip's player opens FFmpeg", [&] {
+    return maps_library(journey.morvex.pid(), "libavformat");
+  }));
 
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);

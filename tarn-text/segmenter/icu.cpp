@@ -17,6 +17,7 @@
 #include "base/thread_name.h"
 #include "base/utf8.h"
 #include "platform/textlayout/breaks.h"
+#include "platform/textlayout/system_fonts.h"
 #include "platform/textlayout/unicode.h"
 
 namespace tarn {
@@ -146,6 +147,10 @@ void spawn_icu_warmup_thread() {
   try {
     std::thread([] {
       base::set_thread_name("tarn-icu");
+      // The system's font configuration is the other text service the
+      // first frame waits for; it is read here while the window system
+      // starts on the main thread.
+      textlayout::load_font_configuration();
       run_icu_warmup();
     }).detach();
   } catch (const std::system_error&) {

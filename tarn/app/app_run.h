@@ -29,21 +29,40 @@ inline constexpr std::string_view kNoAgentTooling =
 // tooling is the error.
 base::Result<DevOptions> read_dev_options(std::vector<std::string> args);
 
-// Runs the application until it quits. The developer command line reads
-// the builder's arguments, else the process arguments.
+// The builder's one window for the event loop.
+template <class State>
+WindowBuilder app_windows(AppBuilder<State>&& builder) {
+  auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
+  return [owned](std::vector<wsys::Monitor>) {
+    std::vector<std::unique_ptr<WindowDecl>> windows;
+    windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
+    return windows;
+  };
+}
+
+// The start of a run: the developer command line reads the builder's
+// arguments, else the process arguments.
+template <class State>
+base::Result<DevOptions> start_app_run(const AppBuilder<State>& builder) {
+  spawn_icu_warmup_thread();
+  return read_dev_options(builder.args() ? *builder.args() : os::process_arguments());
+}
+
+// Runs the application until it quits.
 template <class State>
 base::Result<void> app_spec_run(AppBuilder<State>&& builder) {
-  spawn_icu_warmup_thread();
-  std::vector<std::string> args = builder.args() ? *builder.args() : os::process_arguments();
-  DevOptions options = TRY(read_dev_options(std::move(args)));
-  auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
-  return run_event_loop(
-      [owned](std::vector<wsys::Monitor>) {
-        std::vector<std::unique_ptr<WindowDecl>> windows;
-        windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
-        return windows;
-      },
-      std::move(options), [] { quit_last_steps({}); });
+  DevOptions options = TRY(start_app_run(builder));
+  return run_event_loop(app_windows(std::move(builder)), std::move(options),
+                        [] { quit_last_steps({}); });
+}
+
+// The same on a given window system's loop: a headless one paints the
+// window's frames into memory alone.
+template <class State>
+base::Result<void> app_spec_run_on(wsys::EventLoop& loop, AppBuilder<State>&& builder) {
+  DevOptions options = TRY(start_app_run(builder));
+  return run_event_loop_on(loop, app_windows(std::move(builder)), std::move(options),
+                           [] { quit_last_steps({}); });
 }
 
 }  // namespace tarn
