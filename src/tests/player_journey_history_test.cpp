@@ -149,5 +149,24 @@ TEST(PlayerJourneyHistory, DeletingAGameThroughItsDialogRemovesItsFiles) {
   EXPECT_TRUE(window_shows(journey, "\"Recording deleted\"", journey_region(*notice)));
 }
 
+// The player removes the games' timelines outside Morvex, from the file
+// manager, and presses Refresh: History shows that no game is recorded,
+// not the games that were.
+TEST(PlayerJourneyHistory, RefreshAfterTheTimelinesWentListsNoGames) {
+  MorvexJourney journey;
+  open_three_games(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::optional<PictureRegion> region = history_region(journey);
+  ASSERT_TRUE(region);
+  ASSERT_TRUE(window_shows(journey, "History lists the three games", *region));
+  fs::remove_all(journey.session->recordings() / "timelines");
+  ASSERT_TRUE(journey.click("refresh"));
+  journey.rest_pointer();
+  AppState& copy = journey.driver->state();
+  copy.history.clear();
+  copy.timeline_files.clear();
+  EXPECT_TRUE(window_shows(journey, "\"No games recorded\"", *region));
+}
+
 }  // namespace
 }  // namespace morvex::app_testing
