@@ -76,6 +76,19 @@ std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const t
   return settled;
 }
 
+// The window and the copy on History's thirty games, the pointer resting
+// on the list; the list's box.
+std::optional<tarn::Rect> open_long_history(MorvexJourney& journey) {
+  MorvexJourney::Setup setup = demo_history();
+  setup.args = {"--snap=demo", "--scene", "many"};
+  journey.start(setup);
+  if (journey.driver == nullptr) return std::nullopt;
+  journey.driver->scene("many");
+  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  if (list) journey.point_at(*list);
+  return list;
+}
+
 // The player rests the pointer on History's long list and pages it with
 // the keys: Page Down moves it by nine tenths of its height, which moves
 // the thumb by nine tenths of the thumb's own length; Page Up goes back a
@@ -83,14 +96,9 @@ std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const t
 // the first again.
 TEST(PlayerJourneyPaging, PagesTheHistoryWithThePageKeys) {
   MorvexJourney journey;
-  MorvexJourney::Setup setup = demo_history();
-  setup.args = {"--snap=demo", "--scene", "many"};
-  journey.start(setup);
-  ASSERT_NE(journey.driver, nullptr);
-  journey.driver->scene("many");
-  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  const std::optional<tarn::Rect> list = open_long_history(journey);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(list);
-  journey.point_at(*list);
   const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
   ASSERT_TRUE(top) << "no thumb beside the list";
   EXPECT_NEAR(top->top, list->y, 2.0);
@@ -135,14 +143,9 @@ TEST(PlayerJourneyPaging, PagesTheHistoryWithThePageKeys) {
 // it.
 TEST(PlayerJourneyPaging, TheWheelAndTheThumbScrollTheHistory) {
   MorvexJourney journey;
-  MorvexJourney::Setup setup = demo_history();
-  setup.args = {"--snap=demo", "--scene", "many"};
-  journey.start(setup);
-  ASSERT_NE(journey.driver, nullptr);
-  journey.driver->scene("many");
-  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  const std::optional<tarn::Rect> list = open_long_history(journey);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(list);
-  journey.point_at(*list);
   const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
   ASSERT_TRUE(top) << "no thumb beside the list";
 
