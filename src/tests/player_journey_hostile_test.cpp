@@ -31,18 +31,21 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 // Thirty clips, the even ones with the PNG, the odd ones with the JPEG, as
-// the thumbnails the program made of them (written after the clips, so
-// that they count as fresh).
+// the thumbnails the program made of them. Clip i is i minutes younger
+// than the first, so that the list shows hostile-29 first and hostile-0
+// (a PNG) last; the thumbnails are younger still, so they count as fresh.
 void write_hostile_clips(::testing::DesktopSession& session) {
   const fs::path clips = session.recordings() / "clips";
   fs::create_directories(clips / "thumbs");
   const std::vector<std::uint8_t> png = ::testing::huge_png(8192, false);
   const std::vector<std::uint8_t> jpeg = ::testing::jpeg_claiming_8192();
-  for (int i = 0; i < kHostileClips; ++i)
-    std::ofstream(clips / ("hostile-" + std::to_string(i) + ".mp4")) << "not a video";
-  for (int i = 0; i < kHostileClips; ++i)
-    write_file(clips / "thumbs" / ("hostile-" + std::to_string(i) + ".jpg"),
-               i % 2 == 0 ? png : jpeg);
+  const fs::file_time_type first = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (int i = 0; i < kHostileClips; ++i) {
+    const std::string name = "hostile-" + std::to_string(i);
+    std::ofstream(clips / (name + ".mp4")) << "not a video";
+    fs::last_write_time(clips / (name + ".mp4"), first + std::chrono::minutes(i));
+    write_file(clips / "thumbs" / (name + ".jpg"), i % 2 == 0 ? png : jpeg);
+  }
 }
 
 // A figure of /proc/<pid>/status, in KiB; 0 when the process is gone.
@@ -100,8 +103,28 @@ TEST(PlayerJourneyHostile, ThirtyHugeThumbnailsOnTheClipsScreenKeepMemoryBounded
       },
       60s))
       << journey.printed();
-  // Every thumbnail on the screen has been decoded (or refused) once the
-  // window rests; the peak counts every decode on the way.
+  // The wheel takes the list to its end, past every card: the last row
+  // holds hostile-2, -1 and -0, and both PNGs show, in its left and right
+  // thirds.
+  journey.point_at(stages.front());
+  for (int notch = 0; notch < 60; ++notch)
+    journey.x().wheel(-1);
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the last row shows its reduced PNGs",
+      [&] {
+        auto shot = journey.x().grab(journey.window);
+        if (!shot) return false;
+        const float w = static_cast<float>(shot->width) / 3.0f;
+        const float h = static_cast<float>(shot->height);
+        const tarn::Rect left{0.0f, h * 0.6f, w, h * 0.3f};
+        const tarn::Rect right{2.0f * w, h * 0.6f, w, h * 0.3f};
+        return pixels_in(*shot, left, reads_as_the_png) > 0.3 * left.width * left.height &&
+               pixels_in(*shot, right, reads_as_the_png) > 0.3 * right.width * right.height;
+      },
+      60s))
+      << journey.printed();
+  // Every thumbnail has been decoded (or refused) once the window rests;
+  // the peak counts every decode on the way.
   std::this_thread::sleep_for(5s);
   const std::uint64_t peak = status_kib(pid, "VmHWM");
   const std::uint64_t resident_after = status_kib(pid, "VmRSS");

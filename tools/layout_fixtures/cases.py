@@ -1025,6 +1025,14 @@ CLASS_VARIATIONS = {
                                        n(), n(), n("height:10px")))),
     "grid_percent_column_in_shrink_to_fit": case(n(
         ROOT, n(ABS + G + "grid-template-columns:50% auto", leaf(40, 10), leaf(60, 10)))),
+    "grid_percent_tracks_nested_in_auto_column": case(n(
+        G + "width:400px;grid-template-columns:auto 1fr",
+        n(G + "grid-template-columns:40% 30%", leaf(50, 10), leaf(30, 10)), n("height:10px"))),
+    "grid_percent_rows_of_percent_height_chain": case(n(
+        "display:block;width:300px;height:397px", n(G + "height:61.3%;grid-template-rows:33.3% 17.7% auto",
+                                                      n(), n(), n("height:10px")))),
+    "grid_percent_gap_in_shrink_to_fit": case(n(
+        ROOT, n(ABS + G + "grid-template-columns:auto auto;column-gap:10%", leaf(40, 10), leaf(60, 10)))),
     "block_empty_child_between_margins_collapses_through": case(n(
         "display:block;width:300px;padding:1px",
         n("display:block;height:20px;margin-bottom:10px"), n("display:block;margin:20px 0", n("display:block")),
