@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,7 +56,11 @@ constexpr float kBoxPlaces[] = {120.0f, 360.0f, 200.0f};
 // In the holding form the box is a grey bar centred in the window that
 // holds its landing, with a yellow label at its left; the press widens it
 // from 100 to 300 points, so its left edge moves from 200 to 100.
-enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies, Holds };
+//
+// In the sliding form the box is a growing list of two rows of a fixed
+// height; the press gives the second row a padding of 20 points at its
+// top, which moves its yellow content down within the row.
+enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies, Holds, Slides };
 
 constexpr float kHeldWidths[] = {100.0f, 300.0f};
 
@@ -72,6 +77,7 @@ struct TraceWindowApp {
   std::size_t presses = 0;
   float x = 20.0f;
   float held_width = kHeldWidths[0];
+  float row_padding = 0.0f;
   LiveText label = LiveText::make("tick 0");
   LiveRect marker = LiveRect::make(1.0f, 0.0f, 0.0f, 0.0f);
   LiveBinding marker_binding{.cell = marker,
@@ -130,8 +136,29 @@ El held_bar(const TraceWindowApp& app) {
                             .background(Color{0.9f, 0.9f, 0.2f, 1.0f})));
 }
 
+// The growing list, its second row's content yellow.
+El growing_rows(const TraceWindowApp& app) {
+  return El{}
+      .key("rows")
+      .column()
+      .growth(GrowthSpec{})
+      .absolute_at(100, 100)
+      .width(Dimension::points(200))
+      .child(
+          El{}.key("first").height(Dimension::points(30)).background(Color{0.5f, 0.5f, 0.5f, 1.0f}))
+      .child(El{}.key("second")
+                 .column()
+                 .height(Dimension::points(60))
+                 .padding_top(app.row_padding)
+                 .child(El{}.key("second-body")
+                            .width(Dimension::points(30))
+                            .height(Dimension::points(20))
+                            .background(Color{0.9f, 0.9f, 0.2f, 1.0f})));
+}
+
 El trace_window_box(const TraceWindowApp& app) {
   if (app.mode == TraceWindowMode::Holds) return held_bar(app);
+  if (app.mode == TraceWindowMode::Slides) return growing_rows(app);
   const bool card = app.mode == TraceWindowMode::Flies;
   El box = El{}.key(card ? "card-" + std::to_string(app.presses) : "box")
                .absolute_at(app.x, 150)
@@ -154,6 +181,11 @@ El trace_window_view(const TraceWindowApp& app) {
                  .on_press([](TraceWindowApp& a, HandlerCx& cx) {
                    if (a.mode == TraceWindowMode::Ticks) {
                      start_label_ticks(a);
+                     return;
+                   }
+                   if (a.mode == TraceWindowMode::Slides) {
+                     a.row_padding = a.row_padding == 0.0f ? 20.0f : 0.0f;
+                     cx.mark_state_render();
                      return;
                    }
                    if (a.mode == TraceWindowMode::Holds) {
@@ -496,6 +528,70 @@ TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
   for (const int l : labels)
     if (l > 101 && l < 199) between.insert(l);
   EXPECT_GE(between.size(), 1u) << text;
+}
+
+// Where a colour begins on column `x`, or none.
+std::optional<int> colour_top(const RgbaImage& picture, std::uint32_t x,
+                              bool (*is)(const std::uint8_t*)) {
+  for (std::uint32_t y = 0; y < picture.height && x < picture.width; ++y)
+    if (is(&picture.pixels[(std::size_t{y} * picture.width + x) * 4])) return static_cast<int>(y);
+  return std::nullopt;
+}
+
+// The channels the trace's "tk" entries saw moving for the element whose
+// name ends with `name`.
+std::set<std::string> traced_tracks(const std::filesystem::path& trace, std::string_view name) {
+  std::ifstream in(trace);
+  std::optional<std::uint32_t> id;
+  std::set<std::string> channels;
+  for (std::string line; std::getline(in, line);) {
+    const json::Value v = json::parse(line).value_or(nullptr);
+    for (const json::Value& m : v.value("m", json::Value::array()))
+      if (m["nm"].get<std::string>().ends_with(name)) id = m["id"].get<std::uint32_t>();
+    for (const json::Value& t : v.value("tk", json::Value::array()))
+      if (id && t[0].is_number() && t[0] == *id) channels.insert(t[1].get<std::string>());
+  }
+  return channels;
+}
+
+// A row of a growing list whose content moves down within it: the content
+// slides there by its offset, seen in the window going down and never
+// back, and in the trace as an offset track of that content.
+TEST(TraceWindowOnX, ContentMovedWithinAGrowingListsRowSlidesThere) {
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Slides);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::this_thread::sleep_for(1000ms);
+  const auto body_top = [&]() -> std::optional<int> {
+    auto picture = run.server->grab(run.window);
+    return picture ? colour_top(*picture, 115, is_label_yellow) : std::nullopt;
+  };
+  const std::optional<int> before = body_top();
+  run.server->click(1);
+  std::string text = "tops seen:";
+  std::vector<int> tops;
+  for (int grab = 0; grab < 40; ++grab) {
+    if (const auto top = body_top()) {
+      tops.push_back(*top);
+      text += " " + std::to_string(*top);
+    }
+    std::this_thread::sleep_for(15ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  const std::optional<int> after = body_top();
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
+
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(*before, 130);
+  EXPECT_EQ(*after, 150) << text;
+  EXPECT_TRUE(std::ranges::is_sorted(tops)) << text;
+  std::set<int> between;
+  for (const int top : tops)
+    if (top > 131 && top < 149) between.insert(top);
+  EXPECT_GE(between.size(), 1u) << text;
+  EXPECT_TRUE(
+      traced_tracks(run.dir / "T.jsonl", "content/rows/second/second-body").contains("offset"));
 }
 
 // The frame lines' times, in milliseconds from the trace's start, and the
