@@ -92,7 +92,6 @@ struct Run {
   DragOutDone done;
   std::vector<Offer> offers;
   ::Window image = 0;
-  GC image_gc = nullptr;
   ::Window target = 0;
   bool accepted = false;
   Atom action = 0;
@@ -160,20 +159,9 @@ struct XDragSource::State {
     XMoveWindow(display, run->image, x - p.hot_x, y - p.hot_y);
   }
 
-  void draw_picture() {
-    if (!run || !run->image) return;
-    const DragPicture& p = *run->data.picture;
-    XImage* image = XCreateImage(display, nullptr, 32, ZPixmap, 0,
-                                 const_cast<char*>(reinterpret_cast<const char*>(p.bgra.data())),
-                                 p.width, p.height, 32, static_cast<int>(p.width * 4));
-    if (image == nullptr) return;
-    XPutImage(display, run->image, run->image_gc, image, 0, 0, 0, 0, p.width, p.height);
-    image->data = nullptr;
-    XDestroyImage(image);
-    XFlush(display);
-  }
-
-  // An override-redirect window of 32-bit depth that takes no input.
+  // An override-redirect window of 32-bit depth that takes no input. The
+  // picture is its background, which the server paints itself: the window
+  // never shows empty while the loop is busy drawing a frame.
   void make_picture_window(int x, int y) {
     const std::optional<DragPicture>& p = run->data.picture;
     if (!p || p->width == 0 || p->height == 0 ||
@@ -181,20 +169,30 @@ struct XDragSource::State {
       return;
     XVisualInfo visual{};
     if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &visual) == 0) return;
+    const Pixmap picture = XCreatePixmap(display, root, p->width, p->height, 32);
+    GC gc = XCreateGC(display, picture, 0, nullptr);
+    XImage* image = XCreateImage(display, visual.visual, 32, ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(p->bgra.data())),
+                                 p->width, p->height, 32, static_cast<int>(p->width * 4));
+    if (image != nullptr) {
+      XPutImage(display, picture, gc, image, 0, 0, 0, 0, p->width, p->height);
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    XFreeGC(display, gc);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.colormap = XCreateColormap(display, root, visual.visual, AllocNone);
     attributes.border_pixel = 0;
-    attributes.background_pixel = 0;
-    attributes.event_mask = ExposureMask;
+    attributes.background_pixmap = picture;
     run->image = XCreateWindow(
         display, root, x - p->hot_x, y - p->hot_y, p->width, p->height, 0, 32, InputOutput,
-        visual.visual, CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
-        &attributes);
+        visual.visual, CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixmap, &attributes);
     XShapeCombineRectangles(display, run->image, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    run->image_gc = XCreateGC(display, run->image, 0, nullptr);
     XMapRaised(display, run->image);
+    XFreePixmap(display, picture);
     XFreeColormap(display, attributes.colormap);
+    XFlush(display);
   }
 
   void send_position(int x, int y) {
@@ -280,7 +278,6 @@ struct XDragSource::State {
     XSelectInput(display, run->from, run->from_mask);
     if (XGetSelectionOwner(display, atoms.selection) == window)
       XSetSelectionOwner(display, atoms.selection, None, CurrentTime);
-    if (run->image_gc != nullptr) XFreeGC(display, run->image_gc);
     if (run->image != 0) XDestroyWindow(display, run->image);
     XFlush(display);
     DragOutDone done = std::move(run->done);
@@ -431,9 +428,6 @@ void XDragSource::read_x_event(const XEvent& event, LoopHandler&) {
       break;
     case SelectionRequest:
       if (event.xselectionrequest.owner == s.window) s.serve(event.xselectionrequest);
-      break;
-    case Expose:
-      if (s.run && event.xexpose.window == s.run->image) s.draw_picture();
       break;
     default:
       break;

@@ -23,9 +23,12 @@
 #include "tarn/popup_menu/popup_menu_view.h"
 #include "testing/command_run.h"
 #include "testing/scoped_env.h"
+#include "testing/wait_until.h"
 
 namespace morvex::app_testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 tarn::PopupMenuRow field_menu_item(std::string id, std::string label, bool enabled = true) {
   tarn::PopupMenuRow row;
@@ -115,46 +118,142 @@ tarn::Point centre_point(const tarn::Rect& r) {
   return shown;
 }
 
+// Morvex started on Settings' Recording tab, showing the recorder's naming
+// pattern, clicked: the pattern field's box; none, with the failure told,
+// when it never shows.
+std::optional<tarn::Rect> clicked_naming_field(MorvexJourney& journey) {
+  journey.start({});
+  if (journey.driver == nullptr) return std::nullopt;
+  open_recording_settings(journey);
+  if (::testing::Test::HasFatalFailure()) return std::nullopt;
+  const std::optional<tarn::Rect> field = journey.box("naming/naming/input", true);
+  if (!field) {
+    ADD_FAILURE() << "no naming pattern field";
+    return std::nullopt;
+  }
+  const ::testing::AssertionResult shown =
+      ::testing::journey_wait(*journey.session, "the form shows the recorder's pattern", [&] {
+        return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
+                                journey_region(*field), 0ms)
+            .empty();
+      });
+  if (!shown) {
+    ADD_FAILURE() << shown.message();
+    return std::nullopt;
+  }
+  journey.point_at(*field);
+  journey.x().click(1);
+  return field;
+}
+
+// A player presses Save once the header says "Unsaved changes": pressed
+// before the edit has reached the form, it has nothing to save. The
+// naming pattern the recorder then hears.
+std::optional<std::string> saved_naming_pattern(MorvexJourney& journey) {
+  journey.driver->state().settings_form.dirty = true;
+  const std::optional<tarn::Rect> header = journey.box("header/save-actions", true);
+  if (!header) return std::nullopt;
+  const ::testing::AssertionResult edited =
+      ::testing::journey_wait(*journey.session, "the header shows the edit", [&] {
+        return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
+                                journey_region(*header), 0ms)
+            .empty();
+      });
+  if (!edited || !journey.click("save")) {
+    ADD_FAILURE() << edited.message();
+    return std::nullopt;
+  }
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
+    return sent_output_text(journey, "naming_pattern").has_value();
+  }));
+  return sent_output_text(journey, "naming_pattern");
+}
+
 // The player right-clicks the naming pattern: the menu offers Cut and
 // Copy (off, nothing is selected), Paste and Select All; Select All
 // selects the whole pattern, so the name typed next replaces it, and Save
 // sends that name.
 TEST(PlayerJourneyFieldMenu, SelectAllFromTheMenuSelectsTheWholeNamingPattern) {
   MorvexJourney journey;
-  journey.start({});
-  ASSERT_NE(journey.driver, nullptr);
-  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
-  const std::optional<tarn::Rect> field = journey.box("naming/naming/input", true);
+  const std::optional<tarn::Rect> field = clicked_naming_field(journey);
   ASSERT_TRUE(field);
-  ASSERT_TRUE(
-      ::testing::journey_wait(*journey.session, "the form shows the recorder's pattern", [&] {
-        return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                                journey_region(*field), 0ms)
-            .empty();
-      }));
-  journey.point_at(*field);
-  journey.x().click(1);
   journey.x().click(3);
   const FieldMenuPicture menu = field_menu_picture(journey, clipboard_rows(), centre_point(*field));
   ASSERT_TRUE(window_shows_menu(journey, menu, "the field's menu"));
   journey.point_at(menu.rows[3]);
   journey.x().click(1);
   ASSERT_TRUE(journey.x().type_text("Solo"));
-  // A player presses Save once the header says "Unsaved changes": pressed
-  // before the typed name has reached the form, it has nothing to save.
-  journey.driver->state().settings_form.dirty = true;
-  const std::optional<tarn::Rect> header = journey.box("header/save-actions", true);
-  ASSERT_TRUE(header);
-  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the header shows the edit", [&] {
-    return wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver),
-                            journey_region(*header), 0ms)
-        .empty();
+  EXPECT_EQ(saved_naming_pattern(journey), "Solo") << journey.printed();
+}
+
+// The clipboard as another program reads it.
+std::string field_menu_clipboard(MorvexJourney& journey) {
+  return ::testing::run_command("DISPLAY=" + journey.x().display() +
+                                " timeout 5 xclip -o -selection clipboard")
+      .out;
+}
+
+// The player right-clicks the naming pattern and picks Select All, Copy,
+// Cut and Paste from the field's menu in turn: Copy and Cut put the whole
+// pattern on the clipboard, Cut empties the field, and Paste puts in what
+// another program copied, which Save sends.
+TEST(PlayerJourneyFieldMenu, CutCopyAndPasteFromTheMenuGoThroughTheClipboard) {
+  MorvexJourney journey;
+  const std::optional<tarn::Rect> field = clicked_naming_field(journey);
+  ASSERT_TRUE(field);
+  // Opens the menu over the field and picks its row `n`, then waits for
+  // the menu to close, as a player sees it go before the next click.
+  const auto pick = [&](bool selected, std::size_t n, std::string_view what) {
+    journey.point_at(*field);
+    journey.x().click(3);
+    const FieldMenuPicture menu =
+        field_menu_picture(journey, clipboard_rows(selected), centre_point(*field));
+    const ::testing::AssertionResult shown = window_shows_menu(journey, menu, what);
+    if (!shown) return shown;
+    journey.point_at(menu.rows[n]);
+    journey.x().click(1);
+    return ::testing::journey_wait(*journey.session, "the menu closes", [&] {
+      return !wait_for_picture(journey.x(), journey.window, menu.picture,
+                               journey_region(menu.menu), 0ms)
+                  .empty();
+    });
+  };
+  const std::string pattern = Settings::defaults().output.naming_pattern;
+  // The copy follows the player's edits, so its menus stand over the same
+  // field: rounded corners show what is behind them.
+  const auto copy = [&]() -> tarn::EditBuffer& {
+    return journey.driver->state().settings_form.naming_pattern.make_mut();
+  };
+  ASSERT_TRUE(pick(false, 3, "the menu before Select All"));
+  copy().set_selection(0, copy().text.size());
+  ASSERT_TRUE(pick(true, 1, "the menu before Copy"));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "Copy put the pattern on the clipboard",
+                                      [&] { return field_menu_clipboard(journey) == pattern; }))
+      << field_menu_clipboard(journey);
+  const fs::path other = journey.session->folder() / "copied.txt";
+  std::ofstream(other) << "Solo";
+  ASSERT_TRUE(pick(true, 0, "the menu before Cut"));
+  copy().set_text("");
+  // Cut's copy is taken over by another program's, once Cut has made its own.
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "Cut put the pattern on the clipboard",
+                                      [&] { return field_menu_clipboard(journey) == pattern; }));
+  auto owner = journey.session->launch(
+      {"xclip", "-quiet", "-i", "-selection", "clipboard", other.string()}, "xclip");
+  ASSERT_TRUE(owner) << owner.error();
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the other program's copy", [&] {
+    return field_menu_clipboard(journey) == "Solo";
   }));
-  ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return sent_output_text(journey, "naming_pattern").has_value();
-  }));
-  EXPECT_EQ(sent_output_text(journey, "naming_pattern"), "Solo") << journey.printed();
+  ASSERT_TRUE(pick(false, 2, "the menu before Paste"));
+  // The paste arrives from the clipboard thread: a player who sees it
+  // missing from what was saved presses Save again.
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the recorder hears the paste", [&] {
+    return journey.click("save") && ::testing::wait_until(
+                                        [&] {
+                                          return sent_output_text(journey, "naming_pattern") ==
+                                                 "Solo";
+                                        },
+                                        2s);
+  })) << sent_output_text(journey, "naming_pattern").value_or("(no save)");
 }
 
 // A right click in each of Settings' fields opens the same menu: Cut and
@@ -217,8 +316,6 @@ TEST(PlayerJourneyFieldMenu, ARightClickInEverySettingsFieldOpensTheClipboardMen
     }));
   }
 }
-
-namespace fs = std::filesystem;
 
 std::string spelling_fixture(const char* name) {
   std::ifstream in(fs::path(MORVEX_SOURCE_DIR) / "tarn-spell/tests/dictionary" / name);

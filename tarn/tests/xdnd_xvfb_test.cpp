@@ -354,10 +354,13 @@ std::optional<std::uint64_t> window_sized(const std::string& display, const std:
 }
 
 // The picture shows the element's own colour, (0.9, 0.3, 0.2) in linear
-// light: sRGB (243, 149, 124).
+// light: sRGB (243, 149, 124). A GPU-drawn window's picture takes a frame
+// of its own, which a loaded machine draws slowly.
 void expect_clip_picture(::testing::Xvfb& server) {
-  const std::optional<std::uint64_t> picture = window_sized(server.display(), "80x80");
-  ASSERT_TRUE(picture) << "the dragged element's picture follows the pointer";
+  std::optional<std::uint64_t> picture;
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return (picture = window_sized(server.display(), "80x80")).has_value(); }, 10s))
+      << "the dragged element's picture follows the pointer";
   const std::optional<std::uint32_t> rgb = server.pixel(*picture, 40, 40);
   ASSERT_TRUE(rgb);
   const auto near = [](std::uint32_t got, int want) { return std::abs(int(got) - want) <= 3; };
