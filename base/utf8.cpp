@@ -36,16 +36,23 @@ Utf8Char decode_utf8(std::string_view text, std::size_t offset) {
   return {c, length, true};
 }
 
+namespace {
+
+// Runs of ASCII, most of any text here, are passed eight bytes at a time.
+bool eight_ascii_at(std::string_view text, std::size_t at) {
+  if (text.size() - at < 8) return false;
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + at, 8);
+  return (word & 0x8080808080808080) == 0;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    // Runs of ASCII, most of any text here, are passed eight bytes at a time.
-    if (text.size() - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + at, 8);
-      if ((word & 0x8080808080808080) == 0) {
-        at += 8;
-        continue;
-      }
+    if (eight_ascii_at(text, at)) {
+      at += 8;
+      continue;
     }
     Utf8Char c = decode_utf8(text, at);
     if (!c.valid) return false;
@@ -57,14 +64,22 @@ bool is_valid_utf8(std::string_view text) {
 std::string utf8_lossy(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // Valid bytes go over in runs, each run once it ends.
+  std::size_t run = 0;
   for (std::size_t at = 0; at < text.size();) {
+    if (eight_ascii_at(text, at)) {
+      at += 8;
+      continue;
+    }
     Utf8Char c = decode_utf8(text, at);
-    if (c.valid)
-      out.append(text.substr(at, c.length));
-    else
+    if (!c.valid) {
+      out.append(text.substr(run, at - run));
       append_utf8(out, kReplacementCharacter);
+      run = at + c.length;
+    }
     at += c.length;
   }
+  out.append(text.substr(run));
   return out;
 }
 

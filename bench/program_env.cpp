@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +80,15 @@ std::size_t frame_log_lines(const std::filesystem::path& log) {
   for (std::string line; std::getline(in, line);)
     ++lines;
   return lines;
+}
+
+double resident_mb(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  std::uint64_t size = 0;
+  std::uint64_t resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) /
+         (1 << 20);
 }
 
 std::string frame_log_reasons(const std::filesystem::path& log, std::size_t from) {

@@ -22,6 +22,9 @@ namespace bench {
 // How many frames the program has logged so far.
 [[nodiscard]] std::size_t frame_log_lines(const std::filesystem::path& log);
 
+// The process's resident size in MiB, read from /proc; 0 once it is gone.
+[[nodiscard]] double resident_mb(pid_t pid);
+
 // What asked for each frame the program logged from line `from` on, in
 // order, joined by ", ".
 [[nodiscard]] std::string frame_log_reasons(const std::filesystem::path& log, std::size_t from);

@@ -56,6 +56,11 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "WAYLAND_DISPLAY="
   # lavapipe would keep the compiled shaders of every run in the home.
   "MESA_SHADER_CACHE_DISABLE=true")
+# The sanitized tests, and the programs they start, paint every frame that
+# copied kept subtrees again afresh and stop where the two differ.
+if(MORVEX_SANITIZE)
+  list(APPEND MORVEX_TEST_ENVIRONMENT "TARN_PAINT_KEEP=verify")
+endif()
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)

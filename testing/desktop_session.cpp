@@ -66,7 +66,8 @@ constexpr std::string_view kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF
 </openbox_config>
 )";
 
-// dunst on the session's display, each notification kept in its history.
+// dunst on the session's display, each notification kept in its history,
+// where it goes once it has shown for a second.
 constexpr std::string_view kDunstConfig = R"([global]
     monitor = 0
     follow = none
@@ -75,9 +76,9 @@ constexpr std::string_view kDunstConfig = R"([global]
     history_length = 100
     idle_threshold = 0
 [urgency_low]
-    timeout = 30
+    timeout = 1
 [urgency_normal]
-    timeout = 30
+    timeout = 1
 [urgency_critical]
     timeout = 0
 )";
@@ -289,6 +290,33 @@ std::vector<std::string> DesktopSession::tray_items() const {
       "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Get "
       "string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null");
   return reply_strings(run.out);
+}
+
+std::vector<std::string> DesktopSession::tray_menu_labels(std::string_view item) const {
+  // An item registered by its bus name alone sits at the usual path.
+  const std::size_t slash = item.find('/');
+  const std::string name(item.substr(0, slash));
+  const std::string path =
+      slash == std::string_view::npos ? "/StatusNotifierItem" : std::string(item.substr(slash));
+  const std::string menu =
+      run_command("timeout 5 dbus-send --session --print-reply --dest=" + name + " " + path +
+                  " org.freedesktop.DBus.Properties.Get "
+                  "string:org.kde.StatusNotifierItem string:Menu 2>/dev/null")
+          .out;
+  constexpr std::string_view kPathMark = "object path \"";
+  const std::size_t at = menu.find(kPathMark);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + kPathMark.size();
+  const std::string menu_path = menu.substr(from, menu.find('"', from) - from);
+  const std::string layout =
+      run_command("timeout 5 dbus-send --session --print-reply --dest=" + name + " " + menu_path +
+                  " com.canonical.dbusmenu.GetLayout int32:0 int32:-1 array:string:label "
+                  "2>/dev/null")
+          .out;
+  std::vector<std::string> labels;
+  for (std::string& text : reply_strings(layout))
+    if (!text.empty() && text != "label") labels.push_back(std::move(text));
+  return labels;
 }
 
 std::string DesktopSession::notification_history() const {

@@ -117,6 +117,10 @@ class DesktopSession {
   [[nodiscard]] bool bus_name_owned(std::string_view name) const;
   // The StatusNotifierItems the watcher holds ("<bus name>/<path>").
   [[nodiscard]] std::vector<std::string> tray_items() const;
+  // The labels of a tray item's menu as the tray host reads them over
+  // com.canonical.dbusmenu, separators left out; `item` as `tray_items`
+  // names it.
+  [[nodiscard]] std::vector<std::string> tray_menu_labels(std::string_view item) const;
   // What `dunstctl history` prints: dunst's JSON of the notifications it
   // showed, newest first.
   [[nodiscard]] std::string notification_history() const;

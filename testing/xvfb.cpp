@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -46,6 +48,20 @@ void stop_process(pid_t pid) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+// A server killed outright leaves its lock and socket in the machine's
+// temporary folder, where every X server keeps them whatever TMPDIR says;
+// they go once the lock still names the server that is gone.
+void remove_display_files(const std::string& display, pid_t pid) {
+  const std::string number = display.substr(display.find(':') + 1);
+  const std::string lock = "/tmp/.X" + number + "-lock";
+  std::ifstream in(lock);
+  pid_t holder = 0;
+  if (!(in >> holder) || holder != pid) return;
+  std::error_code ignored;
+  std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+  std::filesystem::remove(lock, ignored);
 }
 
 // Reads the display number Xvfb writes once it accepts connections.
@@ -167,6 +183,7 @@ Xvfb::Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connectio
 Xvfb::~Xvfb() {
   connection_.reset();
   stop_process(pid_);
+  remove_display_files(display_, pid_);
 }
 
 base::Result<std::unique_ptr<Xvfb>> Xvfb::start(Options options) {
@@ -851,6 +868,7 @@ void Xvfb::kill_server() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+  remove_display_files(display_, pid_);
   pid_ = -1;
 }
 

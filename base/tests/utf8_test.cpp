@@ -27,6 +27,9 @@ TEST(Utf8, ValidityAndLossyRepair) {
       {"sixteen bytes ok\xff", false, "sixteen bytes ok\xef\xbf\xbd"},
       {"0123456\xe2\x82\xac", true, "0123456\xe2\x82\xac"},
       {"01234567\xe2\x82", false, "01234567\xef\xbf\xbd"},
+      // Two repairs, each between runs kept whole.
+      {"a run of eight\xff then \xc3\xa9 more\xfe!", false,
+       "a run of eight\xef\xbf\xbd then \xc3\xa9 more\xef\xbf\xbd!"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;

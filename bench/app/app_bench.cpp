@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 
+#include "bench/program_env.h"
 #include "src/app/app_init.h"
 #include "src/app/app_state.h"
 #include "src/app/demo/demo.h"
@@ -129,13 +130,6 @@ void BM_HistoryCards(benchmark::State& bench) {
   }
 }
 
-double resident_mb() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return static_cast<double>(resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE))) / (1 << 20);
-}
-
 void BM_HostileThumbnailsResident(benchmark::State& bench) {
   const ::testing::TempFolder folder;
   const std::vector<uint8_t> png = ::testing::huge_png(8192, false);
@@ -156,7 +150,7 @@ void BM_HostileThumbnailsResident(benchmark::State& bench) {
   const morvex::AppPalette palette = morvex::AppPalette::make(1);
   double before = 0.0, after = 0.0, cache = 0.0;
   for (auto _ : bench) {
-    before = resident_mb();
+    before = bench::resident_mb(getpid());
     std::vector<tarn::El> overlays;
     const tarn::El view = morvex::clips_view(state, palette, overlays);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -164,7 +158,7 @@ void BM_HostileThumbnailsResident(benchmark::State& bench) {
     while (state.image_cache->held_bytes() < 30u * 691'040 &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    after = resident_mb();
+    after = bench::resident_mb(getpid());
     cache = static_cast<double>(state.image_cache->held_bytes()) / (1 << 20);
   }
   bench.counters["resident_before_mb"] = before;

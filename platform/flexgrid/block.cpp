@@ -3,6 +3,7 @@
 
 #include "platform/flexgrid/alignment.h"
 #include "platform/flexgrid/box.h"
+#include "platform/flexgrid/in_flow.h"
 
 // Block layout of block-level children (CSS 2 §9.4.1, §10.3.3, §10.6.3)
 // with vertical margin collapsing (§8.3.1).
@@ -141,7 +142,7 @@ class BlockFormattingContext {
         pending = bottom;
       }
       if (child_out.first_baselines.y && !out.first_baselines.y) {
-        out.first_baselines.y = y + *child_out.first_baselines.y;
+        out.first_baselines.y = y + first_baseline_of(child_out, box::is_scroll_container(s));
       }
       if (request_.mode == RunMode::Full) {
         place_child(child, s, insets, margin, y, child_out, out);

@@ -82,15 +82,25 @@ bool has_ratio_height(const BoxStyle& style, const LayoutRequest& request, const
          !is_scroll_container(style);
 }
 
-}  // namespace
-
-Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
-  Size<float> pb = insets.sizing_padding_border();
+Sizes given_sizes(const BoxStyle& style, OptSize parent, Size<float> pb) {
   auto size = [&](const Size<Length>& s) {
     return OptSize{border_box(s.width, parent.width, style.box_sizing, pb.width),
                    border_box(s.height, parent.height, style.box_sizing, pb.height)};
   };
-  Sizes out{size(style.size), size(style.min_size), size(style.max_size)};
+  return Sizes{size(style.size), size(style.min_size), size(style.max_size)};
+}
+
+// The minimum of a border box is never below its padding and border.
+void floor_minimum(Sizes& sizes, Size<float> pb) {
+  sizes.min.width = std::max(sizes.min.width.value_or(0.0f), pb.width);
+  sizes.min.height = std::max(sizes.min.height.value_or(0.0f), pb.height);
+}
+
+}  // namespace
+
+Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
+  Size<float> pb = insets.sizing_padding_border();
+  Sizes out = given_sizes(style, parent, pb);
   // CSS Sizing 4 §5.1: a preferred aspect ratio transfers a definite size
   // to the other axis.
   if (style.aspect_ratio && *style.aspect_ratio > 0) {
@@ -99,9 +109,14 @@ Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets)
     if (out.size.height && !out.size.width) out.size.width = *out.size.height * r;
     transfer_limits(out, r);
   }
-  // The minimum of a border box is never below its padding and border.
-  out.min.width = std::max(out.min.width.value_or(0.0f), pb.width);
-  out.min.height = std::max(out.min.height.value_or(0.0f), pb.height);
+  floor_minimum(out, pb);
+  return out;
+}
+
+Sizes resolve_own_sizes(const BoxStyle& style, OptSize parent, const Insets& insets) {
+  Size<float> pb = insets.sizing_padding_border();
+  Sizes out = given_sizes(style, parent, pb);
+  floor_minimum(out, pb);
   return out;
 }
 

@@ -102,6 +102,10 @@ struct Sizes {
   OptSize max;
 };
 [[nodiscard]] Sizes resolve_sizes(const BoxStyle& style, OptSize parent, const Insets& insets);
+// The same before a preferred aspect ratio transfers sizes and limits from
+// one axis to the other: what bounds a size that does not come through
+// the ratio, such as a stretched one.
+[[nodiscard]] Sizes resolve_own_sizes(const BoxStyle& style, OptSize parent, const Insets& insets);
 
 // The border-box size the node must take: the caller's known size, else
 // its own definite size (clamped), else none.

@@ -37,6 +37,10 @@ struct FlexItem {
   FlexItemStyle style;
   box::Insets insets;
   box::Sizes sizes;
+  // The limits of a stretched cross size: the item's own, since the
+  // ratio's transferred ones bound only sizes that come through it.
+  std::optional<float> stretch_min;
+  std::optional<float> stretch_max;
   ItemAlign align_self = ItemAlign::Stretch;
   OverflowPosition align_overflow = OverflowPosition::None;
 
@@ -320,6 +324,9 @@ class FlexFormattingContext {
                     s.inset};
     b.item.insets = box::resolve_insets(s, inner_definite_.width);
     b.item.sizes = box::resolve_sizes(s, inner_definite_, b.item.insets);
+    const box::Sizes own = box::resolve_own_sizes(s, inner_definite_, b.item.insets);
+    b.item.stretch_min = cross(own.min);
+    b.item.stretch_max = cross(own.max);
     b.margin = box::resolve_sides(s.margin, inner_definite_.width);
     b.margin_auto = box::auto_sides(s.margin);
     return b;
@@ -350,7 +357,7 @@ class FlexFormattingContext {
       // cross size have a definite cross size.
       item.definite_cross_size =
           box::clamp(*cross(inner_known_) - item.cross_margin.start - item.cross_margin.end,
-                     cross(item.sizes.min), cross(item.sizes.max));
+                     item.stretch_min, item.stretch_max);
     }
   }
 
@@ -729,7 +736,7 @@ class FlexFormattingContext {
         if (is_stretched(item)) {
           item.target_cross_size =
               box::clamp(line.cross_size - item.cross_margin.start - item.cross_margin.end,
-                         cross(item.sizes.min), cross(item.sizes.max));
+                         item.stretch_min, item.stretch_max);
         }
       }
     }

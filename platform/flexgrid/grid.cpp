@@ -509,7 +509,9 @@ class GridFormattingContext {
       OptSize area{area_w, area_h};
       Rect<float> margin = box::resolve_sides(item.style.margin, area_w);
       box::Insets insets = box::resolve_insets(item.style, area_w);
-      box::Sizes sizes = box::resolve_sizes(item.style, area, insets);
+      // A stretched size keeps to the item's own limits: those a ratio
+      // transfers bound only sizes that come through it.
+      box::Sizes sizes = box::resolve_own_sizes(item.style, area, insets);
       LayoutRequest req;
       req.parent = area;
       req.available = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};

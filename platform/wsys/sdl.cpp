@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,9 @@
 #include <unordered_set>
 
 #include "base/overload.h"
-#include "base/utf8.h"
 #include "platform/wsys/frame_hit.h"
 #include "platform/wsys/sdl_cursor.h"
+#include "platform/wsys/sdl_events.h"
 #include "platform/wsys/sdl_keys.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
@@ -176,41 +177,6 @@ class DesktopSettings {
 
   Display* display_;
 };
-
-std::uint32_t modifier_bits(SDL_Keymod mod) {
-  std::uint32_t bits = 0;
-  if (mod & KMOD_SHIFT) bits |= kShift;
-  if (mod & KMOD_CTRL) bits |= kControl;
-  if (mod & KMOD_ALT) bits |= kAlt;
-  if (mod & KMOD_GUI) bits |= kLogo;
-  return bits;
-}
-
-// SDL counts the IME cursor in characters; the host counts bytes.
-std::uint64_t byte_offset(std::string_view text, int characters) {
-  std::size_t at = 0;
-  for (int i = 0; i < characters && at < text.size(); ++i) {
-    at += std::max<std::size_t>(1, base::decode_utf8(text, at).length);
-  }
-  return std::min(at, text.size());
-}
-
-MouseButton mouse_button(std::uint8_t button) {
-  switch (button) {
-    case SDL_BUTTON_LEFT:
-      return MouseButton::Left;
-    case SDL_BUTTON_RIGHT:
-      return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE:
-      return MouseButton::Middle;
-    case SDL_BUTTON_X1:
-      return MouseButton::Back;
-    case SDL_BUTTON_X2:
-      return MouseButton::Forward;
-    default:
-      return MouseButton::Other;
-  }
-}
 
 // _NET_WM_MOVERESIZE's directions: a move with the pointer, a resize and a
 // move with the keyboard, and calling a move off; the button that holds a
@@ -364,6 +330,8 @@ class LoopWake {
 };
 
 class SdlLoop final : public EventLoop, private XEventReader {
+  class Sink;
+
  public:
   explicit SdlLoop(std::uint32_t user_type)
       : user_type_(user_type),
@@ -474,9 +442,6 @@ class SdlLoop final : public EventLoop, private XEventReader {
   [[nodiscard]] std::vector<Monitor> listed_monitors() const;
   void send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent event);
   void dispatch(LoopHandler& handler, SDL_Event& event);
-  void dispatch_window(LoopHandler& handler, const SDL_WindowEvent& event);
-  void dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& event);
-  void note_modifiers(LoopHandler& handler, std::uint32_t sdl_window, std::uint16_t mod);
   // The root window's properties are watched on SDL's own connection, so
   // that a change arrives as an SDL event and wakes the loop.
   void watch_root(const SDL_SysWMinfo& info);
@@ -518,16 +483,12 @@ class SdlLoop final : public EventLoop, private XEventReader {
   ControlFlow flow_ = ControlFlowWait{};
   bool exit_requested_ = false;
   std::unordered_map<std::uint32_t, SDL_Window*> windows_;
-  std::unordered_set<std::uint32_t> minimized_;
   // Kept at fixed addresses: SDL holds them for the windows' hit tests.
   std::unordered_map<std::uint32_t, std::unique_ptr<ResizeBorder>> borders_;
   std::unordered_set<std::uint32_t> exposed_;
   std::unordered_set<std::uint32_t> destroyed_;
   std::vector<WindowId> redraws_;
-  std::uint32_t modifiers_ = 0;
-  // Whether the focused element takes an input method's text; typed text
-  // comes with every key press either way.
-  bool ime_allowed_ = false;
+  SdlEventReader reader_;
   ::Window root_ = 0;
   Atom resource_manager_ = 0;
   // SDL's own connection, on which the root and the settings manager are
@@ -884,7 +845,7 @@ void SdlLoop::destroy_window(WindowId id) {
   if (drop_target_) drop_target_->forget_window(id);
   if (pending_drag_ && pending_drag_->id == id) cancel_pending_drag();
   if (drag_source_ && drag_from_ == id) drag_source_->cancel();
-  minimized_.erase(static_cast<std::uint32_t>(id.value));
+  reader_.forget_window(static_cast<std::uint32_t>(id.value));
   exposed_.erase(static_cast<std::uint32_t>(id.value));
   hidden_.erase(static_cast<std::uint32_t>(id.value));
   std::erase(redraws_, id);
@@ -1009,7 +970,7 @@ void SdlLoop::set_ime_allowed(WindowId id, bool allowed) {
   // and a capital typed with Shift is known only by its text: text input
   // stays on, and only the input method's own events depend on the
   // allowance.
-  ime_allowed_ = allowed;
+  reader_.set_ime_allowed(allowed);
   SDL_StartTextInput();
 }
 
@@ -1077,154 +1038,48 @@ void SdlLoop::send(LoopHandler& handler, std::uint32_t sdl_window, WindowEvent e
   handler.on_event(*this, loop_event::Window{WindowId{sdl_window}, std::move(event)});
 }
 
-// The state the key event carries: SDL's current state has already taken
-// in every event it pumped, and keys queued faster than the loop turns
-// would all read the last one.
-void SdlLoop::note_modifiers(LoopHandler& handler, std::uint32_t sdl_window, std::uint16_t mod) {
-  const std::uint32_t now = modifier_bits(static_cast<SDL_Keymod>(mod));
-  if (now == modifiers_) return;
-  modifiers_ = now;
-  send(handler, sdl_window, window_event::ModifiersChanged{now});
-}
-
-void SdlLoop::dispatch_key(LoopHandler& handler, const SDL_KeyboardEvent& key) {
-  note_modifiers(handler, key.windowID, key.keysym.mod);
-  KeyEvent event;
-  event.logical = logical_key_for_keycode(key.keysym.sym);
-  event.physical = physical_key_for_scancode(key.keysym.scancode);
-  event.location = key_location_for_scancode(key.keysym.scancode);
-  event.pressed = key.state == SDL_PRESSED;
-  event.repeat = key.repeat != 0;
-  if (event.pressed) {
-    // On X11 SDL queues the text a press types right behind the press.
+// What the event reader asks of the live loop, for one turn's handler.
+class SdlLoop::Sink final : public SdlEventSink {
+ public:
+  Sink(SdlLoop& loop, LoopHandler& handler) : loop_(loop), handler_(handler) {}
+  void send(std::uint32_t window, WindowEvent event) override {
+    loop_.send(handler_, window, std::move(event));
+  }
+  std::optional<PhysicalSize> inner_size(std::uint32_t window) override {
+    return loop_.inner_size(WindowId{window});
+  }
+  std::optional<std::string> take_typed_text(std::uint32_t window) override {
     SDL_Event next;
     if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_TEXTINPUT && next.text.windowID == key.windowID &&
+        next.type == SDL_TEXTINPUT && next.text.windowID == window &&
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
-      event.text = std::string(next.text.text);
+      return std::string(next.text.text, strnlen(next.text.text, sizeof next.text.text));
     }
+    return std::nullopt;
   }
-  send(handler, key.windowID, window_event::KeyboardInput{std::move(event), false});
-}
+  void exposed(std::uint32_t window) override {
+    if (loop_.windows_.contains(window)) loop_.exposed_.insert(window);
+    loop_.request_redraw(WindowId{window});
+  }
 
-void SdlLoop::dispatch_window(LoopHandler& handler, const SDL_WindowEvent& w) {
-  using namespace window_event;
-  switch (w.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      send(handler, w.windowID,
-           Resized{PhysicalSize{static_cast<std::uint32_t>(std::max(w.data1, 0)),
-                                static_cast<std::uint32_t>(std::max(w.data2, 0))}});
-      break;
-    case SDL_WINDOWEVENT_MOVED:
-      send(handler, w.windowID, Moved{PhysicalPosition{w.data1, w.data2}});
-      break;
-    // SDL reports the window manager's WM_DELETE_WINDOW as a close.
-    case SDL_WINDOWEVENT_CLOSE:
-      send(handler, w.windowID, CloseRequested{});
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      send(handler, w.windowID, Focused{true});
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      send(handler, w.windowID, Focused{false});
-      break;
-    case SDL_WINDOWEVENT_ENTER:
-      send(handler, w.windowID, CursorEntered{});
-      break;
-    case SDL_WINDOWEVENT_LEAVE:
-      send(handler, w.windowID, CursorLeft{});
-      break;
-    // The host knows a minimised window by its empty size.
-    case SDL_WINDOWEVENT_MINIMIZED:
-      minimized_.insert(w.windowID);
-      send(handler, w.windowID, Resized{PhysicalSize{0, 0}});
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-      if (minimized_.erase(w.windowID) != 0) {
-        if (auto size = inner_size(WindowId{w.windowID})) send(handler, w.windowID, Resized{*size});
-      }
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-      if (windows_.contains(w.windowID)) exposed_.insert(w.windowID);
-      request_redraw(WindowId{w.windowID});
-      break;
-    default:
-      break;
-  }
-}
+ private:
+  SdlLoop& loop_;
+  LoopHandler& handler_;
+};
 
 void SdlLoop::dispatch(LoopHandler& handler, SDL_Event& e) {
-  using namespace window_event;
   if (e.type == user_type_) {
     for (auto& event : queue_->take_all()) {
       handler.on_event(*this, loop_event::User{std::move(event)});
     }
     return;
   }
-  switch (e.type) {
-    case SDL_WINDOWEVENT:
-      dispatch_window(handler, e.window);
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      dispatch_key(handler, e.key);
-      break;
-    // Text that came with no key press is the input method's.
-    case SDL_TEXTINPUT:
-      if (ime_allowed_) send(handler, e.text.windowID, Ime{ImeCommit{e.text.text}});
-      break;
-    case SDL_TEXTEDITING: {
-      if (!ime_allowed_) break;
-      std::string text = e.edit.text;
-      ImePreedit preedit;
-      if (!text.empty()) {
-        const std::uint64_t start = byte_offset(text, e.edit.start);
-        const std::uint64_t end = byte_offset(text, e.edit.start + std::max(e.edit.length, 0));
-        preedit.cursor = std::make_pair(start, end);
-      }
-      preedit.text = std::move(text);
-      send(handler, e.edit.windowID, Ime{std::move(preedit)});
-      break;
-    }
-    // SDL makes mouse events from touches as well: the touches come on
-    // their own.
-    case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      send(handler, e.motion.windowID, CursorMoved{double(e.motion.x), double(e.motion.y)});
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      send(handler, e.button.windowID,
-           MouseInput{mouse_button(e.button.button), e.button.button,
-                      e.button.state == SDL_PRESSED});
-      break;
-    case SDL_MOUSEWHEEL: {
-      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-      const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      send(handler, e.wheel.windowID,
-           MouseWheel{LineDelta{e.wheel.preciseX * flip, e.wheel.preciseY * flip},
-                      TouchPhase::Moved});
-      break;
-    }
-    case SDL_SYSWMEVENT:
-      dispatch_x11(e.syswm.msg, x_readers_, handler);
-      break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      const auto size = inner_size(WindowId{e.tfinger.windowID}).value_or(PhysicalSize{});
-      const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Started
-                               : e.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                        : TouchPhase::Moved;
-      send(handler, e.tfinger.windowID,
-           Touch{phase, double(e.tfinger.x) * size.width, double(e.tfinger.y) * size.height,
-                 double(e.tfinger.pressure), static_cast<std::uint64_t>(e.tfinger.fingerId)});
-      break;
-    }
-    default:
-      break;
+  if (e.type == SDL_SYSWMEVENT) {
+    dispatch_x11(e.syswm.msg, x_readers_, handler);
+    return;
   }
+  Sink sink(*this, handler);
+  reader_.read(e, sink);
 }
 
 void SdlLoop::deliver_gone_windows(LoopHandler& handler) {

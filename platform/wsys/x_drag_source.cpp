@@ -86,6 +86,8 @@ DragOutEnd outcome_of(const Atoms& a, Atom action) {
 // A drag under way.
 struct Run {
   ::Window from = 0;
+  // What SDL selects on `from`, given back when the drag ends.
+  long from_mask = 0;
   DragOut data;
   DragOutDone done;
   std::vector<Offer> offers;
@@ -275,6 +277,7 @@ struct XDragSource::State {
   void end(DragOutEnd outcome) {
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
+    XSelectInput(display, run->from, run->from_mask);
     if (XGetSelectionOwner(display, atoms.selection) == window)
       XSetSelectionOwner(display, atoms.selection, None, CurrentTime);
     if (run->image_gc != nullptr) XFreeGC(display, run->image_gc);
@@ -353,15 +356,28 @@ bool XDragSource::running() const {
 void XDragSource::start(std::uint64_t x_window, DragOut drag, DragOutDone done, Instant) {
   State& s = *state_;
   const auto from = static_cast<::Window>(x_window);
+  // SDL puts its own grab state back at every EnterNotify of its window,
+  // which lets go of a grab of this connection; a grab taken while the
+  // pointer is outside the window brings one. So the window's crossings go
+  // unselected while the drag holds the pointer.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(s.display, from, &attributes) == 0) {
+    done(DragOutEnd::Cancelled);
+    return;
+  }
+  XSelectInput(s.display, from,
+               attributes.your_event_mask & ~(EnterWindowMask | LeaveWindowMask));
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   if (XGrabPointer(s.display, from, False, mask, GrabModeAsync, GrabModeAsync, None, None,
                    CurrentTime) != GrabSuccess) {
+    XSelectInput(s.display, from, attributes.your_event_mask);
     done(DragOutEnd::Cancelled);
     return;
   }
   XGrabKeyboard(s.display, from, False, GrabModeAsync, GrabModeAsync, CurrentTime);
   s.run.emplace();
   s.run->from = from;
+  s.run->from_mask = attributes.your_event_mask;
   s.run->offers = offers_of(s.atoms, drag);
   s.run->data = std::move(drag);
   s.run->done = std::move(done);
@@ -382,6 +398,9 @@ void XDragSource::start(std::uint64_t x_window, DragOut drag, DragOutDone done, 
   XQueryPointer(s.display, s.root, &root, &child, &x, &y, &wx, &wy, &buttons);
   s.make_picture_window(x, y);
   s.motion(x, y);
+  // Drawing the picture may have held the loop while the hand let go: its
+  // release went to the window before the grab, and the drop is here.
+  if ((buttons & Button1Mask) == 0) s.release();
 }
 
 void XDragSource::cancel() {
@@ -392,8 +411,12 @@ void XDragSource::read_x_event(const XEvent& event, LoopHandler&) {
   State& s = *state_;
   switch (event.type) {
     case MotionNotify:
-      if (s.run && event.xmotion.window == s.run->from)
+      if (s.run && event.xmotion.window == s.run->from) {
         s.motion(event.xmotion.x_root, event.xmotion.y_root);
+        // A motion queued before the grab may come after the button was
+        // already let go: the drop is where it was let go.
+        if ((event.xmotion.state & Button1Mask) == 0) s.release();
+      }
       break;
     case ButtonRelease:
       if (s.run && event.xbutton.button == Button1) s.release();

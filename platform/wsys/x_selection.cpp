@@ -263,6 +263,10 @@ struct XSelection::State {
     if (value->first == atom("INCR")) {
       in.incr = true;
       in.deadline = Clock::now() + kSelectionIdleLimit;
+      // The owner's lower bound of the size spares regrowing the text.
+      std::uint32_t size = 0;
+      if (value->second.size() >= 4) std::memcpy(&size, value->second.data(), 4);
+      in.transfer.data.reserve(std::min<std::size_t>(size, kSelectionCap));
       return;
     }
     in.transfer.data = std::move(value->second);

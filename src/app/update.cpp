@@ -92,9 +92,12 @@ bool take_history_batch(AppState& state) {
   // A page that brings no rows leaves the rows in their order: sorting
   // them again would reorder a list the program did not make, such as a
   // developer scene's, under the user's eyes with nothing new to place.
-  const bool placed = !batch->files.empty() || !batch->rows.empty();
-  if (!batch->files.empty()) {
-    state.timeline_files = std::move(batch->files);
+  const bool placed = !batch->rows.empty();
+  // A load's rows replace the list, also when it found no timeline: the
+  // games whose files went are gone. Only the demo keeps its own games
+  // over an empty folder.
+  if (batch->files && (!batch->files->empty() || !state.demo)) {
+    state.timeline_files = std::move(*batch->files);
     state.history = std::move(batch->rows);
   } else {
     std::ranges::move(batch->rows, std::back_inserter(state.history));

@@ -28,8 +28,9 @@ namespace morvex {
 
 // The history loaders' message.
 struct HistoryBatch {
-  // Every timeline file, newest first; empty in a page.
-  std::vector<std::filesystem::path> files;
+  // Every timeline file, newest first, as a load found them (none found
+  // is an empty list); none in a page, which adds to the last load.
+  std::optional<std::vector<std::filesystem::path>> files;
   // The rows of the files this batch covers, in file order.
   std::vector<HistoryEntry> rows;
   // How many timeline files are covered once this batch is applied.

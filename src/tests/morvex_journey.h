@@ -29,6 +29,7 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
 #include "src/tests/window_pictures.h"
+#include "tarn-image/png/png.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/desktop_session.h"
@@ -105,6 +106,12 @@ class MorvexJourney {
     x().move_pointer_in(window, static_cast<std::int32_t>(std::lround((r.x + r.width / 2) * scale)),
                         static_cast<std::int32_t>(std::lround((r.y + r.height / 2) * scale)));
   }
+  // The pointer off every control, on the status bar's middle, where
+  // nothing takes hover.
+  void rest_pointer() {
+    x().move_pointer_in(window, static_cast<std::int32_t>(std::lround(600 * scale)),
+                        static_cast<std::int32_t>(std::lround(790 * scale)));
+  }
   // A primary click on the element keyed `key` where the copy shows it;
   // false when the copy has no such element. The journey brings the copy
   // to the screen the click opens.
@@ -164,6 +171,44 @@ inline PictureRegion journey_region(const tarn::Rect& r) {
   return PictureRegion{static_cast<std::uint32_t>(std::max(r.x, 0.0f)),
                        static_cast<std::uint32_t>(std::max(r.y, 0.0f)),
                        static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
+}
+
+// Whether the window shows `region` as the copy draws it, waiting until
+// it does.
+inline ::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
+                                               PictureRegion region) {
+  std::string differ;
+  const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
+    differ =
+        wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver), region, 0ms);
+    return differ.empty();
+  });
+  if (shown) return shown;
+  // Beside the session's screen, what the copy drew and the window showed.
+  const std::filesystem::path folder = journey.session->write_failure(MorvexJourney::test_name());
+  (void)tarn::write_png_file(window_picture(*journey.driver), folder / "copy.png");
+  if (auto grabbed = journey.x().grab(journey.window))
+    (void)tarn::write_png_file(*grabbed, folder / "window.png");
+  return ::testing::AssertionFailure() << shown.message() << ": " << differ;
+}
+
+// The copy's clock runs until its motion rests, so that what enters or
+// grows stands where the settled window shows it.
+inline void settle_copy(MorvexJourney& journey) {
+  for (int i = 0; i < 120 && journey.driver->frame(1.0 / 60.0); ++i) {
+  }
+  journey.driver->show();
+}
+
+// The copy reads the recorder's timelines as the window does; true once
+// it holds `games` rows.
+inline ::testing::AssertionResult copy_reads_history(MorvexJourney& journey, std::size_t games) {
+  AppState& copy = journey.driver->state();
+  copy.reload_history();
+  return ::testing::journey_wait(*journey.session, "the copy reads the games", [&] {
+    (void)journey.driver->frame(0.0);
+    return copy.history_loaded && !copy.history_rx && copy.history.size() == games;
+  });
 }
 
 // Settings' Recording tab, open in the window and in the copy, with the

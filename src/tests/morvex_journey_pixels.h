@@ -42,10 +42,10 @@ inline bool near(const Rgb& a, const Rgb& b, int tolerance) {
   return true;
 }
 
-// How many pixels inside `r` (device pixels, clipped to the picture) read
-// as `colour`, within `tolerance` per channel.
-inline std::size_t colour_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r,
-                                    const Rgb& colour, int tolerance = 2) {
+// How many pixels inside `r` (device pixels, clipped to the picture) the
+// test `reads` accepts.
+template <class Reads>
+std::size_t pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r, Reads reads) {
   std::size_t count = 0;
   const auto x0 = static_cast<std::uint32_t>(std::max(r.x, 0.0f));
   const auto y0 = static_cast<std::uint32_t>(std::max(r.y, 0.0f));
@@ -53,8 +53,15 @@ inline std::size_t colour_pixels_in(const tarn::RgbaImage& shot, const tarn::Rec
   const auto y1 = std::min(static_cast<std::uint32_t>(std::max(r.y + r.height, 0.0f)), shot.height);
   for (std::uint32_t y = y0; y < y1; ++y)
     for (std::uint32_t x = x0; x < x1; ++x)
-      if (near(pixel_at(shot, x, y), colour, tolerance)) ++count;
+      if (reads(pixel_at(shot, x, y))) ++count;
   return count;
+}
+
+// How many pixels inside `r` read as `colour`, within `tolerance` per
+// channel.
+inline std::size_t colour_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r,
+                                    const Rgb& colour, int tolerance = 2) {
+  return pixels_in(shot, r, [&](const Rgb& p) { return near(p, colour, tolerance); });
 }
 
 }  // namespace morvex::app_testing

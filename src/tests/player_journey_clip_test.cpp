@@ -47,20 +47,6 @@ bool maps_library(pid_t pid, std::string_view name) {
   return false;
 }
 
-// Whether the window shows `region` as the copy draws it, waiting until
-// it does.
-::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
-                                        PictureRegion region) {
-  std::string differ;
-  const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
-    differ =
-        wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver), region, 0ms);
-    return differ.empty();
-  });
-  if (!shown) return ::testing::AssertionFailure() << shown.message() << ": " << differ;
-  return shown;
-}
-
 // The player opens the clip from its card: the screen shows its name,
 // size, date and game as in process; typing "Big play?" and Enter renames
 // its video and metadata; Share puts its file on the clipboard. Every

@@ -17,7 +17,10 @@
 #include "morvex_paths.h"
 #include "src/clips.h"
 #include "src/tests/morvex_journey.h"
+#include "tarn-image/png/png.h"
 #include "testing/command_run.h"
+#include "testing/png_compare.h"
+#include "testing/scoped_env.h"
 #include "testing/wait_until.h"
 
 namespace morvex::app_testing {
@@ -57,6 +60,30 @@ std::vector<std::uint64_t> windows_sized(const std::string& display, const std::
         std::strtoull(tree.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 16));
   }
   return found;
+}
+
+// The pixels of `box` (pixels) of a picture.
+tarn::RgbaImage dragged_card_pixels(const tarn::RgbaImage& picture, int left, int top, int width,
+                                    int height) {
+  tarn::RgbaImage part;
+  part.width = static_cast<std::uint32_t>(width);
+  part.height = static_cast<std::uint32_t>(height);
+  part.pixels.resize(std::size_t{part.width} * part.height * 4);
+  for (int y = 0; y < height; ++y) {
+    const auto* from = picture.pixels.data() +
+                       (std::size_t(top + y) * picture.width + std::size_t(left)) * 4;
+    std::copy(from, from + std::size_t(width) * 4, part.pixels.data() + std::size_t(y) * width * 4);
+  }
+  return part;
+}
+
+// Whether the window shows the card's gray thumbnail at its middle
+// (pixels): lavapipe's frames come slowly.
+bool dragged_card_shown(MorvexJourney& journey, const tarn::Rect& card) {
+  const std::optional<std::uint32_t> rgb = journey.x().pixel(
+      journey.window, static_cast<std::int32_t>(std::lround((card.x + card.width / 2) * journey.scale)),
+      static_cast<std::int32_t>(std::lround((card.y + card.height / 2) * journey.scale)));
+  return rgb && (*rgb >> 16) == (*rgb & 0xff) && (*rgb & 0xff) > 100 && (*rgb & 0xff) < 160;
 }
 
 // A window of that size that was not there before the drag.
@@ -108,12 +135,31 @@ TEST(PlayerJourneyDrag, ShareOnAClipCardPutsItsFileOnTheClipboard) {
       << journey.printed();
 }
 
-TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
+// The program draws on the CPU until the GPU takes over, or on lavapipe
+// from its first frame.
+class PlayerJourneyDragOut : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) return;
+    cpu_first.emplace("TARN_CPU_FIRST", "0");
+    adapter.emplace("TARN_GPU_ADAPTER", "llvmpipe");
+  }
+  std::optional<::testing::ScopedEnv> cpu_first;
+  std::optional<::testing::ScopedEnv> adapter;
+};
+
+std::string drag_renderer_name(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "GpuFirst" : "CpuFirst";
+}
+
+TEST_P(PlayerJourneyDragOut, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
   MorvexJourney journey;
   open_dragged_clip_list(journey);
   if (::testing::Test::HasFatalFailure()) return;
   const std::optional<tarn::Rect> card = journey.box("clip-0");
   ASSERT_TRUE(card);
+  ASSERT_TRUE(::testing::wait_until([&] { return dragged_card_shown(journey, *card); }, 30s))
+      << journey.printed();
 
   auto peer = journey.session->launch(
       {"/usr/bin/python3", MORVEX_SOURCE_DIR "/testing/gtk_peer.py", "1150", "700"}, "gtk_peer",
@@ -153,10 +199,12 @@ TEST(PlayerJourneyDrag, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
       << dragged_clip_text(log) << journey.printed();
 }
 
-// While a player drags a clip card out, a picture of the card's size
-// follows the pointer, whichever of the CPU and the GPU draws the window,
-// and goes when the drag ends.
-TEST(PlayerJourneyDragPicture, TheDraggedCardsPictureFollowsThePointer) {
+// While a player drags a clip card out, a picture of the card follows the
+// pointer, showing the card as the window did, whichever of the CPU and
+// the GPU draws the window, and goes when the drag ends.
+using PlayerJourneyDragPicture = PlayerJourneyDragOut;
+
+TEST_P(PlayerJourneyDragPicture, TheDraggedCardsPictureFollowsThePointer) {
   MorvexJourney journey;
   open_dragged_clip_list(journey);
   if (::testing::Test::HasFatalFailure()) return;
@@ -171,8 +219,15 @@ TEST(PlayerJourneyDragPicture, TheDraggedCardsPictureFollowsThePointer) {
   const std::vector<std::uint64_t> before = windows_sized(journey.x().display(), size);
   const auto [x, y] = dragged_clip_screen_point(journey.x().display(), journey.window,
                                                 (left + right) / 2, (top + bottom) / 2);
+  ASSERT_TRUE(::testing::wait_until([&] { return dragged_card_shown(journey, *card); }, 30s))
+      << journey.printed();
+  // The card as it shows under the pointer, its hover settled.
   journey.x().move_pointer(x, y);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(800ms);
+  auto shown = journey.x().grab(journey.window);
+  ASSERT_TRUE(shown) << shown.error();
+  const tarn::RgbaImage card_pixels =
+      dragged_card_pixels(*shown, left, top, right - left, bottom - top);
   journey.x().press_button(1, true);
   for (int i = 1; i <= 20; ++i) {
     journey.x().move_pointer(x + 10 * i, y + 8 * i);
@@ -183,14 +238,32 @@ TEST(PlayerJourneyDragPicture, TheDraggedCardsPictureFollowsThePointer) {
       [&] {
         return (picture = drag_picture_window(journey.x().display(), size, before)).has_value();
       },
-      5s))
+      30s))
       << "no " << size << " window follows the pointer" << journey.printed();
+  if (picture) {
+    auto dragged = journey.x().grab(*picture);
+    ASSERT_TRUE(dragged) << dragged.error();
+    const ::testing::AssertionResult same =
+        ::testing::pictures_match(*dragged, card_pixels, {.channel = 3, .pixels = 0});
+    const std::filesystem::path failures = ::testing::png_failure_folder();
+    if (!same) {
+      std::filesystem::create_directories(failures);
+      (void)tarn::write_png_file(*dragged, failures / "drag-picture.png");
+      (void)tarn::write_png_file(card_pixels, failures / "drag-picture-card.png");
+    }
+    EXPECT_TRUE(same) << "the picture shows the card as the window did: " << failures.string();
+  }
   journey.x().tap_key("Escape");
   journey.x().press_button(1, false);
   EXPECT_TRUE(::testing::wait_until(
       [&] { return !drag_picture_window(journey.x().display(), size, before); }, 5s))
       << "the picture goes with the drag";
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PlayerJourneyDragOut, ::testing::Values(false, true),
+                         drag_renderer_name);
+INSTANTIATE_TEST_SUITE_P(Renderers, PlayerJourneyDragPicture, ::testing::Values(false, true),
+                         drag_renderer_name);
 
 }  // namespace
 }  // namespace morvex::app_testing

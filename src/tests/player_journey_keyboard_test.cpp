@@ -107,7 +107,7 @@ TEST(PlayerJourneyKeyboard, TabShowsTheRingAtEachStopOfHistory) {
   ASSERT_NE(journey.driver, nullptr);
   journey.driver->scene("history");
   // The pointer rests on the status line, where it hovers nothing.
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   const std::optional<tarn::RgbaImage> unfocused = settled_picture(journey);
   ASSERT_TRUE(unfocused);
   const Rgb ring = shown_bytes(AppPalette::make(1).ring);
@@ -149,7 +149,7 @@ TEST(PlayerJourneyKeyboard, TabShowsTheRingOnAClipsCard) {
   journey.start(demo_scene("clips"));
   ASSERT_NE(journey.driver, nullptr);
   journey.driver->scene("clips");
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   const std::optional<tarn::RgbaImage> unfocused = settled_picture(journey);
   ASSERT_TRUE(unfocused);
   const Rgb ring = shown_bytes(AppPalette::make(1).ring);
@@ -204,7 +204,7 @@ TEST_P(PlayerJourneyHover, TheControlUnderThePointerLightens) {
   journey.driver->scene("history");
   const std::optional<tarn::Rect> box = journey.box(GetParam().key);
   ASSERT_TRUE(box);
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   const std::optional<tarn::RgbaImage> rest = settled_picture(journey);
   ASSERT_TRUE(rest);
   const auto x = static_cast<std::uint32_t>(box->x + 5);
@@ -252,7 +252,7 @@ TEST(PlayerJourneyTooltip, AnIconButtonNamesItselfAfterTheDelay) {
   journey.driver->scene("history");
   const std::optional<tarn::Rect> box = journey.box("menu-0");
   ASSERT_TRUE(box);
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   const std::optional<tarn::RgbaImage> rest = settled_picture(journey);
   ASSERT_TRUE(rest);
   journey.point_at(*box);
@@ -266,7 +266,7 @@ TEST(PlayerJourneyTooltip, AnIconButtonNamesItselfAfterTheDelay) {
                                         return seen >= 300;
                                       }))
       << seen << " pixels changed around the button";
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the tooltip gone", [&] {
     auto grabbed = journey.x().grab(journey.window);
     return grabbed && changes_outside(*grabbed, *rest, *box, 8.0f) == 0;

@@ -76,6 +76,19 @@ std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const t
   return settled;
 }
 
+// The window and the copy on History's thirty games, the pointer resting
+// on the list; the list's box.
+std::optional<tarn::Rect> open_long_history(MorvexJourney& journey) {
+  MorvexJourney::Setup setup = demo_history();
+  setup.args = {"--snap=demo", "--scene", "many"};
+  journey.start(setup);
+  if (journey.driver == nullptr) return std::nullopt;
+  journey.driver->scene("many");
+  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  if (list) journey.point_at(*list);
+  return list;
+}
+
 // The player rests the pointer on History's long list and pages it with
 // the keys: Page Down moves it by nine tenths of its height, which moves
 // the thumb by nine tenths of the thumb's own length; Page Up goes back a
@@ -83,14 +96,9 @@ std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const t
 // the first again.
 TEST(PlayerJourneyPaging, PagesTheHistoryWithThePageKeys) {
   MorvexJourney journey;
-  MorvexJourney::Setup setup = demo_history();
-  setup.args = {"--snap=demo", "--scene", "many"};
-  journey.start(setup);
-  ASSERT_NE(journey.driver, nullptr);
-  journey.driver->scene("many");
-  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  const std::optional<tarn::Rect> list = open_long_history(journey);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(list);
-  journey.point_at(*list);
   const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
   ASSERT_TRUE(top) << "no thumb beside the list";
   EXPECT_NEAR(top->top, list->y, 2.0);
@@ -126,6 +134,54 @@ TEST(PlayerJourneyPaging, PagesTheHistoryWithThePageKeys) {
     home = settled_history_thumb(journey, *list);
     return home && home->top == top->top && home->bottom == top->bottom;
   })) << paging_text(home);
+}
+
+// The player scrolls History's long list with the wheel: three notches
+// down move the thumb down, three up bring it back to the top. Then the
+// player drags the thumb itself down the track: the thumb stays under the
+// pointer, by as much as the pointer moved, and where the release left
+// it.
+TEST(PlayerJourneyPaging, TheWheelAndTheThumbScrollTheHistory) {
+  MorvexJourney journey;
+  const std::optional<tarn::Rect> list = open_long_history(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(list);
+  const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
+  ASSERT_TRUE(top) << "no thumb beside the list";
+
+  journey.x().wheel(-3);
+  std::optional<PagingThumb> wheeled;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the wheel moves the thumb down", [&] {
+    wheeled = settled_history_thumb(journey, *list);
+    return wheeled && wheeled->top > top->top + 2;
+  })) << paging_text(wheeled);
+  journey.x().wheel(3);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the wheel brings it back", [&] {
+    wheeled = settled_history_thumb(journey, *list);
+    return wheeled && wheeled->top == top->top;
+  })) << paging_text(wheeled);
+
+  const auto x = static_cast<std::int32_t>(list->x + list->width - 7);
+  const std::int32_t grip = (top->top + top->bottom) / 2;
+  const std::int32_t moved = 200;
+  journey.x().move_pointer_in(journey.window, x, grip);
+  ASSERT_TRUE(settled_history_thumb(journey, *list));
+  journey.x().press_button(1, true);
+  for (int step = 1; step <= 10; ++step) {
+    journey.x().move_pointer_in(journey.window, x, grip + moved * step / 10);
+    std::this_thread::sleep_for(20ms);
+  }
+  std::optional<PagingThumb> held;
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb follows the pointer", [&] {
+    held = settled_history_thumb(journey, *list);
+    return held && std::abs(held->top - (top->top + moved)) <= 2;
+  })) << paging_text(held);
+  journey.x().press_button(1, false);
+  journey.x().move_pointer_in(journey.window, static_cast<std::int32_t>(list->x + 200),
+                              static_cast<std::int32_t>(list->y + 200));
+  const std::optional<PagingThumb> released = settled_history_thumb(journey, *list);
+  ASSERT_TRUE(released);
+  EXPECT_NEAR(released->top, top->top + moved, 2.0) << paging_text(released);
 }
 
 // A recorder that sees forty microphones, named "Microphone 1" on.

@@ -107,17 +107,10 @@ TEST(PlayerJourneyTrace, AFrameCountClosesTheWindowAfterThatManyLines) {
   std::vector<std::string> argv{MORVEX_EXE};
   for (std::string& arg : trace_args(out / "T.jsonl", {"--frames", "3"}))
     argv.push_back(std::move(arg));
+  // Nobody touches the window: a run that counts its frames draws them
+  // although the history screen is at rest.
   auto morvex = (*session)->launch(argv, "morvex", {});
   ASSERT_TRUE(morvex) << morvex.error();
-  // A window at rest draws nothing after its first frame: the window
-  // manager's resizes give the trace its frames, one a size.
-  const base::Result<std::uint64_t> window = (*session)->x().find_window("Morvex", 30s);
-  ASSERT_TRUE(window) << window.error();
-  ASSERT_TRUE((*session)->x().wait_mapped(*window));
-  for (std::uint32_t grow = 1; grow <= 6 && (*session)->x().window_mapped(*window); ++grow) {
-    (*session)->x().ask_resize(*window, 1000 + 40 * grow, 700);
-    std::this_thread::sleep_for(500ms);
-  }
   EXPECT_EQ(morvex->wait_exit(30s), 0);
   const std::vector<std::string> lines = trace_journey_lines(out / "T.jsonl");
   ASSERT_EQ(lines.size(), 4u);

@@ -157,6 +157,86 @@ TEST(PlayerJourneyWindow, DraggingTheCaptionMovesTheWindow) {
   }));
 }
 
+struct EdgeDrag {
+  const char* name;
+  // Where the press lands, as a fraction of the window's width and height
+  // (0 the left or top edge, 1 the right or bottom one), 3 pixels inside.
+  float across;
+  float down;
+  // How far the pointer moves, in pixels.
+  std::int32_t dx;
+  std::int32_t dy;
+  // How the window's left and top edges follow: the left and top edges
+  // move with the pointer, the right and bottom ones stay, and the other
+  // way round.
+  bool moves_left;
+  bool moves_top;
+};
+
+class PlayerJourneyEdgeResize : public ::testing::TestWithParam<EdgeDrag> {};
+
+// The player drags an edge or a corner of the window: the window manager
+// resizes it with the pointer, the edge across from it stays put, and the
+// window draws at its new size, its close button at its new right end.
+TEST_P(PlayerJourneyEdgeResize, DraggingAnEdgeResizesTheWindow) {
+  const EdgeDrag& drag = GetParam();
+  MorvexJourney journey;
+  journey.start(demo_history());
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  const auto inside = [](float fraction, std::uint32_t length) {
+    return fraction <= 0.0f   ? 3
+           : fraction >= 1.0f ? static_cast<std::int32_t>(length) - 4
+                              : static_cast<std::int32_t>(fraction * static_cast<float>(length));
+  };
+  const std::int32_t x = inside(drag.across, before->width);
+  const std::int32_t y = inside(drag.down, before->height);
+  journey.x().move_pointer_in(journey.window, x, y);
+  std::this_thread::sleep_for(100ms);
+  journey.x().drag_to(before->x + x + drag.dx, before->y + y + drag.dy, 16);
+  ::testing::Xvfb::Geometry want = *before;
+  want.width = static_cast<std::uint32_t>(static_cast<std::int32_t>(before->width) +
+                                          (drag.moves_left ? -drag.dx : drag.dx));
+  want.height = static_cast<std::uint32_t>(static_cast<std::int32_t>(before->height) +
+                                           (drag.moves_top ? -drag.dy : drag.dy));
+  if (drag.moves_left) want.x += drag.dx;
+  if (drag.moves_top) want.y += drag.dy;
+  std::optional<::testing::Xvfb::Geometry> now;
+  const auto close_enough = [](std::int64_t a, std::int64_t b) { return std::abs(a - b) <= 2; };
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window takes the dragged size",
+                                      [&] {
+                                        now = journey.x().geometry(journey.window);
+                                        return now && close_enough(now->x, want.x) &&
+                                               close_enough(now->y, want.y) &&
+                                               close_enough(now->width, want.width) &&
+                                               close_enough(now->height, want.height);
+                                      }))
+      << [&] {
+           return now ? std::to_string(now->width) + " x " + std::to_string(now->height) + " at " +
+                            std::to_string(now->x) + ", " + std::to_string(now->y)
+                      : std::string("no geometry");
+         }();
+  ASSERT_TRUE(now);
+  const auto button = static_cast<std::uint32_t>(tarn::caption_button_width(1.0f));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the window drawn at its new size", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && grabbed->width == now->width && grabbed->height == now->height &&
+           glyph_contrast(*grabbed, now->width - button, button,
+                          static_cast<std::uint32_t>(kWindowCaption)) >= 3.0;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, PlayerJourneyEdgeResize,
+    ::testing::Values(EdgeDrag{"Right", 1.0f, 0.5f, 120, 0, false, false},
+                      EdgeDrag{"Bottom", 0.5f, 1.0f, 0, 80, false, false},
+                      EdgeDrag{"Left", 0.0f, 0.5f, -100, 0, true, false},
+                      EdgeDrag{"Top", 0.5f, 0.0f, 0, -60, false, true},
+                      EdgeDrag{"BottomRight", 1.0f, 1.0f, 60, 40, false, false},
+                      EdgeDrag{"TopLeft", 0.0f, 0.0f, -50, -30, true, true}),
+    [](const ::testing::TestParamInfo<EdgeDrag>& info) { return info.param.name; });
+
 bool minimised(MorvexJourney& journey) {
   return !journey.x().window_mapped(journey.window);
 }
@@ -261,7 +341,7 @@ TEST(PlayerJourneyWindow, AltSpaceOpensTheWindowMenu) {
   MorvexJourney journey;
   journey.start(demo_history());
   ASSERT_NE(journey.driver, nullptr);
-  journey.x().move_pointer_in(journey.window, 600, 790);
+  journey.rest_pointer();
   auto idle = journey.x().grab(journey.window);
   ASSERT_TRUE(idle);
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "the window settles", [&] {

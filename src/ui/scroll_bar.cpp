@@ -83,13 +83,15 @@ El scroller(const ScrollBarState& bar, std::string id, El content) {
 std::optional<float> thumb_drag_offset(const ScrollBarState& bar, tarn::DragRecord& drag) {
   std::optional<float> per_point = content_per_thumb_point(bar);
   if (!per_point) return std::nullopt;
-  // The drag keeps the pointer height at which the offset would be 0.
+  // The drag keeps the pointer height at which the offset would be 0. The
+  // height is the window's: the thumb moves under the pointer, so a
+  // height inside it would give back part of each move it follows.
   if (drag.phase == tarn::DragRecord::kStart) {
-    drag.scratch = drag.position.y - bar.metrics->offset_y / *per_point;
+    drag.scratch = drag.window.y - bar.metrics->offset_y / *per_point;
     return std::nullopt;
   }
   if (drag.phase != tarn::DragRecord::kMove) return std::nullopt;
-  return std::clamp((drag.position.y - drag.scratch) * *per_point, 0.0f, bar.metrics->max_offset_y);
+  return std::clamp((drag.window.y - drag.scratch) * *per_point, 0.0f, bar.metrics->max_offset_y);
 }
 
 El scroll_thumb(const ScrollBarState& bar, const AppPalette& palette, std::string thumb_id,

@@ -44,8 +44,8 @@ tarn::El scroll_thumb(const ScrollBarState& bar, const AppPalette& palette, std:
 
 // The vertical offset one step of a thumb drag asks for; none while the
 // list cannot scroll or the drag is not moving. The drag's first step keeps
-// in the drag record what the later ones need. Drag positions are window
-// points: the thumb is laid out at the window's origin.
+// in the drag record what the later ones need. It reads the drag's window
+// points: the thumb moves with the offset it asks for.
 [[nodiscard]] std::optional<float> thumb_drag_offset(const ScrollBarState& bar,
                                                      tarn::DragRecord& drag);
 

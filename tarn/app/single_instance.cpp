@@ -23,8 +23,8 @@
 #include "platform/os/local_socket.h"
 #include "platform/os/process_list.h"
 #include "platform/os/random.h"
+#include "tarn/app/instance_pipe_name.h"
 #include "tarn/runtime/open_url/instance_message.h"
-#include "tarn/runtime/texts/name_texts.h"
 #include "tarn/window/launch_forwarding.h"
 
 namespace tarn {

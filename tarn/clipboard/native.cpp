@@ -4,6 +4,7 @@
 #include <span>
 #include <system_error>
 
+#include "base/secret.h"
 #include "base/utf8.h"
 #include "platform/wsys/uri_list.h"
 #include "tarn-image/png/png.h"
@@ -57,10 +58,19 @@ bool offers(const std::vector<std::string>& targets, std::string_view name) {
   return std::find(targets.begin(), targets.end(), name) != targets.end();
 }
 
+// The bytes as text: themselves when they are UTF-8, else repaired, the
+// bytes wiped.
+std::string utf8_text(std::string bytes) {
+  if (base::is_valid_utf8(bytes)) return bytes;
+  std::string text = base::utf8_lossy(bytes);
+  base::wipe_secret_buffer(bytes);
+  return text;
+}
+
 std::optional<std::string> text_of(wsys::XSelection& x, const std::vector<std::string>& targets) {
   for (const std::string_view name : {kUtf8, kPlainUtf8}) {
     if (!offers(targets, name)) continue;
-    if (std::optional<std::string> bytes = x.read(name)) return base::utf8_lossy(*bytes);
+    if (std::optional<std::string> bytes = x.read(name)) return utf8_text(std::move(*bytes));
   }
   if (offers(targets, kLatin1)) {
     if (std::optional<std::string> bytes = x.read(kLatin1)) return wsys::utf8_from_latin1(*bytes);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "tarn/runtime/texts/error_texts.h"
+#include "tarn/native_menu/native_menu_error.h"
 #include "tarn/states/states.h"
 
 namespace tarn {

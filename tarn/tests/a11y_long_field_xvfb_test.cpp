@@ -157,8 +157,10 @@ TEST(LongFieldOnX, OnlyTheCharactersOnScreenHaveBoxesAndAScrollTurnsThemOver) {
       << "line 100 never got a box";
   EXPECT_TRUE(long_x_zeros(after[0]));
   // Where the pane shows it: the notch that brings it may leave it cut by
-  // the pane's foot, and its box is the character's whole box.
-  EXPECT_LT(after[1][1], kLongXPaneTop + kLongXPaneHeight);
+  // the pane's foot, and its box is the character's whole box. The visible
+  // range holds its ends, so a line that starts at the foot counts, once
+  // its paragraph is laid out.
+  EXPECT_LE(after[1][1], kLongXPaneTop + kLongXPaneHeight);
   EXPECT_GT(after[1][1] + after[1][3], kLongXPaneTop);
 }
 

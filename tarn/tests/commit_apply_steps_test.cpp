@@ -503,7 +503,7 @@ TEST(CommitApplySteps, AModalTakesFocusWhenItOpensAndGivesItBack) {
       return at ? *rt->tree.nodes[*at].key : std::string("-");
     };
     commit(*rt, view);
-    focus_set(focus_records(*rt), std::string(keyed_node(*rt, "opener")->path), 1);
+    focus_set(focus_move_records(*rt), std::string(keyed_node(*rt, "opener")->path), 1);
     open = true;
     commit(*rt, view);
     EXPECT_EQ(focused(), c.inside) << c.name;
@@ -552,7 +552,7 @@ TEST(CommitApplySteps, FocusOnADelegatingContainerMovesToItsFirstTarget) {
       return step_box("root", 400, 300).child(std::move(group));
     });
     commit(*rt, view);
-    focus_set(focus_records(*rt), std::string(keyed_node(*rt, c.focused)->path), 1);
+    focus_set(focus_move_records(*rt), std::string(keyed_node(*rt, c.focused)->path), 1);
     commit(*rt, view);
     ASSERT_TRUE(rt->focus_state.focus.focused_key) << c.name;
     EXPECT_EQ(*rt->focus_state.focus.focused_key, keyed_node(*rt, c.want)->path) << c.name;

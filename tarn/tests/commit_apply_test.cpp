@@ -379,7 +379,7 @@ TEST(CommitApply, FocusLeavesARemovedElementForItsSuccessor) {
     return list;
   });
   commit(*rt, view);
-  focus_set(focus_records(*rt), std::string(node_with_key(*rt, "b")->path), 1);
+  focus_set(focus_move_records(*rt), std::string(node_with_key(*rt, "b")->path), 1);
   keys = {"a", "c"};
   commit(*rt, view);
   ASSERT_TRUE(rt->focus_state.focus.focused_key);

@@ -47,7 +47,7 @@ std::optional<std::string> focus_after_removal(const std::function<El(bool with)
   bool with = true;
   FnView view([&] { return build(with); });
   commit(*rt, view);
-  focus_set(focus_records(*rt), std::string(node_with_key(*rt, focused)->path), 1);
+  focus_set(focus_move_records(*rt), std::string(node_with_key(*rt, focused)->path), 1);
   if (before) before(*rt);
   with = false;
   commit(*rt, view);
@@ -272,7 +272,7 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
           .child(field("a", a_editor, fields.a_active));
     });
     commit(*rt, view);
-    focus_set(focus_records(*rt), std::string(node_with_key(*rt, c.focused)->path), 1);
+    focus_set(focus_move_records(*rt), std::string(node_with_key(*rt, c.focused)->path), 1);
     fields = c.after;
     rt->focus_state.pending_focus_request.reset();
     if (c.after.request_button)

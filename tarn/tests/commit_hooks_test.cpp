@@ -169,7 +169,7 @@ TEST(MeasureOffscreen, LeavesTheRetainedTreeAlone) {
   FnView view(
       [] { return hook_box("root", 100, 50).child(hook_box("child", 10, 10).focusable(true)); });
   commit(*rt, view);
-  focus_set(focus_records(*rt), std::string(rt->tree.nodes.back().path), 1);
+  focus_set(focus_move_records(*rt), std::string(rt->tree.nodes.back().path), 1);
   const std::size_t count = rt->tree.nodes.size();
   const auto ids = rt->tree.node_ids;
   const auto keys = rt->tree.key_index;

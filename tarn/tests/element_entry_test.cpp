@@ -99,7 +99,7 @@ TEST(ElementEntry, ATextRoleWithoutShapedTextReportsItsLabel) {
 
 TEST(ElementEntry, FocusFollowsTheFocusedPath) {
   Tree t;
-  focus_set(focus_records(*t.rt), std::string(t.rt->tree.nodes[t.label].path), 1);
+  focus_set(focus_move_records(*t.rt), std::string(t.rt->tree.nodes[t.label].path), 1);
   const ElementEntry e = *element_entry(element_entry_records(*t.rt), {}, t.label);
   EXPECT_TRUE(e.focused);
   EXPECT_TRUE(e.focus_visible);

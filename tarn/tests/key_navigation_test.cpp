@@ -116,7 +116,7 @@ struct Keys {
     rt->modal.trap_root = modal_root;
   }
   void focus(std::optional<std::string> key, std::uint8_t visible = 1) {
-    focus_set(focus_records(*rt),
+    focus_set(focus_move_records(*rt),
               key ? std::optional(std::string(rt->tree.nodes[index_of(*key)].path)) : std::nullopt,
               visible);
   }
@@ -228,7 +228,7 @@ TEST(TabOrder, AfterABlurTabStartsBesideWhatLostFocus) {
     Keys k;
     tab_tree(k);
     if (!c.blurred.empty()) k.focus(c.blurred);
-    focus_set(focus_records(*k.rt), std::nullopt, false);
+    focus_set(focus_move_records(*k.rt), std::nullopt, false);
     if (c.blurred.empty()) k.rt->focus_state.focus.restore_path = "root/gone";
     EXPECT_TRUE(k.tab(c.back)) << c.name;
     EXPECT_EQ(k.focused(), c.to) << c.name;
@@ -872,7 +872,7 @@ TEST(RepeatGuard, HeldEnterDoesNotRunIntoTheNewFocus) {
   handlers_of(*rt, open).on_press =
       shared_typed_handler<void(HandlerCx&)>([rt](NavigationApp& a, HandlerCx&) {
         a.calls.push_back("press open");
-        focus_set(focus_records(*rt), std::string(rt->tree.nodes[1].path), 1);
+        focus_set(focus_move_records(*rt), std::string(rt->tree.nodes[1].path), 1);
       });
   k.focus("open");
   EXPECT_TRUE(k.key(named(Key::Kind::Enter), code(PhysicalKey::Enter)));

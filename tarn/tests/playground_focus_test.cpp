@@ -88,7 +88,9 @@ struct Playground {
     hooks.gate = &driver;
     hooks.feed = &driver;
   }
-  void focus(std::optional<std::string> key) { focus_set(focus_records(*rt), std::move(key), 0); }
+  void focus(std::optional<std::string> key) {
+    focus_set(focus_move_records(*rt), std::move(key), 0);
+  }
 };
 
 TEST(PlaygroundFocus, StageKeys) {
@@ -214,7 +216,7 @@ TEST(PlaygroundFocus, NavigationWithoutFeedingIsPlainNavigation) {
     int runs = 0;
     EXPECT_TRUE(navigate_with_feed(playground_focus_records(*p.rt), p.hooks, [&] {
       ++runs;
-      focus_set(focus_records(*p.rt), std::nullopt, 0);
+      focus_set(focus_move_records(*p.rt), std::nullopt, 0);
       return true;
     }));
     EXPECT_EQ(runs, 1);
@@ -244,7 +246,7 @@ TEST(PlaygroundFocus, NavigationUnderTheDriver) {
     std::vector<bool> dispatching_seen;
     const bool result = navigate_with_feed(playground_focus_records(*p.rt), p.hooks, [&] {
       dispatching_seen = p.driver.dispatching;
-      focus_set(focus_records(*p.rt), c.after, 0);
+      focus_set(focus_move_records(*p.rt), c.after, 0);
       return false;
     });
     EXPECT_FALSE(result) << c.name;

@@ -556,7 +556,7 @@ TEST(Hover, AKitItemUnderThePointerTakesFocusWithItsRing) {
   EXPECT_TRUE(s.move({10, 200}).empty()) << "no ring left to take";
 
   // A field that holds focus keeps it for typing.
-  focus_set(focus_records(*s.rt), std::string(s.rt->tree.nodes[s.field].path), false);
+  focus_set(focus_move_records(*s.rt), std::string(s.rt->tree.nodes[s.field].path), false);
   EXPECT_TRUE(s.move({10, 10}).empty());
   EXPECT_EQ(focus.focused_key, "root/field");
 }

@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "base/env_flag.h"
+#include "base/text_copies.h"
 #include "tarn-core/rect_difference.h"
+#include "tarn/app/instance_pipe_name.h"
+#include "tarn/clipboard/image_data_url.h"
 #include "tarn/memo/compare_key.h"
+#include "tarn/native_menu/native_menu_error.h"
+#include "tarn/render/short_name.h"
 #include "tarn/runtime/commit/build_colour_mode.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/caption_marks.h"
@@ -16,14 +21,13 @@
 #include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/paint/linear_blend.h"
 #include "tarn/runtime/queries/sorted_key_partition.h"
-#include "tarn/runtime/texts/error_texts.h"
-#include "tarn/runtime/texts/name_texts.h"
-#include "tarn/runtime/texts/short_name.h"
-#include "tarn/runtime/texts/text_copies.h"
+#include "tarn/runtime/virtual_list/row_keys.h"
 #include "tarn/runtime/window_link/drag_items.h"
 #include "tarn/runtime/window_link/staging_entries.h"
 #include "tarn/runtime/window_link/window_mailbox.h"
 #include "tarn/tests/runtime_fixture.h"
+#include "tarn/tooling/listing_lines.h"
+#include "tarn/tray/tray_error.h"
 #include "testing/scoped_env.h"
 
 namespace tarn {
@@ -81,7 +85,7 @@ TEST(TextServices, NamesAndMessages) {
 
   std::vector<std::string> copied = {"kept"};
   const std::string_view texts[] = {"a", "b"};
-  copy_texts(texts, copied);
+  base::copy_texts(texts, copied);
   EXPECT_EQ(copied, (std::vector<std::string>{"kept", "a", "b"}));
   EXPECT_EQ(copy_row_keys(2, 4, [](std::uint64_t row) { return "row-" + std::to_string(row); }),
             (std::vector<std::string>{"row-2", "row-3"}));
@@ -238,7 +242,7 @@ TEST(SmallServices, KeepReadyStagingEntries) {
 TEST(SmallServices, StripTexts) {
   using Numbers = std::array<float, 3>;
   std::vector<std::pair<std::string, Numbers>> records = {{"a", {1, 2, 3}}, {"bc", {4, 5, 6}}};
-  const std::vector<Numbers> numbers = strip_texts(std::move(records));
+  const std::vector<Numbers> numbers = base::strip_texts(std::move(records));
   EXPECT_EQ(numbers, (std::vector<Numbers>{{1, 2, 3}, {4, 5, 6}}));
   EXPECT_TRUE(records.empty());
 }

@@ -106,9 +106,9 @@ TEST(SelectionStore, FocusMovingAwayDropsItWhenItShowsOrTypes) {
   };
   for (const Case& c : cases) {
     Texts t;
-    focus_set(focus_records(*t.rt), "root/three", false);
+    focus_set(focus_move_records(*t.rt), "root/three", false);
     t.select("one", 1, "two", 2);
-    focus_set(focus_records(*t.rt), c.to, c.visible);
+    focus_set(focus_move_records(*t.rt), c.to, c.visible);
     EXPECT_EQ(selection_range(t.rt->selection) != nullptr, c.kept) << c.name;
   }
 }

@@ -664,14 +664,14 @@ TEST(KeyUps, AReleaseReachesTheElementFocusedAtItsPress) {
   const auto path = [&app](std::string_view key) {
     return std::string(app.rt->tree.nodes[app.index_of(key)].path);
   };
-  focus_set(focus_records(*app.rt), path("first"), 1);
+  focus_set(focus_move_records(*app.rt), path("first"), 1);
   key_through_host(app, true);
-  focus_set(focus_records(*app.rt), path("plain"), 1);
+  focus_set(focus_move_records(*app.rt), path("plain"), 1);
   key_through_host(app, false);
   ASSERT_EQ(k.seen.size(), 1u);
   EXPECT_EQ(k.seen[0].substr(0, 6), "first ") << "focus moved on: the press's element takes it";
 
-  focus_set(focus_records(*app.rt), path("secret"), 1);
+  focus_set(focus_move_records(*app.rt), path("secret"), 1);
   key_through_host(app, true);
   key_through_host(app, false);
   ASSERT_EQ(k.seen.size(), 2u);

@@ -380,16 +380,36 @@ TEST_F(FileDropOnX, AClipDraggedOutArrivesInTheGtkWindowAsItsFileUri) {
 }
 
 // A window the GPU draws reads the element back from a frame drawn again
-// for the purpose.
-TEST_F(FileDropOnX, AGpuDrawnWindowsDragShowsTheElementsPicture) {
+// for the purpose, and its file arrives as from a window the CPU draws.
+TEST_F(FileDropOnX, AGpuDrawnWindowsDragShowsTheElementsPictureAndDropsItsFile) {
   start(std::nullopt, false, true);
   if (HasFatalFailure()) return;
   drag_clip_to_peer();
   expect_clip_picture(*server);
-  server->tap_key("Escape");
-  std::this_thread::sleep_for(200ms);
   server->press_button(1, false);
-  EXPECT_TRUE(window_says("end 3")) << "cancelled: " << drop_test_text(out);
+  ASSERT_TRUE(peer_says("\"dropped\"")) << drop_test_text(peer_log) << drop_test_text(out);
+  EXPECT_NE(drop_test_text(peer_log).find("file://" + folder.path().string() + "/clip%20one.mp4"),
+            std::string::npos)
+      << drop_test_text(peer_log);
+  EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
+}
+
+// Drawing the picture may hold the loop longer than the hand takes to let
+// go over the target: the drop still happens there.
+TEST_F(FileDropOnX, AReleaseBeforeTheDragStartsDropsWhereTheButtonWasLetGo) {
+  start(std::nullopt, false, true);
+  if (HasFatalFailure()) return;
+  const auto [x, y] = in_window(440, 90);
+  server->move_pointer(x, y);
+  std::this_thread::sleep_for(200ms);
+  server->press_button(1, true);
+  const auto [tx, ty] = target_middle();
+  for (int i = 1; i <= 10; ++i) {
+    server->move_pointer(x + (tx - x) * i / 10, y + (ty - y) * i / 10);
+  }
+  server->press_button(1, false);
+  ASSERT_TRUE(peer_says("clip%20one.mp4")) << drop_test_text(peer_log) << drop_test_text(out);
+  EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
 }
 
 TEST_F(FileDropOnX, UnderAWindowManagerTheDragFindsTheGtkWindowThroughItsFrame) {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarn/runtime/texts/error_texts.h"
+#include "tarn/tray/tray_error.h"
 
 namespace tarn {
 

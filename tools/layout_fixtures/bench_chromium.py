@@ -74,11 +74,14 @@ def main():
             f.write(PAGE.replace("%ROWS%", str(ROWS)))
         profile = os.path.join(tmp, "profile")
         os.mkdir(profile)
+        # Chromium keeps crash reports and desktop settings in the home:
+        # the run's own, which goes with the temporary folder.
+        env = dict(os.environ, HOME=tmp, XDG_CONFIG_HOME=tmp, XDG_CACHE_HOME=tmp)
         dom = subprocess.run(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--user-data-dir=" + profile, "--window-size=1200,800", "--dump-dom", "file://" + page],
-            check=True, capture_output=True, text=True).stdout
+            check=True, capture_output=True, text=True, env=env).stdout
     start = dom.index('<pre id="out">') + len('<pre id="out">')
     print(html.unescape(dom[start:dom.index("</pre>", start)]))
     nodes = 7 + 11 * ROWS

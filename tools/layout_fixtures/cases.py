@@ -961,3 +961,85 @@ CASES.update({
     "aspect_ratio_flex_height_resolves_child_percent": case(n(
         "display:block;width:300px", n("aspect-ratio:3", n("height:100%;width:20px")))),
 })
+
+# The classes of the last step once more, in the variations the engine
+# still has to meet: ratios under stretch with limits on both axes, fit-
+# content tracks crossed by spanning scroll containers in columns, shares
+# snapped to layout units in grids and columns, a clamped scroll baseline
+# below a block item's content, percentages of percentages in grid tracks,
+# and empty blocks between margins.
+CLASS_VARIATIONS = {
+    "aspect_ratio_stretched_item_max_height_transfers": case(n(
+        "width:300px;height:200px", n("aspect-ratio:2;max-height:40px"), n("aspect-ratio:1/2;width:30px"))),
+    "aspect_ratio_stretched_column_item_min_width_transfers": case(n(
+        "width:300px;height:200px;flex-direction:column", n("aspect-ratio:4;min-height:100px"),
+        n("aspect-ratio:4;max-width:100px"))),
+    "aspect_ratio_stretched_item_keeps_limits_transferred_off_its_cross_axis": case(n(
+        "width:300px;height:200px", n("aspect-ratio:2;max-width:60px"), n("aspect-ratio:1/4;min-width:100px"))),
+    "aspect_ratio_stretched_wrapped_column_item_min_height_transfers": case(n(
+        "width:300px;height:200px;flex-direction:column;flex-wrap:wrap", n("aspect-ratio:4;min-height:100px"),
+        n("aspect-ratio:4;max-height:10px"))),
+    "aspect_ratio_grid_item_stretched_both_keeps_own_limits": case(n(
+        G + "width:300px;grid-template-columns:200px;grid-template-rows:100px",
+        n("aspect-ratio:1/4;min-width:100px;align-self:stretch;justify-self:stretch"))),
+    "aspect_ratio_grid_item_stretched_width_transfers_min_height": case(n(
+        G + "width:300px;grid-template-columns:200px;grid-template-rows:100px;align-items:start",
+        n("aspect-ratio:4;min-height:80px;justify-self:stretch"))),
+    "aspect_ratio_absolute_insets_with_transferred_max": case(n(
+        ROOT, n("position:absolute;left:10px;right:10px;top:0;aspect-ratio:2;max-height:50px"),
+        n("position:absolute;top:0;bottom:0;left:300px;aspect-ratio:1;max-width:40px"))),
+    "aspect_ratio_stretched_row_item_with_padding_min_transfer": case(n(
+        "width:300px;height:200px", n("aspect-ratio:1/4;min-width:100px;padding:10px;box-sizing:content-box"))),
+    "aspect_ratio_flex_item_min_width_auto_from_content": case(n(
+        "width:100px;height:50px", n("aspect-ratio:1;height:50px", leaf(80, 10)), n("flex-grow:1"))),
+    "aspect_ratio_grid_item_stretch_with_max_width": case(n(
+        G + "width:300px;grid-template-columns:200px;grid-template-rows:100px",
+        n("aspect-ratio:1;max-width:50px"))),
+    "aspect_ratio_grid_item_start_min_height_transfers": case(n(
+        G + "width:300px;grid-template-columns:200px;justify-items:start;align-items:start",
+        n("aspect-ratio:2;min-height:30px"), n("aspect-ratio:2;min-width:60px"))),
+    "aspect_ratio_block_min_height_beats_ratio": case(n(
+        "display:block;width:300px", n("display:block;aspect-ratio:6;min-height:80px"),
+        n("display:block;aspect-ratio:6;max-height:20px"))),
+    "grid_fit_content_columns_spanning_scroll_container": case(n(
+        G + "width:300px;grid-template-columns:fit-content(60px) fit-content(30px);justify-content:start",
+        n("overflow:hidden;grid-column:span 2;height:10px", leaf(200, 10)), leaf(10, 10), leaf(20, 10))),
+    "grid_fit_content_and_auto_spanning_scroll_container": case(n(
+        G + "width:300px;height:300px;grid-template-rows:fit-content(40px) auto;align-content:start",
+        n("overflow:hidden;grid-row:span 2;width:10px", leaf(10, 150)), leaf(10, 10))),
+    "grid_fr_sevenths": case(n(
+        G + "width:100px;height:20px;grid-template-columns:repeat(7,1fr)", *[n() for _ in range(7)])),
+    "grid_auto_rows_stretch_thirds": case(n(
+        G + "width:20px;height:100px;grid-template-rows:auto auto auto", *[n() for _ in range(3)])),
+    "flex_column_grow_thirds": case(n(
+        "width:20px;height:100px;flex-direction:column", n("flex-grow:1"), n("flex-grow:1"), n("flex-grow:1"))),
+    "flex_scroll_container_baseline_inside_block_item": case(n(
+        ROOT + "align-items:baseline",
+        n("display:block;width:60px", n("overflow:hidden;height:20px", leaf(20, 50))), leaf(30, 40))),
+    "block_scroll_container_baseline_after_an_empty_block": case(n(
+        ROOT + "align-items:baseline",
+        n("display:block;width:60px", n("display:block;height:5px"),
+          n("overflow:hidden;height:20px;padding-top:3px", leaf(20, 50))), leaf(30, 40))),
+    "grid_percent_columns_of_percent_width": case(n(
+        "display:block;width:997px", n(G + "width:63.7%;grid-template-columns:33.3% 17.1% auto",
+                                       n(), n(), n("height:10px")))),
+    "grid_percent_column_in_shrink_to_fit": case(n(
+        ROOT, n(ABS + G + "grid-template-columns:50% auto", leaf(40, 10), leaf(60, 10)))),
+    "grid_percent_tracks_nested_in_auto_column": case(n(
+        G + "width:400px;grid-template-columns:auto 1fr",
+        n(G + "grid-template-columns:40% 30%", leaf(50, 10), leaf(30, 10)), n("height:10px"))),
+    "grid_percent_rows_of_percent_height_chain": case(n(
+        "display:block;width:300px;height:397px", n(G + "height:61.3%;grid-template-rows:33.3% 17.7% auto",
+                                                      n(), n(), n("height:10px")))),
+    "grid_percent_gap_in_shrink_to_fit": case(n(
+        ROOT, n(ABS + G + "grid-template-columns:auto auto;column-gap:10%", leaf(40, 10), leaf(60, 10)))),
+    "block_empty_child_between_margins_collapses_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"), n("display:block;margin:20px 0", n("display:block")),
+        n("display:block;height:10px;margin-top:15px"))),
+    "block_padding_blocks_collapse_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"), n("display:block;margin:20px 0;padding-top:1px"),
+        n("display:block;height:10px;margin-top:15px"))),
+}
+CASES.update(CLASS_VARIATIONS)

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -140,6 +142,8 @@ TEST(LocalSocketPath, UsesTheRuntimeFolderElseAPrivateFolderInTmp) {
   EXPECT_EQ(os::local_socket_path("record-daemon"), "/run/user/42/record-daemon");
   unsetenv("XDG_RUNTIME_DIR");
   std::filesystem::path folder = "/tmp/morvex-" + std::to_string(geteuid());
+  // The folder is the machine's: made here, it goes again at the end.
+  const bool folder_was_there = std::filesystem::exists(folder);
   EXPECT_EQ(os::local_socket_path("record-daemon-scratch"), folder / "record-daemon-scratch");
 
   // Listening there makes the folder, private; a client gets through.
@@ -153,6 +157,8 @@ TEST(LocalSocketPath, UsesTheRuntimeFolderElseAPrivateFolderInTmp) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_TRUE(os::connect_local(os::local_socket_path(name)));
   }
+  std::error_code ignored;
+  if (!folder_was_there) std::filesystem::remove_all(folder, ignored);
   if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 

@@ -41,15 +41,20 @@ struct LineSpans {
 
 // A layout's word beginnings, layout offsets: the UAX #29 boundaries
 // (and the text's start) where a cluster that is not white space begins.
+// Every cluster asks, so the boundaries are kept as one mark a byte.
 class WordStarts {
  public:
-  explicit WordStarts(std::string_view text) : bounds_(textlayout::uax29_word_boundaries(text)) {}
+  explicit WordStarts(std::string_view text) : marks_(text.size() + 1, false) {
+    marks_[0] = true;
+    for (const std::uint32_t at : textlayout::uax29_word_boundaries(text))
+      if (at < marks_.size()) marks_[at] = true;
+  }
   [[nodiscard]] bool at(std::uint32_t offset) const {
-    return offset == 0 || std::binary_search(bounds_.begin(), bounds_.end(), offset);
+    return offset < marks_.size() && marks_[offset];
   }
 
  private:
-  std::vector<std::uint32_t> bounds_;
+  std::vector<bool> marks_;
 };
 
 // A paragraph's layout offset in the element's text.
@@ -173,6 +178,11 @@ void runs_of_line(const LineSpans& line_spans, std::uint64_t line_start, std::ui
     A11yTextRun run;
     run.start = cur;
     run.width = std::max(x_max - x_min, 0.0f);
+    // An entry a cluster, and one more for the line's break.
+    const std::size_t entries = g_end - g + 1;
+    run.char_lengths.reserve(entries);
+    run.char_positions.reserve(entries);
+    run.char_widths.reserve(entries);
     for (std::size_t i = g; i < g_end; ++i) {
       const ClusterSpan& span = spans[i];
       if (span.end <= cur) continue;

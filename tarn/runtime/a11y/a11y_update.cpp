@@ -1,5 +1,8 @@
 #include "tarn/runtime/a11y/a11y_update.h"
 
+#include <cstdint>
+#include <variant>
+
 #include "tarn-text/icon/attrs.h"
 #include "tarn/runtime/a11y/a11y_inputs.h"
 #include "tarn/runtime/a11y/a11y_long_field.h"
@@ -78,6 +81,16 @@ std::optional<std::uint32_t> focused_by_path(const A11yInputs& in) {
     if (nodes[i].path.view() == *in.focus.focused_key) return i;
   }
   return std::nullopt;
+}
+
+// Which shaped text a field shows: its layout or paragraph list, known
+// by its record's address while the node holds it, 0 before it is shaped.
+// The fingerprint reads this rather than the text, which a long field
+// would have hashed whole on every turn.
+std::uint64_t shaped_text_identity(const RetainedNode& node) {
+  if (!node.measured_text) return 0;
+  return std::visit([](const auto& shaped) { return reinterpret_cast<std::uintptr_t>(&*shaped); },
+                    *node.measured_text);
 }
 
 bool moved(const atspi::Node& a, const atspi::Node& b) {
@@ -250,7 +263,13 @@ ChangeFingerprint change_fingerprint(const A11yInputs& in) {
   for (const RetainedNode& n : in.tree.nodes) {
     if (n.semantics && (*n.semantics)->edit_field) {
       const EditBuffer& b = (*n.semantics)->edit_field->display_buffer;
-      fields.add(n.node_id).add(b.text.view()).add(b.anchor).add(b.head);
+      fields.add(n.node_id)
+          .add(shaped_text_identity(n))
+          .add(n.text_generation)
+          .add(b.text_revision)
+          .add(std::uint64_t{b.text.view().size()})
+          .add(b.anchor)
+          .add(b.head);
     }
   }
   f.fields = fields.value();

@@ -154,7 +154,8 @@ void Runtime::apply_text_settings(HandlerCx& cx) {
 void Runtime::apply_focus_and_window(HandlerCx& cx) {
   if (std::exchange(cx.blur, false)) {
     if (focus_state.focus.focused_key) {
-      tarn::focus_set(focus_records(*this), std::nullopt, focus_state.focus.focus_visible != 0);
+      tarn::focus_set(focus_move_records(*this), std::nullopt,
+                      focus_state.focus.focus_visible != 0);
       commit.dirty = 1;
     }
     focus_state.focus.focus_visible = 0;

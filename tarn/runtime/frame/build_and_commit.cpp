@@ -146,8 +146,7 @@ void Runtime::commit_zoom(CommitOutput& out, AppView& view, const HandlerCx& cx,
   commit_view(out, view, cx, reasons);
 }
 
-// The new list is installed around `focus_set`, which reads the tree it
-// gives focus in.
+// Focus moves among the new list's nodes, which apply installs next.
 void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
                            const std::optional<std::string>& focused) {
   // A relayout built nothing and keeps the registry as it was.
@@ -181,11 +180,9 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   });
   focus_state.deferred_focus_request = decision.deferred;
   focus_state.focus_lost = decision.focus_lost;
-  if (decision.target || focused) {
-    std::swap(tree.nodes, out.nodes);
-    tarn::focus_set(focus_records(*this), std::move(decision.target), decision.focus_visible != 0);
-    std::swap(tree.nodes, out.nodes);
-  }
+  if (decision.target || focused)
+    tarn::focus_set(focus_move_records(*this, out.nodes), std::move(decision.target),
+                    decision.focus_visible != 0);
   commit::drop_gone_editors(focus_state.vanished_editors);
 }
 

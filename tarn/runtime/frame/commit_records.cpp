@@ -27,7 +27,7 @@ commit::ApplyCx apply_records(Runtime& rt) {
       .text = rt.texts.text.get(),
       .move_focus =
           [&rt](std::optional<std::string> path, bool visible) {
-            return focus_set(focus_records(rt), std::move(path), visible);
+            return focus_set(focus_move_records(rt), std::move(path), visible);
           },
   };
 }

@@ -44,6 +44,15 @@ FocusCx focus_records(Runtime& rt) {
   return focus_records_of(dispatch_records(rt));
 }
 
+FocusMoveCx focus_move_records(Runtime& rt, const std::vector<RetainedNode>& nodes) {
+  return FocusMoveCx{nodes,        rt.focus_state.focus,  rt.pending_replies,      rt.pointer.state,
+                     rt.selection, rt.selection_tracking, rt.paint.pass.text_input};
+}
+
+FocusMoveCx focus_move_records(Runtime& rt) {
+  return focus_move_records(rt, rt.tree.nodes);
+}
+
 KeyCx key_records(Runtime& rt) {
   return key_records_of(dispatch_records(rt));
 }

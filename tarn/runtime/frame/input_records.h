@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "tarn/runtime/input/autoscroll_cx.h"
 #include "tarn/runtime/input/dispatch_cx.h"
+#include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/menus_cx.h"
@@ -19,6 +22,11 @@ class Runtime;
 [[nodiscard]] PointerRouteCx pointer_route_records(Runtime& rt);
 [[nodiscard]] HoverTestCx hover_test_records(Runtime& rt);
 [[nodiscard]] FocusCx focus_records(Runtime& rt);
+// A focus move no application hears of, among `nodes` (the commit's,
+// before it installs them).
+[[nodiscard]] FocusMoveCx focus_move_records(Runtime& rt, const std::vector<RetainedNode>& nodes);
+// A focus move no application hears of, in the tree as it is.
+[[nodiscard]] FocusMoveCx focus_move_records(Runtime& rt);
 [[nodiscard]] KeyCx key_records(Runtime& rt);
 [[nodiscard]] MenuCx menu_records(Runtime& rt);
 [[nodiscard]] DialogCx dialog_records(Runtime& rt);

@@ -17,7 +17,6 @@
 #include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/records/paint_state.h"
-#include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/window_link/window_state.h"
@@ -45,51 +44,65 @@ void commit_blurred_composition(const FocusCx& in, const FocusApp& app) {
 }
 
 // A selection started elsewhere goes when focus shows on its way or lands
-// in a field; a press that focuses a button keeps what was selected.
-void drop_selection_elsewhere(const FocusCx& in, const std::string& path, bool visible) {
+// in a field; a press that focuses a button keeps what was selected. A
+// clear resolves no end, so it reads no node's liveness.
+void drop_selection_elsewhere(const FocusMoveCx& in, const std::string& path, bool visible) {
   const SelectionRange* range = selection_range(in.selection);
   if (range == nullptr || range->anchor.path == path) return;
-  const auto node = std::ranges::find(in.tree.nodes, path, &RetainedNode::path);
-  const bool field = node != in.tree.nodes.end() && is_text_field(*node);
+  const auto node = std::ranges::find(in.nodes, path, &RetainedNode::path);
+  const bool field = node != in.nodes.end() && is_text_field(*node);
   if (visible || field)
-    selection_command(selection_nodes(hit_records_of(in)).view, in.selection, in.selection_tracking,
+    selection_command(SelectableView{in.nodes, {}}, in.selection, in.selection_tracking,
                       selection_command_kind::Clear{});
 }
 
-bool move_focus(const FocusCx& in, const FocusApp* app, std::optional<std::string> path,
+// The application's part of a move: the records its handlers reach.
+struct AppSide {
+  const FocusCx& records;
+  const FocusApp& app;
+};
+
+bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::string> path,
                 bool visible) {
-  field_press_focus_moved(in.pointer.state, path);
-  FocusRecord& focus = in.focus_state.focus;
+  field_press_focus_moved(in.pointer, path);
   // The record still names the element losing focus.
-  if (focus.focused_key != path) {
-    if (app != nullptr) commit_blurred_composition(in, *app);
+  if (in.focus.focused_key != path) {
+    if (side != nullptr) commit_blurred_composition(side->records, side->app);
     if (path) drop_selection_elsewhere(in, *path, visible);
     // The element losing focus is told its key sequence ended.
-    if (app != nullptr) call_keyboard_state_handler(in, app->hooks, KeysReset{}, app->pending);
+    if (side != nullptr)
+      call_keyboard_state_handler(side->records, side->app.hooks, KeysReset{}, side->app.pending);
   }
-  const bool changed = move_focus_record(FocusSetCx{focus, in.pending_replies, in.tree.nodes},
+  const bool changed = move_focus_record(FocusSetCx{in.focus, in.replies, in.nodes},
                                          std::move(path), visible, false);
   if (changed) {
     // The caret box was the old field's; the input method waits for the
     // next paint's.
-    in.paint.pass.text_input = {};
-    focus.focused_link.reset();
+    in.text_input = {};
+    in.focus.focused_link.reset();
   }
-  if (app == nullptr || !sync_text_fields(in, app->hooks)) return changed;
+  if (side == nullptr || !sync_text_fields(side->records, side->app.hooks)) return changed;
   // A buffer is application state: the view shows its focus from the next
   // commit.
-  in.commit.dirty = 1;
+  side->records.commit.dirty = 1;
   return true;
 }
 
 }  // namespace
 
-bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
-               bool visible) {
-  return move_focus(in, &app, std::move(path), visible);
+FocusMoveCx focus_move_records(const FocusCx& in) {
+  return FocusMoveCx{in.tree.nodes,           in.focus_state.focus, in.pending_replies,
+                     in.pointer.state,        in.selection,         in.selection_tracking,
+                     in.paint.pass.text_input};
 }
 
-bool focus_set(const FocusCx& in, std::optional<std::string> path, bool visible) {
+bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
+               bool visible) {
+  const AppSide side{in, app};
+  return move_focus(focus_move_records(in), &side, std::move(path), visible);
+}
+
+bool focus_set(const FocusMoveCx& in, std::optional<std::string> path, bool visible) {
   return move_focus(in, nullptr, std::move(path), visible);
 }
 

@@ -7,12 +7,20 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
 
 class AppHooks;
-struct HandlerCx;
 struct FocusCx;
+struct FocusRecord;
+struct HandlerCx;
+struct PendingReplies;
+struct PointerState;
+struct RetainedNode;
+struct TextInputArea;
 
 // The application a focus move reaches; the requests its handlers make go
 // to `pending`.
@@ -20,6 +28,22 @@ struct FocusApp {
   AppHooks& hooks;
   HandlerCx& pending;
 };
+
+// The records a focus move writes where no application hears of it, and
+// the nodes it lands among: the commit's focus step hands over the list it
+// is about to install.
+struct FocusMoveCx {
+  const std::vector<RetainedNode>& nodes;
+  FocusRecord& focus;
+  PendingReplies& replies;
+  PointerState& pointer;
+  SelectionStore& selection;
+  SelectionTracking& selection_tracking;
+  TextInputArea& text_input;
+};
+
+// The move's records among a delivery's, in the tree focus moves in now.
+[[nodiscard]] FocusMoveCx focus_move_records(const FocusCx& in);
 
 // Moves focus to the element at `path` (none: nothing focused) with the
 // ring shown when `visible`. True when the focus or a field's focus
@@ -30,6 +54,6 @@ bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string
 // The same move where the application is not at hand (the commit's focus
 // step): no handler runs and the fields' buffers hear of it at the next
 // move that reaches them.
-bool focus_set(const FocusCx& in, std::optional<std::string> path, bool visible);
+bool focus_set(const FocusMoveCx& in, std::optional<std::string> path, bool visible);
 
 }  // namespace tarn

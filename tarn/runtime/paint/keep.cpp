@@ -32,6 +32,7 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/keep/walk_span.h"
 #include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/display_list.h"
@@ -1863,6 +1864,24 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   return add_shadow_tracks(h, px, node);
 }
 
+namespace {
+
+// A subtree the walk draws out of its index range is neither copied nor
+// left fit for the next pass to copy.
+void find_walk_spans(const PaintCx& px, KeepFrame& frame) {
+  if (frame.subtree_end.empty() || !follows_paint_order(px)) {
+    frame.scattered.clear();
+    return;
+  }
+  find_scattered_subtrees(px.tree.paint_order, px.tree.nodes, frame.subtree_end, frame.scattered);
+}
+
+bool scattered(const KeepFrame& frame, std::uint32_t i) {
+  return !frame.scattered.empty() && frame.scattered[i] != 0;
+}
+
+}  // namespace
+
 void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRange> selection) {
   KeepState& keep = px.paint.pass.keep;
   keep.kept_nodes = 0;
@@ -1896,6 +1915,7 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
       if (!frame.rows_in_place) frame.checked.reset();
     }
   }
+  find_walk_spans(px, frame);
   // What changes from here on is the next pass's to hash again.
   px.motion.scene.store().owner_changes().clear();
 }
@@ -2093,6 +2113,7 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   KeepNodeKey key = node_key(node, index);
   if (node.anchor() != nullptr) key.declared |= kKeepAnchored;
   answer_entry(px, frame, index, key, prev, selection, e);
+  if (scattered(frame, index)) e.fit = 0;
   frame.open.push_back(index);
 }
 
@@ -2189,7 +2210,8 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   const KeepEntry& old = frame.rows_in_place ? frame.visited.entry : last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
-      px.text->atlas.generation != frame.atlas_generation || slide_takes_text(px, old)) {
+      scattered(frame, i) || px.text->atlas.generation != frame.atlas_generation ||
+      slide_takes_text(px, old)) {
     return 0;
   }
   if (!frame.rows_in_place) check_copy_source(px, old, i, p, size);

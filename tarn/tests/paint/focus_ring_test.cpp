@@ -130,36 +130,36 @@ TEST_F(FocusTree, FocusableAncestorsAndCompositeRoles) {
 TEST_F(FocusTree, RingsShowOnTheFocusedElementAndWhatItHolds) {
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
       << "nothing focused";
-  focus_set(focus_records(runtime_), "plain", 1);
+  focus_set(focus_move_records(runtime_), "plain", 1);
   EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false));
   EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 5, false))
       << "its label";
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 3, false))
       << "not its container";
-  focus_set(focus_records(runtime_), "list", 1);
+  focus_set(focus_move_records(runtime_), "list", 1);
   EXPECT_TRUE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 1, false));
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 2, false))
       << "a focusable row inside it keeps its own ring to itself";
-  focus_set(focus_records(runtime_), "plain", 1);
+  focus_set(focus_move_records(runtime_), "plain", 1);
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, true))
       << "every focusable draws a ring";
-  focus_set(focus_records(runtime_), "plain", 0);
+  focus_set(focus_move_records(runtime_), "plain", 0);
   EXPECT_FALSE(shows_focus_ring(runtime_.tree.nodes, runtime_.focus_state.focus, 4, false))
       << "focus came from the pointer";
 }
 
 TEST_F(FocusTree, TheDefaultRingFallsOnPlainFocusablesOutsideComposites) {
-  focus_set(focus_records(runtime_), "plain", 1);
+  focus_set(focus_move_records(runtime_), "plain", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), 4u);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, true), std::nullopt)
       << "a link of its text has focus";
-  focus_set(focus_records(runtime_), "row", 1);
+  focus_set(focus_move_records(runtime_), "row", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
       << "the listbox manages its rows";
-  focus_set(focus_records(runtime_), "button", 1);
+  focus_set(focus_move_records(runtime_), "button", 1);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false), std::nullopt)
       << "handlers style their own focus";
-  focus_set(focus_records(runtime_), "plain", 0);
+  focus_set(focus_move_records(runtime_), "plain", 0);
   EXPECT_EQ(default_ring_node(runtime_.tree.nodes, runtime_.focus_state.focus, false),
             std::nullopt);
 }

@@ -1550,6 +1550,40 @@ TEST(PaintKeep, TurnedAndRaisedNodesPaintAgain) {
   EXPECT_EQ(steady.kept, 1u) << "only the tip, beside the turned card";
 }
 
+// A removed row stays while it fades out, stored after the rest of the
+// tree and drawn inside its panel by the paint order: the panel's subtree
+// in the walk is not its index range, so a pass that paints the root
+// paints the panel too and draws the row once, as a pass that copies
+// nothing draws it.
+TEST(PaintKeep, AParentOfALeavingRowPaintsItOnce) {
+  bool with_row = true;
+  FnView view([&] {
+    El panel =
+        box("panel", 200, 100).background(kPanel).child(box("title", 100, 20).background(kInk));
+    if (with_row) panel = std::move(panel).child(box("row", 100, 20).background(kAccent));
+    return box("root", 320, 200)
+        .child(std::move(panel))
+        .child(box("other", 100, 20).background(kInk));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  pass_again(*rt);
+  with_row = false;
+  commit_for_paint(*rt, view);
+  ASSERT_FALSE(rt->tree.paint_order.empty()) << "the leaving row is drawn out of index order";
+  pass_again(*rt);
+  pass_again(*rt);
+  rt->motion.scene.set_color(id_of(*rt, "other"), prop_of(MotionChannel::FillColor),
+                             ValueKind::Color, kAccent);
+  const KeptPass kept = pass_again(*rt);
+  EXPECT_GT(kept.kept, 0u) << "the title beside the leaving row is copied";
+  const std::vector<std::uint32_t> drawn = rt->paint.display_list.drawn;
+  rt->paint.keep_on = false;
+  EXPECT_EQ(pass_again(*rt).instances, kept.instances);
+  EXPECT_EQ(rt->paint.display_list.drawn, drawn);
+}
+
 // The first text-input target in paint order tells the window host where
 // text is typed, in logical units; one outside the open modal does not.
 TEST(TextInputArea, TheFirstTargetInPaintOrder) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,43 @@ TEST_F(TextGridPaintTest, AlignmentPlacesOnlyTheHeadText) {
   const std::vector<Instance> glyphs = glyphs_of(paint(cx()));
   ASSERT_EQ(glyphs.size(), 1u);
   EXPECT_GT(glyphs[0].rect.x, 10.0f + 70.0f) << "the head text at the grid's end";
+}
+
+// A shown caret is a bar in its row's text colour at the left of its
+// column, over the middle 0.8 of the row, after the rows; a hidden caret,
+// one on a row the grid lacks and one on a row the clip leaves out draw
+// nothing. x(c) = 10 + 8c and y(k) = 20 + 16k here.
+TEST_F(TextGridPaintTest, AShownCaretIsABarAtTheLeftOfItsColumn) {
+  struct Case {
+    const char* what;
+    std::optional<GridCaret> caret;
+    Vec4 clip;
+    std::optional<Vec4> bar;
+  } cases[] = {
+      {"no caret", std::nullopt, {0, 0, 400, 200}, std::nullopt},
+      {"row 1, column 3", GridCaret{1, 3, true}, {0, 0, 400, 200}, Vec4{34, 38, 2, 12}},
+      {"past its row's cells", GridCaret{0, 9, true}, {0, 0, 400, 200}, Vec4{82, 22, 2, 12}},
+      {"hidden", GridCaret{1, 3, false}, {0, 0, 400, 200}, std::nullopt},
+      {"on a row the grid lacks", GridCaret{3, 0, true}, {0, 0, 400, 200}, std::nullopt},
+      {"on a row the clip leaves out", GridCaret{2, 0, true}, {0, 0, 400, 50}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TextGrid g = log_grid();
+    g.caret = c.caret;
+    set_grid(std::move(g));
+    ContentPaintCx at = cx();
+    at.clip = c.clip;
+    const std::vector<Instance> out = paint(at);
+    TextGrid without = log_grid();
+    set_grid(std::move(without));
+    const std::size_t rows = paint(at).size();
+    ASSERT_EQ(out.size(), rows + (c.bar ? 1 : 0)) << c.what;
+    if (!c.bar) continue;
+    const Instance& bar = out.back();
+    EXPECT_EQ(bar.rect, *c.bar) << c.what;
+    EXPECT_EQ(bar.params.y, kBox) << c.what;
+    EXPECT_EQ(bar.fill, (Vec4{0.8f, 0.8f, 0.8f, 1.0f})) << c.what;
+  }
 }
 
 // A copy of a row, made to change it, draws afresh.

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/json/reader.h"
@@ -48,7 +52,17 @@ constexpr float kBoxPlaces[] = {120.0f, 360.0f, 200.0f};
 // In the flying form the box is a card that each press builds anew, under
 // a new key, at the other side of the window; it declares one matched id,
 // so the new card flies from where the old one was drawn.
-enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies };
+//
+// In the holding form the box is a grey bar centred in the window that
+// holds its landing, with a yellow label at its left; the press widens it
+// from 100 to 300 points, so its left edge moves from 200 to 100.
+//
+// In the sliding form the box is a growing list of two rows of a fixed
+// height; the press gives the second row a padding of 20 points at its
+// top, which moves its yellow content down within the row.
+enum class TraceWindowMode : std::uint8_t { Moves, Ticks, Flies, Holds, Slides };
+
+constexpr float kHeldWidths[] = {100.0f, 300.0f};
 
 constexpr float kCardPlaces[] = {20.0f, 360.0f};
 
@@ -62,6 +76,8 @@ struct TraceWindowApp {
   std::shared_ptr<RewindTape> tape = RewindTape::create(2.0, 64 * 1024);
   std::size_t presses = 0;
   float x = 20.0f;
+  float held_width = kHeldWidths[0];
+  float row_padding = 0.0f;
   LiveText label = LiveText::make("tick 0");
   LiveRect marker = LiveRect::make(1.0f, 0.0f, 0.0f, 0.0f);
   LiveBinding marker_binding{.cell = marker,
@@ -100,7 +116,49 @@ void write_tape_state(const TraceWindowApp& app) {
   std::ofstream(app.states, std::ios::app) << line << "\n";
 }
 
+// The holding bar, in a row across the window that centres it.
+El held_bar(const TraceWindowApp& app) {
+  return El{}
+      .key("held-row")
+      .row()
+      .justify_content(MainAlign::Center)
+      .absolute_at(0, 150)
+      .width(Dimension::points(kTraceWindowWidth))
+      .height(Dimension::points(40))
+      .child(El{}.key("bar")
+                 .width(Dimension::points(app.held_width))
+                 .height(Dimension::points(40))
+                 .background(Color{0.5f, 0.5f, 0.5f, 1.0f})
+                 .landing_hold()
+                 .child(El{}.key("bar-label")
+                            .width(Dimension::points(30))
+                            .height(Dimension::points(20))
+                            .background(Color{0.9f, 0.9f, 0.2f, 1.0f})));
+}
+
+// The growing list, its second row's content yellow.
+El growing_rows(const TraceWindowApp& app) {
+  return El{}
+      .key("rows")
+      .column()
+      .growth(GrowthSpec{})
+      .absolute_at(100, 100)
+      .width(Dimension::points(200))
+      .child(
+          El{}.key("first").height(Dimension::points(30)).background(Color{0.5f, 0.5f, 0.5f, 1.0f}))
+      .child(El{}.key("second")
+                 .column()
+                 .height(Dimension::points(60))
+                 .padding_top(app.row_padding)
+                 .child(El{}.key("second-body")
+                            .width(Dimension::points(30))
+                            .height(Dimension::points(20))
+                            .background(Color{0.9f, 0.9f, 0.2f, 1.0f})));
+}
+
 El trace_window_box(const TraceWindowApp& app) {
+  if (app.mode == TraceWindowMode::Holds) return held_bar(app);
+  if (app.mode == TraceWindowMode::Slides) return growing_rows(app);
   const bool card = app.mode == TraceWindowMode::Flies;
   El box = El{}.key(card ? "card-" + std::to_string(app.presses) : "box")
                .absolute_at(app.x, 150)
@@ -123,6 +181,16 @@ El trace_window_view(const TraceWindowApp& app) {
                  .on_press([](TraceWindowApp& a, HandlerCx& cx) {
                    if (a.mode == TraceWindowMode::Ticks) {
                      start_label_ticks(a);
+                     return;
+                   }
+                   if (a.mode == TraceWindowMode::Slides) {
+                     a.row_padding = a.row_padding == 0.0f ? 20.0f : 0.0f;
+                     cx.mark_state_render();
+                     return;
+                   }
+                   if (a.mode == TraceWindowMode::Holds) {
+                     a.held_width = kHeldWidths[++a.presses % 2];
+                     cx.mark_state_render();
                      return;
                    }
                    if (a.mode == TraceWindowMode::Flies) {
@@ -200,6 +268,30 @@ int wait_trace_window(pid_t pid) {
   return -1;
 }
 
+// The trace window in `mode` on an X server of its own, the pointer over
+// its step button.
+struct TraceWindowRun {
+  std::unique_ptr<::testing::Xvfb> server;
+  ::testing::TempFolder dir;
+  pid_t child = -1;
+  std::uint64_t window = 0;
+};
+
+void start_trace_window(TraceWindowRun& run, TraceWindowMode mode) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  run.server = std::move(*server);
+  std::fflush(nullptr);
+  run.child = fork();
+  ASSERT_GE(run.child, 0);
+  if (run.child == 0) run_trace_window(run.server->display(), run.dir.path(), mode);
+  auto window = run.server->find_window("tarn trace window", 30s);
+  ASSERT_TRUE(window) << window.error();
+  run.window = *window;
+  run.server->move_pointer_in(run.window, 40, 40);
+}
+
 // Where the box's blue begins on its middle row; -1 without any.
 int box_left_edge(const RgbaImage& picture) {
   const std::uint32_t y = 170;
@@ -240,35 +332,27 @@ std::vector<TraceBox> replayed_box_states(const std::filesystem::path& trace) {
 // sprung to three places is, after each move, where the trace's lines
 // put it, and the tape keeps no frame more than its 2 s behind.
 TEST(TraceWindowOnX, TheTapeAndTheTraceAgreeAfterEachMove) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Moves);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Moves);
+  if (::testing::Test::HasFatalFailure()) return;
   // Three moves, each left to settle, then a press that only reads. The
   // first move is watched in the window's pictures while it springs.
   std::vector<int> edges;
   for (std::size_t press = 0; press <= std::size(kBoxPlaces); ++press) {
     std::this_thread::sleep_for(1500ms);
-    (*server)->click(1);
+    run.server->click(1);
     for (int grab = 0; press == 0 && grab < 25; ++grab) {
-      if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+      if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
       std::this_thread::sleep_for(20ms);
     }
   }
   std::this_thread::sleep_for(500ms);
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
-  const std::vector<TraceBox> replayed = replayed_box_states(dir / "T.jsonl");
+  const std::vector<TraceBox> replayed = replayed_box_states(run.dir / "T.jsonl");
   ASSERT_FALSE(replayed.empty());
-  std::ifstream in(dir / "tape-states");
+  std::ifstream in(run.dir / "tape-states");
   std::vector<TraceBox> taped;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
@@ -331,28 +415,20 @@ CardTrace read_card_trace(const std::filesystem::path& trace) {
 // show it on its way and never going back, and the trace lists the old
 // card gone and defines the new one.
 TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Flies);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Flies);
+  if (::testing::Test::HasFatalFailure()) return;
   std::this_thread::sleep_for(1000ms);
-  (*server)->click(1);
+  run.server->click(1);
   std::vector<int> edges;
   for (int grab = 0; grab < 30; ++grab) {
-    if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
+    if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
     std::this_thread::sleep_for(20ms);
   }
   std::this_thread::sleep_for(800ms);
-  if (auto picture = (*server)->grab(*window)) edges.push_back(box_left_edge(*picture));
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  if (auto picture = run.server->grab(run.window)) edges.push_back(box_left_edge(*picture));
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
   std::set<int> between;
   for (const int edge : edges)
@@ -362,7 +438,7 @@ TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
   EXPECT_TRUE(std::ranges::is_sorted(edges)) << box_edges_text(edges);
   ASSERT_FALSE(edges.empty());
   EXPECT_EQ(edges.back(), 360) << box_edges_text(edges);
-  const CardTrace trace = read_card_trace(dir / "T.jsonl");
+  const CardTrace trace = read_card_trace(run.dir / "T.jsonl");
   const auto first = std::ranges::find_if(
       trace.ids, [](const auto& entry) { return entry.first.ends_with("content/card-0"); });
   const auto second = std::ranges::find_if(
@@ -371,6 +447,151 @@ TEST(TraceWindowOnX, AMatchedCardFliesFromWhereTheOldCardWasDrawn) {
   ASSERT_NE(second, trace.ids.end());
   EXPECT_TRUE(trace.gone.contains(first->second));
   EXPECT_FALSE(trace.gone.contains(second->second));
+}
+
+// Where a colour begins and ends on row `y`: [first, last + 1), or none.
+std::optional<std::pair<int, int>> colour_span(const RgbaImage& picture, std::uint32_t y,
+                                               bool (*is)(const std::uint8_t*)) {
+  std::optional<std::pair<int, int>> span;
+  for (std::uint32_t x = 0; x < picture.width && y < picture.height; ++x) {
+    if (!is(&picture.pixels[(std::size_t{y} * picture.width + x) * 4])) continue;
+    if (!span) span = std::pair<int, int>{static_cast<int>(x), static_cast<int>(x) + 1};
+    span->second = static_cast<int>(x) + 1;
+  }
+  return span;
+}
+
+bool is_label_yellow(const std::uint8_t* p) {
+  return p[0] > 200 && p[1] > 200 && p[2] < 140;
+}
+
+bool is_bar_grey(const std::uint8_t* p) {
+  const auto near = [](int a, int b) { return a - b < 6 && b - a < 6; };
+  return p[0] > 90 && p[0] < 210 && near(p[0], p[1]) && near(p[1], p[2]);
+}
+
+// A bar that holds its landing, widened from 100 to 300 points: the window
+// shows it 300 wide from the first picture after the press, its label
+// where it was drawn at first, and then both moving left home together,
+// never back.
+TEST(TraceWindowOnX, AHeldBarTakesItsWidthAtOnceAndItsLabelMovesHome) {
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Holds);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::this_thread::sleep_for(1000ms);
+  const auto label_row = [&] {
+    auto picture = run.server->grab(run.window);
+    return picture ? colour_span(*picture, 155, is_label_yellow) : std::nullopt;
+  };
+  const std::optional<std::pair<int, int>> before = label_row();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->first, 200);
+  run.server->click(1);
+  struct Seen {
+    int label = 0;
+    int bar_width = 0;
+  };
+  std::vector<Seen> seen;
+  std::string text = "label left edges and bar widths seen:";
+  for (int grab = 0; grab < 40; ++grab) {
+    if (auto picture = run.server->grab(run.window)) {
+      const auto label = colour_span(*picture, 155, is_label_yellow);
+      const auto bar = colour_span(*picture, 185, is_bar_grey);
+      if (label && bar) {
+        seen.push_back({label->first, bar->second - bar->first});
+        text += " " + std::to_string(label->first) + "/" + std::to_string(seen.back().bar_width);
+      }
+    }
+    std::this_thread::sleep_for(15ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  const std::optional<std::pair<int, int>> after = label_row();
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
+
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->first, 100);
+  // Pictures before the window drew the press still show the narrow bar.
+  std::erase_if(seen, [](const Seen& s) { return s.bar_width <= 101; });
+  ASSERT_FALSE(seen.empty()) << text;
+  for (const Seen& s : seen)
+    EXPECT_NEAR(s.bar_width, 300, 1) << text;
+  // The first picture of the wide bar has the label nearer where it was
+  // than home: it did not jump with the bar's new place. How near depends
+  // on how fast the server answers.
+  EXPECT_GT(seen.front().label, 150) << text;
+  std::vector<int> labels;
+  for (const Seen& s : seen)
+    labels.push_back(s.label);
+  EXPECT_TRUE(std::ranges::is_sorted(labels, std::greater<>())) << text;
+  std::set<int> between;
+  for (const int l : labels)
+    if (l > 101 && l < 199) between.insert(l);
+  EXPECT_GE(between.size(), 1u) << text;
+}
+
+// Where a colour begins on column `x`, or none.
+std::optional<int> colour_top(const RgbaImage& picture, std::uint32_t x,
+                              bool (*is)(const std::uint8_t*)) {
+  for (std::uint32_t y = 0; y < picture.height && x < picture.width; ++y)
+    if (is(&picture.pixels[(std::size_t{y} * picture.width + x) * 4])) return static_cast<int>(y);
+  return std::nullopt;
+}
+
+// The channels the trace's "tk" entries saw moving for the element whose
+// name ends with `name`.
+std::set<std::string> traced_tracks(const std::filesystem::path& trace, std::string_view name) {
+  std::ifstream in(trace);
+  std::optional<std::uint32_t> id;
+  std::set<std::string> channels;
+  for (std::string line; std::getline(in, line);) {
+    const json::Value v = json::parse(line).value_or(nullptr);
+    for (const json::Value& m : v.value("m", json::Value::array()))
+      if (m["nm"].get<std::string>().ends_with(name)) id = m["id"].get<std::uint32_t>();
+    for (const json::Value& t : v.value("tk", json::Value::array()))
+      if (id && t[0].is_number() && t[0] == *id) channels.insert(t[1].get<std::string>());
+  }
+  return channels;
+}
+
+// A row of a growing list whose content moves down within it: the content
+// slides there by its offset, seen in the window going down and never
+// back, and in the trace as an offset track of that content.
+TEST(TraceWindowOnX, ContentMovedWithinAGrowingListsRowSlidesThere) {
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Slides);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::this_thread::sleep_for(1000ms);
+  const auto body_top = [&]() -> std::optional<int> {
+    auto picture = run.server->grab(run.window);
+    return picture ? colour_top(*picture, 115, is_label_yellow) : std::nullopt;
+  };
+  const std::optional<int> before = body_top();
+  run.server->click(1);
+  std::string text = "tops seen:";
+  std::vector<int> tops;
+  for (int grab = 0; grab < 40; ++grab) {
+    if (const auto top = body_top()) {
+      tops.push_back(*top);
+      text += " " + std::to_string(*top);
+    }
+    std::this_thread::sleep_for(15ms);
+  }
+  std::this_thread::sleep_for(800ms);
+  const std::optional<int> after = body_top();
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
+
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(*before, 130);
+  EXPECT_EQ(*after, 150) << text;
+  EXPECT_TRUE(std::ranges::is_sorted(tops)) << text;
+  std::set<int> between;
+  for (const int top : tops)
+    if (top > 131 && top < 149) between.insert(top);
+  EXPECT_GE(between.size(), 1u) << text;
+  EXPECT_TRUE(
+      traced_tracks(run.dir / "T.jsonl", "content/rows/second/second-body").contains("offset"));
 }
 
 // The frame lines' times, in milliseconds from the trace's start, and the
@@ -402,24 +623,16 @@ TickTrace read_tick_trace(const std::filesystem::path& trace) {
 // none once the ticks stop: the latch comes to rest, and the trace grows by
 // no line in the quiet 1.5 s before the marker's one change.
 TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 1000, .height = 700, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  ::testing::TempFolder dir;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) run_trace_window((*server)->display(), dir.path(), TraceWindowMode::Ticks);
-  auto window = (*server)->find_window("tarn trace window", 30s);
-  ASSERT_TRUE(window) << window.error();
-  (*server)->move_pointer_in(*window, 40, 40);
+  TraceWindowRun run;
+  start_trace_window(run, TraceWindowMode::Ticks);
+  if (::testing::Test::HasFatalFailure()) return;
   std::this_thread::sleep_for(1s);
-  (*server)->click(1);
+  run.server->click(1);
   // The label's pixels change while it ticks.
   std::set<std::vector<std::uint8_t>> labels;
   for (int grab = 0; grab < 8; ++grab) {
     std::this_thread::sleep_for(120ms);
-    if (auto picture = (*server)->grab(*window)) {
+    if (auto picture = run.server->grab(run.window)) {
       std::vector<std::uint8_t> row;
       for (std::uint32_t y = 20; y < 40 && y < picture->height; ++y)
         for (std::uint32_t x = 120; x < 320 && x < picture->width; ++x)
@@ -429,10 +642,10 @@ TEST(TraceWindowOnX, ALiveLabelDrawsWhileItTicksAndNothingOnceItStops) {
   }
   EXPECT_GE(labels.size(), 3u) << "the label showed too few of its ticks";
   std::this_thread::sleep_for(4s);
-  (*server)->send_close(*window);
-  ASSERT_EQ(wait_trace_window(child), 0);
+  run.server->send_close(run.window);
+  ASSERT_EQ(wait_trace_window(run.child), 0);
 
-  const TickTrace trace = read_tick_trace(dir / "T.jsonl");
+  const TickTrace trace = read_tick_trace(run.dir / "T.jsonl");
   const std::vector<double>& times = trace.times;
   ASSERT_TRUE(trace.marker_moved) << "the marker's change never reached the trace";
   // The line before the marker's change is the last the ticks drew: the

@@ -104,19 +104,30 @@ void define(TraceRecorder& r, const std::vector<TraceElement>& elements, const T
   r.definitions.insert_or_assign(id, std::move(d));
 }
 
+// Whether `channel` is the channel `suffix` of the element named `name`.
+bool channel_of(std::string_view channel, std::string_view name, std::string_view suffix) {
+  return channel.size() == name.size() + suffix.size() && channel.starts_with(name) &&
+         channel.ends_with(suffix);
+}
+
 void sample_channels(TraceRecorder& r, const TraceElement& e, std::uint32_t id,
                      const std::string& name) {
-  std::array<std::string, 2> names = {name + ".scale", name + ".blur"};
+  auto [at, fresh] = r.channel_names.try_emplace(id);
+  std::array<std::string, 2>& names = at->second;
+  // An element keeps its name from line to line: its channels' names are
+  // made again only when it changes.
+  if (fresh || !channel_of(names[0], name, ".scale") || !channel_of(names[1], name, ".blur")) {
+    std::array<std::string, 2> named = {name + ".scale", name + ".blur"};
+    if (!fresh) {
+      for (const std::string& old : names)
+        if (old != named[0] && old != named[1]) r.channels.clear(old);
+    }
+    names = std::move(named);
+  }
   r.channels.sample(names[0], "position", e.entry.scale);
   r.channels.set_owner(names[0], id, "ratio");
   r.channels.sample(names[1], "position", e.blur);
   r.channels.set_owner(names[1], id, "pt");
-  auto [at, fresh] = r.channel_names.try_emplace(id);
-  if (!fresh && at->second != names) {
-    for (const std::string& old : at->second)
-      if (old != names[0] && old != names[1]) r.channels.clear(old);
-  }
-  at->second = std::move(names);
 }
 
 void write_scroll(TraceRecorder& r, const TraceElement& e, std::uint32_t id, FrameLine& line) {
@@ -211,7 +222,7 @@ void write_gone(TraceRecorder& r, FrameFlags flags, FrameLine& line) {
 // watched values and stamp; this runtime keeps neither, so both read 0.
 void write_retargets(TraceRecorder& r, const Runtime& rt, FrameLine& line) {
   for (const RetainedNode& node : rt.tree.nodes) {
-    const auto id_at = r.element_ids.find(std::string(node.path.view()));
+    const auto id_at = r.element_ids.find(node.path.view());
     if (id_at == r.element_ids.end()) continue;
     const std::uint32_t id = id_at->second;
     const auto ten_thousandths = [](float v) {

@@ -1,5 +1,6 @@
 #include "tarn/tooling/trace/trace_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -26,16 +27,36 @@ void append_int(std::string& out, std::int64_t value) {
   out.append(buf, res.ptr);
 }
 
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether JSON writes the byte as it is.
+bool is_plain(unsigned char c) {
+  return c >= 0x20 && c != '"' && c != '\\';
+}
+
+}  // namespace
+
 void append_string(std::string& out, std::string_view text) {
   std::string lossy;
-  if (!base::is_valid_utf8(text)) {
+  if (!is_ascii(text) && !base::is_valid_utf8(text)) {
     lossy = base::utf8_lossy(text);
     text = lossy;
   }
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A stretch that needs no escape goes in at once.
+    std::size_t plain = i;
+    while (plain < text.size() && is_plain(static_cast<unsigned char>(text[plain])))
+      ++plain;
+    out.append(text.data() + i, plain - i);
+    if (plain == text.size()) break;
+    i = plain;
+    const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -64,7 +85,7 @@ void append_string(std::string& out, std::string_view text) {
           out += kHex[c >> 4];
           out += kHex[c & 15];
         } else {
-          out += ch;
+          out += static_cast<char>(c);
         }
     }
   }

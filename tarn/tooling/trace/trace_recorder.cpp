@@ -58,8 +58,10 @@ void end_trace_report(TraceRecorder& recorder) {
 }
 
 std::uint32_t intern_trace_key(TraceRecorder& recorder, std::string_view path) {
+  if (const auto known = recorder.element_ids.find(path); known != recorder.element_ids.end())
+    return known->second;
   const auto next = static_cast<std::uint32_t>(recorder.element_ids.size() + 1);
-  return recorder.element_ids.try_emplace(std::string(path), next).first->second;
+  return recorder.element_ids.emplace(std::string(path), next).first->second;
 }
 
 std::vector<std::uint32_t> collect_gone_ids(

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tarn-motion/trace.h"
+#include "tarn/memo/key_hash.h"
 #include "tarn/runtime/frame/surface_stats.h"
 #include "tarn/runtime/tree/painted_record.h"
 
@@ -95,7 +96,8 @@ struct TraceRecorder {
   std::unique_ptr<char[]> buffer;
   MotionTrace channels{nullptr, 60.0, 1.0f};
   // Ids count from 1 in first-seen order and are never given back.
-  std::unordered_map<std::string, std::uint32_t> element_ids;
+  // Looked up by path without a copy: every traced node asks each line.
+  std::unordered_map<std::string, std::uint32_t, KeyPathHash, std::equal_to<>> element_ids;
   std::unordered_map<std::uint32_t, TraceDefinition> definitions;
   std::map<std::uint32_t, ElementTraceState> states;
   std::unordered_map<std::uint32_t, std::array<std::int64_t, 2>> scroll_offsets;

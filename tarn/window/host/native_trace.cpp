@@ -41,7 +41,13 @@ void AppHost::record_trace_frame(GateContext& cx, Instant submitted) {
   });
   ++traced_frames_;
   const std::optional<std::uint64_t> frames = spec_.native_trace->frames;
-  if (!frames || traced_frames_ < std::max<std::uint64_t>(*frames, 1)) return;
+  if (!frames) return;
+  // A run that counts its frames draws them one after another: a window
+  // at rest would otherwise draw none after its first, and never end.
+  if (traced_frames_ < std::max<std::uint64_t>(*frames, 1)) {
+    request_window_redraw(cx.loop);
+    return;
+  }
   pace_frame(*trace_, std::chrono::milliseconds(150));
   close_requested_ = true;
   close_window(cx.loop);

@@ -10,6 +10,8 @@
 #include "tarn-text/context.h"
 #include "tarn-text/paint/decorations.h"
 #include "tarn-text/paint/glyph_record.h"
+#include "tarn/runtime/field/field_caret.h"
+#include "tarn/runtime/paint/content/edit_overlay.h"
 #include "tarn/runtime/paint/content/glyph_colors.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
@@ -297,6 +299,25 @@ void replay_row(const GridRowCaches& caches, const TextGridPaint& p) {
   p.draw_items += caches.draw_items;
 }
 
+// A shown caret is a bar at the left of its column, in the colour of its
+// row's text, as a field draws its caret: the middle 0.8 of the row, whole
+// device pixels, the caret's width rounded. It is drawn after the rows, so
+// a row copied from its last drawing carries no caret of an earlier frame.
+void paint_grid_caret(const TextGrid& grid, const TextGridPaint& p, const GridGeometry& g) {
+  if (!grid.caret || !grid.caret->shown || grid.caret->row >= grid.rows.size()) return;
+  const auto k = static_cast<float>(grid.caret->row);
+  const RowBox box{g.left(), g.row_y(k), g.right(), g.row_y(k + 1.0f)};
+  const float inset = std::round((box.bottom() - box.top) * 0.1f);
+  const float top = box.top + inset;
+  const float height = std::max(1.0f, box.bottom() - inset - top);
+  if (top > p.clip.w || top + height < p.clip.y) return;
+  const float width = std::max(1.0f, std::round(kCaretWidth * p.device_scale));
+  const Vec4 bar{g.column_x(grid.caret->column), top, width, height};
+  push_caret(p.list, bar, grid.rows[grid.caret->row]->style.color,
+             {.opacity = p.opacity, .srgb_encode = p.encode}, p.clip,
+             pack_clip_fade(p.fade, p.clip));
+}
+
 }  // namespace
 
 void paint_text_grid(const TextGrid& grid, const TextGridPaint& p) {
@@ -316,6 +337,7 @@ void paint_text_grid(const TextGrid& grid, const TextGridPaint& p) {
     }
     draw_row(row, caches, p, g, box, key);
   }
+  paint_grid_caret(grid, p, g);
   p.text.node_draw = false;
 }
 

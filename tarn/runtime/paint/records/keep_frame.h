@@ -187,6 +187,10 @@ struct KeepFrame {
   std::vector<std::uint32_t> previous;  // last frame's entry, kNoKeepEntry for none
   std::vector<std::uint8_t> keep;
   std::vector<std::uint32_t> subtree_end;
+  // While the walk follows a paint order, 1 at each node whose subtree it
+  // does not draw as its index range (`find_scattered_subtrees`); empty
+  // otherwise.
+  std::vector<std::uint8_t> scattered;
   std::vector<std::uint32_t> open;  // nodes whose subtree has not closed
   // Nodes the motion scene reports changed since the last pass, in index
   // order, unless it reports every node; empty when it reports none.

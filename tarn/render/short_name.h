@@ -10,7 +10,8 @@
 
 namespace tarn {
 
-// A name of at most N bytes kept in place, such as a shader variant's.
+// A name of at most N bytes kept in place, such as a shader variant's in
+// the renderer's diagnostics.
 template <std::size_t N>
 struct ShortName {
   std::uint8_t length = 0;

@@ -1,8 +1,6 @@
-#include "tarn/runtime/texts/name_texts.h"
+#include "tarn/app/instance_pipe_name.h"
 
 #include <algorithm>
-
-#include <fmt/format.h>
 
 namespace tarn {
 namespace {
@@ -26,17 +24,6 @@ bool is_c1_control(std::string_view character) {
 
 }  // namespace
 
-bool is_image_data_url(std::span<const std::string_view> formats, std::string_view text) {
-  for (const std::string_view format : formats) {
-    const std::string prefix = "data:image/" + std::string(format);
-    if (text.size() > prefix.size() && text.starts_with(prefix) &&
-        (text[prefix.size()] == ';' || text[prefix.size()] == ',')) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void hex_lower(std::span<const std::uint8_t> bytes, std::string& out) {
   for (const std::uint8_t b : bytes) {
     out.push_back(kHexDigits[b >> 4]);
@@ -58,25 +45,6 @@ void pipe_name_part(std::string_view text, std::string& out) {
       out.append(character);
     }
     i += length;
-  }
-}
-
-std::string thread_list_entry(std::string_view name, std::uint64_t number, std::uint64_t count) {
-  if (count > 1) return fmt::format("{} ({}) x{}", name, number, count);
-  return fmt::format("{} ({})", name, number);
-}
-
-std::optional<std::string_view> nth_plain_line(std::string_view text, std::size_t n) {
-  std::size_t seen = 0;
-  while (true) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.front() != '#') {
-      if (seen == n) return line;
-      ++seen;
-    }
-    if (end == std::string_view::npos) return std::nullopt;
-    text.remove_prefix(end + 1);
   }
 }
 

@@ -1,10 +1,6 @@
-#include "tarn/runtime/texts/text_copies.h"
+#include "tarn/runtime/virtual_list/row_keys.h"
 
 namespace tarn {
-
-void copy_texts(std::span<const std::string_view> texts, std::vector<std::string>& out) {
-  out.insert(out.end(), texts.begin(), texts.end());
-}
 
 std::vector<std::string> copy_row_keys(std::uint64_t start, std::uint64_t end,
                                        const std::function<std::string(std::uint64_t)>& key) {

@@ -1,11 +1,6 @@
-#include "tarn/runtime/texts/error_texts.h"
+#include "tarn/native_menu/native_menu_error.h"
 
 namespace tarn {
-
-std::string tray_error_text(const TrayError& error) {
-  if (const auto* failed = std::get_if<tray_error::Failed>(&error)) return failed->text;
-  return "no system tray on this platform";
-}
 
 std::string native_menu_error_text(const NativeMenuError& error) {
   namespace e = native_menu_error;

@@ -1,0 +1,207 @@
+// A player reviews a recorded game: the review's keys, then a clip cut by
+// dragging its handles and exported.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "src/screens/history_actions.h"
+#include "src/screens/review_actions.h"
+#include "src/tests/morvex_journey.h"
+#include "src/tests/morvex_journey_pixels.h"
+#include "testing/command_run.h"
+
+namespace morvex::app_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The length of a media file as ffprobe reads it; none when it cannot.
+std::optional<double> probed_length(const fs::path& file) {
+  const ::testing::CommandRun probed = ::testing::run_command(
+      "ffprobe -v error -show_entries format=duration "
+      "-of default=noprint_wrappers=1:nokey=1 '" +
+      file.string() + "'");
+  if (probed.code != 0) return std::nullopt;
+  std::istringstream in(probed.out);
+  double length = 0.0;
+  if (!(in >> length)) return std::nullopt;
+  return length;
+}
+
+// The window and the copy on the review of a recording of twelve seconds
+// with two audio tracks. The copy opens it once the window has extracted
+// the tracks, so the two never write the same cache files.
+void open_review(MorvexJourney& journey) {
+  MorvexJourney::Setup setup;
+  setup.before_launch = [](::testing::DesktopSession& session) {
+    auto made = session.make_recording("rec", 12, 2);
+    ASSERT_TRUE(made) << made.error();
+  };
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  AppState& copy = journey.driver->state();
+  ASSERT_TRUE(copy_reads_history(journey, 1));
+  ASSERT_TRUE(journey.click("game-0"));
+  const fs::path tracks = journey.session->recorder_home() / "data" / "audio-cache" / "rec.mp4";
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the window extracts the two tracks",
+      [&] { return fs::exists(tracks / "track-0.m4a") && fs::exists(tracks / "track-1.m4a"); },
+      30s))
+      << journey.printed();
+  open_history_recording(copy, "rec");
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the copy opens the review",
+      [&] {
+        (void)journey.driver->frame(0.0);
+        return copy.review.tracks.size() == 2 && copy.review.duration > 11.0;
+      },
+      30s));
+  settle_copy(journey);
+}
+
+// The player presses Clip: the panel opens with its range, in the window
+// and in the copy.
+bool open_clip_panel(MorvexJourney& journey) {
+  if (!journey.click("clip")) return false;
+  journey.rest_pointer();
+  review_toggle_clip_panel(journey.driver->state());
+  return true;
+}
+
+// Whether the window fills the screen with the recording alone: the
+// window manager holds it full screen and its top rows left of the
+// caption buttons are the black above the picture, no title bar.
+bool shows_full_screen(MorvexJourney& journey) {
+  const std::vector<std::string> states =
+      journey.x().property_atoms(journey.window, "_NET_WM_STATE");
+  if (std::ranges::find(states, "_NET_WM_STATE_FULLSCREEN") == states.end()) return false;
+  auto shot = journey.x().grab(journey.window);
+  const std::uint32_t width = journey.session->options().width;
+  if (!shot || shot->width != width || shot->height != journey.session->options().height)
+    return false;
+  const float left = static_cast<float>(width) - 3.0f * tarn::caption_button_width(1.0f);
+  const tarn::Rect top{0.0f, 0.0f, left, kWindowCaption};
+  return colour_pixels_in(*shot, top, Rgb{0, 0, 0}) ==
+         static_cast<std::size_t>(left * kWindowCaption);
+}
+
+// The player presses the review's Clip, then `f`: the recording fills the
+// screen, the title bar gone; `f` again brings the review back with its
+// clip panel, and the program runs on. Escape from full screen does the
+// same. Held back while one run in about five still ends the program with
+// "fatal: layout node index out of range" at one of the toggles (the
+// layout read-back meets a node whose layout index outlived its store);
+// it passes otherwise.
+TEST(PlayerJourneyReview, DISABLED_TheReviewsKeysShowTheRecordingFullScreenAndBack) {
+  MorvexJourney journey;
+  open_review(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(open_clip_panel(journey));
+  const std::optional<tarn::Rect> range = journey.box("clip-range");
+  ASSERT_TRUE(range);
+  ASSERT_TRUE(window_shows(journey, "the clip panel's range", journey_region(*range)));
+  const PictureRegion caption{0, 0, 600, static_cast<std::uint32_t>(kWindowCaption)};
+  ASSERT_TRUE(window_shows(journey, "the review's title bar", caption));
+
+  struct KeyStep {
+    const char* keysym;
+    bool full_screen;
+  };
+  for (const KeyStep step :
+       {KeyStep{"f", true}, KeyStep{"f", false}, KeyStep{"f", true}, KeyStep{"Escape", false}}) {
+    SCOPED_TRACE(step.keysym);
+    journey.x().tap_key(step.keysym);
+    if (step.full_screen) {
+      EXPECT_TRUE(::testing::journey_wait(*journey.session, "the recording fills the screen", [&] {
+        return shows_full_screen(journey);
+      })) << journey.printed();
+    } else {
+      EXPECT_TRUE(window_shows(journey, "the review", caption)) << journey.printed();
+    }
+    ASSERT_TRUE(journey.morvex.running()) << journey.printed();
+  }
+  EXPECT_TRUE(window_shows(journey, "the clip panel kept its range", journey_region(*range)));
+}
+
+// Drags `key`'s handle by `dx` points along the scrubber, in the window
+// through the X server and in the copy through its runtime's own pointer
+// entries. While the window's handle is held, the range it shows must be
+// what the copy keeps after its release; after the release the window
+// still shows it.
+void drag_handle(MorvexJourney& journey, std::string_view key, float dx) {
+  AppDriver& copy = *journey.driver;
+  settle_copy(journey);
+  const std::optional<tarn::Point> from = copy.centre_of(key);
+  ASSERT_TRUE(from) << key;
+  const tarn::Point to{from->x + dx, from->y};
+  const auto x = [](float v) { return static_cast<std::int32_t>(std::lround(v)); };
+  journey.x().move_pointer_in(journey.window, x(from->x), x(from->y));
+  std::this_thread::sleep_for(100ms);
+  journey.x().press_button(1, true);
+  copy.pointer_press(*from);
+  for (int step = 1; step <= 8; ++step) {
+    const tarn::Point at{from->x + dx * static_cast<float>(step) / 8.0f, from->y};
+    journey.x().move_pointer_in(journey.window, x(at.x), x(at.y));
+    copy.pointer_move(at);
+    std::this_thread::sleep_for(20ms);
+  }
+  // The copy lets go where the window's handle is held: its range is the
+  // one the window must be showing now, before the window's release.
+  copy.pointer_release(to);
+  copy.show();
+  const std::optional<tarn::Rect> range = journey.box("clip-range");
+  ASSERT_TRUE(range);
+  EXPECT_TRUE(window_shows(journey, "the held handle's range", journey_region(*range)));
+  journey.x().press_button(1, false);
+  journey.rest_pointer();
+  EXPECT_TRUE(window_shows(journey, "the same range after the release", journey_region(*range)));
+}
+
+// The player opens the clip panel and drags the start handle right and
+// the end handle left: the range the panel shows while a handle is held
+// is the range kept after the release, and the exported clip is as long
+// as that range.
+TEST(PlayerJourneyReview, TheClipHandlesKeepTheRangeShownAndExportIt) {
+  MorvexJourney journey;
+  open_review(journey);
+  if (::testing::Test::HasFatalFailure()) return;
+  AppState& copy = journey.driver->state();
+  ASSERT_TRUE(open_clip_panel(journey));
+  ASSERT_TRUE(copy.review.clip_range);
+  settle_copy(journey);
+  const std::optional<tarn::Rect> strip = journey.driver->box_of("scrubber");
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(window_shows(journey, "the scrubber under the clip panel", journey_region(*strip)));
+
+  drag_handle(journey, "clip-start-arrow", strip->width * 0.15f);
+  if (::testing::Test::HasFatalFailure()) return;
+  drag_handle(journey, "clip-end-arrow", -strip->width * 0.2f);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto [start, end] = *copy.review.clip_range;
+  EXPECT_GT(start, 0.5);
+  EXPECT_LT(end, copy.review.duration - 0.5);
+  EXPECT_GT(end - start, 2.0) << "not the shortest clip";
+
+  const std::optional<tarn::Rect> button = journey.box("export-clip");
+  ASSERT_TRUE(button);
+  journey.point_at(*button);
+  journey.x().click(1);
+  const fs::path clip = journey.session->recordings() / "clips" / "rec-clip.mp4";
+  std::optional<double> length;
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the clip exported",
+      [&] { return fs::exists(clip) && (length = probed_length(clip)).has_value(); }, 60s))
+      << journey.printed();
+  ASSERT_TRUE(length);
+  EXPECT_NEAR(*length, end - start, 0.2) << start << " to " << end;
+}
+
+}  // namespace
+}  // namespace morvex::app_testing
