@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_library.h"
 #include "base/utf8.h"
 
 namespace tarn {
@@ -95,18 +96,74 @@ std::size_t declaration_end(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
+// librsvg, opened by the first SVG picture rather than at the program's
+// start: with Pango, GdkPixbuf and libxml2 it brings some twenty-five other
+// libraries, which no first window needs. Cairo's and GLib's calls are found
+// through it, among the libraries it needs.
+struct RsvgLibrary {
+  decltype(&::rsvg_handle_new_from_stream_sync) rsvg_handle_new_from_stream_sync;
+  decltype(&::rsvg_handle_set_dpi) rsvg_handle_set_dpi;
+  decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) rsvg_handle_get_intrinsic_size_in_pixels;
+  decltype(&::rsvg_handle_get_intrinsic_dimensions) rsvg_handle_get_intrinsic_dimensions;
+  decltype(&::rsvg_handle_render_document) rsvg_handle_render_document;
+  decltype(&::cairo_image_surface_create) cairo_image_surface_create;
+  decltype(&::cairo_image_surface_get_data) cairo_image_surface_get_data;
+  decltype(&::cairo_image_surface_get_stride) cairo_image_surface_get_stride;
+  decltype(&::cairo_surface_status) cairo_surface_status;
+  decltype(&::cairo_surface_flush) cairo_surface_flush;
+  decltype(&::cairo_surface_destroy) cairo_surface_destroy;
+  decltype(&::cairo_create) cairo_create;
+  decltype(&::cairo_destroy) cairo_destroy;
+  decltype(&::g_memory_input_stream_new_from_data) g_memory_input_stream_new_from_data;
+  decltype(&::g_object_unref) g_object_unref;
+  decltype(&::g_error_free) g_error_free;
+};
+
+#define TARN_RSVG_BIND(library, name) TRY(base::bind_call(library, #name, "librsvg", calls.name))
+
+base::Result<RsvgLibrary> load_rsvg_library() {
+  void* rsvg = TRY(base::open_shared_library("librsvg-2.so.2", "librsvg"));
+  RsvgLibrary calls{};
+  TARN_RSVG_BIND(rsvg, rsvg_handle_new_from_stream_sync);
+  TARN_RSVG_BIND(rsvg, rsvg_handle_set_dpi);
+  TARN_RSVG_BIND(rsvg, rsvg_handle_get_intrinsic_size_in_pixels);
+  TARN_RSVG_BIND(rsvg, rsvg_handle_get_intrinsic_dimensions);
+  TARN_RSVG_BIND(rsvg, rsvg_handle_render_document);
+  TARN_RSVG_BIND(rsvg, cairo_image_surface_create);
+  TARN_RSVG_BIND(rsvg, cairo_image_surface_get_data);
+  TARN_RSVG_BIND(rsvg, cairo_image_surface_get_stride);
+  TARN_RSVG_BIND(rsvg, cairo_surface_status);
+  TARN_RSVG_BIND(rsvg, cairo_surface_flush);
+  TARN_RSVG_BIND(rsvg, cairo_surface_destroy);
+  TARN_RSVG_BIND(rsvg, cairo_create);
+  TARN_RSVG_BIND(rsvg, cairo_destroy);
+  TARN_RSVG_BIND(rsvg, g_memory_input_stream_new_from_data);
+  TARN_RSVG_BIND(rsvg, g_object_unref);
+  TARN_RSVG_BIND(rsvg, g_error_free);
+  return calls;
+}
+
+#undef TARN_RSVG_BIND
+
+base::Result<const RsvgLibrary*> open_rsvg_library() {
+  static const base::Result<RsvgLibrary> library = load_rsvg_library();
+  if (!library) return base::err(library.error());
+  return &*library;
+}
+
 struct SvgSize {
   double width = 100, height = 100;
 };
 
-SvgSize document_size(RsvgHandle* handle) {
+SvgSize document_size(const RsvgLibrary& rsvg, RsvgHandle* handle) {
   SvgSize size;
   gdouble w = 0, h = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) return {w, h};
+  if (rsvg.rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) return {w, h};
   gboolean has_width = FALSE, has_height = FALSE, has_box = FALSE;
   RsvgLength lw, lh;
   RsvgRectangle box;
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &lw, &has_height, &lh, &has_box, &box);
+  rsvg.rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &lw, &has_height, &lh, &has_box,
+                                            &box);
   if (has_box) return {box.width, box.height};
   return size;
 }
@@ -119,7 +176,8 @@ uint32_t side_of(double value, float k, uint32_t s) {
 }
 
 struct GFree {
-  void operator()(gpointer p) const { g_object_unref(p); }
+  const RsvgLibrary* rsvg;
+  void operator()(gpointer p) const { rsvg->g_object_unref(p); }
 };
 
 }  // namespace
@@ -162,19 +220,24 @@ base::Result<RgbaImage> decode_svg(std::span<const uint8_t> bytes, uint32_t pixe
   if (!base::is_valid_utf8(text)) return base::err("SVG is not UTF-8");
   if (svg_too_deep(text)) return base::err("SVG exceeds maximum nesting depth of 512");
 
+  const RsvgLibrary& rsvg = *TRY(open_rsvg_library());
   // No base file: librsvg then reads nothing but data: URLs.
   GError* error = nullptr;
   const std::unique_ptr<GInputStream, GFree> stream(
-      g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr));
-  const std::unique_ptr<RsvgHandle, GFree> handle(rsvg_handle_new_from_stream_sync(
-      stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+      rsvg.g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()),
+                                               nullptr),
+      GFree{&rsvg});
+  const std::unique_ptr<RsvgHandle, GFree> handle(
+      rsvg.rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr,
+                                            &error),
+      GFree{&rsvg});
   if (!handle) {
     std::string reason = error != nullptr ? error->message : "unreadable document";
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) rsvg.g_error_free(error);
     return base::err("SVG: " + reason);
   }
-  rsvg_handle_set_dpi(handle.get(), 96);
-  const SvgSize doc = document_size(handle.get());
+  rsvg.rsvg_handle_set_dpi(handle.get(), 96);
+  const SvgSize doc = document_size(rsvg, handle.get());
   const double v = std::isnan(doc.width) ? doc.height : std::max(doc.width, doc.height);
   const uint32_t s = pixel_size != 0
                          ? pixel_size
@@ -182,27 +245,27 @@ base::Result<RgbaImage> decode_svg(std::span<const uint8_t> bytes, uint32_t pixe
   const float k = static_cast<float>(s) / static_cast<float>(v);
   const uint32_t width = side_of(doc.width, k, s), height = side_of(doc.height, k, s);
 
-  cairo_surface_t* surface = cairo_image_surface_create(
+  cairo_surface_t* surface = rsvg.cairo_image_surface_create(
       CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (rsvg.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    rsvg.cairo_surface_destroy(surface);
     return base::err("empty SVG");
   }
-  cairo_t* cr = cairo_create(surface);
+  cairo_t* cr = rsvg.cairo_create(surface);
   const RsvgRectangle viewport{0, 0, doc.width * k, doc.height * k};
-  const bool drawn = rsvg_handle_render_document(handle.get(), cr, &viewport, &error) != FALSE;
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  const bool drawn = rsvg.rsvg_handle_render_document(handle.get(), cr, &viewport, &error) != FALSE;
+  rsvg.cairo_destroy(cr);
+  rsvg.cairo_surface_flush(surface);
   if (!drawn) {
     std::string reason = error != nullptr ? error->message : "the document could not be drawn";
-    if (error != nullptr) g_error_free(error);
-    cairo_surface_destroy(surface);
+    if (error != nullptr) rsvg.g_error_free(error);
+    rsvg.cairo_surface_destroy(surface);
     return base::err("SVG: " + reason);
   }
 
   RgbaImage out{width, height, false, std::vector<uint8_t>(std::size_t{width} * height * 4)};
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = rsvg.cairo_image_surface_get_data(surface);
+  const int stride = rsvg.cairo_image_surface_get_stride(surface);
   for (uint32_t y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + std::size_t(y) * stride);
     for (uint32_t x = 0; x < width; ++x) {
@@ -222,7 +285,7 @@ base::Result<RgbaImage> decode_svg(std::span<const uint8_t> bytes, uint32_t pixe
       p[3] = static_cast<uint8_t>(a);
     }
   }
-  cairo_surface_destroy(surface);
+  rsvg.cairo_surface_destroy(surface);
   return out;
 }
 

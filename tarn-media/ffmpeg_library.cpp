@@ -1,38 +1,17 @@
 #include "tarn-media/ffmpeg_library.h"
 
-#include <dlfcn.h>
-
-#include <cstring>
-#include <string>
-
 #include "base/fatal.h"
+#include "base/shared_library.h"
 
 namespace tarn {
 namespace {
 
 // The calls, named as FFmpeg names them, are bound one by one; a library
 // without one of them is of another build than the headers.
-#define TARN_FFMPEG_BIND(library, name) TRY(bind_call(library, #name, calls.name))
-
-std::string ffmpeg_dl_error() {
-  const char* text = dlerror();
-  return text != nullptr ? text : "unknown error";
-}
+#define TARN_FFMPEG_BIND(library, name) TRY(base::bind_call(library, #name, "FFmpeg", calls.name))
 
 base::Result<void*> open_ffmpeg_part(const char* soname) {
-  // Kept for the process: a reader's frames may outlive any one player.
-  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return base::err("FFmpeg isn't available: " + ffmpeg_dl_error());
-  return library;
-}
-
-template <class Call>
-base::Result<void> bind_call(void* library, const char* name, Call& slot) {
-  void* symbol = dlsym(library, name);
-  if (symbol == nullptr) return base::err(std::string("FFmpeg's libraries lack ") + name);
-  static_assert(sizeof slot == sizeof symbol);
-  std::memcpy(&slot, &symbol, sizeof slot);
-  return {};
+  return base::open_shared_library(soname, "FFmpeg");
 }
 
 base::Result<void> bind_avutil(FfmpegLibrary& calls) {

@@ -1,13 +1,12 @@
 #include "platform/os/https.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/os/curl_library.h"
 #include "platform/os/environment.h"
 
 namespace os {
@@ -16,13 +15,9 @@ namespace {
 constexpr long kMaxRedirects = 5;
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  const CurlLibrary* curl;
+  void operator()(CURL* easy) const { curl->easy_cleanup(easy); }
 };
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   const HttpsSink* sink = nullptr;
@@ -97,45 +92,45 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 base::Result<void> https_get_stream(const HttpsRequest& request, const HttpsSink& sink) {
-  init_curl_once();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  const CurlLibrary& curl = *TRY(open_curl_library());
+  std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init(), EasyDeleter{&curl});
   if (!easy) return base::err("cannot set up the HTTPS client");
   CURL* e = easy.get();
 
   Transfer transfer;
   transfer.sink = &sink;
   char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.verify ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.limits.low_speed_bytes);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+  curl.easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+  curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.verify ? 1L : 0L);
+  curl.easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+  curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
+  curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.limits.low_speed_bytes);
+  curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(request.limits.low_speed_time.count()));
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
+  curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, request.verify ? 1L : 0L);
+  curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, request.verify ? 2L : 0L);
   const std::optional<std::string> ca_file = environment_value("SSL_CERT_FILE");
-  if (ca_file && !ca_file->empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file->c_str());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  if (ca_file && !ca_file->empty()) curl.easy_setopt(e, CURLOPT_CAINFO, ca_file->c_str());
+  curl.easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+  curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
   if (sink.keep_going) {
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+    curl.easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl.easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
   }
 
-  CURLcode code = curl_easy_perform(e);
+  CURLcode code = curl.easy_perform(e);
   if (transfer.sink_stopped) return base::err("the transfer was stopped");
   if (code != CURLE_OK) {
-    std::string_view text = error[0] != 0 ? std::string_view(error) : curl_easy_strerror(code);
+    std::string_view text = error[0] != 0 ? std::string_view(error) : curl.easy_strerror(code);
     return base::err(fmt::format("{}: {}", request.url, text));
   }
   if (!transfer.body_started && !announce_length(transfer)) {
