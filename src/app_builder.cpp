@@ -1,4 +1,4 @@
-#include "src/app/app_builder.h"
+#include "src/app_builder.h"
 
 #include <utility>
 

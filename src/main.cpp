@@ -6,7 +6,7 @@
 
 #include "base/thread_name.h"
 #include "platform/os/session_watch.h"
-#include "src/app/app_builder.h"
+#include "src/app_builder.h"
 #include "src/app/process_args.h"
 #include "src/app/workers.h"
 #include "src/app_icon.h"

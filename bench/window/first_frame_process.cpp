@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/wsys/headless.h"
-#include "src/app/app_builder.h"
+#include "src/app_builder.h"
 #include "src/app/process_args.h"
 #include "tarn/app/app_run.h"
 
