@@ -67,6 +67,15 @@ std::vector<::testing::FileChooserCall> folder_dialog_asked(MorvexJourney& journ
   return portal.calls();
 }
 
+// Save sends the recorder the folder the row shows.
+void save_sends_folder(MorvexJourney& journey, const std::filesystem::path& folder) {
+  ASSERT_TRUE(journey.click("save"));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
+    return sent_output_text(journey, "path").has_value();
+  }));
+  EXPECT_EQ(sent_output_text(journey, "path"), folder.string());
+}
+
 // Select folder opens the desktop's folder dialog over the window; the
 // folder the player picks there shows in the row, the form reads
 // "Unsaved changes", and Save sends the recorder that folder.
@@ -95,11 +104,7 @@ TEST(PlayerJourneyFolder, PicksTheOutputFolderThroughTheDesktopsDialog) {
   EXPECT_TRUE(folder_form_shows(journey, "the row shows the picked folder, unsaved"))
       << journey.printed();
 
-  ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return sent_output_text(journey, "path").has_value();
-  }));
-  EXPECT_EQ(sent_output_text(journey, "path"), picked.string());
+  save_sends_folder(journey, picked);
 }
 
 // Cancelling the dialog changes nothing, and the button opens it again.
@@ -186,11 +191,7 @@ TEST(PlayerJourneyFolder, TheDesktopsGtkDialogPicksTheFolder) {
   form.dirty = true;
   EXPECT_TRUE(folder_form_shows(journey, "the row shows the folder picked in GTK's dialog"))
       << journey.printed();
-  ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return sent_output_text(journey, "path").has_value();
-  }));
-  EXPECT_EQ(sent_output_text(journey, "path"), picked.string());
+  save_sends_folder(journey, picked);
 }
 
 struct FolderCloseCase {
