@@ -112,20 +112,25 @@ TEST_F(HistoryPagingTest, ForgettingDuringAFullLoadStartsItAgain) {
   EXPECT_EQ(ids(state), (std::vector<std::string>{"g00", "g02"}));
 }
 
-// The loader finds no timelines: the rows the "many" scene made stay in the
-// order it made them, two games taking turns, as a picture of the scene
-// draws them.
-TEST_F(HistoryPagingTest, AnEmptyFolderLeavesTheRowsInTheirOrder) {
-  AppState state = offline();
-  for (const tarn::AppScene<AppState>& scene : app_scenes())
-    if (scene.name == "many") scene.build(state);
-  const std::vector<std::string> made = ids(state);
-  ASSERT_EQ(made.size(), 60u);
-  ASSERT_NE(made[0], made[1]);
-  state.reload_history();
-  ASSERT_TRUE(update_until(state, [&] { return !state.history_rx; }));
-  EXPECT_EQ(ids(state), made);
-  EXPECT_TRUE(state.history_loaded);
+// The loader finds no timelines. In the demo the rows the "many" scene
+// made stay in the order it made them, two games taking turns, as a
+// picture of the scene draws them; a live program's list empties, its
+// games' files being gone.
+TEST_F(HistoryPagingTest, AnEmptyFolderEmptiesTheListButTheDemosOwn) {
+  for (const bool demo : {true, false}) {
+    SCOPED_TRACE(demo ? "demo" : "live");
+    AppState state = offline();
+    state.demo = demo;
+    for (const tarn::AppScene<AppState>& scene : app_scenes())
+      if (scene.name == "many") scene.build(state);
+    const std::vector<std::string> made = ids(state);
+    ASSERT_EQ(made.size(), 60u);
+    ASSERT_NE(made[0], made[1]);
+    state.reload_history();
+    ASSERT_TRUE(update_until(state, [&] { return !state.history_rx; }));
+    EXPECT_EQ(ids(state), demo ? made : std::vector<std::string>{});
+    EXPECT_TRUE(state.history_loaded);
+  }
 }
 
 class ReviewTickTest : public AppTest {

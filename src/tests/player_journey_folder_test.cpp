@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +17,7 @@
 #include "src/settings.h"
 #include "src/tests/morvex_journey.h"
 #include "testing/fake_portal.h"
+#include "testing/wait_until.h"
 
 namespace morvex::app_testing {
 namespace {
@@ -65,6 +67,15 @@ std::vector<::testing::FileChooserCall> folder_dialog_asked(MorvexJourney& journ
   return portal.calls();
 }
 
+// Save sends the recorder the folder the row shows.
+void save_sends_folder(MorvexJourney& journey, const std::filesystem::path& folder) {
+  ASSERT_TRUE(journey.click("save"));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
+    return sent_output_text(journey, "path").has_value();
+  }));
+  EXPECT_EQ(sent_output_text(journey, "path"), folder.string());
+}
+
 // Select folder opens the desktop's folder dialog over the window; the
 // folder the player picks there shows in the row, the form reads
 // "Unsaved changes", and Save sends the recorder that folder.
@@ -93,11 +104,7 @@ TEST(PlayerJourneyFolder, PicksTheOutputFolderThroughTheDesktopsDialog) {
   EXPECT_TRUE(folder_form_shows(journey, "the row shows the picked folder, unsaved"))
       << journey.printed();
 
-  ASSERT_TRUE(journey.click("save"));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "a save reached the recorder", [&] {
-    return sent_output_text(journey, "path").has_value();
-  }));
-  EXPECT_EQ(sent_output_text(journey, "path"), picked.string());
+  save_sends_folder(journey, picked);
 }
 
 // Cancelling the dialog changes nothing, and the button opens it again.
@@ -146,6 +153,45 @@ TEST(PlayerJourneyFolder, ASecondPressWhileTheDialogShowsSaysItIsOpen) {
   ASSERT_TRUE(portal.respond(kFolderPortalCancelled, {}));
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the dialog's thread ended",
                                       [&] { return !folder_dialog_thread_runs(journey); }));
+}
+
+// The same with the desktop's own portal: Select folder opens GTK's folder
+// dialog on the session's display; the player goes home, types the
+// folder's path into the location field and takes it; the row shows that
+// folder and Save sends it.
+TEST(PlayerJourneyFolder, TheDesktopsGtkDialogPicksTheFolder) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.session.services = {::testing::SessionService::Portal};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  ASSERT_NO_FATAL_FAILURE(open_recording_settings(journey));
+  ASSERT_TRUE(folder_form_shows(journey, "the Recording tab"));
+  const std::filesystem::path picked = journey.session->home() / "Clips";
+  std::filesystem::create_directories(picked);
+  ASSERT_TRUE(journey.click("pick-folder"));
+  auto dialog = journey.x().find_window("Where finished recordings are written", 20s);
+  ASSERT_TRUE(dialog) << dialog.error() << journey.printed();
+  ASSERT_TRUE(journey.x().wait_mapped(*dialog));
+  journey.x().focus(*dialog);
+  std::this_thread::sleep_for(500ms);
+  // From the home folder, where a typed path opens, not from Recent.
+  journey.x().tap_chord({"Alt_L"}, "Home");
+  std::this_thread::sleep_for(300ms);
+  journey.x().tap_chord({"Control_L"}, "l");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(journey.x().type_text(picked.string()));
+  std::this_thread::sleep_for(300ms);
+  // The first Return opens the folder, the second takes it.
+  journey.x().tap_key("Return");
+  if (::testing::wait_until([&] { return !journey.x().window_mapped(*dialog); }, 1s) == false)
+    journey.x().tap_key("Return");
+  SettingsForm& form = journey.driver->state().settings_form;
+  form.settings.output.path = picked.string();
+  form.dirty = true;
+  EXPECT_TRUE(folder_form_shows(journey, "the row shows the folder picked in GTK's dialog"))
+      << journey.printed();
+  save_sends_folder(journey, picked);
 }
 
 struct FolderCloseCase {

@@ -290,14 +290,15 @@ TEST_F(WidgetsTest, TheScrollerKeepsTheThumbCellAndTheThumbDragScrolls) {
 
   El thumb = scroll_thumb(bar, kDark, "scroll-thumb", "list-scroller");
   EXPECT_EQ((*thumb.semantics)->live_bindings.at(0).kind, 4);
-  tarn::DragRecord d{tarn::DragRecord::kStart, {590.0f, 120.0f}, 0.0f, {}};
+  // The drag reads window points: the point inside the thumb moves with it.
+  tarn::DragRecord d{tarn::DragRecord::kStart, {2.0f, 20.0f}, 0.0f, {590.0f, 120.0f}};
   app_testing::drag(thumb, state, d);
   // The whole free track (360) moves the content by the largest offset, and
   // further keeps it at the end.
   for (auto [y, offset] : {std::pair{300.0f, 1800.0f}, std::pair{480.0f, 3600.0f},
                            std::pair{900.0f, 3600.0f}, std::pair{0.0f, 0.0f}}) {
     d.phase = tarn::DragRecord::kMove;
-    d.position.y = y;
+    d.window.y = y;
     tarn::HandlerCx moved = app_testing::drag(thumb, state, d);
     ASSERT_EQ(moved.scroll_to_requests.size(), 1u);
     EXPECT_EQ(moved.scroll_to_requests[0].name, "list-scroller");
