@@ -284,7 +284,9 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
 // strengths of the node's hover and press presences, which its paint
 // record does not carry.
 std::uint64_t add_state_presences(std::uint64_t h, const Scene& scene, const RetainedNode& node) {
-  if (!node.decor && !(node.visual && (*node.visual)->press_wash)) return h;
+  const bool fills =
+      node.decor && ((*node.decor)->hover_fill.a > 0.0f || (*node.decor)->press_fill.a > 0.0f);
+  if (!fills && !(node.visual && (*node.visual)->press_wash)) return h;
   for (const MotionChannel channel : {MotionChannel::Hover, MotionChannel::Press}) {
     const std::optional<std::array<float, 2>> v = scene.value(node.node_id, prop_of(channel));
     h = base::fx_add(h, v ? std::uint64_t{1} << 32 | float_word((*v)[0]) : 0);
