@@ -56,11 +56,6 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "WAYLAND_DISPLAY="
   # lavapipe would keep the compiled shaders of every run in the home.
   "MESA_SHADER_CACHE_DISABLE=true")
-# The sanitized tests, and the programs they start, paint every frame that
-# copied kept subtrees again afresh and stop where the two differ.
-if(MORVEX_SANITIZE)
-  list(APPEND MORVEX_TEST_ENVIRONMENT "TARN_PAINT_KEEP=verify")
-endif()
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
@@ -272,11 +267,20 @@ function(morvex_tests target)
     target_compile_options(${target}_tests PRIVATE -Og)
   endif()
   target_link_libraries(${target}_tests PRIVATE morvex_paths)
+  # The framework's sanitized tests, the paint tests among them, paint every
+  # frame that copied kept subtrees again afresh and stop where the two
+  # differ. The application's tests and the programs they start do not yet:
+  # the second pass repeats work paint does outside its own state, and two
+  # of their journeys see other frames under it.
+  set(environment ${MORVEX_TEST_ENVIRONMENT})
+  if(MORVEX_SANITIZE AND target STREQUAL "tarn")
+    list(APPEND environment "TARN_PAINT_KEEP=verify")
+  endif()
   # CMake 3.25 writes a discovered test's properties out flat, so an
   # ENVIRONMENT of more than one variable would fall apart: the tests run
   # through env(1) with it instead (the discovery run too).
   set_target_properties(${target}_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "/usr/bin/env;${MORVEX_TEST_ENVIRONMENT}")
+    CROSSCOMPILING_EMULATOR "/usr/bin/env;${environment}")
   gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES FIXTURES_REQUIRED source_tree)

@@ -280,6 +280,20 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
   return node.text ? add_layout_of_text(h, node) : h;
 }
 
+// A decoration's hover and press fills, and a press wash, are drawn at the
+// strengths of the node's hover and press presences, which its paint
+// record does not carry.
+std::uint64_t add_state_presences(std::uint64_t h, const Scene& scene, const RetainedNode& node) {
+  const bool fills =
+      node.decor && ((*node.decor)->hover_fill.a > 0.0f || (*node.decor)->press_fill.a > 0.0f);
+  if (!fills && !(node.visual && (*node.visual)->press_wash)) return h;
+  for (const MotionChannel channel : {MotionChannel::Hover, MotionChannel::Press}) {
+    const std::optional<std::array<float, 2>> v = scene.value(node.node_id, prop_of(channel));
+    h = base::fx_add(h, v ? std::uint64_t{1} << 32 | float_word((*v)[0]) : 0);
+  }
+  return h;
+}
+
 std::uint64_t join_row_hash(std::uint64_t own, std::uint64_t scene) {
   return base::fx_add(own, scene);
 }
@@ -1861,6 +1875,7 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   h = add_color(h, color(prop_of(MotionChannel::FillColor)));
   h = add_color(h, color(prop_of(MotionChannel::BorderColor)));
   if (node.text) h = add_color(h, color(kContentColorChannel));
+  h = add_state_presences(h, scene, node);
   return add_shadow_tracks(h, px, node);
 }
 

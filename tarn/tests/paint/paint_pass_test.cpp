@@ -1584,6 +1584,28 @@ TEST(PaintKeep, AParentOfALeavingRowPaintsItOnce) {
   EXPECT_EQ(rt->paint.display_list.drawn, drawn);
 }
 
+// A button's hover fill is drawn at the strength of its hover presence:
+// a change of it alone paints the button again.
+TEST(PaintKeep, AHoverFillFadingPaintsItsButtonAgain) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("button", 100, 30).background(kPanel).hover_fill(kAccent))
+        .child(box("other", 100, 20).background(kInk));
+  });
+  auto rt = test::make_runtime(320, 200);
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const std::uint64_t button = id_of(*rt, "button");
+  rt->motion.scene.set_scalar(button, prop_of(MotionChannel::Hover), ValueKind::Presence, 1.0f);
+  pass_again(*rt);
+  ASSERT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
+  rt->motion.scene.set_scalar(button, prop_of(MotionChannel::Hover), ValueKind::Presence, 0.5f);
+  const KeptPass kept = pass_again(*rt);
+  EXPECT_LT(kept.kept, rt->tree.nodes.size());
+  rt->paint.keep_on = false;
+  EXPECT_EQ(pass_again(*rt).instances, kept.instances);
+}
+
 // The first text-input target in paint order tells the window host where
 // text is typed, in logical units; one outside the open modal does not.
 TEST(TextInputArea, TheFirstTargetInPaintOrder) {

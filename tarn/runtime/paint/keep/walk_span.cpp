@@ -14,24 +14,29 @@ void find_scattered_subtrees(std::span<const std::uint32_t> paint_order,
     return;
   }
   scattered.assign(n, 0);
-  // Each node's position, and before each position the number of places
-  // where the order does not step to the next index.
-  std::vector<std::uint32_t> position(n);
-  std::vector<std::uint32_t> jumps(n, 0);
+  // The walk's subtrees as keep's entries open and close: a node's closes
+  // at the first position whose node's parent comes before it. Its
+  // descendants fill it, the index range among them, so it is that range
+  // when it is as long.
+  struct Open {
+    std::uint32_t node;
+    std::uint32_t first;
+  };
+  std::vector<Open> open;
+  const auto close = [&](std::uint32_t at) {
+    const Open o = open.back();
+    open.pop_back();
+    scattered[o.node] = at - o.first != subtree_end[o.node] - o.node ? 1 : 0;
+  };
   for (std::uint32_t k = 0; k < n; ++k) {
-    position[paint_order[k]] = k;
-    if (k > 0) jumps[k] = jumps[k - 1] + (paint_order[k] != paint_order[k - 1] + 1 ? 1u : 0u);
+    const std::uint32_t node = paint_order[k];
+    const std::optional<std::uint32_t>& parent = nodes[node].parent;
+    while (!open.empty() && (!parent || *parent < open.back().node))
+      close(k);
+    open.push_back({node, k});
   }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t first = position[i];
-    const std::uint64_t last = std::uint64_t{first} + subtree_end[i] - i - 1;
-    bool in_order = subtree_end[i] > i && last < n && jumps[last] == jumps[first];
-    if (in_order && last + 1 < n) {
-      const auto& parent = nodes[paint_order[last + 1]].parent;
-      in_order = !parent || *parent < i;
-    }
-    scattered[i] = in_order ? 0 : 1;
-  }
+  while (!open.empty())
+    close(static_cast<std::uint32_t>(n));
 }
 
 }  // namespace tarn

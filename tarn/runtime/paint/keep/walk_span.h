@@ -15,8 +15,9 @@ struct RetainedNode;
 // order, the run it draws as the subtree of `i` (the positions from i's on
 // until one whose parent comes before i) can hold other nodes: a child
 // that leaves with its exit is stored after the rest of the tree and drawn
-// inside its parent. Per node, 1 where that run is not the index range in
-// order, 0 where it is; every 1 when the tables are not of one tree.
+// inside its parent. Per node, 1 where that run does not hold the index
+// range's nodes alone, 0 where it does; every 1 when the tables are not of
+// one tree.
 void find_scattered_subtrees(std::span<const std::uint32_t> paint_order,
                              std::span<const RetainedNode> nodes,
                              std::span<const std::uint32_t> subtree_end,
