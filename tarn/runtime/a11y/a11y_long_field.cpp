@@ -457,13 +457,7 @@ void paragraph_pieces(const ParagraphView& p, std::string_view text, const TextO
   }
   if (!p.single && (empty || lines.empty()) && pieces.size() == before &&
       (!filter || (p.top <= filter->bottom && p.top + p.height >= filter->top))) {
-    A11yTextRun piece;
-    piece.start = piece.end = p.start;
-    piece.x = origin.x;
-    piece.y = p.top / origin.k + origin.y;
-    piece.height = p.height / origin.k;
-    piece.direction = p.direction;
-    pieces.push_back(std::move(piece));
+    pieces.push_back(empty_paragraph_run(p, origin));
     reached_last = true;
   }
   append_line_break(p, text, before, reached_last, pieces);

@@ -396,15 +396,7 @@ std::vector<A11yTextRun> text_runs(const MeasuredText& shaped, std::string_view 
                              .height = p.height,
                              .direction = p.direction};
     if (p.end > p.start) shaped_paragraph_runs(view, *p.layout, text, origin, out);
-    if (out.size() == before) {
-      A11yTextRun empty;
-      empty.start = empty.end = p.start;
-      empty.x = origin.x;
-      empty.y = p.top / origin.k + origin.y;
-      empty.height = p.height / origin.k;
-      empty.direction = p.direction;
-      out.push_back(std::move(empty));
-    }
+    if (out.size() == before) out.push_back(empty_paragraph_run(view, origin));
     const std::uint64_t brk = line_break_length(text, p.end);
     if (brk > 0 && !out.empty()) {
       A11yTextRun& last = out.back();
@@ -416,6 +408,16 @@ std::vector<A11yTextRun> text_runs(const MeasuredText& shaped, std::string_view 
     acc += p.height;
   }
   return out;
+}
+
+A11yTextRun empty_paragraph_run(const ParagraphView& p, const TextOrigin& origin) {
+  A11yTextRun empty;
+  empty.start = empty.end = p.start;
+  empty.x = origin.x;
+  empty.y = p.top / origin.k + origin.y;
+  empty.height = p.height / origin.k;
+  empty.direction = p.direction;
+  return empty;
 }
 
 std::optional<A11yTextRun> line_piece(const ParagraphView& p, const textlayout::Layout& layout,

@@ -75,6 +75,11 @@ struct TextCoverage {
                                                     std::string_view text,
                                                     const TextOrigin& origin);
 
+// The run of a paragraph that shows no character (an empty line): no
+// entries, at the paragraph's left edge and as tall as its line.
+[[nodiscard]] A11yTextRun empty_paragraph_run(const ParagraphView& paragraph,
+                                              const TextOrigin& origin);
+
 // The runs of an element with the text they index (a field's display text
 // while it is secure or composing).
 struct ElementTextRuns {
