@@ -1881,9 +1881,10 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
 
 namespace {
 
-// A subtree the walk draws out of its index range is neither copied nor
-// left fit for the next pass to copy.
+// A subtree the walk draws out of its index range, this pass or the last,
+// is not copied; its ancestors may be, where their runs hold their ranges.
 void find_walk_spans(const PaintCx& px, KeepFrame& frame) {
+  std::swap(frame.scattered, frame.last_scattered);
   if (frame.subtree_end.empty() || !follows_paint_order(px)) {
     frame.scattered.clear();
     return;
@@ -1891,8 +1892,8 @@ void find_walk_spans(const PaintCx& px, KeepFrame& frame) {
   find_scattered_subtrees(px.tree.paint_order, px.tree.nodes, frame.subtree_end, frame.scattered);
 }
 
-bool scattered(const KeepFrame& frame, std::uint32_t i) {
-  return !frame.scattered.empty() && frame.scattered[i] != 0;
+bool scattered(std::span<const std::uint8_t> marks, std::uint32_t i) {
+  return i < marks.size() && marks[i] != 0;
 }
 
 }  // namespace
@@ -2128,7 +2129,6 @@ void keep_record_entry(const PaintCx& px, KeepFrame& frame, std::uint32_t index,
   KeepNodeKey key = node_key(node, index);
   if (node.anchor() != nullptr) key.declared |= kKeepAnchored;
   answer_entry(px, frame, index, key, prev, selection, e);
-  if (scattered(frame, index)) e.fit = 0;
   frame.open.push_back(index);
 }
 
@@ -2225,8 +2225,8 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
   const KeepEntry& old = frame.rows_in_place ? frame.visited.entry : last.keep[p];
   const std::uint32_t size = frame.subtree_end[i] - i;
   if (old.paint_hash != list.keep[i].paint_hash || old.fit == 0 || old.subtree_end - p != size ||
-      scattered(frame, i) || px.text->atlas.generation != frame.atlas_generation ||
-      slide_takes_text(px, old)) {
+      scattered(frame.scattered, i) || scattered(frame.last_scattered, p) ||
+      px.text->atlas.generation != frame.atlas_generation || slide_takes_text(px, old)) {
     return 0;
   }
   if (!frame.rows_in_place) check_copy_source(px, old, i, p, size);

@@ -189,8 +189,9 @@ struct KeepFrame {
   std::vector<std::uint32_t> subtree_end;
   // While the walk follows a paint order, 1 at each node whose subtree it
   // does not draw as its index range (`find_scattered_subtrees`); empty
-  // otherwise.
+  // otherwise. The last pass's, by its node indices, beside.
   std::vector<std::uint8_t> scattered;
+  std::vector<std::uint8_t> last_scattered;
   std::vector<std::uint32_t> open;  // nodes whose subtree has not closed
   // Nodes the motion scene reports changed since the last pass, in index
   // order, unless it reports every node; empty when it reports none.
