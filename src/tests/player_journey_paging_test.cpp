@@ -54,6 +54,24 @@ std::string paging_text(const std::optional<PagingThumb>& thumb) {
   return thumb ? fmt::format("rows {} to {}", thumb->top, thumb->bottom) : "no thumb";
 }
 
+// The thumb in column `x` between rows `y0` and `y1` (column `beside`
+// showing what lies next to it), once two pictures in a row agree on it.
+std::optional<PagingThumb> settled_thumb(MorvexJourney& journey, std::string_view what,
+                                         std::uint32_t x, std::uint32_t beside, std::uint32_t y0,
+                                         std::uint32_t y1) {
+  std::optional<PagingThumb> last;
+  std::optional<PagingThumb> settled;
+  (void)::testing::journey_wait(*journey.session, what, [&] {
+    const auto shot = journey.x().grab(journey.window);
+    if (!shot) return false;
+    const std::optional<PagingThumb> now = paging_thumb(*shot, x, beside, y0, y1);
+    if (now && last && now->top == last->top && now->bottom == last->bottom) settled = now;
+    last = now;
+    return settled.has_value();
+  });
+  return settled;
+}
+
 // History's thumb as the window shows it, once two pictures in a row
 // agree on it.
 std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const tarn::Rect& list) {
@@ -63,17 +81,7 @@ std::optional<PagingThumb> settled_history_thumb(MorvexJourney& journey, const t
   const auto beside = static_cast<std::uint32_t>(list.x + list.width - 1);
   const auto y0 = static_cast<std::uint32_t>(list.y);
   const auto y1 = static_cast<std::uint32_t>(list.y + list.height - 1);
-  std::optional<PagingThumb> last;
-  std::optional<PagingThumb> settled;
-  (void)::testing::journey_wait(*journey.session, "History's thumb settles", [&] {
-    const auto shot = journey.x().grab(journey.window);
-    if (!shot) return false;
-    const std::optional<PagingThumb> now = paging_thumb(*shot, x, beside, y0, y1);
-    if (now && last && now->top == last->top && now->bottom == last->bottom) settled = now;
-    last = now;
-    return settled.has_value();
-  });
-  return settled;
+  return settled_thumb(journey, "History's thumb settles", x, beside, y0, y1);
 }
 
 // The window and the copy on History's thirty games, the pointer resting
@@ -206,17 +214,7 @@ std::optional<PagingThumb> settled_select_thumb(MorvexJourney& journey, const ta
   const auto beside = static_cast<std::uint32_t>(bar.x - 30);
   const auto y0 = static_cast<std::uint32_t>(bar.y);
   const auto y1 = static_cast<std::uint32_t>(bar.y + bar.height - 1);
-  std::optional<PagingThumb> last;
-  std::optional<PagingThumb> settled;
-  (void)::testing::journey_wait(*journey.session, "the list's thumb settles", [&] {
-    const auto shot = journey.x().grab(journey.window);
-    if (!shot) return false;
-    const std::optional<PagingThumb> now = paging_thumb(*shot, x, beside, y0, y1);
-    if (now && last && now->top == last->top && now->bottom == last->bottom) settled = now;
-    last = now;
-    return settled.has_value();
-  });
-  return settled;
+  return settled_thumb(journey, "the list's thumb settles", x, beside, y0, y1);
 }
 
 // The player opens the Microphone select of a recorder with forty
