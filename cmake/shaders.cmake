@@ -55,6 +55,19 @@ tarn_shader_stage(backdrop_composite_fs "backdrop blur composite" fs frag DEFINE
   PIECES clip.glsl backdrop_composite.glsl)
 tarn_shader_stage(video_vs video vs vert DEFINES TARN_VERTEX PIECES clip.glsl video.glsl)
 tarn_shader_stage(video_fs video fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl video.glsl)
+# The precompiled programs of pipelines whose text takes specialization
+# constants: each with its constants fixed, as the pipeline asks for it.
+foreach(variant "0 false" "0 true" "2 false" "2 true" "3 false")
+  separate_arguments(constants UNIX_COMMAND "${variant}")
+  list(GET constants 0 mode)
+  list(GET constants 1 additive)
+  tarn_shader_stage(gaussian_fs_${mode}_${additive} "layer gaussian" fs frag
+    DEFINES TARN_FRAGMENT GAUSSIAN_MODE=${mode} GAUSSIAN_ADDITIVE=${additive} PIECES gaussian.glsl)
+endforeach()
+foreach(kind 0 1 2)
+  tarn_shader_stage(pinned_fs_${kind} "pinned uber" fs frag
+    DEFINES TARN_FRAGMENT ZEPHREL PINNED_KIND=${kind}.0 PIECES clip.glsl uber.glsl)
+endforeach()
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

@@ -8,6 +8,7 @@
 #include "platform/gpu/descriptors.h"
 #include "tarn/render/classic_pipeline.h"
 #include "tarn/render/pass.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/shaders/stage_text.h"
 
@@ -16,16 +17,9 @@ namespace {
 
 constexpr gpu::TextureFormat kLevelFormat = gpu::TextureFormat::Rgba16Float;
 
-gpu::ShaderModule backdrop_module(const gpu::Device& device, shaders::ShaderVariant variant) {
-  const shaders::StageText& stage = shaders::stage_text(variant);
-  return device.create_shader_module({std::string(stage.label), stage.stage,
-                                      std::string(stage.entry_point),
-                                      gpu::SpirvSource{{stage.spirv.begin(), stage.spirv.end()}}});
-}
-
-gpu::RenderPipeline pyramid_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
-                                     const gpu::ShaderModule& vertex,
-                                     const gpu::ShaderModule& fragment) {
+gpu::RenderPipelineDescriptor pyramid_descriptor(const gpu::PipelineLayout& layout,
+                                                 const gpu::ShaderModule& vertex,
+                                                 const gpu::ShaderModule& fragment) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = "backdrop blur";
   descriptor.layout = layout;
@@ -33,7 +27,40 @@ gpu::RenderPipeline pyramid_pipeline(const gpu::Device& device, const gpu::Pipel
   descriptor.fragment.module = fragment;
   descriptor.targets = {{kLevelFormat, std::nullopt, 0xF}};
   descriptor.topology = gpu::PrimitiveTopology::TriangleList;
-  return device.create_render_pipeline(descriptor);
+  return descriptor;
+}
+
+// The down and up pipelines from their precompiled programs; false when
+// those may not be used here or one is refused.
+bool build_precompiled_pyramid(const gpu::Device& device, BackdropBlurSet& set) {
+  const std::optional<std::vector<gpu::ShaderModule>> modules =
+      precompiled_modules(device, BlobSetName::BackdropBlur);
+  if (!modules) return false;
+  std::optional<gpu::RenderPipeline> down = build_precompiled_pipeline(
+      device, pyramid_descriptor(set.pyramid_layout, (*modules)[0], (*modules)[1]), "backdrop blur",
+      kCompilingGlsl);
+  if (!down) return false;
+  std::optional<gpu::RenderPipeline> up = build_precompiled_pipeline(
+      device, pyramid_descriptor(set.pyramid_layout, (*modules)[0], (*modules)[2]), "backdrop blur",
+      kCompilingGlsl);
+  if (!up) return false;
+  set.down = std::move(*down);
+  set.up = std::move(*up);
+  return true;
+}
+
+void compile_pyramid(const gpu::Device& device, BackdropBlurSet& set) {
+  const gpu::ShaderModule vertex = text_module(device, shaders::ShaderVariant::BackdropVertex);
+  set.down = device.create_render_pipeline(pyramid_descriptor(
+      set.pyramid_layout, vertex, text_module(device, shaders::ShaderVariant::BackdropDown)));
+  set.up = device.create_render_pipeline(pyramid_descriptor(
+      set.pyramid_layout, vertex, text_module(device, shaders::ShaderVariant::BackdropUp)));
+}
+
+void compile_composite_modules(const gpu::Device& device, BackdropBlurSet& set) {
+  set.composite_vertex = text_module(device, shaders::ShaderVariant::BackdropCompositeVertex);
+  set.composite_fragment = text_module(device, shaders::ShaderVariant::BackdropCompositeFragment);
+  set.composite_precompiled = false;
 }
 
 // A level group: `src` over `fine`, with the record's 64-byte window.
@@ -169,14 +196,15 @@ BackdropBlurSet create_backdrop_blur_set(const gpu::Device& device,
         {1, ShaderStageBit::Fragment, gpu::BindingType::Sampler},
         {2, ShaderStageBit::Fragment, gpu::BindingType::UniformBuffer}}});
   set.pyramid_layout = device.create_pipeline_layout({"backdrop blur", {set.level_layout}});
-  const gpu::ShaderModule vertex = backdrop_module(device, shaders::ShaderVariant::BackdropVertex);
-  set.down = pyramid_pipeline(device, set.pyramid_layout, vertex,
-                              backdrop_module(device, shaders::ShaderVariant::BackdropDown));
-  set.up = pyramid_pipeline(device, set.pyramid_layout, vertex,
-                            backdrop_module(device, shaders::ShaderVariant::BackdropUp));
-  set.composite_vertex = backdrop_module(device, shaders::ShaderVariant::BackdropCompositeVertex);
-  set.composite_fragment =
-      backdrop_module(device, shaders::ShaderVariant::BackdropCompositeFragment);
+  if (!build_precompiled_pyramid(device, set)) compile_pyramid(device, set);
+  if (const std::optional<std::vector<gpu::ShaderModule>> modules =
+          precompiled_modules(device, BlobSetName::BackdropBlurComposite)) {
+    set.composite_vertex = (*modules)[0];
+    set.composite_fragment = (*modules)[1];
+    set.composite_precompiled = true;
+  } else {
+    compile_composite_modules(device, set);
+  }
   set.composite_layout =
       device.create_pipeline_layout({"backdrop blur composite", {uber_layout, set.result_layout}});
   set.sampler = device.create_sampler({"backdrop blur", true});
@@ -227,15 +255,26 @@ void Renderer::ensure_backdrop_composite(const gpu::Device& gpu_device, gpu::Tex
                         &std::pair<gpu::TextureFormat, gpu::RenderPipeline>::first) !=
       backdrop->composites.end())
     return;
-  gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "backdrop blur composite";
-  descriptor.layout = backdrop->composite_layout;
-  descriptor.vertex.module = backdrop->composite_vertex;
-  descriptor.buffers = {uber_instance_layout()};
-  descriptor.fragment.module = backdrop->composite_fragment;
-  descriptor.targets = {{wanted, gpu::premultiplied_blend(), 0xF}};
-  descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
-  backdrop->composites.emplace_back(wanted, gpu_device.create_render_pipeline(descriptor));
+  const auto descriptor = [&] {
+    gpu::RenderPipelineDescriptor made;
+    made.label = "backdrop blur composite";
+    made.layout = backdrop->composite_layout;
+    made.vertex.module = backdrop->composite_vertex;
+    made.buffers = {uber_instance_layout()};
+    made.fragment.module = backdrop->composite_fragment;
+    made.targets = {{wanted, gpu::premultiplied_blend(), 0xF}};
+    made.topology = gpu::PrimitiveTopology::TriangleStrip;
+    return made;
+  };
+  if (backdrop->composite_precompiled) {
+    if (std::optional<gpu::RenderPipeline> pipeline = build_precompiled_pipeline(
+            gpu_device, descriptor(), "backdrop blur composite", kCompilingGlsl)) {
+      backdrop->composites.emplace_back(wanted, std::move(*pipeline));
+      return;
+    }
+    compile_composite_modules(gpu_device, *backdrop);
+  }
+  backdrop->composites.emplace_back(wanted, gpu_device.create_render_pipeline(descriptor()));
 }
 
 // The first four backdrop records of the frame get a plan slot each; the

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
@@ -78,6 +81,57 @@ GaussianUniforms blur_pass_uniforms(const BlurShape& shape, float width, float h
   return uniforms;
 }
 
+namespace {
+
+gpu::RenderPipelineDescriptor gaussian_descriptor(const GaussianSet& set,
+                                                  const gpu::ShaderModule& vertex,
+                                                  const gpu::ShaderModule& fragment) {
+  gpu::RenderPipelineDescriptor descriptor;
+  descriptor.label = "layer gaussian";
+  descriptor.layout = set.layout;
+  descriptor.vertex.module = vertex;
+  descriptor.fragment.module = fragment;
+  descriptor.targets = {{gpu::TextureFormat::Rgba16Float, std::nullopt, 0xF}};
+  descriptor.topology = gpu::PrimitiveTopology::TriangleList;
+  return descriptor;
+}
+
+// The variants' constants, in the order of the set's pipelines.
+struct Specialization {
+  std::uint32_t mode;
+  bool additive;
+};
+constexpr Specialization kVariants[] = {{0, false}, {0, true}, {2, false}, {2, true}, {3, false}};
+
+// The variants from their precompiled programs, which carry their
+// constants; false when those may not be used here or one is refused.
+bool build_precompiled_variants(const gpu::Device& device, GaussianSet& set) {
+  const std::optional<std::vector<gpu::ShaderModule>> modules =
+      precompiled_modules(device, BlobSetName::LayerGaussian);
+  if (!modules) return false;
+  for (std::size_t i = 0; i < set.variants.size(); ++i) {
+    std::optional<gpu::RenderPipeline> pipeline = build_precompiled_pipeline(
+        device, gaussian_descriptor(set, (*modules)[0], (*modules)[i + 1]), "layer gaussian",
+        kCompilingGlsl);
+    if (!pipeline) return false;
+    set.variants[i] = std::move(*pipeline);
+  }
+  return true;
+}
+
+void compile_variants(const gpu::Device& device, GaussianSet& set) {
+  const gpu::ShaderModule vertex = text_module(device, shaders::ShaderVariant::GaussianVertex);
+  const gpu::ShaderModule fragment = text_module(device, shaders::ShaderVariant::GaussianFragment);
+  for (std::size_t i = 0; i < set.variants.size(); ++i) {
+    gpu::RenderPipelineDescriptor descriptor = gaussian_descriptor(set, vertex, fragment);
+    descriptor.fragment.constants = {{0, kVariants[i].mode},
+                                     gpu::Constant::boolean(1, kVariants[i].additive)};
+    set.variants[i] = device.create_render_pipeline(descriptor);
+  }
+}
+
+}  // namespace
+
 GaussianSet create_gaussian_set(const gpu::Device& device) {
   using gpu::ShaderStageBit;
   GaussianSet set;
@@ -87,28 +141,8 @@ GaussianSet create_gaussian_set(const gpu::Device& device) {
         {1, ShaderStageBit::Fragment, gpu::BindingType::Sampler},
         {2, ShaderStageBit::Fragment, gpu::BindingType::UniformBuffer}}});
   set.layout = device.create_pipeline_layout({"gaussian", {set.inputs}});
-  const bool from_text = !precompiled_allowed();
-  const gpu::ShaderModule vertex =
-      stage_module(device, shaders::ShaderVariant::GaussianVertex, from_text);
-  const gpu::ShaderModule fragment =
-      stage_module(device, shaders::ShaderVariant::GaussianFragment, from_text);
-  struct Specialization {
-    std::uint32_t mode;
-    bool additive;
-  };
-  constexpr Specialization kVariants[] = {{0, false}, {0, true}, {2, false}, {2, true}, {3, false}};
-  for (std::size_t i = 0; i < set.variants.size(); ++i) {
-    gpu::RenderPipelineDescriptor descriptor;
-    descriptor.label = "layer gaussian";
-    descriptor.layout = set.layout;
-    descriptor.vertex.module = vertex;
-    descriptor.fragment.module = fragment;
-    descriptor.fragment.constants = {{0, kVariants[i].mode},
-                                     gpu::Constant::boolean(1, kVariants[i].additive)};
-    descriptor.targets = {{gpu::TextureFormat::Rgba16Float, std::nullopt, 0xF}};
-    descriptor.topology = gpu::PrimitiveTopology::TriangleList;
-    set.variants[i] = device.create_render_pipeline(descriptor);
-  }
+  static_assert(std::size(kVariants) == std::tuple_size_v<decltype(set.variants)>);
+  if (!build_precompiled_variants(device, set)) compile_variants(device, set);
   set.sampler = device.create_sampler({"gaussian linear taps", true});
   return set;
 }

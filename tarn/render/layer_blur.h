@@ -83,8 +83,9 @@ struct GaussianSet {
   gpu::Sampler sampler;
 };
 
-// The set from the compiled blobs, or from the shader text when
-// TARN_DISABLE_DXBC asks for it; failures reach the device's error scopes.
+// The set from its precompiled programs, else compiled from the shader
+// text; a stale or refused program is printed once, and failures of the
+// text reach the device's error scopes.
 GaussianSet create_gaussian_set(const gpu::Device& device);
 
 }  // namespace tarn

@@ -86,14 +86,15 @@ void Renderer::start_subpixel_pipeline(const gpu::Device& gpu_device) {
     fail("the device has no dual-source blending");
     return;
   }
-  if (precompiled_allowed()) {
+  if (std::optional<std::vector<gpu::ShaderModule>> modules =
+          precompiled_modules(gpu_device, BlobSetName::SubpixelUber)) {
     SubpixelPipeline made;
-    made.vertex = stage_module(gpu_device, ShaderVariant::ZephrelVertex, false);
-    made.fragment = stage_module(gpu_device, ShaderVariant::SubpixelFragment, false);
+    made.vertex = (*modules)[0];
+    made.fragment = (*modules)[1];
     if (std::optional<gpu::RenderPipeline> pipeline = build_precompiled_pipeline(
             gpu_device,
             subpixel_pipeline_descriptor(pipelines.layout, made.vertex, made.fragment, format),
-            "subpixel uber", "compiling WGSL")) {
+            "subpixel uber", kCompilingGlsl)) {
       made.pipeline = std::move(*pipeline);
       settle_subpixel_pipeline(std::move(made));
       return;

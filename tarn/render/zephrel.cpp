@@ -25,12 +25,10 @@ gpu::RenderPipelineDescriptor uber_descriptor(const ZephrelMain& main, gpu::Text
   return descriptor;
 }
 
-// Modules and pipeline of one way of building: the build-time SPIR-V, or
-// the texts compiled now.
-void build_variant(const gpu::Device& device, ZephrelMain& main, gpu::TextureFormat format,
-                   bool from_text) {
-  main.vertex = stage_module(device, ShaderVariant::ZephrelVertex, from_text);
-  main.fragment = stage_module(device, ShaderVariant::ZephrelFragment, from_text);
+// Modules and pipeline compiled from the texts now.
+void build_from_text(const gpu::Device& device, ZephrelMain& main, gpu::TextureFormat format) {
+  main.vertex = text_module(device, ShaderVariant::ZephrelVertex);
+  main.fragment = text_module(device, ShaderVariant::ZephrelFragment);
   main.uber = device.create_render_pipeline(uber_descriptor(main, format));
 }
 
@@ -40,18 +38,19 @@ ZephrelOffer attempt(const gpu::Device& device, gpu::TextureFormat format,
   ZephrelMain main;
   main.group_layout = create_zephrel_bind_group_layout(device);
   main.layout = device.create_pipeline_layout({"", {main.group_layout}});
-  if (precompiled_allowed()) {
-    main.vertex = stage_module(device, ShaderVariant::ZephrelVertex, false);
-    main.fragment = stage_module(device, ShaderVariant::ZephrelFragment, false);
+  if (std::optional<std::vector<gpu::ShaderModule>> modules =
+          precompiled_modules(device, BlobSetName::Uber)) {
+    main.vertex = (*modules)[0];
+    main.fragment = (*modules)[1];
     if (std::optional<gpu::RenderPipeline> pipeline = build_precompiled_pipeline(
-            device, uber_descriptor(main, format), "uber", "compiling WGSL")) {
+            device, uber_descriptor(main, format), "uber", kCompilingGlsl)) {
       main.uber = std::move(*pipeline);
       built = std::move(main);
       return {ZephrelOfferKind::Ready, false, {}};
     }
   }
   const std::optional<gpu::Error> error =
-      capture_pipeline_errors(device, [&] { build_variant(device, main, format, true); });
+      capture_pipeline_errors(device, [&] { build_from_text(device, main, format); });
   if (error) return {ZephrelOfferKind::Failure, false, gpu_error_text(*error)};
   built = std::move(main);
   return {ZephrelOfferKind::Ready, true, {}};

@@ -11,31 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "base/blake3.h"
+#include "tarn/render/shaders/text_digest.h"
 
 namespace {
 
 std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// BLAKE3 of the text with every CR LF pair read as one LF.
-std::string digest_of(const std::string& text) {
-  std::string lf;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lf.push_back(text[i]);
-  }
-  base::Blake3 hasher;
-  hasher.update({reinterpret_cast<const std::uint8_t*>(lf.data()), lf.size()});
-  std::string hex;
-  char digit[3];
-  for (std::uint8_t byte : hasher.finalize()) {
-    std::snprintf(digit, sizeof digit, "%02x", byte);
-    hex += digit;
-  }
-  return hex;
 }
 
 int compose(int argc, char** argv) {
@@ -85,7 +67,7 @@ int embed(int argc, char** argv) {
     rows.push_back("    {\"" + std::string(argv[i + 1]) + "\", \"" + argv[i + 2] + "\", " + stage +
                    ", std::string_view(kText" + std::to_string(index) + ", " +
                    std::to_string(text.size()) + "), kSpirv" + std::to_string(index) + ", \"" +
-                   digest_of(text) + "\"},  // " + variant + "\n");
+                   tarn::shaders::text_digest(text) + "\"},  // " + variant + "\n");
   }
   out << "\nconst StageText kStageTexts[] = {\n";
   for (const std::string& row : rows)

@@ -3,8 +3,14 @@
 // size, or the upsample back. Texels beyond the used size read as
 // transparent, whatever a pooled target holds there.
 
+#ifdef GAUSSIAN_MODE
+// A precompiled variant carries its constants in its program.
+const int MODE = GAUSSIAN_MODE;
+const bool ADDITIVE = GAUSSIAN_ADDITIVE;
+#else
 layout(constant_id = 0) const int MODE = 0;
 layout(constant_id = 1) const bool ADDITIVE = false;
+#endif
 
 #ifdef TARN_VERTEX
 

@@ -27,6 +27,18 @@ enum class ShaderVariant : std::uint8_t {
   BackdropCompositeFragment,
   VideoVertex,
   VideoFragment,
+  // The layer Gaussian's fragment with its constants fixed, in the order
+  // of its pipelines: (mode, additive) (0, no), (0, yes), (2, no), (2, yes),
+  // (3, no).
+  GaussianFragment0,
+  GaussianFragment1,
+  GaussianFragment2,
+  GaussianFragment3,
+  GaussianFragment4,
+  // The outline variant's fragment drawing one kind only, kinds 0 to 2.
+  PinnedFragment0,
+  PinnedFragment1,
+  PinnedFragment2,
 };
 
 struct StageText {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "bench/history_frame.h"
 #include "tarn-core/image_atlas.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/subpixel_status.h"
@@ -337,6 +338,48 @@ Pictures draw_both(const ::testing::SharedGpu& gpu, Renderer& renderer, Scene& s
   EXPECT_TRUE(paint_cpu_frame(cpu_renderer, scene.input(), cpu.target()).has_value());
   pictures.cpu = cpu.pixels;
   return pictures;
+}
+
+// The history-shaped frame, its glyph masks sent by the belt into the
+// first atlas page, drawn by the renderer as the CPU painter draws it.
+TEST_F(RendererFixture, TheHistoryFrameMatchesTheCpuWithinItsKindsBounds) {
+  const std::vector<std::uint8_t> page = bench::glyph_page();
+  constexpr std::uint32_t kStripWidth = 8 * bench::kGlyphSlots;
+  std::vector<std::uint8_t> strip(std::size_t{kStripWidth} * bench::kGlyphH);
+  for (std::uint32_t y = 0; y < bench::kGlyphH; ++y)
+    std::memcpy(&strip[std::size_t{y} * kStripWidth], &page[std::size_t{y} * 2048], kStripWidth);
+  Scene scene = named("history", bench::kWidth, bench::kHeight);
+  scene.atlas = std::make_shared<GlyphAtlas>();
+  GlyphAtlas& history_glyphs = *scene.atlas;
+  const PlacedMask placed = history_glyphs.place_mask(kStripWidth, bench::kGlyphH, strip, 0, 0);
+  ASSERT_NE(placed.format, MaskFormat::Empty);
+  scene.instances = bench::history_frame(0, false);
+  ASSERT_EQ(scene.instances.size(), 644u);
+  for (Instance& r : scene.instances) {
+    if (kind_of(r) != InstanceKind::Glyph) continue;
+    r.uv.x += static_cast<float>(placed.x);
+    r.uv.y += static_cast<float>(placed.y);
+  }
+  gpu::Texture target = gpu->device.create_texture(
+      {"window", scene.width, scene.height, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  renderer->prepare_frame(gpu->device, gpu->queue, history_glyphs, scene.instances, scene.width,
+                          scene.height, true);
+  EXPECT_EQ(copies_into(renderer->atlas.first_page), 1u);
+  gpu::CommandEncoder encoder = gpu->device.create_command_encoder("frame");
+  renderer->encode_frame(encoder, {target.create_view(), target, scene.width, scene.height},
+                         {kClear.x, kClear.y, kClear.z, kClear.w});
+  renderer->finish_frame(gpu->queue, encoder);
+  const auto bytes = ::testing::read_texture(*gpu, target);
+  std::vector<std::uint8_t> on_gpu(bytes.size());
+  std::memcpy(on_gpu.data(), bytes.data(), bytes.size());
+  CpuBootRenderer painter(1);
+  Frame cpu(scene.width, scene.height);
+  ASSERT_TRUE(paint_cpu_frame(painter, scene.input(), cpu.target()).has_value());
+  const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+      on_gpu, cpu.pixels, scene.width, scene.height, scene.instances);
+  std::cout << comparison.report();
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
 }
 
 Instance layer(Vec4 clip) {
