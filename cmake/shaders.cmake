@@ -55,6 +55,11 @@ tarn_shader_stage(backdrop_composite_fs "backdrop blur composite" fs frag DEFINE
   PIECES clip.glsl backdrop_composite.glsl)
 tarn_shader_stage(video_vs video vs vert DEFINES TARN_VERTEX PIECES clip.glsl video.glsl)
 tarn_shader_stage(video_fs video fs frag DEFINES TARN_FRAGMENT PIECES clip.glsl video.glsl)
+# The pinned kinds' fragments, each the outline variant's for one kind.
+foreach(kind 0 1 2)
+  tarn_shader_stage(pinned_fs${kind} "pinned uber" fs frag
+    DEFINES TARN_FRAGMENT ZEPHREL PINNED_KIND=${kind}.0 PIECES clip.glsl uber.glsl)
+endforeach()
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

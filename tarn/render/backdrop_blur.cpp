@@ -8,6 +8,7 @@
 #include "platform/gpu/descriptors.h"
 #include "tarn/render/classic_pipeline.h"
 #include "tarn/render/pass.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/shaders/stage_text.h"
 
@@ -16,16 +17,9 @@ namespace {
 
 constexpr gpu::TextureFormat kLevelFormat = gpu::TextureFormat::Rgba16Float;
 
-gpu::ShaderModule backdrop_module(const gpu::Device& device, shaders::ShaderVariant variant) {
-  const shaders::StageText& stage = shaders::stage_text(variant);
-  return device.create_shader_module({std::string(stage.label), stage.stage,
-                                      std::string(stage.entry_point),
-                                      gpu::SpirvSource{{stage.spirv.begin(), stage.spirv.end()}}});
-}
-
-gpu::RenderPipeline pyramid_pipeline(const gpu::Device& device, const gpu::PipelineLayout& layout,
-                                     const gpu::ShaderModule& vertex,
-                                     const gpu::ShaderModule& fragment) {
+gpu::RenderPipelineDescriptor pyramid_descriptor(const gpu::PipelineLayout& layout,
+                                                 const gpu::ShaderModule& vertex,
+                                                 const gpu::ShaderModule& fragment) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = "backdrop blur";
   descriptor.layout = layout;
@@ -33,7 +27,48 @@ gpu::RenderPipeline pyramid_pipeline(const gpu::Device& device, const gpu::Pipel
   descriptor.fragment.module = fragment;
   descriptor.targets = {{kLevelFormat, std::nullopt, 0xF}};
   descriptor.topology = gpu::PrimitiveTopology::TriangleList;
-  return device.create_render_pipeline(descriptor);
+  return descriptor;
+}
+
+// Both pyramid pipelines from one way of building: the precompiled
+// programs, or the texts compiled now.
+std::optional<std::pair<gpu::RenderPipeline, gpu::RenderPipeline>> pyramid_pipelines(
+    const gpu::Device& device, const gpu::PipelineLayout& layout, bool from_text) {
+  using shaders::ShaderVariant;
+  const gpu::ShaderModule vertex = stage_module(device, ShaderVariant::BackdropVertex, from_text);
+  const gpu::ShaderModule down = stage_module(device, ShaderVariant::BackdropDown, from_text);
+  const gpu::ShaderModule up = stage_module(device, ShaderVariant::BackdropUp, from_text);
+  if (from_text)
+    return std::pair{device.create_render_pipeline(pyramid_descriptor(layout, vertex, down)),
+                     device.create_render_pipeline(pyramid_descriptor(layout, vertex, up))};
+  std::optional<gpu::RenderPipeline> built_down = build_precompiled_pipeline(
+      device, pyramid_descriptor(layout, vertex, down), "backdrop blur", "compiling WGSL");
+  if (!built_down) return std::nullopt;
+  std::optional<gpu::RenderPipeline> built_up = build_precompiled_pipeline(
+      device, pyramid_descriptor(layout, vertex, up), "backdrop blur", "compiling WGSL");
+  if (!built_up) return std::nullopt;
+  return std::pair{std::move(*built_down), std::move(*built_up)};
+}
+
+gpu::RenderPipelineDescriptor composite_descriptor(const BackdropBlurSet& set,
+                                                   gpu::TextureFormat format) {
+  gpu::RenderPipelineDescriptor descriptor;
+  descriptor.label = "backdrop blur composite";
+  descriptor.layout = set.composite_layout;
+  descriptor.vertex.module = set.composite_vertex;
+  descriptor.buffers = {uber_instance_layout()};
+  descriptor.fragment.module = set.composite_fragment;
+  descriptor.targets = {{format, gpu::premultiplied_blend(), 0xF}};
+  descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
+  return descriptor;
+}
+
+void use_composite_text(const gpu::Device& device, BackdropBlurSet& set) {
+  set.composite_vertex =
+      stage_module(device, shaders::ShaderVariant::BackdropCompositeVertex, true);
+  set.composite_fragment =
+      stage_module(device, shaders::ShaderVariant::BackdropCompositeFragment, true);
+  set.composite_precompiled = false;
 }
 
 // A level group: `src` over `fine`, with the record's 64-byte window.
@@ -169,14 +204,20 @@ BackdropBlurSet create_backdrop_blur_set(const gpu::Device& device,
         {1, ShaderStageBit::Fragment, gpu::BindingType::Sampler},
         {2, ShaderStageBit::Fragment, gpu::BindingType::UniformBuffer}}});
   set.pyramid_layout = device.create_pipeline_layout({"backdrop blur", {set.level_layout}});
-  const gpu::ShaderModule vertex = backdrop_module(device, shaders::ShaderVariant::BackdropVertex);
-  set.down = pyramid_pipeline(device, set.pyramid_layout, vertex,
-                              backdrop_module(device, shaders::ShaderVariant::BackdropDown));
-  set.up = pyramid_pipeline(device, set.pyramid_layout, vertex,
-                            backdrop_module(device, shaders::ShaderVariant::BackdropUp));
-  set.composite_vertex = backdrop_module(device, shaders::ShaderVariant::BackdropCompositeVertex);
-  set.composite_fragment =
-      backdrop_module(device, shaders::ShaderVariant::BackdropCompositeFragment);
+  std::optional<std::pair<gpu::RenderPipeline, gpu::RenderPipeline>> pyramid;
+  if (precompiled_allowed()) pyramid = pyramid_pipelines(device, set.pyramid_layout, false);
+  if (!pyramid) pyramid = pyramid_pipelines(device, set.pyramid_layout, true);
+  set.down = std::move(pyramid->first);
+  set.up = std::move(pyramid->second);
+  if (precompiled_allowed()) {
+    set.composite_vertex =
+        stage_module(device, shaders::ShaderVariant::BackdropCompositeVertex, false);
+    set.composite_fragment =
+        stage_module(device, shaders::ShaderVariant::BackdropCompositeFragment, false);
+    set.composite_precompiled = true;
+  } else {
+    use_composite_text(device, set);
+  }
   set.composite_layout =
       device.create_pipeline_layout({"backdrop blur composite", {uber_layout, set.result_layout}});
   set.sampler = device.create_sampler({"backdrop blur", true});
@@ -227,15 +268,20 @@ void Renderer::ensure_backdrop_composite(const gpu::Device& gpu_device, gpu::Tex
                         &std::pair<gpu::TextureFormat, gpu::RenderPipeline>::first) !=
       backdrop->composites.end())
     return;
-  gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "backdrop blur composite";
-  descriptor.layout = backdrop->composite_layout;
-  descriptor.vertex.module = backdrop->composite_vertex;
-  descriptor.buffers = {uber_instance_layout()};
-  descriptor.fragment.module = backdrop->composite_fragment;
-  descriptor.targets = {{wanted, gpu::premultiplied_blend(), 0xF}};
-  descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
-  backdrop->composites.emplace_back(wanted, gpu_device.create_render_pipeline(descriptor));
+  // Until a pipeline accepts the precompiled module, a refusal falls back
+  // to the joined text, once for the set.
+  if (backdrop->composite_precompiled) {
+    if (std::optional<gpu::RenderPipeline> pipeline =
+            build_precompiled_pipeline(gpu_device, composite_descriptor(*backdrop, wanted),
+                                       "backdrop blur composite", "compiling WGSL")) {
+      backdrop->composites.emplace_back(wanted, std::move(*pipeline));
+      backdrop->composite_precompiled = false;
+      return;
+    }
+    use_composite_text(gpu_device, *backdrop);
+  }
+  backdrop->composites.emplace_back(
+      wanted, gpu_device.create_render_pipeline(composite_descriptor(*backdrop, wanted)));
 }
 
 // The first four backdrop records of the frame get a plan slot each; the

@@ -78,6 +78,9 @@ struct BackdropBlurSet {
   gpu::RenderPipeline up;
   gpu::ShaderModule composite_vertex;
   gpu::ShaderModule composite_fragment;
+  // The composite modules are the precompiled ones, not yet accepted by a
+  // pipeline build.
+  bool composite_precompiled = false;
   gpu::PipelineLayout composite_layout;
   std::vector<std::pair<gpu::TextureFormat, gpu::RenderPipeline>> composites;
   gpu::Sampler sampler;

@@ -6,26 +6,32 @@
 
 #include "base/thread_name.h"
 #include "base/thread_priority.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
+#include "tarn/render/zephrel.h"
 
 namespace tarn {
 namespace {
 
 constexpr std::uint32_t kPinnedKinds = 3;
 
-// The precompiled programs of the pinned kinds come with the outline
-// variant's precompiled shaders; this build has none, so the gate fails and
-// every kind is left to the general pipeline, silently.
-bool pinned_programs_available() {
-  return false;
-}
+constexpr shaders::ShaderVariant kPinnedFragments[kPinnedKinds] = {
+    shaders::ShaderVariant::PinnedFragment0, shaders::ShaderVariant::PinnedFragment1,
+    shaders::ShaderVariant::PinnedFragment2};
 
-std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device&,
+// Pinned programs exist only precompiled: with those turned off every kind
+// is left to the general pipeline, silently.
+std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device& device,
                                                               std::uint32_t kind,
-                                                              const gpu::PipelineLayout&,
-                                                              gpu::TextureFormat) {
-  if (kind >= kPinnedKinds || !pinned_programs_available()) return std::nullopt;
-  return std::nullopt;
+                                                              const gpu::PipelineLayout& layout,
+                                                              gpu::TextureFormat format) {
+  if (kind >= kPinnedKinds || !precompiled_allowed()) return std::nullopt;
+  const gpu::ShaderModule vertex =
+      stage_module(device, shaders::ShaderVariant::ZephrelVertex, false);
+  const gpu::ShaderModule fragment = stage_module(device, kPinnedFragments[kind], false);
+  return build_precompiled_pipeline(device,
+                                    zephrel_uber_descriptor(layout, vertex, fragment, format),
+                                    "pinned uber", "the general shader draws that kind");
 }
 
 void pinned_pipelines_thread(base::Sender<PinnedList> sender, gpu::Device device,

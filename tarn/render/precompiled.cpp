@@ -1,14 +1,39 @@
 #include "tarn/render/precompiled.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "base/env_flag.h"
 #include "tarn/render/gpu_errors.h"
 
 namespace tarn {
+namespace {
+
+constexpr std::size_t kStageCount =
+    static_cast<std::size_t>(shaders::ShaderVariant::PinnedFragment2) + 1;
+std::array<std::atomic<StageFault>, kStageCount> stage_faults{};
+
+StageFault stage_fault(shaders::ShaderVariant variant) {
+  return stage_faults[static_cast<std::size_t>(variant)].load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void set_stage_fault(shaders::ShaderVariant variant, StageFault fault) {
+  stage_faults[static_cast<std::size_t>(variant)].store(fault, std::memory_order_relaxed);
+}
 
 bool precompiled_allowed() {
   return !base::env_flag_on("TARN_DISABLE_DXBC");
+}
+
+std::string stage_glsl(shaders::ShaderVariant variant) {
+  std::string text(shaders::stage_text(variant).text);
+  if (stage_fault(variant) == StageFault::FailingText)
+    text += "\n#error refused by the stand-in driver\n";
+  return text;
 }
 
 gpu::ShaderModule stage_module(const gpu::Device& device, shaders::ShaderVariant variant,
@@ -17,9 +42,11 @@ gpu::ShaderModule stage_module(const gpu::Device& device, shaders::ShaderVariant
   gpu::ShaderModuleDescriptor descriptor{std::string(stage.label), stage.stage,
                                          std::string(stage.entry_point), gpu::SpirvSource{}};
   if (from_text) {
-    descriptor.source = gpu::GlslSource{std::string(stage.text)};
+    descriptor.source = gpu::GlslSource{stage_glsl(variant)};
   } else {
-    descriptor.source = gpu::SpirvSource{{stage.spirv.begin(), stage.spirv.end()}};
+    std::vector<std::uint32_t> words(stage.spirv.begin(), stage.spirv.end());
+    if (stage_fault(variant) == StageFault::RefusedBlob && !words.empty()) words.front() = 0;
+    descriptor.source = gpu::SpirvSource{std::move(words)};
   }
   return device.create_shader_module(descriptor);
 }

@@ -5,6 +5,7 @@
 // for every pipeline from its text; a refusal is printed once and the
 // owner takes its fallback.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,18 @@
 
 namespace tarn {
 
+// A driver that refuses a stage, as tests stand it in: the stage's blob
+// reaches the device with a wrong first word, or its text with a line
+// that does not compile, so the refusal takes the device's own error path.
+enum class StageFault : std::uint8_t { None, RefusedBlob, FailingText };
+void set_stage_fault(shaders::ShaderVariant variant, StageFault fault);
+
 // TARN_DISABLE_DXBC is off: precompiled programs may be tried. Read afresh
 // at every build.
 [[nodiscard]] bool precompiled_allowed();
+
+// The stage's GLSL text, as the run-time compiler is handed it.
+std::string stage_glsl(shaders::ShaderVariant variant);
 
 // The stage as a module: its build-time SPIR-V, or, `from_text`, its GLSL
 // compiled now.

@@ -27,6 +27,11 @@ enum class ShaderVariant : std::uint8_t {
   BackdropCompositeFragment,
   VideoVertex,
   VideoFragment,
+  // The outline variant's fragment for kind 0, 1 or 2 alone: precompiled
+  // only, never compiled from its text.
+  PinnedFragment0,
+  PinnedFragment1,
+  PinnedFragment2,
 };
 
 struct StageText {
