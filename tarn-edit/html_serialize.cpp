@@ -5,6 +5,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/html_text.h"
+#include "tarn-edit/style_sweep.h"
 
 namespace tarn {
 
@@ -75,7 +76,7 @@ void close_inline_tag(StyleKind kind, std::string& out) {
 class HtmlExport {
  public:
   HtmlExport(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end)
-      : buffer_(buffer), paragraphs_(buffer.paragraphs()) {
+      : buffer_(buffer), styles_(buffer.styles), paragraphs_(buffer.paragraphs()) {
     const std::uint64_t len = buffer.text.size();
     s_ = std::min(start, len);
     e_ = std::min(end, len);
@@ -150,11 +151,11 @@ class HtmlExport {
     out_ += tag;
     out_ += attribute(i);
     out_ += '>';
-    write_block_content(buffer_, blocks_[i].start, blocks_[i].end, out_);
+    write_block_content(buffer_, styles_, blocks_[i].start, blocks_[i].end, out_);
     std::size_t next = i + 1;
     while (next < blocks_.size() && blocks_[next].joined && blocks_[next].kind == blocks_[i].kind) {
       out_ += "<br>";
-      write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
+      write_block_content(buffer_, styles_, blocks_[next].start, blocks_[next].end, out_);
       ++next;
     }
     keep_last_empty_line(i, next);
@@ -206,12 +207,12 @@ class HtmlExport {
       out_ += "<li";
       out_ += attribute(i);
       out_ += '>';
-      write_block_content(buffer_, block.start, block.end, out_);
+      write_block_content(buffer_, styles_, block.start, block.end, out_);
       std::size_t next = i + 1;
       while (next < blocks_.size() && blocks_[next].joined && blocks_[next].kind == block.kind &&
              blocks_[next].level == block.level) {
         out_ += "<br>";
-        write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
+        write_block_content(buffer_, styles_, blocks_[next].start, blocks_[next].end, out_);
         ++next;
       }
       keep_last_empty_line(i, next);
@@ -236,6 +237,7 @@ class HtmlExport {
   }
 
   const EditBuffer& buffer_;
+  StyleSweep styles_;
   std::vector<ParagraphInfo> paragraphs_;
   std::uint64_t s_ = 0;
   std::uint64_t e_ = 0;
@@ -293,31 +295,26 @@ std::vector<StrongDirection> paragraph_directions(const std::vector<ParagraphInf
   return out;
 }
 
-void write_block_content(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end,
-                         std::string& out) {
+void write_block_content(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t start,
+                         std::uint64_t end, std::string& out) {
   std::uint64_t written = start;
-  for (const EditSpan& span : buffer.styles) {
-    if (span.kind != StyleKind::Pill || span.start < written || span.end > end ||
-        span.start >= span.end)
-      continue;
-    write_inline_html(buffer, written, span.start, out);
+  for (const EditSpan* span : styles.pills_starting_in(start, end)) {
+    if (span->start < written || span->end > end || span->start >= span->end) continue;
+    write_inline_html(buffer, styles, written, span->start, out);
     out += "<span data-pill=\"";
-    escape_html_text(span.text, out);
+    escape_html_text(span->text, out);
     out += "\">";
-    write_inline_html(buffer, span.start, span.end, out);
+    write_inline_html(buffer, styles, span->start, span->end, out);
     out += "</span>";
-    written = span.end;
+    written = span->end;
   }
-  write_inline_html(buffer, written, end, out);
+  write_inline_html(buffer, styles, written, end, out);
 }
 
-void write_inline_html(const EditBuffer& buffer, std::uint64_t a, std::uint64_t b,
-                       std::string& out) {
+void write_inline_html(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t a,
+                       std::uint64_t b, std::string& out) {
   if (a >= b) return;
-  std::vector<const EditSpan*> gathered;
-  for (const EditSpan& span : buffer.styles) {
-    if (span.kind != StyleKind::Pill && span.start < b && span.end > a) gathered.push_back(&span);
-  }
+  const std::vector<const EditSpan*>& gathered = styles.overlapping(a, b);
   if (gathered.empty()) {
     escape_html_text(buffer.text.substr(a, b - a), out);
     return;
