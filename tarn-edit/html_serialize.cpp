@@ -72,6 +72,18 @@ void close_inline_tag(StyleKind kind, std::string& out) {
   }
 }
 
+// Stable, by `inline_tag_rank`; an insertion sort, since a range is
+// seldom inside more than a few styles.
+void sort_by_rank(std::vector<const EditSpan*>& spans) {
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const EditSpan* span = spans[i];
+    std::size_t j = i;
+    for (; j > 0 && inline_tag_rank(spans[j - 1]->kind) > inline_tag_rank(span->kind); --j)
+      spans[j] = spans[j - 1];
+    spans[j] = span;
+  }
+}
+
 // The blocks of an export and how to write them, in order.
 class HtmlExport {
  public:
@@ -91,6 +103,7 @@ class HtmlExport {
       return {};
     collect_blocks();
     decide_directions();
+    reserve_output();
     std::size_t i = 0;
     while (i < blocks_.size())
       i = write_block(i);
@@ -100,6 +113,11 @@ class HtmlExport {
  private:
   void collect_blocks() {
     const std::uint64_t len = buffer_.text.size();
+    // At most the paragraphs from the one holding s to the last starting
+    // by E.
+    const auto first = std::ranges::lower_bound(paragraphs_, s_, {}, &ParagraphInfo::end);
+    const auto last = std::ranges::upper_bound(paragraphs_, whole_end_, {}, &ParagraphInfo::start);
+    if (first < last) blocks_.reserve(static_cast<std::size_t>(last - first));
     for (const ParagraphInfo& p : paragraphs_) {
       const std::uint64_t ps = p.start;
       const std::uint64_t pe = p.end;
@@ -111,6 +129,15 @@ class HtmlExport {
       if (!empty_range_ && bs == be && !(ps >= s_ && pe <= whole_end_)) continue;
       blocks_.push_back({p.index, bs, be, p.kind, p.level, p.joined && ps > s_});
     }
+  }
+
+  // Room for the text escaped and the tags around it: pages never written
+  // cost nothing, while growing once more would copy the whole output.
+  void reserve_output() {
+    std::uint64_t text = 0;
+    for (const ExportBlock& block : blocks_)
+      text += block.end - block.start;
+    out_.reserve(2 * text + 32 * blocks_.size());
   }
 
   void decide_directions() {
@@ -319,14 +346,17 @@ void write_inline_html(const EditBuffer& buffer, StyleSweep& styles, std::uint64
     escape_html_text(buffer.text.substr(a, b - a), out);
     return;
   }
-  std::vector<std::uint64_t> bounds{a, b};
+  StyleSweep::Scratch& work = styles.scratch;
+  std::vector<std::uint64_t>& bounds = work.bounds;
+  bounds.assign({a, b});
   for (const EditSpan* span : gathered) {
     bounds.push_back(std::clamp(span->start, a, b));
     bounds.push_back(std::clamp(span->end, a, b));
   }
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  std::vector<const EditSpan*> active;
+  std::vector<const EditSpan*>& active = work.active;
+  active.clear();
   for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
     const std::uint64_t h = bounds[k];
     const std::uint64_t o = bounds[k + 1];
@@ -336,14 +366,12 @@ void write_inline_html(const EditBuffer& buffer, StyleSweep& styles, std::uint64
           std::find(active.begin(), active.end(), span) == active.end())
         active.push_back(span);
     }
-    std::vector<const EditSpan*> nested = active;
-    std::stable_sort(nested.begin(), nested.end(), [](const EditSpan* x, const EditSpan* y) {
-      return inline_tag_rank(x->kind) < inline_tag_rank(y->kind);
-    });
-    for (const EditSpan* span : nested)
+    work.nested = active;
+    sort_by_rank(work.nested);
+    for (const EditSpan* span : work.nested)
       open_inline_tag(*span, out);
     escape_html_text(buffer.text.substr(h, o - h), out);
-    for (auto span = nested.rbegin(); span != nested.rend(); ++span)
+    for (auto span = work.nested.rbegin(); span != work.nested.rend(); ++span)
       close_inline_tag((*span)->kind, out);
   }
 }

@@ -27,6 +27,15 @@ class StyleSweep {
   [[nodiscard]] const std::vector<const EditSpan*>& overlapping(std::uint64_t start,
                                                                 std::uint64_t end);
 
+  // The inline writer's working lists, kept here so that writing one more
+  // range allocates nothing once they have grown.
+  struct Scratch {
+    std::vector<std::uint64_t> bounds;
+    std::vector<const EditSpan*> active;
+    std::vector<const EditSpan*> nested;
+  };
+  Scratch scratch;
+
  private:
   std::vector<const EditSpan*> pills_;
   std::size_t next_pill_ = 0;
