@@ -239,7 +239,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_paths.h CONTENT
 # The programs the app tests and the whole-process benchmarks start, beside
 # it for the same reason.
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_programs.h CONTENT
-  "#pragma once\n#define MORVEX_EXE \"$<TARGET_FILE:morvex>\"\n#define RECORD_DAEMON_EXE \"$<TARGET_FILE:record_daemon>\"\n")
+  "#pragma once\n#define MORVEX_EXE \"$<TARGET_FILE:morvex>\"\n#define RECORD_DAEMON_EXE \"$<TARGET_FILE:record_daemon>\"\n#define LOSE_DEVICE_LAYER_DIR \"$<TARGET_FILE_DIR:lose_device_layer>/manifest\"\n")
 add_library(morvex_paths INTERFACE)
 target_include_directories(morvex_paths INTERFACE ${PROJECT_BINARY_DIR}/generated)
 

@@ -169,6 +169,10 @@ std::pair<std::uint64_t, std::uint64_t> EditBuffer::line_range(std::uint64_t n) 
 std::vector<ParagraphInfo> EditBuffer::paragraphs() const {
   std::vector<ParagraphInfo> out;
   const std::string_view t = text;
+  std::size_t count = 1;
+  for (std::size_t lf = t.find('\n'); lf != std::string_view::npos; lf = t.find('\n', lf + 1))
+    ++count;
+  out.reserve(count);
   std::uint64_t start = 0;
   for (std::uint64_t index = 0;; ++index) {
     const std::size_t lf = t.find('\n', start);

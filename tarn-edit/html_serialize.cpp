@@ -5,6 +5,7 @@
 
 #include "tarn-edit/edit_buffer.h"
 #include "tarn-edit/html_text.h"
+#include "tarn-edit/style_sweep.h"
 
 namespace tarn {
 
@@ -71,11 +72,23 @@ void close_inline_tag(StyleKind kind, std::string& out) {
   }
 }
 
+// Stable, by `inline_tag_rank`; an insertion sort, since a range is
+// seldom inside more than a few styles.
+void sort_by_rank(std::vector<const EditSpan*>& spans) {
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const EditSpan* span = spans[i];
+    std::size_t j = i;
+    for (; j > 0 && inline_tag_rank(spans[j - 1]->kind) > inline_tag_rank(span->kind); --j)
+      spans[j] = spans[j - 1];
+    spans[j] = span;
+  }
+}
+
 // The blocks of an export and how to write them, in order.
 class HtmlExport {
  public:
   HtmlExport(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end)
-      : buffer_(buffer), paragraphs_(buffer.paragraphs()) {
+      : buffer_(buffer), styles_(buffer.styles), paragraphs_(buffer.paragraphs()) {
     const std::uint64_t len = buffer.text.size();
     s_ = std::min(start, len);
     e_ = std::min(end, len);
@@ -90,6 +103,7 @@ class HtmlExport {
       return {};
     collect_blocks();
     decide_directions();
+    reserve_output();
     std::size_t i = 0;
     while (i < blocks_.size())
       i = write_block(i);
@@ -99,6 +113,11 @@ class HtmlExport {
  private:
   void collect_blocks() {
     const std::uint64_t len = buffer_.text.size();
+    // At most the paragraphs from the one holding s to the last starting
+    // by E.
+    const auto first = std::ranges::lower_bound(paragraphs_, s_, {}, &ParagraphInfo::end);
+    const auto last = std::ranges::upper_bound(paragraphs_, whole_end_, {}, &ParagraphInfo::start);
+    if (first < last) blocks_.reserve(static_cast<std::size_t>(last - first));
     for (const ParagraphInfo& p : paragraphs_) {
       const std::uint64_t ps = p.start;
       const std::uint64_t pe = p.end;
@@ -110,6 +129,15 @@ class HtmlExport {
       if (!empty_range_ && bs == be && !(ps >= s_ && pe <= whole_end_)) continue;
       blocks_.push_back({p.index, bs, be, p.kind, p.level, p.joined && ps > s_});
     }
+  }
+
+  // Room for the text escaped and the tags around it: pages never written
+  // cost nothing, while growing once more would copy the whole output.
+  void reserve_output() {
+    std::uint64_t text = 0;
+    for (const ExportBlock& block : blocks_)
+      text += block.end - block.start;
+    out_.reserve(2 * text + 32 * blocks_.size());
   }
 
   void decide_directions() {
@@ -150,11 +178,11 @@ class HtmlExport {
     out_ += tag;
     out_ += attribute(i);
     out_ += '>';
-    write_block_content(buffer_, blocks_[i].start, blocks_[i].end, out_);
+    write_block_content(buffer_, styles_, blocks_[i].start, blocks_[i].end, out_);
     std::size_t next = i + 1;
     while (next < blocks_.size() && blocks_[next].joined && blocks_[next].kind == blocks_[i].kind) {
       out_ += "<br>";
-      write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
+      write_block_content(buffer_, styles_, blocks_[next].start, blocks_[next].end, out_);
       ++next;
     }
     keep_last_empty_line(i, next);
@@ -206,12 +234,12 @@ class HtmlExport {
       out_ += "<li";
       out_ += attribute(i);
       out_ += '>';
-      write_block_content(buffer_, block.start, block.end, out_);
+      write_block_content(buffer_, styles_, block.start, block.end, out_);
       std::size_t next = i + 1;
       while (next < blocks_.size() && blocks_[next].joined && blocks_[next].kind == block.kind &&
              blocks_[next].level == block.level) {
         out_ += "<br>";
-        write_block_content(buffer_, blocks_[next].start, blocks_[next].end, out_);
+        write_block_content(buffer_, styles_, blocks_[next].start, blocks_[next].end, out_);
         ++next;
       }
       keep_last_empty_line(i, next);
@@ -236,6 +264,7 @@ class HtmlExport {
   }
 
   const EditBuffer& buffer_;
+  StyleSweep styles_;
   std::vector<ParagraphInfo> paragraphs_;
   std::uint64_t s_ = 0;
   std::uint64_t e_ = 0;
@@ -293,43 +322,41 @@ std::vector<StrongDirection> paragraph_directions(const std::vector<ParagraphInf
   return out;
 }
 
-void write_block_content(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end,
-                         std::string& out) {
+void write_block_content(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t start,
+                         std::uint64_t end, std::string& out) {
   std::uint64_t written = start;
-  for (const EditSpan& span : buffer.styles) {
-    if (span.kind != StyleKind::Pill || span.start < written || span.end > end ||
-        span.start >= span.end)
-      continue;
-    write_inline_html(buffer, written, span.start, out);
+  for (const EditSpan* span : styles.pills_starting_in(start, end)) {
+    if (span->start < written || span->end > end || span->start >= span->end) continue;
+    write_inline_html(buffer, styles, written, span->start, out);
     out += "<span data-pill=\"";
-    escape_html_text(span.text, out);
+    escape_html_text(span->text, out);
     out += "\">";
-    write_inline_html(buffer, span.start, span.end, out);
+    write_inline_html(buffer, styles, span->start, span->end, out);
     out += "</span>";
-    written = span.end;
+    written = span->end;
   }
-  write_inline_html(buffer, written, end, out);
+  write_inline_html(buffer, styles, written, end, out);
 }
 
-void write_inline_html(const EditBuffer& buffer, std::uint64_t a, std::uint64_t b,
-                       std::string& out) {
+void write_inline_html(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t a,
+                       std::uint64_t b, std::string& out) {
   if (a >= b) return;
-  std::vector<const EditSpan*> gathered;
-  for (const EditSpan& span : buffer.styles) {
-    if (span.kind != StyleKind::Pill && span.start < b && span.end > a) gathered.push_back(&span);
-  }
+  const std::vector<const EditSpan*>& gathered = styles.overlapping(a, b);
   if (gathered.empty()) {
     escape_html_text(buffer.text.substr(a, b - a), out);
     return;
   }
-  std::vector<std::uint64_t> bounds{a, b};
+  StyleSweep::Scratch& work = styles.scratch;
+  std::vector<std::uint64_t>& bounds = work.bounds;
+  bounds.assign({a, b});
   for (const EditSpan* span : gathered) {
     bounds.push_back(std::clamp(span->start, a, b));
     bounds.push_back(std::clamp(span->end, a, b));
   }
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  std::vector<const EditSpan*> active;
+  std::vector<const EditSpan*>& active = work.active;
+  active.clear();
   for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
     const std::uint64_t h = bounds[k];
     const std::uint64_t o = bounds[k + 1];
@@ -339,14 +366,12 @@ void write_inline_html(const EditBuffer& buffer, std::uint64_t a, std::uint64_t 
           std::find(active.begin(), active.end(), span) == active.end())
         active.push_back(span);
     }
-    std::vector<const EditSpan*> nested = active;
-    std::stable_sort(nested.begin(), nested.end(), [](const EditSpan* x, const EditSpan* y) {
-      return inline_tag_rank(x->kind) < inline_tag_rank(y->kind);
-    });
-    for (const EditSpan* span : nested)
+    work.nested = active;
+    sort_by_rank(work.nested);
+    for (const EditSpan* span : work.nested)
       open_inline_tag(*span, out);
     escape_html_text(buffer.text.substr(h, o - h), out);
-    for (auto span = nested.rbegin(); span != nested.rend(); ++span)
+    for (auto span = work.nested.rbegin(); span != work.nested.rend(); ++span)
       close_inline_tag((*span)->kind, out);
   }
 }

@@ -15,6 +15,7 @@ namespace tarn {
 
 struct EditBuffer;
 struct ParagraphInfo;
+class StyleSweep;
 
 // One paragraph written: its range clamped to the export.
 struct ExportBlock {
@@ -37,10 +38,12 @@ struct ExportBlock {
 [[nodiscard]] std::vector<StrongDirection> paragraph_directions(
     const std::vector<ParagraphInfo>& paragraphs, const EditBuffer& buffer);
 
-// One block's range with its pills; a range with its inline styles.
-void write_block_content(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end,
-                         std::string& out);
-void write_inline_html(const EditBuffer& buffer, std::uint64_t start, std::uint64_t end,
-                       std::string& out);
+// One block's range with its pills; a range with its inline styles. The
+// ranges of one export are written in text order, through one sweep of
+// the buffer's styles.
+void write_block_content(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t start,
+                         std::uint64_t end, std::string& out);
+void write_inline_html(const EditBuffer& buffer, StyleSweep& styles, std::uint64_t start,
+                       std::uint64_t end, std::string& out);
 
 }  // namespace tarn

@@ -52,6 +52,8 @@ class Decoder {
   void follow_sound(Lock& lock);
   base::Result<void> read(Lock& lock);
   base::Result<void> reach_end(Lock& lock);
+  // Releases queued pictures the running clock has left behind.
+  void drop_superseded(const std::optional<Anchor>& anchor, Clock::time_point now);
   bool wait(Lock& lock, bool room, bool sound_full);
   // `position` is where a reader of the clip's own sound starts.
   void update_sound_output(bool wanted, double position);
@@ -176,6 +178,7 @@ base::Result<bool> Decoder::pass(Lock& lock) {
   if (control_->stop) return false;
   TRY(take_seek(lock));
   follow_sound(lock);
+  drop_superseded(args_.media_clock->read(), Clock::now());
   const bool not_ended = !control_->ended || *control_->ended != generation_;
   const bool room = control_->pictures.size() < kQueuedPictures || !video_pending_;
   const bool sound_full = sound_ != nullptr && sound_->queue_full();
@@ -314,6 +317,19 @@ base::Result<void> Decoder::reach_end(Lock& lock) {
   return {};
 }
 
+// A window that paints more slowly than the pictures change (a software
+// GPU draws about two frames a second) takes only the newest due picture
+// of a full queue, and the decoder would refill it behind the clock at
+// every paint. A picture whose successor is already due would never be
+// shown, so it makes room for one that will be.
+void Decoder::drop_superseded(const std::optional<Anchor>& anchor, Clock::time_point now) {
+  if (!anchor) return;
+  const double position = anchor->position_at(now);
+  std::deque<QueuedPicture>& queue = control_->pictures;
+  while (queue.size() >= 2 && queue[1].time <= position)
+    queue.pop_front();
+}
+
 bool Decoder::wait(Lock& lock, bool room, bool sound_full) {
   const Clock::time_point now = Clock::now();
   const Clock::time_point last = control_->heartbeat.value_or(last_seen_);
@@ -342,6 +358,11 @@ bool Decoder::wait(Lock& lock, bool room, bool sound_full) {
   Clock::duration timeout = (room && sound_full) || (!room && sound_full)
                                 ? Clock::duration(kShortWait)
                                 : Clock::duration(kLongWait);
+  // A full queue frees a place when its second picture falls due.
+  if (!room && anchor) {
+    if (std::optional<MediaInstant> due = anchor->instant_of(control_->pictures[1].time))
+      deadline = deadline ? std::min(*deadline, *due) : *due;
+  }
   if (deadline) timeout = std::min(timeout, *deadline - now + Clock::duration(1ms));
   const std::uint32_t seen = control_->wake.load();
   lock.unlock();

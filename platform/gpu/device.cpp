@@ -367,17 +367,18 @@ std::expected<PollStatus, PollFailure> Device::poll(PollMode mode,
 
 void Device::destroy() const {
   DeviceState& device = *state_;
-  if (device.lost.load()) return;
   device.mark_lost(LostReason::Destroyed, "Device::destroy");
   vkDeviceWaitIdle(device.device);
   std::deque<detail::Submission> retired;
   std::vector<detail::PendingMap> maps;
   std::vector<detail::PendingDone> done;
+  std::shared_ptr<detail::EncoderState> writes;
   {
     std::lock_guard lock(device.queue_mutex);
     retired.swap(device.in_flight);
     maps.swap(device.pending_maps);
     done.swap(device.pending_done);
+    writes.swap(device.queue_writes);
   }
   // A destroyed device answers nothing more: waiting callbacks go unrun.
 }

@@ -392,6 +392,9 @@ class Device {
   // `limit`.
   std::expected<PollStatus, PollFailure> poll(
       PollMode mode, std::chrono::nanoseconds limit = std::chrono::seconds(10)) const;
+  // Marks the device lost and lets go of the work it still holds, which
+  // holds the device in turn: also for a device already lost, whose work
+  // never completes.
   void destroy() const;
   bool is_lost() const;
   bool valid() const { return state_ != nullptr; }

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "morvex_programs.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
@@ -16,6 +19,7 @@
 #include "tarn/testing/render_scene.h"
 #include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
 namespace morvex::app_testing {
@@ -99,6 +103,56 @@ TEST(MorvexGpuWindow, TheHistoryDrawsOnTheGpuHoversAndCloses) {
   hovered.hovered = {"tarn-caption-close"};
   const tarn::RgbaImage hover = tarn::testing::render_scene_gpu(app.driver->hooks(), hovered);
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
+  app.server->move_pointer_in(app.window, 1200 - half,
+                              static_cast<std::int32_t>(kWindowCaption / 2));
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "");
+  app.server->click(1);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
+}
+
+// The driver loses the device the window draws with (the test's Vulkan
+// layer fails the next submission once its file appears, as a driver
+// does after a GPU reset): the program makes a new device and surface
+// without a restart, and the hover whose frame was lost shows, drawn by
+// the new device; moving away redraws it again and the close button still
+// ends the program with status 0.
+TEST(MorvexGpuWindow, ALostDeviceRecoversWithoutARestart) {
+  const GpuFirstProgram gpu_first;
+  const testing::TempFolder trigger_folder;
+  const std::filesystem::path trigger = trigger_folder.path() / "lose";
+  MorvexUnderXTest app;
+  {
+    // The program alone loads the layer: the test's own device draws the
+    // pictures it compares with.
+    const testing::ScopedEnv layer_path{"VK_LAYER_PATH", LOSE_DEVICE_LAYER_DIR};
+    const testing::ScopedEnv layers{"VK_INSTANCE_LAYERS", "VK_LAYER_MORVEX_lose_device"};
+    const testing::ScopedEnv file{"MORVEX_LOSE_DEVICE_FILE", trigger.string()};
+    app.start({"--snap=demo", "--scene", "history"});
+  }
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  tarn::testing::SceneRun run(app.driver->hooks(), window_scene());
+  (void)run.settle();
+  const tarn::RgbaImage rest = run.gpu_picture();
+  ASSERT_FALSE(rest.pixels.empty()) << "no lavapipe in process";
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, rest, {}, kGpuLimit), "");
+  tarn::testing::SceneSize hovered = window_scene();
+  hovered.clock = 1.0;
+  hovered.hovered = {"tarn-caption-close"};
+  const tarn::RgbaImage hover = tarn::testing::render_scene_gpu(app.driver->hooks(), hovered);
+
+  std::ofstream(trigger) << "lose\n";
+  const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
+  app.server->move_pointer_in(app.window, 1200 - half,
+                              static_cast<std::int32_t>(kWindowCaption / 2));
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "") << app.printed();
+  EXPECT_FALSE(std::filesystem::exists(trigger)) << "the device was never lost";
+  const std::string printed = app.printed();
+  EXPECT_EQ(occurrences(printed, "tarn: a surface draws with llvmpipe"), 2u) << printed;
+  EXPECT_EQ(printed.find("drawing on the CPU"), std::string::npos) << printed;
+
+  app.server->move_pointer_in(app.window, -20, -20);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, rest, {}, kGpuLimit), "");
   app.server->move_pointer_in(app.window, 1200 - half,
                               static_cast<std::int32_t>(kWindowCaption / 2));
   EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "");

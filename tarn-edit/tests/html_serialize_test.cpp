@@ -67,6 +67,15 @@ TEST(HtmlExport, WritesBlocksAndInlineStyles) {
        "<blockquote></blockquote>"},
       {"an empty paragraph inside", EditBuffer("a\n\nb"), 0, 99, "<p>a</p><p></p><p>b</p>"},
       {"the paragraph after a selected line feed", EditBuffer("a\nb"), 0, 2, "<p>a</p>"},
+      {"bold across paragraphs, a pill in the last",
+       export_buffer("ab\ncd\nef", {export_span(K::Bold, 1, 7), export_span(K::Pill, 6, 8, "t")},
+                     {{}, {}, {}}),
+       0, 99,
+       "<p>a<strong>b</strong></p><p><strong>cd</strong></p>"
+       "<p><span data-pill=\"t\"><strong>e</strong>f</span></p>"},
+      {"a link begun in the paragraph before the range",
+       export_buffer("one two\nthree four", {export_span(K::Link, 4, 13, "u")}, {{}, {}}), 8, 99,
+       "<p><a href=\"u\">three</a> four</p>"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(serialize_html(c.buffer, c.start, c.end), c.html) << c.what;

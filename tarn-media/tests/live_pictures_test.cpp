@@ -30,6 +30,7 @@ struct ShownPicture {
   std::uint64_t sequence = 0;
   int frame = 0;
   double position = 0.0;
+  Clock::time_point at;
 };
 
 // Steps `player` every 16.667 ms until `done` holds for the pictures
@@ -59,8 +60,8 @@ class LivePainter {
   void keep_new_frame() {
     const std::shared_ptr<const SurfaceFrame> frame = player_->surface()->current_frame();
     if (!frame || (!shown.empty() && shown.back().sequence == frame->sequence)) return;
-    shown.push_back(
-        {frame->sequence, frame_of_grey(frame->picture.plane0.at(0)), player_->lock().position});
+    shown.push_back({frame->sequence, frame_of_grey(frame->picture.plane0.at(0)),
+                     player_->lock().position, Clock::now()});
   }
 
   std::shared_ptr<MediaPlayer> player_;
@@ -116,6 +117,27 @@ TEST(LivePictures, AMutedPlayerPaintedSlowlyMovesOn) {
   EXPECT_TRUE(painter.paint_until([](const auto& s) { return !s.empty() && s.back().frame >= 10; },
                                   10s, 500ms))
       << "the last frame shown: " << (painter.shown.empty() ? -1 : painter.shown.back().frame);
+}
+
+// Painted twice a second, the pictures keep up with the clock: the ten
+// frames a second advance about five a paint, not the three a full queue
+// holds, which would leave the picture further behind at every paint.
+TEST(LivePictures, ASlowlyPaintedPlayerShowsThePictureOfItsClock) {
+  set_live_window(true);
+  const ::testing::TempFolder folder;
+  const std::filesystem::path clip = fixtures::stepped_clip(folder);
+  std::shared_ptr<MediaPlayer> player = MediaPlayer::open({"mp4", clip}, false, {});
+  player->set_muted(true);
+  player->command(PlayerCommand::play());
+  LivePainter painter(player);
+  ASSERT_TRUE(painter.paint_until([](const auto& s) { return s.size() >= 8; }, 10s, 500ms))
+      << "pictures shown: " << painter.shown.size();
+  const ShownPicture& first = painter.shown[1];
+  for (std::size_t i = 2; i < painter.shown.size(); ++i) {
+    const ShownPicture& p = painter.shown[i];
+    const double frames = std::chrono::duration<double>(p.at - first.at).count() * 10.0;
+    EXPECT_GE(p.frame - first.frame, frames - 2.0) << "picture " << i << " lags its clock";
+  }
 }
 
 }  // namespace

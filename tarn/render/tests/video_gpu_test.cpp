@@ -249,6 +249,69 @@ TEST_F(VideoGpuFixture, AContainedPictureLeavesTheNodeOutsideItUntouched) {
   EXPECT_EQ(pixel(rgba, 24, 8)[3], 0);
 }
 
+// A grid of studio-range white dots on black, one in each `period` ×
+// `period` cell, `offset` texels into it on both axes.
+VideoPicture dot_grid(std::uint32_t width, std::uint32_t height, std::uint32_t period,
+                      std::uint32_t offset) {
+  VideoPicture picture = flat_nv12(width, height, 16, 128, 128);
+  for (std::uint32_t y = offset; y < height; y += period)
+    for (std::uint32_t x = offset; x < width; x += period)
+      picture.plane0[std::size_t{y} * width + x] = 235;
+  return picture;
+}
+
+// The sRGB encoding of a linear value, in target levels.
+double srgb_level(double linear) {
+  const double enc =
+      linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return enc * 255.0;
+}
+
+struct TapsCase {
+  const char* name;
+  std::uint32_t shrink;  // picture texels per shown pixel, on each axis
+  std::uint32_t dot;     // where the dot lies in its pixel's texels
+  double white;          // the share of white a pixel reads, in linear light
+};
+
+// A picture shown smaller is averaged over ceil(shrink) taps an axis, up
+// to 8, evenly over the pixel, each sampled bilinearly: with the dot grid's
+// period the shrink, every pixel holds one dot. 8 and 3 to one are a
+// 3840 × 2160 picture shown 480 × 270 and 1280 × 720, scaled to the
+// target: each tap on one texel centre, a pixel reads 1 / shrink² of
+// white. At 24 to one the 8 taps stand on every third texel, the second
+// of each three: a dot there is one tap of 64, a dot beside it none. At
+// its own size the picture is copied texel for pixel.
+TEST_F(VideoGpuFixture, AShrunkPictureIsAveragedOverItsTaps) {
+  const TapsCase cases[] = {
+      {"eight to one", 8, 0, 1.0 / 64},         {"three to one", 3, 0, 1.0 / 9},
+      {"24 to one, on a tap", 24, 1, 1.0 / 64}, {"24 to one, between taps", 24, 0, 0.0},
+      {"own size", 1, 0, 1.0},
+  };
+  for (const TapsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t period = std::max<std::uint32_t>(c.shrink, 2);
+    auto surface = surface_showing(frame_of(
+        dot_grid(kVideoTargetWidth * c.shrink, kVideoTargetHeight * c.shrink, period, c.dot),
+        VideoRange::Studio, YuvMatrix::Bt601));
+    const SurfacePlacement nodes[] = {
+        node_at(surface, {0, 0, kVideoTargetWidth, kVideoTargetHeight})};
+    const std::vector<std::byte> rgba = draw(nodes);
+    ASSERT_FALSE(rgba.empty());
+    if (c.shrink == 1) {
+      EXPECT_EQ(pixel(rgba, 4, 6), (std::array<int, 4>{255, 255, 255, 255})) << "a dot";
+      EXPECT_EQ(pixel(rgba, 5, 6), (std::array<int, 4>{0, 0, 0, 255})) << "beside it";
+      continue;
+    }
+    const double want = srgb_level(c.white);
+    for (const auto& [x, y] : {std::pair{3u, 2u}, std::pair{20u, 11u}}) {
+      const std::array<int, 4> got = pixel(rgba, x, y);
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], want, 2.0) << "pixel " << x << ", " << y << " channel " << k;
+    }
+  }
+}
+
 struct PlacementCase {
   const char* name;
   std::uint32_t width, height;

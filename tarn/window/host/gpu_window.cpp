@@ -21,8 +21,13 @@ LoopCheckTargets::~LoopCheckTargets() {
 
 GpuWindow::~GpuWindow() {
   renderer.reset();
-  if (context && device_usable(*context)) {
+  if (!context) return;
+  if (device_usable(*context)) {
     (void)context->device.poll(gpu::PollMode::Wait, std::chrono::seconds(1));
+  } else {
+    // A lost device never finishes what it was given, and what it was
+    // given holds it: it goes only once that is let go.
+    context->device.destroy();
   }
 }
 
@@ -339,6 +344,9 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
     encode_window_frame(window, input, texture, encoder);
   }
   window.renderer->finish_frame(context.queue, encoder);
+  // A device lost with the frame's work never shows it: the frame is the
+  // replacement's to draw.
+  if (!device_usable(context)) return AcquireFailure::Unusable;
   if (window.loop_check) compare_loop_check(window);
   // A present the surface refuses is the next acquire's to find.
   (void)window.surface->present(dirty);

@@ -47,8 +47,9 @@ struct GpuWindow {
   GpuWindow() = default;
   GpuWindow(const GpuWindow&) = delete;
   GpuWindow& operator=(const GpuWindow&) = delete;
-  // Lets the device finish what it was given, so that nothing the frames
-  // submitted is left holding the device when the window goes.
+  // Lets the device finish what it was given (a lost one: lets go of it),
+  // so that nothing the frames submitted is left holding the device when
+  // the window goes.
   ~GpuWindow();
 
   std::shared_ptr<GpuContext> context;
