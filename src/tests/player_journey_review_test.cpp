@@ -95,11 +95,8 @@ bool shows_full_screen(MorvexJourney& journey) {
 // The player presses the review's Clip, then `f`: the recording fills the
 // screen, the title bar gone; `f` again brings the review back with its
 // clip panel, and the program runs on. Escape from full screen does the
-// same. Held back while one run in about five still ends the program with
-// "fatal: layout node index out of range" at one of the toggles (the
-// layout read-back meets a node whose layout index outlived its store);
-// it passes otherwise.
-TEST(PlayerJourneyReview, DISABLED_TheReviewsKeysShowTheRecordingFullScreenAndBack) {
+// same.
+TEST(PlayerJourneyReview, TheReviewsKeysShowTheRecordingFullScreenAndBack) {
   MorvexJourney journey;
   open_review(journey);
   if (::testing::Test::HasFatalFailure()) return;

@@ -308,6 +308,37 @@ TEST(CommitApply, ARemovedRowFadesOutThenLeaves) {
   EXPECT_EQ(node_with_key(*rt, "cell"), nullptr);
 }
 
+// Rows that leave stay in the tree while they fade, but their layout
+// slots go with the layout: once the store compacts past them, a window
+// resize lays the staying tree out again without them, and they stay
+// where they stood, at the size they had.
+TEST(CommitApply, LeavingRowsKeepTheirBoxesThroughAResizeAfterTheStoreCompacted) {
+  auto rt = make_runtime(400, 300);
+  bool with_rows = true;
+  FnView view([&] {
+    El root = El{}.key("root").width(Dimension::percent(1.0f)).height(Dimension::percent(1.0f));
+    if (with_rows)
+      for (int i = 0; i < 80; ++i)
+        root = std::move(root).child(box("row" + std::to_string(i), 100, 2));
+    return std::move(root).child(box("other", 100, 20));
+  });
+  commit(*rt, view);
+  with_rows = false;
+  commit(*rt, view);
+  const RetainedNode* last = node_with_key(*rt, "row79");
+  ASSERT_NE(last, nullptr) << "kept while its exit runs";
+  ASSERT_TRUE(last->detached);
+  ASSERT_LT(rt->layout.nodes.size(), 80u) << "the store compacted past the leaving rows";
+  const Corners before = last->laid_rect;
+
+  rt->set_window_metrics(600, 300, 1.0f);
+  commit(*rt, view, 0, CommitReason::Relayout);
+  EXPECT_EQ(rt->tree.nodes.front().laid_rect[2], 600.0f) << "the staying tree took the new width";
+  last = node_with_key(*rt, "row79");
+  ASSERT_NE(last, nullptr) << "still leaving";
+  EXPECT_EQ(last->laid_rect, before);
+}
+
 // The tree's id, path and key tables name the nodes of its list and no
 // others.
 void expect_tables_index_the_list(const RetainedTree& tree, const char* when) {

@@ -21,16 +21,26 @@ struct NoState {};
 
 struct ListApp : test::ClockedWindow<NoState> {
   bool second = true;
+  // Plain boxes beside the lists, in a row of their own.
+  int boxes = 0;
 
-  ListApp() {
+  explicit ListApp(int box_count = 0) : boxes(box_count) {
     hooks.on_view = [this] {
       El root = El{}.key("root").width(Dimension::points(400)).height(Dimension::points(600));
       root.style.flex_bits = 1;  // column
       root = std::move(root).child(rows("first"));
       if (second) root = std::move(root).child(rows("second"));
+      if (boxes > 0) root = std::move(root).child(box_row(boxes));
       return root;
     };
     show();
+  }
+  static El box_row(int count) {
+    El row = El{}.key("boxes").height(Dimension::points(2));
+    for (int i = 0; i < count; ++i)
+      row = std::move(row).child(
+          El{}.key("box-" + std::to_string(i)).width(Dimension::points(2)).flex_shrink(0.0f));
+    return row;
   }
   static El rows(std::string key) {
     return test::scrolled_list(
@@ -152,6 +162,23 @@ TEST(RemountCheck, AScrollWhileAListLeavesAsksTheView) {
   app.frame();
   EXPECT_EQ(app.hooks.view_calls, settled_views) << "once it left, scrolling remounts again";
   EXPECT_NE(app.node("row-0"), nullptr);
+}
+
+// A scroll while plain boxes play their exit builds the view too: the
+// leaving boxes stand in the list with the slots of a layout gone by, which
+// the store dropped when it compacted, and a remount would keep them.
+TEST(RemountCheck, AScrollWhileBoxesLeaveAsksTheView) {
+  ListApp app(200);
+  app.boxes = 0;
+  app.rt->commit.dirty = 1;
+  app.frame();
+  ASSERT_NE(app.node("box-199"), nullptr) << "the boxes play their exit";
+  ASSERT_LT(app.rt->layout.nodes.size(), 200u) << "the store compacted past the boxes";
+  const int views = app.hooks.view_calls;
+  app.rt->scroll.states.state(app.node("first")->node_id).y = 10000.0;
+  app.frame();
+  EXPECT_GT(app.hooks.view_calls, views);
+  EXPECT_NE(app.node("row-500"), nullptr) << "the scrolled list shows its new window";
 }
 
 }  // namespace

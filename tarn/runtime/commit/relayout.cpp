@@ -226,7 +226,7 @@ void relayout_dirty(std::span<const RetainedNode> old_nodes, std::size_t new_cou
 }
 
 RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out) {
-  if (cx.tree.nodes.empty()) return RelayoutAnswer::NotApplicable;
+  if (cx.tree.nodes.empty() || holds_leaving_nodes(cx.tree)) return RelayoutAnswer::NotApplicable;
   capture_list_anchors(cx);
   LayoutStore store = std::exchange(cx.layout, LayoutStore{});
   std::vector<RetainedNode> nodes = take_over_nodes(cx.tree.nodes);

@@ -38,8 +38,10 @@ struct RelayoutCx {
 
 // Lays the retained tree out again at the runtime's window size, without
 // building the view: the output holds the new node list and the laid-out
-// store. Not applicable without a retained tree; the caller then runs the
-// full build.
+// store. Not applicable without a retained tree, or while nodes leave (they
+// stand in the list with the slot of a layout gone by, which the store may
+// since have given another node or dropped); the caller then runs the full
+// build.
 RelayoutAnswer relayout(const RelayoutCx& cx, CommitOutput& out);
 
 // Which of the `new_count` nodes a relayout lays out again, one byte each,

@@ -50,7 +50,8 @@ bool list_allowed(const VirtualListTable& lists, const std::string& path, const 
 
 bool remount_path_allowed(const VirtualListTable& lists, const RetainedTree& tree,
                           const PresenceTable& presence, RemountFlags flags) {
-  if (flags.fresh_content || flags.full_build || lists.empty()) return false;
+  if (flags.fresh_content || flags.full_build || lists.empty() || holds_leaving_nodes(tree))
+    return false;
   if (std::ranges::any_of(tree.nodes, [](const RetainedNode& n) { return n.taken != 0; }))
     return false;
   return std::ranges::all_of(lists.entries(), [&](const auto& entry) {

@@ -29,7 +29,8 @@ using PresenceTable = PresenceMap;
 // True when every list can be remounted: each has a row builder whose count
 // is its own, a window, its stack and viewport in the tree under their own
 // paths, neither of them coming or going, and no list inside it; and no
-// node of the tree is a record a commit took over and left behind.
+// node of the tree is a record a commit took over and left behind, or one
+// leaving.
 [[nodiscard]] bool remount_path_allowed(const VirtualListTable& lists, const RetainedTree& tree,
                                         const PresenceTable& presence, RemountFlags flags);
 

@@ -1,9 +1,14 @@
 #include "tarn/runtime/tree/retained_tree.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace tarn {
 namespace {}  // namespace
+
+bool holds_leaving_nodes(const RetainedTree& tree) {
+  return std::ranges::any_of(tree.nodes, [](const RetainedNode& n) { return n.detached; });
+}
 
 std::optional<std::uint32_t> node_index_of(const RetainedTree& tree, std::uint64_t node_id) {
   const std::optional<std::uint32_t> found = tree.node_ids.find(node_id);

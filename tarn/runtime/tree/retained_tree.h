@@ -36,6 +36,11 @@ struct RetainedTree {
   TreeSummary summary;
 };
 
+// Whether some node of the tree is leaving: kept in the list while its exit
+// plays, but no longer in the layout, so that no pass may lay out or move
+// the list as it stands.
+[[nodiscard]] bool holds_leaving_nodes(const RetainedTree& tree);
+
 // The index of the node with the id; none for an id the tree does not hold.
 [[nodiscard]] std::optional<std::uint32_t> node_index_of(const RetainedTree& tree,
                                                          std::uint64_t node_id);
