@@ -30,7 +30,8 @@ using testing::WatchedHost;
 
 constexpr Color kGpuWindowInk{0.9f, 0.9f, 0.92f, 1.0f};
 
-// A history-shaped window: a title, rows of cards with text, a box.
+// A history-shaped window: a title, rows of cards with text, a box drawn
+// through a cache layer.
 El gpu_window_scene() {
   El rows = El{}.key("rows").absolute_at(24, 80).column().gap(0.0f, 8.0f);
   for (int i = 0; i < 6; ++i) {
@@ -52,6 +53,7 @@ El gpu_window_scene() {
                               .color(kGpuWindowInk)))
                       .child(std::move(rows))
                       .child(El{}.key("box")
+                                 .cache_layer()
                                  .absolute_at(800, 300)
                                  .width(Dimension::points(200))
                                  .height(Dimension::points(120))
@@ -123,7 +125,10 @@ struct GpuWindowSession {
         stage = 9;
       } else if (drawn) {
         number = surface_configuration_number(gpu->surface->identity());
-        say("drawn");
+        // The renderer keeps the box's cache layer, and tells paint so.
+        say(host.hooks().runtime()->paint.pass.layer_registry.size() == 1
+                ? "drawn"
+                : "drawn, keeping no cache layer");
         stage = 1;
       }
     } else if (stage == 1 && asked("resize")) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <set>
 
 #include "platform/gpu/descriptors.h"
 #include "tarn/render/classic_pipeline.h"
+#include "tarn/render/cpu_boot/shade.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
 #include "testing/gpu_picture.h"
 #include "testing/shared_gpu.h"
@@ -47,22 +50,25 @@ gpu::Texture blank_texture(const gpu::Device& device, gpu::TextureFormat format)
   return device.create_texture({"blank", 1, 1, format, gpu::TextureUsageBit::TextureBinding});
 }
 
-// The records drawn by the classic pipeline as one run into a Bgra8Unorm
-// window target with srgb_blend and byte-exact output on.
-std::vector<std::uint8_t> draw_on_gpu(const ::testing::SharedGpu& gpu, const Scene& scene) {
+// The records drawn by `pipeline` as one run into a target of `format`,
+// the frame uniforms `globals` (viewport, pad, flags), read back.
+std::vector<std::byte> draw_run(const ::testing::SharedGpu& gpu,
+                                const gpu::RenderPipeline& pipeline, gpu::TextureFormat format,
+                                std::uint32_t width, std::uint32_t height,
+                                std::span<const Instance> records,
+                                std::span<const float, 8> globals, Vec4 clear) {
   const gpu::Device& device = gpu.device;
   const Uber& u = uber(gpu);
   gpu::Texture target = device.create_texture(
-      {"window", scene.width, scene.height, gpu::TextureFormat::Bgra8Unorm,
+      {"window", width, height, format,
        gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
-  float globals[8] = {float(scene.width), float(scene.height), 0, 0, 1, 1, 0, 0};
   float projection[4] = {0, 0, 0, 0};
-  gpu::Buffer globals_buffer = mapped_buffer(device, "globals", gpu::BufferUsageBit::Uniform,
-                                             std::as_bytes(std::span(globals)));
+  gpu::Buffer globals_buffer =
+      mapped_buffer(device, "globals", gpu::BufferUsageBit::Uniform, std::as_bytes(globals));
   gpu::Buffer projection_buffer = mapped_buffer(device, "projection", gpu::BufferUsageBit::Uniform,
                                                 std::as_bytes(std::span(projection)));
-  gpu::Buffer instances = mapped_buffer(device, "instances", gpu::BufferUsageBit::Vertex,
-                                        std::as_bytes(std::span(scene.instances)));
+  gpu::Buffer instances =
+      mapped_buffer(device, "instances", gpu::BufferUsageBit::Vertex, std::as_bytes(records));
   gpu::BindGroup group = device.create_bind_group(
       {"uber",
        u.group_layout,
@@ -75,14 +81,23 @@ std::vector<std::uint8_t> draw_on_gpu(const ::testing::SharedGpu& gpu, const Sce
   gpu::CommandEncoder encoder = device.create_command_encoder("frame");
   gpu::RenderPass pass = encoder.begin_render_pass(
       {"frame",
-       {{target.create_view(), gpu::LoadOp::Clear, {kClear.x, kClear.y, kClear.z, kClear.w}}}});
-  pass.set_pipeline(u.classic.pipeline);
+       {{target.create_view(), gpu::LoadOp::Clear, {clear.x, clear.y, clear.z, clear.w}}}});
+  pass.set_pipeline(pipeline);
   pass.set_bind_group(0, group);
   pass.set_vertex_buffer(0, instances);
-  pass.draw(4, static_cast<std::uint32_t>(scene.instances.size()));
+  pass.draw(4, static_cast<std::uint32_t>(records.size()));
   pass.end();
   gpu.queue.submit(encoder.finish());
-  auto bytes = ::testing::read_texture(gpu, target);
+  return ::testing::read_texture(gpu, target);
+}
+
+// The scene into a Bgra8Unorm window target with srgb_blend and byte-exact
+// output on.
+std::vector<std::uint8_t> draw_on_gpu(const ::testing::SharedGpu& gpu, const Scene& scene) {
+  const float globals[8] = {float(scene.width), float(scene.height), 0, 0, 1, 1, 0, 0};
+  const std::vector<std::byte> bytes =
+      draw_run(gpu, uber(gpu).classic.pipeline, gpu::TextureFormat::Bgra8Unorm, scene.width,
+               scene.height, scene.instances, globals, kClear);
   std::vector<std::uint8_t> pixels(bytes.size());
   std::memcpy(pixels.data(), bytes.data(), bytes.size());
   return pixels;
@@ -129,6 +144,68 @@ TEST(UberGpu, ShapeScenesMatchTheCpuPainterWithinTheirKindsBounds) {
     EXPECT_EQ(comparison.over_bound, 0u) << scene.name << "\n" << comparison.report();
   }
   EXPECT_GT(drawn, 0);
+}
+
+// The clip maths on the GPU against the CPU's reading of them: white
+// boxes over a 16 x 16 Rgba16Float target, linear and unblended by sRGB,
+// each pixel's alpha within 1/1024 of `clip_coverage` at its centre.
+TEST(UberGpu, ClipCoverageMatchesTheCpuWithinAThousandth) {
+  const auto* gpu = ::testing::shared_gpu();
+  ASSERT_NE(gpu, nullptr);
+  static const ClassicPipeline* linear = new ClassicPipeline(create_classic_pipeline(
+      gpu->device, uber(*gpu).layout, gpu::TextureFormat::Rgba16Float, "vs"));
+  constexpr std::uint32_t kSide = 16;
+  const Vec4 clip{3.5f, 2.0f, 12.5f, 13.25f};
+  const auto fades = [&](std::array<float, 4> widths) {
+    return pack_clip_fade({widths, {clip.x, clip.y, clip.z, clip.w}}, clip);
+  };
+  const auto with_offsets = [](UVec4 fade, std::uint32_t byte) {
+    fade.z = byte | byte << 8 | byte << 16 | byte << 24;
+    return fade;
+  };
+  const std::uint32_t counts = 127u | 127u << 7 | 127u << 14 | 127u << 21;
+  struct Case {
+    std::string name;
+    Vec4 clip;
+    UVec4 fade;
+    ClipStops stops;
+  };
+  // A stop curve with a step: t 0.5 twice, at alphas 0.2 and 0.8.
+  const ClipStops step{100u | 40u << 8 | 100u << 16, 160u | 150u << 8 | 190u << 16};
+  const Case cases[] = {
+      {"hard edges through pixel centres", clip, {}, {}},
+      {"a pixel off each way", {-0.5f, -0.5f, 16.5f, 16.5f}, {}, {}},
+      {"smooth fades", clip, fades({4, 3, 4, 2}), {}},
+      {"linear fades", clip, fades({-4, -3, -4, -2}), {}},
+      {"offset 127 keeps the hard edge", clip, with_offsets(fades({4, 3, 4, 2}), 127), {}},
+      {"offset 64", clip, with_offsets(fades({4, 3, 4, 2}), 64), {}},
+      {"-0.0 radii", clip, {0, 0, 0, std::bit_cast<std::uint32_t>(-0.0f)}, {}},
+      {"127 counts of half a pixel", {0, 0, 16, 16}, {0, 0, 0, 0x60000000u | counts}, {}},
+      {"127 counts of two pixels", {0, 0, 16, 16}, {0, 0, 0, 0x70000000u | counts}, {}},
+      {"a stop-curve step", clip, with_offsets(fades({8, 8, 8, 8}), 0x80), step},
+  };
+  for (const Case& c : cases) {
+    Instance box = record(0.0f, {-100, -100, 216, 216}, rgb(1, 1, 1));
+    box.clip = c.clip;
+    box.fade = c.fade;
+    const float globals[8] = {float(kSide),      float(kSide),     0, 0, 0, 0,
+                              float(c.stops.lo), float(c.stops.hi)};
+    const std::vector<std::byte> bytes =
+        draw_run(*gpu, linear->pipeline, gpu::TextureFormat::Rgba16Float, kSide, kSide,
+                 std::span(&box, 1), globals, {0, 0, 0, 0});
+    ASSERT_EQ(bytes.size(), std::size_t{kSide} * kSide * 8) << c.name;
+    const ClipRecord decoded = decode_clip(box, c.stops);
+    float largest = 0.0f;
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        std::uint16_t alpha_bits = 0;
+        std::memcpy(&alpha_bits, &bytes[(std::size_t{y} * kSide + x) * 8 + 6], 2);
+        const float want = clip_coverage(decoded, {float(x) + 0.5f, float(y) + 0.5f});
+        largest = std::max(largest, std::fabs(half_bits_to_float(alpha_bits) - want));
+      }
+    }
+    EXPECT_LE(largest, 1.0f / 1024.0f) << c.name;
+  }
 }
 
 }  // namespace

@@ -222,7 +222,8 @@ class AppHost final : public WindowHost {
   // The hand-over's side of the gate: false when the step waits for the
   // GPU's frame; `needs_gpu_frame` when a hand-over frame is to be drawn.
   bool hand_over_gate_allows(GateContext& cx, bool& needs_gpu_frame);
-  // The runtime's atlases are uploaded again to a new renderer.
+  // The runtime's atlases are uploaded again to a new renderer, and its
+  // cache layers painted again.
   void forget_gpu_uploads();
   // The CPU paints on alone: the masks the GPU filled are filled again on it.
   void return_glyph_fills_to_cpu();

@@ -115,11 +115,9 @@ void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t
 
 GpuFrameInput gpu_frame_input(Runtime& runtime, std::span<image::AtlasPage> image_pages) {
   const Color clear = runtime.window_clear_color();
-  return {runtime.paint.display_list.instances,
-          runtime.paint.display_list.surfaces,
-          &runtime.texts.text->atlas,
-          image_pages,
-          {clear.r, clear.g, clear.b, clear.a}};
+  return {runtime.paint.display_list.instances, runtime.paint.display_list.surfaces,
+          &runtime.texts.text->atlas,           image_pages,
+          {clear.r, clear.g, clear.b, clear.a}, &runtime.paint.pass.layer_registry};
 }
 
 gpu::TextureFormat window_view_format(const GpuWindow& window) {
@@ -158,6 +156,7 @@ void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gp
   frame.instances = input.instances;
   frame.surfaces = input.surfaces;
   frame.atlas = input.atlas;
+  frame.layer_registry = input.layer_registry;
   (void)Renderer::draw(window.renderer.get(), frame);
 }
 
@@ -293,7 +292,7 @@ bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
         (format == gpu::TextureFormat::Rgba8Unorm || format == gpu::TextureFormat::Bgra8Unorm);
     renderer.upload.stop_curve = {};
     renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
-                           last.width(), last.height(), byte_exact);
+                           last.width(), last.height(), byte_exact, input.layer_registry);
     std::vector<ScissorRect> boxes;
     for (const DamageRect& r : rects)
       boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});

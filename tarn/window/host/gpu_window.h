@@ -115,6 +115,9 @@ struct GpuFrameInput {
   GlyphAtlas* atlas = nullptr;
   std::span<image::AtlasPage> image_pages;
   std::array<float, 4> clear_colour{0, 0, 0, 1};
+  // Paint's set of the cache layers the renderer keeps, which each
+  // prepared frame refills.
+  LayerCacheRegistry* layer_registry = nullptr;
 };
 
 // The runtime's latest display list with its atlases and clear colour, as

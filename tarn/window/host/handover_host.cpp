@@ -276,7 +276,14 @@ void AppHost::gpu_watchdog(wsys::EventLoop& loop) {
 }
 
 void AppHost::forget_gpu_uploads() {
-  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) { rt.texts.text->atlas.reset_gpu_state(); });
+  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+    rt.texts.text->atlas.reset_gpu_state();
+    // Nor any cache layer's picture: paint sends their content again.
+    if (!rt.paint.pass.layer_registry.empty()) {
+      rt.paint.pass.layer_registry.clear();
+      rt.commit.dirty = 1;
+    }
+  });
   for (image::AtlasPage& page : images_.pages) {
     if (!page.pixels.empty()) page.dirty = std::pair<std::uint32_t, std::uint32_t>{0, page.height};
   }
