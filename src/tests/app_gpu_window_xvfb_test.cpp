@@ -110,54 +110,119 @@ TEST(MorvexGpuWindow, TheHistoryDrawsOnTheGpuHoversAndCloses) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
 
-// The driver loses the device the window draws with (the test's Vulkan
-// layer fails the next submission once its file appears, as a driver
-// does after a GPU reset): the program makes a new device and surface
-// without a restart, and the hover whose frame was lost shows, drawn by
-// the new device; moving away redraws it again and the close button still
-// ends the program with status 0.
-TEST(MorvexGpuWindow, ALostDeviceRecoversWithoutARestart) {
-  const GpuFirstProgram gpu_first;
-  const testing::TempFolder trigger_folder;
-  const std::filesystem::path trigger = trigger_folder.path() / "lose";
-  MorvexUnderXTest app;
-  {
-    // The program alone loads the layer: the test's own device draws the
-    // pictures it compares with.
+// A program started with the test's Vulkan layer, which fails the next
+// submission with a lost device once `trigger` appears (as a driver does
+// after a GPU reset), and then the number of device creations the file
+// holds. The program alone loads the layer: the test's own device draws
+// the pictures it compares with.
+struct LosingDevice {
+  testing::TempFolder folder;
+  std::filesystem::path trigger = folder.path() / "lose";
+
+  void start(MorvexUnderXTest& app) const {
     const testing::ScopedEnv layer_path{"VK_LAYER_PATH", LOSE_DEVICE_LAYER_DIR};
     const testing::ScopedEnv layers{"VK_INSTANCE_LAYERS", "VK_LAYER_MORVEX_lose_device"};
     const testing::ScopedEnv file{"MORVEX_LOSE_DEVICE_FILE", trigger.string()};
     app.start({"--snap=demo", "--scene", "history"});
   }
-  ASSERT_NE(app.driver, nullptr);
-  app.driver->scene("history");
-  tarn::testing::SceneRun run(app.driver->hooks(), window_scene());
+  void lose(int refused_devices) const { std::ofstream(trigger) << refused_devices << "\n"; }
+};
+
+// The History screen on the GPU, settled, and with the close button
+// hovered.
+struct HoverPictures {
+  tarn::RgbaImage rest;
+  tarn::RgbaImage hover;
+};
+
+HoverPictures hover_pictures(AppDriver& driver) {
+  tarn::testing::SceneRun run(driver.hooks(), window_scene());
   (void)run.settle();
-  const tarn::RgbaImage rest = run.gpu_picture();
-  ASSERT_FALSE(rest.pixels.empty()) << "no lavapipe in process";
-  ASSERT_EQ(wait_for_picture(*app.server, app.window, rest, {}, kGpuLimit), "");
+  HoverPictures pictures;
+  pictures.rest = run.gpu_picture();
   tarn::testing::SceneSize hovered = window_scene();
   hovered.clock = 1.0;
   hovered.hovered = {"tarn-caption-close"};
-  const tarn::RgbaImage hover = tarn::testing::render_scene_gpu(app.driver->hooks(), hovered);
+  pictures.hover = tarn::testing::render_scene_gpu(driver.hooks(), hovered);
+  return pictures;
+}
 
-  std::ofstream(trigger) << "lose\n";
+void hover_close_button(MorvexUnderXTest& app) {
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
   app.server->move_pointer_in(app.window, 1200 - half,
                               static_cast<std::int32_t>(kWindowCaption / 2));
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "") << app.printed();
-  EXPECT_FALSE(std::filesystem::exists(trigger)) << "the device was never lost";
+}
+
+// The driver loses the device the window draws with: the program makes a
+// new device and surface without a restart, and the hover whose frame was
+// lost shows, drawn by the new device; moving away redraws it again and
+// the close button still ends the program with status 0.
+TEST(MorvexGpuWindow, ALostDeviceRecoversWithoutARestart) {
+  const GpuFirstProgram gpu_first;
+  const LosingDevice losing;
+  MorvexUnderXTest app;
+  losing.start(app);
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  const HoverPictures pictures = hover_pictures(*app.driver);
+  ASSERT_FALSE(pictures.rest.pixels.empty()) << "no lavapipe in process";
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+
+  losing.lose(0);
+  hover_close_button(app);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.hover, {}, kGpuLimit), "")
+      << app.printed();
+  EXPECT_FALSE(std::filesystem::exists(losing.trigger)) << "the device was never lost";
   const std::string printed = app.printed();
   EXPECT_EQ(occurrences(printed, "tarn: a surface draws with llvmpipe"), 2u) << printed;
-  EXPECT_EQ(printed.find("drawing on the CPU"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("GPU surface"), std::string::npos) << printed;
 
   app.server->move_pointer_in(app.window, -20, -20);
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, rest, {}, kGpuLimit), "");
-  app.server->move_pointer_in(app.window, 1200 - half,
-                              static_cast<std::int32_t>(kWindowCaption / 2));
-  EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kGpuLimit), "");
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+  hover_close_button(app);
+  EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.hover, {}, kGpuLimit), "");
   app.server->click(1);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
+}
+
+// A GPU that takes a while to come back after the loss: the new device is
+// refused twice, each time with the line that says it is tried again, and
+// the third attempt draws the hover on the GPU. Refused three times, the
+// window gives the GPU up with its line and draws the hover on the CPU.
+TEST(MorvexGpuWindow, ALostDeviceRefusedTwiceIsReplacedAtTheThirdTryAndThriceDrawsOnTheCpu) {
+  const GpuFirstProgram gpu_first;
+  for (const int refused : {2, 3}) {
+    SCOPED_TRACE(refused);
+    const LosingDevice losing;
+    MorvexUnderXTest app;
+    losing.start(app);
+    ASSERT_NE(app.driver, nullptr);
+    app.driver->scene("history");
+    const HoverPictures pictures = hover_pictures(*app.driver);
+    ASSERT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+    losing.lose(refused);
+    hover_close_button(app);
+    if (refused == 2) {
+      EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.hover, {}, kGpuLimit), "")
+          << app.printed();
+    } else {
+      const tarn::RgbaImage cpu_hover = window_picture(*app.driver, 1.0f, {"tarn-caption-close"});
+      EXPECT_EQ(wait_for_picture(*app.server, app.window, cpu_hover, {}, kGpuLimit), "")
+          << app.printed();
+    }
+    const std::string printed = app.printed();
+    EXPECT_EQ(
+        occurrences(printed, "tarn: could not replace the window's GPU surface, trying again: "),
+        2u)
+        << printed;
+    EXPECT_EQ(occurrences(printed, "tarn: the window's GPU surface could not be replaced: "),
+              refused == 3 ? 1u : 0u)
+        << printed;
+    EXPECT_EQ(occurrences(printed, "tarn: a surface draws with llvmpipe"), refused == 3 ? 1u : 2u)
+        << printed;
+    app.server->click(1);
+    EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
+  }
 }
 
 // Three wheel notches over the list of scene "many" scroll the GPU window

@@ -2,9 +2,11 @@
 // hangs or is reset: once the file named by MORVEX_LOSE_DEVICE_FILE
 // exists, the next submission on any device removes the file and fails
 // with VK_ERROR_DEVICE_LOST, and from then on that device answers every
-// submission, present, acquire and wait with the same error. Devices made
-// afterwards work normally, so a program that recovers by making a new
-// device shows that it did. Tests load it by VK_LAYER_PATH and
+// submission, present, acquire and wait with the same error. The file may
+// hold a number: that many device creations after the loss fail, as on a
+// GPU that takes a while to come back. Devices made afterwards work
+// normally, so a program that recovers by making a new device shows that
+// it did. Tests load it by VK_LAYER_PATH and
 // VK_INSTANCE_LAYERS; the program under test is not changed.
 
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <vulkan/vulkan.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,6 +50,8 @@ struct DeviceEntry {
 };
 
 std::mutex entries_mutex;
+// Device creations still to fail after a loss.
+std::atomic<unsigned long> refusals{0};
 std::unordered_map<void*, InstanceEntry> instances;
 std::unordered_map<void*, std::shared_ptr<DeviceEntry>> devices;
 
@@ -67,8 +72,14 @@ bool loses_now(DeviceEntry& device) {
   if (device.lost.load()) return true;
   const char* trigger = std::getenv("MORVEX_LOSE_DEVICE_FILE");
   if (trigger == nullptr || *trigger == '\0') return false;
+  unsigned long refuse = 0;
+  if (std::FILE* file = std::fopen(trigger, "r")) {
+    if (std::fscanf(file, "%lu", &refuse) != 1) refuse = 0;
+    std::fclose(file);
+  }
   // Removing the file claims the loss: one device loses, once.
   if (unlink(trigger) != 0) return false;
+  refusals.store(refuse);
   device.lost.store(true);
   return true;
 }
@@ -180,6 +191,9 @@ VKAPI_ATTR VkResult VKAPI_CALL CreateDevice(VkPhysicalDevice physical,
   auto* link = const_cast<VkLayerDeviceCreateInfo*>(
       find_link<VkLayerDeviceCreateInfo>(info->pNext, VK_STRUCTURE_TYPE_LOADER_DEVICE_CREATE_INFO));
   if (link == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+  for (unsigned long left = refusals.load(); left > 0;) {
+    if (refusals.compare_exchange_weak(left, left - 1)) return VK_ERROR_INITIALIZATION_FAILED;
+  }
   const PFN_vkGetInstanceProcAddr next_instance = link->u.pLayerInfo->pfnNextGetInstanceProcAddr;
   const PFN_vkGetDeviceProcAddr next_device = link->u.pLayerInfo->pfnNextGetDeviceProcAddr;
   link->u.pLayerInfo = link->u.pLayerInfo->pNext;

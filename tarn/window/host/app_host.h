@@ -28,6 +28,7 @@
 #include "tarn/window/host/gpu_window.h"
 #include "tarn/window/host/ime_sync.h"
 #include "tarn/window/host/resize_expectation.h"
+#include "tarn/window/host/surface_replacement.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/window_host.h"
 #include "tarn/window/window_menu.h"
@@ -155,8 +156,13 @@ class AppHost final : public WindowHost {
   // chain's next texture; none when no frame was presented.
   std::optional<Instant> gpu_window_step(GateContext& cx, const HostStepRecord& record);
   void start_gpu_window(wsys::EventLoop& loop);
-  // A window whose device was lost draws again on a new one.
-  void replace_gpu_window(wsys::EventLoop& loop);
+  // The window's size for its GPU surface, each side at least 1.
+  [[nodiscard]] wsys::PhysicalSize gpu_window_size() const;
+  // A window whose device was lost draws again on a new one, made now or
+  // when a failed attempt's retry is due; false when it has none yet.
+  // After three failed attempts, or three replacements whose frames never
+  // reached the screen, the window draws on the CPU.
+  bool replace_gpu_window(wsys::EventLoop& loop);
   // The hand-over of a CPU-first window to the GPU: the start on its
   // thread (`below_normal` for a background start), the adoption of what
   // it built, the commit once a hand-over frame is done, and the way back
@@ -208,6 +214,9 @@ class AppHost final : public WindowHost {
     wsys::PhysicalSize size;
     WindowCursorState cursor;
     FrameMode mode = frame_mode::CpuBoot{};
+    // A window whose GPU surface is being replaced: its attempts since a
+    // frame last reached the screen, and a retry that waits.
+    SurfaceReplacement replacement;
   };
 
   // Runs the work inside the application's enter and leave hooks, unless

@@ -42,11 +42,13 @@ void report_no_gpu(const std::string& why) {
 
 }  // namespace
 
+wsys::PhysicalSize AppHost::gpu_window_size() const {
+  return {std::max(window_->size.width, 1u), std::max(window_->size.height, 1u)};
+}
+
 void AppHost::start_gpu_window(wsys::EventLoop& loop) {
   trace_mark("gpu.begin");
-  const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
-                                std::max(window_->size.height, 1u)};
-  auto made = make_gpu_window(loop, window_->id, size, true);
+  auto made = make_gpu_window(loop, window_->id, gpu_window_size(), true);
   if (!made) {
     report_no_gpu(made.error());
     return;
@@ -88,8 +90,9 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   trace_mark("window.framed");
   install_a11y(loop, *id);
 
-  window_ = Window{
-      *id, {}, nullptr, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}), {}};
+  window_ =
+      Window{*id, {}, nullptr, nullptr, false, loop.inner_size(*id).value_or(wsys::PhysicalSize{}),
+             {},  {}, {}};
   const wsys::PhysicalSize size{std::max(window_->size.width, 1u),
                                 std::max(window_->size.height, 1u)};
   auto cpu = std::make_unique<CpuFrame>(painter_count(std::thread::hardware_concurrency()));

@@ -349,7 +349,6 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   if (window.loop_check) compare_loop_check(window);
   // A present the surface refuses is the next acquire's to find.
   (void)window.surface->present(dirty);
-  window.replacements = 0;
   ++window.presents;
   return std::nullopt;
 }
@@ -377,7 +376,6 @@ HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input,
 
 gpu::SurfaceStatus present_held_frame(GpuWindow& window) {
   const gpu::SurfaceStatus status = window.surface->present({});
-  window.replacements = 0;
   ++window.presents;
   return status;
 }

@@ -57,9 +57,6 @@ struct GpuWindow {
   ChosenSurfaceConfiguration chosen;
   bool configured = false;
   std::unique_ptr<Renderer> renderer;
-  // Surfaces made in place of one whose device was lost, since the last
-  // present.
-  std::uint32_t replacements = 0;
   std::uint64_t presents = 0;
 
   // The frame presented last, which a frame that redraws only what changed

@@ -194,6 +194,7 @@ void AppHost::hand_over_to_gpu(wsys::EventLoop& loop) {
     return;
   }
   HandOver done = std::move(handing->hand_over);
+  window_->replacement = {};
   trace_mark("gpu.window.handed");
   if (!window_->mapped) {
     map_window(loop);

@@ -46,6 +46,10 @@ void report_presented_interaction(AppHooks& hooks, TraceInstant submitted, Trace
 }  // namespace
 
 std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bool forced) {
+  // A window between two attempts at a new GPU surface draws nothing: the
+  // screen keeps its last frame until the retry.
+  if (window_ && !window_->gpu && window_->replacement.retry_at && !replace_gpu_window(loop))
+    return std::nullopt;
   GateContext cx{loop, urgent, forced, false, std::nullopt};
   Gate gate = host_gate(cx);
   switch (gate.kind) {
@@ -221,10 +225,11 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     (void)window_->pacing.retry.step(
         RetryTimer::Failed{static_cast<std::uint8_t>(*failure), false, now});
     if (*failure == AcquireFailure::Unusable && !device_usable(*gpu.context)) {
-      replace_gpu_window(loop);
+      (void)replace_gpu_window(loop);
     }
     return std::nullopt;
   }
+  window_->replacement = {};
   frame_pending_ = false;
   if (was != ShowPending::Shown) {
     cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
@@ -249,28 +254,42 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   return host_finish(cx, timing, record);
 }
 
-void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
-  if (!window_ || !window_->gpu) return;
+bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
+  if (!window_) return false;
+  SurfaceReplacement& replacement = window_->replacement;
+  const Instant began = loop.now();
+  const ReplacementStep step = begin_replacement(replacement, began);
+  if (std::holds_alternative<replacement::Wait>(step)) return false;
   if (std::holds_alternative<frame_mode::Composed>(window_->mode))
     window_->mode = frame_mode::Retired{};
-  const std::uint32_t replacements = window_->gpu->replacements + 1;
   // The old swap chain and device go before a new surface is made on the
   // same window.
   window_->gpu.reset();
-  if (replacements > 2) {
-    std::fprintf(stderr, "tarn: a window's GPU surface failed %u times; drawing on the CPU\n",
-                 replacements);
-    return_glyph_fills_to_cpu();
-    return;
-  }
-  start_gpu_window(loop);
-  if (window_->gpu) {
-    window_->gpu->replacements = replacements;
+  std::optional<std::string> gave_up;
+  if (const auto* give_up = std::get_if<replacement::GiveUp>(&step)) {
+    gave_up = give_up->line;
+  } else if (auto made = make_gpu_window(loop, window_->id, gpu_window_size(), true)) {
+    window_->gpu = std::move(*made);
     // The new renderer holds none of the atlases' pages yet.
     forget_gpu_uploads();
-    (void)window_->pacing.retry.step(RetryTimer::At{loop.now()});
+    (void)window_->pacing.retry.step(RetryTimer::Clear{});
+    request_window_redraw(loop);
+    return true;
+  } else {
+    ReplacementFailure failure = replacement_failed(replacement, made.error(), began);
+    if (failure.retry) {
+      std::fputs(failure.line.c_str(), stderr);
+      (void)window_->pacing.retry.step(RetryTimer::At{*replacement.retry_at});
+      return false;
+    }
+    gave_up = std::move(failure.line);
   }
+  // The window stays, drawn on the CPU from here on.
+  std::fputs(gave_up->c_str(), stderr);
+  return_glyph_fills_to_cpu();
+  replacement = {};
   request_window_redraw(loop);
+  return false;
 }
 
 void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
