@@ -344,7 +344,9 @@ class Dispatcher {
 
   Delivery operator()(input::FieldMenu& e) {
     log("field menu " + e.path);
-    return answered(open_field_menu(focus_records_of(in_), hooks_, e.path, e.menu, e.press, cx_));
+    std::optional<FieldMenuPress> press;
+    if (e.press) press.emplace(FieldMenuPress{*e.press, link_records_of(in_)});
+    return answered(open_field_menu(focus_records_of(in_), hooks_, e.path, e.menu, press, cx_));
   }
 
   Delivery operator()(input::SelectionMenu& e) {

@@ -25,6 +25,7 @@
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/tree/laid_out_text.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -201,6 +202,21 @@ std::optional<std::uint64_t> suggestion_index(std::string_view id) {
   return n;
 }
 
+// A press on a link of a rich field runs the field's handler for links
+// pressed so; a field that has none, a secret one, or a press beside its
+// links opens the menu.
+bool link_takes_press(const FocusCx& in, AppHooks& hooks, const EditField& field,
+                      std::uint32_t index, Point menu, const FieldMenuPress& press,
+                      HandlerCx& cx) {
+  if (!field.display_buffer.rich || field.display_buffer.secure) return false;
+  const std::optional<LinkHit> hit = link_at_pointer(press.links, index, press.point);
+  if (!hit) return false;
+  // Copied: the handler may rebuild the tree that holds the path.
+  const std::string path(in.tree.nodes[index].path);
+  return dispatch_link_secondary(press.links, in.traces, hooks.state_handle(), path, hit->link,
+                                 menu, cx);
+}
+
 // The shortcut's own edit, as if Ctrl and the letter were pressed.
 bool run_shortcut_edit(const FocusCx& in, AppHooks& hooks, char letter, HandlerCx& cx) {
   KeyEvent key;
@@ -237,12 +253,13 @@ void spelling_language_entries(std::vector<LanguageName> languages,
 }
 
 bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, Point menu,
-                     std::optional<Point> press, HandlerCx& cx) {
+                     const std::optional<FieldMenuPress>& press, HandlerCx& cx) {
   const std::optional<std::uint32_t> index = find_element_by_path(in, path);
   if (!index) return false;
   const RetainedNode& node = in.tree.nodes[*index];
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const EditField& field = *(*node.semantics)->edit_field;
+  if (press && link_takes_press(in, hooks, field, *index, menu, *press, cx)) return true;
   if (!field.buffer) return false;
   const SpellcheckChoices choices = spellcheck_choices(in, *index);
   const auto access = *field.buffer;
@@ -252,7 +269,7 @@ bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, 
     focus_set(in, FocusApp{hooks, cx}, std::string(path), false);
   EditBuffer& buffer = (*access)(hooks.state_handle());
   buffer.line_mode = field.in_text_area == 0 ? LineMode::SingleLine : LineMode::MultiLine;
-  if (press) place_menu_caret(in, node, buffer, spelling, *press);
+  if (press) place_menu_caret(in, node, buffer, spelling, press->point);
   const MenuSelection sel = menu_selection(buffer);
 
   FieldMenuState state;

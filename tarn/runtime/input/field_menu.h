@@ -12,6 +12,7 @@
 #include "tarn-core/rect.h"
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/language_names.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/states/popup_menu.h"
 
 namespace tarn {
@@ -30,11 +31,20 @@ void spelling_language_entries(std::vector<LanguageName> languages,
                                std::span<const std::string> active,
                                std::vector<popup_menu::MenuEntry>& out);
 
-// Focuses the field, moves the caret to the press (selecting the
-// misspelled word there) and queues the menu at `menu` (window units).
-// False when the path names no text field with an editor.
+// The secondary press that opens a field's menu: where it went down
+// (window units), and the links it may have landed on.
+struct FieldMenuPress {
+  Point point;
+  LinksCx links;
+};
+
+// A press on a link of a rich field goes to the field's link handler
+// first. Otherwise: focuses the field, moves the caret to the press
+// (selecting the misspelled word there) and queues the menu at `menu`
+// (window units). False when the path names no text field with an editor
+// and no link took the press.
 bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, Point menu,
-                     std::optional<Point> press, HandlerCx& cx);
+                     const std::optional<FieldMenuPress>& press, HandlerCx& cx);
 
 // Carries out the chosen item of a field menu.
 void field_menu_chosen(const FocusCx& in, AppHooks& hooks, const FieldMenuState& state,

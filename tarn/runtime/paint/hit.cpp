@@ -63,6 +63,13 @@ struct NodeView {
 
   [[nodiscard]] bool selectable() const { return node.text && (*node.text)->selectable != 0; }
 
+  // Plain text takes the pointer only over its links; a field, selectable
+  // or not, over all of it, so a press beside a link still reaches it.
+  [[nodiscard]] bool links_only() const {
+    const Semantics* sem = semantics();
+    return !selectable() && !(sem && sem->edit_field) && links_of(node) != nullptr;
+  }
+
   // The drawn rectangle with the node's own scale taken off about its origin.
   [[nodiscard]] Vec4 unscaled() const {
     const float s = at.scale;
@@ -87,7 +94,7 @@ bool takes_drops(const RetainedNode& node) {
 void record_pointer_regions(InputRegions& out, const NodeView& v) {
   if (!takes_pointer_input(v.node) && !sets_cursor(v.node) && !takes_drops(v.node)) return;
   const Vec4 region = v.clipped(v.unscaled());
-  if (!v.selectable() && links_of(v.node) != nullptr) {
+  if (v.links_only()) {
     for (const LinkSpanRect& span : link_spans(v)) {
       const Vec4 r = clip_rect(span.rect, region);
       if (non_empty(r)) out.pointer_regions.push_back({v.node.node_id, r});
