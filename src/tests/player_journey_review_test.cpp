@@ -76,8 +76,9 @@ bool open_clip_panel(MorvexJourney& journey) {
 }
 
 // Whether the window fills the screen with the recording alone: the
-// window manager holds it full screen and its top rows left of the
-// caption buttons are the black above the picture, no title bar.
+// window manager holds it full screen and its top rows, across the whole
+// width, are the black above the picture: no title bar, and no caption
+// buttons drawn over the recording.
 bool shows_full_screen(MorvexJourney& journey) {
   const std::vector<std::string> states =
       journey.x().property_atoms(journey.window, "_NET_WM_STATE");
@@ -86,10 +87,9 @@ bool shows_full_screen(MorvexJourney& journey) {
   const std::uint32_t width = journey.session->options().width;
   if (!shot || shot->width != width || shot->height != journey.session->options().height)
     return false;
-  const float left = static_cast<float>(width) - 3.0f * tarn::caption_button_width(1.0f);
-  const tarn::Rect top{0.0f, 0.0f, left, kWindowCaption};
+  const tarn::Rect top{0.0f, 0.0f, static_cast<float>(width), kWindowCaption};
   return colour_pixels_in(*shot, top, Rgb{0, 0, 0}) ==
-         static_cast<std::size_t>(left * kWindowCaption);
+         static_cast<std::size_t>(static_cast<float>(width) * kWindowCaption);
 }
 
 // The player presses the review's Clip, then `f`: the recording fills the
