@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/screens/history_actions.h"
 #include "src/screens/review_actions.h"
@@ -36,12 +37,14 @@ std::optional<double> probed_length(const fs::path& file) {
 }
 
 // The window and the copy on the review of a recording of twelve seconds
-// with two audio tracks. The copy opens it once the window has extracted
-// the tracks, so the two never write the same cache files.
-void open_review(MorvexJourney& journey) {
+// with `tracks` audio tracks. With two or more, the copy opens it once the
+// window has extracted the tracks, so the two never write the same cache
+// files; with one, the recording plays its own sound and no track is
+// extracted.
+void open_review(MorvexJourney& journey, std::uint32_t tracks = 2) {
   MorvexJourney::Setup setup;
-  setup.before_launch = [](::testing::DesktopSession& session) {
-    auto made = session.make_recording("rec", 12, 2);
+  setup.before_launch = [tracks](::testing::DesktopSession& session) {
+    auto made = session.make_recording("rec", 12, tracks);
     ASSERT_TRUE(made) << made.error();
   };
   journey.start(setup);
@@ -49,10 +52,15 @@ void open_review(MorvexJourney& journey) {
   AppState& copy = journey.driver->state();
   ASSERT_TRUE(copy_reads_history(journey, 1));
   ASSERT_TRUE(journey.click("game-0"));
-  const fs::path tracks = journey.session->recorder_home() / "data" / "audio-cache" / "rec.mp4";
+  const fs::path cache = journey.session->recorder_home() / "data" / "audio-cache" / "rec.mp4";
+  const std::uint32_t players = tracks >= 2 ? tracks : 0;
   ASSERT_TRUE(::testing::journey_wait(
-      *journey.session, "the window extracts the two tracks",
-      [&] { return fs::exists(tracks / "track-0.m4a") && fs::exists(tracks / "track-1.m4a"); },
+      *journey.session, "the window extracts the tracks",
+      [&] {
+        for (std::uint32_t i = 0; i < players; ++i)
+          if (!fs::exists(cache / ("track-" + std::to_string(i) + ".m4a"))) return false;
+        return true;
+      },
       30s))
       << journey.printed();
   open_history_recording(copy, "rec");
@@ -60,7 +68,7 @@ void open_review(MorvexJourney& journey) {
       *journey.session, "the copy opens the review",
       [&] {
         (void)journey.driver->frame(0.0);
-        return copy.review.tracks.size() == 2 && copy.review.duration > 11.0;
+        return copy.review.tracks.size() == players && copy.review.duration > 11.0;
       },
       30s));
   settle_copy(journey);
@@ -76,8 +84,9 @@ bool open_clip_panel(MorvexJourney& journey) {
 }
 
 // Whether the window fills the screen with the recording alone: the
-// window manager holds it full screen and its top rows left of the
-// caption buttons are the black above the picture, no title bar.
+// window manager holds it full screen and its top rows, across the whole
+// width, are the black above the picture: no title bar, and no caption
+// buttons drawn over the recording.
 bool shows_full_screen(MorvexJourney& journey) {
   const std::vector<std::string> states =
       journey.x().property_atoms(journey.window, "_NET_WM_STATE");
@@ -86,10 +95,9 @@ bool shows_full_screen(MorvexJourney& journey) {
   const std::uint32_t width = journey.session->options().width;
   if (!shot || shot->width != width || shot->height != journey.session->options().height)
     return false;
-  const float left = static_cast<float>(width) - 3.0f * tarn::caption_button_width(1.0f);
-  const tarn::Rect top{0.0f, 0.0f, left, kWindowCaption};
+  const tarn::Rect top{0.0f, 0.0f, static_cast<float>(width), kWindowCaption};
   return colour_pixels_in(*shot, top, Rgb{0, 0, 0}) ==
-         static_cast<std::size_t>(left * kWindowCaption);
+         static_cast<std::size_t>(static_cast<float>(width) * kWindowCaption);
 }
 
 // The player presses the review's Clip, then `f`: the recording fills the
@@ -199,6 +207,87 @@ TEST(PlayerJourneyReview, TheClipHandlesKeepTheRangeShownAndExportIt) {
   ASSERT_TRUE(length);
   EXPECT_NEAR(*length, end - start, 0.2) << start << " to " << end;
 }
+
+// The kinds of the streams ffprobe finds in a media file, in order.
+std::vector<std::string> probed_streams(const fs::path& file) {
+  const ::testing::CommandRun probed = ::testing::run_command(
+      "ffprobe -v error -show_entries stream=codec_type "
+      "-of default=noprint_wrappers=1:nokey=1 '" +
+      file.string() + "'");
+  std::vector<std::string> streams;
+  std::istringstream lines(probed.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) streams.push_back(line);
+  return streams;
+}
+
+// The loudest sample of a file's sound in dB below full scale, as
+// FFmpeg's volume detector reads it; none without sound.
+std::optional<double> loudest_sample(const fs::path& file) {
+  const ::testing::CommandRun run =
+      ::testing::run_command("ffmpeg -nostdin -hide_banner -i '" + file.string() +
+                             "' -map 0:a -af volumedetect -f null - 2>&1");
+  const std::size_t at = run.out.find("max_volume: ");
+  if (run.code != 0 || at == std::string::npos) return std::nullopt;
+  return std::stod(run.out.substr(at + 12));
+}
+
+struct SoundCase {
+  const char* name;
+  std::uint32_t tracks;
+  // The track switches the player turns off before the export.
+  std::vector<std::size_t> off;
+  bool sound;
+};
+
+class PlayerJourneyClipSound : public ::testing::TestWithParam<SoundCase> {};
+
+// The player exports a clip of a recording with one or two tracks, with
+// some turned off: the clip has the recording's picture and a sound track
+// that is heard, unless the player turned every track off.
+TEST_P(PlayerJourneyClipSound, TheExportedClipKeepsTheChosenTracksSound) {
+  const SoundCase& c = GetParam();
+  MorvexJourney journey;
+  open_review(journey, c.tracks);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const std::size_t track : c.off) {
+    const std::string key = "channel-" + std::to_string(track);
+    ASSERT_TRUE(journey.click(key));
+    journey.rest_pointer();
+    review_toggle_track(journey.driver->state(), track);
+    settle_copy(journey);
+    const std::optional<tarn::Rect> turned = journey.box(key);
+    ASSERT_TRUE(turned);
+    ASSERT_TRUE(window_shows(journey, "the track turned off", journey_region(*turned)));
+  }
+  ASSERT_TRUE(open_clip_panel(journey));
+  settle_copy(journey);
+  const std::optional<tarn::Rect> button = journey.box("export-clip");
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(window_shows(journey, "the clip panel's export", journey_region(*button)));
+  journey.point_at(*button);
+  journey.x().click(1);
+  const fs::path clip = journey.session->recordings() / "clips" / "rec-clip.mp4";
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the clip exported",
+      [&] { return fs::exists(clip) && probed_length(clip).has_value(); }, 60s))
+      << journey.printed();
+  const std::vector<std::string> want =
+      c.sound ? std::vector<std::string>{"video", "audio"} : std::vector<std::string>{"video"};
+  EXPECT_EQ(probed_streams(clip), want);
+  if (c.sound) {
+    const std::optional<double> loudest = loudest_sample(clip);
+    ASSERT_TRUE(loudest) << "no sound to measure";
+    EXPECT_GT(*loudest, -30.0) << "a silent clip";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, PlayerJourneyClipSound,
+                         ::testing::Values(SoundCase{"OneTrack", 1, {}, true},
+                                           SoundCase{"TwoTracks", 2, {}, true},
+                                           SoundCase{"OneOfTwoOff", 2, {0}, true},
+                                           SoundCase{"BothOff", 2, {0, 1}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace morvex::app_testing

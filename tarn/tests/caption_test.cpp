@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -153,6 +154,7 @@ TEST(CaptionMetrics, TheButtonsRoomIsTheTrailingInset) {
       {"three at 1.5", 32.0f, {}, 1.5f, 138.0f},
       {"three at 1.25", 32.0f, {}, 1.25f, 139.2f},
       {"close alone", 32.0f, {false, false, false}, 1.0f, 46.0f},
+      {"full screen", 32.0f, {.full_caption = false}, 1.0f, 0.0f},
       {"no caption of its own", std::nullopt, {}, 1.0f, 0.0f},
   };
   for (const MetricsCase& c : cases) {
@@ -165,6 +167,25 @@ TEST(CaptionMetrics, TheButtonsRoomIsTheTrailingInset) {
     rt->commit.dirty = 0;
     EXPECT_FALSE(sync_caption_metrics(*rt, c.caption_height, c.native)) << "a second call";
     EXPECT_EQ(rt->commit.dirty, 0);
+  }
+}
+
+// A full-screen window draws no caption row over its content, and a press
+// at its top edge does not move it; leaving full screen brings both back.
+TEST(CaptionMetrics, AFullScreenWindowHasNoCaptionRow) {
+  std::unique_ptr<Runtime> rt = test::make_runtime(800, 600);
+  test::FnView view([] { return El{}.key("content").height(Dimension::points(600)); });
+  const auto has_caption_row = [&] {
+    return std::ranges::any_of(rt->tree.nodes, [](const RetainedNode& n) {
+      return n.key == "tarn-caption" && !n.detached;
+    });
+  };
+  for (const bool full_screen : {false, true, false}) {
+    SCOPED_TRACE(full_screen);
+    (void)sync_caption_metrics(*rt, 32.0f, {.full_caption = !full_screen});
+    test::commit(*rt, view);
+    EXPECT_EQ(has_caption_row(), !full_screen);
+    EXPECT_EQ(press_moves_window(*rt, {100.0f, 10.0f}), !full_screen);
   }
 }
 

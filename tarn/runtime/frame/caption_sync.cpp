@@ -32,6 +32,7 @@ CaptionState read_caption_state(const Runtime& rt, std::optional<float> caption_
   state.maximised = native.maximised;
   state.minimise_box = native.minimise_box;
   state.maximise_box = native.maximise_box;
+  state.no_full_caption = !native.full_caption;
   state.buttons = caption_pointer_state(rt.pointer.state);
   return state;
 }
@@ -73,7 +74,9 @@ bool sync_caption_metrics(Runtime& rt, std::optional<float> caption_height, Nati
 
 bool press_moves_window(const Runtime& rt, Point p) {
   const CaptionInsets& insets = rt.window.caption_insets;
-  if (rt.window.caption_state.direction != 0 || p.y < 0.0f || p.y >= insets.height) return false;
+  const CaptionState& state = rt.window.caption_state;
+  if (state.direction != 0 || state.no_full_caption || p.y < 0.0f || p.y >= insets.height)
+    return false;
   if (p.x < insets.leading || p.x >= rt.metrics.logical_width - insets.trailing) return false;
   const HitCx cx{rt.tree, rt.paint, rt.motion, rt.modal, rt.metrics.scale_factor};
   return !pointer_target_at(cx, p).has_value();

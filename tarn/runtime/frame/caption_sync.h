@@ -15,6 +15,9 @@ struct NativeCaption {
   bool maximised = false;
   bool minimise_box = true;
   bool maximise_box = true;
+  // A full-screen window shows no caption: no buttons, and its top edge
+  // does not move it.
+  bool full_caption = true;
 };
 
 // The caption buttons' state as the runtime's hover and press show it: a
@@ -27,8 +30,8 @@ struct NativeCaption {
 bool sync_caption_metrics(Runtime& rt, std::optional<float> caption_height, NativeCaption native);
 
 // Whether a primary press at `p` (logical) moves the window: it lies in the
-// caption strip, left of the caption buttons, where no element takes the
-// pointer.
+// caption strip of a window that shows one, left of the caption buttons,
+// where no element takes the pointer.
 [[nodiscard]] bool press_moves_window(const Runtime& rt, Point p);
 
 }  // namespace tarn
