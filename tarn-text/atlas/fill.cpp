@@ -47,6 +47,12 @@ void GlyphAtlas::atlas_requeue_gpu_fills(uint16_t page, uint32_t first_row, uint
   list.insert(list.end(), lost.begin(), lost.end());
 }
 
+void GlyphAtlas::return_gpu_fills_to_cpu() {
+  gpu_fill_state = GpuFillState::CpuFills;
+  for (uint16_t page = 0; page < pages_.size(); ++page)
+    atlas_requeue_gpu_fills(page, 0, kAtlasPageSize);
+}
+
 std::vector<PageFills> GlyphAtlas::atlas_take_gpu_fills(FillTake mode) {
   std::vector<std::vector<GlyphMaskKey>> pending = std::exchange(pending_fills_, {});
   pending_fills_.resize(pages_.size());

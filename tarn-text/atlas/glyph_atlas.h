@@ -139,6 +139,10 @@ class GlyphAtlas final : public icon::IconAtlas {
   // fills there are lost and queued again.
   void atlas_requeue_gpu_fills(uint16_t page, uint32_t first_row, uint32_t end_row);
   std::vector<PageFills> atlas_take_gpu_fills(FillTake mode);
+  // The GPU that filled masks is gone and the CPU paints from here on: its
+  // fills, which the pages in memory hold as zeros, are queued again for
+  // the CPU's fill, and no more are asked of the GPU.
+  void return_gpu_fills_to_cpu();
 
   // Once per painted frame; bit i of `protect` keeps page i.
   void frame_upkeep(uint32_t protect);

@@ -6,26 +6,28 @@
 
 #include "base/thread_name.h"
 #include "base/thread_priority.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
+#include "tarn/render/zephrel.h"
 
 namespace tarn {
 namespace {
 
 constexpr std::uint32_t kPinnedKinds = 3;
 
-// The precompiled programs of the pinned kinds come with the outline
-// variant's precompiled shaders; this build has none, so the gate fails and
+// Pinned programs exist only precompiled: where those may not be used
 // every kind is left to the general pipeline, silently.
-bool pinned_programs_available() {
-  return false;
-}
-
-std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device&,
+std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device& device,
                                                               std::uint32_t kind,
-                                                              const gpu::PipelineLayout&,
-                                                              gpu::TextureFormat) {
-  if (kind >= kPinnedKinds || !pinned_programs_available()) return std::nullopt;
-  return std::nullopt;
+                                                              const gpu::PipelineLayout& layout,
+                                                              gpu::TextureFormat format) {
+  if (kind >= kPinnedKinds) return std::nullopt;
+  const std::optional<std::vector<gpu::ShaderModule>> modules =
+      precompiled_modules(device, pinned_blob_set(kind));
+  if (!modules) return std::nullopt;
+  return build_precompiled_pipeline(
+      device, zephrel_uber_descriptor(layout, (*modules)[0], (*modules)[1], format),
+      "pinned uber", kGeneralShaderDraws);
 }
 
 void pinned_pipelines_thread(base::Sender<PinnedList> sender, gpu::Device device,

@@ -60,6 +60,9 @@ BlobSetRow blob_set_row(BlobSetName name) {
 
 std::array<std::atomic<BlobFault>, kBlobSets> planted_faults{};
 
+constexpr std::size_t kStages = static_cast<std::size_t>(ShaderVariant::PinnedFragment2) + 1;
+std::array<std::atomic<bool>, kStages> failing_texts{};
+
 // The planted copies of damaged programs, by the program they copy: made
 // once and kept for the process, as the table's programs are.
 std::span<const std::uint32_t> changed_word_copy(std::span<const std::uint32_t> spirv) {
@@ -150,11 +153,22 @@ std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Dev
   return create_passthrough_modules(device, set, set.label);
 }
 
+void plant_failing_text(shaders::ShaderVariant variant, bool failing) {
+  failing_texts[static_cast<std::size_t>(variant)].store(failing);
+}
+
+std::string stage_glsl(shaders::ShaderVariant variant) {
+  std::string text(shaders::stage_text(variant).text);
+  if (failing_texts[static_cast<std::size_t>(variant)].load())
+    text += "\n#error refused by the stand-in driver\n";
+  return text;
+}
+
 gpu::ShaderModule text_module(const gpu::Device& device, shaders::ShaderVariant variant) {
   const shaders::StageText& stage = shaders::stage_text(variant);
   return device.create_shader_module({std::string(stage.label), stage.stage,
                                       std::string(stage.entry_point),
-                                      gpu::GlslSource{std::string(stage.text)}});
+                                      gpu::GlslSource{stage_glsl(variant)}});
 }
 
 std::optional<gpu::RenderPipeline> build_precompiled_pipeline(

@@ -74,6 +74,9 @@ std::vector<gpu::ShaderModule> create_passthrough_modules(const gpu::Device& dev
 std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Device& device,
                                                                   BlobSetName name);
 
+// The stage's GLSL, as the run-time compiler is handed it.
+[[nodiscard]] std::string stage_glsl(shaders::ShaderVariant variant);
+
 // The stage as a module compiled from its GLSL now: every owner's
 // fallback.
 gpu::ShaderModule text_module(const gpu::Device& device, shaders::ShaderVariant variant);
@@ -112,5 +115,9 @@ enum class BlobFault : std::uint8_t {
   ChangedWord,
 };
 void plant_blob_fault(BlobSetName name, BlobFault fault);
+
+// Test seam: later compiles of `variant`'s text fail, as a driver whose
+// compiler refuses it would, so the owners' last fallbacks can be shown.
+void plant_failing_text(shaders::ShaderVariant variant, bool failing);
 
 }  // namespace tarn

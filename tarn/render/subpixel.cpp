@@ -23,9 +23,9 @@ void subpixel_thread(base::Sender<base::Result<SubpixelPipeline>> sender, gpu::D
                      gpu::PipelineLayout layout, gpu::TextureFormat format) {
   base::set_thread_name("tarn-subpixel-shader");
   // A receiver that is gone, after a format change, drops the answer here.
-  (void)sender.send(compile_subpixel_pipeline(
-      device, shaders::stage_text(ShaderVariant::ZephrelVertex).text,
-      shaders::stage_text(ShaderVariant::SubpixelFragment).text, layout, format));
+  (void)sender.send(compile_subpixel_pipeline(device, stage_glsl(ShaderVariant::ZephrelVertex),
+                                              stage_glsl(ShaderVariant::SubpixelFragment), layout,
+                                              format));
 }
 
 }  // namespace

@@ -92,5 +92,28 @@ TEST(FirstFrameMasks, FilledPagesEqualPagesFilledOnTheCpuFromTheStart) {
   EXPECT_TRUE(gpu.cx->atlas.atlas_take_gpu_fills(FillTake::Cpu).empty());
 }
 
+// A window that falls back to the CPU after the GPU filled its masks: the
+// CPU's pages held zeros under those masks until they are queued again.
+TEST(FirstFrameMasks, MasksTheGpuFilledAreFilledOnTheCpuAfterAFallBack) {
+  DejaVu cpu(GpuFillState::CpuFills);
+  DejaVu gpu(GpuFillState::GpuFills);
+  for (DejaVu* d : {&cpu, &gpu})
+    for (std::uint32_t glyph : {43u, 68u, 93u})
+      for (float x : {3.0f, 10.3f, 20.7f})
+        d->fetch(glyph, x, 20.25f);
+  ASSERT_FALSE(gpu.cx->atlas.atlas_take_gpu_fills(FillTake::Gpu).empty());
+  ASSERT_FALSE(cpu.cx->atlas.page(0).texels == gpu.cx->atlas.page(0).texels);
+  gpu.cx->atlas.return_gpu_fills_to_cpu();
+  EXPECT_EQ(gpu.cx->atlas.gpu_fill_state, GpuFillState::CpuFills);
+  PaintPool pool(2);
+  fill_first_frame_masks(gpu.cx->atlas, pool);
+  EXPECT_TRUE(cpu.cx->atlas.page(0).texels == gpu.cx->atlas.page(0).texels);
+  for (const auto& [key, entry] : gpu.cx->atlas.masks)
+    EXPECT_NE(entry.state, MaskState::Filled);
+  // Glyphs met later are placed by the CPU at once.
+  gpu.fetch(75u, 40.0f, 20.25f);
+  EXPECT_TRUE(gpu.cx->atlas.atlas_take_gpu_fills(FillTake::Cpu).empty());
+}
+
 }  // namespace
 }  // namespace tarn

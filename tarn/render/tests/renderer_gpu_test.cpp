@@ -12,8 +12,10 @@
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/subpixel_status.h"
 #include "tarn/render/pass.h"
+#include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/gpu_scenes.h"
 #include "testing/gpu_picture.h"
 #include "testing/shared_gpu.h"
 
@@ -235,7 +237,6 @@ TEST_F(RendererFixture, PipelinesForTargetFormatsAreMadeOnceAndKept) {
 }
 
 TEST_F(RendererFixture, PinnedListsAreTakenOnlyForTheFormatTheyWereBuiltFor) {
-  EXPECT_TRUE(build_pinned_list(gpu->device, renderer->pipelines.layout, renderer->format).empty());
   struct Case {
     gpu::TextureFormat built_for;
     bool sent;
@@ -297,47 +298,104 @@ TEST_F(RendererFixture, ImagePagesSendOnlyWhatChanged) {
   flush();
 }
 
-// The frame drawn by the renderer and read back, beside the CPU's.
-struct Pictures {
-  std::vector<std::uint8_t> gpu;
-  std::vector<std::uint8_t> cpu;
-};
+// Each pinned kind is built from its precompiled fragment; with
+// precompiled programs turned off none is, silently.
+TEST_F(RendererFixture, ThePinnedListHoldsOnePipelinePerKindOnlyFromPrecompiledPrograms) {
+  ::testing::internal::CaptureStderr();
+  const PinnedList built =
+      build_pinned_list(gpu->device, renderer->pipelines.layout, renderer->format);
+  ::setenv("TARN_DISABLE_DXBC", "1", 1);
+  const PinnedList refused =
+      build_pinned_list(gpu->device, renderer->pipelines.layout, renderer->format);
+  ::unsetenv("TARN_DISABLE_DXBC");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(built.size(), 3u);
+  EXPECT_TRUE(std::ranges::all_of(built, &gpu::RenderPipeline::valid));
+  EXPECT_TRUE(refused.empty());
+}
 
-Pictures draw_both(const ::testing::SharedGpu& gpu, Renderer& renderer, Scene& scene,
-                   std::optional<ScissorRect> base_clip = std::nullopt) {
-  GlyphAtlas glyphs;
-  gpu::Texture target = gpu.device.create_texture(
-      {"window", scene.width, scene.height, gpu::TextureFormat::Bgra8Unorm,
-       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
-  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, scene.instances, scene.width, scene.height,
-                         true);
-  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-  if (!base_clip) {
-    renderer.encode_frame(encoder, {target.create_view(), target, scene.width, scene.height},
-                          {kClear.x, kClear.y, kClear.z, kClear.w});
-  } else {
-    // A caller's pass that keeps every draw inside the base clip.
-    gpu::ColorAttachment attachment{
-        target.create_view(), gpu::LoadOp::Clear, {kClear.x, kClear.y, kClear.z, kClear.w}};
-    gpu::RenderPass pass = encoder.begin_render_pass({"frame", {attachment}});
-    renderer.flush_uploads();
-    FramePass frame_pass(PassState::Borrowed, pass, scene.width, scene.height);
-    frame_pass.base_clip = base_clip;
-    frame_pass.set_scissor({0, 0, scene.width, scene.height});
-    encode_range(renderer, frame_pass, gpu::TextureFormat::Bgra8Unorm, 0,
-                 static_cast<std::uint32_t>(scene.instances.size()), std::nullopt);
-    pass.end();
+// One refused blob: one line, and the other two kinds still pinned.
+TEST_F(RendererFixture, ARefusedPinnedBlobLeavesOnlyItsKindToTheGeneralPipeline) {
+  plant_blob_fault(BlobSetName::PinnedUber1, BlobFault::ChangedWord);
+  ::testing::internal::CaptureStderr();
+  const PinnedList list =
+      build_pinned_list(gpu->device, renderer->pipelines.layout, renderer->format);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  plant_blob_fault(BlobSetName::PinnedUber1, BlobFault::None);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_TRUE(list[0].valid());
+  EXPECT_FALSE(list[1].valid());
+  EXPECT_TRUE(list[2].valid());
+  EXPECT_EQ(std::ranges::count(printed, '\n'), 1) << printed;
+  EXPECT_TRUE(printed.starts_with("tarn: the precompiled pinned uber shader was refused ("))
+      << printed;
+  EXPECT_TRUE(printed.ends_with("); the general shader draws that kind\n")) << printed;
+}
+
+// Frames drawn before the pinned list arrives use the general pipeline,
+// and none waits for the list; the pinned pipelines draw the same picture.
+TEST_F(RendererFixture, PinnedPipelinesArriveOnALaterFrameAndDrawTheSamePicture) {
+  Scene scene = named("pinned runs", 96, 64);
+  for (int i = 0; i < 12; ++i)
+    scene.instances.push_back(record(0.0f, {float(i) * 8, 4, 6, 20}, rgb(0.8f, 0.1f * i, 0.2f)));
+  for (int i = 0; i < 10; ++i) {
+    Instance shadow = record(1.0f, {float(i) * 9 + 2, 36, 6, 12}, rgb(0, 0, 0, 0.5f));
+    shadow.params.z = 2.0f;
+    scene.instances.push_back(shadow);
   }
-  renderer.finish_frame(gpu.queue, encoder);
-  Pictures pictures;
-  const auto bytes = ::testing::read_texture(gpu, target);
-  pictures.gpu.resize(bytes.size());
-  std::memcpy(pictures.gpu.data(), bytes.data(), bytes.size());
-  CpuBootRenderer cpu_renderer(1);
-  Frame cpu(scene.width, scene.height);
-  EXPECT_TRUE(paint_cpu_frame(cpu_renderer, scene.input(), cpu.target()).has_value());
-  pictures.cpu = cpu.pixels;
-  return pictures;
+  renderer->pinned = {};
+  const Pictures general = draw_both(*gpu, *renderer, scene);
+  EXPECT_FALSE(renderer->pinned.list.has_value());
+  EXPECT_TRUE(renderer->pinned.receiver.has_value());
+  for (int frame = 0; frame < 500 && !renderer->pinned.list; ++frame) {
+    prepare({});
+    flush();
+    if (!renderer->pinned.list) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(renderer->pinned.list.has_value());
+  ASSERT_EQ(renderer->pinned.list->size(), 3u);
+  const Pictures pinned = draw_both(*gpu, *renderer, scene);
+  EXPECT_EQ(pinned.gpu, general.gpu);
+  const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+      pinned.gpu, pinned.cpu, scene.width, scene.height, scene.instances);
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
+}
+
+// A format change while the thread builds drops its list: only the list
+// built for the new format is installed.
+TEST_F(RendererFixture, AFormatChangeWhileThePinnedThreadRunsDropsItsList) {
+  renderer->pinned = {};
+  prepare({});
+  flush();
+  ASSERT_TRUE(renderer->pinned.receiver.has_value());
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Rgba8UnormSrgb);
+  EXPECT_EQ(renderer->pinned.requested, gpu::TextureFormat::Rgba8UnormSrgb);
+  for (int frame = 0; frame < 500 && !renderer->pinned.list; ++frame) {
+    prepare({});
+    flush();
+    if (!renderer->pinned.list) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(renderer->pinned.list.has_value());
+  EXPECT_EQ(renderer->pinned.list->size(), 3u);
+  EXPECT_EQ(renderer->format, gpu::TextureFormat::Rgba8UnormSrgb);
+  renderer->uber_pipeline_for(gpu->device, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_FALSE(renderer->pinned.list.has_value());
+  EXPECT_TRUE(renderer->pinned.receiver.has_value());
+}
+
+// Only records whose kind is exactly 0, 1 or 2 can take a pinned pipeline.
+TEST(FrameTables, OnlyIntegralKindsZeroToTwoAreClassedForPinnedPipelines) {
+  struct Case {
+    float kind;
+    bool pinned;
+  };
+  const Case cases[] = {{0.0f, true}, {1.0f, true}, {2.0f, true}, {0.5f, false}, {2.0001f, false}};
+  for (const Case& c : cases) {
+    FrameTables tables;
+    const Instance one = record(c.kind, {0, 0, 4, 4}, rgb(1, 0, 0));
+    rebuild_frame_tables(tables, std::span(&one, 1));
+    EXPECT_EQ(tables.kind_classes[0] < 3, c.pinned) << c.kind;
+  }
 }
 
 // The history-shaped frame, its glyph masks sent by the belt into the
@@ -484,25 +542,6 @@ TEST_F(RendererFixture, ASteadyGroupKeepsItsTargetAndAShrunkOneGoesToTheSpares) 
   EXPECT_EQ(renderer->layers.spare.size(), 3u);
   renderer->trim_layer_targets(true, evicted);
   EXPECT_EQ(renderer->layer_target_stats().targets, 0u);
-}
-
-// The renderer's picture of `records` alone, BGRA rows.
-std::vector<std::uint8_t> draw_gpu(const ::testing::SharedGpu& gpu, Renderer& renderer,
-                                   std::span<const Instance> records, std::uint32_t width,
-                                   std::uint32_t height, Vec4 clear) {
-  GlyphAtlas glyphs;
-  gpu::Texture target = gpu.device.create_texture(
-      {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
-       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
-  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, width, height, true);
-  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-  renderer.encode_frame(encoder, {target.create_view(), target, width, height},
-                        {clear.x, clear.y, clear.z, clear.w});
-  renderer.finish_frame(gpu.queue, encoder);
-  const auto bytes = ::testing::read_texture(gpu, target);
-  std::vector<std::uint8_t> pixels(bytes.size());
-  std::memcpy(pixels.data(), bytes.data(), bytes.size());
-  return pixels;
 }
 
 // The share of a pixel [i, i + 1) a unit step over [a, b) blurred by sigma

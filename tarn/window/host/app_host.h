@@ -225,6 +225,8 @@ class AppHost final : public WindowHost {
   // The runtime's atlases are uploaded again to a new renderer, and its
   // cache layers painted again.
   void forget_gpu_uploads();
+  // The CPU paints on alone: the masks the GPU filled are filled again on it.
+  void return_glyph_fills_to_cpu();
   // Lets go of the CPU frame's bitmap at the commit, counting its drift
   // from the GPU's frame when a readback was made.
   void release_cpu_frame(std::optional<HandOverReadback> readback);

@@ -248,6 +248,7 @@ void AppHost::handover_failed(wsys::EventLoop& loop, const std::string& reason,
   if (handing) {
     window_->pacing.swap_wait_registered = false;
     window_->gpu.reset();
+    return_glyph_fills_to_cpu();
     request_window_redraw(loop);
   }
 }
@@ -286,6 +287,11 @@ void AppHost::forget_gpu_uploads() {
   for (image::AtlasPage& page : images_.pages) {
     if (!page.pixels.empty()) page.dirty = std::pair<std::uint32_t, std::uint32_t>{0, page.height};
   }
+}
+
+void AppHost::return_glyph_fills_to_cpu() {
+  run_on_runtime(*hooks_,
+                 [](Runtime& rt, AppHooks&) { rt.texts.text->atlas.return_gpu_fills_to_cpu(); });
 }
 
 bool AppHost::hand_over_gate_allows(GateContext& cx, bool& needs_gpu_frame) {

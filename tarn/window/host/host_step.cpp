@@ -260,6 +260,7 @@ void AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   if (replacements > 2) {
     std::fprintf(stderr, "tarn: a window's GPU surface failed %u times; drawing on the CPU\n",
                  replacements);
+    return_glyph_fills_to_cpu();
     return;
   }
   start_gpu_window(loop);
