@@ -3,16 +3,15 @@
 // draw.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/shaders/text_digest.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
+#include "tarn/render/tests/gpu_scenes.h"
 #include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
 #include "testing/shared_gpu.h"
@@ -114,24 +113,6 @@ TEST(PrecompiledGate, ADeviceWithoutTheFeatureCompilesSilently) {
   EXPECT_TRUE(::testing::wait_idle(*device));
 }
 
-std::vector<std::uint8_t> draw_records(const ::testing::SharedGpu& gpu, Renderer& renderer,
-                                       std::span<const Instance> records, std::uint32_t width,
-                                       std::uint32_t height) {
-  GlyphAtlas glyphs;
-  gpu::Texture target = gpu.device.create_texture(
-      {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
-       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
-  renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, width, height, true);
-  gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-  renderer.encode_frame(encoder, {target.create_view(), target, width, height},
-                        {kClear.x, kClear.y, kClear.z, kClear.w});
-  renderer.finish_frame(gpu.queue, encoder);
-  const auto bytes = ::testing::read_texture(gpu, target);
-  std::vector<std::uint8_t> pixels(bytes.size());
-  std::memcpy(pixels.data(), bytes.data(), bytes.size());
-  return pixels;
-}
-
 struct Planted {
   BlobSetName name;
   BlobFault fault;
@@ -188,7 +169,7 @@ TEST(PrecompiledGpu, RefusedAndStaleProgramsEachPrintTheirLineAndTheTextsDraw) {
   shapes.instances[1].radii = {6, 6, 6, 6};
   shapes.instances[1].params.z = 4.0f;
   const std::vector<std::uint8_t> drawn =
-      draw_records(*gpu, renderer, shapes.instances, shapes.width, shapes.height);
+      draw_gpu(*gpu, renderer, shapes.instances, shapes.width, shapes.height, kClear);
   CpuBootRenderer cpu_renderer(1);
   Frame cpu(shapes.width, shapes.height);
   ASSERT_TRUE(paint_cpu_frame(cpu_renderer, shapes.input(), cpu.target()).has_value());
@@ -207,7 +188,7 @@ TEST(PrecompiledGpu, RefusedAndStaleProgramsEachPrintTheirLineAndTheTextsDraw) {
   frosted.params.x = 20.0f;
   effects.push_back(frosted);
   ::testing::internal::CaptureStderr();
-  const std::vector<std::uint8_t> from_texts = draw_records(*gpu, renderer, effects, 128, 128);
+  const std::vector<std::uint8_t> from_texts = draw_gpu(*gpu, renderer, effects, 128, 128, kClear);
   const std::vector<std::string> at_effects = lines_of(::testing::internal::GetCapturedStderr());
   ASSERT_EQ(at_effects.size(), 3u) << ::testing::PrintToString(at_effects);
   EXPECT_TRUE(starts_with(at_effects[0],
@@ -236,7 +217,8 @@ TEST(PrecompiledGpu, RefusedAndStaleProgramsEachPrintTheirLineAndTheTextsDraw) {
     plant_blob_fault(p.name, BlobFault::None);
   ::testing::internal::CaptureStderr();
   Renderer reference(gpu->device, gpu::TextureFormat::Bgra8Unorm);
-  const std::vector<std::uint8_t> precompiled = draw_records(*gpu, reference, effects, 128, 128);
+  const std::vector<std::uint8_t> precompiled =
+      draw_gpu(*gpu, reference, effects, 128, 128, kClear);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(reference.reported_uber_shader(), "zephrel (precompiled)");
   ASSERT_TRUE(reference.backdrop.has_value());

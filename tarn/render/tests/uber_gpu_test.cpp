@@ -146,6 +146,86 @@ TEST(UberGpu, ShapeScenesMatchTheCpuPainterWithinTheirKindsBounds) {
   EXPECT_GT(drawn, 0);
 }
 
+// Per kind, the shapes where the two renderers' formulas part most easily,
+// each drawn alone on the GPU and on the CPU.
+TEST(UberGpu, EachKindsEdgeCasesMatchTheCpuWithinTheirBounds) {
+  const auto* gpu = ::testing::shared_gpu();
+  ASSERT_NE(gpu, nullptr);
+  struct Case {
+    std::string name;
+    std::vector<Instance> records;
+  };
+  std::vector<Case> cases;
+  const auto shadow = [](Vec4 rect, float sigma, Vec4 radii = {}) {
+    Instance r = record(1, rect, rgb(0.05f, 0.05f, 0.2f, 0.7f));
+    r.params.z = sigma;
+    r.radii = radii;
+    return r;
+  };
+  cases.push_back({"a shadow band far wider than tall", {shadow({8, 40, 176, 2}, 4)}});
+  cases.push_back({"tiny sigmas",
+                   {shadow({10, 10, 60, 40}, 1e-3f, {6, 6, 6, 6}),
+                    shadow({100, 10, 60, 40}, 0.05f, {0, 12, 0, 12})}});
+  Instance holed = shadow({20, 20, 120, 80}, 6, {10, 10, 10, 10});
+  holed.uv = Vec4{40, 40, 60, 30};
+  cases.push_back({"a shadow with a hole", {holed}});
+  Instance tiny_inset = record(3, {30, 20, 120, 80}, rgb(0.2f, 0.1f, 0.1f, 0.9f));
+  tiny_inset.params = Vec4{3, 3, 1e-3f, 1};
+  tiny_inset.radii = Vec4{12, 12, 12, 12};
+  cases.push_back({"an inset shadow of a tiny sigma", {tiny_inset}});
+  const auto stroke = [](Vec4 ends, float width, float cap) {
+    Instance r = record(5, {0, 0, 192, 128}, rgb(0.1f, 0.3f, 0.8f));
+    r.radii = ends;
+    r.params = Vec4{width, 5, cap, 1};
+    return r;
+  };
+  cases.push_back({"caps of a segment under 1e-4 px",
+                   {stroke({50, 50, 50.00005f, 50}, 8, 1), stroke({120, 60, 120, 60.00001f}, 6, 0),
+                    stroke({40, 100, 160, 100.00002f}, 3, 1)}});
+  const auto triangle = [](Vec4 ab, Vec4 c) {
+    Instance r = record(6, {0, 0, 192, 128}, rgb(0.2f, 0.7f, 0.3f, 0.8f));
+    r.radii = ab;
+    r.uv = c;
+    return r;
+  };
+  cases.push_back({"triangles sharing an edge",
+                   {triangle({20, 20, 150, 30}, {40, 110, 0, 0}),
+                    triangle({150, 30, 40, 110}, {170, 115, 0, 0})}});
+  Instance ring = record(10, {60, 40, 7, 6}, rgb(1, 1, 1));
+  ring.params.x = 1.5f;
+  ring.border = rgb(0.1f, 0.1f, 0.1f);
+  ring.uv = Vec4{12, 8, 0, 0};
+  ring.radii = Vec4{3, 3, 3, 3};
+  cases.push_back({"a dash ring shorter than its dash", {ring}});
+  Instance step = record(11, {10, 10, 120, 60}, rgb(1, 0.2f, 0.2f));
+  step.border = rgb(0.2f, 0.2f, 1);
+  step.uv = Vec4{1.0f / 120.0f, 0, 0, 0};
+  step.params = Vec4{0.5f, 11, 0, 0.5f};
+  Instance radial_step = record(11, {100, 60, 80, 60}, rgb(1, 1, 0.3f));
+  radial_step.border = rgb(0.1f, 0.5f, 0.4f);
+  radial_step.uv = Vec4{40, 30, 40, 30};
+  radial_step.params = Vec4{0.3f, 11, 0, 0.3f};
+  cases.push_back({"step gradients", {step, radial_step}});
+  cases.push_back({"an effect slot covers nothing", {record(12, {10, 10, 100, 80}, rgb(1, 0, 0))}});
+  for (const Case& c : cases) {
+    Scene scene = named(c.name);
+    scene.instances = c.records;
+    CpuBootRenderer renderer(1);
+    Frame cpu(scene.width, scene.height);
+    ASSERT_TRUE(paint_cpu_frame(renderer, scene.input(), cpu.target()).has_value()) << c.name;
+    std::size_t inked = 0;
+    for (std::size_t i = 0; i < cpu.pixels.size(); i += 4)
+      inked += std::memcmp(&cpu.pixels[i], cpu.pixels.data(), 4) != 0;
+    // Each case draws, but the effect slot.
+    EXPECT_EQ(inked > 0, kind_of(c.records[0]) != InstanceKind::Effect) << c.name;
+    const std::vector<std::uint8_t> on_gpu = draw_on_gpu(*gpu, scene);
+    ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
+        on_gpu, cpu.pixels, scene.width, scene.height, scene.instances);
+    std::cout << c.name << ":\n" << comparison.report();
+    EXPECT_EQ(comparison.over_bound, 0u) << c.name << "\n" << comparison.report();
+  }
+}
+
 // The clip maths on the GPU against the CPU's reading of them: white
 // boxes over a 16 x 16 Rgba16Float target, linear and unblended by sRGB,
 // each pixel's alpha within 1/1024 of `clip_coverage` at its centre.
