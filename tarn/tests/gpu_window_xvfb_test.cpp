@@ -90,6 +90,10 @@ struct GpuWindowSession {
   std::filesystem::path steps;
   int stage = 0;
   std::uint64_t number = 0;
+  // The steps and presents before a redraw that changes nothing.
+  std::uint64_t steps_before = 0;
+  std::uint64_t presents_before = 0;
+  bool redrawn = false;
 
   void say(const std::string& text) const {
     const std::string line = text + "\n";
@@ -131,6 +135,15 @@ struct GpuWindowSession {
                 : "drawn, keeping no cache layer");
         stage = 1;
       }
+    } else if (stage == 1 && asked("redraw") && !redrawn) {
+      steps_before = host.counters().steps;
+      presents_before = gpu->presents;
+      host.request_window_redraw(loop);
+      redrawn = true;
+      stage = 10;
+    } else if (stage == 10 && host.counters().steps > steps_before && gpu_window_settled(host)) {
+      say(gpu->presents == presents_before ? "unchanged" : "presented again");
+      stage = 1;
     } else if (stage == 1 && asked("resize")) {
       loop.set_inner_size(*host.window_id(), {900, 600});
       stage = 2;
@@ -152,8 +165,10 @@ struct GpuWindowSession {
 
 // The whole GPU window over a real X server on lavapipe: its window shows
 // what the same renderer draws of the same tree in process, before and
-// after a resize, after a window laid over it is taken away, and after its
-// device was lost and a working one took its place.
+// after a resize, after a window laid over it is taken away (though the
+// frame's records are those presented last), and after its device was
+// lost and a working one took its place. A redraw that changes nothing
+// presents nothing.
 TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   auto server = ::testing::Xvfb::start(
       {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
@@ -232,6 +247,9 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
 
   ASSERT_EQ(read_gpu_window_line(report[0], 60s), "drawn");
   expect_window_shows(1200, 800, "first frame");
+  // A frame that would show what is on screen is not drawn or presented.
+  ask("redraw");
+  EXPECT_EQ(read_gpu_window_line(report[0], 30s), "unchanged");
   ask("resize");
   EXPECT_EQ(read_gpu_window_line(report[0], 30s), "resized");
   expect_window_shows(900, 600, "after the resize");

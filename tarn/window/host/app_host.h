@@ -175,6 +175,8 @@ class AppHost final : public WindowHost {
   // The loop turn's watch over a start or a hand-over that stalls.
   void gpu_watchdog(wsys::EventLoop& loop);
   [[nodiscard]] const FrameMode* frame_mode() const { return window_ ? &window_->mode : nullptr; }
+  // A frame that reached the window.
+  void count_present(wsys::EventLoop& loop);
   std::optional<Instant> host_finish(GateContext& cx, Instant timing, const HostStepRecord& record);
   // The native trace: made at the first presented frame, then one line
   // per presented frame; with a frame count the window closes after it.

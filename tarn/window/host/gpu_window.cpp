@@ -120,6 +120,12 @@ GpuFrameInput gpu_frame_input(Runtime& runtime, std::span<image::AtlasPage> imag
           {clear.r, clear.g, clear.b, clear.a}, &runtime.paint.pass.layer_registry};
 }
 
+SurfaceConfig present_surface_config(const GpuWindow& window) {
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  return {
+      {static_cast<std::uint32_t>(window_view_format(window)), {}}, config.width, config.height};
+}
+
 gpu::TextureFormat window_view_format(const GpuWindow& window) {
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   return config.view_formats.empty() ? config.format : config.view_formats.front();

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
 #include "tarn/render/renderer.h"
+#include "tarn/runtime/frame/frame_signature.h"
 #include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
 #include "tarn/window/host/handover.h"
@@ -70,6 +71,9 @@ struct GpuWindow {
   std::vector<DamageRect> last_damage;
   std::uint64_t damage_frames = 0;
   std::unique_ptr<LoopCheckTargets> loop_check;
+  // What the last settled present showed; a frame that would show the
+  // same is not drawn.
+  std::optional<FrameSignature> present_record;
 };
 
 // Context, surface, configuration and renderer for the window at `size`
@@ -82,6 +86,9 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, 
 base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
                                                          wsys::PhysicalSize size, bool srgb_blend,
                                                          bool video_needs_gpu = false);
+
+// The surface as the present record knows it.
+[[nodiscard]] SurfaceConfig present_surface_config(const GpuWindow& window);
 
 // The format the window's frames are drawn in: the surface's plain twin
 // when it offers one as a view.

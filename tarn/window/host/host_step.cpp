@@ -82,6 +82,7 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
+  count_present(loop);
   return host_finish(cx, timing, gate.record);
 }
 
@@ -196,10 +197,21 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   wsys::EventLoop& loop = cx.loop;
   if (!window_ || state_ == host::WindowState::Closed) return std::nullopt;
   GpuWindow& gpu = *window_->gpu;
+  // A lost device is replaced before anything is drawn: even a frame that
+  // would show what is on screen goes to the new one, which shows nothing
+  // yet.
+  if (!device_usable(*gpu.context)) {
+    (void)replace_gpu_window(loop);
+    return std::nullopt;
+  }
   const wsys::PhysicalSize client = client_size(loop);
   (void)resize_gpu_surface(gpu, client.width, client.height);
-  // X keeps no pixels of an uncovered window: its next frame is whole.
-  if (cx.exposed) gpu.damage.has_previous = false;
+  // X keeps no pixels of an uncovered window: its next frame is whole,
+  // even where it would show what was presented last.
+  if (cx.exposed) {
+    gpu.damage.has_previous = false;
+    gpu.present_record.reset();
+  }
   // X drops what is drawn into an unmapped window: the window is mapped
   // before its first present, not after.
   CpuFrame& shown = *window_->cpu;
@@ -209,6 +221,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     trace_mark("window.visible");
   }
   std::optional<AcquireFailure> failure;
+  bool unchanged = false;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     // A blend the runtime switched to reconfigures the surface first; a
     // switch that fails skips the frame, and the next one tries again.
@@ -217,9 +230,22 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
       failure = AcquireFailure::Unusable;
       return;
     }
+    // A frame that would show what the last present did is not drawn; a
+    // picture still being uploaded changes pixels no record says.
+    const bool uploads_pending = std::ranges::any_of(
+        images_.pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
+    unchanged = !uploads_pending &&
+                host_frame_unchanged(gpu.present_record, rt, present_surface_config(gpu),
+                                     record.in_motion, loop.now());
+    if (unchanged) return;
     const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
     failure = draw_gpu_frame(gpu, input, stats_, loop.now());
   });
+  if (unchanged) {
+    frame_pending_ = false;
+    notify_frame_observer(1, loop.now(), record.start, std::nullopt);
+    return host_finish(cx, loop.now(), record);
+  }
   if (failure) {
     const Instant now = loop.now();
     (void)window_->pacing.retry.step(
@@ -230,6 +256,10 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     return std::nullopt;
   }
   window_->replacement = {};
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    (void)host_present_allowed(gpu.present_record, rt, present_surface_config(gpu),
+                               record.in_motion, loop.now(), true, false);
+  });
   frame_pending_ = false;
   if (was != ShowPending::Shown) {
     cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
@@ -251,6 +281,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
+  count_present(loop);
   return host_finish(cx, timing, record);
 }
 
@@ -311,11 +342,14 @@ void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
   spec_.frame_observer(report);
 }
 
-std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
-                                            const HostStepRecord& record) {
+void AppHost::count_present(wsys::EventLoop& loop) {
   ++counters_.frames;
   stats_.count(SurfaceCounter::Presents);
-  (void)surface_stats_report(stats_, cx.loop.now());
+  (void)surface_stats_report(stats_, loop.now());
+}
+
+std::optional<Instant> AppHost::host_finish(GateContext& cx, Instant timing,
+                                            const HostStepRecord& record) {
   if (!window_ || state_ == host::WindowState::Closed) return timing;
   note_frame_drawn(record.start);
   apply_window_state(cx.loop);
