@@ -28,6 +28,7 @@
 #include "tarn/runtime/scroll/scroll_pass.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/tree/scene_frame.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 
@@ -177,12 +178,13 @@ constexpr int kGrowingRows = 100;
 // row is 48 points, so each grows toward its new height.
 struct GrowingRows {
   int builds = 0;
+  int rows = kGrowingRows;
 };
 
 tarn::El growing_rows_view(const GrowingRows& app) {
   tarn::El list = tarn::El{}.key("rows").column().growth(tarn::GrowthSpec{});
   const float height = app.builds == 0 ? 24.0f : 48.0f;
-  for (int i = 0; i < kGrowingRows; ++i)
+  for (int i = 0; i < app.rows; ++i)
     list = std::move(list).child(tarn::El{}
                                      .key("row-" + std::to_string(i))
                                      .width(tarn::Dimension::points(400))
@@ -191,28 +193,60 @@ tarn::El growing_rows_view(const GrowingRows& app) {
   return tarn::El{}.column().child(std::move(list));
 }
 
-// One frame of the pass while every row still grows: each frame starts the
-// rows again at 24 points, which costs a store a row beside the pass.
+constexpr int kHandoffRows = 50;
+
+// A hand-off over the rows of a growing list: every row drawn displaced,
+// the first one driving and the others following it.
+tarn::Handoff handoff_over(const tarn::RetainedTree& tree, std::uint64_t list) {
+  tarn::Handoff h;
+  h.container = list;
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const tarn::RetainedNode& n = tree.nodes[i];
+    if (!n.parent || tree.nodes[*n.parent].node_id != list) continue;
+    const tarn::Rect frame = tarn::scene_frame(n, tree.nodes);
+    h.rows.push_back(tarn::HandoffRow{frame, n.node_id, -10.0f, 0.0f});
+    if (h.driver == 0) {
+      h.driver = n.node_id;
+      continue;
+    }
+    h.followers.push_back(tarn::HandoffFollower{n.node_id, 24.0f, frame.height});
+  }
+  return h;
+}
+
+// One frame of the pass over range(0) rows while every row still grows,
+// with a hand-off holding them all when range(1) is 1: each frame starts
+// the rows again at 24 points, which costs a store a row beside the pass;
+// half grown, the driver keeps the hand-off running.
 void BM_RowGrowthPass(benchmark::State& state) {
-  GrowingRows rows;
+  GrowingRows rows{.builds = 0, .rows = static_cast<int>(state.range(0))};
   Frames f([&rows] { return growing_rows_view(rows); });
   ++rows.builds;
   f.rt->commit.dirty = 1;
   (void)f.rt->run_frame(f.hooks, 0.0, kFrameStep);
   tarn::MotionState& motion = f.rt->motion;
-  if (motion.growth_followers.size() != kGrowingRows) {
+  if (motion.growth_followers.size() != static_cast<std::size_t>(rows.rows) ||
+      motion.growth_states.size() != 1) {
     state.SkipWithError("the rows have no followers");
     return;
   }
+  if (state.range(1) != 0)
+    motion.growth_states.begin()->second.handoff =
+        handoff_over(f.rt->tree, motion.growth_states.begin()->first);
   for (auto _ : state) {
     for (auto& [id, follower] : motion.growth_followers)
       follower.position = 24.0f;
     benchmark::DoNotOptimize(
-        tarn::row_growth_pass(f.rt->tree, motion, static_cast<float>(kFrameStep)));
+        tarn::row_growth_pass(f.rt->tree, motion, f.rt->scroll.states,
+                              static_cast<float>(kFrameStep)));
   }
-  state.counters["rows"] = kGrowingRows;
+  state.counters["rows"] = static_cast<double>(rows.rows);
 }
-BENCHMARK(BM_RowGrowthPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowGrowthPass)
+    ->Args({kGrowingRows, 0})
+    ->Args({kHandoffRows, 0})
+    ->Args({kHandoffRows, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void print_goals(const bench::RatioReporter& r) {
   const double pass = r.cpu_time_of("BM_ScrollPassWithoutRequests");
@@ -224,10 +258,15 @@ void print_goals(const bench::RatioReporter& r) {
     std::printf("offsets step, 10k nodes: %.3f ms (goal <= 0.5 ms)\n", step_10k / 1000.0);
   if (step_1k > 0 && step_10k > 0)
     std::printf("offsets step, 1k to 10k nodes: %.1fx (goal <= 12x)\n", step_10k / step_1k);
-  const double growth = r.cpu_time_of("BM_RowGrowthPass");
+  const double growth = r.cpu_time_of("BM_RowGrowthPass/" + std::to_string(kGrowingRows) + "/0");
   if (growth > 0)
     std::printf("row growth pass, %d growing rows: %.2f us a frame (goal <= 20 us)\n", kGrowingRows,
                 growth);
+  const double alone = r.cpu_time_of("BM_RowGrowthPass/" + std::to_string(kHandoffRows) + "/0");
+  const double handed = r.cpu_time_of("BM_RowGrowthPass/" + std::to_string(kHandoffRows) + "/1");
+  if (alone > 0 && handed > 0)
+    std::printf("row growth pass with a hand-off over %d rows: %.2fx the pass alone (goal <= 1.2x)\n",
+                kHandoffRows, handed / alone);
   const double reveal = r.cpu_time_of("BM_RevealUnbuiltVirtualRow");
   const double build = r.cpu_time_of("BM_VirtualListBuildAndCommit");
   if (reveal > 0 && build > 0)

@@ -342,6 +342,9 @@ struct El {
   El&& scroll_vertical() &&;
   // Clips across and scrolls along the horizontal axis.
   El&& scroll_horizontal() &&;
+  // After `scroll_vertical`: scrolled to its end, the container stays
+  // there as its content grows.
+  El&& stick_to_end() &&;
   // Keeps what the user reads in place while content above it changes.
   El&& scroll_anchoring() &&;
   El&& gap(float columns, float rows) &&;

@@ -191,6 +191,11 @@ El&& El::scroll_vertical() && {
   return std::move(*this);
 }
 
+El&& El::stick_to_end() && {
+  semantics_mut().scroll = ScrollSetting::FollowsEnd;
+  return std::move(*this);
+}
+
 El&& El::scroll_horizontal() && {
   set_scroll_overflow(style, flexgrid::Overflow::Scroll, flexgrid::Overflow::Hidden);
   semantics_mut().scroll = ScrollSetting::Scrolls;

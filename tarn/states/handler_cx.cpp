@@ -95,6 +95,8 @@ void HandlerCx::absorb(HandlerCx&& other) {
   merge_motion_trace(motion_trace, other.motion_trace);
 
   append(reveal_requests, other.reveal_requests);
+  append(list_requests, other.list_requests);
+  append(row_requests, other.row_requests);
   append(scroll_to_end_requests, other.scroll_to_end_requests);
   append(page_requests, other.page_requests);
   append(scroll_to_requests, other.scroll_to_requests);

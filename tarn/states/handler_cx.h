@@ -43,6 +43,22 @@ struct RevealRequest {
   bool animate = false;
 };
 
+// A request about a virtual list, named by its path or key; the commit's
+// hand-off reads it beside a row request for the same list. Kind 1 asks the
+// list's rows that move to be marked as moving with it.
+struct ListRequest {
+  std::string name;
+  std::uint8_t kind = 0;
+};
+
+// A row of the list named to hand the list's motion over to: the row's key,
+// and the path of the element below the list that the list grows into.
+struct ListRowRequest {
+  std::string name;
+  std::string row_key;
+  std::string position;
+};
+
 // Scroll the container named, or the one holding the element named, to the
 // end of its content.
 struct ScrollToEndRequest {
@@ -286,6 +302,15 @@ struct HandlerCx {
     keyed_states.push_back(KeyedState{std::move(key), bits});
   }
 
+  // Hands the list's motion over to the row `row_key` inserted into it,
+  // growing into the element at `position`; only an urgency of exactly 1
+  // makes the hand-off.
+  void hand_off_to_row(std::string list, std::string row_key, std::string position,
+                       std::uint8_t kind = 0) {
+    list_requests.push_back(ListRequest{list, kind});
+    row_requests.push_back(ListRowRequest{std::move(list), std::move(row_key), std::move(position)});
+  }
+
   void push_reveal(std::string name) {
     reveal_requests.push_back(RevealRequest{std::move(name), std::nullopt, false, false});
   }
@@ -383,6 +408,8 @@ struct HandlerCx {
   std::vector<FlightRequest> text_flight_requests;
   std::vector<FlightRequest> flight_requests;
   std::vector<RevealRequest> reveal_requests;
+  std::vector<ListRequest> list_requests;
+  std::vector<ListRowRequest> row_requests;
   std::vector<ScrollToEndRequest> scroll_to_end_requests;
   std::vector<PageRequest> page_requests;
   std::vector<ScrollToRequest> scroll_to_requests;

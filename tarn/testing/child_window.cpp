@@ -30,6 +30,7 @@ struct ChildDecl final : WindowDecl {
     hooks->on_view = window.view;
     hooks->held_runtime->window.popup_menu.look = extra.popup_look;
     hooks->on_key = extra.on_key;
+    hooks->on_tick = extra.on_tick;
     WindowSpec spec;
     spec.title = window.title;
     spec.size = {window.width, window.height};

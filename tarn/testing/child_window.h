@@ -23,10 +23,11 @@ struct ChildWindow {
 };
 
 // What a window's scene may add: how it draws pop-up menus (it shows none
-// without a look), and the application's own key callback.
+// without a look), and the application's own key and tick callbacks.
 struct ChildWindowHooks {
   PopupMenuLook popup_look;
   std::function<bool(const KeyEvent&, HandlerCx&)> on_key;
+  std::function<bool(double clock, HandlerCx&)> on_tick;
 };
 
 // Runs the window on `display` with the tests' own fonts until it closes,

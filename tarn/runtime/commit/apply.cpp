@@ -56,6 +56,7 @@
 #include "tarn/runtime/queries/node_queries.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/tree/scene_frame.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/runtime/window_link/window_state.h"
 #include "tarn/states/handler_cx.h"
@@ -753,7 +754,7 @@ class ApplyPass {
     const std::optional<std::size_t> old =
         found == kNone ? std::nullopt : std::optional<std::size_t>(found);
     return paint_track_keep(record, records_.motion.scene, out_.nodes, i, old,
-                            frame_in(out_.nodes[i], out_.nodes));
+                            scene_frame(out_.nodes[i], out_.nodes));
   }
 
   // Out of line: most nodes of a steady commit pass the walk only to be
@@ -777,7 +778,7 @@ class ApplyPass {
     const bool mounted_now = slot == kNone;
     had_scene_node_[i] = had ? 1 : 0;
     const RetainedNode* old = old_node(id);
-    const Rect frame = frame_in(node, out_.nodes);
+    const Rect frame = scene_frame(node, out_.nodes);
     const std::array<float, 4> radii = corner_radii(node);
     const bool unseen = unseen_[i] != 0;
     // The node's slot while the store holds no track for its id, as for
@@ -793,7 +794,7 @@ class ApplyPass {
       const bool frame_left_to_track = driven(node, TrackProperty::Frame);
       // A held node lands at once, whether or not its layout moved.
       if (!frame_left_to_track &&
-          (held(i) || !old || frame_in(*old, records_.tree.nodes) != frame)) {
+          (held(i) || !old || scene_frame(*old, records_.tree.nodes) != frame)) {
         if (!still) carry_growth_shift(id);
         const float slide = still ? 0.0f : content_slide(i, frame);
         const bool placed = still || held(i) || slide_placed_;
@@ -991,17 +992,6 @@ class ApplyPass {
     return found == kNone ? nullptr : &records_.tree.nodes[found];
   }
 
-  // The scene places a frame relative to its parent's frame origin.
-  static Rect frame_in(const RetainedNode& node, std::span<const RetainedNode> list) {
-    Rect r = laid_rect(node);
-    if (node.parent) {
-      if (*node.parent >= list.size()) base::fatal("apply: a parent out of range");
-      const auto& p = list[*node.parent].laid_rect;
-      r.x -= p[0];
-      r.y -= p[1];
-    }
-    return r;
-  }
 
   // How far each growing row is drawn from its laid-out place.
   void note_growth_shifts(GrowthMap<float>& shifts) const {

@@ -20,6 +20,8 @@
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/virtual_list/handoff.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"
 #include "tarn/runtime/virtual_list/table.h"
 #include "tarn/states/handler_cx.h"
@@ -49,6 +51,10 @@ float height_of(const RetainedNode& n) {
 
 bool is_scroll_container(const RetainedNode& n) {
   return n.semantics && (*n.semantics)->scroll != ScrollSetting::None;
+}
+
+bool sticks_to_end(const RetainedNode& n) {
+  return n.semantics && (*n.semantics)->scroll == ScrollSetting::FollowsEnd;
 }
 
 std::optional<RowSpring> own_spring(const RetainedNode& row) {
@@ -127,6 +133,7 @@ class GrowthPass {
     order_with_folding_rows();
     measure_list();
     width_hold();
+    decide_handoff();
     keep_window();
     for (std::size_t k = 0; k < rows_.size(); ++k)
       grow_row(k);
@@ -178,10 +185,19 @@ class GrowthPass {
       reveal_inside_ = false;
       return;
     }
-    const bool follows = state->follow_mode == ScrollState::kFollowsEnd;
+    const bool follows = follows_end(*state, viewport);
     steady_ = follows || reveal_inside_;
     reveal_inside_ = reveal_inside_ && !follows;
     not_following_ = !follows;
+  }
+
+  // A viewport follows its end while its state says so, or while it is a
+  // container that sticks to its end.
+  [[nodiscard]] bool follows_end(const ScrollState& state, std::string_view viewport) const {
+    if (state.follow_mode == ScrollState::kFollowsEnd) return true;
+    for (std::optional<std::uint32_t> at = list_node().parent; at; at = nodes_[*at].parent)
+      if (nodes_[*at].path == viewport) return sticks_to_end(nodes_[*at]);
+    return false;
   }
 
   // Whether the first element a reveal request names lies in the viewport.
@@ -337,6 +353,63 @@ class GrowthPass {
     });
   }
 
+  // A list that grows into the element below it hands its moving rows to
+  // the row a handler inserted at urgency 1: the record is made from the
+  // frames the scene still shows, before the rows take their new heights.
+  // A new record needs a row request naming a row of the built window;
+  // without one, the last record stays in force while the window holds.
+  void decide_handoff() {
+    if (first_for_list_ || c_.instant_marked || size_changed_ || reduced_ || c_.cx.urgency != 1 ||
+        list_new_ || entry_ == nullptr || (state_.hold && now_ < state_.hold->from))
+      return;
+    if (std::ranges::none_of(c_.cx.list_requests,
+                             [&](const ListRequest& r) { return names_list(r.name); }))
+      return;
+    const std::optional<std::uint32_t> viewport = handoff_viewport();
+    if (!viewport) return;
+    const bool window_held =
+        std::fabs(entry_->list.space_before - state_.window_offset) < 1.0f / 64.0f;
+    handoff_active_ = state_.handoff && window_held;
+    const ListRowRequest* row = last_row_request();
+    if (row == nullptr) return;
+    const std::optional<std::size_t> at = entry_->list.index_of_key(row->row_key);
+    if (!at || *at < entry_->list.window_start || *at >= entry_->list.window_end) return;
+    std::optional<Handoff> built = build_handoff(HandoffInputs{
+        records_.tree, records_.motion.scene, records_.motion.growth_followers, nodes_,
+        *viewport, list_, row->row_key, row->position});
+    if (!built) return;
+    state_.handoff = std::move(built);
+    handoff_active_ = true;
+  }
+
+  [[nodiscard]] bool names_list(std::string_view name) const {
+    const RetainedNode& l = list_node();
+    return l.path == name || (l.key && key_path_matches(name, l.path.view(), *l.key));
+  }
+
+  [[nodiscard]] const ListRowRequest* last_row_request() const {
+    const auto& requests = c_.cx.row_requests;
+    const auto found = std::ranges::find_if(
+        requests.rbegin(), requests.rend(), [&](const ListRowRequest& r) { return names_list(r.name); });
+    return found == requests.rend() ? nullptr : &*found;
+  }
+
+  // The list's viewport, when the list is its lowest child and it follows
+  // its end.
+  [[nodiscard]] std::optional<std::uint32_t> handoff_viewport() const {
+    const std::optional<std::uint32_t> viewport = list_node().parent;
+    if (!viewport || entry_->list.row_keys.empty() ||
+        nodes_[*viewport].path != entry_->list.viewport_path)
+      return std::nullopt;
+    const ScrollState* state =
+        scroll_state_at(records_.tree, records_.scroll.states, entry_->list.viewport_path);
+    if (state == nullptr || !follows_end(*state, entry_->list.viewport_path)) return std::nullopt;
+    const float list_bottom = list_node().laid_rect[3];
+    for (std::uint32_t i = list_ + 1; i < nodes_.size(); ++i)
+      if (nodes_[i].parent == viewport && nodes_[i].laid_rect[3] > list_bottom) return std::nullopt;
+    return viewport;
+  }
+
   void keep_window() {
     state_.window_offset = virtual_ ? entry_->list.space_before : 0.0f;
     state_.last_width = width_;
@@ -354,10 +427,11 @@ class GrowthPass {
                         state_.held_heights.contains(id);
     const bool blocked =
         reveal_inside_ && existing == nullptr ? true : !((moving && anchor_pending_) || steady_);
+    const bool in_window = !blocked && in_handoff_window(row);
     const float floor = row_floor(row, existing);
-    SpringFollower& f = existing != nullptr ? *existing : new_follower(row, h);
+    SpringFollower& f = existing != nullptr ? *existing : new_follower(row, h, in_window);
     set_kind(f, row, floor);
-    if (must_snap(f, h, blocked)) {
+    if (must_snap(f, h, blocked, in_window)) {
       snap_follower(f, h);
       state_.held_heights.erase(id);
       std::erase_if(state_.fold_holds, [&](const HeldFold& held) { return held.row == id; });
@@ -383,11 +457,20 @@ class GrowthPass {
     return f->position + (bottom - was.y - was.height) / ratio;
   }
 
-  SpringFollower& new_follower(const RetainedNode& row, float h) {
+  // Under a hand-off, the rows of the list's built window may grow while
+  // the commit places everything else at once.
+  [[nodiscard]] bool in_handoff_window(const RetainedNode& row) const {
+    if (!handoff_active_ || !virtual_ || !row.key) return false;
+    const std::optional<std::size_t> at = entry_->list.index_of_key(*row.key);
+    return at && *at >= entry_->list.window_start && *at < entry_->list.window_end;
+  }
+
+  SpringFollower& new_follower(const RetainedNode& row, float h, bool in_window) {
     SpringFollower& f = records_.motion.growth_followers[row.node_id];
     f.mode = static_cast<std::uint32_t>(kNoOwnSpring);
-    // Rows of a list that enters as a whole start at their full height.
-    if (may_animate_ && !rows_enter_) {
+    // Rows of a list that enters as a whole start at their full height,
+    // unless a hand-off grows them.
+    if (may_animate_ && (!rows_enter_ || in_window)) {
       f.position = f.goal = 0.0f;
       f.min_duration = response_;
       if (own_spring(row)) growing_in_.push_back(row.node_id);
@@ -416,12 +499,12 @@ class GrowthPass {
     f.floor = floor;
   }
 
-  [[nodiscard]] bool must_snap(const SpringFollower& f, float h, bool blocked) const {
+  [[nodiscard]] bool must_snap(const SpringFollower& f, float h, bool blocked,
+                               bool in_window) const {
     if (c_.cx.urgency > 2 || first_for_list_ || reduced_ || blocked) return true;
     // Rows that are not filling jump to a height the window's size gave
-    // them; an entering list animates only rows in the handed-off window,
-    // and no hand-off is made here.
-    const bool may_change = !size_changed_ && !entering_;
+    // them; an entering list animates only rows in the handed-off window.
+    const bool may_change = !size_changed_ && (!entering_ || in_window);
     return std::fabs(h - f.goal) > kMoved && !may_change;
   }
 
@@ -582,9 +665,9 @@ class GrowthPass {
   }
 
   void update_reorder() {
-    // The handler context has no no-motion flag, and no hand-off lets an
-    // entering list reorder.
-    const bool enabled = may_animate_ && !reduced_ && !entering_;
+    // The handler context has no no-motion flag; an entering list reorders
+    // only under a hand-off.
+    const bool enabled = may_animate_ && !reduced_ && (!entering_ || handoff_active_);
     compute_row_reorder(state_.reorder, enabled, state_.order, order_, state_.gap,
                        records_.motion.growth_followers);
   }
@@ -624,6 +707,7 @@ class GrowthPass {
   bool reduced_ = false;
   bool virtual_ = false;
   bool size_changed_ = false;
+  bool handoff_active_ = false;
   float top_ = 0.0f;
   float width_ = 0.0f;
   float response_ = 0.0f;

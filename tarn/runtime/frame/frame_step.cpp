@@ -564,7 +564,8 @@ class FrameStep {
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
     // Rows grow first, so that the offsets follow the heights they reach.
-    const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, static_cast<float>(step));
+    const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states,
+                                           static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(autoscroll_records(rt_), rt_.motion.clock)) scroll_live_ = true;

@@ -46,6 +46,7 @@ class LayoutAndPaint {
     latch_live_values();
     apply_loop_offsets();
     drop_unseen_exits();
+    grow_rows();
     run_scene_frame();
     remove_finished_exits();
     update_flight_list();
@@ -189,11 +190,18 @@ class LayoutAndPaint {
     end_arrived_flights(rt_.motion);
   }
 
-  // The offsets move by the tail as well, after the tree lost what left.
+  // Rows grow by the tail too, before the scene steps: a hand-off places
+  // the elements it holds by their rows' new heights in this frame's step.
+  void grow_rows() {
+    const auto step = static_cast<float>(rt_.frame_state.tail_step);
+    if (row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states, step))
+      keep_moving(motion_kind::kGrowth);
+  }
+
+  // The offsets move by the tail as well, after the tree lost what left
+  // and the rows grew.
   void step_scroll_offsets() {
     const auto step = static_cast<float>(rt_.frame_state.tail_step);
-    // Rows grow by the tail too, before the offsets follow them.
-    if (row_growth_pass(rt_.tree, rt_.motion, step)) keep_moving(motion_kind::kGrowth);
     if (scroll_offsets_step(scroll_records(rt_), step, false)) keep_moving(motion_kind::kScroll);
   }
 

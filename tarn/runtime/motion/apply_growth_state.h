@@ -14,6 +14,7 @@
 #include "base/fx_hash.h"
 #include "tarn-motion/follower.h"
 #include "tarn/runtime/motion/growth_run.h"
+#include "tarn/runtime/motion/handoff.h"
 
 namespace tarn {
 
@@ -89,6 +90,8 @@ struct GrowthState {
   GrowthMap<float> held_heights;
   RowReorder reorder;
   std::vector<DeferredSlide> deferred_slides;
+  // The hand-off to the row last inserted, while that row still grows.
+  std::optional<Handoff> handoff;
   std::array<float, 2> window_size{};
   float lead = 0.0f;   // first row's top minus the list's top
   float trail = 0.0f;  // the list's bottom minus the last row's bottom

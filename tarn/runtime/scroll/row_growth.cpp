@@ -6,7 +6,9 @@
 
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
+#include "tarn/runtime/virtual_list/handoff.h"
 
 namespace tarn {
 namespace {
@@ -153,7 +155,8 @@ void GrowthStepper::advance(SpringFollower& f) {
   if (steps_.rest > 0.0f) rest_.advance(f);
 }
 
-bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, ScrollTable& states,
+                     float dt) {
   if (motion.growth_states.empty()) return false;
   const GrowthSteps steps = growth_steps(dt);
   bool live = false;
@@ -161,6 +164,11 @@ bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt) {
     const std::optional<std::uint32_t> list = node_index_of(tree, list_id);
     if (!list || !declares_growth(tree.nodes[*list])) continue;
     live = ListGrowth(motion, state, tree.nodes[*list], steps).run() || live;
+    if (!state.handoff) continue;
+    ScrollState* container = states.find(state.handoff->container);
+    live = step_handoff(state.handoff, HandoffStepCx{motion.growth_followers, motion.scene, tree},
+                        container != nullptr ? &container->growth.hold : nullptr) ||
+           live;
   }
   return live;
 }

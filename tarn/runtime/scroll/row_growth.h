@@ -16,6 +16,7 @@ struct GrowthPaint;
 struct MotionState;
 struct RetainedTree;
 struct SpringDesc;
+class ScrollTable;
 
 // A frame's time cut into whole steps of 1/240 s and the rest, so that row
 // motion does not depend on the frame rate; more than 1 s counts as 1 s.
@@ -41,8 +42,9 @@ class GrowthStepper {
   FollowerStep rest_;
 };
 
-// True while some row still moves.
-bool row_growth_pass(const RetainedTree& tree, MotionState& motion, float dt);
+// True while some row still moves. A list's hand-off is stepped after its
+// rows, holding its container's bottom-follow in `states`.
+bool row_growth_pass(const RetainedTree& tree, MotionState& motion, ScrollTable& states, float dt);
 
 // The soft band paint draws at the moving edge of the growing row `node`:
 // the row's fade height this frame in device pixels, within what a half

@@ -162,7 +162,7 @@ struct SelectXWindow {
       testing::run_child_window(server->display(),
                                 {"tarn selection window", kSelectXWidth, kSelectXHeight,
                                  [scene, file = pressed_file.string()] { return scene(file); }},
-                                {test::selection_menu_look, select_x_keys});
+                                {test::selection_menu_look, select_x_keys, {}});
     auto found = server->find_window("tarn selection window", 30s);
     if (!found || !server->wait_mapped(*found)) {
       ADD_FAILURE() << "the window never showed";

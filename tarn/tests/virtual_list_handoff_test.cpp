@@ -1,0 +1,253 @@
+// A chat-like list that sticks to its end grows into the composer below
+// it: the list hands the composer's motion to the new row, so the
+// composer's top stays on the row's bottom while the row grows in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <utility>
+#include <optional>
+#include <vector>
+#include <string>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/testing/child_window.h"
+#include "tarn/tests/clocked_window.h"
+#include "testing/xvfb.h"
+
+namespace tarn {
+namespace {
+
+constexpr float kMessage = 30.0f;
+
+std::string message_key(std::uint64_t i) {
+  return "msg-" + std::to_string(i);
+}
+
+// A column of a stick-to-end pane of `count` messages, as tall as they are
+// up to 200 points, over a composer that takes the rest of the window.
+El chat(std::uint64_t count) {
+  El list = El{}.key("chat").column().virtualize().growth(GrowthSpec{}).virtual_rows(
+      count,
+      [](std::uint64_t i) {
+        return El{}
+            .height(Dimension::points(kMessage))
+            .flex_shrink(0.0f)
+            .background(Color{0.2f, 0.3f, 0.4f + 0.01f * static_cast<float>(i), 1.0f});
+      },
+      message_key, true);
+  return El{}
+      .key("root")
+      .column()
+      .width(Dimension::points(400))
+      .height(Dimension::points(600))
+      .child(El{}.key("pane")
+                 .column()
+                 .max_height(Dimension::points(200))
+                 .scroll_vertical()
+                 .stick_to_end()
+                 .clip()
+                 .child(std::move(list)))
+      .child(El{}.key("composer").flex(1.0f).background(Color{0.9f, 0.8f, 0.1f, 1.0f}));
+}
+
+struct ChatWindow : test::ViewWindow {
+  ChatWindow() {
+    view = [this] { return chat(count); };
+    show();
+  }
+  // The next message, sent by a handler at urgency 1 that hands the list
+  // over to it.
+  void send(bool hand_off) {
+    ++count;
+    rt->commit.dirty = 1;
+    rt->pending.urgency = 1;
+    if (hand_off) rt->pending.hand_off_to_row("chat", message_key(count - 1), "composer");
+    frame();
+  }
+  [[nodiscard]] Vec4 drawn(std::string_view key) const {
+    return rt->paint.display_list.painted_bounds[index_of(key)];
+  }
+  [[nodiscard]] const GrowthState& growth() const {
+    return rt->motion.growth_states.at(node("chat")->node_id);
+  }
+  std::uint64_t count = 3;
+};
+
+// How far the composer's drawn top lies from the pane's drawn bottom.
+float seam(const ChatWindow& w) {
+  const Vec4 pane = w.drawn("pane");
+  return w.drawn("composer").y - (pane.y + pane.w);
+}
+
+TEST(VirtualListHandoff, TheComposerFollowsTheGrowingRowWithoutAJump) {
+  ChatWindow w;
+  ASSERT_NEAR(w.drawn("composer").y, 3 * kMessage, 0.01f);
+  w.send(true);
+  ASSERT_TRUE(w.growth().handoff.has_value()) << "the list hands over to the new row";
+  EXPECT_EQ(w.growth().handoff->rows.size(), 2u) << "the pane and the composer were displaced";
+  float last_top = w.drawn("composer").y;
+  EXPECT_NEAR(last_top, 3 * kMessage, 1.0f) << "at the hand-off the composer is where it was";
+  int frames = 0;
+  for (; frames < 120 && w.growth().handoff; ++frames) {
+    w.frame();
+    const Vec4 row = w.drawn(message_key(3));
+    const float top = w.drawn("composer").y;
+    EXPECT_NEAR(seam(w), 0.0f, 0.02f) << "frame " << frames;
+    // Both are drawn on whole pixels.
+    EXPECT_NEAR(top, row.y + row.w, 1.0f) << "the composer sits on the row, frame " << frames;
+    EXPECT_GE(top, last_top - 0.01f) << "the composer only moves down, frame " << frames;
+    last_top = top;
+  }
+  EXPECT_GT(frames, 10) << "the row grew over several frames";
+  EXPECT_FALSE(w.growth().handoff.has_value()) << "the hand-off ends once the row has grown";
+  w.settle();
+  EXPECT_NEAR(w.drawn("composer").y, 4 * kMessage, 0.01f);
+  EXPECT_NEAR(w.drawn("composer").w, 600 - 4 * kMessage, 0.01f);
+}
+
+// Without the hand-off the urgent commit places everything at once: the
+// row shows at its full height in the first frame, with no growth to hand
+// anything to.
+TEST(VirtualListHandoff, WithoutItTheUrgentCommitPlacesTheRowAtOnce) {
+  ChatWindow w;
+  w.send(false);
+  EXPECT_NEAR(w.drawn(message_key(3)).w, kMessage, 0.01f);
+  EXPECT_NEAR(w.drawn("composer").y, 4 * kMessage, 0.01f);
+}
+
+// The cases in which no hand-off is made: no request, an urgency other
+// than 1, a trailing element that does not follow the pane, a row key the
+// list does not hold.
+TEST(VirtualListHandoff, IsMadeOnlyForARequestedRowGrowingIntoTheElementBelow) {
+  struct Case {
+    const char* name;
+    std::uint8_t urgency;
+    bool request;
+    std::string row;
+    std::string position;
+  };
+  const Case cases[] = {
+      {"no request", 1, false, "msg-3", "composer"},
+      {"urgency 0", 0, true, "msg-3", "composer"},
+      {"urgency 2", 2, true, "msg-3", "composer"},
+      {"the pane is not above it", 1, true, "msg-3", "chat"},
+      {"no such row", 1, true, "msg-9", "composer"},
+      {"an old row", 1, true, "msg-0", "composer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatWindow w;
+    ++w.count;
+    w.rt->commit.dirty = 1;
+    w.rt->pending.urgency = c.urgency;
+    if (c.request) w.rt->pending.hand_off_to_row("chat", c.row, c.position);
+    w.frame();
+    EXPECT_FALSE(w.growth().handoff.has_value());
+  }
+}
+
+// A chat whose messages arrive from outside: F6 stands for the network and
+// queues one, which the application's next tick adds at urgency 1 with the
+// hand-off to it, as a handler of incoming messages would.
+struct ArrivingMessages {
+  std::uint64_t count = 3;
+  bool queued = false;
+
+  bool key(const KeyEvent& event, HandlerCx& cx) {
+    if (event.key.kind != Key::Kind::Function || event.key.function != 6) return false;
+    queued = true;
+    cx.timers.push_back(std::chrono::milliseconds(1));
+    return true;
+  }
+  bool tick(HandlerCx& cx) {
+    if (!std::exchange(queued, false)) return false;
+    ++count;
+    cx.urgency = 1;
+    cx.hand_off_to_row("chat", message_key(count - 1), "composer");
+    return true;
+  }
+};
+
+// The composer's top in a grab down the middle column, and the bottom of
+// the messages above it: the first yellow row and the last blue row before
+// it; -1 when either is missing.
+struct Seam {
+  int message_bottom = -1;
+  int composer_top = -1;
+};
+Seam seam_in(const RgbaImage& image) {
+  Seam seam;
+  const std::uint32_t x = image.width / 2;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    if (p[0] > 200 && p[1] > 170 && p[2] < 90) {
+      seam.composer_top = static_cast<int>(y);
+      return seam;
+    }
+    if (p[2] > 90 && p[2] > p[0] + 40) seam.message_bottom = static_cast<int>(y);
+  }
+  return seam;
+}
+
+// In a real window under Xvfb, a message arrives: grabbed frame after
+// frame, the composer's top stays on the last message's bottom while that
+// message grows in, so the composer moves down step by step and never
+// jumps ahead of the row.
+TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
+  using namespace std::chrono_literals;
+  auto started = ::testing::Xvfb::start(
+      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(started) << started.error();
+  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto chat_state = std::make_shared<ArrivingMessages>();
+    testing::run_child_window(
+        server->display(),
+        {"tarn hand-off window", 400.0f, 600.0f, [chat_state] { return chat(chat_state->count); }},
+        {{},
+         [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
+         [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
+  }
+  const auto window = server->find_window("tarn hand-off window", 30s);
+  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
+  base::Result<RgbaImage> before = server->grab(*window);
+  ASSERT_TRUE(before) << before.error();
+  ASSERT_EQ(seam_in(*before).composer_top, 3 * static_cast<int>(kMessage));
+  server->move_pointer_in(*window, 200, 400);
+  server->tap_key("F6");
+  std::vector<Seam> seams;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until) {
+    base::Result<RgbaImage> shown = server->grab(*window);
+    ASSERT_TRUE(shown) << shown.error();
+    seams.push_back(seam_in(*shown));
+    if (seams.back().composer_top == 4 * static_cast<int>(kMessage) && seams.size() > 3 &&
+        seams[seams.size() - 2].composer_top == seams.back().composer_top)
+      break;
+  }
+  std::set<int> tops;
+  int last_top = 3 * static_cast<int>(kMessage);
+  for (std::size_t i = 0; i < seams.size(); ++i) {
+    const Seam& s = seams[i];
+    tops.insert(s.composer_top);
+    EXPECT_EQ(s.composer_top, s.message_bottom + 1) << "grab " << i << ": a gap or an overlap";
+    EXPECT_GE(s.composer_top, last_top) << "grab " << i << ": the composer moved back up";
+    last_top = s.composer_top;
+  }
+  EXPECT_EQ(last_top, 4 * static_cast<int>(kMessage)) << "the message grew to its height";
+  EXPECT_GE(tops.size(), 4u) << "the composer moved down over several frames, not at once";
+  server->send_close(*window);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
+}
+
+}  // namespace
+}  // namespace tarn
