@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <unordered_map>
 
 #include "base/utf8.h"
 #include "tarn-edit/edit_buffer.h"
@@ -70,7 +69,7 @@ bool is_control_character(char32_t c) {
 
 bool is_blank_chunk(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Char c = base::decode_utf8(text, i);
+    const base::Utf8Char c = html_char_at(text, i);
     if (!is_unicode_white_space(c.code_point)) return false;
     i += c.length;
   }
@@ -106,7 +105,7 @@ std::optional<TagBody> read_tag_body(std::string_view body) {
   body = trim_white_space(body);
   std::size_t name_end = 0;
   while (name_end < body.size() && body[name_end] != '/') {
-    const base::Utf8Char c = base::decode_utf8(body, name_end);
+    const base::Utf8Char c = html_char_at(body, name_end);
     if (is_unicode_white_space(c.code_point)) break;
     name_end += c.length;
   }
@@ -151,7 +150,11 @@ class HtmlPasteParser {
       if (html_[at] != '<') {
         std::size_t end = html_.find('<', at);
         if (end == std::string_view::npos) end = html_.size();
-        const std::string chunk = decode_char_refs(html_.substr(at, end - at));
+        const std::string_view raw = html_.substr(at, end - at);
+        // Most text holds no reference, and is read where it stands.
+        const bool refers = raw.find('&') != std::string_view::npos;
+        const std::string decoded = refers ? decode_char_refs(raw) : std::string();
+        const std::string_view chunk = refers ? std::string_view(decoded) : raw;
         if (code_depth_ > 0)
           code_text(chunk);
         else
@@ -253,9 +256,11 @@ class HtmlPasteParser {
            pending_break_->paragraphs == blocks_.size();
   }
 
+  // A closing tag with no open element of its name is ignored; the walk
+  // is bounded by the open elements' cap.
   void closing_tag(const std::string& name) {
-    const auto counted = open_names_.find(name);
-    if (counted == open_names_.end() || counted->second == 0) return;
+    if (std::ranges::none_of(elements_, [&](const OpenElement& e) { return e.name == name; }))
+      return;
     while (!elements_.empty()) {
       OpenElement element = std::move(elements_.back());
       elements_.pop_back();
@@ -265,7 +270,6 @@ class HtmlPasteParser {
   }
 
   void close_element(const OpenElement& element) {
-    --open_names_[element.name];
     for (auto added = element.added.rbegin(); added != element.added.rend(); ++added) {
       const auto open = std::find_if(open_styles_.rbegin(), open_styles_.rend(),
                                      [&](const OpenStyle& o) { return o.mark == *added; });
@@ -302,10 +306,7 @@ class HtmlPasteParser {
     block_effects(tag.name);
     OpenElement element{tag.name, {}, {}};
     style_changes(tag, element);
-    if (!is_void) {
-      ++open_names_[element.name];
-      elements_.push_back(std::move(element));
-    }
+    if (!is_void) elements_.push_back(std::move(element));
     return after;
   }
 
@@ -437,32 +438,39 @@ class HtmlPasteParser {
     append_collapsed(chunk);
   }
 
+  // White space runs become one space and controls go; everything else is
+  // copied a run at a time.
   void append_collapsed(std::string_view chunk) {
     bool previous_space = text_.empty() || text_.back() == ' ' || text_.back() == '\n';
+    std::size_t kept = 0;
+    const auto copy_kept = [&](std::size_t to) {
+      if (to <= kept) return;
+      text_ += chunk.substr(kept, to - kept);
+      started_ = open_for_text_ = has_text_ = true;
+    };
     for (std::size_t i = 0; i < chunk.size();) {
-      const base::Utf8Char c = base::decode_utf8(chunk, i);
-      const std::string_view bytes = chunk.substr(i, c.length);
-      i += c.length;
-      if (c.code_point == 0xA0) {
-        text_ += bytes;
-        previous_space = false;
-      } else if (is_unicode_white_space(c.code_point)) {
-        if (previous_space) continue;
-        text_.push_back(' ');
-        previous_space = true;
-      } else if (is_control_character(c.code_point)) {
-        continue;
+      const base::Utf8Char c = html_char_at(chunk, i);
+      const std::size_t next = i + c.length;
+      const bool space = c.code_point != 0xA0 && is_unicode_white_space(c.code_point);
+      if (space || is_control_character(c.code_point)) {
+        copy_kept(i);
+        kept = next;
+        if (space && !previous_space) {
+          text_.push_back(' ');
+          previous_space = true;
+          started_ = open_for_text_ = has_text_ = true;
+        }
       } else {
-        text_ += bytes;
         previous_space = false;
       }
-      started_ = open_for_text_ = has_text_ = true;
+      i = next;
     }
+    copy_kept(chunk.size());
   }
 
   void code_text(std::string_view chunk) {
     for (std::size_t i = 0; i < chunk.size();) {
-      const base::Utf8Char c = base::decode_utf8(chunk, i);
+      const base::Utf8Char c = html_char_at(chunk, i);
       const std::string_view bytes = chunk.substr(i, c.length);
       i += c.length;
       if (c.code_point == '\r' && i < chunk.size() && chunk[i] == '\n') continue;
@@ -512,7 +520,6 @@ class HtmlPasteParser {
   std::vector<std::uint32_t> soft_breaks_;
   std::vector<OpenStyle> open_styles_;
   std::vector<OpenElement> elements_;
-  std::unordered_map<std::string, std::uint32_t> open_names_;
   std::vector<ListKind> lists_;
   std::uint32_t item_depth_ = 0;
   std::uint32_t quote_depth_ = 0;

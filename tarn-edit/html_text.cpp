@@ -36,7 +36,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 bool holds_white_space(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const base::Utf8Char c = base::decode_utf8(text, i);
+    const base::Utf8Char c = html_char_at(text, i);
     if (is_unicode_white_space(c.code_point)) return true;
     i += c.length;
   }
@@ -105,7 +105,7 @@ std::vector<std::string_view> words_of(std::string_view value) {
   std::size_t i = 0;
   std::size_t word_start = std::string_view::npos;
   while (i < value.size()) {
-    const base::Utf8Char c = base::decode_utf8(value, i);
+    const base::Utf8Char c = html_char_at(value, i);
     if (is_unicode_white_space(c.code_point)) {
       if (word_start != std::string_view::npos)
         words.push_back(value.substr(word_start, i - word_start));
@@ -158,8 +158,8 @@ void read_text_decoration(const std::vector<std::string_view>& words, std::vecto
 
 }  // namespace
 
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+bool is_non_ascii_white_space(char32_t c) {
+  return c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
@@ -167,7 +167,7 @@ bool is_unicode_white_space(char32_t c) {
 std::string_view trim_white_space(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const base::Utf8Char c = base::decode_utf8(text, start);
+    const base::Utf8Char c = html_char_at(text, start);
     if (!is_unicode_white_space(c.code_point)) break;
     start += c.length;
   }
@@ -176,7 +176,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t at = end - 1;
     while (at > start && !base::is_utf8_boundary(text, at))
       --at;
-    if (!is_unicode_white_space(base::decode_utf8(text, at).code_point)) break;
+    if (!is_unicode_white_space(html_char_at(text, at).code_point)) break;
     end = at;
   }
   return text.substr(start, end - start);
@@ -247,7 +247,7 @@ std::optional<std::string> attribute_value(std::string_view attributes, std::str
 bool link_target_allowed(std::string_view target) {
   std::string kept;
   for (std::size_t i = 0; i < target.size() && kept.size() < kSchemeReach;) {
-    const base::Utf8Char c = base::decode_utf8(target, i);
+    const base::Utf8Char c = html_char_at(target, i);
     const char32_t cp = c.code_point;
     if (!is_unicode_white_space(cp) && cp >= 0x21 && !(cp >= 0x7F && cp <= 0x9F)) {
       if (cp < 0x80) {

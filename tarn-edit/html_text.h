@@ -3,21 +3,35 @@
 // The small readers and writers of HTML text that pasting and copying rich
 // text share. Each is a pure function of its arguments and never fails.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tarn-edit/marks.h"
 
 namespace tarn {
+
+// The character at `offset`, ASCII read without a call: pasted HTML is
+// mostly ASCII and its readers go through it a character at a time.
+[[nodiscard]] inline base::Utf8Char html_char_at(std::string_view text, std::size_t offset) {
+  const auto lead = static_cast<std::uint8_t>(text[offset]);
+  if (lead < 0x80) return {lead, 1, true};
+  return base::decode_utf8(text, offset);
+}
 
 [[nodiscard]] constexpr char ascii_lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The Unicode White_Space property.
-[[nodiscard]] bool is_unicode_white_space(char32_t c);
+// The Unicode White_Space property; ASCII answered inline.
+[[nodiscard]] bool is_non_ascii_white_space(char32_t c);
+[[nodiscard]] inline bool is_unicode_white_space(char32_t c) {
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return is_non_ascii_white_space(c);
+}
 // `text` without Unicode white space at either end.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 

@@ -193,6 +193,45 @@ std::string field_menu_clipboard(MorvexJourney& journey) {
       .out;
 }
 
+// Opens the menu over `field` and picks its row `n` (Cut and Copy on when
+// `selected`), then waits for the menu to close, as a player sees it go
+// before the next click.
+::testing::AssertionResult pick_from_field_menu(MorvexJourney& journey, const tarn::Rect& field,
+                                                bool selected, std::size_t n,
+                                                std::string_view what) {
+  journey.point_at(field);
+  journey.x().click(3);
+  const FieldMenuPicture menu =
+      field_menu_picture(journey, clipboard_rows(selected), centre_point(field));
+  const ::testing::AssertionResult shown = window_shows_menu(journey, menu, what);
+  if (!shown) return shown;
+  journey.point_at(menu.rows[n]);
+  journey.x().click(1);
+  return ::testing::journey_wait(*journey.session, "the menu closes", [&] {
+    return !wait_for_picture(journey.x(), journey.window, menu.picture, journey_region(menu.menu),
+                             0ms)
+                .empty();
+  });
+}
+
+// A player who sees a paste missing from what was saved presses Save
+// again: the naming pattern the recorder hears once it is `want`.
+::testing::AssertionResult saves_pasted_pattern(MorvexJourney& journey, const std::string& want) {
+  const ::testing::AssertionResult heard =
+      ::testing::journey_wait(*journey.session, "the recorder hears the paste", [&] {
+        return journey.click("save") && ::testing::wait_until(
+                                            [&] {
+                                              return sent_output_text(journey, "naming_pattern") ==
+                                                     want;
+                                            },
+                                            2s);
+      });
+  if (heard) return heard;
+  return ::testing::AssertionFailure()
+         << heard.message() << ": "
+         << sent_output_text(journey, "naming_pattern").value_or("(no save)");
+}
+
 // The player right-clicks the naming pattern and picks Select All, Copy,
 // Cut and Paste from the field's menu in turn: Copy and Cut put the whole
 // pattern on the clipboard, Cut empties the field, and Paste puts in what
@@ -201,38 +240,21 @@ TEST(PlayerJourneyFieldMenu, CutCopyAndPasteFromTheMenuGoThroughTheClipboard) {
   MorvexJourney journey;
   const std::optional<tarn::Rect> field = clicked_naming_field(journey);
   ASSERT_TRUE(field);
-  // Opens the menu over the field and picks its row `n`, then waits for
-  // the menu to close, as a player sees it go before the next click.
-  const auto pick = [&](bool selected, std::size_t n, std::string_view what) {
-    journey.point_at(*field);
-    journey.x().click(3);
-    const FieldMenuPicture menu =
-        field_menu_picture(journey, clipboard_rows(selected), centre_point(*field));
-    const ::testing::AssertionResult shown = window_shows_menu(journey, menu, what);
-    if (!shown) return shown;
-    journey.point_at(menu.rows[n]);
-    journey.x().click(1);
-    return ::testing::journey_wait(*journey.session, "the menu closes", [&] {
-      return !wait_for_picture(journey.x(), journey.window, menu.picture,
-                               journey_region(menu.menu), 0ms)
-                  .empty();
-    });
-  };
   const std::string pattern = Settings::defaults().output.naming_pattern;
   // The copy follows the player's edits, so its menus stand over the same
   // field: rounded corners show what is behind them.
   const auto copy = [&]() -> tarn::EditBuffer& {
     return journey.driver->state().settings_form.naming_pattern.make_mut();
   };
-  ASSERT_TRUE(pick(false, 3, "the menu before Select All"));
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, false, 3, "the menu before Select All"));
   copy().set_selection(0, copy().text.size());
-  ASSERT_TRUE(pick(true, 1, "the menu before Copy"));
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, true, 1, "the menu before Copy"));
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "Copy put the pattern on the clipboard",
                                       [&] { return field_menu_clipboard(journey) == pattern; }))
       << field_menu_clipboard(journey);
   const fs::path other = journey.session->folder() / "copied.txt";
   std::ofstream(other) << "Solo";
-  ASSERT_TRUE(pick(true, 0, "the menu before Cut"));
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, true, 0, "the menu before Cut"));
   copy().set_text("");
   // Cut's copy is taken over by another program's, once Cut has made its own.
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "Cut put the pattern on the clipboard",
@@ -243,17 +265,35 @@ TEST(PlayerJourneyFieldMenu, CutCopyAndPasteFromTheMenuGoThroughTheClipboard) {
   ASSERT_TRUE(::testing::journey_wait(*journey.session, "the other program's copy", [&] {
     return field_menu_clipboard(journey) == "Solo";
   }));
-  ASSERT_TRUE(pick(false, 2, "the menu before Paste"));
-  // The paste arrives from the clipboard thread: a player who sees it
-  // missing from what was saved presses Save again.
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the recorder hears the paste", [&] {
-    return journey.click("save") && ::testing::wait_until(
-                                        [&] {
-                                          return sent_output_text(journey, "naming_pattern") ==
-                                                 "Solo";
-                                        },
-                                        2s);
-  })) << sent_output_text(journey, "naming_pattern").value_or("(no save)");
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, false, 2, "the menu before Paste"));
+  // The paste arrives from the clipboard thread.
+  EXPECT_TRUE(saves_pasted_pattern(journey, "Solo"));
+}
+
+// Another program copies a rich fragment, as a browser does, with a script
+// in it and no plain text: the player selects the whole naming pattern
+// from its menu and picks Paste there; the field takes the fragment's text
+// without the script, and Save sends it.
+TEST(PlayerJourneyFieldMenu, PastingAnotherProgramsHtmlFromTheMenuGivesItsText) {
+  MorvexJourney journey;
+  const std::optional<tarn::Rect> field = clicked_naming_field(journey);
+  ASSERT_TRUE(field);
+  const fs::path html = journey.session->folder() / "copied.html";
+  std::ofstream(html) << "<b>Ranked</b> <script>x()</script>game";
+  auto owner = journey.session->launch(
+      {"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "text/html", html.string()},
+      "xclip");
+  ASSERT_TRUE(owner) << owner.error();
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the other program's copy", [&] {
+    return ::testing::run_command("DISPLAY=" + journey.x().display() +
+                                  " timeout 5 xclip -o -selection clipboard -t text/html")
+        .out.starts_with("<b>");
+  }));
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, false, 3, "the menu before Select All"));
+  tarn::EditBuffer& copy = journey.driver->state().settings_form.naming_pattern.make_mut();
+  copy.set_selection(0, copy.text.size());
+  ASSERT_TRUE(pick_from_field_menu(journey, *field, true, 2, "the menu before Paste"));
+  EXPECT_TRUE(saves_pasted_pattern(journey, "Ranked game"));
 }
 
 // A right click in each of Settings' fields opens the same menu: Cut and

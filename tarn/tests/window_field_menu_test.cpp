@@ -87,19 +87,26 @@ struct SpellFieldWindow {
     EditBuffer field;
     std::vector<bool> switched;
     std::vector<std::vector<std::string>> chosen_languages;
+    std::vector<std::string> link_presses;
   };
 
   // With `preference`, the field's parent sets the spellcheck preference
-  // (on) and takes language changes.
+  // (on) and takes language changes. With `linked`, the field is rich,
+  // "game" links to "g", and a secondary press on a link is recorded.
   explicit SpellFieldWindow(bool secure = false, PopupMenuLook look = field_menu_rows_look,
-                            bool preference = false) {
+                            bool preference = false, bool linked = false) {
+    if (linked) {
+      app.field = EditBuffer::from_rich("teh game", {{StyleKind::Link, "g", 4, 8}}, {{}});
+      app.field.rich = true;
+    } else {
+      app.field.set_text("teh game");
+    }
     app.field.secure = secure;
-    app.field.set_text("teh game");
     loop.set_monitors({{"M", 0, 0, 0, 3840, 2160, 1.0, true, 0}});
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(400, 300, 1);
     made->held_runtime->window.popup_menu.look = std::move(look);
-    made->on_view = [this, preference] {
+    made->on_view = [this, preference, linked] {
       El root = El{};
       if (preference)
         root = std::move(root)
@@ -107,13 +114,18 @@ struct SpellFieldWindow {
                        true, [](App& a, bool on, HandlerCx&) { a.switched.push_back(on); })
                    .spellcheck_languages([](App& a, const std::vector<std::string>& tags,
                                             HandlerCx&) { a.chosen_languages.push_back(tags); });
-      return std::move(root).child(
-          build_text_input_element(app.field, {0, 13.0f, 400.0f})
-              .key("field")
-              .focusable(true)
-              .spellcheck()
-              .width(Dimension::points(300))
-              .field_buffer([](App& a) -> EditBuffer& { return a.field; }));
+      El field = build_text_input_element(app.field, {0, 13.0f, 400.0f})
+                     .key("field")
+                     .focusable(true)
+                     .spellcheck()
+                     .width(Dimension::points(300))
+                     .field_buffer([](App& a) -> EditBuffer& { return a.field; });
+      if (linked)
+        field = std::move(field).on_link_secondary(
+            [](App& a, const std::string& target, float, float, HandlerCx&) {
+              a.link_presses.push_back(target);
+            });
+      return std::move(root).child(std::move(field));
     };
     hooks = made.get();
     WindowSpec spec;
@@ -322,6 +334,34 @@ TEST(WindowFieldMenu, ASetPreferenceAddsItsSwitchAndTheLanguages) {
   EXPECT_EQ(w.app.chosen_languages, std::vector<std::vector<std::string>>{both});
   EXPECT_EQ(chosen_spelling_languages(), both);
   set_spelling_languages({});
+}
+
+// A right click on a rich field's link goes to the field's link handler,
+// each time, and opens no menu; one beside the link, or on a secure
+// field, which shows no links, opens the menu.
+TEST(WindowFieldMenu, ARightClickOnALinkGoesToTheLinkHandlerFirst) {
+  struct Case {
+    const char* what;
+    bool secure;
+    double x;
+    std::vector<std::string> handled;
+  };
+  const Case cases[] = {
+      {"on the link", false, 36, {"g", "g"}},
+      {"beside the link", false, 200, {}},
+      {"on a secure field's link", true, 36, {}},
+  };
+  for (const Case& c : cases) {
+    SpellFieldWindow w(c.secure, field_menu_rows_look, false, true);
+    for (int n = 0; n < 2; ++n) {
+      w.press(wsys::MouseButton::Right, c.x, 8);
+      if (!c.handled.empty()) continue;
+      EXPECT_TRUE(w.frames_until([&] { return !w.menu_ids().empty(); })) << c.what;
+      w.choose("select-all");
+    }
+    EXPECT_EQ(w.app.link_presses, c.handled) << c.what;
+    EXPECT_TRUE(w.menu_ids().empty()) << c.what;
+  }
 }
 
 // Without a preference up the parents, no switch and no languages.
