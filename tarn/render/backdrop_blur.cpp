@@ -334,6 +334,22 @@ void Renderer::prepare_backdrops(const gpu::Device& gpu_device, std::uint32_t wi
                             std::span(block).first(backdrop->plans.size() * kBackdropSlotBytes));
 }
 
+void end_pass_for_copy(FramePass& pass, const EffectBackdrop& effect, bool layer) {
+  pass.pass.end();
+  pass.state = PassState::Ended;
+  if (!layer) return;
+  gpu::ColorAttachment clear{effect.view, gpu::LoadOp::Clear, {0, 0, 0, 0}};
+  pass.encoder->begin_render_pass({"backdrop clear", {clear}}).end();
+}
+
+void resume_pass(FramePass& pass, bool layer, const TargetPlace& place) {
+  gpu::ColorAttachment resume{pass.target_view, gpu::LoadOp::Load, {0, 0, 0, 0}};
+  pass.pass = pass.encoder->begin_render_pass({layer ? "isolated group" : "frame", {resume}});
+  pass.state = PassState::Owned;
+  pass.pass.set_viewport(0.0f, 0.0f, static_cast<float>(place.width),
+                         static_cast<float>(place.height), 0.0f, 1.0f);
+}
+
 void Renderer::draw_backdrop(FramePass& pass, gpu::TextureFormat target_format,
                              const EffectRecord& record, std::optional<std::uint32_t> layer) {
   const std::uint32_t index = record.index;
@@ -344,17 +360,11 @@ void Renderer::draw_backdrop(FramePass& pass, gpu::TextureFormat target_format,
   if (run == backdrop->plans.end() || effect == effect_backdrops.end() ||
       !effect->copy_groups[run->slot].valid())
     return;
-  float ox = 0.0f;
-  float oy = 0.0f;
-  std::uint32_t sw = layers.width;
-  std::uint32_t sh = layers.height;
-  if (layer) {
-    const render::LayerAssignment& assigned = layers.plan.assignments[*layer];
-    ox = assigned.region.x;
-    oy = assigned.region.y;
-    sw = static_cast<std::uint32_t>(assigned.region.z);
-    sh = static_cast<std::uint32_t>(assigned.region.w);
-  }
+  const TargetPlace place = target_place(*this, layer);
+  const float ox = place.x;
+  const float oy = place.y;
+  const std::uint32_t sw = place.width;
+  const std::uint32_t sh = place.height;
   const std::uint32_t vx0 = limited(std::floor(std::max(r.clip.x, r.rect.x)) - ox, sw);
   const std::uint32_t vy0 = limited(std::floor(std::max(r.clip.y, r.rect.y)) - oy, sh);
   const std::uint32_t vx1 = limited(std::ceil(std::min(r.clip.z, r.rect.x + r.rect.z)) - ox, sw);
@@ -364,12 +374,7 @@ void Renderer::draw_backdrop(FramePass& pass, gpu::TextureFormat target_format,
       !pass.target.usage().has(gpu::TextureUsageBit::CopySrc))
     return;
   gpu::CommandEncoder& encoder = *pass.encoder;
-  pass.pass.end();
-  pass.state = PassState::Ended;
-  if (layer) {
-    gpu::ColorAttachment clear{effect->view, gpu::LoadOp::Clear, {0, 0, 0, 0}};
-    encoder.begin_render_pass({"backdrop clear", {clear}}).end();
-  }
+  end_pass_for_copy(pass, *effect, layer.has_value());
   const BackdropPlan& plan = run->plan;
   const float cox = std::ceil(ox);
   const float coy = std::ceil(oy);
@@ -401,10 +406,7 @@ void Renderer::draw_backdrop(FramePass& pass, gpu::TextureFormat target_format,
   for (std::uint32_t k = top - 1; k-- > 0;)
     encode_backdrop_level(encoder, *run, size, backdrop->up, pyramid.up_views[k],
                           pyramid.up_b[s][k], k);
-  gpu::ColorAttachment resume{pass.target_view, gpu::LoadOp::Load, {0, 0, 0, 0}};
-  pass.pass = encoder.begin_render_pass({layer ? "isolated group" : "frame", {resume}});
-  pass.state = PassState::Owned;
-  pass.pass.set_viewport(0.0f, 0.0f, static_cast<float>(sw), static_cast<float>(sh), 0.0f, 1.0f);
+  resume_pass(pass, layer.has_value(), place);
   const ScissorRect whole{0, 0, pass.target_width, pass.target_height};
   ScissorRect visible{vx0, vy0, vx1 - vx0, vy1 - vy0};
   if (pass.scissor) {

@@ -15,6 +15,7 @@
 #include "platform/gpu/objects.h"
 #include "platform/gpu/types.h"
 #include "tarn/render/backdrop_plan.h"
+#include "tarn/render/pass.h"
 
 namespace tarn {
 
@@ -69,6 +70,13 @@ struct EffectBackdrop {
   // The first down pass's group per plan slot, once the set exists.
   std::array<gpu::BindGroup, kBackdropPlanSlots> copy_groups;
 };
+
+// Ends an Owned pass so that its target can be copied into `effect`; a
+// layer's effect backdrop is cleared first, so that what lies beyond the
+// layer reads transparent.
+void end_pass_for_copy(FramePass& pass, const EffectBackdrop& effect, bool layer);
+// Begins the pass again on its target, keeping what it holds.
+void resume_pass(FramePass& pass, bool layer, const TargetPlace& place);
 
 struct BackdropBlurSet {
   gpu::BindGroupLayout level_layout;

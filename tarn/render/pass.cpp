@@ -127,8 +127,11 @@ void draw_run(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, st
     if (pass.state == PassState::Ended) base::fatal("no active pass: split ended the pass");
     draw_instance_range(renderer, pass, format, cursor, effect->index + 1, layer);
     cursor = effect->index + 1;
-    if (kind_of(effect->instance) == InstanceKind::BackdropBlur)
+    if (kind_of(effect->instance) == InstanceKind::BackdropBlur) {
       renderer.draw_backdrop(pass, format, *effect, layer);
+    } else {
+      renderer.draw_effect_slot(pass, format, *effect, layer);
+    }
   }
   draw_instance_range(renderer, pass, format, cursor, b, layer);
 }
@@ -155,23 +158,6 @@ void draw_run_with_surfaces(Renderer& renderer, FramePass& pass, gpu::TextureFor
     renderer.video->draw_with_format(pass.pass, i, format, false);
   }
   draw_run(renderer, pass, format, cursor, b, layer);
-}
-
-struct TargetPlace {
-  float x = 0.0f;
-  float y = 0.0f;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
-TargetPlace target_place(const Renderer& renderer, std::optional<std::uint32_t> layer) {
-  if (!layer) return {0.0f, 0.0f, renderer.layers.width, renderer.layers.height};
-  const LayerAssignment& assigned = renderer.layers.plan.assignments[*layer];
-  if (assigned.placement != LayerPlacement::Rendering &&
-      assigned.placement != LayerPlacement::Claimed)
-    return {};
-  return {assigned.region.x, assigned.region.y, static_cast<std::uint32_t>(assigned.region.z),
-          static_cast<std::uint32_t>(assigned.region.w)};
 }
 
 void encode_scopes(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, std::uint32_t a,
@@ -250,6 +236,16 @@ void encode_scopes(Renderer& renderer, FramePass& pass, gpu::TextureFormat forma
 }
 
 }  // namespace
+
+TargetPlace target_place(const Renderer& renderer, std::optional<std::uint32_t> layer) {
+  if (!layer) return {0.0f, 0.0f, renderer.layers.width, renderer.layers.height};
+  const LayerAssignment& assigned = renderer.layers.plan.assignments[*layer];
+  if (assigned.placement != LayerPlacement::Rendering &&
+      assigned.placement != LayerPlacement::Claimed)
+    return {};
+  return {assigned.region.x, assigned.region.y, static_cast<std::uint32_t>(assigned.region.z),
+          static_cast<std::uint32_t>(assigned.region.w)};
+}
 
 FramePass::~FramePass() {
   if (state == PassState::Owned) pass.end();

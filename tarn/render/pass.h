@@ -52,6 +52,17 @@ struct FramePass {
   void set_scissor(const ScissorRect& rect);
 };
 
+// Where a pass's target lies in the window, device pixels: a layer's
+// region while it renders or is claimed, the frame's whole size, or
+// nothing.
+struct TargetPlace {
+  float x = 0.0f;
+  float y = 0.0f;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+TargetPlace target_place(const Renderer& renderer, std::optional<std::uint32_t> layer);
+
 // Draws [start, end) of the prepared frame, following its layer scopes,
 // into `pass`; `layer` names the layer target the pass draws into. A scope
 // that starts inside the range must end inside it ("draw_range must not

@@ -25,6 +25,7 @@
 #include "tarn-core/layer_cache_registry.h"
 #include "tarn-staging/upload_belt.h"
 #include "tarn/render/backdrop_blur.h"
+#include "tarn/render/effect_slot.h"
 #include "tarn/render/frame_tables.h"
 #include "tarn/render/growable_buffer.h"
 #include "tarn/render/layer_plan.h"
@@ -271,6 +272,12 @@ class Renderer {
   // the pyramid blurs a copy of the target, and the pass begins again.
   void draw_backdrop(FramePass& pass, gpu::TextureFormat format, const EffectRecord& record,
                      std::optional<std::uint32_t> layer);
+  void draw_effect_slot(FramePass& pass, gpu::TextureFormat format, const EffectRecord& record,
+                        std::optional<std::uint32_t> layer);
+  // The layer step of preparation: the frame's layer scopes planned onto
+  // targets, the targets made or kept and their records written.
+  void render_layers(const gpu::Device& device, std::span<const Instance> instances,
+                     std::uint32_t width, std::uint32_t height);
   void flush_atlas_fills();
   void flush_uploads();
 
@@ -306,6 +313,8 @@ class Renderer {
   LayerState layers;
   std::optional<BackdropBlurSet> backdrop;
   std::vector<EffectBackdrop> effect_backdrops;
+  // Called for every visible effect slot; the program's frames set none.
+  EffectHook effect_hook;
   std::optional<PendingSurfaceRenderer> pending_video;
   std::unique_ptr<SurfaceRenderer> video;
   gpu::Device device;
@@ -330,8 +339,6 @@ class Renderer {
   void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
   void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
   gpu::TextureUsage glyph_page_usage() const;
-  void render_layers(const gpu::Device& device, std::span<const Instance> instances,
-                     std::uint32_t width, std::uint32_t height);
   void mark_scopes_inside_kept_caches();
   void fill_kept_layers(LayerCacheRegistry& kept_layers) const;
   void apply_layer_gates(const gpu::Device& device);

@@ -627,6 +627,114 @@ TEST_F(RendererFixture, TopLevelBackdropBlursMatchTheCpu) {
   EXPECT_TRUE(renderer->backdrop->pyramid.has_value());
 }
 
+// A backdrop inside a layer blurs what the layer holds, never the frame
+// below it: beyond the layer's content it reads transparent, so the frame
+// shows there as it does without the backdrop.
+TEST_F(RendererFixture, ABackdropInsideALayerReadsTransparentBeyondTheLayer) {
+  std::vector<Instance> stripes;
+  for (int i = 0; i < 16; ++i)
+    stripes.push_back(record(0.0f, {float(i) * 8, 0, 4, 96}, rgb(0.9f, 0.1f, 0.1f)));
+  const Instance white = record(0.0f, {40, 40, 16, 16}, rgb(1, 1, 1));
+  Instance frosted = record(13.0f, {16, 16, 96, 64}, rgb(0, 0, 0, 1));
+  frosted.params.x = 4.0f;
+  std::vector<Instance> with = stripes;
+  for (const Instance& r : {group(0.8f, {8, 8, 120, 88}), white, frosted, scope_end()})
+    with.push_back(r);
+  std::vector<Instance> without = with;
+  without.erase(without.end() - 2);
+  // A frame before leaves red in the effect backdrop all round the
+  // layer's region, where the region's copy does not reach.
+  const std::vector<Instance> red = {group(0.8f), record(0.0f, {0, 0, 128, 96}, rgb(1, 0, 0)),
+                                     frosted, scope_end()};
+  (void)draw_gpu(*gpu, *renderer, red, 128, 96, kClear);
+  const std::vector<std::uint8_t> frost = draw_gpu(*gpu, *renderer, with, 128, 96, kClear);
+  const std::vector<std::uint8_t> plain = draw_gpu(*gpu, *renderer, without, 128, 96, kClear);
+  // The blur's reach about the white square: three widths and two pixels.
+  const auto near_white = [](int x, int y) { return x >= 26 && x < 70 && y >= 26 && y < 70; };
+  int beyond = 0;
+  int blurred = 0;
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const std::size_t at = (std::size_t(y) * 128 + std::size_t(x)) * 4;
+      int largest = 0;
+      for (int c = 0; c < 4; ++c)
+        largest = std::max(largest, std::abs(int(frost[at + c]) - int(plain[at + c])));
+      if (!near_white(x, y)) beyond = std::max(beyond, largest);
+      if (near_white(x, y) && (x < 40 || x >= 56 || y < 40 || y >= 56) && largest > 8) ++blurred;
+    }
+  }
+  EXPECT_LE(beyond, 1);
+  // The white square's own blur shows around it.
+  EXPECT_GT(blurred, 100);
+}
+
+// Effect slots call the caller's hook inside their clip: first with the
+// pass ended and a copy of what lies behind when the record asks for one,
+// then inside the resumed pass; the slot id comes from border.x and
+// border.y, each saturating, NaN as 0.
+TEST_F(RendererFixture, EffectSlotsCallTheHookWithTheirCopyAndTheirId) {
+  struct Call {
+    EffectPhase phase;
+    std::uint32_t id;
+    bool copy;
+    float value;
+  };
+  std::vector<Call> calls;
+  renderer->effect_hook = [&](const EffectCall& call, const EffectSlot& slot) {
+    EXPECT_EQ(call.encoder != nullptr, call.phase == EffectPhase::Copied);
+    EXPECT_EQ(call.pass != nullptr, call.phase == EffectPhase::InPass);
+    calls.push_back({call.phase, slot.id, slot.backdrop != nullptr, slot.value});
+  };
+  const auto slot = [](float copy, float low, float high, Vec4 clip) {
+    Instance r = record(12.0f, {0, 0, 0, 0}, rgb(0, 0, 0, 0));
+    r.params.x = copy;
+    r.params.w = 0.25f;
+    r.border = {low, high, 0, 0};
+    r.clip = clip;
+    return r;
+  };
+  struct Case {
+    std::string name;
+    Instance slot;
+    std::vector<Call> calls;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"a copy asked for",
+       slot(1.0f, 5.0f, 2.0f, {10, 10, 40, 30}),
+       {{EffectPhase::Copied, 5u | 2u << 16, true, 0.25f},
+        {EffectPhase::InPass, 5u | 2u << 16, true, 0.25f}}},
+      {"no copy",
+       slot(0.0f, 7.0f, 0.0f, {10, 10, 40, 30}),
+       {{EffectPhase::InPass, 7, false, 0.25f}}},
+      {"halves saturating",
+       slot(0.0f, 70000.0f, -3.0f, {10, 10, 40, 30}),
+       {{EffectPhase::InPass, 0xFFFF, false, 0.25f}}},
+      {"NaN as 0",
+       slot(0.0f, nan, 1.0f, {10, 10, 40, 30}),
+       {{EffectPhase::InPass, 1u << 16, false, 0.25f}}},
+      {"a clip outside the target", slot(1.0f, 5.0f, 0.0f, {200, 10, 240, 30}), {}},
+  };
+  const Instance red = record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f));
+  const std::vector<Instance> plain = {red};
+  const std::vector<std::uint8_t> reference = draw_gpu(*gpu, *renderer, plain, 96, 64, kClear);
+  for (const Case& c : cases) {
+    calls.clear();
+    const std::vector<Instance> records = {red, c.slot};
+    const std::vector<std::uint8_t> drawn = draw_gpu(*gpu, *renderer, records, 96, 64, kClear);
+    ASSERT_EQ(calls.size(), c.calls.size()) << c.name;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].phase, c.calls[i].phase) << c.name;
+      EXPECT_EQ(calls[i].id, c.calls[i].id) << c.name;
+      EXPECT_EQ(calls[i].copy, c.calls[i].copy) << c.name;
+      EXPECT_EQ(calls[i].value, c.calls[i].value) << c.name;
+    }
+    // A hook that draws nothing leaves the frame as it was.
+    EXPECT_EQ(drawn, reference) << c.name;
+  }
+  renderer->effect_hook = nullptr;
+}
+
 TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   Scene scene = named("base clip", 96, 64);
   scene.instances = {layer({0, 0, 96, 64}), record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f)),
