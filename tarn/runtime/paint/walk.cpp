@@ -548,7 +548,7 @@ class NodeVisit {
     if (edit_field_of(node_) != nullptr) settle_field();
     mark_text_input_area();
     if (!skipped()) {
-      const std::optional<EffectSlot> effect = paint_node_decorations();
+      const std::optional<PushedEffectSlot> effect = paint_node_decorations();
       paint_node_content(own_first);
       if (effect) unfade_effect_slot(*effect);
     }
@@ -1095,7 +1095,7 @@ class NodeVisit {
 
   [[nodiscard]] bool encode_srgb() const { return px_.paint.srgb_colors == SrgbColors::On; }
 
-  std::optional<EffectSlot> paint_node_decorations() {
+  std::optional<PushedEffectSlot> paint_node_decorations() {
     const float opacity = record_.opacity[0];
     if (!in_view_ || opacity <= kFaintest) return std::nullopt;
     const SoftClip& clip = record_.clip.current;
@@ -1143,7 +1143,7 @@ class NodeVisit {
   // What the renderer draws in an effect slot is not faded with the
   // node's content: the slot, and the layer that carries a translucent
   // one, keep no soft edges and no rounded clip.
-  void unfade_effect_slot(const EffectSlot& slot) {
+  void unfade_effect_slot(const PushedEffectSlot& slot) {
     list_.instances[slot.index].fade = UVec4{};
     if (slot.layer) list_.instances[slot.index - 1].fade = UVec4{};
   }

@@ -211,8 +211,8 @@ ShadowContext node_shadow_context(const NodeDecoration& n) {
   };
 }
 
-std::optional<EffectSlot> paint_decorations(DisplayList& list, PaintCycleState& cycle,
-                                            const NodeDecoration& n) {
+std::optional<PushedEffectSlot> paint_decorations(DisplayList& list, PaintCycleState& cycle,
+                                                  const NodeDecoration& n) {
   const PreparedBox box = prepare_box(n);
   push_shadows(list, n, false, box);
   if (box.layered) {
@@ -223,7 +223,7 @@ std::optional<EffectSlot> paint_decorations(DisplayList& list, PaintCycleState& 
   push_shadows(list, n, true, box);
   if (box.inset && box.paint.width > 0) push_box_border(list, n.box, box.paint);
   if (n.border.dashes) push_dashed_border(list, n);
-  std::optional<EffectSlot> slot;
+  std::optional<PushedEffectSlot> slot;
   if (n.effect)
     slot =
         push_effect_slot(list, *n.effect, n.box, n.device_scale * n.paint_scale, n.colors.opacity);

@@ -74,8 +74,8 @@ struct NodeDecoration {
 // border), gradients and video, inset shadows, the border after them,
 // the dashed border, the effect slot and the ring. Gives the effect slot
 // when it pushed one.
-std::optional<EffectSlot> paint_decorations(DisplayList& list, PaintCycleState& cycle,
-                                            const NodeDecoration& node);
+std::optional<PushedEffectSlot> paint_decorations(DisplayList& list, PaintCycleState& cycle,
+                                                  const NodeDecoration& node);
 
 // The shadow context of the node: a hole where its box lets the shadow
 // show through, bands where an opaque box hides the shadow's inside.

@@ -24,8 +24,8 @@ float push_backdrop_blur(DisplayList& list, float blur, const BackdropBox& box, 
   return radius * sign;
 }
 
-EffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const PaintBox& box,
-                            float scale, float opacity) {
+PushedEffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const PaintBox& box,
+                                  float scale, float opacity) {
   Instance slot;
   slot.rect = box.rect;
   slot.radii = box.radii;
@@ -38,7 +38,7 @@ EffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const Paint
   slot.fade = box.fade;
   if (opacity >= 1) {
     list.instances.push_back(slot);
-    return EffectSlot{false, list.instances.size() - 1};
+    return PushedEffectSlot{false, list.instances.size() - 1};
   }
   Instance layer;
   layer.rect = box.rect;
@@ -52,7 +52,7 @@ EffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const Paint
   slot.fade = UVec4{};
   list.instances.push_back(slot);
   list.instances.push_back(scope_end_record());
-  return EffectSlot{true, list.instances.size() - 2};
+  return PushedEffectSlot{true, list.instances.size() - 2};
 }
 
 }  // namespace tarn

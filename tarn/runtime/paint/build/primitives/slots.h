@@ -34,14 +34,14 @@ float push_backdrop_blur(DisplayList& list, float blur, const BackdropBox& box, 
                          const ClipFade& fade, const std::optional<RoundedClip>& rounded,
                          float scale, float opacity);
 
-struct EffectSlot {
+struct PushedEffectSlot {
   bool layer = false;  // the slot sits in a layer scope of its own
   std::size_t index = 0;
 };
 
 // Appends the effect's slot; a translucent one is wrapped in a layer scope
 // that carries the opacity.
-EffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const PaintBox& box,
-                            float scale, float opacity);
+PushedEffectSlot push_effect_slot(DisplayList& list, const Effect& effect, const PaintBox& box,
+                                  float scale, float opacity);
 
 }  // namespace tarn
