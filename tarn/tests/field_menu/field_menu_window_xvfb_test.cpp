@@ -100,7 +100,7 @@ TEST(FieldMenuWindowOnX, ARightClickOnALinkGoesToItsHandlerEachTimeAndBesideItOp
     testing::run_child_window(x.display(),
                               {"tarn link field", 400.0f, 300.0f,
                                [files] { return link_field_scene(files); }},
-                              {labels_written_to(files.menu), {}});
+                              {labels_written_to(files.menu), {}, {}});
   auto window = x.find_window("tarn link field", 30s);
   ASSERT_TRUE(window) << window.error();
   ASSERT_TRUE(x.wait_mapped(*window));
