@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -276,10 +277,9 @@ TEST(PlayerJourneyTooltip, AnIconButtonNamesItselfAfterTheDelay) {
 // The player middle-clicks on the History of scene "many" and moves the
 // pointer below the click: the autoscroll cursor shows (32 by 32 with its
 // hot spot in the middle) and the list keeps scrolling towards the
-// pointer; Escape ends it, the arrow returns and the list stays where it
+// pointer; `end` ends it, the arrow returns and the list stays where it
 // got to.
-TEST(PlayerJourneyAutoscroll, AMiddleClickScrollsTheHistoryUntilEscape) {
-  MorvexJourney journey;
+void autoscroll_until(MorvexJourney& journey, const std::function<void()>& end) {
   journey.start(demo_scene("many"));
   ASSERT_NE(journey.driver, nullptr);
   journey.driver->scene("many");
@@ -323,7 +323,7 @@ TEST(PlayerJourneyAutoscroll, AMiddleClickScrollsTheHistoryUntilEscape) {
   }));
   EXPECT_TRUE(autoscroll_cursor()) << "the cursor stays while it scrolls";
 
-  journey.x().tap_key("Escape");
+  end();
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the arrow again", [&] {
     const auto shown = journey.x().cursor();
     return shown && shown->argb == arrow->argb;
@@ -333,7 +333,22 @@ TEST(PlayerJourneyAutoscroll, AMiddleClickScrollsTheHistoryUntilEscape) {
   ASSERT_TRUE(stopped);
   EXPECT_FALSE(picture_differences(*stopped, *top).empty()) << "the offset stays";
   EXPECT_TRUE(picture_differences(*settled_picture(journey), *stopped).empty())
-      << "nothing scrolls after Escape";
+      << "nothing scrolls once it ended";
+  const PictureRegion above_list{0, 0, UINT32_MAX, static_cast<std::uint32_t>(list->y)};
+  EXPECT_EQ(picture_differences(*stopped, *top, above_list), "")
+      << "the History still shows, with nothing opened";
+}
+
+TEST(PlayerJourneyAutoscroll, AMiddleClickScrollsTheHistoryUntilEscape) {
+  MorvexJourney journey;
+  autoscroll_until(journey, [&] { journey.x().tap_key("Escape"); });
+}
+
+// A left click ends it too, and is only that: the game card under the
+// pointer does not open.
+TEST(PlayerJourneyAutoscroll, ALeftClickEndsTheAutoscrollAndOpensNothing) {
+  MorvexJourney journey;
+  autoscroll_until(journey, [&] { journey.x().click(1); });
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "tarn/runtime/interaction/interaction_kind.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/selection/selectable.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
@@ -725,6 +727,7 @@ class FrameStep {
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
     refresh_selection_rows();
+    clear_lost_selection();
     track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
     rt_.commit.relayout = 0;
@@ -737,6 +740,21 @@ class FrameStep {
   void refresh_selection_rows() {
     if (selection_range(rt_.selection) == nullptr) return;
     refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
+  }
+
+  // An end whose text the commit let go, or changed under it, ends the
+  // selection, unless a list row it lies in keeps it while unbuilt: a text
+  // shown again later under the same path does not bring it back.
+  void clear_lost_selection() {
+    const SelectionRange* range = selection_range(rt_.selection);
+    if (range == nullptr) return;
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
+    const auto lost = [&](const SelectionEndpoint& end) {
+      return !end.row && endpoint_resolve(nodes.view, end.path, end.row).none();
+    };
+    if (!lost(range->anchor) && !(range->focus && lost(*range->focus))) return;
+    selection_command(nodes.view, rt_.selection, rt_.selection_tracking,
+                      selection_command_kind::Clear{});
   }
 
   void quiet_reads_reset() {

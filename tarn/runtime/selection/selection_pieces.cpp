@@ -249,7 +249,7 @@ std::string copy_join_pieces(std::span<const RetainedNode> nodes,
   for (const SelectionPiece& piece : pieces) {
     const RetainedNode& node = nodes[piece.node];
     if (!node.text) continue;
-    const std::optional<std::string> text = text_copy_range(**node.text, piece.start, piece.end);
+    std::optional<std::string> text = text_copy_range(**node.text, piece.start, piece.end);
     if (!text) continue;
     const bool side = previous && elements_side_by_side(nodes, *previous, piece.node);
     const std::uint64_t before = join.text.size();
