@@ -231,7 +231,7 @@ TEST(PushEffectSlot, TranslucentSlotsTakeALayerOfTheirOwn) {
   const PaintBox box = paint_box({10, 10, 40, 40}, {4, 4, 4, 4});
   DisplayList list;
   list.instances.resize(2);
-  EffectSlot slot = push_effect_slot(list, effect, box, 2, 1);
+  PushedEffectSlot slot = push_effect_slot(list, effect, box, 2, 1);
   EXPECT_FALSE(slot.layer);
   EXPECT_EQ(slot.index, 2u);
   ASSERT_EQ(list.instances.size(), 3u);
