@@ -6,9 +6,9 @@
 
 #include "base/thread_name.h"
 #include "base/thread_priority.h"
+#include "tarn/render/classic_pipeline.h"
 #include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
-#include "tarn/render/zephrel.h"
 
 namespace tarn {
 namespace {
@@ -30,7 +30,7 @@ std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device&
       stage_module(device, shaders::ShaderVariant::ZephrelVertex, false);
   const gpu::ShaderModule fragment = stage_module(device, kPinnedFragments[kind], false);
   return build_precompiled_pipeline(device,
-                                    zephrel_uber_descriptor(layout, vertex, fragment, format),
+                                    uber_pipeline_descriptor(layout, vertex, fragment, format),
                                     "pinned uber", "the general shader draws that kind");
 }
 
