@@ -189,6 +189,10 @@ void BM_RenderLayersSteady(benchmark::State& state) {
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations;
     ++steady;
+    // What the step staged goes out as a frame's would.
+    state.PauseTiming();
+    frame.renderer.flush_uploads();
+    state.ResumeTiming();
   }
   state.counters["allocations"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steady));
