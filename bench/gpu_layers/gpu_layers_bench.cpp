@@ -284,6 +284,9 @@ void print_goals(const bench::RatioReporter& r) {
   std::printf("400 x 300 backdrop of width 20, GPU / CPU painter (4 threads): %.2f\n",
               r.time_of("BM_GpuBackdrop/real_time") / r.time_of("BM_CpuBackdrop/4/real_time"));
   std::printf(
+      "300 outline glyphs, GPU / CPU painter (4 threads): %.2f\n",
+      r.time_of("BM_GpuOutlineGlyphs/real_time") / r.time_of("BM_CpuOutlineGlyphs/4/real_time"));
+  std::printf(
       "render_layers, 32 steady scopes / CPU full frame on one thread: %.4f (goal <= 0.05)\n",
       r.cpu_time_of("BM_RenderLayersSteady") / r.cpu_time_of("BM_TarnFullFrame/1/real_time"));
 }
