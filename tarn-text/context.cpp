@@ -10,8 +10,8 @@
 #include "tarn-text/fonts/family_list.h"
 #include "tarn-text/fonts/font_tables.h"
 #include "tarn-text/fonts/language.h"
-#include "tarn-text/subpixel_status.h"
 #include "tarn-text/segmenter/icu.h"
+#include "tarn-text/subpixel_status.h"
 
 namespace tarn {
 
@@ -77,6 +77,16 @@ GlyphDrawCx TextContext::glyph_draw() {
                      .offset_x = glyph_offset_x,
                      .offset_y = glyph_offset_y,
                      .outline_glyphs = outline_glyphs};
+}
+
+bool TextContext::scaled_layout_mark(const TextLayout& layout, bool set) {
+  const auto address = reinterpret_cast<uint64_t>(layout.get());
+  uint64_t id = layout_ids_.id_of(address);
+  if (id == 0) {
+    if (!set) return false;
+    id = layout_ids_.register_layout_id(address);
+  }
+  return layout_marks_.layout_mark(id, set) != 0;
 }
 
 void TextContext::prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y,

@@ -292,6 +292,9 @@ class TextContext {
   // Set by paint around one emission whose glyphs are drawn straight from
   // their outline records.
   bool outline_glyphs = false;
+  // Marks `layout` as drawn under a changing scale in this frame (`set`),
+  // or asks: whether it was drawn so in this frame or the one before.
+  [[nodiscard]] bool scaled_layout_mark(const TextLayout& layout, bool set);
   std::vector<LiveImage> inline_images;
   GlyphAtlas atlas;
 

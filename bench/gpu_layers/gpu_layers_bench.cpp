@@ -2,13 +2,15 @@
 // the caller sets it), each against the CPU boot painter's picture of the
 // same records on the same machine: the history frame with 16 opacity
 // layers and 2 steady cache layers, and one 400 x 300 backdrop of width 20
-// (the painter's `blur_backdrop`). Full frames wait for the GPU. Beside
+// (the painter's `blur_backdrop`), and 300 glyphs drawn from their outlines
+// (the painter's `raster_outline_glyph`). Full frames wait for the GPU. Beside
 // them the GPU path's own CPU cost of the layer step for 32 steady scopes,
 // against the painter's full frame on one thread. Five repetitions,
 // interleaved; ratios of medians. lavapipe is a software device and holds
 // no goal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,9 @@
 #include "platform/gpu/descriptors.h"
 #include "tarn-staging/device_poll.h"
 #include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/atlas/mask_cache.h"
+#include "tarn-text/context.h"
+#include "tarn-text/paint/glyph_record.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/render/renderer.h"
 #include "testing/shared_gpu.h"
@@ -128,8 +133,41 @@ std::vector<Instance> frosted_panel() {
   return out;
 }
 
+// 300 glyphs of the built-in face at 15 px, each drawn from its outline
+// record, with the text context that holds the records.
+struct OutlineText {
+  std::unique_ptr<TextContext> cx = TextContext::create({}, "Inter", "Inter");
+  std::vector<Instance> records;
+
+  OutlineText() {
+    (void)cx->set_text_render_mode(4);
+    cx->outline_glyphs = true;
+    const textlayout::Face& face = cx->fonts.collection.face(0);
+    GlyphRunFont font;
+    font.data = face.data;
+    font.font_id = face.data->id();
+    font.size = 15;
+    std::vector<GlyphQuad> quads;
+    const GlyphDrawCx draw = cx->glyph_draw();
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      const float x = 8.0f + float(i % 30) * 13.0f;
+      const float y = 20.0f + float(i / 30) * 26.0f;
+      (void)cx->mask_cache()->fetch(draw, font, {}, 36 + i % 60, glyph_pen(draw, x, y, 15), 1, 0, 0,
+                                    quads);
+    }
+    for (const GlyphQuad& quad : quads)
+      records.push_back(paint_glyph_color(quad, {0.1f, 0.1f, 0.2f, 1}, kUnboundedClip, {}));
+  }
+};
+
+OutlineText& outline_text() {
+  static OutlineText* made = new OutlineText;
+  return *made;
+}
+
 void paint_on_cpu(benchmark::State& state, const std::vector<Instance>& records,
-                  std::uint32_t width, std::uint32_t height) {
+                  std::uint32_t width, std::uint32_t height,
+                  std::optional<std::span<const OutlineTexel>> outlines = std::nullopt) {
   CpuBootRenderer painter(static_cast<std::uint32_t>(state.range(0)));
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
   const std::vector<std::uint8_t> page = bench::glyph_page();
@@ -141,6 +179,7 @@ void paint_on_cpu(benchmark::State& state, const std::vector<Instance>& records,
     input.width = width;
     input.height = height;
     input.clear_color = bench::kClear;
+    input.outline_records = outlines;
     const FrameTarget target{pixels.data(), pixels.size(), width * 4, width, height};
     if (!paint_cpu_frame(painter, input, target)) state.SkipWithError("the CPU cannot paint it");
   }
@@ -174,6 +213,33 @@ void BM_CpuBackdrop(benchmark::State& state) {
   paint_on_cpu(state, frosted_panel(), kBackdropWidth, kBackdropHeight);
 }
 
+void BM_GpuOutlineGlyphs(benchmark::State& state) {
+  GpuFrame& frame = gpu_frame();
+  OutlineText& text = outline_text();
+  const gpu::Texture target = frame.target(kBackdropWidth, kBackdropHeight);
+  const auto draw = [&] {
+    frame.renderer.prepare_frame(frame.gpu.device, frame.gpu.queue, text.cx->atlas, text.records,
+                                 kBackdropWidth, kBackdropHeight, true);
+    gpu::CommandEncoder encoder = frame.gpu.device.create_command_encoder("frame");
+    frame.renderer.encode_frame(encoder,
+                                {target.create_view(), target, kBackdropWidth, kBackdropHeight},
+                                {bench::kClear.x, bench::kClear.y, bench::kClear.z, 1.0f});
+    frame.renderer.finish_frame(frame.gpu.queue, encoder);
+    benchmark::DoNotOptimize(poll_gpu_device(frame.gpu.device, gpu::PollMode::Wait));
+  };
+  draw();
+  for (auto _ : state)
+    draw();
+  state.counters["outline glyphs"] = benchmark::Counter(static_cast<double>(
+      std::ranges::count_if(text.records, [](const Instance& r) { return r.radii.w > 0.0f; })));
+}
+
+void BM_CpuOutlineGlyphs(benchmark::State& state) {
+  OutlineText& text = outline_text();
+  paint_on_cpu(state, text.records, kBackdropWidth, kBackdropHeight,
+               text.cx->atlas.outlines.texels());
+}
+
 // The layer step of preparation alone, on steady frames of 32 scopes.
 void BM_RenderLayersSteady(benchmark::State& state) {
   GpuFrame& frame = gpu_frame();
@@ -189,6 +255,10 @@ void BM_RenderLayersSteady(benchmark::State& state) {
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations;
     ++steady;
+    // What the step staged goes out as a frame's would.
+    state.PauseTiming();
+    frame.renderer.flush_uploads();
+    state.ResumeTiming();
   }
   state.counters["allocations"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steady));
@@ -202,6 +272,8 @@ BENCHMARK(BM_GpuLayeredHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuLayeredHistory)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GpuBackdrop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuBackdrop)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuOutlineGlyphs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuOutlineGlyphs)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLayersSteady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarnFullFrame)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -211,6 +283,9 @@ void print_goals(const bench::RatioReporter& r) {
       r.time_of("BM_GpuLayeredHistory/real_time") / r.time_of("BM_CpuLayeredHistory/4/real_time"));
   std::printf("400 x 300 backdrop of width 20, GPU / CPU painter (4 threads): %.2f\n",
               r.time_of("BM_GpuBackdrop/real_time") / r.time_of("BM_CpuBackdrop/4/real_time"));
+  std::printf(
+      "300 outline glyphs, GPU / CPU painter (4 threads): %.2f\n",
+      r.time_of("BM_GpuOutlineGlyphs/real_time") / r.time_of("BM_CpuOutlineGlyphs/4/real_time"));
   std::printf(
       "render_layers, 32 steady scopes / CPU full frame on one thread: %.4f (goal <= 0.05)\n",
       r.cpu_time_of("BM_RenderLayersSteady") / r.cpu_time_of("BM_TarnFullFrame/1/real_time"));

@@ -29,6 +29,11 @@ uint64_t LayoutIdTable::register_layout_id(uint64_t address) {
   return id;
 }
 
+uint64_t LayoutIdTable::id_of(uint64_t address) const {
+  const auto it = ids_.find(address);
+  return it == ids_.end() ? 0 : it->second;
+}
+
 uint8_t LayoutMarkTable::layout_mark(uint64_t id, bool set) {
   if (auto it = current_.find(id); it != current_.end()) return it->second;
   if (auto it = previous_.find(id); it != previous_.end()) {

@@ -13,6 +13,8 @@ class LayoutIdTable {
  public:
   static constexpr size_t kLimit = 8192;
   uint64_t register_layout_id(uint64_t address);
+  // The id registered under `address`, 0 when none is.
+  [[nodiscard]] uint64_t id_of(uint64_t address) const;
   [[nodiscard]] size_t size() const { return ids_.size(); }
 
  private:

@@ -53,11 +53,10 @@ ClassicPipeline create_classic_pipeline(const gpu::Device& device,
   return classic;
 }
 
-gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
-                                         const gpu::PipelineLayout& layout,
-                                         const gpu::ShaderModule& vertex,
-                                         const gpu::ShaderModule& fragment,
-                                         gpu::TextureFormat format, UberBlend blend) {
+gpu::RenderPipelineDescriptor uber_pipeline_descriptor(const gpu::PipelineLayout& layout,
+                                                       const gpu::ShaderModule& vertex,
+                                                       const gpu::ShaderModule& fragment,
+                                                       gpu::TextureFormat format, UberBlend blend) {
   gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = "uber";
   descriptor.layout = layout;
@@ -74,7 +73,16 @@ gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
   descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
   descriptor.front_face = gpu::FrontFace::Ccw;
   descriptor.cull_mode = gpu::CullMode::None;
-  return device.create_render_pipeline(descriptor);
+  return descriptor;
+}
+
+gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,
+                                         const gpu::PipelineLayout& layout,
+                                         const gpu::ShaderModule& vertex,
+                                         const gpu::ShaderModule& fragment,
+                                         gpu::TextureFormat format, UberBlend blend) {
+  return device.create_render_pipeline(
+      uber_pipeline_descriptor(layout, vertex, fragment, format, blend));
 }
 
 }  // namespace tarn

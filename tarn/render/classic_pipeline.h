@@ -34,6 +34,14 @@ gpu::VertexBufferLayout uber_instance_layout();
 // Premultiplied source-over, or additive for what plus-lighter layers hold.
 enum class UberBlend : std::uint8_t { Premultiplied, Additive };
 
+// The uber pipeline "uber" on modules already compiled: one target of
+// `format`, four vertices an instance.
+gpu::RenderPipelineDescriptor uber_pipeline_descriptor(const gpu::PipelineLayout& layout,
+                                                       const gpu::ShaderModule& vertex,
+                                                       const gpu::ShaderModule& fragment,
+                                                       gpu::TextureFormat format,
+                                                       UberBlend blend = UberBlend::Premultiplied);
+
 // The uber pipeline description for another target format, on modules
 // already compiled.
 gpu::RenderPipeline create_uber_pipeline(const gpu::Device& device,

@@ -17,11 +17,15 @@ std::uint32_t limited_edge(float v, std::uint32_t side) {
 
 }  // namespace
 
+namespace render {
+
 std::uint32_t effect_slot_id(const Instance& record) {
   const auto low = base::saturating_cast<std::uint16_t>(record.border.x);
   const auto high = base::saturating_cast<std::uint16_t>(record.border.y);
   return std::uint32_t{low} | std::uint32_t{high} << 16;
 }
+
+}  // namespace render
 
 // The hook draws inside the slot's clip, rounded outwards; a slot whose
 // record asks for it first gets a copy of what its target holds, at the
@@ -36,17 +40,17 @@ void Renderer::draw_effect_slot(FramePass& pass, gpu::TextureFormat target_forma
   const std::uint32_t x1 = limited_edge(std::ceil(r.clip.z) - place.x, place.width);
   const std::uint32_t y1 = limited_edge(std::ceil(r.clip.w) - place.y, place.height);
   if (x1 <= x0 || y1 <= y0) return;
-  EffectSlot slot{.uv = r.uv,
-                  .value = r.params.w,
-                  .record = &r,
-                  .index = record.index,
-                  .id = effect_slot_id(r),
-                  .format = target_format,
-                  .origin = {place.x, place.y},
-                  .size = {place.width, place.height},
-                  .layer = layer.has_value(),
-                  .srgb_blend = upload.srgb_blend,
-                  .stop_curve = upload.stop_curve};
+  render::EffectSlot slot{.uv = r.uv,
+                          .value = r.params.w,
+                          .record = &r,
+                          .index = record.index,
+                          .id = render::effect_slot_id(r),
+                          .format = target_format,
+                          .origin = {place.x, place.y},
+                          .size = {place.width, place.height},
+                          .layer = layer.has_value(),
+                          .srgb_blend = upload.srgb_blend,
+                          .stop_curve = upload.stop_curve};
   const auto effect = std::ranges::find(effect_backdrops, target_format, &EffectBackdrop::format);
   if (r.params.x != 0.0f && pass.state == PassState::Owned && pass.encoder != nullptr &&
       pass.target.usage().has(gpu::TextureUsageBit::CopySrc) && effect != effect_backdrops.end()) {
@@ -66,11 +70,11 @@ void Renderer::draw_effect_slot(FramePass& pass, gpu::TextureFormat target_forma
       pass.encoder->copy_texture_to_texture({pass.target, sx, sy}, {effect->texture, dx, dy},
                                             {w, h});
     slot.backdrop = &effect->view;
-    effect_hook({EffectPhase::Copied, pass.encoder, nullptr}, slot);
+    effect_hook({render::EffectPhase::Copied, pass.encoder, nullptr}, slot);
     resume_pass(pass, layer.has_value(), place);
   }
   pass.set_scissor({x0, y0, x1 - x0, y1 - y0});
-  effect_hook({EffectPhase::InPass, nullptr, &pass.pass}, slot);
+  effect_hook({render::EffectPhase::InPass, nullptr, &pass.pass}, slot);
   pass.pass.set_viewport(0.0f, 0.0f, static_cast<float>(place.width),
                          static_cast<float>(place.height), 0.0f, 1.0f);
   pass.set_scissor(pass.scissor.value_or(ScissorRect{0, 0, pass.target_width, pass.target_height}));

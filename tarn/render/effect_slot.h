@@ -3,7 +3,8 @@
 // Effect slots: a kind-12 record keeps a place in the record stream for an
 // effect that the renderer's caller draws there through its hook, given a
 // copy of what lies behind the slot when the record asks for one. The
-// program's own frames pass no hook, and a slot draws nothing.
+// program's own frames pass no hook, and a slot draws nothing. Paint's
+// own record of a slot is `tarn::EffectSlot`.
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "platform/gpu/types.h"
 #include "tarn-core/instance.h"
 
-namespace tarn {
+namespace tarn::render {
 
 // When the hook is called: after the copy, with the pass ended and the
 // encoder free (phase 0), or inside the resumed pass (phase 1).
@@ -48,4 +49,4 @@ using EffectHook = std::function<void(const EffectCall&, const EffectSlot&)>;
 // converted saturating, NaN as 0.
 [[nodiscard]] std::uint32_t effect_slot_id(const Instance& record);
 
-}  // namespace tarn
+}  // namespace tarn::render

@@ -6,9 +6,9 @@
 
 #include "base/thread_name.h"
 #include "base/thread_priority.h"
+#include "tarn/render/classic_pipeline.h"
 #include "tarn/render/precompiled.h"
 #include "tarn/render/renderer.h"
-#include "tarn/render/zephrel.h"
 
 namespace tarn {
 namespace {
@@ -26,7 +26,7 @@ std::optional<gpu::RenderPipeline> build_pinned_uber_pipeline(const gpu::Device&
       precompiled_modules(device, pinned_blob_set(kind));
   if (!modules) return std::nullopt;
   return build_precompiled_pipeline(
-      device, zephrel_uber_descriptor(layout, (*modules)[0], (*modules)[1], format),
+      device, uber_pipeline_descriptor(layout, (*modules)[0], (*modules)[1], format),
       "pinned uber", kGeneralShaderDraws);
 }
 

@@ -314,7 +314,7 @@ class Renderer {
   std::optional<BackdropBlurSet> backdrop;
   std::vector<EffectBackdrop> effect_backdrops;
   // Called for every visible effect slot; the program's frames set none.
-  EffectHook effect_hook;
+  render::EffectHook effect_hook;
   std::optional<PendingSurfaceRenderer> pending_video;
   std::unique_ptr<SurfaceRenderer> video;
   gpu::Device device;

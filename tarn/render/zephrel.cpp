@@ -14,7 +14,7 @@ using gpu::ShaderStageBit;
 using shaders::ShaderVariant;
 
 gpu::RenderPipelineDescriptor uber_descriptor(const ZephrelMain& main, gpu::TextureFormat format) {
-  return zephrel_uber_descriptor(main.layout, main.vertex, main.fragment, format);
+  return uber_pipeline_descriptor(main.layout, main.vertex, main.fragment, format);
 }
 
 // Modules and pipeline compiled from the texts now.
@@ -49,21 +49,6 @@ ZephrelOffer attempt(const gpu::Device& device, gpu::TextureFormat format,
 }
 
 }  // namespace
-
-gpu::RenderPipelineDescriptor zephrel_uber_descriptor(const gpu::PipelineLayout& layout,
-                                                      const gpu::ShaderModule& vertex,
-                                                      const gpu::ShaderModule& fragment,
-                                                      gpu::TextureFormat format) {
-  gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "uber";
-  descriptor.layout = layout;
-  descriptor.vertex.module = vertex;
-  descriptor.buffers = {uber_instance_layout()};
-  descriptor.fragment.module = fragment;
-  descriptor.targets = {{format, gpu::premultiplied_blend(), 0xF}};
-  descriptor.topology = gpu::PrimitiveTopology::TriangleStrip;
-  return descriptor;
-}
 
 std::vector<ZephrelAction> set_zephrel_state(ZephrelState& state, const ZephrelOffer& offer) {
   if (state.kind != ZephrelKind::Undecided) return {};

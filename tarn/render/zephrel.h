@@ -70,13 +70,6 @@ struct ZephrelMain {
   gpu::RenderPipeline uber;
 };
 
-// The uber pipeline's description on the variant's layout: premultiplied
-// source-over into one target of `format`, four vertices an instance.
-gpu::RenderPipelineDescriptor zephrel_uber_descriptor(const gpu::PipelineLayout& layout,
-                                                      const gpu::ShaderModule& vertex,
-                                                      const gpu::ShaderModule& fragment,
-                                                      gpu::TextureFormat format);
-
 // Group 0 of the variant: the classic four bindings and the outline
 // records at binding 4.
 gpu::BindGroupLayout create_zephrel_bind_group_layout(const gpu::Device& device);

@@ -674,15 +674,15 @@ TEST_F(RendererFixture, ABackdropInsideALayerReadsTransparentBeyondTheLayer) {
 // border.y, each saturating, NaN as 0.
 TEST_F(RendererFixture, EffectSlotsCallTheHookWithTheirCopyAndTheirId) {
   struct Call {
-    EffectPhase phase;
+    render::EffectPhase phase;
     std::uint32_t id;
     bool copy;
     float value;
   };
   std::vector<Call> calls;
-  renderer->effect_hook = [&](const EffectCall& call, const EffectSlot& slot) {
-    EXPECT_EQ(call.encoder != nullptr, call.phase == EffectPhase::Copied);
-    EXPECT_EQ(call.pass != nullptr, call.phase == EffectPhase::InPass);
+  renderer->effect_hook = [&](const render::EffectCall& call, const render::EffectSlot& slot) {
+    EXPECT_EQ(call.encoder != nullptr, call.phase == render::EffectPhase::Copied);
+    EXPECT_EQ(call.pass != nullptr, call.phase == render::EffectPhase::InPass);
     calls.push_back({call.phase, slot.id, slot.backdrop != nullptr, slot.value});
   };
   const auto slot = [](float copy, float low, float high, Vec4 clip) {
@@ -702,17 +702,17 @@ TEST_F(RendererFixture, EffectSlotsCallTheHookWithTheirCopyAndTheirId) {
   const Case cases[] = {
       {"a copy asked for",
        slot(1.0f, 5.0f, 2.0f, {10, 10, 40, 30}),
-       {{EffectPhase::Copied, 5u | 2u << 16, true, 0.25f},
-        {EffectPhase::InPass, 5u | 2u << 16, true, 0.25f}}},
+       {{render::EffectPhase::Copied, 5u | 2u << 16, true, 0.25f},
+        {render::EffectPhase::InPass, 5u | 2u << 16, true, 0.25f}}},
       {"no copy",
        slot(0.0f, 7.0f, 0.0f, {10, 10, 40, 30}),
-       {{EffectPhase::InPass, 7, false, 0.25f}}},
+       {{render::EffectPhase::InPass, 7, false, 0.25f}}},
       {"halves saturating",
        slot(0.0f, 70000.0f, -3.0f, {10, 10, 40, 30}),
-       {{EffectPhase::InPass, 0xFFFF, false, 0.25f}}},
+       {{render::EffectPhase::InPass, 0xFFFF, false, 0.25f}}},
       {"NaN as 0",
        slot(0.0f, nan, 1.0f, {10, 10, 40, 30}),
-       {{EffectPhase::InPass, 1u << 16, false, 0.25f}}},
+       {{render::EffectPhase::InPass, 1u << 16, false, 0.25f}}},
       {"a clip outside the target", slot(1.0f, 5.0f, 0.0f, {200, 10, 240, 30}), {}},
   };
   const Instance red = record(0.0f, {0, 0, 96, 64}, rgb(0.8f, 0.1f, 0.1f));

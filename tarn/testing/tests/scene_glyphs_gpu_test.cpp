@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tarn-motion/scene/scene.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn-text/subpixel_status.h"
@@ -36,6 +37,19 @@ std::size_t outline_glyphs_in(const std::vector<Instance>& list) {
   return static_cast<std::size_t>(std::ranges::count_if(list, is_outline_glyph));
 }
 
+// Paint draws a text from its outlines while its scale moves, in the
+// outline render modes: the text's scale animates towards `target`, and a
+// frame is drawn while it moves.
+void frame_while_scaling(SceneRun& run, float target) {
+  Runtime& runtime = run.runtime();
+  (void)runtime.texts.text->set_text_render_mode(4);
+  for (const RetainedNode& node : runtime.tree.nodes)
+    if (node.text)
+      runtime.motion.scene.animate_scalar(node.node_id, prop::kScale, ValueKind::Scale, target,
+                                          1.0f, 0.0f);
+  (void)run.frame();
+}
+
 ::testing::PictureComparison compare_glyph_pictures(const RgbaImage& gpu, const RgbaImage& cpu,
                                                     std::span<const Instance> records) {
   return ::testing::compare_gpu_picture(gpu.pixels, cpu.pixels, cpu.width, cpu.height, records);
@@ -51,11 +65,11 @@ TEST(SceneGlyphsGpu, OutlineGlyphsDrawAsTheCpuDrawsThem) {
   hooks.on_view = [&] { return glyph_scene(words, 17); };
   SceneRun run(hooks, {.width = 200, .height = 60});
   Runtime& runtime = run.runtime();
-  // A new text is laid out and emitted again, now from its outlines.
-  runtime.texts.text->outline_glyphs = true;
   words = "Morvex plays 0123 ag";
   runtime.commit.dirty = 1;
   (void)run.frame();
+  // A scale change too small to see.
+  frame_while_scaling(run, 1.0001f);
   std::vector<Instance>& list = runtime.paint.display_list.instances;
   ASSERT_GT(outline_glyphs_in(list), 10u);
   for (const float mode : {0.0f, 2.0f}) {
@@ -69,6 +83,36 @@ TEST(SceneGlyphsGpu, OutlineGlyphsDrawAsTheCpuDrawsThem) {
   }
 }
 
+// Paint draws a text from its outlines while its scale changes: the GPU's
+// picture of such a frame matches the CPU's; at rest it draws from masks.
+TEST(SceneGlyphsGpu, TextWhoseScaleChangesDrawsFromItsOutlines) {
+  StatesView none;
+  ScriptedHooks hooks(none);
+  std::string words = "Morvex 0123 ag";
+  hooks.on_view = [&] { return glyph_scene(words, 17); };
+  SceneRun run(hooks, {.width = 200, .height = 60});
+  Runtime& runtime = run.runtime();
+  (void)runtime.texts.text->set_text_render_mode(4);
+  runtime.commit.dirty = 1;
+  (void)run.frame();
+  std::vector<Instance>& list = runtime.paint.display_list.instances;
+  ASSERT_EQ(outline_glyphs_in(list), 0u);
+  frame_while_scaling(run, 1.2f);
+  ASSERT_GT(outline_glyphs_in(list), 10u);
+  const RgbaImage cpu = run.picture();
+  const RgbaImage gpu = run.gpu_picture();
+  ASSERT_EQ(gpu.pixels.size(), cpu.pixels.size());
+  const ::testing::PictureComparison comparison = compare_glyph_pictures(gpu, cpu, list);
+  EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
+  // At rest, text drawn afresh comes from masks again. (A subtree paint
+  // keeps goes on showing the glyphs it was last drawn with.)
+  (void)run.settle(200);
+  words = "Morvex 0123 ag!";
+  runtime.commit.dirty = 1;
+  (void)run.frame();
+  EXPECT_EQ(outline_glyphs_in(list), 0u);
+}
+
 // Two rays through each pixel centre, which only the GPU draws: pixels the
 // box filter covers wholly stay covered, pixels it leaves untouched stay
 // empty.
@@ -79,10 +123,10 @@ TEST(SceneGlyphsGpu, TwoRayOutlinesCoverStemsAndLeaveTheOutsideEmpty) {
   hooks.on_view = [&] { return glyph_scene(words, 24); };
   SceneRun run(hooks, {.width = 200, .height = 60});
   Runtime& runtime = run.runtime();
-  runtime.texts.text->outline_glyphs = true;
   words = "HIll lH";
   runtime.commit.dirty = 1;
   (void)run.frame();
+  frame_while_scaling(run, 1.0001f);
   std::vector<Instance>& list = runtime.paint.display_list.instances;
   ASSERT_GT(outline_glyphs_in(list), 4u);
   const RgbaImage box = run.picture();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/content/color_channel.h"
@@ -144,6 +145,58 @@ TEST_F(ContentPaint, GlyphRunCacheHitsAndMisses) {
       EXPECT_GT(rt_->texts.text->atlas.page(0).frame_area, area) << c.what;
     }
   }
+}
+
+std::size_t outline_glyph_count(const std::vector<Instance>& list) {
+  std::size_t n = 0;
+  for (const Instance& r : list)
+    n += r.params.y == kGlyph && r.radii.w > 0.0f ? 1 : 0;
+  return n;
+}
+
+// A text drawn under a changing scale draws its glyphs straight from their
+// outlines, until a frame after its scale settles; only in the render
+// modes that draw from outlines, and not when the renderer draws none.
+TEST_F(ContentPaint, TextUnderAChangingScaleDrawsFromItsOutlines) {
+  set_text(label("Scaled"));
+  ContentPaintCx scaling = cx();
+  scaling.scale = 1.3f;
+  scaling.raster_mode = RasterMode::Fixed;
+  struct Case {
+    const char* name;
+    std::uint8_t render_mode;
+    GpuFillState fills;
+    // Outline glyphs in a frame at rest, two changing, then three at rest.
+    std::vector<bool> outlines;
+  } cases[] = {
+      {"an outline mode", 4, GpuFillState::GpuFills, {false, true, true, true, false, false}},
+      {"masks filled on the CPU",
+       3,
+       GpuFillState::CpuFills,
+       {false, true, true, true, false, false}},
+      {"a mode without outlines",
+       0,
+       GpuFillState::GpuFills,
+       {false, false, false, false, false, false}},
+      {"no outline glyphs drawn",
+       4,
+       GpuFillState::NoOutlines,
+       {false, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    rt_->texts.text->set_text_render_mode(c.render_mode);
+    const ContentPaintCx frames[] = {cx(), scaling, scaling, cx(), cx(), cx()};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+      rt_->texts.text->atlas.gpu_fill_state = c.fills;
+      const std::vector<Instance> list = paint(frames[i]);
+      ASSERT_GT(glyph_count(list), 5u) << c.name << " frame " << i;
+      EXPECT_EQ(outline_glyph_count(list) == glyph_count(list), c.outlines[i])
+          << c.name << " frame " << i;
+      EXPECT_TRUE(outline_glyph_count(list) == 0 || c.outlines[i]) << c.name << " frame " << i;
+      (void)rt_->texts.text->frame_upkeep(true);
+    }
+  }
+  EXPECT_FALSE(rt_->texts.text->outline_glyphs);
 }
 
 // A text whose lines the band misses draws no glyph and leaves no run record

@@ -8,6 +8,7 @@
 #include "tarn-core/image.h"
 #include "tarn-motion/reveal_phase.h"
 #include "tarn-text/atlas/emission.h"
+#include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/context.h"
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paint/text_records.h"
@@ -41,10 +42,20 @@ struct Emission {
   GlyphBand band;
   bool colors_vary = false;
   bool cacheable = false;
+  bool outlines = false;  // its glyphs draw from their outlines
   std::optional<QuadMapping> mapping;
 };
 
-Emission plan_emission(const NodeGlyphs& n, const ParagraphGlyphs& p) {
+// While its scale changes, and one frame after, a text in an outline
+// render mode draws its glyphs straight from their outlines: sharp at each
+// scale, where masks would be stretched or made anew at every step.
+bool draws_from_outlines(NodeGlyphs& n, const TextLayout& layout) {
+  const std::uint8_t mode = n.text.effective_render_mode();
+  if (mode < 3 || mode > 8 || n.text.atlas.gpu_fill_state == GpuFillState::NoOutlines) return false;
+  return n.text.scaled_layout_mark(layout, n.raster_mode != RasterMode::FollowScale);
+}
+
+Emission plan_emission(NodeGlyphs& n, const ParagraphGlyphs& p) {
   Emission e;
   e.drawn_x = n.origin_x;
   e.drawn_y = n.origin_y + p.top * n.node_scale;
@@ -63,8 +74,9 @@ Emission plan_emission(const NodeGlyphs& n, const ParagraphGlyphs& p) {
     }
   }
   e.colors_vary = n.colors.colors_vary() || n.reveal != nullptr;
+  e.outlines = draws_from_outlines(n, p.layout);
   e.cacheable = !e.colors_vary && !n.direct && n.shift[0] == 0.0f && n.shift[1] == 0.0f &&
-                at_origin && !n.flight_destination;
+                at_origin && !n.flight_destination && !e.outlines;
   if (n.raster_scale != n.node_scale || e.x != e.drawn_x || e.y != e.drawn_y)
     e.mapping = QuadMapping{e.x, e.y, e.drawn_x, e.drawn_y, n.node_scale / n.raster_scale};
   return e;
@@ -100,7 +112,9 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   n.text.set_paint_colors(span_color(n.colors.content), p.runs);
   n.text.glyph_offset_x = n.shift[0];
   n.text.glyph_offset_y = n.shift[1];
-  if (n.direct) {
+  // The per-layout cache would hand back the masks it remembers.
+  n.text.outline_glyphs = e.outlines;
+  if (n.direct || e.outlines) {
     emit_glyph_run(n.text, *p.layout, e.x, e.y, n.raster_scale, e.colors_vary, e.band.top,
                    e.band.bottom, n.quads);
   } else {
@@ -109,6 +123,7 @@ void emit(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e) {
   }
   n.text.glyph_offset_x = 0.0f;
   n.text.glyph_offset_y = 0.0f;
+  n.text.outline_glyphs = false;
 }
 
 GlyphQuad placed(GlyphQuad q, const std::optional<QuadMapping>& m) {
