@@ -4,7 +4,7 @@
 // effect that the renderer's caller draws there through its hook, given a
 // copy of what lies behind the slot when the record asks for one. The
 // program's own frames pass no hook, and a slot draws nothing. Paint's
-// own record of a slot is `tarn::EffectSlot`.
+// own record of a pushed slot is `tarn::PushedEffectSlot`.
 
 #include <array>
 #include <cstdint>
