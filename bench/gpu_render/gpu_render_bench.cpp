@@ -5,14 +5,18 @@
 // own CPU cost (preparation, encoding and submission on the calling thread,
 // the wait outside the timing) with every record changed, nothing changed
 // and one card recoloured, against the painter's pool of one's CPU time.
-// Five repetitions, interleaved; ratios of medians. lavapipe is a software
-// device: its full frames are expected 10 to 16 times slower than the CPU
-// painter's, and hold no goal.
+// The rows time a window's steady frames, drawn with the pinned kinds once
+// their thread has handed them over. Five repetitions, interleaved; ratios
+// of medians. lavapipe is a software device: its full frames are expected
+// 10 to 16 times slower than the CPU painter's, and hold no goal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/counting_new.h"
@@ -55,6 +59,23 @@ struct GpuFrame {
     renderer.finish_frame(gpu.queue, encoder);
   }
   void wait() { benchmark::DoNotOptimize(poll_gpu_device(gpu.device, gpu::PollMode::Wait)); }
+  // Frames as a window's first ones, until the pinned kinds' thread has
+  // handed its pipelines over (at most 60 s): the steady frames the rows
+  // time draw with them.
+  void settle() {
+    const std::vector<Instance> records = bench::history_frame(0, false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!renderer.pinned.list && std::chrono::steady_clock::now() < until) {
+      submit(records);
+      wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::size_t pinned =
+        renderer.pinned.list ? static_cast<std::size_t>(std::ranges::count_if(
+                                   *renderer.pinned.list, [](const auto& p) { return p.valid(); }))
+                             : 0;
+    std::fprintf(stderr, "pinned kinds: %zu\n", pinned);
+  }
 };
 
 GpuFrame& gpu_frame() {
@@ -64,7 +85,9 @@ GpuFrame& gpu_frame() {
       std::fprintf(stderr, "no lavapipe device\n");
       std::exit(1);
     }
-    return new GpuFrame(*gpu);
+    auto* frame = new GpuFrame(*gpu);
+    frame->settle();
+    return frame;
   }();
   return *made;
 }
