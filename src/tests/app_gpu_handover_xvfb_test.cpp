@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "morvex_programs.h"
 #include "src/tests/app_driver.h"
+#include "src/tests/losing_device.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
 #include "tarn/render/frame_drift.h"
@@ -18,7 +16,6 @@
 #include "tarn/testing/render_scene.h"
 #include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
-#include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
 namespace morvex::app_testing {
@@ -151,17 +148,9 @@ TEST(MorvexHandOver, AHandedOverWindowOutlivesALostDevice) {
   const testing::ScopedEnv adapter{"TARN_GPU_ADAPTER", "llvmpipe"};
   const testing::ScopedEnv drift{"TARN_CPU_BOOT_DRIFT", "1"};
   const testing::ScopedEnv log{"TARN_GPU_LOG", "1"};
-  const testing::TempFolder trigger_folder;
-  const std::filesystem::path trigger = trigger_folder.path() / "lose";
+  const LosingDevice losing;
   MorvexUnderXTest app;
-  {
-    // The program alone loads the layer: the test's own device draws the
-    // pictures it compares with.
-    const testing::ScopedEnv layer_path{"VK_LAYER_PATH", LOSE_DEVICE_LAYER_DIR};
-    const testing::ScopedEnv layers{"VK_INSTANCE_LAYERS", "VK_LAYER_MORVEX_lose_device"};
-    const testing::ScopedEnv file{"MORVEX_LOSE_DEVICE_FILE", trigger.string()};
-    app.start({"--snap=demo", "--scene", "history"});
-  }
+  losing.start(app, {"--snap=demo", "--scene", "history"});
   ASSERT_NE(app.driver, nullptr);
   app.driver->scene("history");
   const auto until = std::chrono::steady_clock::now() + kHandOverLimit;
@@ -174,13 +163,13 @@ TEST(MorvexHandOver, AHandedOverWindowOutlivesALostDevice) {
   hovered.hovered = {"tarn-caption-close"};
   const tarn::RgbaImage hover = tarn::testing::render_scene_gpu(app.driver->hooks(), hovered);
   ASSERT_FALSE(hover.pixels.empty()) << "no lavapipe in process";
-  std::ofstream(trigger) << "lose\n";
+  losing.lose(0);
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
   app.server->move_pointer_in(app.window, 1200 - half,
                               static_cast<std::int32_t>(kWindowCaption / 2));
   EXPECT_EQ(wait_for_picture(*app.server, app.window, hover, {}, kHandOverLimit), "")
       << app.printed();
-  EXPECT_FALSE(std::filesystem::exists(trigger)) << "the device was never lost";
+  EXPECT_TRUE(losing.lost()) << "the device was never lost";
   const std::string printed = app.printed();
   EXPECT_EQ(handover_occurrences(printed, "tarn: a surface draws with llvmpipe"), 2u) << printed;
   EXPECT_EQ(printed.find("drawing on the CPU"), std::string::npos) << printed;

@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "morvex_programs.h"
 #include "src/tests/app_driver.h"
+#include "src/tests/losing_device.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
 #include "tarn/runtime/commit/caption_button.h"
@@ -19,7 +17,6 @@
 #include "tarn/testing/render_scene.h"
 #include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
-#include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
 namespace morvex::app_testing {
@@ -110,24 +107,6 @@ TEST(MorvexGpuWindow, TheHistoryDrawsOnTheGpuHoversAndCloses) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
 
-// A program started with the test's Vulkan layer, which fails the next
-// submission with a lost device once `trigger` appears (as a driver does
-// after a GPU reset), and then the number of device creations the file
-// holds. The program alone loads the layer: the test's own device draws
-// the pictures it compares with.
-struct LosingDevice {
-  testing::TempFolder folder;
-  std::filesystem::path trigger = folder.path() / "lose";
-
-  void start(MorvexUnderXTest& app) const {
-    const testing::ScopedEnv layer_path{"VK_LAYER_PATH", LOSE_DEVICE_LAYER_DIR};
-    const testing::ScopedEnv layers{"VK_INSTANCE_LAYERS", "VK_LAYER_MORVEX_lose_device"};
-    const testing::ScopedEnv file{"MORVEX_LOSE_DEVICE_FILE", trigger.string()};
-    app.start({"--snap=demo", "--scene", "history"});
-  }
-  void lose(int refused_devices) const { std::ofstream(trigger) << refused_devices << "\n"; }
-};
-
 // The History screen on the GPU, settled, and with the close button
 // hovered.
 struct HoverPictures {
@@ -147,6 +126,17 @@ HoverPictures hover_pictures(AppDriver& driver) {
   return pictures;
 }
 
+// The program on the History screen under the device-losing layer, the
+// screen's pictures, and the window showing the first of them.
+void start_losing(const LosingDevice& losing, MorvexUnderXTest& app, HoverPictures& pictures) {
+  losing.start(app, {"--snap=demo", "--scene", "history"});
+  ASSERT_NE(app.driver, nullptr);
+  app.driver->scene("history");
+  pictures = hover_pictures(*app.driver);
+  ASSERT_FALSE(pictures.rest.pixels.empty()) << "no lavapipe in process";
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+}
+
 void hover_close_button(MorvexUnderXTest& app) {
   const auto half = static_cast<std::int32_t>(tarn::caption_button_width(1.0f) / 2);
   app.server->move_pointer_in(app.window, 1200 - half,
@@ -161,18 +151,15 @@ TEST(MorvexGpuWindow, ALostDeviceRecoversWithoutARestart) {
   const GpuFirstProgram gpu_first;
   const LosingDevice losing;
   MorvexUnderXTest app;
-  losing.start(app);
-  ASSERT_NE(app.driver, nullptr);
-  app.driver->scene("history");
-  const HoverPictures pictures = hover_pictures(*app.driver);
-  ASSERT_FALSE(pictures.rest.pixels.empty()) << "no lavapipe in process";
-  ASSERT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+  HoverPictures pictures;
+  start_losing(losing, app, pictures);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   losing.lose(0);
   hover_close_button(app);
   EXPECT_EQ(wait_for_picture(*app.server, app.window, pictures.hover, {}, kGpuLimit), "")
       << app.printed();
-  EXPECT_FALSE(std::filesystem::exists(losing.trigger)) << "the device was never lost";
+  EXPECT_TRUE(losing.lost()) << "the device was never lost";
   const std::string printed = app.printed();
   EXPECT_EQ(occurrences(printed, "tarn: a surface draws with llvmpipe"), 2u) << printed;
   EXPECT_EQ(printed.find("GPU surface"), std::string::npos) << printed;
@@ -195,11 +182,9 @@ TEST(MorvexGpuWindow, ALostDeviceRefusedTwiceIsReplacedAtTheThirdTryAndThriceDra
     SCOPED_TRACE(refused);
     const LosingDevice losing;
     MorvexUnderXTest app;
-    losing.start(app);
-    ASSERT_NE(app.driver, nullptr);
-    app.driver->scene("history");
-    const HoverPictures pictures = hover_pictures(*app.driver);
-    ASSERT_EQ(wait_for_picture(*app.server, app.window, pictures.rest, {}, kGpuLimit), "");
+    HoverPictures pictures;
+    start_losing(losing, app, pictures);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     losing.lose(refused);
     hover_close_button(app);
     if (refused == 2) {

@@ -141,7 +141,7 @@ struct GpuWindowSession {
       host.request_window_redraw(loop);
       redrawn = true;
       stage = 10;
-    } else if (stage == 10 && host.counters().steps > steps_before && gpu_window_settled(host)) {
+    } else if (stage == 10 && host.counters().steps > steps_before) {
       say(gpu->presents == presents_before ? "unchanged" : "presented again");
       stage = 1;
     } else if (stage == 1 && asked("resize")) {

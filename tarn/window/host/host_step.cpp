@@ -247,6 +247,9 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     return host_finish(cx, loop.now(), record);
   }
   if (failure) {
+    // Whatever the screen shows now, it is not known to be the last
+    // present.
+    gpu.present_record.reset();
     const Instant now = loop.now();
     (void)window_->pacing.retry.step(
         RetryTimer::Failed{static_cast<std::uint8_t>(*failure), false, now});
