@@ -330,6 +330,9 @@ class Renderer {
   void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
   void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
   gpu::TextureUsage glyph_page_usage() const;
+  // Writes the projection of every video drawn inside a layer's own
+  // target into its uniforms.
+  void place_videos_in_layers(const gpu::Queue& queue);
   void render_layers(const gpu::Device& device, std::span<const Instance> instances,
                      std::uint32_t width, std::uint32_t height);
   void mark_scopes_inside_kept_caches();
