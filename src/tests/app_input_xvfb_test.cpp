@@ -435,6 +435,16 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   tarn::set_video_opener({});
 }
 
+// What a window says once when it has no Vulkan device for its videos.
+constexpr std::string_view kNoVulkanLine =
+    "tarn: video needs a Vulkan device; its pictures are not shown";
+
+// A box of the copy's frame as a region of the window's picture.
+PictureRegion region_of(const tarn::Rect& r) {
+  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
+                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
+}
+
 // A recording with two audio tracks (the stepped tone that names its
 // second, and a steady 3 kHz "Mic") reviewed from History in the real
 // program, its sound at a private PulseAudio sink in the world's HOME.
@@ -499,6 +509,22 @@ class ReviewAtTheSink {
 
   bool hears(const std::function<bool(const Heard&)>& wanted) const {
     return ::testing::wait_until([&] { return wanted(heard_now()); }, 10s);
+  }
+
+  // History shown, the game opened, and the copy's track players
+  // attached.
+  ::testing::AssertionResult open_review() {
+    if (!history_shown()) return ::testing::AssertionFailure() << "no game in History";
+    if (!open_game()) return ::testing::AssertionFailure() << app.driver->tree();
+    AppState& state = app.driver->state();
+    if (!::testing::wait_until(
+            [&] {
+              (void)app.driver->frame(0.0);
+              return state.review.tracks.size() == 2;
+            },
+            30s))
+      return ::testing::AssertionFailure() << "no track players: " << state.review.audio_error;
+    return ::testing::AssertionSuccess();
   }
 
   // The game's row pressed in the copy until it opens the review, then
@@ -578,15 +604,7 @@ TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   ReviewAtTheSink review;
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  ASSERT_TRUE(review.history_shown());
-  ASSERT_TRUE(review.open_game()) << app.driver->tree();
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return app.driver->state().review.tracks.size() == 2;
-      },
-      30s))
-      << app.driver->state().review.audio_error;
+  ASSERT_TRUE(review.open_review());
   review.sink->start_recording();
   // The program attaches its track players in its own time: until the
   // window shows the track switches as the driver does, the row above
@@ -628,15 +646,7 @@ TEST(MorvexReviewSound, WithoutASoundDeviceTheReviewPlaysOnSilently) {
   ReviewAtTheSink review(false);
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  ASSERT_TRUE(review.history_shown());
-  ASSERT_TRUE(review.open_game()) << app.driver->tree();
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return app.driver->state().review.tracks.size() == 2;
-      },
-      30s))
-      << app.driver->state().review.audio_error;
+  ASSERT_TRUE(review.open_review());
   ASSERT_EQ(app.shows_the_driver(), "") << app.printed();
   const std::optional<tarn::Rect> time = app.driver->box_of("time");
   ASSERT_TRUE(time);
@@ -708,7 +718,6 @@ struct GpuReviewAtTheSink {
         },
         30s);
   }
-
 
   // The window shows its track switches: the row lies where the driver's
   // does, the Mic switch's edge in its accent fill.
@@ -933,30 +942,17 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewsTracksReachTheSink) {
   ReviewAtTheSink review;
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  ASSERT_TRUE(review.history_shown());
-  ASSERT_TRUE(review.open_game()) << app.driver->tree();
+  ASSERT_TRUE(review.open_review());
   ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return app.driver->state().review.tracks.size() == 2;
-      },
-      30s))
-      << app.driver->state().review.audio_error;
-  constexpr std::string_view kLine =
-      "tarn: video needs a Vulkan device; its pictures are not shown";
-  ASSERT_TRUE(
-      ::testing::wait_until([&] { return app.printed().find(kLine) != std::string::npos; }, 20s))
+      [&] { return app.printed().find(kNoVulkanLine) != std::string::npos; }, 20s))
       << app.printed();
   // The window attaches its track players in its own time; play-pause
   // lies where the copy has it once the window shows the track switches.
   app.driver->show();
   const std::optional<tarn::Rect> time = app.driver->box_of("time");
   ASSERT_TRUE(time);
-  const PictureRegion region{
-      static_cast<std::uint32_t>(time->x), static_cast<std::uint32_t>(time->y),
-      static_cast<std::uint32_t>(time->width), static_cast<std::uint32_t>(time->height)};
-  ASSERT_EQ(wait_for_picture(*app.server, app.window, window_picture(*app.driver), region, 30s),
-            "")
+  const PictureRegion region = region_of(*time);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, window_picture(*app.driver), region, 30s), "")
       << app.printed();
   review.sink->start_recording();
   const auto before = app.server->grab(app.window);
@@ -974,7 +970,7 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewsTracksReachTheSink) {
       << "the time stands still\n"
       << app.printed();
   const std::string printed = app.printed();
-  EXPECT_EQ(printed.find(kLine), printed.rfind(kLine)) << printed;
+  EXPECT_EQ(printed.find(kNoVulkanLine), printed.rfind(kNoVulkanLine)) << printed;
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
@@ -997,17 +993,13 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
   });
   ASSERT_NE(app.driver, nullptr);
   app.driver->scene("review");
-  constexpr std::string_view kLine =
-      "tarn: video needs a Vulkan device; its pictures are not shown";
-  ASSERT_TRUE(
-      ::testing::wait_until([&] { return app.printed().find(kLine) != std::string::npos; }, 20s))
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return app.printed().find(kNoVulkanLine) != std::string::npos; }, 20s))
       << app.printed();
   app.driver->show();
   const std::optional<tarn::Rect> mute = app.driver->box_of("mute");
   ASSERT_TRUE(mute);
-  const PictureRegion region{
-      static_cast<std::uint32_t>(mute->x), static_cast<std::uint32_t>(mute->y),
-      static_cast<std::uint32_t>(mute->width), static_cast<std::uint32_t>(mute->height)};
+  const PictureRegion region = region_of(*mute);
   auto before = app.server->grab(app.window);
   ASSERT_TRUE(before);
   app.click("mute");
@@ -1020,7 +1012,7 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
       << "the window stopped painting\n"
       << app.printed();
   const std::string printed = app.printed();
-  EXPECT_EQ(printed.find(kLine), printed.rfind(kLine)) << printed;
+  EXPECT_EQ(printed.find(kNoVulkanLine), printed.rfind(kNoVulkanLine)) << printed;
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
