@@ -134,10 +134,10 @@ void BM_GpuVideoFrame(benchmark::State& state) {
 
 void BM_SwscaleBgra(benchmark::State& state) {
   const VideoPicture picture = test_picture();
-  SwsContext* scale = sws_getContext(static_cast<int>(kPictureWidth),
-                                     static_cast<int>(kPictureHeight), AV_PIX_FMT_NV12,
-                                     static_cast<int>(kTargetWidth), static_cast<int>(kTargetHeight),
-                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  SwsContext* scale = sws_getContext(
+      static_cast<int>(kPictureWidth), static_cast<int>(kPictureHeight), AV_PIX_FMT_NV12,
+      static_cast<int>(kTargetWidth), static_cast<int>(kTargetHeight), AV_PIX_FMT_BGRA,
+      SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scale == nullptr) {
     state.SkipWithError("no swscale context");
     return;
@@ -162,7 +162,8 @@ void print_ratios(const bench::RatioReporter& reporter) {
   std::printf(
       "1080p picture into 1200 x 800: surface renderer on lavapipe (4 threads) / swscale on one "
       "thread (wall): %.2f (goal <= 1.0)\n",
-      reporter.time_of("BM_GpuVideoFrame/real_time") / reporter.time_of("BM_SwscaleBgra/real_time"));
+      reporter.time_of("BM_GpuVideoFrame/real_time") /
+          reporter.time_of("BM_SwscaleBgra/real_time"));
 }
 
 }  // namespace

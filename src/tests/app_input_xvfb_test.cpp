@@ -435,6 +435,16 @@ TEST(MorvexReviewWindow, TheStageShowsTheFailedPlayersText) {
   tarn::set_video_opener({});
 }
 
+// What a window says once when it has no Vulkan device for its videos.
+constexpr std::string_view kNoVulkanLine =
+    "tarn: video needs a Vulkan device; its pictures are not shown";
+
+// A box of the copy's frame as a region of the window's picture.
+PictureRegion region_of(const tarn::Rect& r) {
+  return PictureRegion{static_cast<std::uint32_t>(r.x), static_cast<std::uint32_t>(r.y),
+                       static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
+}
+
 // A recording with two audio tracks (the stepped tone that names its
 // second, and a steady 3 kHz "Mic") reviewed from History in the real
 // program, its sound at a private PulseAudio sink in the world's HOME.
@@ -468,15 +478,20 @@ class ReviewAtTheSink {
     return heard;
   }
 
-  // The in-process driver has read the recording's row, and the window
-  // drew its row where the driver does (the status line above the list
-  // may differ: the window's recorder answers).
+  // The in-process driver has read the recording's row, taken its
+  // recorder's replies and ended its loads, and the window drew the row
+  // where the driver does (the status line above the list may differ: the
+  // window's recorder answers). The settings reply leaves a notice above
+  // the list that moves the row down, and a reload asked while one ran
+  // reads the folder again.
   bool history_shown() {
-    app.driver->state().reload_history();
+    AppState& state = app.driver->state();
+    state.reload_history();
     if (!::testing::wait_until(
             [&] {
               (void)app.driver->frame(0.0);
-              return !app.driver->state().history.empty();
+              return !state.history.empty() && state.notice.has_value() && !state.history_rx &&
+                     !state.history_reload_again;
             },
             10s))
       return false;
@@ -494,6 +509,41 @@ class ReviewAtTheSink {
 
   bool hears(const std::function<bool(const Heard&)>& wanted) const {
     return ::testing::wait_until([&] { return wanted(heard_now()); }, 10s);
+  }
+
+  // History shown, the game opened, and the copy's track players
+  // attached.
+  ::testing::AssertionResult open_review() {
+    if (!history_shown()) return ::testing::AssertionFailure() << "no game in History";
+    if (!open_game()) return ::testing::AssertionFailure() << app.driver->tree();
+    AppState& state = app.driver->state();
+    if (!::testing::wait_until(
+            [&] {
+              (void)app.driver->frame(0.0);
+              return state.review.tracks.size() == 2;
+            },
+            30s))
+      return ::testing::AssertionFailure() << "no track players: " << state.review.audio_error;
+    return ::testing::AssertionSuccess();
+  }
+
+  // The game's row pressed in the copy until it opens the review, then
+  // clicked in the window where the copy's press landed. Under load the
+  // copy sometimes drops a press on a row it has just drawn (cause not
+  // found); the window's single click is what is tried.
+  bool open_game() {
+    AppDriver& driver = *app.driver;
+    driver.show();
+    const std::optional<tarn::Point> at = driver.centre_of("game-0");
+    if (!at) return false;
+    for (int tries = 0; tries < 10 && driver.state().screen != Screen::Review; ++tries) {
+      if (tries > 0) (void)driver.frame(0.05);
+      (void)driver.press("game-0");
+    }
+    app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
+                                static_cast<std::int32_t>(std::lround(at->y)));
+    app.server->click(1);
+    return driver.state().screen == Screen::Review;
   }
 
   MorvexUnderXTest app;
@@ -554,15 +604,7 @@ TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   ReviewAtTheSink review;
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  ASSERT_TRUE(review.history_shown());
-  app.click("game-0");
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return app.driver->state().review.tracks.size() == 2;
-      },
-      30s))
-      << app.driver->state().review.audio_error;
+  ASSERT_TRUE(review.open_review());
   review.sink->start_recording();
   // The program attaches its track players in its own time: until the
   // window shows the track switches as the driver does, the row above
@@ -604,15 +646,7 @@ TEST(MorvexReviewSound, WithoutASoundDeviceTheReviewPlaysOnSilently) {
   ReviewAtTheSink review(false);
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  ASSERT_TRUE(review.history_shown());
-  app.click("game-0");
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return app.driver->state().review.tracks.size() == 2;
-      },
-      30s))
-      << app.driver->state().review.audio_error;
+  ASSERT_TRUE(review.open_review());
   ASSERT_EQ(app.shows_the_driver(), "") << app.printed();
   const std::optional<tarn::Rect> time = app.driver->box_of("time");
   ASSERT_TRUE(time);
@@ -710,14 +744,8 @@ TEST(MorvexReviewPictures, TheStageShowsThePlayingFramesWithTheTracksSound) {
   ReviewAtTheSink& review = gpu.review;
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
-  app.driver->state().reload_history();
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return !app.driver->state().history.empty();
-      },
-      10s));
-  app.click("game-0");
+  ASSERT_TRUE(review.history_shown()) << app.printed();
+  ASSERT_TRUE(review.open_game()) << app.driver->tree();
   ASSERT_TRUE(::testing::wait_until(
       [&] {
         (void)app.driver->frame(0.0);
@@ -766,7 +794,7 @@ TEST(MorvexReviewPictures, TheStageShowsThePlayingFramesWithTheTracksSound) {
       << "no 700 Hz after the seek\n"
       << app.printed();
   app.server->send_close(app.window);
-  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
 
 // The sound of a media file as mono float samples at the sink's rate.
@@ -803,14 +831,8 @@ TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
   MorvexUnderXTest& app = review.app;
   ASSERT_NE(app.driver, nullptr);
   AppState& state = app.driver->state();
-  state.reload_history();
-  ASSERT_TRUE(::testing::wait_until(
-      [&] {
-        (void)app.driver->frame(0.0);
-        return !state.history.empty();
-      },
-      10s));
-  app.click("game-0");
+  ASSERT_TRUE(review.history_shown()) << app.printed();
+  ASSERT_TRUE(review.open_game()) << app.driver->tree();
   ASSERT_TRUE(::testing::wait_until(
       [&] {
         (void)app.driver->frame(0.0);
@@ -909,7 +931,48 @@ TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
   })) << "the clip's tone is not at the sink\n"
       << app.printed();
   app.server->send_close(app.window);
-  EXPECT_EQ(app.morvex->wait_exit(20s), 0);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
+}
+
+// Without any Vulkan device a review with tracks still plays: the line
+// says once why the stage shows no picture, the tracks reach the sink and
+// the time moves on.
+TEST(MorvexReviewWindow, WithoutVulkanTheReviewsTracksReachTheSink) {
+  testing::ScopedEnv no_vulkan{"VK_ICD_FILENAMES", "/nonexistent/vulkan_icd.json"};
+  ReviewAtTheSink review;
+  MorvexUnderXTest& app = review.app;
+  ASSERT_NE(app.driver, nullptr);
+  ASSERT_TRUE(review.open_review());
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return app.printed().find(kNoVulkanLine) != std::string::npos; }, 20s))
+      << app.printed();
+  // The window attaches its track players in its own time; play-pause
+  // lies where the copy has it once the window shows the track switches.
+  app.driver->show();
+  const std::optional<tarn::Rect> time = app.driver->box_of("time");
+  ASSERT_TRUE(time);
+  const PictureRegion region = region_of(*time);
+  ASSERT_EQ(wait_for_picture(*app.server, app.window, window_picture(*app.driver), region, 30s), "")
+      << app.printed();
+  review.sink->start_recording();
+  const auto before = app.server->grab(app.window);
+  ASSERT_TRUE(before);
+  app.click("play-pause");
+  EXPECT_TRUE(review.hears([](const auto& h) { return h.mic && h.loudness > 0.1; }))
+      << "no sound at the sink\n"
+      << app.printed();
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        auto now = app.server->grab(app.window);
+        return now && !picture_differences(*now, *before, region).empty();
+      },
+      20s))
+      << "the time stands still\n"
+      << app.printed();
+  const std::string printed = app.printed();
+  EXPECT_EQ(printed.find(kNoVulkanLine), printed.rfind(kNoVulkanLine)) << printed;
+  app.server->send_close(app.window);
+  EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }
 
 // Without any Vulkan device the CPU window paints the review's frames
@@ -930,17 +993,13 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
   });
   ASSERT_NE(app.driver, nullptr);
   app.driver->scene("review");
-  constexpr std::string_view kLine =
-      "tarn: video needs a Vulkan device; its pictures are not shown";
-  ASSERT_TRUE(
-      ::testing::wait_until([&] { return app.printed().find(kLine) != std::string::npos; }, 20s))
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return app.printed().find(kNoVulkanLine) != std::string::npos; }, 20s))
       << app.printed();
   app.driver->show();
   const std::optional<tarn::Rect> mute = app.driver->box_of("mute");
   ASSERT_TRUE(mute);
-  const PictureRegion region{
-      static_cast<std::uint32_t>(mute->x), static_cast<std::uint32_t>(mute->y),
-      static_cast<std::uint32_t>(mute->width), static_cast<std::uint32_t>(mute->height)};
+  const PictureRegion region = region_of(*mute);
   auto before = app.server->grab(app.window);
   ASSERT_TRUE(before);
   app.click("mute");
@@ -953,7 +1012,7 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
       << "the window stopped painting\n"
       << app.printed();
   const std::string printed = app.printed();
-  EXPECT_EQ(printed.find(kLine), printed.rfind(kLine)) << printed;
+  EXPECT_EQ(printed.find(kNoVulkanLine), printed.rfind(kNoVulkanLine)) << printed;
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }

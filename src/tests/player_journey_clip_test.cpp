@@ -86,6 +86,23 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip's player opens FFmpeg", [&] {
     return maps_library(journey.morvex.pid(), "libavformat");
   }));
+  // Its picture plays on the stage: the clip's grey, where the stage
+  // alone is black. The window hands over to the software device first,
+  // which on a loaded machine takes a while.
+  const std::optional<tarn::Rect> video = journey.box("video");
+  ASSERT_TRUE(video);
+  const auto centre_x = static_cast<std::uint32_t>(video->x + video->width / 2);
+  const auto centre_y = static_cast<std::uint32_t>(video->y + video->height / 2);
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the stage shows the clip's grey",
+      [&] {
+        auto shot = journey.x().grab(journey.window);
+        if (!shot) return false;
+        const Rgb shown = pixel_at(*shot, centre_x, centre_y);
+        return shown[0] > 110 && shown[0] < 150 && near(shown, {shown[0], shown[0], shown[0]}, 6);
+      },
+      60s))
+      << journey.printed();
 
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);

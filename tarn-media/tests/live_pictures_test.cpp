@@ -104,16 +104,20 @@ TEST(LivePictures, PicturesArriveInOrderASeekShowsTheNewPlaceAndALoopWraps) {
   EXPECT_EQ(player->lock().version, version + 1);
 }
 
-// A muted player keeps a silent clock; a window that paints only twice a
-// second (a software GPU) still sees its pictures move on.
-TEST(LivePictures, AMutedPlayerPaintedSlowlyMovesOn) {
+// The clip's player, live, muted and playing: its clock is silent.
+std::shared_ptr<MediaPlayer> muted_and_playing(const std::filesystem::path& clip) {
   set_live_window(true);
-  const ::testing::TempFolder folder;
-  const std::filesystem::path clip = fixtures::stepped_clip(folder);
   std::shared_ptr<MediaPlayer> player = MediaPlayer::open({"mp4", clip}, false, {});
   player->set_muted(true);
   player->command(PlayerCommand::play());
-  LivePainter painter(player);
+  return player;
+}
+
+// A muted player keeps a silent clock; a window that paints only twice a
+// second (a software GPU) still sees its pictures move on.
+TEST(LivePictures, AMutedPlayerPaintedSlowlyMovesOn) {
+  const ::testing::TempFolder folder;
+  LivePainter painter(muted_and_playing(fixtures::stepped_clip(folder)));
   EXPECT_TRUE(painter.paint_until([](const auto& s) { return !s.empty() && s.back().frame >= 10; },
                                   10s, 500ms))
       << "the last frame shown: " << (painter.shown.empty() ? -1 : painter.shown.back().frame);
@@ -123,13 +127,8 @@ TEST(LivePictures, AMutedPlayerPaintedSlowlyMovesOn) {
 // frames a second advance about five a paint, not the three a full queue
 // holds, which would leave the picture further behind at every paint.
 TEST(LivePictures, ASlowlyPaintedPlayerShowsThePictureOfItsClock) {
-  set_live_window(true);
   const ::testing::TempFolder folder;
-  const std::filesystem::path clip = fixtures::stepped_clip(folder);
-  std::shared_ptr<MediaPlayer> player = MediaPlayer::open({"mp4", clip}, false, {});
-  player->set_muted(true);
-  player->command(PlayerCommand::play());
-  LivePainter painter(player);
+  LivePainter painter(muted_and_playing(fixtures::stepped_clip(folder)));
   ASSERT_TRUE(painter.paint_until([](const auto& s) { return s.size() >= 8; }, 10s, 500ms))
       << "pictures shown: " << painter.shown.size();
   const ShownPicture& first = painter.shown[1];

@@ -138,12 +138,12 @@ void draw_run(Renderer& renderer, FramePass& pass, gpu::TextureFormat format, st
 
 // The run's records with the frame's videos between them: an entry goes
 // after the records painted before it. An entry on the run's end is drawn
-// here unless a later run of the same pass draws it first. Videos inside
-// a layer's own target are not drawn: their uniforms place them in the
-// window, not in the layer.
+// here unless a later run of the same pass draws it first. A video inside
+// a layer's own target is drawn there (its uniforms place it in that
+// target), additively in a dissolving layer.
 void draw_run_with_surfaces(Renderer& renderer, FramePass& pass, gpu::TextureFormat format,
                             std::uint32_t a, std::uint32_t b, std::optional<std::uint32_t> layer) {
-  if (!renderer.video || renderer.video->entries.empty() || layer) {
+  if (!renderer.video || renderer.video->entries.empty()) {
     draw_run(renderer, pass, format, a, b, layer);
     return;
   }
@@ -155,7 +155,9 @@ void draw_run_with_surfaces(Renderer& renderer, FramePass& pass, gpu::TextureFor
     if (pass.state == PassState::Ended) base::fatal("no active pass: split ended the pass");
     draw_run(renderer, pass, format, cursor, at, layer);
     cursor = at;
-    renderer.video->draw_with_format(pass.pass, i, format, false);
+    const bool dissolve = layer && renderer.layers.scopes[*layer].plus_lighter;
+    renderer.video->draw_with_format(pass.pass, i, format, dissolve);
+    entries[i].drawn_in_layer = layer.has_value();
   }
   draw_run(renderer, pass, format, cursor, b, layer);
 }

@@ -339,6 +339,9 @@ class Renderer {
   void upload_outlines(const gpu::Device& device, GlyphAtlas& atlas);
   void queue_atlas_fills(const gpu::Device& device, const gpu::Queue& queue, GlyphAtlas& atlas);
   gpu::TextureUsage glyph_page_usage() const;
+  // Writes the projection of every video drawn inside a layer's own
+  // target into its uniforms.
+  void place_videos_in_layers(const gpu::Queue& queue);
   void mark_scopes_inside_kept_caches();
   void fill_kept_layers(LayerCacheRegistry& kept_layers) const;
   void apply_layer_gates(const gpu::Device& device);

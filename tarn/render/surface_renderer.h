@@ -165,6 +165,10 @@ class SurfaceRenderer {
   // One entry per drawable node; failures go on the node's surface.
   void prepare(const gpu::Queue& queue, std::span<const SurfacePlacement> nodes,
                std::uint32_t target_width, std::uint32_t target_height);
+  // Places entry `index` in a layer's own target: `viewport` is the
+  // target's width and height and its top-left in display-list space.
+  void place_in_target(const gpu::Queue& queue, std::size_t index,
+                       const std::array<float, 4>& viewport);
   void draw_with_format(gpu::RenderPass& pass, std::size_t index, gpu::TextureFormat format,
                         bool dissolve);
   // Reports for the drawn entries, the submit, and one wake-up.

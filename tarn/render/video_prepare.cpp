@@ -88,6 +88,16 @@ base::Result<std::shared_ptr<const PreparedFrame>> SurfaceRenderer::prepare_pict
   return prepared;
 }
 
+void SurfaceRenderer::place_in_target(const gpu::Queue& queue, std::size_t index,
+                                      const std::array<float, 4>& viewport) {
+  const std::span<const std::byte> bytes = std::as_bytes(std::span(viewport));
+  if (belt) {
+    belt->write_buffer(entries.at(index).uniforms, 0, bytes);
+  } else {
+    queue.write_buffer(entries.at(index).uniforms, 0, bytes);
+  }
+}
+
 void SurfaceRenderer::update_entry(const gpu::Queue& queue, SurfaceEntry& entry,
                                    std::shared_ptr<const PreparedFrame> prepared,
                                    const VideoUniforms& uniforms) {

@@ -284,8 +284,10 @@ struct TapsCase {
 // its own size the picture is copied texel for pixel.
 TEST_F(VideoGpuFixture, AShrunkPictureIsAveragedOverItsTaps) {
   const TapsCase cases[] = {
-      {"eight to one", 8, 0, 1.0 / 64},         {"three to one", 3, 0, 1.0 / 9},
-      {"24 to one, on a tap", 24, 1, 1.0 / 64}, {"24 to one, between taps", 24, 0, 0.0},
+      {"eight to one", 8, 0, 1.0 / 64},
+      {"three to one", 3, 0, 1.0 / 9},
+      {"24 to one, on a tap", 24, 1, 1.0 / 64},
+      {"24 to one, between taps", 24, 0, 0.0},
       {"own size", 1, 0, 1.0},
   };
   for (const TapsCase& c : cases) {

@@ -53,7 +53,8 @@ std::uint32_t physical(float logical, float scale) {
 void note_video_on_cpu(FirstFrameState& state) {
   if (state.video_on_cpu_noted) return;
   state.video_on_cpu_noted = true;
-  if (gpu::Instance::process().enumerate_adapters().empty())
+  state.video_device_found = !gpu::Instance::process().enumerate_adapters().empty();
+  if (!state.video_device_found)
     fmt::print(state.diagnostics,
                "tarn: video needs a Vulkan device; its pictures are not shown\n");
 }
@@ -91,6 +92,7 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
   mark_once(masks_marked, "frame.first.masks");
   std::optional<CpuDamage> damage;
   bool video_needs_gpu = false;
+  bool holds_video = false;
   run_on_runtime(*host.hooks_, [&](Runtime& rt, AppHooks&) {
     const std::uint32_t width =
         std::max(physical(rt.metrics.logical_width, rt.metrics.scale_factor), 1u);
@@ -124,7 +126,8 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     CpuPaintInput input =
         build_paint_input(rt.paint.display_list.instances, rows, rt.texts.text->atlas, width,
                           height, as_vec4(rt.window_clear_color()));
-    if (!rt.paint.display_list.surfaces.empty()) note_video_on_cpu(state);
+    holds_video = !rt.paint.display_list.surfaces.empty();
+    if (holds_video) note_video_on_cpu(state);
     wsys::CpuBitmap& bitmap = *frame.bitmap;
     const FrameTarget target{bitmap.pixels(), bitmap.length(), bitmap.pitch(), width, height};
     damage = paint_cpu_frame(frame.renderer, input, target);
@@ -140,6 +143,9 @@ std::optional<CpuDamage> cpu_first_frame(AppHost& host, wsys::EventLoop& loop) {
     host.start_gpu(loop, false, video_needs_gpu);
     return std::nullopt;
   }
+  // Only the GPU draws the pictures: the software device when the machine
+  // has no other. The CPU frames stay on screen until its first present.
+  if (holds_video && state.video_device_found) host.start_gpu(loop, false, true);
   host.frame_pending_ = false;
   mark_once(painted_marked, "frame.first.painted");
   return damage;

@@ -50,6 +50,9 @@ struct FirstFrameState {
   std::uint32_t gpu_starts = 0;
   // A frame with videos was painted here once.
   bool video_on_cpu_noted = false;
+  // Some Vulkan device exists, the software one at least: a frame with
+  // video starts the hand-over that draws it.
+  bool video_device_found = false;
   // Where the no-memory line goes.
   std::FILE* diagnostics = stderr;
 
