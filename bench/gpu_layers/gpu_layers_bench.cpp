@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/counting_new.h"
+#include "bench/cpu_paint.h"
 #include "bench/history_frame.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gpu/descriptors.h"
@@ -165,26 +166,6 @@ OutlineText& outline_text() {
   return *made;
 }
 
-void paint_on_cpu(benchmark::State& state, const std::vector<Instance>& records,
-                  std::uint32_t width, std::uint32_t height,
-                  std::optional<std::span<const OutlineTexel>> outlines = std::nullopt) {
-  CpuBootRenderer painter(static_cast<std::uint32_t>(state.range(0)));
-  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
-  const std::vector<std::uint8_t> page = bench::glyph_page();
-  for (auto _ : state) {
-    painter.forget_pixels();
-    CpuPaintInput input;
-    input.atlas_pages.emplace_back(page);
-    input.instances = records;
-    input.width = width;
-    input.height = height;
-    input.clear_color = bench::kClear;
-    input.outline_records = outlines;
-    const FrameTarget target{pixels.data(), pixels.size(), width * 4, width, height};
-    if (!paint_cpu_frame(painter, input, target)) state.SkipWithError("the CPU cannot paint it");
-  }
-}
-
 void BM_GpuLayeredHistory(benchmark::State& state) {
   GpuFrame& frame = gpu_frame();
   const gpu::Texture target = frame.target(bench::kWidth, bench::kHeight);
@@ -197,7 +178,7 @@ void BM_GpuLayeredHistory(benchmark::State& state) {
 }
 
 void BM_CpuLayeredHistory(benchmark::State& state) {
-  paint_on_cpu(state, layered_history(16, true), bench::kWidth, bench::kHeight);
+  bench::paint_on_cpu(state, layered_history(16, true), bench::kWidth, bench::kHeight);
 }
 
 void BM_GpuBackdrop(benchmark::State& state) {
@@ -210,7 +191,7 @@ void BM_GpuBackdrop(benchmark::State& state) {
 }
 
 void BM_CpuBackdrop(benchmark::State& state) {
-  paint_on_cpu(state, frosted_panel(), kBackdropWidth, kBackdropHeight);
+  bench::paint_on_cpu(state, frosted_panel(), kBackdropWidth, kBackdropHeight);
 }
 
 void BM_GpuOutlineGlyphs(benchmark::State& state) {
@@ -236,8 +217,8 @@ void BM_GpuOutlineGlyphs(benchmark::State& state) {
 
 void BM_CpuOutlineGlyphs(benchmark::State& state) {
   OutlineText& text = outline_text();
-  paint_on_cpu(state, text.records, kBackdropWidth, kBackdropHeight,
-               text.cx->atlas.outlines.texels());
+  bench::paint_on_cpu(state, text.records, kBackdropWidth, kBackdropHeight,
+                      text.cx->atlas.outlines.texels());
 }
 
 // The layer step of preparation alone, on steady frames of 32 scopes.
@@ -265,7 +246,7 @@ void BM_RenderLayersSteady(benchmark::State& state) {
 }
 
 void BM_TarnFullFrame(benchmark::State& state) {
-  paint_on_cpu(state, bench::history_frame(0, false), bench::kWidth, bench::kHeight);
+  bench::paint_on_cpu(state, bench::history_frame(0, false), bench::kWidth, bench::kHeight);
 }
 
 BENCHMARK(BM_GpuLayeredHistory)->Unit(benchmark::kMillisecond)->UseRealTime();

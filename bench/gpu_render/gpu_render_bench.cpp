@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/counting_new.h"
+#include "bench/cpu_paint.h"
 #include "bench/history_frame.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gpu/descriptors.h"
@@ -191,21 +192,7 @@ void BM_GpuLayersSteady(benchmark::State& state) {
 }
 
 void BM_TarnFullFrame(benchmark::State& state) {
-  CpuBootRenderer painter(static_cast<std::uint32_t>(state.range(0)));
-  std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
-  const std::vector<std::uint8_t> page = bench::glyph_page();
-  const std::vector<Instance> records = bench::history_frame(0, false);
-  for (auto _ : state) {
-    painter.forget_pixels();
-    CpuPaintInput input;
-    input.atlas_pages.emplace_back(page);
-    input.instances = records;
-    input.width = kWidth;
-    input.height = kHeight;
-    input.clear_color = bench::kClear;
-    const FrameTarget target{pixels.data(), pixels.size(), kWidth * 4, kWidth, kHeight};
-    benchmark::DoNotOptimize(paint_cpu_frame(painter, input, target));
-  }
+  bench::paint_on_cpu(state, bench::history_frame(0, false), kWidth, kHeight);
 }
 
 BENCHMARK(BM_GpuFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

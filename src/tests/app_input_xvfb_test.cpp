@@ -639,6 +639,12 @@ TEST(MorvexReviewSound, TheTracksPlayMuteAndSeekAtTheSink) {
   EXPECT_EQ(app.morvex->wait_exit(20s), 0);
 }
 
+// The window's picture in `region` differs from `before`.
+bool region_changed(MorvexUnderXTest& app, const tarn::RgbaImage& before, PictureRegion region) {
+  auto now = app.server->grab(app.window);
+  return now && !picture_differences(*now, before, region).empty();
+}
+
 // With the world's ALSA default naming a card that does not exist, the
 // review plays on silently: one line per track says why, and the time
 // beside the transport moves on.
@@ -656,12 +662,7 @@ TEST(MorvexReviewSound, WithoutASoundDeviceTheReviewPlaysOnSilently) {
   auto before = app.server->grab(app.window);
   ASSERT_TRUE(before);
   app.click("play-pause");
-  EXPECT_TRUE(::testing::wait_until(
-      [&] {
-        auto now = app.server->grab(app.window);
-        return now && !picture_differences(*now, *before, region).empty();
-      },
-      20s))
+  EXPECT_TRUE(::testing::wait_until([&] { return region_changed(app, *before, region); }, 20s))
       << "the time stands still\n"
       << app.printed();
   constexpr std::string_view kLine = "tarn: no sound for the clip: no sound output device";
@@ -961,12 +962,7 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewsTracksReachTheSink) {
   EXPECT_TRUE(review.hears([](const auto& h) { return h.mic && h.loudness > 0.1; }))
       << "no sound at the sink\n"
       << app.printed();
-  EXPECT_TRUE(::testing::wait_until(
-      [&] {
-        auto now = app.server->grab(app.window);
-        return now && !picture_differences(*now, *before, region).empty();
-      },
-      20s))
+  EXPECT_TRUE(::testing::wait_until([&] { return region_changed(app, *before, region); }, 20s))
       << "the time stands still\n"
       << app.printed();
   const std::string printed = app.printed();
@@ -1003,12 +999,7 @@ TEST(MorvexReviewWindow, WithoutVulkanTheReviewPaintsWithoutItsPicture) {
   auto before = app.server->grab(app.window);
   ASSERT_TRUE(before);
   app.click("mute");
-  EXPECT_TRUE(::testing::wait_until(
-      [&] {
-        auto now = app.server->grab(app.window);
-        return now && !picture_differences(*now, *before, region).empty();
-      },
-      20s))
+  EXPECT_TRUE(::testing::wait_until([&] { return region_changed(app, *before, region); }, 20s))
       << "the window stopped painting\n"
       << app.printed();
   const std::string printed = app.printed();
