@@ -277,14 +277,8 @@ TEST_P(PlayerJourneyDialogKeys, TheDeleteDialogKeepsTheRingAndEscapeGivesFocusBa
   EXPECT_TRUE(window_shows(journey, "Space opens the card's menu", journey_region(*item)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Once, PlayerJourneyDialogKeys,
-                         ::testing::Values(DialogTabs{"NoThenYes", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// Held back: in the real window the third Tab in the dialog leaves No and
-// Yes without a ring anywhere (the in-process copy, given the same keys
-// through its key entry, goes round No, Yes, No); not yet found why.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Round, PlayerJourneyDialogKeys,
-                         ::testing::Values(DialogTabs{"TwiceRound", 4}),
+INSTANTIATE_TEST_SUITE_P(Tabs, PlayerJourneyDialogKeys,
+                         ::testing::Values(DialogTabs{"NoThenYes", 2}, DialogTabs{"TwiceRound", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The largest change of one channel between two pictures at a pixel.
