@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/palette.h"
+#include "src/screens/history_actions.h"
 #include "src/tests/morvex_journey.h"
 #include "src/tests/morvex_journey_pixels.h"
 #include "tarn/runtime/focus/focus_queries.h"
@@ -176,6 +177,110 @@ TEST(PlayerJourneyKeyboard, TabShowsTheRingOnAClipsCard) {
     all += path + "\n";
   EXPECT_TRUE(card) << "no clip's card took a ring:\n" << all;
 }
+
+// Tabs until the ring, against `without`, stands on the element whose key
+// path ends with `key`; that ring, or none after `most` presses.
+std::optional<RingSeen> tab_to(MorvexJourney& journey, const tarn::RgbaImage& without,
+                               std::string_view key, int most) {
+  const Rgb ring = shown_bytes(AppPalette::make(1).ring);
+  RingSeen last;
+  for (int tab = 1; tab <= most; ++tab) {
+    journey.x().tap_key("Tab");
+    RingSeen seen;
+    std::optional<std::string> path;
+    const bool moved = ::testing::journey_wait(*journey.session, "a ring at the next stop", [&] {
+      auto grabbed = journey.x().grab(journey.window);
+      if (!grabbed) return false;
+      seen = ring_in(*grabbed, without, ring);
+      path = ringed_element(journey, seen);
+      return seen.pixels >= 40 && seen != last && path.has_value();
+    });
+    if (!moved) return std::nullopt;
+    if (path->ends_with(key)) return seen;
+    last = seen;
+  }
+  return std::nullopt;
+}
+
+struct DialogTabs {
+  const char* name;
+  // How many Tabs the player presses in the dialog.
+  int tabs;
+};
+
+class PlayerJourneyDialogKeys : public ::testing::TestWithParam<DialogTabs> {};
+
+// The player works a game's delete dialog with the keyboard: Tab to the
+// card's menu button, Enter opens the menu and Enter picks Delete; in the
+// dialog each Tab rings No or Yes in turn and never leaves it; Escape
+// closes the dialog and the ring is back on the menu button, where Space
+// opens the menu again.
+TEST_P(PlayerJourneyDialogKeys, TheDeleteDialogKeepsTheRingAndEscapeGivesFocusBack) {
+  MorvexJourney journey;
+  journey.start(demo_scene("history"));
+  ASSERT_NE(journey.driver, nullptr);
+  AppState& copy = journey.driver->state();
+  journey.driver->scene("history");
+  ASSERT_FALSE(copy.history.empty());
+  const std::string game = copy.history.front().recording_id;
+  journey.rest_pointer();
+  const std::optional<tarn::RgbaImage> unfocused = settled_picture(journey);
+  ASSERT_TRUE(unfocused);
+  const std::optional<RingSeen> on_menu = tab_to(journey, *unfocused, "/menu-0", 16);
+  ASSERT_TRUE(on_menu) << "no Tab stop on the card's menu button";
+
+  journey.x().tap_key("Return");
+  open_history_menu(copy, 0, game);
+  settle_copy(journey);
+  const std::optional<tarn::Rect> item = journey.box("menu-0-item0");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(window_shows(journey, "Enter opens the card's menu", journey_region(*item)));
+  journey.x().tap_key("Return");
+  ask_history_delete(copy, game);
+  settle_copy(journey);
+  const std::optional<tarn::Rect> dialog = journey.box("delete-dialog");
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(window_shows(journey, "Enter on Delete asks", journey_region(*dialog)));
+  const std::optional<tarn::RgbaImage> asked = settled_picture(journey);
+  ASSERT_TRUE(asked);
+
+  const Rgb ring = shown_bytes(AppPalette::make(1).ring);
+  std::string last;
+  for (int tab = 1; tab <= GetParam().tabs; ++tab) {
+    SCOPED_TRACE("Tab " + std::to_string(tab) + " in the dialog");
+    journey.x().tap_key("Tab");
+    std::optional<std::string> path;
+    RingSeen seen;
+    EXPECT_TRUE(::testing::journey_wait(*journey.session, "a ring on the dialog's next button",
+                                        [&] {
+                                          auto grabbed = journey.x().grab(journey.window);
+                                          if (!grabbed) return false;
+                                          seen = ring_in(*grabbed, *asked, ring);
+                                          path = ringed_element(journey, seen);
+                                          return seen.pixels >= 40 && path && *path != last &&
+                                                 (path->ends_with("/delete-no") ||
+                                                  path->ends_with("/delete-yes"));
+                                        }))
+        << describe(seen) << " on " << path.value_or("nothing");
+    if (path) last = *path;
+  }
+
+  journey.x().tap_key("Escape");
+  cancel_history_delete(copy);
+  settle_copy(journey);
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the ring back on the menu button", [&] {
+    auto grabbed = journey.x().grab(journey.window);
+    return grabbed && ring_in(*grabbed, *unfocused, ring) == *on_menu;
+  }));
+  journey.x().tap_key("space");
+  open_history_menu(copy, 0, game);
+  settle_copy(journey);
+  EXPECT_TRUE(window_shows(journey, "Space opens the card's menu", journey_region(*item)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, PlayerJourneyDialogKeys,
+                         ::testing::Values(DialogTabs{"NoThenYes", 2}, DialogTabs{"TwiceRound", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The largest change of one channel between two pictures at a pixel.
 int change_at(const tarn::RgbaImage& a, const tarn::RgbaImage& b, std::uint32_t x,

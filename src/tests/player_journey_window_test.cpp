@@ -335,6 +335,31 @@ TEST(PlayerJourneyWindow, TheCaptionButtonsMaximiseRestoreAndMinimise) {
                                       [&] { return !minimised(journey); }));
 }
 
+// The player starts Morvex again while it runs minimised: the second
+// program hands over to the first and ends, and the running window comes
+// back where it was.
+TEST(PlayerJourneyWindow, ASecondMorvexShowsTheRunningWindow) {
+  MorvexJourney journey;
+  // As a player starts it: no tooling flag, which would let a second run
+  // beside the first.
+  MorvexJourney::Setup setup;
+  setup.args = {};
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  const std::optional<::testing::Xvfb::Geometry> before = journey.x().geometry(journey.window);
+  ASSERT_TRUE(before);
+  journey.x().iconify(journey.window);
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the window minimised",
+                                      [&] { return minimised(journey); }));
+  auto second = journey.session->launch({MORVEX_EXE}, "second-morvex");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->wait_exit(20s), 0) << journey.printed();
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the running window shown again", [&] {
+    return !minimised(journey) && journey.x().geometry(journey.window) == before;
+  }));
+  EXPECT_TRUE(journey.morvex.running());
+}
+
 // Alt+Space opens the window's menu under the caption, as a window
 // manager's would; Escape takes it down.
 TEST(PlayerJourneyWindow, AltSpaceOpensTheWindowMenu) {

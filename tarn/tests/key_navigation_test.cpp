@@ -380,6 +380,9 @@ void dialog_tree(Keys& k, bool with_buttons, bool with_dismiss) {
 TEST(ModalKeys, TabIsTrappedInTheDialog) {
   Keys k;
   dialog_tree(k, true, true);
+  // A caption button after the dialog, which the modal leaves usable.
+  k.button(k.root, "minimise");
+  k.trap(k.index_of("dialog"));
   k.focus("page", 0);
   std::vector<std::string> walk;
   for (int i = 0; i < 4; ++i) {

@@ -220,8 +220,11 @@ class Navigation {
   bool tab(std::optional<std::uint32_t> focused) {
     const bool back = route_.key.shift;
     if (focused && step_link(*focused, back)) return true;
-    const std::vector<std::uint32_t> sequence =
-        tab_sequence(in_.tree.nodes, focused, in_.modal.mask);
+    std::vector<std::uint32_t> sequence = tab_sequence(in_.tree.nodes, focused, in_.modal.mask);
+    // The window's caption stays usable under a modal, but Tab goes round
+    // the modal alone.
+    if (const std::optional<std::uint32_t> root = in_.modal.trap_root)
+      std::erase_if(sequence, [&](std::uint32_t s) { return !within(in_.tree.nodes, s, *root); });
     const std::optional<std::uint32_t> restore = restore_node();
     const std::optional<std::uint32_t> stop = restore && !sequence.empty()
                                                   ? tab_stop_beside(sequence, *restore, back)
