@@ -94,6 +94,7 @@ struct GpuWindowSession {
   std::uint64_t steps_before = 0;
   std::uint64_t presents_before = 0;
   bool redrawn = false;
+  int redraws_after_change = 0;
 
   void say(const std::string& text) const {
     const std::string line = text + "\n";
@@ -142,6 +143,15 @@ struct GpuWindowSession {
       redrawn = true;
       stage = 10;
     } else if (stage == 10 && host.counters().steps > steps_before) {
+      // The first frame drew the cache layer's content, later ones only its
+      // brackets: those records differ once, so one redraw may present
+      // before the list stands still.
+      if (gpu->presents != presents_before && redraws_after_change++ == 0) {
+        steps_before = host.counters().steps;
+        presents_before = gpu->presents;
+        host.request_window_redraw(loop);
+        return;
+      }
       say(gpu->presents == presents_before ? "unchanged" : "presented again");
       stage = 1;
     } else if (stage == 1 && asked("resize")) {
