@@ -19,6 +19,7 @@
 
 #include "bench/counting_new.h"
 #include "bench/cpu_paint.h"
+#include "bench/gpu_frame.h"
 #include "bench/history_frame.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gpu/descriptors.h"
@@ -38,49 +39,8 @@ using namespace tarn;
 constexpr std::uint32_t kBackdropWidth = 400;
 constexpr std::uint32_t kBackdropHeight = 300;
 
-// One renderer for the whole program, as one window has, and a target per
-// frame size.
-struct GpuFrame {
-  const ::testing::SharedGpu& gpu;
-  Renderer renderer;
-  GlyphAtlas glyphs;
-
-  explicit GpuFrame(const ::testing::SharedGpu& shared)
-      : gpu(shared), renderer(shared.device, gpu::TextureFormat::Bgra8Unorm) {
-    const std::vector<std::uint8_t> mask(bench::kGlyphW * bench::kGlyphH, 200);
-    for (std::uint32_t slot = 0; slot < bench::kGlyphSlots; ++slot)
-      (void)glyphs.place_mask(bench::kGlyphW, bench::kGlyphH, mask, 0, 0);
-  }
-  // The frame drawn whole: preparation, encoding, submission and the wait.
-  void draw(std::span<const Instance> records, const gpu::Texture& target) {
-    const std::uint32_t width = target.width();
-    const std::uint32_t height = target.height();
-    renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, width, height, true);
-    gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-    renderer.encode_frame(encoder, {target.create_view(), target, width, height},
-                          {bench::kClear.x, bench::kClear.y, bench::kClear.z, bench::kClear.w});
-    renderer.finish_frame(gpu.queue, encoder);
-    benchmark::DoNotOptimize(poll_gpu_device(gpu.device, gpu::PollMode::Wait));
-  }
-  gpu::Texture target(std::uint32_t width, std::uint32_t height) const {
-    // Backdrops copy from the target.
-    return gpu.device.create_texture(
-        {"window", width, height, gpu::TextureFormat::Bgra8Unorm,
-         gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
-  }
-};
-
-GpuFrame& gpu_frame() {
-  static GpuFrame* made = [] {
-    const ::testing::SharedGpu* gpu = ::testing::shared_gpu();
-    if (gpu == nullptr) {
-      std::fprintf(stderr, "no lavapipe device\n");
-      std::exit(1);
-    }
-    return new GpuFrame(*gpu);
-  }();
-  return *made;
-}
+using bench::gpu_frame;
+using bench::GpuFrame;
 
 Instance layer_opening(float opacity) {
   Instance opening;
@@ -206,7 +166,7 @@ void BM_GpuOutlineGlyphs(benchmark::State& state) {
                                 {target.create_view(), target, kBackdropWidth, kBackdropHeight},
                                 {bench::kClear.x, bench::kClear.y, bench::kClear.z, 1.0f});
     frame.renderer.finish_frame(frame.gpu.queue, encoder);
-    benchmark::DoNotOptimize(poll_gpu_device(frame.gpu.device, gpu::PollMode::Wait));
+    frame.wait();
   };
   draw();
   for (auto _ : state)

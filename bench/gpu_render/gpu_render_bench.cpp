@@ -21,6 +21,7 @@
 
 #include "bench/counting_new.h"
 #include "bench/cpu_paint.h"
+#include "bench/gpu_frame.h"
 #include "bench/history_frame.h"
 #include "bench/ratio_reporter.h"
 #include "platform/gpu/descriptors.h"
@@ -36,68 +37,23 @@ using namespace tarn;
 using bench::kHeight;
 using bench::kWidth;
 
-// One renderer and its target for the whole program, as one window has.
-struct GpuFrame {
-  const ::testing::SharedGpu& gpu;
-  Renderer renderer;
-  GlyphAtlas glyphs;
-  gpu::Texture target;
-
-  explicit GpuFrame(const ::testing::SharedGpu& shared)
-      : gpu(shared), renderer(shared.device, gpu::TextureFormat::Bgra8Unorm) {
-    target = gpu.device.create_texture({"window", kWidth, kHeight, gpu::TextureFormat::Bgra8Unorm,
-                                        gpu::TextureUsageBit::RenderAttachment});
-    const std::vector<std::uint8_t> mask(bench::kGlyphW * bench::kGlyphH, 200);
-    for (std::uint32_t slot = 0; slot < bench::kGlyphSlots; ++slot)
-      (void)glyphs.place_mask(bench::kGlyphW, bench::kGlyphH, mask, 0, 0);
-  }
-  // Preparation, encoding and submission; the GPU's work is left running.
-  void submit(std::span<const Instance> records) {
-    renderer.prepare_frame(gpu.device, gpu.queue, glyphs, records, kWidth, kHeight, true);
-    gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
-    renderer.encode_frame(encoder, {target.create_view(), target, kWidth, kHeight},
-                          {bench::kClear.x, bench::kClear.y, bench::kClear.z, bench::kClear.w});
-    renderer.finish_frame(gpu.queue, encoder);
-  }
-  void wait() { benchmark::DoNotOptimize(poll_gpu_device(gpu.device, gpu::PollMode::Wait)); }
-  // Frames as a window's first ones, until the pinned kinds' thread has
-  // handed its pipelines over (at most 60 s): the steady frames the rows
-  // time draw with them.
-  void settle() {
-    const std::vector<Instance> records = bench::history_frame(0, false);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!renderer.pinned.list && std::chrono::steady_clock::now() < until) {
-      submit(records);
-      wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const std::size_t pinned =
-        renderer.pinned.list ? static_cast<std::size_t>(std::ranges::count_if(
-                                   *renderer.pinned.list, [](const auto& p) { return p.valid(); }))
-                             : 0;
-    std::fprintf(stderr, "pinned kinds: %zu\n", pinned);
-  }
-};
-
-GpuFrame& gpu_frame() {
-  static GpuFrame* made = [] {
-    const ::testing::SharedGpu* gpu = ::testing::shared_gpu();
-    if (gpu == nullptr) {
-      std::fprintf(stderr, "no lavapipe device\n");
-      std::exit(1);
-    }
-    auto* frame = new GpuFrame(*gpu);
-    frame->settle();
-    return frame;
+// The window's target, made once, and the frames drawn into it settled
+// before the first row.
+const gpu::Texture& window_target() {
+  static const gpu::Texture* made = [] {
+    auto* target = new gpu::Texture(bench::gpu_frame().target(kWidth, kHeight));
+    bench::gpu_frame().settle(*target);
+    return target;
   }();
   return *made;
 }
 
 void BM_GpuFullFrame(benchmark::State& state) {
-  GpuFrame& frame = gpu_frame();
+  bench::GpuFrame& frame = bench::gpu_frame();
+  const gpu::Texture& target = window_target();
   const std::vector<Instance> records = bench::history_frame(0, false);
   for (auto _ : state) {
-    frame.submit(records);
+    frame.submit(records, target);
     frame.wait();
   }
 }
@@ -121,12 +77,13 @@ std::vector<Instance> changed(const std::vector<Instance>& base, Change change, 
 }
 
 void BM_GpuPrepareEncode(benchmark::State& state) {
-  GpuFrame& frame = gpu_frame();
+  bench::GpuFrame& frame = bench::gpu_frame();
+  const gpu::Texture& target = window_target();
   const auto change = static_cast<Change>(state.range(0));
   const std::vector<Instance> base = bench::history_frame(0, false);
   const std::vector<Instance> frames[2] = {changed(base, change, false),
                                            changed(base, change, true)};
-  frame.submit(frames[0]);
+  frame.submit(frames[0], target);
   frame.wait();
   bool odd = false;
   std::uint64_t allocations = 0;
@@ -135,7 +92,7 @@ void BM_GpuPrepareEncode(benchmark::State& state) {
     odd = !odd;
     bench::counted_allocations.allocations = 0;
     bench::counted_allocations.on = true;
-    frame.submit(frames[change == Change::Nothing ? 0 : odd]);
+    frame.submit(frames[change == Change::Nothing ? 0 : odd], target);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations;
     ++steady;
@@ -168,16 +125,17 @@ std::vector<Instance> layered_history() {
 // Steady frames of 32 layers: the layer plan keeps every target, and the
 // path's CPU side allocates nothing.
 void BM_GpuLayersSteady(benchmark::State& state) {
-  GpuFrame& frame = gpu_frame();
+  bench::GpuFrame& frame = bench::gpu_frame();
+  const gpu::Texture& target = window_target();
   const std::vector<Instance> records = layered_history();
-  frame.submit(records);
+  frame.submit(records, target);
   frame.wait();
   std::uint64_t allocations = 0;
   std::uint64_t steady = 0;
   for (auto _ : state) {
     bench::counted_allocations.allocations = 0;
     bench::counted_allocations.on = true;
-    frame.submit(records);
+    frame.submit(records, target);
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations;
     ++steady;
