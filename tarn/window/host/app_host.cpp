@@ -163,6 +163,8 @@ void AppHost::window_event(wsys::EventLoop& loop, wsys::WindowId id, wsys::Windo
   if (!owns_window(id)) return;
   const Bracket bracket(*this);
   take_drag_out_ends();
+  if (!std::holds_alternative<wsys::window_event::RedrawRequested>(event) && window_)
+    window_->needs_check = true;
   occlusion_event(loop, event);
   std::visit(base::Overload{
                  [&](const wsys::window_event::CloseRequested&) { close_window(loop); },
@@ -292,6 +294,7 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
     case HostEventKind::WaitSignalled:
       if (window_ && window_->pacing.swap_wait_registered) {
         window_->pacing.swap_wait_registered = false;
+        if (window_->gpu) window_->gpu->waiter.set_idle();
         request_window_redraw(loop);
       }
       break;

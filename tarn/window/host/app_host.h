@@ -27,6 +27,7 @@
 #include "tarn/window/host/frame_pacing.h"
 #include "tarn/window/host/gpu_window.h"
 #include "tarn/window/host/ime_sync.h"
+#include "tarn/window/host/frame_run.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/host/surface_replacement.h"
 #include "tarn/window/native/cpu_frame.h"
@@ -131,6 +132,8 @@ class AppHost final : public WindowHost {
   void run_host_frame(wsys::EventLoop& loop, bool forced = false);
   // A frame of the window: a CPU-first window's goes through the host step.
   void host_frame(wsys::EventLoop& loop, bool urgent, bool forced);
+  // The window's frame on the GPU's route or through the host step.
+  void draw_window_frame(wsys::EventLoop& loop, bool urgent, bool forced);
   // One gated step: layout, CPU paint, copy into the window, finish; the
   // step's timing, or none when the gate skipped or nothing was painted.
   std::optional<Instant> host_step(wsys::EventLoop& loop, bool urgent, bool forced);
@@ -152,9 +155,25 @@ class AppHost final : public WindowHost {
   void host_prepare(GateContext& cx, const HostStepRecord& record);
   void present_cpu_frame(GateContext& cx, const CpuDamage* damage);
   [[nodiscard]] Instant gpu_first_frame(GateContext& cx, const HostStepRecord& record);
-  // The frame of a window that draws on the GPU: whole, into the swap
-  // chain's next texture; none when no frame was presented.
-  std::optional<Instant> gpu_window_step(GateContext& cx, const HostStepRecord& record);
+  // A frame of a window that draws on the GPU: the surface step, then a
+  // full frame or a cycle frame, drawn into the swap chain and presented.
+  void gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced);
+  // Whether the GPU frame is drawn at all, keeping the surface usable (a
+  // new one for a lost device), and which kind of frame it is.
+  [[nodiscard]] SurfaceStepOutcome replace_surface(wsys::EventLoop& loop, FrameRun& run);
+  // The runtime's frame for a full frame; for a cycle frame the renderer's
+  // cycle instead when it stays live.
+  [[nodiscard]] HostStepRecord first_frame_build(GateContext& cx);
+  [[nodiscard]] HostStepRecord cycle_frame_build(GateContext& cx, FrameRun& run);
+  // The bookkeeping of a GPU frame that was not drawn: its acquire or
+  // blend switch failed (`quiet` on a cycle frame: the runtime's frame is
+  // not run), or the window is not drawable.
+  void frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool quiet);
+  void frame_hidden(wsys::EventLoop& loop);
+  // The frame of a window that draws on the GPU, into the swap chain's
+  // next texture; none when no frame was presented.
+  std::optional<Instant> gpu_window_step(GateContext& cx, const HostStepRecord& record,
+                                         const FrameRun& run);
   void start_gpu_window(wsys::EventLoop& loop);
   // The window's size for its GPU surface, each side at least 1.
   [[nodiscard]] wsys::PhysicalSize gpu_window_size() const;
@@ -219,6 +238,9 @@ class AppHost final : public WindowHost {
     // A window whose GPU surface is being replaced: its attempts since a
     // frame last reached the screen, and a retry that waits.
     SurfaceReplacement replacement;
+    // A window event other than a redraw came since the last GPU frame:
+    // the next one is full.
+    bool needs_check = false;
   };
 
   // Runs the work inside the application's enter and leave hooks, unless

@@ -160,7 +160,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   if (!show) return {};
 
   trace_mark("frame.first.begin");
-  (void)host_step(loop, false, true);
+  draw_window_frame(loop, false, true);
   trace_mark("frame.first.done");
   // The first frame is in and the window mapped; a window that painted
   // nothing waits, unmapped, for the cloak's deadline.

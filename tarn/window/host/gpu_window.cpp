@@ -20,6 +20,8 @@ LoopCheckTargets::~LoopCheckTargets() {
 }
 
 GpuWindow::~GpuWindow() {
+  // The wait's thread polls the device too: it ends first.
+  waiter.end();
   renderer.reset();
   if (!context) return;
   if (device_usable(*context)) {
@@ -65,6 +67,7 @@ bool blend_matches(const GpuWindow& window, bool srgb_blend) {
 }
 
 bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend) {
+  window.waiter.set_idle();
   gpu::SurfaceConfiguration& current = window.chosen.configuration;
   auto chosen = surface_configuration_for(window.surface->surface(), window.context->adapter,
                                           current.width, current.height, srgb_blend);
@@ -100,6 +103,7 @@ bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t he
 }
 
 void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
+  window.waiter.set_idle();
   gpu::SurfaceConfiguration& config = window.chosen.configuration;
   width = std::max(width, 1u);
   height = std::max(height, 1u);
@@ -356,6 +360,7 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   // A present the surface refuses is the next acquire's to find.
   (void)window.surface->present(dirty);
   ++window.presents;
+  arm_swap_chain_wait(window);
   return std::nullopt;
 }
 
@@ -383,7 +388,24 @@ HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input,
 gpu::SurfaceStatus present_held_frame(GpuWindow& window) {
   const gpu::SurfaceStatus status = window.surface->present({});
   ++window.presents;
+  arm_swap_chain_wait(window);
   return status;
+}
+
+void arm_swap_chain_wait(GpuWindow& window) {
+  auto fence = std::make_shared<std::atomic<bool>>(false);
+  window.context->queue.on_submitted_work_done([fence] { fence->store(true); });
+  window.waiter.arm(surface_configuration_number(window.surface->identity()), std::move(fence));
+}
+
+bool poll_swap_chain_wait(GpuWindow& window, const WaitWake& wake) {
+  // The fence of work that ended is set by any poll; this one waits for
+  // nothing.
+  (void)window.context->device.poll(gpu::PollMode::Poll);
+  const auto wait = [context = window.context](std::chrono::milliseconds limit) {
+    (void)context->device.poll(gpu::PollMode::Wait, limit);
+  };
+  return window.waiter.poll(surface_configuration_number(window.surface->identity()), wait, wake);
 }
 
 }  // namespace tarn

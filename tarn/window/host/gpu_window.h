@@ -14,6 +14,7 @@
 #include "tarn/window/host/handover.h"
 #include "tarn/window/host/surface_configuration.h"
 #include "tarn/window/host/surface_ops.h"
+#include "tarn/window/host/swap_chain_waiter.h"
 
 namespace tarn {
 
@@ -74,6 +75,8 @@ struct GpuWindow {
   // What the last settled present showed; a frame that would show the
   // same is not drawn.
   std::optional<FrameSignature> present_record;
+  // Holds the next frame back while the last one's work is in flight.
+  SwapChainWaiter waiter;
 };
 
 // Context, surface, configuration and renderer for the window at `size`
@@ -153,6 +156,13 @@ using HandOverDraw = std::variant<HandOverDrawn, AcquireFailure>;
 // stays until the commit.
 HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input, bool read_back,
                                   SurfaceStats& stats, Instant now);
+
+// After a present: the waiter waits on the work submitted for the frame,
+// on the swap chain of the surface's configuration.
+void arm_swap_chain_wait(GpuWindow& window);
+// Whether the next frame must wait for the last one's work; a wait it
+// registers runs `wake` once that work ended, at most 100 ms later.
+[[nodiscard]] bool poll_swap_chain_wait(GpuWindow& window, const WaitWake& wake);
 
 // The commit of a hand-over: the texture the hand-over frames drew into
 // goes to the screen.

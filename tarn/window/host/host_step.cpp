@@ -46,10 +46,6 @@ void report_presented_interaction(AppHooks& hooks, TraceInstant submitted, Trace
 }  // namespace
 
 std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bool forced) {
-  // A window between two attempts at a new GPU surface draws nothing: the
-  // screen keeps its last frame until the retry.
-  if (window_ && !window_->gpu && window_->replacement.retry_at && !replace_gpu_window(loop))
-    return std::nullopt;
   GateContext cx{loop, urgent, forced, false, std::nullopt};
   Gate gate = host_gate(cx);
   switch (gate.kind) {
@@ -67,8 +63,6 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
       break;
   }
   host_prepare(cx, gate.record);
-  if (window_ && window_->gpu && gpu_presents(window_->mode))
-    return gpu_window_step(cx, gate.record);
   share_motion_with_gpu_start(gate.record.in_motion);
   const std::optional<CpuDamage> damage = cpu_first_frame(*this, loop);
   if (!damage) return std::nullopt;
@@ -193,25 +187,13 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   hand_vblank_timing(first_frame_.refresh_rate.value_or(0.0), std::chrono::steady_clock::now());
 }
 
-std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepRecord& record) {
+std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepRecord& record,
+                                                const FrameRun& run) {
   wsys::EventLoop& loop = cx.loop;
-  if (!window_ || state_ == host::WindowState::Closed) return std::nullopt;
+  if (!window_ || state_ == host::WindowState::Closed || !window_->gpu) return std::nullopt;
   GpuWindow& gpu = *window_->gpu;
-  // A lost device is replaced before anything is drawn: even a frame that
-  // would show what is on screen goes to the new one, which shows nothing
-  // yet.
-  if (!device_usable(*gpu.context)) {
-    (void)replace_gpu_window(loop);
-    return std::nullopt;
-  }
   const wsys::PhysicalSize client = client_size(loop);
   (void)resize_gpu_surface(gpu, client.width, client.height);
-  // X keeps no pixels of an uncovered window: its next frame is whole,
-  // even where it would show what was presented last.
-  if (cx.exposed) {
-    gpu.damage.has_previous = false;
-    gpu.present_record.reset();
-  }
   // X drops what is drawn into an unmapped window: the window is mapped
   // before its first present, not after.
   CpuFrame& shown = *window_->cpu;
@@ -247,15 +229,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     return host_finish(cx, loop.now(), record);
   }
   if (failure) {
-    // Whatever the screen shows now, it is not known to be the last
-    // present.
-    gpu.present_record.reset();
-    const Instant now = loop.now();
-    (void)window_->pacing.retry.step(
-        RetryTimer::Failed{static_cast<std::uint8_t>(*failure), false, now});
-    if (*failure == AcquireFailure::Unusable && !device_usable(*gpu.context)) {
-      (void)replace_gpu_window(loop);
-    }
+    frame_skipped(loop, *failure, run.cycle_frame);
     return std::nullopt;
   }
   window_->replacement = {};

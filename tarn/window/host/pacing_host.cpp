@@ -147,7 +147,7 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   hand_over_to_gpu(loop);
   check_occlusion(loop);
   (void)sync_caption(loop);
-  (void)host_step(loop, urgent, forced);
+  draw_window_frame(loop, urgent, forced);
   service_clipboard();
   // The frame's handlers may have ended the menu or asked for one.
   if (popup_menus(loop, false)) request_window_redraw(loop);
@@ -161,6 +161,16 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
             ? ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor)
             : std::nullopt;
     sync_ime(loop, window_->id, ime_, target);
+  }
+}
+
+void AppHost::draw_window_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
+  // A window between two attempts at a new GPU surface stays on the GPU's
+  // route; one that gave the GPU up draws on the CPU.
+  if (window_ && gpu_presents(window_->mode) && (window_->gpu || window_->replacement.retry_at)) {
+    gpu_host_frame(loop, urgent, forced);
+  } else {
+    (void)host_step(loop, urgent, forced);
   }
 }
 

@@ -1,0 +1,184 @@
+// The frame of a window that draws on the GPU: the surface step decides
+// whether it is drawn and how, the build runs the runtime's frame (or the
+// renderer's cycle stands in), and the frame is drawn and presented.
+#include <chrono>
+#include <utility>
+
+#include "tarn-core/trace.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/window/host/app_host.h"
+#include "tarn/window/run_on_runtime.h"
+
+namespace tarn {
+
+namespace {
+
+// The resize expectation lets a frame stand for a settled size: a size was
+// announced or settled.
+bool resize_settled(const ResizeExpectation& expectation) {
+  return expectation.state != ResizeExpectation::State::Open;
+}
+
+// A window no resize settled counts as settled once it was hidden.
+void settle_hidden_resize(ResizeExpectation& expectation) {
+  if (expectation.state == ResizeExpectation::State::Open)
+    expectation.state = ResizeExpectation::State::Settled;
+}
+
+}  // namespace
+
+void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
+  FrameRun run;
+  run.urgent = urgent;
+  run.forced = forced;
+  const SurfaceStepOutcome outcome = replace_surface(loop, run);
+  if (outcome == SurfaceStepOutcome::Skip) return;
+  run.cycle_frame = outcome == SurfaceStepOutcome::Cycle;
+  GateContext cx{loop, urgent, forced, run.exposed, std::nullopt};
+  const HostStepRecord record = run.cycle_frame ? cycle_frame_build(cx, run) : first_frame_build(cx);
+  host_prepare(cx, record);
+  (void)gpu_window_step(cx, record, run);
+}
+
+SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run) {
+  if (!window_ || state_ == host::WindowState::Closed) return SurfaceStepOutcome::Skip;
+  WindowPacing& pacing = window_->pacing;
+  const Instant now = loop.now();
+  // X keeps no pixels of an uncomposited window it uncovers: the next
+  // frame is full and whole, even where it would show what was presented
+  // last, and the window is drawn whatever its flags said.
+  run.exposed = loop.take_exposed(window_->id);
+  if (run.exposed) {
+    window_->needs_check = true;
+    if (GpuWindow* gpu = window_->gpu.get()) {
+      gpu->damage.has_previous = false;
+      gpu->present_record.reset();
+    }
+  }
+  // Drawability: a window that cannot be seen is not drawn, except the
+  // one frame its delayed redraw forces.
+  const bool minimised = loop.is_minimized(window_->id);
+  bool forced_frame = false;
+  if (!run.exposed && (state_ != host::WindowState::Shown || view_flags_ != 0 || minimised)) {
+    if (minimised || pacing.delayed_redraw.state != SettleDeadline::State::Fired) {
+      frame_hidden(loop);
+      return SurfaceStepOutcome::Skip;
+    }
+    forced_frame = true;
+    frame_pending_ = true;
+  }
+  // The retry gate: a surface that failed is not tried before its retry,
+  // unless the first frame is still awaited.
+  const FirstFrameTimer& first = pacing.first_frame;
+  const bool first_frame_steps = first.phase == FirstFrameTimer::Phase::Armed ||
+                                 (first.phase == FirstFrameTimer::Phase::Finished && first.step);
+  if (!run.urgent && pacing.retry.deadline && *pacing.retry.deadline > now && !first_frame_steps)
+    return SurfaceStepOutcome::Skip;
+  // Health: no context, a lost device, an unconfigured surface or none
+  // asks for a new surface.
+  const GpuWindow* held = window_->gpu.get();
+  const bool healthy = held != nullptr && held->context && device_usable(*held->context) &&
+                       held->surface && held->configured;
+  if (!healthy && !replace_gpu_window(loop)) return SurfaceStepOutcome::Skip;
+  if (!window_ || !window_->gpu) return SurfaceStepOutcome::Skip;
+  GpuWindow& gpu = *window_->gpu;
+  // The frame waits while the last one's work is in flight; the end of
+  // that work wakes the loop for it.
+  pacing.swap_wait_registered =
+      poll_swap_chain_wait(gpu, [handle = spec_.handle] { handle.post_wait_signalled(); });
+  if (pacing.swap_wait_registered) return SurfaceStepOutcome::Skip;
+  if (forced_frame) pacing.delayed_redraw = settle_deadline_touch(pacing.delayed_redraw, {});
+  pacing.input_ready.reset();
+  ++counters_.steps;
+  stats_.count(SurfaceCounter::Redraws);
+  run.urgent_copy = run.urgent;
+  const Runtime& runtime = runtime_view();
+  const bool needs_check = std::exchange(window_->needs_check, false);
+  const bool redraw_asked = std::exchange(pacing.redraw_asked, false);
+  if (needs_check || !device_usable(*gpu.context) || run.urgent) {
+    run.check_cycle = false;
+    if (!redraw_asked || run.urgent) return SurfaceStepOutcome::Full;
+  } else {
+    run.check_cycle = !size_request_ && resize_settled(resize_expectation_);
+    if (!redraw_asked) return SurfaceStepOutcome::Full;
+  }
+  const bool blend_agrees = blend_matches(gpu, runtime.paint.srgb_colors == SrgbColors::On);
+  const bool paint_complete = !frame_pending_ && !runtime.host_needs_frame();
+  if (gpu.present_record && paint_complete && !size_request_ &&
+      resize_settled(resize_expectation_) && blend_agrees) {
+    (void)pacing.retry.step(RetryTimer::Clear{});
+    return SurfaceStepOutcome::Cycle;
+  }
+  return SurfaceStepOutcome::Full;
+}
+
+HostStepRecord AppHost::first_frame_build(GateContext& cx) {
+  host_pre_layout(cx);
+  const bool work = frame_pending_ || runtime_view().host_needs_frame();
+  // An exposure alone repaints what the window held.
+  if (cx.exposed && !work) return HostStepRecord{cx.loop.now(), 0.0, false};
+  return host_layout(cx);
+}
+
+HostStepRecord AppHost::cycle_frame_build(GateContext& cx, FrameRun& run) {
+  if (run.check_cycle) {
+    const Instant now = cx.loop.now();
+    run.cycle = run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+      return frame_stays_live(first_frame_.frame_clock, rt, now);
+    });
+    // The renderer draws the cycle's records as they now stand; the loop
+    // goes on.
+    if (run.cycle) return HostStepRecord{now, 0.0, true};
+  }
+  return first_frame_build(cx);
+}
+
+void AppHost::frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool quiet) {
+  if (!window_) return;
+  WindowPacing& pacing = window_->pacing;
+  const Instant now = loop.now();
+  pacing.input_ready.reset();
+  GpuWindow* gpu = window_->gpu.get();
+  // Nothing is acquired until the surface is configured again.
+  if (reason == AcquireFailure::Unusable && gpu != nullptr) gpu->configured = false;
+  if (reason == AcquireFailure::Covered) {
+    trace_mark("frame.occluded");
+    if (state_ == host::WindowState::Shown) set_view_flags(loop, kCoveredBySkip, true);
+    (void)pacing.first_frame.apply({FirstFrameTimer::Event::Hidden, now});
+  }
+  // Whatever the screen shows now, it is not known to be the last present.
+  if (gpu != nullptr) gpu->present_record.reset();
+  (void)pacing.retry.step(RetryTimer::Failed{static_cast<std::uint8_t>(reason), false, now});
+  // The runtime still runs its due timers, or its frame, without a draw.
+  if (!quiet) run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
+  apply_window_state(loop);
+  notify_frame_observer(2, now, now, std::nullopt);
+  surface_stats_record(stats_, Pacing{reason == AcquireFailure::Covered ? PacingKind::Idle
+                                                                        : PacingKind::Vsync,
+                                      0});
+  if (reason == AcquireFailure::Covered)
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, false); });
+}
+
+void AppHost::frame_hidden(wsys::EventLoop& loop) {
+  if (!window_) return;
+  WindowPacing& pacing = window_->pacing;
+  const Instant now = loop.now();
+  pacing.input_ready.reset();
+  if (GpuWindow* gpu = window_->gpu.get()) gpu->present_record.reset();
+  (void)pacing.first_frame.apply({FirstFrameTimer::Event::Hidden, now});
+  settle_hidden_resize(resize_expectation_);
+  if (state_ != host::WindowState::Shown) return;
+  // A shown window that cannot be seen draws one frame when its delayed
+  // redraw fires.
+  if (view_flags_ != 0 && !loop.is_minimized(window_->id))
+    pacing.delayed_redraw = settle_deadline_touch(pacing.delayed_redraw, now);
+  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) {
+    rt.run_host_hook(app, false);
+    (void)rt.host_frame(app);
+  });
+  apply_window_state(loop);
+  notify_frame_observer(2, now, now, std::nullopt);
+}
+
+}  // namespace tarn
