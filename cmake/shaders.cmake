@@ -68,6 +68,10 @@ foreach(kind 0 1 2)
   tarn_shader_stage(pinned_fs_${kind} "pinned uber" fs frag
     DEFINES TARN_FRAGMENT ZEPHREL PINNED_KIND=${kind}.0 PIECES clip.glsl uber.glsl)
 endforeach()
+tarn_shader_stage(straight_alpha_vs "straight alpha" vs vert DEFINES TARN_VERTEX
+  PIECES straight_alpha.glsl)
+tarn_shader_stage(straight_alpha_fs "straight alpha" fs frag DEFINES TARN_FRAGMENT
+  PIECES straight_alpha.glsl)
 
 set(shader_table ${shader_out}/stage_texts.cpp)
 add_custom_command(OUTPUT ${shader_table}

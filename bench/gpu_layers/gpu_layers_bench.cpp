@@ -196,9 +196,11 @@ void BM_RenderLayersSteady(benchmark::State& state) {
     bench::counted_allocations.on = false;
     allocations += bench::counted_allocations.allocations;
     ++steady;
-    // What the step staged goes out as a frame's would.
+    // What the step staged goes out as a frame's would, and comes back
+    // before the next frame as the next frame's poll takes it.
     state.PauseTiming();
     frame.renderer.flush_uploads();
+    frame.wait();
     state.ResumeTiming();
   }
   state.counters["allocations"] =

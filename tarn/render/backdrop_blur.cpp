@@ -378,12 +378,14 @@ void Renderer::draw_backdrop(FramePass& pass, gpu::TextureFormat target_format,
   const BackdropPlan& plan = run->plan;
   const float cox = std::ceil(ox);
   const float coy = std::ceil(oy);
-  const float lx = std::max({0.0f, cox, std::floor(plan.region.x)});
-  const float ly = std::max({0.0f, coy, std::floor(plan.region.y)});
-  const float hx = std::min({std::ceil(plan.region.z),
+  // A tap held on the region's edge reads half a pixel beyond it, as the
+  // CPU's does: one pixel more is copied on each side.
+  const float lx = std::max({0.0f, cox, std::floor(plan.region.x) - 1.0f});
+  const float ly = std::max({0.0f, coy, std::floor(plan.region.y) - 1.0f});
+  const float hx = std::min({std::ceil(plan.region.z) + 1.0f,
                              ox + static_cast<float>(std::min(pass.target.width(), sw)),
                              static_cast<float>(effect->texture.width())});
-  const float hy = std::min({std::ceil(plan.region.w),
+  const float hy = std::min({std::ceil(plan.region.w) + 1.0f,
                              oy + static_cast<float>(std::min(pass.target.height(), sh)),
                              static_cast<float>(effect->texture.height())});
   if (hx > lx && hy > ly) {

@@ -15,7 +15,7 @@ namespace {
 
 using shaders::ShaderVariant;
 
-constexpr std::size_t kBlobSets = 8;
+constexpr std::size_t kBlobSets = 9;
 
 struct BlobSetRow {
   std::string_view label;
@@ -54,13 +54,17 @@ BlobSetRow blob_set_row(BlobSetName name) {
       return {"backdrop blur composite",
               {ShaderVariant::BackdropCompositeVertex, ShaderVariant::BackdropCompositeFragment},
               true};
+    case BlobSetName::StraightAlpha:
+      return {"straight alpha",
+              {ShaderVariant::StraightAlphaVertex, ShaderVariant::StraightAlphaFragment},
+              true};
   }
   return {};
 }
 
 std::array<std::atomic<BlobFault>, kBlobSets> planted_faults{};
 
-constexpr std::size_t kStages = static_cast<std::size_t>(ShaderVariant::PinnedFragment2) + 1;
+constexpr std::size_t kStages = static_cast<std::size_t>(ShaderVariant::StraightAlphaFragment) + 1;
 std::array<std::atomic<bool>, kStages> failing_texts{};
 
 // The planted copies of damaged programs, by the program they copy: made

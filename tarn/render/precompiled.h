@@ -40,6 +40,7 @@ enum class BlobSetName : std::uint8_t {
   LayerGaussian,
   BackdropBlur,
   BackdropBlurComposite,
+  StraightAlpha,
 };
 
 // A pipeline's programs, vertex first, under its label (the label of its

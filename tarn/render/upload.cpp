@@ -8,6 +8,7 @@
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
 #include "tarn-core/image_atlas.h"
+#include "tarn-staging/device_poll.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/renderer.h"
 
@@ -98,6 +99,10 @@ void Renderer::prepare_frame(const gpu::Device& gpu_device, const gpu::Queue& qu
                              GlyphAtlas& glyphs, std::span<const Instance> records,
                              std::uint32_t width, std::uint32_t height, bool byte_exact,
                              LayerCacheRegistry* kept_layers) {
+  // What the GPU finished since the last frame is let go without waiting:
+  // the belt's chunks come back for reuse and the frames' submissions
+  // release what they held. Nothing else polls between steady frames.
+  (void)poll_gpu_device(gpu_device, gpu::PollMode::Poll);
   take_pinned_pipelines(gpu_device);
   UploadBelt& belt = belt_for(gpu_device, queue);
   if (belt.lost_chunks() != upload.lost_seen) {

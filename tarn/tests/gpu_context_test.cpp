@@ -6,7 +6,9 @@
 #include <string>
 
 #include "tarn-core/trace.h"
+#include "tarn/render/surface_capabilities.h"
 #include "testing/scoped_env.h"
+#include "testing/xvfb.h"
 
 namespace tarn {
 namespace {
@@ -100,6 +102,52 @@ TEST(GpuContextOnTheDriver, TwoContextsShareOneInstanceAndALostDeviceIsNotAlive)
   (*first)->device.destroy();
   EXPECT_FALSE(is_alive(**first));
   EXPECT_TRUE(is_alive(**second));
+}
+
+// A window's new surface is drawn with the current GPU while its device
+// lives and serves the surface, and a lost one gives way to a new device.
+// Xvfb offers lavapipe opaque and inherited alpha: inherited is the
+// surface's see-through mode.
+TEST(GpuContextOnTheDriver, ANewSurfaceKeepsTheCurrentGpuUntilItsDeviceIsLost) {
+  const ::testing::ScopedEnv adapter("TARN_GPU_ADAPTER", "llvmpipe");
+  const ::testing::ScopedEnv threads("LP_NUM_THREADS", "2");
+  const ::testing::ScopedEnv cache("MESA_SHADER_CACHE_DISABLE", "true");
+  if (gpu_instance().enumerate_adapters().empty()) GTEST_SKIP() << "no Vulkan driver";
+  auto server = ::testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const wsys::NativeWindow native{(*server)->display(), (*server)->map_cover(0, 0, 64, 32)};
+  prepare_gpu_connection(native);
+
+  auto first = gpu_for_window(native, {});
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(current_gpu(), first->context);
+  const GpuContext& context = *first->context;
+  EXPECT_EQ(surface_capabilities(first->surface, context.adapter),
+            gpu::CompositeAlphaMode::Inherit);
+  EXPECT_TRUE(adapter_presents_to_surface(context.adapter, context.device, first->surface,
+                                          gpu::FeatureBit::DualSourceBlending, true));
+  EXPECT_FALSE(
+      adapter_presents_to_surface(context.adapter, context.device, gpu::Surface(), {}, false));
+  EXPECT_EQ(find_transparent_adapter(gpu_instance(), first->surface,
+                                     AdapterChoice{context.adapter, AdapterReason::LowestPower})
+                .info()
+                .name,
+            context.adapter.info().name);
+
+  const std::shared_ptr<GpuContext> kept = first->context;
+  first.value() = {};
+  auto again = gpu_for_window(native, {});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->context, kept) << "the current GPU draws the new surface";
+
+  again.value() = {};
+  kept->device.destroy();
+  auto replaced = gpu_for_window(native, {});
+  ASSERT_TRUE(replaced) << replaced.error();
+  EXPECT_NE(replaced->context, kept);
+  EXPECT_TRUE(is_alive(*replaced->context));
+  EXPECT_EQ(current_gpu(), replaced->context);
+  set_current_gpu(nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ enum class ShaderVariant : std::uint8_t {
   PinnedFragment0,
   PinnedFragment1,
   PinnedFragment2,
+  // The conversion of a premultiplied frame into a straight-alpha surface.
+  StraightAlphaVertex,
+  StraightAlphaFragment,
 };
 
 struct StageText {

@@ -56,10 +56,10 @@ TEST(PrecompiledDigest, CrLfPairsMatchAndALoneCarriageReturnGivesOneLine) {
 // The table's programs were built from the texts this program holds, and
 // each set lists its vertex program first.
 TEST(PrecompiledDigest, EveryEmbeddedProgramMatchesItsText) {
-  for (BlobSetName name :
-       {BlobSetName::Uber, BlobSetName::SubpixelUber, BlobSetName::PinnedUber0,
-        BlobSetName::PinnedUber1, BlobSetName::PinnedUber2, BlobSetName::LayerGaussian,
-        BlobSetName::BackdropBlur, BlobSetName::BackdropBlurComposite}) {
+  for (BlobSetName name : {BlobSetName::Uber, BlobSetName::SubpixelUber, BlobSetName::PinnedUber0,
+                           BlobSetName::PinnedUber1, BlobSetName::PinnedUber2,
+                           BlobSetName::LayerGaussian, BlobSetName::BackdropBlur,
+                           BlobSetName::BackdropBlurComposite, BlobSetName::StraightAlpha}) {
     const BlobSet set = blob_set(name);
     ASSERT_GE(set.shaders.size(), 2u) << set.label;
     EXPECT_EQ(set.shaders.front().stage, gpu::ShaderStage::Vertex) << set.label;

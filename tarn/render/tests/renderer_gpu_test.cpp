@@ -606,10 +606,10 @@ TEST_F(RendererFixture, WithoutTheBlurSetABlurredLayerDrawsItsContentUnblurred) 
   EXPECT_EQ(comparison.over_bound, 0u) << comparison.report();
 }
 
-// Widths below 1.58 still differ from the CPU by up to 7 at the record's
-// edge pixels, where the region's border is two pixels away.
+// Down to no width at all, where the region's border is two pixels from
+// the record's edge and the first taps read half a pixel beyond it.
 TEST_F(RendererFixture, TopLevelBackdropBlursMatchTheCpu) {
-  for (const float width : {4.53f, 20.0f, 200.0f}) {
+  for (const float width : {0.0f, 1.0f, 1.58f, 4.53f, 20.0f, 200.0f}) {
     Scene scene = named("backdrop", 128, 96);
     for (int i = 0; i < 8; ++i)
       scene.instances.push_back(

@@ -10,6 +10,7 @@
 #include "platform/wsys/x_faults.h"
 #include "tarn-core/trace.h"
 #include "tarn/render/gpu_errors.h"
+#include "tarn/render/surface_capabilities.h"
 
 namespace tarn {
 namespace {
@@ -18,6 +19,23 @@ namespace {
 // and the automatic kinds do.
 bool allows_fallback(AdapterReason reason) {
   return reason != AdapterReason::AdapterNameVar;
+}
+
+// Only an automatic choice gives way to a see-through adapter.
+bool allows_transparency_search(AdapterReason reason) {
+  return reason != AdapterReason::AdapterNameVar && reason != AdapterReason::PowerPrefVar;
+}
+
+struct CurrentGpu {
+  std::mutex lock;
+  std::shared_ptr<GpuContext> context;
+};
+
+// Never destroyed: a device let go at exit would go after the driver's own
+// teardown.
+CurrentGpu& current_gpu_slot() {
+  static auto* slot = new CurrentGpu;
+  return *slot;
 }
 
 gpu::Features wanted_features(const gpu::Adapter& adapter, gpu::Features extra) {
@@ -106,11 +124,14 @@ std::shared_ptr<GpuContext> GpuContext::from_parts(const gpu::Instance& instance
 
 base::Result<std::shared_ptr<GpuContext>> GpuContext::make(const gpu::Instance& instance,
                                                            const PresentsTo& presents,
-                                                           gpu::Features extra) {
+                                                           gpu::Features extra,
+                                                           const gpu::Surface* see_through) {
   const std::scoped_lock bring_up(gpu_bring_up_lock());
   auto choice = choose_gpu_adapter(instance, presents);
   if (!choice) return base::err(choice.error());
   record_adapter(choice->adapter);
+  if (see_through != nullptr && allows_transparency_search(choice->reason))
+    choice->adapter = find_transparent_adapter(instance, *see_through, *choice);
   const bool for_window = static_cast<bool>(presents);
   auto parts = request_device(choice->adapter, extra);
   if (parts) {
@@ -135,6 +156,18 @@ base::Result<std::shared_ptr<GpuContext>> GpuContext::make(const gpu::Instance& 
 
 bool is_alive(const GpuContext& context) {
   return context.lost != nullptr && !context.lost->load();
+}
+
+void set_current_gpu(std::shared_ptr<GpuContext> context) {
+  CurrentGpu& slot = current_gpu_slot();
+  const std::scoped_lock lock(slot.lock);
+  slot.context = std::move(context);
+}
+
+std::shared_ptr<GpuContext> current_gpu() {
+  CurrentGpu& slot = current_gpu_slot();
+  const std::scoped_lock lock(slot.lock);
+  return slot.context;
 }
 
 base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
@@ -171,11 +204,20 @@ base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Fe
   auto surface = make_window_surface(window, instance);
   if (!surface) return base::err(surface.error());
   const gpu::Surface& target = *surface;
+  // See-through windows stay on the CPU (a 24-bit visual), so no surface
+  // here asks for a see-through mode.
+  constexpr bool kTransparent = false;
+  if (std::shared_ptr<GpuContext> current = current_gpu();
+      current && is_alive(*current) &&
+      adapter_presents_to_surface(current->adapter, current->device, target, extra, kTransparent)) {
+    return WindowGpu{std::move(current), std::move(*surface)};
+  }
   auto context = GpuContext::make(
       instance, [&](const gpu::Adapter& adapter) { return target.presents_with(adapter); }, extra);
   if (!context && video_needs_gpu && context.error().starts_with("no GPU adapter: "))
     context = software_context_for_video(instance, target, extra);
   if (!context) return base::err(context.error());
+  set_current_gpu(*context);
   const char* log = std::getenv("TARN_GPU_LOG");
   if (log != nullptr && std::string_view(log) != "0") {
     const gpu::AdapterInfo& info = (*context)->adapter.info();

@@ -58,15 +58,25 @@ struct GpuContext {
 
   // Chooses the adapter and makes its device; when the device request
   // fails on an adapter a variable did not name, the first other adapter
-  // that makes one stands in, with a line saying so.
+  // that makes one stands in, with a line saying so. For a see-through
+  // surface an automatic choice gives way to an adapter the surface
+  // offers a see-through mode.
   static base::Result<std::shared_ptr<GpuContext>> make(const gpu::Instance& instance,
                                                         const PresentsTo& presents,
-                                                        gpu::Features extra);
+                                                        gpu::Features extra,
+                                                        const gpu::Surface* see_through = nullptr);
   static std::shared_ptr<GpuContext> from_parts(const gpu::Instance& instance, gpu::Adapter adapter,
                                                 DeviceAndQueue parts, bool for_window);
 };
 
 [[nodiscard]] bool is_alive(const GpuContext& context);
+
+// The process's current GPU: the context the last window's GPU side was
+// made on. A window's new surface is drawn with it while it lives and
+// serves the surface, so a surface replaced or a hand-over tried again
+// keeps its device.
+void set_current_gpu(std::shared_ptr<GpuContext> context);
+[[nodiscard]] std::shared_ptr<GpuContext> current_gpu();
 
 // The window's surface on the instance, or the library's words. The
 // surface and its swap chain go before wsys destroys the window.

@@ -59,6 +59,12 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
   window->configured = true;
   window->renderer =
       std::make_unique<Renderer>(window->context->device, window->chosen.configuration.format);
+  // See-through windows stay on the CPU (a 24-bit visual): no GPU window
+  // asks for a see-through surface.
+  constexpr bool kTransparent = false;
+  window->alpha =
+      ensure_alpha_conversion(window->context->device, kTransparent, window->chosen.configuration,
+                              window_view_format(*window));
   return window;
 }
 
@@ -89,6 +95,10 @@ bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend) {
     window.configured = true;
   }
   window.renderer->uber_pipeline_for(window.context->device, window_view_format(window));
+  if (window.alpha && window.alpha->target_format != window_view_format(window)) {
+    window.alpha = build_alpha_conversion(window.context->device, window_view_format(window),
+                                          current.width, current.height);
+  }
   // The kept frame was drawn for the other blend.
   window.last_frame_valid = false;
   window.damage.has_previous = false;
@@ -111,6 +121,7 @@ void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t
   config.height = height;
   auto configured = configure_surface(*window.surface, *window.context, config);
   window.configured = static_cast<bool>(configured);
+  if (window.alpha) window.alpha->resize(window.context->device, width, height);
   if (!configured) {
     std::fprintf(stderr, "tarn: a window's surface refused its new size: %s\n",
                  configured.error().c_str());
@@ -161,6 +172,10 @@ void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gp
   frame.queue = context.queue;
   frame.encoder = &encoder;
   frame.target = {texture.create_view(target_format), texture, texture.width(), texture.height()};
+  if (window.alpha) {
+    const AlphaConversion& alpha = *window.alpha;
+    frame.target = {alpha.composition_view, alpha.composition, alpha.width, alpha.height};
+  }
   frame.surface_format = target_format;
   frame.clear_colour = input.clear_colour;
   frame.instances = input.instances;
@@ -168,6 +183,8 @@ void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gp
   frame.atlas = input.atlas;
   frame.layer_registry = input.layer_registry;
   (void)Renderer::draw(window.renderer.get(), frame);
+  if (window.alpha)
+    encode_straight_alpha_pass(*window.alpha, encoder, texture.create_view(target_format));
 }
 
 namespace {
@@ -197,6 +214,8 @@ std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& 
   if (has(InstanceKind::Effect)) return "effect";
   if (has(InstanceKind::BackdropBlur)) return "backdrop blur";
   if (has(InstanceKind::Layer)) return "layer";
+  // The conversion rewrites the whole frame.
+  if (window.alpha) return "straight alpha";
   // A video's picture changes with no record changing.
   if (!input.surfaces.empty()) return "surface";
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
 #include "tarn/render/renderer.h"
+#include "tarn/render/surface_alpha.h"
 #include "tarn/runtime/frame/frame_signature.h"
 #include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
@@ -59,6 +61,9 @@ struct GpuWindow {
   ChosenSurfaceConfiguration chosen;
   bool configured = false;
   std::unique_ptr<Renderer> renderer;
+  // A see-through window on a straight-alpha surface draws its frames
+  // into this conversion's texture first.
+  std::optional<AlphaConversion> alpha;
   std::uint64_t presents = 0;
 
   // The frame presented last, which a frame that redraws only what changed
