@@ -33,6 +33,7 @@
 #include "tarn/runtime/selection/selectable.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
+#include "tarn/runtime/queries/selection_reader.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_rows.h"
@@ -552,11 +553,8 @@ class FrameStep {
     const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
     if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
-    const SnapshotMaker make = [&]() -> std::optional<SelectionSnapshot> {
-      if (std::optional<SelectionSnapshot> rows =
-              selection_snapshot_with_rows(nodes.view, rt_.lists, rt_.selection))
-        return rows;
-      return selection_snapshot(nodes.view, rt_.selection);
+    const SnapshotMaker make = [&] {
+      return current_selection_snapshot(nodes.view, rt_.lists, rt_.selection);
     };
     return report_selection_change(rt_.selection_report, nodes.view, rt_.selection,
                                    rt_.commit.count, make);

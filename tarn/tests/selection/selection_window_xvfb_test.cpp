@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,9 +135,15 @@ El select_x_list_scene(const std::string&) {
 
 // The test window's own keys: F8 scrolls the list's pane to row 9,000, 80
 // points below its top; F7 asks, as a handler may, for all of row 9,000
-// while it is not built. Keys, since a press elsewhere ends the selection.
-bool select_x_keys(const KeyEvent& event, HandlerCx& cx) {
+// while it is not built; F9 writes the selection the handler reads into
+// `read_file`. Keys, since a press elsewhere ends the selection.
+bool select_x_keys(const KeyEvent& event, HandlerCx& cx, const std::string& read_file) {
   if (event.key.kind != Key::Kind::Function) return false;
+  if (event.key.function == 9) {
+    const std::optional<base::Rc<SelectionSnapshot>> read = cx.selection();
+    std::ofstream(read_file) << (read ? (*read)->text : std::string("none"));
+    return true;
+  }
   if (event.key.function == 8) {
     cx.push_scroll_to("pane", 0.0f, 9000.0f * kSelectXListRow - 80.0f);
     return true;
@@ -162,7 +170,11 @@ struct SelectXWindow {
       testing::run_child_window(server->display(),
                                 {"tarn selection window", kSelectXWidth, kSelectXHeight,
                                  [scene, file = pressed_file.string()] { return scene(file); }},
-                                {test::selection_menu_look, select_x_keys, {}});
+                                {test::selection_menu_look,
+                                 [file = read_file.string()](const KeyEvent& e, HandlerCx& cx) {
+                                   return select_x_keys(e, cx, file);
+                                 },
+                                 {}});
     auto found = server->find_window("tarn selection window", 30s);
     if (!found || !server->wait_mapped(*found)) {
       ADD_FAILURE() << "the window never showed";
@@ -217,6 +229,20 @@ struct SelectXWindow {
         },
         10s);
   }
+  // F9, then what the window's key handler read of the selection.
+  std::string handler_read() {
+    std::filesystem::remove(read_file);
+    server->tap_key("F9");
+    std::string got;
+    (void)::testing::wait_until(
+        [&] {
+          std::ifstream in(read_file);
+          got.assign(std::istreambuf_iterator<char>(in), {});
+          return !got.empty();
+        },
+        10s);
+    return got;
+  }
   // Ctrl+A, which selects in the selection's text.
   void select_all() { server->tap_chord({"Control_L"}, "a"); }
   // What xclip reads of the clipboard as `target`.
@@ -255,6 +281,7 @@ struct SelectXWindow {
 
   ::testing::TempFolder folder;
   std::filesystem::path pressed_file = folder.path() / "pressed";
+  std::filesystem::path read_file = folder.path() / "read";
   std::unique_ptr<::testing::Xvfb> server;
   pid_t child = -1;
   std::uint64_t window = 0;
@@ -273,6 +300,7 @@ TEST(SelectionWindowOnX, DragShiftClickAndClickCountsCopyThroughTheClipboard) {
   ASSERT_TRUE(w.ready());
   w.drag(11, w.line_y(3), 240, w.line_y(5));
   EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5"), "line 3\nline 4\nline 5");
+  EXPECT_EQ(w.handler_read(), "line 3\nline 4\nline 5") << "what a key handler reads";
   w.shift_click(240, w.line_y(8));
   EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5\nline 6\nline 7\nline 8"),
             "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
