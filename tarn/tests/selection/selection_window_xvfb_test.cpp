@@ -63,6 +63,23 @@ std::string select_x_rows() {
 constexpr int kSelectXPaneTop = 160;
 constexpr int kSelectXPaneBottom = 280;
 
+// A text that is one link, whose secondary press leaves the link's target
+// in a file beside the pressed file.
+El linked_note(const std::string& pressed_file) {
+  TextLink link;
+  link.target = "https://example.com/notes";
+  link.start = 0;
+  link.end = std::string_view("open the notes").size();
+  return el::text("open the notes")
+      .key("linked")
+      .absolute_at(300, 60)
+      .width(Dimension::points(200))
+      .text_link(std::move(link))
+      .on_link_secondary(
+          [file = pressed_file + ".link"](int&, const std::string& target, float, float,
+                                          HandlerCx&) { std::ofstream(file, std::ios::app) << target; });
+}
+
 El select_x_scene(const std::string& pressed_file) {
   return El{}
       .key("root")
@@ -86,6 +103,7 @@ El select_x_scene(const std::string& pressed_file) {
                  .absolute_at(300, 10)
                  .child(selectable_line_text("left", "left cell").width(Dimension::points(120)))
                  .child(selectable_line_text("right", "right cell").width(Dimension::points(120))))
+      .child(linked_note(pressed_file))
       .child(El{}.key("button")
                  .absolute_at(300, 100)
                  .width(Dimension::points(200))
@@ -397,6 +415,25 @@ TEST(SelectionWindowOnX, ARightClickOnTheSelectionOffersCopy) {
   EXPECT_EQ(w.clipboard_until("line 3\nline 4\nline 5"), "line 3\nline 4\nline 5");
   EXPECT_EQ(w.clipboard_until("<p>line 3<br>line 4<br>line 5</p>", "text/html"),
             "<p>line 3<br>line 4<br>line 5</p>");
+}
+
+// A right click on a link runs the link's own secondary handler, once,
+// and opens no menu; one that comes up beside the link runs nothing.
+TEST(SelectionWindowOnX, ARightClickOnALinkRunsItsHandler) {
+  SelectXWindow w;
+  ASSERT_TRUE(w.ready());
+  const std::filesystem::path heard = w.pressed_file.string() + ".link";
+  w.move(320, w.line_y(1, "linked"));
+  w.server->click(3);
+  EXPECT_TRUE(::testing::wait_until([&] { return std::filesystem::exists(heard); }, 10s))
+      << "the link's handler never ran";
+  w.move(320, w.line_y(1, "linked"));
+  w.server->press_button(3, true);
+  w.move(560, w.line_y(1, "linked"));
+  w.server->press_button(3, false);
+  w.wait_still();
+  std::ifstream in(heard);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://example.com/notes");
 }
 
 // A drag held below the scroll container scrolls it while the selection
