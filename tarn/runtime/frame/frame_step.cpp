@@ -725,6 +725,7 @@ class FrameStep {
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
     refresh_selection_rows();
+    settle_ended_gesture();
     clear_lost_selection();
     track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
@@ -738,6 +739,16 @@ class FrameStep {
   void refresh_selection_rows() {
     if (selection_range(rt_.selection) == nullptr) return;
     refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
+  }
+
+  // A selection a gesture was making settles at the commit once no press
+  // holds it: a release the window never reported leaves no drag running.
+  void settle_ended_gesture() {
+    if (!std::holds_alternative<selection_store::Active>(rt_.selection) ||
+        std::holds_alternative<PressRecord>(rt_.pointer.state.press))
+      return;
+    selection_command(selection_nodes(hit_records_of(rt_)).view, rt_.selection,
+                      rt_.selection_tracking, selection_command_kind::Settle{});
   }
 
   // An end whose text the commit let go, or changed under it, ends the
