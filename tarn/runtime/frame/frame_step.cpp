@@ -735,9 +735,12 @@ class FrameStep {
   }
 
   // The ends learn their rows while those are built, and follow rows
-  // moving above them.
+  // moving above them; their lists keep those rows.
   void refresh_selection_rows() {
-    if (selection_range(rt_.selection) == nullptr) return;
+    if (selection_range(rt_.selection) == nullptr) {
+      pin_selection_rows(rt_.lists, rt_.selection);
+      return;
+    }
     refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
   }
 
