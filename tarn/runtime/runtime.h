@@ -62,6 +62,7 @@
 #include "tarn/runtime/paint/records/paint_record.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
+#include "tarn/runtime/queries/selection_reader.h"
 #include "tarn/runtime/queries/selection_reads.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/selection/selection_store.h"
@@ -269,6 +270,10 @@ class Runtime {
   KeyboardRecord keyboard;
   CaretRecord caret;
   ModalRecord modal;
+  // Builds the snapshot handlers read only when one asks; the cache it
+  // fills is the runtime's own, whatever handler asked.
+  mutable RuntimeSelectionReader selection_reader{RuntimeSelectionRecords{
+      tree, paint, motion, modal, metrics, lists, selection, selection_report, commit.count}};
 
   ClipboardRequests clipboard;
   // With one, the clipboard requests are answered here and nothing reaches

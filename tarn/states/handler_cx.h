@@ -245,6 +245,16 @@ struct SelectionSnapshot {
   bool backward = false;
 };
 
+// Where a handler's read of the selection comes from: the runtime builds
+// the snapshot only when a handler asks, and shares it until the selection
+// or the tree changes.
+class SelectionReader {
+ public:
+  virtual ~SelectionReader() = default;
+  // None while nothing is selected.
+  [[nodiscard]] virtual std::optional<base::Rc<SelectionSnapshot>> snapshot() = 0;
+};
+
 struct WindowFrameMotion {
   std::uint8_t variant = 0;  // 0 to 3
   float first = 0.0f;
@@ -309,6 +319,13 @@ struct HandlerCx {
                        std::uint8_t kind = 0) {
     list_requests.push_back(ListRequest{list, kind});
     row_requests.push_back(ListRowRequest{std::move(list), std::move(row_key), std::move(position)});
+  }
+
+  // The current selection as the handler sees it; none while nothing is
+  // selected or outside the runtime's handlers.
+  [[nodiscard]] std::optional<base::Rc<SelectionSnapshot>> selection() const {
+    if (selection_reader == nullptr) return std::nullopt;
+    return selection_reader->snapshot();
   }
 
   void push_reveal(std::string name) {
@@ -442,7 +459,7 @@ struct HandlerCx {
   std::optional<Instant> frame_clock;                    // input
   std::optional<Instant> arrival;                        // input
   std::uint64_t activation = 0;                          // 0: none
-  std::optional<base::Rc<SelectionSnapshot>> selection;  // input
+  SelectionReader* selection_reader = nullptr;           // input
   double clock = 0.0;                                    // input
   std::optional<WindowFrameRequest> window_frame;
   // Where the window goes on a monitor; the newest request wins.

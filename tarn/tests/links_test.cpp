@@ -13,6 +13,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/query_records.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/runtime.h"
@@ -191,6 +192,39 @@ TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
   EXPECT_TRUE(dispatch_link_secondary(links_records(s.rt()), s.rt().traces, states, path, 0,
                                       Point{42, 7}, cx));
   EXPECT_EQ(s.opened.secondary, std::vector<std::string>{"https://example.com at 42"});
+}
+
+// A right click on a link runs the link's own secondary handler once, with
+// the window point; a right click that goes down or comes up beside the
+// link runs nothing. Every right press hides the focus ring.
+TEST(Links, ARightClickOnALinkRunsItsSecondaryHandler) {
+  struct Case {
+    const char* name;
+    bool press_on_link;
+    bool release_on_link;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"down and up on the link", true, true, true},
+      {"down on the link, up beside it", true, false, false},
+      {"down beside the link, up on it", false, true, false},
+  };
+  for (const Case& c : cases) {
+    LinkScene s("https://example.com/docs");
+    const Point on = link_middle(s);
+    const Point beside{s.rt().tree.nodes[s.words()].laid_rect[0] + 2, on.y};
+    s.rt().focus_state.focus.focus_visible = 1;
+    host_button_press(s.rt(), c.press_on_link ? on : beside, 1, 0, 0.0);
+    EXPECT_EQ(s.rt().focus_state.focus.focus_visible, 0) << c.name;
+    host_button_release(s.rt(), c.release_on_link ? on : beside, 1, 0.1);
+    s.run->frame();
+    const std::vector<std::string> want =
+        c.heard ? std::vector<std::string>{"https://example.com/docs at " +
+                                           std::to_string(static_cast<int>(on.x))}
+                : std::vector<std::string>{};
+    EXPECT_EQ(s.opened.secondary, want) << c.name;
+    EXPECT_TRUE(s.opened.links.empty()) << c.name;
+  }
 }
 
 // Paint shows the link the pointer is on in its hover look and, while a

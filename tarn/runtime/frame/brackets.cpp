@@ -8,7 +8,8 @@
 namespace tarn {
 
 HandlerCx Runtime::new_handler_cx() const {
-  return tarn::new_handler_cx(traces, motion, tree, focus_state, keyboard, window);
+  return tarn::new_handler_cx(traces, motion, tree, focus_state, keyboard, window,
+                              selection_reader);
 }
 
 HandlerCx Runtime::begin_handler() const {

@@ -33,6 +33,7 @@
 #include "tarn/runtime/selection/selectable.h"
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
+#include "tarn/runtime/queries/selection_reader.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/anchor_keys.h"
 #include "tarn/runtime/scroll/list_rows.h"
@@ -552,11 +553,8 @@ class FrameStep {
     const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
     if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
-    const SnapshotMaker make = [&]() -> std::optional<SelectionSnapshot> {
-      if (std::optional<SelectionSnapshot> rows =
-              selection_snapshot_with_rows(nodes.view, rt_.lists, rt_.selection))
-        return rows;
-      return selection_snapshot(nodes.view, rt_.selection);
+    const SnapshotMaker make = [&] {
+      return current_selection_snapshot(nodes.view, rt_.lists, rt_.selection);
     };
     return report_selection_change(rt_.selection_report, nodes.view, rt_.selection,
                                    rt_.commit.count, make);
@@ -727,6 +725,7 @@ class FrameStep {
     capture_scroll_anchors(scroll_records(rt_), rt_.lists, cx_.scroll_requests);
     rt_.build_and_commit(hooks_, cx_, with);
     refresh_selection_rows();
+    settle_ended_gesture();
     clear_lost_selection();
     track_caret(caret_records(rt_), rt_.caret);
     rt_.commit.dirty = 0;
@@ -736,10 +735,23 @@ class FrameStep {
   }
 
   // The ends learn their rows while those are built, and follow rows
-  // moving above them.
+  // moving above them; their lists keep those rows.
   void refresh_selection_rows() {
-    if (selection_range(rt_.selection) == nullptr) return;
+    if (selection_range(rt_.selection) == nullptr) {
+      pin_selection_rows(rt_.lists, rt_.selection);
+      return;
+    }
     refresh_row_refs(selection_nodes(hit_records_of(rt_)).view, rt_.lists, rt_.selection);
+  }
+
+  // A selection a gesture was making settles at the commit once no press
+  // holds it: a release the window never reported leaves no drag running.
+  void settle_ended_gesture() {
+    if (!std::holds_alternative<selection_store::Active>(rt_.selection) ||
+        std::holds_alternative<PressRecord>(rt_.pointer.state.press))
+      return;
+    selection_command(selection_nodes(hit_records_of(rt_)).view, rt_.selection,
+                      rt_.selection_tracking, selection_command_kind::Settle{});
   }
 
   // An end whose text the commit let go, or changed under it, ends the

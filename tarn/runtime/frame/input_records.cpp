@@ -29,6 +29,7 @@ DispatchCx dispatch_records(Runtime& rt) {
       .pending = rt.pending,
       .pending_replies = rt.pending_replies,
       .clipboard = rt.clipboard,
+      .selection_reader = rt.selection_reader,
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tarn/runtime/focus/focus_command.h"
 #include "tarn/runtime/input/autoscroll_cx.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
@@ -11,6 +12,7 @@
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/hit_queries.h"
+#include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -58,6 +60,27 @@ std::optional<std::uint32_t> button_target(const PointerRouteCx& in, Point p,
   return text;
 }
 
+// The link of a text under the point, when the text is the element input
+// meets there or lies inside it: a secondary press on it is the link's.
+std::optional<PointedLink> secondary_link(const PointerRouteCx& in, Point p) {
+  const std::optional<PointedLink> at = link_under(link_records_of(in), p);
+  if (!at) return std::nullopt;
+  const HitCx cx = hit_records_of(in);
+  if (!reachable(cx, at->node)) return std::nullopt;
+  const std::optional<std::uint32_t> hit = topmost_hittable_at(cx, p);
+  for (std::optional<std::uint32_t> up = at->node; hit && up; up = in.tree.nodes[*up].parent)
+    if (*up == *hit) return at;
+  return hit ? std::nullopt : at;
+}
+
+// A secondary release over the link it went down on runs the link's own
+// handler; anywhere else in the text, nothing.
+void release_on_link(const PointerRouteCx& in, Point p, const ButtonPress& press) {
+  const std::optional<PointedLink> at = secondary_link(in, p);
+  if (!at || in.tree.nodes[at->node].path != press.path || at->hit.link != *press.link) return;
+  queue_input_event(in.input.input_queue, input::LinkSecondary{press.path, *press.link, p});
+}
+
 AutoscrollCx autoscroll_of(const PointerRouteCx& in) {
   return AutoscrollCx{in.metrics, in.tree,   in.motion,     in.paint,
                       in.modal,   in.scroll, in.autoscroll, in.deadlines};
@@ -92,10 +115,19 @@ bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button
   if (std::holds_alternative<PressRecord>(in.pointer.state.press) || in.pointer.button_press)
     return false;
   in.pointer.state.position = p;
+  if (button == kSecondary) {
+    // As a primary press does, the pointer's press hides the focus ring.
+    focus_state_apply(in.focus_state.focus, focus_command::HideFocus{});
+    if (const std::optional<PointedLink> link = secondary_link(in, p)) {
+      in.pointer.button_press = ButtonPress{
+          button, button_id, std::string(in.tree.nodes[link->node].path), link->hit.link};
+      return true;
+    }
+  }
   const std::optional<std::uint32_t> target = button_target(in, p, button);
   if (!target) return button == kMiddle && autoscroll_middle_press(autoscroll_of(in), p);
   in.pointer.button_press =
-      ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path)};
+      ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path), std::nullopt};
   return true;
 }
 
@@ -109,8 +141,14 @@ bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t butt
   }
   if (!in.pointer.button_press || in.pointer.button_press->button != button) return false;
   const ButtonPress press = *std::exchange(in.pointer.button_press, std::nullopt);
+  if (press.link) {
+    release_on_link(in, p, press);
+    return true;
+  }
   const std::optional<std::uint32_t> target = button_target(in, p, button);
   if (!target || in.tree.nodes[*target].path != press.path) return false;
+  // A press beside the text's links released on one of them is neither.
+  if (button == kSecondary && secondary_link(in, p)) return true;
   if (in_mask(in.tree.nodes[*target].handler_slots(), button)) {
     queue_input_event(in.input.input_queue, input::Press{press.path, button, press.button_id, 0});
   } else if (button == kMiddle) {

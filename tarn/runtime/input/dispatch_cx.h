@@ -61,6 +61,8 @@ struct DispatchCx {
   PendingReplies& pending_replies;
   // The reads whose callbacks wait for the clipboard's answer.
   ClipboardRequests& clipboard;
+  // What handlers read of the selection.
+  SelectionReader& selection_reader;
 };
 
 }  // namespace tarn

@@ -7,6 +7,7 @@
 // field presses and the field's context menu work on the same records.
 
 #include "tarn/runtime/selection/selection_store.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 
@@ -42,6 +43,7 @@ struct FocusCx {
   CommitRecord& commit;
   TraceRecord& traces;
   PendingReplies& pending_replies;
+  SelectionReader& selection_reader;
 };
 
 template <class Records>
@@ -49,7 +51,7 @@ template <class Records>
   return FocusCx{r.metrics,        r.tree,        r.motion,  r.paint,     r.modal,
                  r.window,         r.focus_state, r.pointer, r.selection, r.selection_tracking,
                  r.keyboard,       r.caret,       r.input,   r.commit,    r.traces,
-                 r.pending_replies};
+                 r.pending_replies, r.selection_reader};
 }
 
 }  // namespace tarn

@@ -57,6 +57,7 @@ struct KeyCx {
   // The context handlers left for the next frame: a key up waits while it
   // holds work.
   const HandlerCx& pending;
+  SelectionReader& selection_reader;
 };
 
 template <class Records>
@@ -65,7 +66,7 @@ template <class Records>
                r.window,          r.focus_state, r.pointer,    r.selection, r.selection_tracking,
                r.keyboard,        r.caret,       r.input,      r.commit,    r.traces,
                r.pending_replies, r.scroll,      r.autoscroll, r.lists,     r.deadlines,
-               r.pending};
+               r.pending,         r.selection_reader};
 }
 
 }  // namespace tarn

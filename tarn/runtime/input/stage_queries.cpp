@@ -10,8 +10,10 @@ namespace tarn {
 
 HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
                          const RetainedTree& tree, const FocusState& focus_state,
-                         const KeyboardRecord& keyboard, const WindowState& window) {
+                         const KeyboardRecord& keyboard, const WindowState& window,
+                         SelectionReader& selection_reader) {
   HandlerCx cx;
+  cx.selection_reader = &selection_reader;
   if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;

@@ -39,10 +39,12 @@ template <class Records>
 // field's text, the modifiers and the focus ring as they stand.
 [[nodiscard]] HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
                                        const RetainedTree& tree, const FocusState& focus_state,
-                                       const KeyboardRecord& keyboard, const WindowState& window);
+                                       const KeyboardRecord& keyboard, const WindowState& window,
+                                       SelectionReader& selection_reader);
 template <class Records>
 [[nodiscard]] HandlerCx new_handler_cx(const Records& r) {
-  return new_handler_cx(r.traces, r.motion, r.tree, r.focus_state, r.keyboard, r.window);
+  return new_handler_cx(r.traces, r.motion, r.tree, r.focus_state, r.keyboard, r.window,
+                        r.selection_reader);
 }
 
 template <class Records>

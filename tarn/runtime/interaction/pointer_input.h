@@ -53,6 +53,8 @@ struct ButtonPress {
   std::uint16_t button = 0;
   std::uint16_t button_id = 0;
   std::string path;
+  // A secondary press on a link of the text at `path`: the link's index.
+  std::optional<std::uint64_t> link;
 };
 
 // The pointers over the window, their drags and drops, and the wheel.

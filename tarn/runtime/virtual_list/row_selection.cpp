@@ -173,13 +173,32 @@ std::optional<SelectionRowRef> current_row_ref(const SelectableView& view,
   return row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), offset);
 }
 
-void refresh_row_refs(const SelectableView& view, const VirtualListTable& lists,
-                      SelectionStore& store) {
-  SelectionRange* range = selection_range(store);
-  if (range == nullptr) return;
-  range->anchor.row = current_row_ref(view, lists, range->anchor, range->anchor_offset);
-  if (range->focus)
-    range->focus->row = current_row_ref(view, lists, *range->focus, range->focus_offset);
+void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, SelectionStore& store) {
+  if (SelectionRange* range = selection_range(store)) {
+    range->anchor.row = current_row_ref(view, lists, range->anchor, range->anchor_offset);
+    if (range->focus)
+      range->focus->row = current_row_ref(view, lists, *range->focus, range->focus_offset);
+  }
+  pin_selection_rows(lists, store);
+}
+
+void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store) {
+  const SelectionRange* range = selection_range(store);
+  const auto row_in = [](const std::optional<SelectionRowRef>& row, std::string_view list) {
+    return row && row->list == list ? &row->row : nullptr;
+  };
+  for (auto& [path, entry] : lists.entries()) {
+    KeySet& pinned = entry.list.pinned;
+    const std::string* anchor = range ? row_in(range->anchor.row, path) : nullptr;
+    const std::string* focus = range && range->focus ? row_in(range->focus->row, path) : nullptr;
+    const std::size_t kept = (anchor ? 1u : 0u) + (focus && (!anchor || *focus != *anchor));
+    if (pinned.size() == kept && (!anchor || pinned.contains(*anchor)) &&
+        (!focus || pinned.contains(*focus)))
+      continue;
+    pinned.clear();
+    if (anchor) pinned.insert(*anchor);
+    if (focus) pinned.insert(*focus);
+  }
 }
 
 std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableView& view,

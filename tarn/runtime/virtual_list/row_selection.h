@@ -67,9 +67,14 @@ struct OffScreenRow {
                                                              std::uint64_t offset);
 
 // Rewrites the row reference of each end that resolves in the current
-// tree; an end whose row is not built keeps the one it had.
-void refresh_row_refs(const SelectableView& view, const VirtualListTable& lists,
-                      SelectionStore& store);
+// tree; an end whose row is not built keeps the one it had. Then every
+// list learns which of its rows the ends pin.
+void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, SelectionStore& store);
+
+// Each list keeps the rows that hold an end of the selection, as its
+// pinned rows, while the selection lasts; without one no list keeps any
+// for it.
+void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store);
 
 // After select-all: an end that lies in a list's row moves to the list's
 // first or last row when the rows beyond it are not built, built off screen

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/selection/selection_store.h"
 #include "tarn/tests/clocked_window.h"
 
@@ -75,6 +78,27 @@ TEST(SelectionCommit, AFocusEndThatLeavesEndsTheSelectionToo) {
   w.shown.second = false;
   w.rebuild();
   EXPECT_FALSE(w.selected());
+}
+
+// A selection a press is still making stays active over commits; once no
+// press holds it, as when the window never reported the release, the
+// next commit settles it, keeping its range.
+TEST(SelectionCommit, TheCommitSettlesASelectionNoPressHolds) {
+  TwoTexts w;
+  const RetainedNode* first = w.node("first");
+  ASSERT_NE(first, nullptr);
+  const Point at{first->laid_rect[0] + 2, (first->laid_rect[1] + first->laid_rect[3]) / 2};
+  host_pointer_press(*w.rt, at, 0.0);
+  ASSERT_TRUE(std::holds_alternative<selection_store::Active>(w.rt->selection))
+      << "the press starts a selection";
+  w.rebuild();
+  EXPECT_TRUE(std::holds_alternative<selection_store::Active>(w.rt->selection))
+      << "the press still holds it";
+  const SelectionRange made = *selection_range(w.rt->selection);
+  w.rt->pointer.state.press = std::monostate{};
+  w.rebuild();
+  ASSERT_TRUE(std::holds_alternative<selection_store::Settled>(w.rt->selection));
+  EXPECT_EQ(*selection_range(w.rt->selection), made);
 }
 
 }  // namespace

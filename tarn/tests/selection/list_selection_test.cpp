@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
@@ -157,6 +158,28 @@ TEST(ListSelection, SelectAllTakesTheRowsThatAreNotBuilt) {
   const std::optional<SelectionSnapshot> s = r.snapshot();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->text, list_select_rows(0, kListSelectRows - 1));
+}
+
+// The list pins the rows that hold the selection's ends, the anchor's
+// while it is scrolled away too, and lets them go with the selection.
+TEST(ListSelection, TheListPinsTheRowsOfTheEndsUntilTheSelectionEnds) {
+  ListSelectRun r;
+  const auto pinned = [&r] {
+    const KeySet& keys = r.rt().lists.entries().begin()->second.list.pinned;
+    std::vector<std::string> out(keys.begin(), keys.end());
+    std::ranges::sort(out);
+    return out;
+  };
+  ASSERT_EQ(r.rt().lists.size(), 1u);
+  EXPECT_TRUE(pinned().empty());
+  r.click(*r.row_point(3, false), false);
+  EXPECT_EQ(pinned(), std::vector<std::string>{"row-3"});
+  r.scroll_to_row(9000);
+  r.click(*r.row_point(9000, true), true);
+  EXPECT_EQ(pinned(), (std::vector<std::string>{"row-3", "row-9000"}));
+  r.rt().pending.request_selection(selection_request::Clear{});
+  (void)r.run->settle();
+  EXPECT_TRUE(pinned().empty()) << "the cleared selection keeps no row";
 }
 
 // Ends inside one row, or outside lists, are not a selection through rows.

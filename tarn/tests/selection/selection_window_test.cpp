@@ -120,6 +120,18 @@ struct SelectWindow {
     send(we::ModifiersChanged{0});
     frame();
   }
+  // A letter key alone, which the application's key hook hears while
+  // nothing holds focus.
+  void letter(char key) {
+    wsys::KeyEvent event;
+    event.logical = {wsys::LogicalKey::Kind::Character, std::string(1, key)};
+    event.physical = static_cast<std::uint8_t>(static_cast<int>(PhysicalKey::KeyA) + (key - 'a'));
+    event.text = std::string(1, key);
+    send(we::KeyboardInput{event});
+    event.pressed = false;
+    send(we::KeyboardInput{event});
+    frame();
+  }
   std::string clipboard() {
     const std::lock_guard hold(memory->lock);
     return memory->contents.text;
@@ -331,6 +343,38 @@ TEST(SelectionWindow, AShiftClickAndCtrlCInOneFrameCopyTheRowsScrolledAway) {
   const std::string got = w.clipboard();
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want) << "the copy starts " << got.substr(0, 60);
+}
+
+// A handler reads the selection as it stands through its context: no
+// handler that does not ask builds the snapshot, two reads with nothing
+// changed in between share one, and a cleared selection reads as none.
+TEST(SelectionWindow, AHandlerReadsTheSelectionBuiltOnlyWhenItAsks) {
+  SelectWindow w(20);
+  std::vector<std::optional<base::Rc<SelectionSnapshot>>> reads;
+  w.hooks->on_key = [&reads](const KeyEvent& event, HandlerCx& cx) {
+    if (event.key.kind != Key::Kind::Text) return false;
+    reads.push_back(cx.selection());
+    reads.push_back(cx.selection());
+    return true;
+  };
+  w.drag(11, 3, 290, 5);
+  w.frame();
+  EXPECT_FALSE(w.runtime().selection_report.cache_key) << "built before any handler asked";
+  w.letter('r');
+  ASSERT_EQ(reads.size(), 2u);
+  ASSERT_TRUE(reads[0] && reads[1]);
+  EXPECT_EQ((*reads[0])->text, "line 3\nline 4\nline 5");
+  EXPECT_EQ(&**reads[0], &**reads[1]) << "the second read built it again";
+  w.shift_click(290, 8);
+  w.letter('r');
+  ASSERT_EQ(reads.size(), 4u);
+  ASSERT_TRUE(reads[2]);
+  EXPECT_EQ((*reads[2])->text, "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
+  w.runtime().pending.request_selection(selection_request::Clear{});
+  w.frame();
+  w.letter('r');
+  ASSERT_EQ(reads.size(), 6u);
+  EXPECT_FALSE(reads[4]) << "the selection was cleared";
 }
 
 }  // namespace

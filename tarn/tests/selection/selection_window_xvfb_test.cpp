@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,23 @@ std::string select_x_rows() {
 constexpr int kSelectXPaneTop = 160;
 constexpr int kSelectXPaneBottom = 280;
 
+// A text that is one link, whose secondary press leaves the link's target
+// in a file beside the pressed file.
+El linked_note(const std::string& pressed_file) {
+  TextLink link;
+  link.target = "https://example.com/notes";
+  link.start = 0;
+  link.end = std::string_view("open the notes").size();
+  return el::text("open the notes")
+      .key("linked")
+      .absolute_at(300, 60)
+      .width(Dimension::points(200))
+      .text_link(std::move(link))
+      .on_link_secondary(
+          [file = pressed_file + ".link"](int&, const std::string& target, float, float,
+                                          HandlerCx&) { std::ofstream(file, std::ios::app) << target; });
+}
+
 El select_x_scene(const std::string& pressed_file) {
   return El{}
       .key("root")
@@ -84,6 +103,7 @@ El select_x_scene(const std::string& pressed_file) {
                  .absolute_at(300, 10)
                  .child(selectable_line_text("left", "left cell").width(Dimension::points(120)))
                  .child(selectable_line_text("right", "right cell").width(Dimension::points(120))))
+      .child(linked_note(pressed_file))
       .child(El{}.key("button")
                  .absolute_at(300, 100)
                  .width(Dimension::points(200))
@@ -133,9 +153,15 @@ El select_x_list_scene(const std::string&) {
 
 // The test window's own keys: F8 scrolls the list's pane to row 9,000, 80
 // points below its top; F7 asks, as a handler may, for all of row 9,000
-// while it is not built. Keys, since a press elsewhere ends the selection.
-bool select_x_keys(const KeyEvent& event, HandlerCx& cx) {
+// while it is not built; F9 writes the selection the handler reads into
+// `read_file`. Keys, since a press elsewhere ends the selection.
+bool select_x_keys(const KeyEvent& event, HandlerCx& cx, const std::string& read_file) {
   if (event.key.kind != Key::Kind::Function) return false;
+  if (event.key.function == 9) {
+    const std::optional<base::Rc<SelectionSnapshot>> read = cx.selection();
+    std::ofstream(read_file) << (read ? (*read)->text : std::string("none"));
+    return true;
+  }
   if (event.key.function == 8) {
     cx.push_scroll_to("pane", 0.0f, 9000.0f * kSelectXListRow - 80.0f);
     return true;
@@ -162,7 +188,11 @@ struct SelectXWindow {
       testing::run_child_window(server->display(),
                                 {"tarn selection window", kSelectXWidth, kSelectXHeight,
                                  [scene, file = pressed_file.string()] { return scene(file); }},
-                                {test::selection_menu_look, select_x_keys, {}});
+                                {test::selection_menu_look,
+                                 [file = read_file.string()](const KeyEvent& e, HandlerCx& cx) {
+                                   return select_x_keys(e, cx, file);
+                                 },
+                                 {}});
     auto found = server->find_window("tarn selection window", 30s);
     if (!found || !server->wait_mapped(*found)) {
       ADD_FAILURE() << "the window never showed";
@@ -217,6 +247,20 @@ struct SelectXWindow {
         },
         10s);
   }
+  // F9, then what the window's key handler read of the selection.
+  std::string handler_read() {
+    std::filesystem::remove(read_file);
+    server->tap_key("F9");
+    std::string got;
+    (void)::testing::wait_until(
+        [&] {
+          std::ifstream in(read_file);
+          got.assign(std::istreambuf_iterator<char>(in), {});
+          return !got.empty();
+        },
+        10s);
+    return got;
+  }
   // Ctrl+A, which selects in the selection's text.
   void select_all() { server->tap_chord({"Control_L"}, "a"); }
   // What xclip reads of the clipboard as `target`.
@@ -255,6 +299,7 @@ struct SelectXWindow {
 
   ::testing::TempFolder folder;
   std::filesystem::path pressed_file = folder.path() / "pressed";
+  std::filesystem::path read_file = folder.path() / "read";
   std::unique_ptr<::testing::Xvfb> server;
   pid_t child = -1;
   std::uint64_t window = 0;
@@ -273,6 +318,7 @@ TEST(SelectionWindowOnX, DragShiftClickAndClickCountsCopyThroughTheClipboard) {
   ASSERT_TRUE(w.ready());
   w.drag(11, w.line_y(3), 240, w.line_y(5));
   EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5"), "line 3\nline 4\nline 5");
+  EXPECT_EQ(w.handler_read(), "line 3\nline 4\nline 5") << "what a key handler reads";
   w.shift_click(240, w.line_y(8));
   EXPECT_EQ(w.copy_until("line 3\nline 4\nline 5\nline 6\nline 7\nline 8"),
             "line 3\nline 4\nline 5\nline 6\nline 7\nline 8");
@@ -369,6 +415,25 @@ TEST(SelectionWindowOnX, ARightClickOnTheSelectionOffersCopy) {
   EXPECT_EQ(w.clipboard_until("line 3\nline 4\nline 5"), "line 3\nline 4\nline 5");
   EXPECT_EQ(w.clipboard_until("<p>line 3<br>line 4<br>line 5</p>", "text/html"),
             "<p>line 3<br>line 4<br>line 5</p>");
+}
+
+// A right click on a link runs the link's own secondary handler, once,
+// and opens no menu; one that comes up beside the link runs nothing.
+TEST(SelectionWindowOnX, ARightClickOnALinkRunsItsHandler) {
+  SelectXWindow w;
+  ASSERT_TRUE(w.ready());
+  const std::filesystem::path heard = w.pressed_file.string() + ".link";
+  w.move(320, w.line_y(1, "linked"));
+  w.server->click(3);
+  EXPECT_TRUE(::testing::wait_until([&] { return std::filesystem::exists(heard); }, 10s))
+      << "the link's handler never ran";
+  w.move(320, w.line_y(1, "linked"));
+  w.server->press_button(3, true);
+  w.move(560, w.line_y(1, "linked"));
+  w.server->press_button(3, false);
+  w.wait_still();
+  std::ifstream in(heard);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://example.com/notes");
 }
 
 // A drag held below the scroll container scrolls it while the selection
