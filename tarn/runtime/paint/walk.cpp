@@ -1131,7 +1131,8 @@ class NodeVisit {
       if (visual_->video && visual_->video->surface) {
         const ElVideo& video = *visual_->video;
         d.video = VideoEntry{d.box.rect, d.box.radii, video.layout, video.mode, video.surface};
-        step_video(pass_.video, px_.paint.cycle, *video.surface, px_.motion);
+        if (pass_.steps_players)
+          step_video(pass_.video, px_.paint.cycle, *video.surface, px_.motion);
       }
     }
     d.shadow_hole = backdrop_radius_;

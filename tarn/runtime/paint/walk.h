@@ -56,6 +56,10 @@ struct PaintPass {
   SteppedCycles stepped;
   // What the drawn videos' players reported.
   VideoPass video;
+  // Off for keep's check pass, which paints a frame again afresh: a
+  // player steps once a frame, and a second step in the same frame would
+  // read as the loop's own pace and move its clock.
+  bool steps_players = true;
   // Set while kept subtrees may be copied without a visit; then, by node,
   // whether a visited node stored last pass's very record, which its
   // children start from.
