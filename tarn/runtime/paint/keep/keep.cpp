@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/keep.h"
 
 #include <algorithm>
 #include <array>
@@ -28,17 +28,17 @@
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/build/layers.h"
-#include "tarn/runtime/paint/check_key.h"
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/content_cx.h"
 #include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/follow_order.h"
+#include "tarn/runtime/paint/keep/check_key.h"
+#include "tarn/runtime/paint/keep/in_place.h"
 #include "tarn/runtime/paint/keep/walk_span.h"
-#include "tarn/runtime/paint/keep_in_place.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/slide.h"
-#include "tarn/runtime/paint/walk.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/window_link/window_state.h"

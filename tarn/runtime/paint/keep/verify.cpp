@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/keep_verify.h"
+#include "tarn/runtime/paint/keep/verify.h"
 
 #include <fmt/format.h>
 

@@ -9,6 +9,7 @@
 #include "tarn/runtime/paint/build/primitives/video.h"
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/cycle_loops.h"
+#include "tarn/runtime/paint/follow_order.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/layer_scope.h"
@@ -80,10 +81,6 @@ struct PaintPass {
   std::vector<KeepRange> far_drawn;
   std::vector<float> far_opacity;
 };
-
-// Whether the walk follows the runtime's paint order: it does while that
-// order is a permutation of this tree's nodes.
-[[nodiscard]] bool follows_paint_order(const PaintCx& px);
 
 // Visits every node once, in paint order, and appends its records to the
 // current display list.
