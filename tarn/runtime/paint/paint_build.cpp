@@ -1,5 +1,7 @@
 #include "tarn/runtime/paint/paint_build.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -150,7 +152,11 @@ void paint_again_and_compare(const PaintCx& px) {
   paint_pass(px, PassRole::Check);
   const base::Result<void> same =
       same_paint(kept.display_list, kept.regions, px.paint.display_list, px.paint.regions);
-  if (!same) base::fatal("tarn: paint keep verify: " + same.error());
+  if (!same) {
+    base::fatal(fmt::format(
+        "tarn: paint keep verify: {} (the first record is drawn by {})", same.error(),
+        first_different_owner(kept.display_list, px.paint.display_list, px.tree.nodes)));
+  }
   px.paint = std::move(kept);
 }
 
