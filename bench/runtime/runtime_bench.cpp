@@ -18,7 +18,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/motion/growth_rows.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/list_scroll.h"

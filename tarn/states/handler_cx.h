@@ -255,8 +255,13 @@ class SelectionReader {
   [[nodiscard]] virtual std::optional<base::Rc<SelectionSnapshot>> snapshot() = 0;
 };
 
+// Which of its two values times an animated window frame: the last
+// variant reads its first value, the other three their second. Nothing
+// else tells them apart, so they keep their numbers for names.
+enum class WindowFrameMotionVariant : std::uint8_t { Variant0, Variant1, Variant2, Variant3 };
+
 struct WindowFrameMotion {
-  std::uint8_t variant = 0;  // 0 to 3
+  WindowFrameMotionVariant variant = WindowFrameMotionVariant::Variant0;
   float first = 0.0f;
   float second = 0.0f;
 };
@@ -318,7 +323,8 @@ struct HandlerCx {
   void hand_off_to_row(std::string list, std::string row_key, std::string position,
                        std::uint8_t kind = 0) {
     list_requests.push_back(ListRequest{list, kind});
-    row_requests.push_back(ListRowRequest{std::move(list), std::move(row_key), std::move(position)});
+    row_requests.push_back(
+        ListRowRequest{std::move(list), std::move(row_key), std::move(position)});
   }
 
   // The current selection as the handler sees it; none while nothing is

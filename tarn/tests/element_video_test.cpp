@@ -81,6 +81,29 @@ TEST(ElementVideo, AFramePlacesTheSurfaceAfterWhatDrawsBeforeItAndStepsThePlayer
   EXPECT_EQ(frame.player->steps.size(), 2u) << "stepped every frame";
 }
 
+// Keep's check pass paints a frame that copied kept subtrees again with
+// keep off: the video beside the kept label is drawn by both passes, and
+// its player is stepped once a frame all the same, by the frame's own pass.
+TEST(ElementVideo, KeepsCheckPassDoesNotStepThePlayerAgain) {
+  VideoFrame frame;
+  frame.rt->paint.keep_verify = true;
+  frame.hooks.on_view = [&frame] {
+    return stage_with_video(frame.player, frame.mode)
+        .child(El{}.key("label")
+                   .width(Dimension::points(20))
+                   .height(Dimension::points(10))
+                   .background(Color{0.9f, 0.9f, 0.9f, 1}));
+  };
+  std::uint64_t kept = 0;
+  for (int k = 1; k <= 4; ++k) {
+    frame.rt->commit.dirty = k == 1 ? 1 : 0;
+    frame.rt->frame_step(frame.hooks, 0.016, 0.0, 0.0);
+    kept += frame.rt->paint.pass.keep.kept_nodes;
+    EXPECT_EQ(frame.player->steps.size(), static_cast<std::size_t>(k)) << "frame " << k;
+  }
+  EXPECT_GT(kept, 0u) << "the label was copied, so the check pass ran";
+}
+
 // On a live clock the player steps at the frame's instant; a picture due
 // later wakes the loop then, one wanted at no known time keeps it running.
 TEST(ElementVideo, APlayingPlayerWakesTheLoopAtItsNextWakeOrKeepsItRunning) {

@@ -11,7 +11,7 @@
 #include "tarn-text/icon/records.h"
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/motion/growth_rows.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"

@@ -186,9 +186,9 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
     merge_window_frame(window.window_frame, request);
     if (sets_values) {
       window.window_frame_animate = animate;
-      window.window_frame_motion =
-          animate ? cx.window_frame_motion.value_or(WindowFrameMotion{0, 0.3f, 0.3f})
-                  : WindowFrameMotion{};
+      window.window_frame_motion = animate ? cx.window_frame_motion.value_or(WindowFrameMotion{
+                                                 WindowFrameMotionVariant::Variant0, 0.3f, 0.3f})
+                                           : WindowFrameMotion{};
     }
   }
 }

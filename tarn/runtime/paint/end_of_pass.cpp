@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "tarn/runtime/paint/build/layers.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/paint_state.h"
-#include "tarn/runtime/paint/walk.h"
+#include "tarn/runtime/paint/walk/walk.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/selection/selection_pieces.h"
+#include "tarn/runtime/selection/selection_store.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -85,9 +86,13 @@ std::vector<std::uint8_t> opacity_groups(const PaintCx& px) {
 PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   PaintFrameInputs in;
   in.opacity_group = opacity_groups(px);
-  const SelectionNodes nodes =
-      selection_nodes(HitCx{px.tree, px.paint, px.motion, px.modal, px.metrics.scale_factor});
-  in.selection_ranges = selection_pieces(nodes.view, px.selection);
+  // Which nodes a selection may reach is asked of every node and its
+  // ancestors: most frames have no selection to ask it for.
+  if (selection_range(px.selection) != nullptr) {
+    const SelectionNodes nodes =
+        selection_nodes(HitCx{px.tree, px.paint, px.motion, px.modal, px.metrics.scale_factor});
+    in.selection_ranges = selection_pieces(nodes.view, px.selection);
+  }
   in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;
   in.physical_height = px.metrics.logical_height * px.metrics.scale_factor;
   return in;

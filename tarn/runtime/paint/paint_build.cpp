@@ -1,5 +1,8 @@
 #include "tarn/runtime/paint/paint_build.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <utility>
 
 #include "base/fatal.h"
@@ -11,12 +14,12 @@
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/growth_paint.h"
-#include "tarn/runtime/paint/keep.h"
-#include "tarn/runtime/paint/keep_verify.h"
+#include "tarn/runtime/paint/keep/keep.h"
+#include "tarn/runtime/paint/keep/verify.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/state.h"
-#include "tarn/runtime/paint/walk.h"
+#include "tarn/runtime/paint/walk/walk.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/timers/timer_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -116,10 +119,15 @@ void decide_keep_phase(const PaintCx& px, PaintPass& pass) {
   decide_keep(px, pass.keep, pass.inputs.selection_ranges);
 }
 
-bool paint_pass(const PaintCx& px) {
+// What the frame's pass does and the check pass, which paints the same
+// frame again, leaves to it.
+enum class PassRole : std::uint8_t { Frame, Check };
+
+bool paint_pass(const PaintCx& px, PassRole role) {
   start_pass(px);
   reset_lists(px);
   PaintPass pass(px);
+  pass.steps_players = role == PassRole::Frame;
   prepare_frame_inputs(px, pass);
   analyse_cache_layers(px, pass.cache_analysis);
   grow_rows(px);
@@ -141,17 +149,21 @@ void paint_again_and_compare(const PaintCx& px) {
   PaintState kept = std::move(px.paint);
   px.paint = kept;
   px.paint.keep_on = false;
-  paint_pass(px);
+  paint_pass(px, PassRole::Check);
   const base::Result<void> same =
       same_paint(kept.display_list, kept.regions, px.paint.display_list, px.paint.regions);
-  if (!same) base::fatal("tarn: paint keep verify: " + same.error());
+  if (!same) {
+    base::fatal(fmt::format(
+        "tarn: paint keep verify: {} (the first record is drawn by {})", same.error(),
+        first_different_owner(kept.display_list, px.paint.display_list, px.tree.nodes)));
+  }
   px.paint = std::move(kept);
 }
 
 }  // namespace
 
 bool paint_build(const PaintCx& px) {
-  const bool more = paint_pass(px);
+  const bool more = paint_pass(px, PassRole::Frame);
   if (!px.paint.keep_verify || !px.paint.keep_on || px.paint.pass.keep.kept_nodes == 0) return more;
   paint_again_and_compare(px);
   return more;

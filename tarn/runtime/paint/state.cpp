@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "tarn/runtime/motion/motion_state.h"
-#include "tarn/runtime/paint/check_key.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/check_key.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/text_flights.h"

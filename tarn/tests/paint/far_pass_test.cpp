@@ -13,7 +13,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/motion/flights.h"
 #include "tarn/runtime/paint/display_list.h"
-#include "tarn/runtime/paint/keep_in_place.h"
+#include "tarn/runtime/paint/keep/in_place.h"
 #include "tarn/runtime/paint/state.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/node_index.h"

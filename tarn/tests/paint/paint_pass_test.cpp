@@ -26,7 +26,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/keep.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/window_link/contrast_palette.h"

@@ -23,4 +23,10 @@ void find_scattered_subtrees(std::span<const std::uint32_t> paint_order,
                              std::span<const std::uint32_t> subtree_end,
                              std::vector<std::uint8_t>& scattered);
 
+// Whether the marks of `find_scattered_subtrees` hold node `i` scattered;
+// a node past them is not.
+[[nodiscard]] inline bool scattered(std::span<const std::uint8_t> marks, std::uint32_t i) {
+  return i < marks.size() && marks[i] != 0;
+}
+
 }  // namespace tarn

@@ -1,13 +1,16 @@
-#include "tarn/runtime/paint/keep_verify.h"
+#include "tarn/runtime/paint/keep/verify.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "tarn-core/instance.h"
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/input_regions.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 namespace {
@@ -19,6 +22,14 @@ base::Result<void> same_list(std::string_view name, const std::vector<T>& kept,
   if (k == kept.end() && f == fresh.end()) return {};
   return base::err(fmt::format("{} differ at {} of {} kept and {} fresh", name, k - kept.begin(),
                                kept.size(), fresh.size()));
+}
+
+// A record's words, for the log of a difference.
+std::string record_text(const Instance& r) {
+  const auto v = [](const Vec4& q) { return fmt::format("({} {} {} {})", q.x, q.y, q.z, q.w); };
+  return fmt::format("rect {} fill {} params {} uv {} clip {} fade ({} {} {} {})", v(r.rect),
+                     v(r.fill), v(r.params), v(r.uv), v(r.clip), r.fade.x, r.fade.y, r.fade.z,
+                     r.fade.w);
 }
 
 }  // namespace
@@ -34,6 +45,21 @@ base::Result<void> same_paint(const DisplayList& kept, const InputRegions& kept_
   TRY(same_list("tooltip regions", kept_regions.tooltip_regions, fresh_regions.tooltip_regions));
   TRY(same_list("help regions", kept_regions.help_regions, fresh_regions.help_regions));
   return {};
+}
+
+std::string first_different_owner(const DisplayList& kept, const DisplayList& fresh,
+                                  std::span<const RetainedNode> nodes) {
+  const auto [k, f] = std::ranges::mismatch(kept.instances, fresh.instances);
+  if (k == kept.instances.end() || f == fresh.instances.end()) return "no node";
+  const auto index = static_cast<std::size_t>(k - kept.instances.begin());
+  std::optional<std::size_t> owner;
+  for (std::size_t i = 0; i < kept.keep.size() && i < nodes.size(); ++i) {
+    const KeepRange& r = kept.keep[i].instances;
+    if (r.start <= index && index < r.end) owner = i;
+  }
+  const std::string node =
+      owner ? fmt::format("node {} \"{}\"", *owner, nodes[*owner].path.view()) : "no node";
+  return fmt::format("{}; kept {}, fresh {}", node, record_text(*k), record_text(*f));
 }
 
 }  // namespace tarn

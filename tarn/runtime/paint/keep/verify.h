@@ -3,12 +3,16 @@
 // Paint keep's check against a fresh paint: a frame that copied kept
 // subtrees must hold exactly what the walk draws when it copies nothing.
 
+#include <span>
+#include <string>
+
 #include "base/result.h"
 
 namespace tarn {
 
 struct DisplayList;
 struct InputRegions;
+struct RetainedNode;
 
 // The records and input regions of two passes over one frame; an error
 // names the first list in which they differ and where.
@@ -16,5 +20,11 @@ struct InputRegions;
                                             const InputRegions& kept_regions,
                                             const DisplayList& fresh,
                                             const InputRegions& fresh_regions);
+
+// The first record the two passes differ in, both ways, and the innermost
+// node whose entry in the kept list holds it, which names the subtree a
+// kept frame drew wrong; "no node" when the records agree.
+[[nodiscard]] std::string first_different_owner(const DisplayList& kept, const DisplayList& fresh,
+                                                std::span<const RetainedNode> nodes);
 
 }  // namespace tarn

@@ -1,4 +1,4 @@
-#include "tarn/runtime/paint/walk.h"
+#include "tarn/runtime/paint/walk/walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +31,8 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit.h"
-#include "tarn/runtime/paint/keep.h"
-#include "tarn/runtime/paint/keep_in_place.h"
+#include "tarn/runtime/paint/keep/keep.h"
+#include "tarn/runtime/paint/keep/in_place.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/placement.h"
@@ -1131,7 +1131,8 @@ class NodeVisit {
       if (visual_->video && visual_->video->surface) {
         const ElVideo& video = *visual_->video;
         d.video = VideoEntry{d.box.rect, d.box.radii, video.layout, video.mode, video.surface};
-        step_video(pass_.video, px_.paint.cycle, *video.surface, px_.motion);
+        if (pass_.steps_players)
+          step_video(pass_.video, px_.paint.cycle, *video.surface, px_.motion);
       }
     }
     d.shadow_hole = backdrop_radius_;
@@ -1377,10 +1378,6 @@ std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
 }  // namespace
 
 PaintPass::PaintPass(const PaintCx& px) : keep(px.paint.pass.keep_frame), cache(px, draw_items) {}
-
-bool follows_paint_order(const PaintCx& px) {
-  return !px.tree.paint_order.empty() && px.tree.paint_order.size() == px.tree.nodes.size();
-}
 
 void paint_walk(const PaintCx& px, PaintPass& pass) {
   const auto n = static_cast<std::uint32_t>(px.tree.nodes.size());

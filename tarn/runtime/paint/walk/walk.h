@@ -9,6 +9,7 @@
 #include "tarn/runtime/paint/build/primitives/video.h"
 #include "tarn/runtime/paint/cache_layer.h"
 #include "tarn/runtime/paint/cycle_loops.h"
+#include "tarn/runtime/paint/follow_order.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/layer_scope.h"
@@ -56,6 +57,10 @@ struct PaintPass {
   SteppedCycles stepped;
   // What the drawn videos' players reported.
   VideoPass video;
+  // Off for keep's check pass, which paints a frame again afresh: a
+  // player steps once a frame, and a second step in the same frame would
+  // read as the loop's own pace and move its clock.
+  bool steps_players = true;
   // Set while kept subtrees may be copied without a visit; then, by node,
   // whether a visited node stored last pass's very record, which its
   // children start from.
@@ -76,10 +81,6 @@ struct PaintPass {
   std::vector<KeepRange> far_drawn;
   std::vector<float> far_opacity;
 };
-
-// Whether the walk follows the runtime's paint order: it does while that
-// order is a permutation of this tree's nodes.
-[[nodiscard]] bool follows_paint_order(const PaintCx& px);
 
 // Visits every node once, in paint order, and appends its records to the
 // current display list.

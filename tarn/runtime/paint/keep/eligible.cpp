@@ -1,0 +1,122 @@
+#include "tarn/runtime/paint/keep/keep.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+#include "tarn/runtime/motion/growth_rows.h"
+#include "tarn/runtime/paint/keep/node_keys.h"
+#include "tarn/runtime/paint/paint_cx.h"
+#include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/tree/retained_tree.h"
+
+namespace tarn {
+
+void PaintKeepInputs::take(const GrowthPaint& growth) {
+  const std::span<const float> taken[3] = {growth.row_shift, growth.row_extent, growth.row_fade};
+  // Defaults of one size hold the same bits: the rows are not read.
+  const bool defaults_held =
+      at_defaults && growth.at_defaults && values[0].size() == taken[0].size() &&
+      values[1].size() == taken[1].size() && values[2].size() == taken[2].size();
+  at_defaults = growth.at_defaults;
+  if (defaults_held) return;
+  // Compared as bytes: the keys read the values' bits, so 0 and -0 differ.
+  const auto same = [](const std::vector<float>& held, std::span<const float> now) {
+    return held.size() == now.size() &&
+           (now.empty() || std::memcmp(held.data(), now.data(), now.size_bytes()) == 0);
+  };
+  bool changed = false;
+  for (int k = 0; k < 3; ++k) {
+    if (same(values[k], taken[k])) continue;
+    values[k].assign(taken[k].begin(), taken[k].end());
+    changed = true;
+  }
+  if (changed) ++values_stamp;
+}
+
+// Two floats a word: each step of the hash waits for the one before, so
+// half as many steps take about half the time. A record is hashed at
+// each visit of a node that may be kept.
+PaintSignature& PaintSignature::add(std::span<const float> values) {
+  const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+  std::size_t i = 0;
+  for (; i + 1 < values.size(); i += 2)
+    add(bits(values[i]) | bits(values[i + 1]) << 32);
+  if (i < values.size()) add(values[i]);
+  return *this;
+}
+
+namespace {}  // namespace
+
+std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
+  return keep_key(keep_key_tables(px.paint.keep), index);
+}
+
+std::uint64_t paint_signature(const PaintSignature& fields) {
+  return fields.value();
+}
+
+namespace {}  // namespace
+
+bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
+                         std::span<const std::uint32_t> listed_a,
+                         std::span<const std::uint32_t> listed_b) {
+  if (std::ranges::find(listed_a, index) != listed_a.end() ||
+      std::ranges::find(listed_b, index) != listed_b.end()) {
+    return false;
+  }
+  const PaintKeepInputs& in = px.paint.keep;
+  const std::uint64_t id = px.tree.nodes[index].node_id;
+  // Most frames hold none of these tables: a node asks them nothing then.
+  const auto holds = [id](const auto& table) { return !table.empty() && table.contains(id); };
+  if (!in.held_values.empty()) {
+    if (auto it = in.held_values.find(id); it != in.held_values.end() && it->second) return false;
+  }
+  if (holds(in.held_ids[0]) || holds(in.held_ids[1])) return false;
+  if (!px.paint.loops.loops.empty() && px.paint.loops.find(id) != nullptr) return false;
+  return paint_stands(px, index, in.values[2]);
+}
+
+namespace {
+
+// Links answer the pointer with their own colours, and pictures are drawn
+// from atlas places that can move, so a text with either is painted anew.
+bool plain_text(const TextSpec& spec) {
+  if (!spec.extras) return true;
+  const TextExtras& x = **spec.extras;
+  return x.links.empty() && std::ranges::none_of(x.inline_spans, [](const InlineSpan& s) {
+           return s.payload && s.payload->image;
+         });
+}
+
+// A loop changes the node's paint by itself, from frame to frame.
+bool plain_semantics(const Semantics& s) {
+  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo &&
+         !s.loop;
+}
+
+// Pictures and icons are drawn from atlas places that can move, and
+// animated ones change from frame to frame, so they are painted anew; a
+// video's player is stepped at every frame that draws it.
+bool plain_visual(const ElVisual& v) {
+  return !v.gradient && !v.shape && !v.hover_style && v.edge_widths.flag == 0 &&
+         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f && !v.image && v.icon == nullptr &&
+         !v.video;
+}
+
+}  // namespace
+
+// A text-input target is visited every pass: the window host reads the
+// area it sets after each frame.
+bool is_plain_node(const RetainedNode& node) {
+  if (node.semantics && !plain_semantics(**node.semantics)) return false;
+  if (node.extras && (*node.extras)->text_input_target != 0) return false;
+  if (node.aux_factor != 1.0f) return false;
+  if (node.visual && !plain_visual(**node.visual)) return false;
+  if (node.decor && (*node.decor)->border_width > 0.0f) return false;
+  return !node.text || plain_text(**node.text);
+}
+
+}  // namespace tarn
