@@ -12,6 +12,7 @@
 #include "base/fatal.h"
 #include "base/node_slots.h"
 #include "tarn-layout/cache.h"
+#include "tarn-layout/height_reads.h"
 #include "tarn-layout/packed_style.h"
 #include "tarn-layout/unpacked_styles.h"
 
@@ -233,6 +234,8 @@ class LayoutStore {
   std::uint64_t seen = 0;
   // The tree view's unpacked styles, kept from one layout to the next.
   UnpackedStyles unpacked_styles;
+  // The tree view's answers of which rows read a definite height.
+  HeightReads height_reads;
 
  private:
   // Where this pass's children array ends in `children`.

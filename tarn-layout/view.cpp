@@ -24,6 +24,8 @@ namespace {
 // Display codes of the packed style, byte 59 bits 0-2.
 enum DisplayCode : std::uint8_t { kFlex = 0, kBlockJoined = 1, kGrid = 2, kBlockOwn = 3 };
 constexpr std::uint8_t kDisplayNoneBit = 4;
+// How far below a row `reads_definite_height` follows nested rows.
+constexpr int kHeightSearchDepth = 64;
 
 std::uint8_t display_code(const PackedStyle& s) {
   return s.display_bits & 7u;
@@ -88,11 +90,23 @@ bool is_flex_column(const flexgrid::BoxStyle& style) {
          style.flex_direction == flexgrid::FlexDirection::ColumnReverse;
 }
 
-LayoutRequest flex_column_request(const LayoutRequest& request) {
-  LayoutRequest column = request;
-  column.available.height = AvailableSpace::max_content();
-  return column;
+LayoutRequest max_content_height_request(const LayoutRequest& request) {
+  LayoutRequest asked = request;
+  asked.available.height = AvailableSpace::max_content();
+  return asked;
 }
+
+// A flex row reads the height it is laid out into only to offer it to its
+// items, less its own insets, when they are measured (its own height comes
+// from its lines or its own known height, and its final layout offers its
+// items the height of their line). When no item reads a definite height as
+// anything but max-content, neither does the row: its definite available
+// height is asked as max-content too (see `reads_definite_height`), so that
+// the passes of an ancestor that differ only in the height they offer (a
+// card's rows measured for their width under the card, under its banner,
+// in min-content and max-content space) share one cache entry and one
+// layout of the row, where each nested row had multiplied its ancestors'
+// layouts of it.
 
 // A box as the layout node keeps it.
 struct LaidBox {
@@ -189,6 +203,7 @@ LayoutOutput LayoutTreeView::layout_root(std::uint32_t root, Size<AvailableSpace
   // A view may lay out again after styles or nodes changed: from its
   // second layout on, each layout starts with nothing unpacked.
   if (std::exchange(laid_out_, true)) unpacked_.begin_layout(store_.nodes.size());
+  store_.height_reads.begin_layout(store_.nodes.size());
   settle_held_caches(store_, *this);
   return flexgrid::layout_root(*this, root, available);
 }
@@ -224,11 +239,34 @@ LayoutOutput LayoutTreeView::layout_child(NodeId node, const LayoutRequest& requ
     return flexgrid::cached_layout(*this, node, leaf, [&] { return dispatch(node, leaf); });
   }
   if (display_code(n.style) == kFlex && request.available.height.is_definite() &&
-      is_flex_column(style(node))) {
-    const LayoutRequest column = flex_column_request(request);
-    return flexgrid::cached_layout(*this, node, column, [&] { return dispatch(node, column); });
+      !reads_definite_height(node)) {
+    const LayoutRequest asked = max_content_height_request(request);
+    return flexgrid::cached_layout(*this, node, asked, [&] { return dispatch(node, asked); });
   }
   return flexgrid::cached_layout(*this, node, request, [&] { return dispatch(node, request); });
+}
+
+// Leaves read no available height (their requests drop it), a node laid
+// out hidden reads nothing, a flex column tells a definite height from
+// max-content space nowhere, and a flex row only where an item does; a
+// block or grid box is taken to read it. A row's answer is found once a
+// layout, as the layouts of its ancestors ask it again and again. Rows
+// nested deeper than the search goes below a row are taken to read it, so
+// that the search takes a bounded stack where the layout itself moves to
+// new stack segments.
+bool LayoutTreeView::reads_definite_height(NodeId node, int depth) {
+  const LayoutNode& n = store_.node(node);
+  const std::uint8_t code = display_code(n.style);
+  if (n.child_count() == 0 || (code & kDisplayNoneBit) != 0) return false;
+  if (code != kFlex) return true;
+  if (is_flex_column(style(node))) return false;
+  if (depth == kHeightSearchDepth) return true;
+  if (const std::optional<bool> known = store_.height_reads.known(node)) return *known;
+  bool reads = false;
+  for (std::size_t i = 0; i < n.child_count() && !reads; ++i)
+    reads = reads_definite_height(child_at(node, i), depth + 1);
+  store_.height_reads.set(node, reads);
+  return reads;
 }
 
 LayoutOutput LayoutTreeView::dispatch(NodeId node, const LayoutRequest& request) {

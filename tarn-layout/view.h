@@ -61,6 +61,7 @@ class LayoutTreeView final : public flexgrid::LayoutTree {
 
  private:
   flexgrid::LayoutOutput dispatch(flexgrid::NodeId node, const flexgrid::LayoutRequest& request);
+  [[nodiscard]] bool reads_definite_height(flexgrid::NodeId node, int depth = 0);
   void hidden_layout(flexgrid::NodeId node);
   [[gnu::noinline]] void note_written(flexgrid::NodeId node);
 

@@ -4,7 +4,7 @@
 // commit). The scenes are the longest lists, "many" (60 history cards) and
 // "clips-many" (36 clips); the history list is no virtual list, so 100, 500
 // and 1,000 cards show how a frame grows with it against the 16 ms of a
-// frame. The review's highlights ("details"), the live recording
+// frame, once the screen is open and as it opens. The review's highlights ("details"), the live recording
 // ("recording-live") and the settings screen's fullest tabs ("settings",
 // "daemon") are the richest fixed screens, each held to 4 ms. No outside
 // program runs Morvex's callbacks, so the peer is bench/frame's frame of the
@@ -112,21 +112,56 @@ void BM_Frame(benchmark::State& bench, std::string_view scene) {
   }
 }
 
-// The frame of a history of `range(0)` cards.
-void BM_HistoryCards(benchmark::State& bench) {
+AppState history_of(std::int64_t cards) {
   AppState state = scene_state("many");
-  state.history =
-      morvex::demo_history_rows({}, 0, static_cast<std::size_t>(bench.range(0)) / 2, {});
+  state.history = morvex::demo_history_rows({}, 0, static_cast<std::size_t>(cards) / 2, {});
+  return state;
+}
+
+// One update, view and commit of the history on `runtime`.
+void history_frame(AppState& state, tarn::Runtime& runtime, AppRootView& view, double clock) {
+  tarn::HandlerCx cx;
+  benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
+  runtime.commit.force_full_build = 1;
+  runtime.build_and_commit(view, cx, {});
+}
+
+// The frame of a history of `range(0)` cards, after the first frame has
+// made its nodes: a frame of the open History screen. (The first frame,
+// which costs several of these at 1,000 cards, once fell inside the timed
+// loop and made the row's mean of a few iterations read as the first
+// frame's.)
+void BM_HistoryCards(benchmark::State& bench) {
+  AppState state = history_of(bench.range(0));
   testing::use_private_font_folder();
   tarn::Runtime runtime(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
   AppRootView view(state);
   double clock = 0.0;
+  history_frame(state, runtime, view, clock);
   for (auto _ : bench) {
-    tarn::HandlerCx cx;
     clock += 1.0 / 60.0;
-    benchmark::DoNotOptimize(morvex::app_update(state, clock, cx));
-    runtime.commit.force_full_build = 1;
-    runtime.build_and_commit(view, cx, {});
+    history_frame(state, runtime, view, clock);
+  }
+}
+
+// The first frame of a history of `range(0)` cards on a fresh runtime: the
+// History screen as it opens. The text context goes from runtime to
+// runtime, so its texts stay shaped, as they do when a window's view is
+// replaced; the first iteration shapes them.
+void BM_HistoryCardsFirst(benchmark::State& bench) {
+  AppState state = history_of(bench.range(0));
+  testing::use_private_font_folder();
+  std::unique_ptr<tarn::TextContext> text = tarn::TextContext::create({}, "Inter", "Inter");
+  AppRootView view(state);
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    auto runtime = std::make_unique<tarn::Runtime>(1200.0f, 800.0f, 1.0f, 1, std::move(text));
+    bench.ResumeTiming();
+    history_frame(state, *runtime, view, 0.0);
+    bench.PauseTiming();
+    text = std::move(runtime->texts.text);
+    runtime.reset();
+    bench.ResumeTiming();
   }
 }
 
@@ -184,6 +219,7 @@ BENCHMARK_CAPTURE(BM_Commit, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, settings, "settings")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryCards)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryCardsFirst)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileThumbnailsResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -444,6 +444,61 @@ TEST(LayoutTreeView, AFlexColumnSharesItsEntriesAcrossDefiniteHeightSpaces) {
   EXPECT_EQ(b.store.node(column).cache_extra, nullptr);
 }
 
+// A flex row offers its items the height it is laid out into, and reads
+// it nowhere else: when no item tells a definite height from max-content
+// space (leaves, flex columns, such rows), the row answers every definite
+// height as max-content, with one size entry for all of them, and its
+// answers are the engine's own for each height. A block item may read the
+// height, and a row holding one keeps an entry for each.
+TEST(LayoutTreeView, ARowWhoseItemsReadNoHeightSharesOneEntryAcrossDefiniteHeights) {
+  using flexgrid::LayoutRequest;
+  using flexgrid::RequestedAxis;
+  enum class Item { Text, Column, NestedRow, Hidden, Block };
+  struct Case {
+    Item item;
+    bool reads;
+  };
+  const Case cases[] = {{Item::Text, false},
+                        {Item::Column, false},
+                        {Item::NestedRow, false},
+                        {Item::Hidden, false},
+                        {Item::Block, true}};
+  for (const Case& c : cases) {
+    Builder b;
+    b.begin();
+    const std::uint32_t text = b.add(FullStyle{}, {}, true);
+    std::uint32_t item = text;
+    FullStyle item_style;
+    item_style.padding.top = Length::points(4.0f);
+    if (c.item == Item::Column) item_style.flex_direction = FlexDirection::Column;
+    if (c.item == Item::Hidden) item_style.display = flexgrid::Display::None;
+    if (c.item == Item::Block) item_style.display = flexgrid::Display::Block;
+    if (c.item != Item::Text) item = b.add(item_style, {text});
+    FullStyle row_style;
+    row_style.padding.bottom = Length::points(6.0f);
+    const std::uint32_t row = b.add(row_style, {item, b.add(sized(20, 10))});
+    WrappingText measure;
+    LayoutTreeView view(b.store, &measure);
+    for (AvailableSpace width : {AvailableSpace::min_content(), AvailableSpace::definite(120.0f)}) {
+      for (AvailableSpace height : {AvailableSpace::definite(30.0f), AvailableSpace::definite(200.0f),
+                                    AvailableSpace::max_content()}) {
+        LayoutRequest r;
+        r.mode = flexgrid::RunMode::SizeOnly;
+        r.axis = RequestedAxis::Horizontal;
+        r.available = {width, height};
+        EXPECT_EQ(view.layout_child(row, r).size, flexgrid::layout_flex(view, row, r).size)
+            << "item " << static_cast<int>(c.item);
+      }
+    }
+    const std::optional<std::vector<LayoutRequest>> kept = cached_requests(b.store.node(row));
+    ASSERT_TRUE(kept) << "item " << static_cast<int>(c.item);
+    const auto sized_entries = std::count_if(kept->begin(), kept->end(), [](const auto& r) {
+      return r.mode == flexgrid::RunMode::SizeOnly;
+    });
+    EXPECT_EQ(sized_entries, c.reads ? 6 : 2) << "item " << static_cast<int>(c.item);
+  }
+}
+
 TEST(LayoutTreeView, AbsoluteDescendantOfAStaticBoxIsPlacedByTheRelativeAncestor) {
   Builder b;
   b.begin();
