@@ -20,6 +20,7 @@
 #include "src/app/clip_screen_state.h"
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
 #include "tarn-media/media_player.h"
@@ -821,20 +822,6 @@ void settle(AppDriver& driver) {
   driver.show();
 }
 
-// Pixels of the grab inside `r` that are white, as the controls' glyphs
-// are drawn.
-std::size_t white_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
-  std::size_t count = 0;
-  const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), shot.width);
-  const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), shot.height);
-  for (auto y = static_cast<std::uint32_t>(std::max(r.y, 0.0f)); y < y1; ++y)
-    for (auto x = static_cast<std::uint32_t>(std::max(r.x, 0.0f)); x < x1; ++x) {
-      const std::uint8_t* p = &shot.pixels[(std::size_t{y} * shot.width + x) * 4];
-      if (p[0] > 235 && p[1] > 235 && p[2] > 235) ++count;
-    }
-  return count;
-}
-
 // The player cuts 2 to 5 s of the two-track recording with the Mic
 // switched off, in a window on lavapipe: the clip holds one video and one
 // audio stream of about 3 s with the stepped tone alone, and the clip
@@ -1013,9 +1000,8 @@ TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
       << "the clip plays on silently\n"
       << app.printed();
   press("mute");
-  EXPECT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; }))
-      << "Mute is heard\n"
-      << app.printed();
+  EXPECT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "Mute is heard\n"
+                                                                             << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }

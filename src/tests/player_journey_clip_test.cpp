@@ -43,7 +43,8 @@ void write_clip_world(::testing::DesktopSession& session, std::string_view colou
 // `tolerance` in a channel.
 std::size_t pixels_off(const tarn::RgbaImage& a, const tarn::RgbaImage& b, const tarn::Rect& r,
                        int tolerance) {
-  if (a.width != b.width || a.height != b.height) return static_cast<std::size_t>(r.width * r.height);
+  if (a.width != b.width || a.height != b.height)
+    return static_cast<std::size_t>(r.width * r.height);
   std::size_t off = 0;
   const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), a.width);
   const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), a.height);
@@ -157,7 +158,8 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   // Over the playing video the controls show: the play-pause glyph turns
   // white. The clock moves while the clip plays; a click on play-pause
   // holds it.
-  journey.point_at(tarn::Rect{video->x + video->width / 2, video->y + video->height / 4, 1.0f, 1.0f});
+  journey.point_at(
+      tarn::Rect{video->x + video->width / 2, video->y + video->height / 4, 1.0f, 1.0f});
   const std::optional<tarn::Rect> button = journey.box("play-pause");
   const std::optional<tarn::Rect> clock = journey.box("clock");
   ASSERT_TRUE(button && clock);
@@ -165,9 +167,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
       *journey.session, "the controls show over the video",
       [&] {
         auto shot = journey.x().grab(journey.window);
-        return shot && pixels_in(*shot, *button, [](const Rgb& p) {
-                 return p[0] > 235 && p[1] > 235 && p[2] > 235;
-               }) > 0;
+        return shot && white_pixels_in(*shot, *button) > 0;
       },
       20s))
       << journey.printed();
