@@ -209,11 +209,14 @@ El stage(const AppState& state, const AppPalette& palette, const ClipScreenState
             .key("stage-error"));
   // The controls lie over the picture, placed in the frame's box. Their
   // opacity follows the frame's hover, which only an element with a hover
-  // fill tracks: black on its black, the fill shows nothing.
+  // fill tracks: black on its black, the fill shows nothing. The picture
+  // rounds its own corners as the frame does: the frame's rounded clip
+  // cuts what paint draws, not the surface the GPU draws in its place.
   El video = El{}.key("video")
                  .video(clip.player, 1)
                  .width(Dimension::percent(1.0f))
-                 .height(Dimension::percent(1.0f));
+                 .height(Dimension::percent(1.0f))
+                 .radius(12.0f);
   return std::move(stage).child(El{}.key("player-frame")
                                     .relative()
                                     .width(Dimension::percent(1.0f))
