@@ -124,6 +124,7 @@ El time_bar(const AppPalette& palette, const ClipPlayback& shown) {
   played.a = 0.9f;
   return El{}
       .key("time-bar")
+      .relative()
       .role("slider")
       .label("Playback position")
       .a11y_value(shown.position)
@@ -206,23 +207,27 @@ El stage(const AppState& state, const AppPalette& palette, const ClipScreenState
     return std::move(stage).child(
         owned_text(std::move(*failure), 13.0f, 400.0f, palette[Swatch::text_muted])
             .key("stage-error"));
-  // The controls lie over the picture as its one child, which fills it:
-  // an absolute box would be placed against the window, since no box of
-  // the frame is positioned.
+  // The controls lie over the picture, placed in the frame's box. Their
+  // opacity follows the frame's hover, which only an element with a hover
+  // fill tracks: black on its black, the fill shows nothing. The picture
+  // rounds its own corners as the frame does: the frame's rounded clip
+  // cuts what paint draws, not the surface the GPU draws in its place.
   El video = El{}.key("video")
                  .video(clip.player, 1)
                  .width(Dimension::percent(1.0f))
                  .height(Dimension::percent(1.0f))
-                 .background(kBlack)
-                 .child(clip_player_view(state, palette));
+                 .radius(12.0f);
   return std::move(stage).child(El{}.key("player-frame")
+                                    .relative()
                                     .width(Dimension::percent(1.0f))
                                     .max_height(Dimension::percent(1.0f))
                                     .aspect_ratio(kVideoAspect)
                                     .background(kBlack)
+                                    .hover_fill(kBlack)
                                     .radius(12.0f)
                                     .clip(12.0f)
-                                    .child(std::move(video)));
+                                    .child(std::move(video))
+                                    .child(clip_player_view(state, palette)));
 }
 
 // The field shows one or two lines of the title and scrolls beyond.
@@ -366,8 +371,8 @@ El clip_player_view(const AppState& state, const AppPalette& palette) {
   return El{}
       .key("controls")
       .column()
-      .width(Dimension::percent(1.0f))
-      .height(Dimension::percent(1.0f))
+      .inset(Dimension::points(0.0f), Dimension::points(0.0f), Dimension::points(0.0f),
+             Dimension::points(0.0f))
       .justify_content(MainAlign::End)
       .gap(8.0f, 8.0f)
       .padding_left(16.0f)

@@ -20,6 +20,7 @@
 #include "src/app/clip_screen_state.h"
 #include "src/settings.h"
 #include "src/tests/app_driver.h"
+#include "src/tests/morvex_journey_pixels.h"
 #include "src/tests/morvex_under_x.h"
 #include "src/tests/window_pictures.h"
 #include "tarn-media/media_player.h"
@@ -825,7 +826,8 @@ void settle(AppDriver& driver) {
 // switched off, in a window on lavapipe: the clip holds one video and one
 // audio stream of about 3 s with the stepped tone alone, and the clip
 // screen the export opens plays it, its pictures rising from the frame of
-// 2 s and wrapping back at its end, its sound at the sink.
+// 2 s and wrapping back at its end, its sound at the sink. Over the video
+// its controls show, pause it, move it 2 s either way and mute it.
 TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
   GpuReviewAtTheSink gpu;
   ReviewAtTheSink& review = gpu.review;
@@ -931,6 +933,75 @@ TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
     return h.loudness > 0.1 && !h.mic && h.second >= 2 && h.second <= 4;
   })) << "the clip's tone is not at the sink\n"
       << app.printed();
+
+  // The pointer over the video shows the controls: the play-pause glyph
+  // turns white in the window. Each button is then clicked where the copy
+  // lays it out; the pointer stays over the video.
+  const std::optional<tarn::Rect> video = app.driver->box_of("video");
+  ASSERT_TRUE(video);
+  app.server->move_pointer_in(app.window, static_cast<std::int32_t>(video->x + video->width / 2),
+                              static_cast<std::int32_t>(video->y + video->height / 4));
+  const std::optional<tarn::Rect> button = app.driver->box_of("play-pause");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(::testing::wait_until(
+      [&] {
+        auto shot = app.server->grab(app.window);
+        return shot && white_pixels_in(*shot, *button) > 0;
+      },
+      20s))
+      << "the controls stay hidden\n"
+      << app.printed();
+  const auto press = [&](std::string_view key) {
+    const std::optional<tarn::Point> at = app.driver->centre_of(key);
+    ASSERT_TRUE(at) << key;
+    app.server->move_pointer_in(app.window, static_cast<std::int32_t>(std::lround(at->x)),
+                                static_cast<std::int32_t>(std::lround(at->y)));
+    app.server->click(1);
+  };
+  // The grey near the video's top, where the controls' shade is faint:
+  // paused, it holds; each seek moves it.
+  const auto top_grey = [&]() -> std::optional<int> {
+    auto shot = app.server->grab(app.window);
+    if (!shot) return std::nullopt;
+    const auto x = static_cast<std::size_t>(video->x + video->width / 2);
+    const auto y = static_cast<std::size_t>(video->y + video->height / 10);
+    return shot->pixels[(y * shot->width + x) * 4];
+  };
+  const auto settles = [&](const std::function<bool(int)>& wanted) -> std::optional<int> {
+    std::optional<int> held;
+    const bool settled = ::testing::wait_until(
+        [&] {
+          const std::optional<int> before = top_grey();
+          std::this_thread::sleep_for(1500ms);
+          held = top_grey();
+          return before && held && *before == *held && wanted(*held);
+        },
+        30s);
+    return settled ? held : std::nullopt;
+  };
+  press("play-pause");
+  ASSERT_TRUE(settles([](int) { return true; })) << "the clip does not pause\n" << app.printed();
+  // Twice back from anywhere in the 3 s clip is its start; forward is 2 s
+  // on, 20 frames brighter; back is the start again.
+  press("rewind");
+  press("rewind");
+  const std::optional<int> start = settles([](int) { return true; });
+  ASSERT_TRUE(start) << app.printed();
+  press("advance");
+  EXPECT_TRUE(settles([&](int grey) { return grey > *start + 20; }))
+      << "Forward 2 seconds does not move on from " << *start << "\n"
+      << app.printed();
+  press("rewind");
+  EXPECT_TRUE(settles([&](int grey) { return std::abs(grey - *start) <= 2; }))
+      << "Back 2 seconds does not return to " << *start << "\n"
+      << app.printed();
+  press("play-pause");
+  ASSERT_TRUE(review.hears([](const auto& h) { return h.loudness > 0.1; }))
+      << "the clip plays on silently\n"
+      << app.printed();
+  press("mute");
+  EXPECT_TRUE(review.hears([](const auto& h) { return h.loudness < 0.01; })) << "Mute is heard\n"
+                                                                             << app.printed();
   app.server->send_close(app.window);
   EXPECT_EQ(app.morvex->wait_exit(20s), 0) << app.printed();
 }

@@ -5,6 +5,7 @@
 
 #include "src/tests/app_driver.h"
 #include "src/tests/window_pictures.h"
+#include "tarn-media/testing/scripted_player.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/window/host/headless_host.h"
 
@@ -193,6 +194,56 @@ TEST(AppPointer, TheTransportKeepsItsButtonsWholeBesideAStatus) {
       EXPECT_LE(note->x + note->width, row->x + row->width + 0.01f);
     }
   }
+}
+
+// The drawn opacity of the element keyed `key` in the last frame; none
+// when the frame drew no such element.
+std::optional<float> drawn_opacity(AppDriver& driver, std::string_view key) {
+  const tarn::Runtime& rt = driver.runtime();
+  for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i)
+    if (rt.tree.nodes[i].key == key && i < rt.paint.display_list.records.size())
+      return rt.paint.display_list.records[i].opacity[0];
+  return std::nullopt;
+}
+
+// The clip plays with its controls hidden until the pointer is over the
+// video; there they show, and each button does what it says.
+TEST(AppPointer, TheClipsControlsShowOverTheVideoAndAct) {
+  tarn::testing::ScriptedOpener players;
+  players.prepare = [](tarn::testing::ScriptedPlayer& p) {
+    p.duration = 30.0;
+    p.duration_known = true;
+    p.current = 10.0;
+  };
+  AppDriver driver({"--snap=demo"});
+  driver.scene("clip");
+  ASSERT_EQ(players.opened.size(), 1u);
+  tarn::testing::ScriptedPlayer& player = *players.opened[0];
+  ASSERT_TRUE(player.playing);
+  driver.show();
+  driver.pointer_move(tarn::Point{2.0f, 790.0f});
+  for (int i = 0; i < 30; ++i)
+    driver.frame(1.0 / 30.0);
+  EXPECT_EQ(drawn_opacity(driver, "controls"), 0.0f) << "playing, the pointer off the video";
+  ASSERT_TRUE(driver.move_to("video"));
+  for (int i = 0; i < 30; ++i)
+    driver.frame(1.0 / 30.0);
+  EXPECT_EQ(drawn_opacity(driver, "controls"), 1.0f) << "the pointer over the video";
+
+  struct Case {
+    const char* button;
+    tarn::PlayerCommand command;
+  };
+  for (const Case& c : {Case{"rewind", tarn::PlayerCommand::seek(8.0)},
+                        Case{"advance", tarn::PlayerCommand::seek(10.0)},
+                        Case{"play-pause", tarn::PlayerCommand::pause()}}) {
+    ASSERT_TRUE(driver.press(c.button)) << c.button;
+    ASSERT_FALSE(player.commands.empty()) << c.button;
+    EXPECT_EQ(player.commands.back(), c.command) << c.button;
+  }
+  EXPECT_FALSE(player.playing);
+  ASSERT_TRUE(driver.press("mute"));
+  EXPECT_TRUE(player.muted);
 }
 
 // A finger on the History list of sixty games, through the window host's

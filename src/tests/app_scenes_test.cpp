@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -8,9 +9,11 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "morvex_paths.h"
 #include "src/tests/app_driver.h"
+#include "tarn-media/media_player.h"
 #include "tarn-media/testing/scripted_player.h"
 #include "tarn/render/layers.h"
 #include "tarn/runtime/runtime.h"
@@ -254,6 +257,81 @@ TEST(AppScenes, ReferencedScenesDrawTheSameOnTheGpu) {
         ::testing::compare_gpu_picture(gpu.pixels, cpu.pixels, cpu.width, cpu.height, records);
     std::cout << p.name << ": " << masked << " pixels left to blurs\n" << comparison.report();
     EXPECT_EQ(comparison.over_bound, 0u) << p.name << "\n" << comparison.report();
+  }
+}
+
+// The video scenes with real pictures, drawn by the GPU renderer the
+// window uses: the paused clip shows the demo clip's first picture, and
+// the review, seeked to 2.0 s of a recording whose frame n is one flat
+// grey of luma 16 + 2n, shows frame 20 at the stage's centre, as a plain
+// target takes it: (luma - 16) / 219 of full scale.
+TEST(AppScenes, VideoScenesDrawTheirPicturesOnTheGpu) {
+  PrivateWorld world;
+  UtcZone utc;
+  const fs::path recording = world.dir / "stepped.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i "
+                         "\"color=c=black:s=64x36:r=10:d=4,format=yuv420p,"
+                         "geq=lum='16+2*N':cb=128:cr=128\" -c:v libx264 -preset ultrafast -qp 0 '" +
+                         recording.string() + "'")
+                            .c_str()),
+            0);
+  const testing::ScopedEnv video{"MV_DEMO_VIDEO", recording.string()};
+  // The program's own players, which decode with FFmpeg, for this test.
+  struct MediaPlayers {
+    MediaPlayers() { tarn::install_media_player(); }
+    ~MediaPlayers() { tarn::set_video_opener({}); }
+  } media_players;
+  struct Case {
+    ScenePicture picture;
+    std::optional<double> seek;
+    std::optional<int> centre;
+  };
+  const Case cases[] = {
+      {ScenePicture{"clip-paused", tarn::testing::SceneTheme::Dark, "clip-paused-gpu", false, 1.0},
+       std::nullopt, std::nullopt},
+      {ScenePicture{"review", tarn::testing::SceneTheme::Dark, "review-gpu", false, 1.0}, 2.0,
+       static_cast<int>(std::lround(40.0 / 219.0 * 255.0))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.name);
+    AppDriver app{{"--snap=demo"}};
+    open_scene(app, c.picture);
+    const std::shared_ptr<tarn::VideoPlayer> player =
+        c.picture.scene == "review" ? app.state().review.player : app.state().clip->player;
+    ASSERT_TRUE(player);
+    if (c.seek) {
+      // The seek's picture, not the first one, is on the surface before
+      // the frame is drawn.
+      player->command(tarn::PlayerCommand::seek(*c.seek));
+      const auto shows_luma = [&](std::uint8_t luma) {
+        const std::shared_ptr<tarn::NativeSurface> surface = player->surface();
+        const std::shared_ptr<const tarn::SurfaceFrame> frame =
+            surface ? surface->current_frame() : nullptr;
+        return frame && !frame->picture.plane0.empty() && frame->picture.plane0[0] == luma;
+      };
+      for (int i = 0; i < 400 && !shows_luma(56); ++i) {
+        (void)app.frame(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      ASSERT_TRUE(shows_luma(56)) << "the seek's picture never came";
+    }
+    tarn::testing::SceneRun run(app.hooks(), scene_size(c.picture));
+    (void)run.settle();
+    const tarn::RgbaImage gpu = run.gpu_picture();
+    ASSERT_FALSE(gpu.pixels.empty());
+    const std::optional<tarn::Rect> box = box_in(run.runtime(), "video");
+    ASSERT_TRUE(box);
+    const std::size_t at = (static_cast<std::size_t>(box->y + box->height / 2) * gpu.width +
+                            static_cast<std::size_t>(box->x + box->width / 2)) *
+                           4;
+    if (c.centre) {
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(int{gpu.pixels[at + k]}, *c.centre, 2) << "channel " << k;
+    } else {
+      EXPECT_GT(int{gpu.pixels[at]} + gpu.pixels[at + 1] + gpu.pixels[at + 2], 60)
+          << "the stage is black";
+    }
+    tarn::testing::expect_matches_reference(gpu, c.picture.name);
   }
 }
 

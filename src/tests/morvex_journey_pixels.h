@@ -64,4 +64,10 @@ inline std::size_t colour_pixels_in(const tarn::RgbaImage& shot, const tarn::Rec
   return pixels_in(shot, r, [&](const Rgb& p) { return near(p, colour, tolerance); });
 }
 
+// How many pixels inside `r` read as white, as the glyphs of controls
+// over a picture are drawn.
+inline std::size_t white_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
+  return pixels_in(shot, r, [](const Rgb& p) { return p[0] > 235 && p[1] > 235 && p[2] > 235; });
+}
+
 }  // namespace morvex::app_testing

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "src/app/clip_screen_state.h"
 #include "src/clips.h"
@@ -36,6 +37,36 @@ void write_clip_world(::testing::DesktopSession& session, std::string_view colou
   std::ofstream(session.recordings() / "timelines/rec.json")
       << R"({"recording_id": "rec", "start_time": "2026-11-22T20:31:08Z", )"
          R"("end_time": "2026-11-22T20:41:08Z", "duration_secs": 600, "video_file": "rec.mp4"})";
+}
+
+// Pixels inside `r` where the two pictures differ by more than
+// `tolerance` in a channel.
+std::size_t pixels_off(const tarn::RgbaImage& a, const tarn::RgbaImage& b, const tarn::Rect& r,
+                       int tolerance) {
+  if (a.width != b.width || a.height != b.height)
+    return static_cast<std::size_t>(r.width * r.height);
+  std::size_t off = 0;
+  const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), a.width);
+  const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), a.height);
+  for (auto y = static_cast<std::uint32_t>(std::max(r.y, 0.0f)); y < y1; ++y)
+    for (auto x = static_cast<std::uint32_t>(std::max(r.x, 0.0f)); x < x1; ++x)
+      off += near(pixel_at(a, x, y), pixel_at(b, x, y), tolerance) ? 0 : 1;
+  return off;
+}
+
+// The lines of `printed` that say which renderer draws the window.
+std::size_t renderer_lines(std::string_view printed) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < printed.size();) {
+    const std::size_t end = std::min(printed.find('\n', at), printed.size());
+    const std::string_view line = printed.substr(at, end - at);
+    if (line.find("CPU renderer") != std::string_view::npos ||
+        line.find("GPU adapter") != std::string_view::npos ||
+        line.find("software device") != std::string_view::npos)
+      ++count;
+    at = end + 1;
+  }
+  return count;
 }
 
 // Whether the running program has mapped a shared library whose file
@@ -74,6 +105,20 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   const std::optional<tarn::Rect> header = journey.box("clips-title");
   ASSERT_TRUE(header);
   ASSERT_TRUE(window_shows(journey, "the Clips screen lists the clip", journey_region(*header)));
+  // The title bar's buttons are the same on both screens: every grab
+  // until the clip's picture shows holds them, so the hand-over to the
+  // software device shows no flash between the CPU's last frame and the
+  // GPU's first.
+  const std::optional<tarn::Rect> actions = journey.box("actions");
+  ASSERT_TRUE(actions);
+  const tarn::RgbaImage clips_screen = window_picture(*journey.driver);
+  std::size_t grabs = 0;
+  std::size_t flashes = 0;
+  const auto count_flash = [&](const tarn::RgbaImage& shot) {
+    ++grabs;
+    const std::size_t off = pixels_off(shot, clips_screen, *actions, 40);
+    if (off * 30 > static_cast<std::size_t>(actions->width * actions->height)) ++flashes;
+  };
   ASSERT_TRUE(journey.click("clip-0"));
   open_clip(state, "rec-clip");
   ASSERT_TRUE(state.clip);
@@ -82,10 +127,6 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   const std::optional<tarn::Rect> side = journey.box("side");
   ASSERT_TRUE(side);
   journey.point_at(tarn::Rect{side->x, side->y + side->height + 40.0f, 1.0f, 1.0f});
-  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", journey_region(*side)));
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip's player opens FFmpeg", [&] {
-    return maps_library(journey.morvex.pid(), "libavformat");
-  }));
   // Its picture plays on the stage: the clip's grey, where the stage
   // alone is black. The window hands over to the software device first,
   // which on a loaded machine takes a while.
@@ -98,11 +139,48 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
       [&] {
         auto shot = journey.x().grab(journey.window);
         if (!shot) return false;
+        count_flash(*shot);
         const Rgb shown = pixel_at(*shot, centre_x, centre_y);
         return shown[0] > 110 && shown[0] < 150 && near(shown, {shown[0], shown[0], shown[0]}, 6);
       },
       60s))
       << journey.printed();
+  EXPECT_GT(grabs, 1u);
+  EXPECT_EQ(flashes, 0u) << "of " << grabs << " grabs";
+  ASSERT_TRUE(window_shows(journey, "the side panel shows the clip", journey_region(*side)));
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip's player opens FFmpeg", [&] {
+    return maps_library(journey.morvex.pid(), "libavformat");
+  }));
+  // The machine's missing GPU is told once: the window's first start
+  // found no adapter, and the software device the video took adds nothing.
+  EXPECT_EQ(renderer_lines(journey.printed()), 1u) << journey.printed();
+
+  // Over the playing video the controls show: the play-pause glyph turns
+  // white. The clock moves while the clip plays; a click on play-pause
+  // holds it.
+  journey.point_at(
+      tarn::Rect{video->x + video->width / 2, video->y + video->height / 4, 1.0f, 1.0f});
+  const std::optional<tarn::Rect> button = journey.box("play-pause");
+  const std::optional<tarn::Rect> clock = journey.box("clock");
+  ASSERT_TRUE(button && clock);
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the controls show over the video",
+      [&] {
+        auto shot = journey.x().grab(journey.window);
+        return shot && white_pixels_in(*shot, *button) > 0;
+      },
+      20s))
+      << journey.printed();
+  const auto clock_moves = [&] {
+    auto before = journey.x().grab(journey.window);
+    std::this_thread::sleep_for(2500ms);
+    auto after = journey.x().grab(journey.window);
+    return before && after && pixels_off(*before, *after, *clock, 40) > 0;
+  };
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clock moves", clock_moves, 20s));
+  ASSERT_TRUE(journey.click("play-pause"));
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the clock stops", [&] { return !clock_moves(); }, 20s));
 
   const std::optional<tarn::Rect> box = journey.box("title-box");
   ASSERT_TRUE(box);

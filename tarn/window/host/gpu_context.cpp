@@ -1,6 +1,7 @@
 #include "tarn/window/host/gpu_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -179,6 +180,11 @@ base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
 
 namespace {
 
+std::atomic<bool>& no_adapter_said() {
+  static std::atomic<bool> said{false};
+  return said;
+}
+
 base::Result<std::shared_ptr<GpuContext>> software_context_for_video(const gpu::Instance& instance,
                                                                      const gpu::Surface& target,
                                                                      gpu::Features extra) {
@@ -191,12 +197,17 @@ base::Result<std::shared_ptr<GpuContext>> software_context_for_video(const gpu::
   if (!index) return base::err("no software device presents to this window");
   auto parts = request_device(adapters[*index], extra);
   if (!parts) return base::err(parts.error());
-  std::fputs("tarn: no GPU adapter; the software device draws this window's video\n", stderr);
+  if (!no_adapter_said().load())
+    std::fputs("tarn: no GPU adapter; the software device draws this window's video\n", stderr);
   trace_mark("gpu.device");
   return GpuContext::from_parts(instance, adapters[*index], std::move(*parts), true);
 }
 
 }  // namespace
+
+void note_no_adapter_said() {
+  no_adapter_said().store(true);
+}
 
 base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Features extra,
                                        bool video_needs_gpu) {

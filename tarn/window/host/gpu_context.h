@@ -88,11 +88,17 @@ struct WindowGpu {
   gpu::Surface surface;
 };
 
+// A window told standard error it found no GPU adapter: the software
+// device a later video frame takes then adds no line of its own, and the
+// player reads one line for the machine's missing GPU.
+void note_no_adapter_said();
+
 // Instance, surface and a context whose adapter presents to it; the
 // caller builds the renderer. Under TARN_GPU_LOG it says which adapter
 // draws the surface. With `video_needs_gpu` (a frame with video the CPU
 // cannot draw), a machine with no hardware adapter lends its software
-// device, with a line saying so.
+// device, with a line saying so unless the window has said it has no
+// adapter (note_no_adapter_said).
 [[nodiscard]] base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window,
                                                      gpu::Features extra,
                                                      bool video_needs_gpu = false);

@@ -13,6 +13,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/drift_count.h"
+#include "tarn/window/host/gpu_context.h"
 #include "tarn/window/host/gpu_start_thread.h"
 #include "tarn/window/run_on_runtime.h"
 
@@ -238,6 +239,7 @@ void AppHost::release_cpu_frame(std::optional<HandOverReadback> readback) {
 void AppHost::handover_failed(wsys::EventLoop& loop, const std::string& reason,
                               std::uint8_t attempt) {
   std::fputs(handover_failure_line(attempt, reason).c_str(), stderr);
+  if (reason.starts_with("no GPU adapter: ")) note_no_adapter_said();
   trace_mark("gpu.window.failed");
   if (!why_recorded.exchange(true)) trace_mark_value("gpu.window.why", reason);
   if (!window_ || state_ == host::WindowState::Closed) return;
