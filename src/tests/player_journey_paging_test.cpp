@@ -275,13 +275,22 @@ TEST(PlayerJourneyPaging, TwoHundredGamesScrollToTheOldestWhichOpens) {
             .empty();
       },
       60s));
+  // The last page may still be on its way when the count is whole: the
+  // thumb stays at the foot, short, through half a second without a key.
   std::optional<PagingThumb> end;
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the thumb at the track's foot", [&] {
-    journey.x().tap_key("End");
-    end = settled_history_thumb(journey, *list);
-    return end && std::abs(end->bottom + 1 - (list->y + list->height)) <= 2.0 &&
-           end->length() * 4 < top->length();
-  })) << paging_text(end);
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the thumb stays at the track's foot",
+      [&] {
+        journey.x().tap_key("End");
+        const std::optional<PagingThumb> first = settled_history_thumb(journey, *list);
+        std::this_thread::sleep_for(500ms);
+        end = settled_history_thumb(journey, *list);
+        return first && end && first->top == end->top &&
+               std::abs(end->bottom + 1 - (list->y + list->height)) <= 2.0 &&
+               end->length() * 4 < top->length();
+      },
+      30s))
+      << paging_text(end);
 
   const std::optional<tarn::Rect> oldest = journey.driver->box_of("game-199");
   ASSERT_TRUE(oldest) << "the copy's list did not reach its end";
