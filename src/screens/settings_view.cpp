@@ -11,6 +11,7 @@
 #include "src/screens/state_badges.h"
 #include "src/ui/buttons.h"
 #include "src/ui/controls.h"
+#include "src/ui/focus_look.h"
 #include "src/ui/panels.h"
 #include "src/ui/scroll_bar.h"
 #include "src/ui/styled_text.h"
@@ -408,11 +409,20 @@ El settings_view(const AppState& state, const AppPalette& palette, std::vector<E
                    .column()
                    .width(Dimension::percent(1.0f))
                    .gap(20.0f, 20.0f)
-                   .padding_bottom(24.0f)
-                   .padding_right(14.0f);
+                   .padding_left(kFocusRingReach)
+                   .padding_top(kFocusRingReach)
+                   .padding_bottom(24.0f + kFocusRingReach)
+                   .padding_right(14.0f + kFocusRingReach);
   for (El& child : tab_children(state, palette, kit, overlays))
     content = std::move(content).child(std::move(child));
+  // The clip reaches a focus ring's width past the controls, so that a
+  // ring at the screen's edge shows whole while the controls keep their
+  // places.
   El scrolling = El{}.column()
+                     .margin_left(-kFocusRingReach)
+                     .margin_right(-kFocusRingReach)
+                     .margin_top(-kFocusRingReach)
+                     .margin_bottom(-kFocusRingReach)
                      .flex(1.0f)
                      .min_height(Dimension::points(0.0f))
                      .scroll_vertical()

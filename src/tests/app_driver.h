@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "tarn/testing/element_tree.h"
 #include "testing/font_folder.h"
 #include "testing/scoped_env.h"
+#include "testing/spell_worker_drain.h"
 #include "testing/temp_folder.h"
 
 namespace morvex::app_testing {
@@ -47,6 +49,10 @@ class ScopedArgs {
 // Folders and services of one private world: the recorder's home, the XDG
 // folders, and a static-data service that refuses connections.
 struct PrivateWorld {
+  // A spelling batch the worker still holds would open its dictionary once
+  // the folders are given back, and Enchant would write its word lists into
+  // the tests' shared home.
+  ~PrivateWorld() { (void)testing::drain_spell_worker(); }
   testing::TempFolder dir;
   testing::ScopedEnv home{"RECORD_DAEMON_HOME", (dir / "home").string()};
   testing::ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", dir.path().string()};
@@ -56,6 +62,30 @@ struct PrivateWorld {
   testing::ScopedEnv static_data{"MORVEX_STATIC_DATA_URL", "http://127.0.0.1:9"};
   testing::ScopedEnv pause_at{"MV_DEMO_PAUSE_AT", std::nullopt};
 };
+
+// A key typed on a runtime's window: pressed and released through the
+// window host's key entry, `frame` run after each, so it takes the
+// runtime's whole routing. Modifiers are the event's.
+inline void type_on(tarn::Runtime& rt, tarn::KeyEvent event, tarn::PhysicalKey physical,
+                    const std::function<void()>& frame) {
+  tarn::KeyHeader header;
+  header.shift = event.shift ? 1 : 0;
+  header.control = header.command = event.control ? 1 : 0;
+  header.alt = event.alt ? 1 : 0;
+  header.super_key = event.meta ? 1 : 0;
+  header.physical = static_cast<std::uint8_t>(physical);
+  header.pressed = 1;
+  (void)tarn::key_entry(tarn::key_records(rt), header, std::move(event));
+  frame();
+  header.pressed = 0;
+  (void)tarn::key_entry(tarn::key_records(rt), header, std::nullopt);
+  frame();
+}
+inline void tab_on(tarn::Runtime& rt, bool shift, const std::function<void()>& frame) {
+  tarn::KeyEvent event{tarn::Key::named(tarn::Key::Kind::Tab)};
+  event.shift = shift;
+  type_on(rt, std::move(event), tarn::PhysicalKey::Tab, frame);
+}
 
 // The runner's hooks over the application's callbacks.
 class AppDriverHooks final : public tarn::AppHooks {
@@ -136,23 +166,10 @@ class AppDriver {
   // host's key entry, each followed by a frame, so it takes the runtime's
   // whole routing. Modifiers are the event's.
   void type(tarn::KeyEvent event, tarn::PhysicalKey physical) {
-    tarn::KeyHeader header;
-    header.shift = event.shift ? 1 : 0;
-    header.control = header.command = event.control ? 1 : 0;
-    header.alt = event.alt ? 1 : 0;
-    header.super_key = event.meta ? 1 : 0;
-    header.physical = static_cast<std::uint8_t>(physical);
-    header.pressed = 1;
-    (void)tarn::key_entry(tarn::key_records(*runtime_), header, std::move(event));
-    frame(0.0);
-    header.pressed = 0;
-    (void)tarn::key_entry(tarn::key_records(*runtime_), header, std::nullopt);
-    frame(0.0);
+    type_on(*runtime_, std::move(event), physical, [this] { frame(0.0); });
   }
   void tab(bool shift = false) {
-    tarn::KeyEvent event{tarn::Key::named(tarn::Key::Kind::Tab)};
-    event.shift = shift;
-    type(std::move(event), tarn::PhysicalKey::Tab);
+    tab_on(*runtime_, shift, [this] { frame(0.0); });
   }
   // The path of the element keyboard focus is on; none without focus.
   [[nodiscard]] std::optional<std::string> focused_path() const {

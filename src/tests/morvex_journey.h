@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +35,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/desktop_session.h"
+#include "testing/spell_worker_drain.h"
 #include "testing/temp_folder.h"
 
 namespace morvex::app_testing {
@@ -81,6 +84,9 @@ class MorvexJourney {
       x().send_close(window);
       (void)morvex.wait_exit(5s);
     }
+    // The copy's fields may have posted words to the spelling worker, which
+    // must not open its dictionary once the session's folders are gone.
+    (void)::testing::drain_spell_worker();
   }
 
   [[nodiscard]] ::testing::Xvfb& x() { return session->x(); }
@@ -158,6 +164,23 @@ class MorvexJourney {
   std::unique_ptr<AppDriver> driver;
 };
 
+// A finished game as the recorder leaves its timeline: its queue, the day
+// and hour it was played and the player's end-of-game figures, without a video.
+inline void write_history_game(const ::testing::DesktopSession& session, std::string_view id,
+                               std::string_view queue, int day, bool won, int hour = 18) {
+  const std::filesystem::path timelines = session.recordings() / "timelines";
+  std::filesystem::create_directories(timelines);
+  std::ofstream(timelines / (std::string(id) + ".json")) << fmt::format(
+      R"({{"recording_id": "{}", "start_time": "2026-03-{:02}T{:02}:00:00Z",)"
+      R"( "end_time": "2026-03-{:02}T{:02}:25:00Z", "duration_secs": 1500, "events": [],)"
+      R"( "raw_session": {{"gameData": {{"queue": {{"name": "{}"}}}}}},)"
+      R"( "raw_end_game_stats": {{"gameLength": 1500, "localPlayer": {{"riotIdGameName": "Tester",)"
+      R"( "riotIdTagLine": "EUW", "stats": {{"WIN": {}, "LOSE": {}, "CHAMPIONS_KILLED": 10,)"
+      R"( "NUM_DEATHS": 2, "ASSISTS": 5, "MINIONS_KILLED": 200, "GOLD_EARNED": 12345,)"
+      R"( "VISION_SCORE": 31}}}}}}}})",
+      id, day, hour, day, hour, queue, won ? 1 : 0, won ? 0 : 1);
+}
+
 // The demo's History with no recorder: nothing but the player changes it.
 inline MorvexJourney::Setup demo_history() {
   MorvexJourney::Setup setup;
@@ -173,23 +196,29 @@ inline PictureRegion journey_region(const tarn::Rect& r) {
                        static_cast<std::uint32_t>(r.width), static_cast<std::uint32_t>(r.height)};
 }
 
-// Whether the window shows `region` as the copy draws it, waiting until
-// it does.
+// Whether the window shows `region` as `want` draws it, waiting until it
+// does.
 inline ::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
-                                               PictureRegion region) {
+                                               const tarn::RgbaImage& want, PictureRegion region) {
   std::string differ;
   const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
-    differ =
-        wait_for_picture(journey.x(), journey.window, window_picture(*journey.driver), region, 0ms);
+    differ = wait_for_picture(journey.x(), journey.window, want, region, 0ms);
     return differ.empty();
   });
   if (shown) return shown;
   // Beside the session's screen, what the copy drew and the window showed.
   const std::filesystem::path folder = journey.session->write_failure(MorvexJourney::test_name());
-  (void)tarn::write_png_file(window_picture(*journey.driver), folder / "copy.png");
+  (void)tarn::write_png_file(want, folder / "copy.png");
   if (auto grabbed = journey.x().grab(journey.window))
     (void)tarn::write_png_file(*grabbed, folder / "window.png");
   return ::testing::AssertionFailure() << shown.message() << ": " << differ;
+}
+
+// Whether the window shows `region` as the copy draws it, waiting until
+// it does.
+inline ::testing::AssertionResult window_shows(MorvexJourney& journey, std::string_view what,
+                                               PictureRegion region) {
+  return window_shows(journey, what, window_picture(*journey.driver), region);
 }
 
 // The copy's clock runs until its motion rests, so that what enters or

@@ -12,6 +12,7 @@
 
 #include "src/app/clip_screen_state.h"
 #include "src/clips.h"
+#include "src/screens/clips_actions.h"
 #include "src/tests/morvex_journey.h"
 #include "src/tests/morvex_journey_pixels.h"
 #include "tarn-media/testing/scripted_player.h"
@@ -22,18 +23,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A clip cut from the recording "rec", its picture all `colour`, its
-// metadata naming it, and the recording's timeline.
-void write_clip_world(::testing::DesktopSession& session, std::string_view colour = "gray") {
+// A clip `name` cut from the recording "rec", its picture all `colour`,
+// its metadata naming it, and the recording's timeline.
+void write_clip_world(::testing::DesktopSession& session, std::string_view colour = "gray",
+                      std::string_view name = "rec-clip") {
   const fs::path clips = session.recordings() / "clips";
+  const fs::path video = clips / (std::string(name) + ".mp4");
   fs::create_directories(clips);
   fs::create_directories(session.recordings() / "timelines");
-  const ::testing::CommandRun made =
-      ::testing::run_command("ffmpeg -nostdin -v error -f lavfi -i color=c=" + std::string(colour) +
-                             ":s=64x36:r=10:d=3 -c:v libx264 -preset ultrafast '" +
-                             (clips / "rec-clip.mp4").string() + "' 2>&1");
+  const ::testing::CommandRun made = ::testing::run_command(
+      "ffmpeg -nostdin -v error -f lavfi -i color=c=" + std::string(colour) +
+      ":s=64x36:r=10:d=3 -c:v libx264 -preset ultrafast '" + video.string() + "' 2>&1");
   ASSERT_EQ(made.code, 0) << made.out;
-  ASSERT_TRUE(write_clip_metadata(clips / "rec-clip.mp4", "rec"));
+  ASSERT_TRUE(write_clip_metadata(video, "rec"));
   std::ofstream(session.recordings() / "timelines/rec.json")
       << R"({"recording_id": "rec", "start_time": "2026-11-22T20:31:08Z", )"
          R"("end_time": "2026-11-22T20:41:08Z", "duration_secs": 600, "video_file": "rec.mp4"})";
@@ -234,17 +236,12 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
 // Pixels of the grab inside `r` (device pixels) that read as the clip's
 // green, JPEG's drift allowed.
 std::size_t green_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
-  std::size_t count = 0;
-  const auto x0 = static_cast<std::uint32_t>(std::max(r.x, 0.0f));
-  const auto y0 = static_cast<std::uint32_t>(std::max(r.y, 0.0f));
-  const auto x1 = std::min(static_cast<std::uint32_t>(r.x + r.width), shot.width);
-  const auto y1 = std::min(static_cast<std::uint32_t>(r.y + r.height), shot.height);
-  for (std::uint32_t y = y0; y < y1; ++y)
-    for (std::uint32_t x = x0; x < x1; ++x) {
-      const std::uint8_t* p = &shot.pixels[(std::size_t{y} * shot.width + x) * 4];
-      if (p[1] > 180 && p[0] < 80 && p[2] < 80) ++count;
-    }
-  return count;
+  return pixels_in(shot, r, [](const Rgb& p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; });
+}
+
+// Pixels of the grab inside `r` that read as the clip's red.
+std::size_t red_pixels_in(const tarn::RgbaImage& shot, const tarn::Rect& r) {
+  return pixels_in(shot, r, [](const Rgb& p) { return p[0] > 180 && p[1] < 80 && p[2] < 80; });
 }
 
 // The player opens Clips: the card's thumbnail, the program's own picture
@@ -282,6 +279,88 @@ TEST(PlayerJourneyClips, TheThumbnailFillsItsStageAndLeavesTheCardsTextClear) {
                           card->y + card->height - (stage->y + stage->height + 1.0f)};
   EXPECT_EQ(green_pixels_in(*shot, footer), 0u);
   EXPECT_LE(green_pixels_in(*shot, *card), green_pixels_in(*shot, *stage));
+}
+
+// The player deletes a clip from its card's menu: Delete asks first, and
+// Delete in the dialog takes the clip's video, metadata and thumbnail off
+// the disk and its card off the screen; the other clip and its files stay.
+TEST(PlayerJourneyClips, DeletingAClipFromItsMenuRemovesItsFilesAndCard) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.before_launch = [](::testing::DesktopSession& session) {
+    write_clip_world(session, "0x00ff00", "kept-clip");
+    write_clip_world(session, "0xff0000", "gone-clip");
+  };
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  AppState& state = journey.driver->state();
+  journey.driver->scene("history");
+  ASSERT_TRUE(journey.click("open-clips"));
+  journey.rest_pointer();
+  state.go_to_screen(Screen::Clips);
+  state.reload_clips();
+  ASSERT_EQ(state.clips.size(), 2u);
+  const auto gone =
+      std::ranges::find_if(state.clips, [](const ClipEntry& c) { return c.name == "gone-clip"; });
+  ASSERT_NE(gone, state.clips.end());
+  const auto at = static_cast<std::size_t>(gone - state.clips.begin());
+  const fs::path clips = journey.session->recordings() / "clips";
+  // The window makes both thumbnails; the copy draws the cards without.
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "both thumbnails made",
+      [&] {
+        return fs::exists(clips / "thumbs" / "gone-clip.jpg") &&
+               fs::exists(clips / "thumbs" / "kept-clip.jpg");
+      },
+      30s))
+      << journey.printed();
+  const std::optional<tarn::Rect> title = journey.box("clips-title");
+  const std::optional<tarn::Rect> grid = journey.box("clips-grid");
+  ASSERT_TRUE(title && grid);
+  ASSERT_TRUE(window_shows(journey, "the Clips screen counts two clips", journey_region(*title)));
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "both cards show their pictures", [&] {
+    const auto shot = journey.x().grab(journey.window);
+    return shot && red_pixels_in(*shot, *grid) > 1000 && green_pixels_in(*shot, *grid) > 1000;
+  }));
+
+  const std::string menu = "clips-menu-" + std::to_string(at);
+  ASSERT_TRUE(journey.click(menu));
+  journey.rest_pointer();
+  open_clips_menu(state, at, "gone-clip");
+  const std::optional<tarn::Rect> item = journey.box(menu + "-item0");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(window_shows(journey, "the card's menu offers Delete", journey_region(*item)));
+  ASSERT_TRUE(journey.click(menu + "-item0"));
+  journey.rest_pointer();
+  ask_clip_delete(state, "gone-clip");
+  const std::optional<tarn::Rect> dialog = journey.box("clip-delete-dialog");
+  ASSERT_TRUE(dialog);
+  // Inside its rounded corners, which blend with the thumbnail under them
+  // in the window and with the copy's black stage.
+  const tarn::Rect inside{dialog->x + 6.0f, dialog->y + 6.0f, dialog->width - 12.0f,
+                          dialog->height - 12.0f};
+  ASSERT_TRUE(window_shows(journey, "the dialog asks", journey_region(inside)));
+  ASSERT_TRUE(fs::exists(clips / "gone-clip.mp4"));
+  ASSERT_TRUE(journey.click("delete-yes"));
+  journey.rest_pointer();
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the clip's files are gone", [&] {
+    return !fs::exists(clips / "gone-clip.mp4") && !fs::exists(clips / "gone-clip.json") &&
+           !fs::exists(clips / "thumbs" / "gone-clip.jpg");
+  })) << journey.printed();
+  EXPECT_TRUE(fs::exists(clips / "kept-clip.mp4"));
+  EXPECT_TRUE(fs::exists(clips / "kept-clip.json"));
+  EXPECT_TRUE(fs::exists(clips / "thumbs" / "kept-clip.jpg"));
+
+  // The copy's own Delete finds the files gone already.
+  delete_clip(state);
+  ASSERT_EQ(state.clips.size(), 1u);
+  EXPECT_TRUE(window_shows(journey, "one clip counted", journey_region(*title)));
+  // The grid shows the kept clip's green and no more of the red.
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "only the kept clip's card", [&] {
+    const auto shot = journey.x().grab(journey.window);
+    return shot && red_pixels_in(*shot, *grid) == 0 && green_pixels_in(*shot, *grid) > 1000;
+  }));
+  EXPECT_FALSE(journey.box("clip-1")) << "a second card after the delete";
 }
 
 }  // namespace

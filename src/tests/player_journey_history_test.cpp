@@ -21,23 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A finished game as the recorder leaves its timeline: its queue, the day
-// it was played and the player's end-of-game figures, without a video.
-void write_history_game(const ::testing::DesktopSession& session, std::string_view id,
-                        std::string_view queue, int day, bool won) {
-  const fs::path timelines = session.recordings() / "timelines";
-  fs::create_directories(timelines);
-  std::ofstream(timelines / (std::string(id) + ".json")) << fmt::format(
-      R"({{"recording_id": "{}", "start_time": "2026-03-{:02}T18:00:00Z",)"
-      R"( "end_time": "2026-03-{:02}T18:25:00Z", "duration_secs": 1500, "events": [],)"
-      R"( "raw_session": {{"gameData": {{"queue": {{"name": "{}"}}}}}},)"
-      R"( "raw_end_game_stats": {{"gameLength": 1500, "localPlayer": {{"riotIdGameName": "Tester",)"
-      R"( "riotIdTagLine": "EUW", "stats": {{"WIN": {}, "LOSE": {}, "CHAMPIONS_KILLED": 10,)"
-      R"( "NUM_DEATHS": 2, "ASSISTS": 5, "MINIONS_KILLED": 200, "GOLD_EARNED": 12345,)"
-      R"( "VISION_SCORE": 31}}}}}}}})",
-      id, day, day, queue, won ? 1 : 0, won ? 0 : 1);
-}
-
 // Three games, newest first: an ARAM defeat, a ranked victory, and a
 // custom game the recorder recorded with its video and one audio track,
 // whose track the review extracted into the audio cache.

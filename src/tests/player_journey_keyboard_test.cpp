@@ -58,23 +58,71 @@ std::string describe(const RingSeen& r) {
 // The next card's shadow falls over a card's lower edge (History's list)
 // or its right edge (the Clips grid), so the ring's bottom or right rows
 // may read darker than the ring's colour.
-std::optional<std::string> ringed_element(MorvexJourney& journey, const RingSeen& ring) {
+bool ring_hugs(const tarn::Rect& r, const RingSeen& ring) {
   constexpr float kReach = 4.0f;
-  tarn::testing::SceneRun run(journey.driver->hooks(), window_scene(journey.scale));
-  (void)run.settle();
-  const tarn::Runtime& rt = run.runtime();
+  const auto close = [](float want, std::uint32_t got, float slack) {
+    return std::abs(want - static_cast<float>(got)) <= slack;
+  };
+  return close(r.x - kReach, ring.left, 1.5f) && close(r.y - kReach, ring.top, 1.5f) &&
+         close(r.x + r.width + kReach, ring.right, 1.5f + kReach + 2.0f) &&
+         close(r.y + r.height + kReach, ring.bottom, 1.5f + kReach + 2.0f);
+}
+
+std::optional<std::string> ringed_element(const tarn::Runtime& rt, const RingSeen& ring) {
   for (std::uint32_t i = 0; i < rt.tree.nodes.size() && i < rt.paint.painted.size(); ++i) {
-    if (!tarn::is_focusable(rt.tree.nodes, i)) continue;
-    const tarn::Rect& r = rt.paint.painted[i].rect;
-    const auto close = [](float want, std::uint32_t got, float slack) {
-      return std::abs(want - static_cast<float>(got)) <= slack;
-    };
-    if (close(r.x - kReach, ring.left, 1.5f) && close(r.y - kReach, ring.top, 1.5f) &&
-        close(r.x + r.width + kReach, ring.right, 1.5f + kReach + 2.0f) &&
-        close(r.y + r.height + kReach, ring.bottom, 1.5f + kReach + 2.0f))
+    if (tarn::is_focusable(rt.tree.nodes, i) && ring_hugs(rt.paint.painted[i].rect, ring))
       return std::string(rt.tree.nodes[i].path.view());
   }
   return std::nullopt;
+}
+
+// Whether a picture shows a ring along `box`'s edge that the same screen
+// with nothing focused lacks: along each of the four edges, from a little
+// outside to a little inside, the pixels of at least half its length
+// changed.
+bool ringed_along_edges(const tarn::RgbaImage& shot, const tarn::RgbaImage& unfocused,
+                        const tarn::Rect& box) {
+  if (shot.width != unfocused.width || shot.height != unfocused.height) return false;
+  constexpr float kOut = 8.0f;
+  constexpr float kIn = 7.0f;
+  constexpr float kBand = kOut + kIn;
+  const float right = box.x + box.width;
+  const float bottom = box.y + box.height;
+  const tarn::Rect bands[] = {{box.x + kIn, box.y - kOut, box.width - 2 * kIn, kBand},
+                              {box.x + kIn, bottom - kIn, box.width - 2 * kIn, kBand},
+                              {box.x - kOut, box.y + kIn, kBand, box.height - 2 * kIn},
+                              {right - kIn, box.y + kIn, kBand, box.height - 2 * kIn}};
+  std::size_t edges = 0;
+  for (const tarn::Rect& band : bands) {
+    const auto x0 = static_cast<std::uint32_t>(std::max(band.x, 0.0f));
+    const auto y0 = static_cast<std::uint32_t>(std::max(band.y, 0.0f));
+    const auto x1 =
+        std::min(static_cast<std::uint32_t>(std::max(band.x + band.width, 0.0f)), shot.width);
+    const auto y1 =
+        std::min(static_cast<std::uint32_t>(std::max(band.y + band.height, 0.0f)), shot.height);
+    std::size_t differ = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+      for (std::uint32_t x = x0; x < x1; ++x)
+        if (!near(pixel_at(shot, x, y), pixel_at(unfocused, x, y), 30)) ++differ;
+    if (differ * 2 >= static_cast<std::size_t>(std::max(band.width, band.height))) ++edges;
+  }
+  return edges == 4;
+}
+
+// The same, over the copy's screen as it stands, laid out afresh.
+std::optional<std::string> ringed_element(MorvexJourney& journey, const RingSeen& ring) {
+  tarn::testing::SceneRun run(journey.driver->hooks(), window_scene(journey.scale));
+  (void)run.settle();
+  return ringed_element(run.runtime(), ring);
+}
+
+// Where the runtime's last frame drew the element with the focus: the
+// node that holds it, not one of its path still fading out.
+std::optional<tarn::Rect> focused_box(const tarn::Runtime& rt) {
+  const std::optional<std::uint32_t> at =
+      tarn::focused_element(rt.tree.nodes, rt.focus_state.focus);
+  if (!at || *at >= rt.paint.painted.size()) return std::nullopt;
+  return rt.paint.painted[*at].rect;
 }
 
 MorvexJourney::Setup demo_scene(const char* scene) {
@@ -280,6 +328,84 @@ TEST_P(PlayerJourneyDialogKeys, TheDeleteDialogKeepsTheRingAndEscapeGivesFocusBa
 
 INSTANTIATE_TEST_SUITE_P(Tabs, PlayerJourneyDialogKeys,
                          ::testing::Values(DialogTabs{"NoThenYes", 2}, DialogTabs{"TwiceRound", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SettingsTabCase {
+  const char* name;
+  // The demo scene that opens Settings on the tab.
+  const char* scene;
+  // At least this many stops before the ring comes round to the first.
+  std::size_t stops;
+};
+
+class PlayerJourneySettingsKeys : public ::testing::TestWithParam<SettingsTabCase> {};
+
+// The player Tabs through a whole Settings tab until the ring comes round
+// to where it started: at every stop the window shows a ring of the
+// palette's ring colour hugging the control that has the focus, as the
+// same screen draws it in process, where the screen with nothing focused
+// shows none; the stops come in the order the screen reads.
+TEST_P(PlayerJourneySettingsKeys, TabRingsEveryStopUntilItComesRound) {
+  const SettingsTabCase& c = GetParam();
+  MorvexJourney journey;
+  journey.start(demo_scene(c.scene));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene(c.scene);
+  journey.rest_pointer();
+  tarn::testing::SceneRun copy(journey.driver->hooks(), window_scene(journey.scale));
+  (void)copy.settle();
+  const tarn::RgbaImage unfocused = copy.picture();
+  const std::optional<tarn::Rect> screen = journey.box("settings");
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(
+      window_shows(journey, "Settings with nothing focused", unfocused, journey_region(*screen)));
+
+  const Rgb ring = shown_bytes(AppPalette::make(1).ring);
+  std::vector<std::string> stops;
+  // The copy's pictures of the stops without a ring, for the failure.
+  std::vector<std::pair<int, tarn::RgbaImage>> unringed;
+  for (int tab = 1; tab <= 100; ++tab) {
+    tab_on(copy.runtime(), false, [&] { (void)copy.frame(0.0); });
+    (void)copy.settle();
+    const std::optional<std::string> focused = copy.runtime().focus_state.focus.focused_key;
+    ASSERT_TRUE(focused) << "Tab " << tab << " focused nothing";
+    if (!stops.empty() && *focused == stops.front()) break;
+    stops.push_back(*focused);
+    SCOPED_TRACE("Tab " + std::to_string(tab) + " on " + *focused);
+    const tarn::RgbaImage shown = copy.picture();
+    const std::optional<tarn::Rect> box = focused_box(copy.runtime());
+    ASSERT_TRUE(box);
+    // Morvex's own controls ring themselves in the palette's colour,
+    // outside their box; the window's caption buttons inside theirs, in
+    // their glyph's colour, and the kit's selects and fields on their
+    // edge, in the kit's.
+    const bool kit_ring = focused->find("/tarn-caption/") != std::string::npos ||
+                          focused->ends_with("-trigger") || focused->ends_with("/input");
+    const RingSeen seen = ring_in(shown, unfocused, ring);
+    const bool ringed = (seen.pixels >= 40 && ring_hugs(*box, seen)) ||
+                        (kit_ring && ringed_along_edges(shown, unfocused, *box));
+    EXPECT_TRUE(ringed) << describe(seen);
+    if (!ringed) unringed.emplace_back(tab, shown);
+    journey.x().tap_key("Tab");
+    const tarn::Rect around{box->x - 8.0f, box->y - 8.0f, box->width + 16.0f, box->height + 16.0f};
+    ASSERT_TRUE(window_shows(journey, "the ring at the stop", shown, journey_region(around)));
+  }
+  std::string all;
+  for (const std::string& path : stops)
+    all += path + "\n";
+  EXPECT_GE(stops.size(), c.stops) << all;
+  EXPECT_LT(stops.size(), 100u) << "the ring never came round:\n" << all;
+  if (unringed.empty()) return;
+  const std::filesystem::path folder = journey.session->write_failure(MorvexJourney::test_name());
+  for (const auto& [tab, picture] : unringed)
+    (void)tarn::write_png_file(picture, folder / ("stop-" + std::to_string(tab) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, PlayerJourneySettingsKeys,
+                         ::testing::Values(SettingsTabCase{"Quick", "settings", 8},
+                                           SettingsTabCase{"Recording", "recording", 8},
+                                           SettingsTabCase{"Audio", "audio", 8},
+                                           SettingsTabCase{"Advanced", "daemon", 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The largest change of one channel between two pictures at a pixel.

@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "src/app/workers.h"
+#include "src/screens/history_actions.h"
 #include "src/tests/morvex_journey.h"
 #include "src/tests/morvex_journey_pixels.h"
 
@@ -190,6 +192,119 @@ TEST(PlayerJourneyPaging, TheWheelAndTheThumbScrollTheHistory) {
   const std::optional<PagingThumb> released = settled_history_thumb(journey, *list);
   ASSERT_TRUE(released);
   EXPECT_NEAR(released->top, top->top + moved, 2.0) << paging_text(released);
+}
+
+// Two hundred games the recorder finished, one an hour over 25 days, won
+// and lost, in two queues.
+void two_hundred_games(::testing::DesktopSession& session) {
+  for (int i = 0; i < 200; ++i) {
+    write_history_game(session, fmt::format("g{:03}", i), i % 2 == 0 ? "Ranked Solo/Duo" : "ARAM",
+                       1 + i / 8, i % 3 == 0, 10 + i % 8);
+  }
+}
+
+// The copy presses End on its History until every page of the games is
+// read and it shows the last; true once it holds `games` rows.
+::testing::AssertionResult copy_pages_to_the_end(MorvexJourney& journey, std::size_t games) {
+  AppDriver& copy = *journey.driver;
+  bool read = false;
+  return ::testing::journey_wait(
+      *journey.session, "the copy reads every page",
+      [&] {
+        if (!copy.move_to("list-scroller")) return false;
+        copy.type(tarn::KeyEvent{tarn::Key::named(tarn::Key::Kind::End)}, tarn::PhysicalKey::End);
+        settle_copy(journey);
+        // One End more once the last page is in.
+        if (read) return true;
+        const AppState& state = copy.state();
+        read = state.history.size() == games && !state.history_rx;
+        return false;
+      },
+      30s);
+}
+
+// The player opens History on the recorder's 200 games: the list shows
+// the newest, read a page at a time; dragging the thumb to the track's
+// foot and pressing End reads the next pages until the count is of all
+// 200 and the thumb stays at the foot; the oldest game's card is last,
+// and it opens its review.
+TEST(PlayerJourneyPaging, TwoHundredGamesScrollToTheOldestWhichOpens) {
+  MorvexJourney journey;
+  MorvexJourney::Setup setup;
+  setup.before_launch = two_hundred_games;
+  journey.start(setup);
+  ASSERT_NE(journey.driver, nullptr);
+  journey.rest_pointer();
+  AppState& copy = journey.driver->state();
+  copy.reload_history();
+  ASSERT_TRUE(::testing::journey_wait(*journey.session, "the copy reads the first page", [&] {
+    (void)journey.driver->frame(0.0);
+    return copy.history_loaded && !copy.history_rx && copy.history.size() == kHistoryPageSize;
+  }));
+  settle_copy(journey);
+  const std::optional<tarn::Rect> screen = journey.box("history");
+  const std::optional<tarn::Rect> list = journey.box("list-scroller");
+  const std::optional<tarn::Rect> count = journey.box("count");
+  ASSERT_TRUE(screen && list && count);
+  ASSERT_TRUE(window_shows(journey, "History lists the newest games", journey_region(*screen)));
+
+  const std::optional<PagingThumb> top = settled_history_thumb(journey, *list);
+  ASSERT_TRUE(top) << "no thumb beside the list";
+  EXPECT_NEAR(top->top, list->y, 2.0);
+  const auto x = static_cast<std::int32_t>(list->x + list->width - 7);
+  const std::int32_t grip = (top->top + top->bottom) / 2;
+  const auto foot = static_cast<std::int32_t>(list->y + list->height + 40);
+  journey.x().move_pointer_in(journey.window, x, grip);
+  ASSERT_TRUE(settled_history_thumb(journey, *list));
+  journey.x().press_button(1, true);
+  for (int step = 1; step <= 10; ++step) {
+    journey.x().move_pointer_in(journey.window, x, grip + (foot - grip) * step / 10);
+    std::this_thread::sleep_for(20ms);
+  }
+  journey.x().press_button(1, false);
+
+  ASSERT_TRUE(copy_pages_to_the_end(journey, 200));
+  const tarn::RgbaImage all_read = window_picture(*journey.driver);
+  journey.point_at(*list);
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "End reads every page",
+      [&] {
+        journey.x().tap_key("End");
+        std::this_thread::sleep_for(300ms);
+        return wait_for_picture(journey.x(), journey.window, all_read, journey_region(*count), 0ms)
+            .empty();
+      },
+      60s));
+  // The last page may still be on its way when the count is whole: the
+  // thumb stays at the foot, short, through half a second without a key.
+  std::optional<PagingThumb> end;
+  EXPECT_TRUE(::testing::journey_wait(
+      *journey.session, "the thumb stays at the track's foot",
+      [&] {
+        journey.x().tap_key("End");
+        const std::optional<PagingThumb> first = settled_history_thumb(journey, *list);
+        std::this_thread::sleep_for(500ms);
+        end = settled_history_thumb(journey, *list);
+        return first && end && first->top == end->top &&
+               std::abs(end->bottom + 1 - (list->y + list->height)) <= 2.0 &&
+               end->length() * 4 < top->length();
+      },
+      30s))
+      << paging_text(end);
+
+  const std::optional<tarn::Rect> oldest = journey.driver->box_of("game-199");
+  ASSERT_TRUE(oldest) << "the copy's list did not reach its end";
+  EXPECT_LE(oldest->y + oldest->height, list->y + list->height + 1.0f);
+  journey.point_at(*oldest);
+  journey.x().click(1);
+  journey.rest_pointer();
+  const std::string id = copy.history.back().recording_id;
+  EXPECT_EQ(id, "g000");
+  open_history_recording(copy, id);
+  settle_copy(journey);
+  const std::optional<tarn::Rect> header = journey.box("review-header");
+  ASSERT_TRUE(header);
+  EXPECT_TRUE(window_shows(journey, "the oldest game's review", journey_region(*header)));
 }
 
 // A recorder that sees forty microphones, named "Microphone 1" on.

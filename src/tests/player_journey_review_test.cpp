@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -206,6 +207,75 @@ TEST(PlayerJourneyReview, TheClipHandlesKeepTheRangeShownAndExportIt) {
       << journey.printed();
   ASSERT_TRUE(length);
   EXPECT_NEAR(*length, end - start, 0.2) << start << " to " << end;
+}
+
+// The player exports a clip where the clips folder cannot be made (a
+// file holds its name): the transport row says why, a text as long as
+// FFmpeg's or the file system's error, and the row's buttons keep their
+// places and whole labels, each drawn as before the text came, the text
+// in the room between them.
+TEST(PlayerJourneyTransport, TheButtonsLabelsStayWholeWhileAFailedExportSaysWhy) {
+  MorvexJourney journey;
+  open_review(journey, 1);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(open_clip_panel(journey));
+  settle_copy(journey);
+  const std::optional<tarn::Rect> row = journey.box("transport");
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(window_shows(journey, "the transport row", journey_region(*row)));
+  std::vector<std::pair<std::string, tarn::Rect>> labelled;
+  for (const char* key : {"mute", "fullscreen", "clip", "toggle-details"}) {
+    const std::optional<tarn::Rect> box = journey.box(key);
+    ASSERT_TRUE(box) << key;
+    labelled.emplace_back(key, *box);
+  }
+  const float room_left = labelled[1].second.x + labelled[1].second.width;
+  const float room_right = labelled[2].second.x;
+  ASSERT_GT(room_right - room_left, 40.0f);
+  const std::optional<tarn::Rect> button = journey.box("export-clip");
+  ASSERT_TRUE(button);
+  const auto before = journey.x().grab(journey.window);
+  ASSERT_TRUE(before);
+
+  const fs::path clips = journey.session->recordings() / "clips";
+  fs::remove_all(clips);
+  std::ofstream(clips) << "not a folder";
+  journey.point_at(*button);
+  journey.x().click(1);
+  journey.rest_pointer();
+  // The text, where the room between the buttons was empty, once the
+  // export has failed: no clip screen opens.
+  const tarn::Rect room{room_left, row->y, room_right - room_left, row->height};
+  std::optional<tarn::RgbaImage> shown;
+  ASSERT_TRUE(::testing::journey_wait(
+      *journey.session, "the failure shows",
+      [&] {
+        auto shot = journey.x().grab(journey.window);
+        if (!shot || picture_differences(*shot, *before, journey_region(room)).empty())
+          return false;
+        shown = std::move(*shot);
+        return true;
+      },
+      60s))
+      << journey.printed();
+  std::this_thread::sleep_for(2s);
+  shown = journey.x().grab(journey.window).value_or(tarn::RgbaImage{});
+  for (const auto& [key, box] : labelled) {
+    EXPECT_EQ(picture_differences(*shown, *before, journey_region(box)), "")
+        << key << " changed while the status text shows";
+  }
+  // The clip panel below the row stays where it was: the row kept its
+  // height.
+  const std::optional<tarn::Rect> range = journey.box("clip-range");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(picture_differences(*shown, *before, journey_region(*range)), "");
+  EXPECT_FALSE(picture_differences(*shown, *before, journey_region(room)).empty())
+      << "the failure's text went";
+  if (::testing::Test::HasFailure()) {
+    const fs::path folder = journey.session->write_failure(MorvexJourney::test_name());
+    (void)tarn::write_png_file(*before, folder / "before.png");
+    (void)tarn::write_png_file(*shown, folder / "status.png");
+  }
 }
 
 // The kinds of the streams ffprobe finds in a media file, in order.

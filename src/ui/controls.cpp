@@ -102,7 +102,8 @@ El slider_face(const AppPalette& palette, std::string id, std::string_view label
   float f = fraction(value);
   float travel = width - kKnob;
   std::string percent = std::to_string(value) + "%";
-  El bar = El{}.key(id)
+  El bar = with_focus_ring(El{}, palette)
+               .key(id)
                .role("slider")
                .label(label)
                .a11y_value(std::min<std::uint32_t>(value, 100))

@@ -26,6 +26,9 @@ constexpr float kPressAlpha = 0.2f;
 constexpr float kClosePressAlpha = 152.0f / 255.0f;
 constexpr Color kCloseRed{0.8075f, 0.0058f, 0.0169f, 1.0f};
 constexpr Color kNoBackground{0.0f, 0.0f, 0.0f, 0.0f};
+// The focus ring: its width, and how far inside the button's edge it lies.
+constexpr float kRingWidth = 2.0f;
+constexpr float kRingInset = 3.0f;
 
 // `c` with its alpha times `factor`.
 Color faded(Color c, float factor) {
@@ -206,6 +209,12 @@ El caption_button(const CaptionState& state, CaptionButton button, Color glyph, 
   if (enabled(state, button)) {
     el.handlers_mut().on_press = SharedStateFn<void(HandlerCx&)>::make(
         [button](const StatesView&, HandlerCx& cx) { press_caption_button(button, cx); });
+    // Tab reaches the buttons and the keyboard presses them, so they hold
+    // focus as any control does; the ring lies inside the box, where the
+    // window's edge cannot cut it, in the glyph's colour, which stands out
+    // from the caption.
+    el = std::move(el).focusable(true).focus_ring(kRingWidth, -(kRingWidth + kRingInset),
+                                                  colors.glyph);
   }
   return std::move(el).child(std::move(mark));
 }
