@@ -113,7 +113,7 @@ void recompute_extent(const SelectableView& view, SelectionStore& store,
   if (anchor.none() || focus.none()) {
     set_fingerprint(store, 0);
   } else {
-    set_fingerprint(store, selection_fingerprint(view, *selection_range(store), anchor, focus));
+    set_fingerprint(store, selection_fingerprint(view, anchor, focus));
   }
   update_owner_key(view, store, tracking);
 }
@@ -124,21 +124,19 @@ std::vector<SelectionEffect> selection_transition(SelectionStore& store, Selecti
   return std::visit(Transition{store}, command);
 }
 
-std::uint64_t selection_fingerprint(const SelectableView& view, const SelectionRange& /*range*/,
-                                    SelectableRef anchor, SelectableRef focus) {
+std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,
+                                    SelectableRef focus) {
+  if (anchor == focus || anchor.kind != SelectableRef::Kind::Element ||
+      focus.kind != SelectableRef::Kind::Element)
+    return 0;
+  const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, anchor.index);
+  if (!scope) return 0;
   std::uint64_t h = 0xcbf29ce484222325ull;
-  mix(h, selectable_key(view, anchor));
-  mix(h, selectable_key(view, focus));
-  if (anchor.kind != SelectableRef::Kind::Element || focus.kind != SelectableRef::Kind::Element)
-    return h;
-  // The selectables between the ends by path and length: a change of what
-  // lies between shows, without reading texts the selection covers whole.
   const auto [first, last] = std::minmax(anchor.index, focus.index);
-  for (std::uint64_t i = first; i <= last; ++i) {
-    if (!is_text_selectable(view.nodes, static_cast<std::uint32_t>(i))) continue;
+  for (std::uint64_t i = first + 1; i < last; ++i) {
+    if (!selectable_in_scope(view, i, *scope)) continue;
     mix(h, view.nodes[i].path);
-    const std::uint64_t length = node_text(view.nodes[i]).size();
-    mix(h, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+    mix(h, node_text(view.nodes[i]));
   }
   return h;
 }
