@@ -133,8 +133,21 @@ std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef an
   if (!scope) return 0;
   std::uint64_t h = 0xcbf29ce484222325ull;
   const auto [first, last] = std::minmax(anchor.index, focus.index);
+  // Each node's nearest scope from its parent's, parents coming first in
+  // tree order: one step a node however deep the rows lie.
+  std::vector<std::optional<std::uint32_t>> scope_of(last - first);
   for (std::uint64_t i = first + 1; i < last; ++i) {
-    if (!selectable_in_scope(view, i, *scope)) continue;
+    const std::optional<std::uint32_t> parent = view.nodes[i].parent;
+    if (parent && view.nodes[*parent].selection_root != 0) {
+      scope_of[i - first] = parent;
+    } else if (parent && *parent > first) {
+      scope_of[i - first] = scope_of[*parent - first];
+    } else {
+      scope_of[i - first] = nearest_scope(view.nodes, i);
+    }
+    const auto at = static_cast<std::uint32_t>(i);
+    if (scope_of[i - first] != scope || !node_live(view, i) || !is_text_selectable(view.nodes, at))
+      continue;
     mix(h, view.nodes[i].path);
     mix(h, node_text(view.nodes[i]));
   }
