@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,15 @@ inline void initialize_with_repetitions(int argc, char** argv) {
 inline void run_repeated(int argc, char** argv, RatioReporter& reporter) {
   initialize_with_repetitions(argc, argv);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+// Prints "what: N.NNx (goal <= G.Gx)", the CPU time of `a` over that of
+// `b`; nothing when either did not run.
+inline void print_cpu_ratio(const RatioReporter& r, const char* what, const std::string& a,
+                            const std::string& b, double goal) {
+  const double x = r.cpu_time_of(a);
+  const double y = r.cpu_time_of(b);
+  if (x > 0 && y > 0) std::printf("%s: %.2fx (goal <= %.1fx)\n", what, x / y, goal);
 }
 
 // A benchmark's whole main: runs every registered benchmark as above, then

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,23 +199,15 @@ void BM_AutoscrollTick(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoscrollTick)->Unit(benchmark::kNanosecond);
 
-void print_ratio(const bench::RatioReporter& r, const char* what, const std::string& a,
-                 const std::string& b, double goal) {
-  const double x = r.cpu_time_of(a);
-  const double y = r.cpu_time_of(b);
-  if (x > 0 && y > 0) std::printf("%s: %.2fx (goal <= %.1fx)\n", what, x / y, goal);
+void print_goals(const bench::RatioReporter& reporter) {
+  bench::print_cpu_ratio(reporter, "drag_select_to_point vs hit test", "BM_DragSelectToPoint",
+                         "BM_HitTestAlone", 1.5);
+  bench::print_cpu_ratio(reporter, "copy_text vs slices by hand", "BM_CopyText",
+                         "BM_AppendSlicesByHand", 2.0);
+  bench::print_cpu_ratio(reporter, "merged vs plain highlight", "BM_MergedHighlight",
+                         "BM_PlainHighlight", 2.0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::RatioReporter reporter;
-  bench::run_repeated(argc, argv, reporter);
-  print_ratio(reporter, "drag_select_to_point vs hit test", "BM_DragSelectToPoint",
-              "BM_HitTestAlone", 1.5);
-  print_ratio(reporter, "copy_text vs slices by hand", "BM_CopyText", "BM_AppendSlicesByHand", 2.0);
-  print_ratio(reporter, "merged vs plain highlight", "BM_MergedHighlight", "BM_PlainHighlight",
-              2.0);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_and_print_goals(argc, argv, print_goals); }

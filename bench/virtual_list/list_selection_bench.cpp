@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -127,22 +126,13 @@ void BM_BuildTwoRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildTwoRows)->Unit(benchmark::kMicrosecond);
 
-void print_ratio(const bench::RatioReporter& r, const char* what, const std::string& a,
-                 const std::string& b, double goal) {
-  const double x = r.cpu_time_of(a);
-  const double y = r.cpu_time_of(b);
-  if (x > 0 && y > 0) std::printf("%s: %.2fx (goal <= %.1fx)\n", what, x / y, goal);
+void print_goals(const bench::RatioReporter& reporter) {
+  bench::print_cpu_ratio(reporter, "selection_snapshot_with_rows vs the row builder alone",
+                         "BM_SnapshotWithRows", "BM_BuildRowsAlone", 1.5);
+  bench::print_cpu_ratio(reporter, "select_all vs building two rows", "BM_SelectAll",
+                         "BM_BuildTwoRows", 3.0);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::RatioReporter reporter;
-  bench::run_repeated(argc, argv, reporter);
-  print_ratio(reporter, "selection_snapshot_with_rows vs the row builder alone",
-              "BM_SnapshotWithRows", "BM_BuildRowsAlone", 1.5);
-  print_ratio(reporter, "select_all vs building two rows", "BM_SelectAll", "BM_BuildTwoRows",
-              3.0);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_and_print_goals(argc, argv, print_goals); }

@@ -756,7 +756,9 @@ class FrameStep {
 
   // An end whose text the commit let go, or changed under it, ends the
   // selection, unless a list row it lies in keeps it while unbuilt: a text
-  // shown again later under the same path does not bring it back.
+  // shown again later under the same path does not bring it back. So does
+  // a change of what lies between the ends: the text a copy would take is
+  // no longer the one the player selected.
   void clear_lost_selection() {
     const SelectionRange* range = selection_range(rt_.selection);
     if (range == nullptr) return;
@@ -764,9 +766,29 @@ class FrameStep {
     const auto lost = [&](const SelectionEndpoint& end) {
       return !end.row && endpoint_resolve(nodes.view, end.path, end.row).none();
     };
-    if (!lost(range->anchor) && !(range->focus && lost(*range->focus))) return;
+    if (!lost(range->anchor) && !(range->focus && lost(*range->focus)) &&
+        !content_changed(nodes.view, *range))
+      return;
     selection_command(nodes.view, rt_.selection, rt_.selection_tracking,
                       selection_command_kind::Clear{});
+  }
+
+  // Between two ends of one scope that lie outside lists, a text changed,
+  // came or went; or the text an end relies on changed. Built rows of a
+  // list between come and go with its scrolling, and are no change.
+  bool content_changed(const SelectableView& view, const SelectionRange& range) const {
+    if (!range.focus || range.anchor.row || range.focus->row) return false;
+    const SelectableRef anchor = selection_anchor_ref(view, rt_.selection);
+    if (anchor.none()) return true;
+    // Ends of two scopes never resolved together, and have no content to
+    // compare.
+    if (range.fingerprint == 0) return false;
+    const SelectableRef focus = selection_focus_ref(view, rt_.selection, anchor);
+    if (focus.none()) return true;
+    const auto [first, last] = std::minmax(anchor.index, focus.index);
+    for (std::uint64_t i = first + 1; i < last; ++i)
+      if (rt_.lists.entries().contains(std::string_view(view.nodes[i].path))) return false;
+    return selection_fingerprint(view, anchor, focus) != range.fingerprint;
   }
 
   void quiet_reads_reset() {

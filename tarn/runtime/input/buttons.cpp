@@ -13,6 +13,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/queries/links.h"
+#include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

@@ -113,7 +113,7 @@ void recompute_extent(const SelectableView& view, SelectionStore& store,
   if (anchor.none() || focus.none()) {
     set_fingerprint(store, 0);
   } else {
-    set_fingerprint(store, selection_fingerprint(view, *selection_range(store), anchor, focus));
+    set_fingerprint(store, selection_fingerprint(view, anchor, focus));
   }
   update_owner_key(view, store, tracking);
 }
@@ -124,21 +124,32 @@ std::vector<SelectionEffect> selection_transition(SelectionStore& store, Selecti
   return std::visit(Transition{store}, command);
 }
 
-std::uint64_t selection_fingerprint(const SelectableView& view, const SelectionRange& /*range*/,
-                                    SelectableRef anchor, SelectableRef focus) {
+std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,
+                                    SelectableRef focus) {
+  if (anchor == focus || anchor.kind != SelectableRef::Kind::Element ||
+      focus.kind != SelectableRef::Kind::Element)
+    return 0;
+  const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, anchor.index);
+  if (!scope) return 0;
   std::uint64_t h = 0xcbf29ce484222325ull;
-  mix(h, selectable_key(view, anchor));
-  mix(h, selectable_key(view, focus));
-  if (anchor.kind != SelectableRef::Kind::Element || focus.kind != SelectableRef::Kind::Element)
-    return h;
-  // The selectables between the ends by path and length: a change of what
-  // lies between shows, without reading texts the selection covers whole.
   const auto [first, last] = std::minmax(anchor.index, focus.index);
-  for (std::uint64_t i = first; i <= last; ++i) {
-    if (!is_text_selectable(view.nodes, static_cast<std::uint32_t>(i))) continue;
+  // Each node's nearest scope from its parent's, parents coming first in
+  // tree order: one step a node however deep the rows lie.
+  std::vector<std::optional<std::uint32_t>> scope_of(last - first);
+  for (std::uint64_t i = first + 1; i < last; ++i) {
+    const std::optional<std::uint32_t> parent = view.nodes[i].parent;
+    if (parent && view.nodes[*parent].selection_root != 0) {
+      scope_of[i - first] = parent;
+    } else if (parent && *parent > first) {
+      scope_of[i - first] = scope_of[*parent - first];
+    } else {
+      scope_of[i - first] = nearest_scope(view.nodes, i);
+    }
+    const auto at = static_cast<std::uint32_t>(i);
+    if (scope_of[i - first] != scope || !node_live(view, i) || !is_text_selectable(view.nodes, at))
+      continue;
     mix(h, view.nodes[i].path);
-    const std::uint64_t length = node_text(view.nodes[i]).size();
-    mix(h, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+    mix(h, node_text(view.nodes[i]));
   }
   return h;
 }

@@ -56,9 +56,11 @@ enum class SelectionEffect : std::uint8_t { OffsetsMoved = 0, EndsMoved = 1 };
 [[nodiscard]] std::vector<SelectionEffect> selection_transition(SelectionStore& store,
                                                                 SelectionCommand command);
 
-// The content fingerprint of the selected span between two resolved ends.
-[[nodiscard]] std::uint64_t selection_fingerprint(const SelectableView& view,
-                                                  const SelectionRange& range, SelectableRef anchor,
+// The content fingerprint of what lies strictly between two resolved ends
+// of one scope: the path and text of every selectable of the scope there;
+// 0 outside scopes and for one selectable, whose text the ends' snapshots
+// guard.
+[[nodiscard]] std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,
                                                   SelectableRef focus);
 
 void apply_selection_effects(const SelectableView& view, SelectionStore& store,

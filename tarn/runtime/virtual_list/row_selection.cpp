@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,21 @@ std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t r
     out.push_back({part_under(path, row_path), node.key, &**node.text});
   }
   return out;
+}
+
+// The list's built rows by row key: the rows a snapshot reads from the
+// tree instead of building them off screen.
+std::unordered_map<std::string_view, std::uint32_t> built_rows(const SelectableView& view,
+                                                               std::string_view list) {
+  std::unordered_map<std::string_view, std::uint32_t> rows;
+  const std::optional<std::uint32_t> at = selectable_by_key(view, list);
+  if (!at) return rows;
+  for (std::uint32_t i = *at + 1; i < view.nodes.size(); ++i) {
+    const RetainedNode& node = view.nodes[i];
+    if (node.parent == at && node.key && node_live(view, i)) rows.emplace(*node.key, i);
+    if (!node.path.view().starts_with(list)) break;
+  }
+  return rows;
 }
 
 // The snapshot as it is collected, row after row.
@@ -224,10 +240,15 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   RowCollector collect{a.list, backward ? focus : anchor, backward ? anchor : focus, {}, {}, false};
   const std::uint64_t last = std::min<std::uint64_t>(collect.end.row, entry->list.row_count() - 1);
   std::uint64_t built_off_screen = 0;
+  const std::unordered_map<std::string_view, std::uint32_t> built = built_rows(view, a.list);
+  // A piece a row, mostly: the pieces are not moved again as they come.
+  if (collect.start.row <= last)
+    collect.items.reserve(
+        std::min(last + 1 - collect.start.row, kSnapshotRowBudget + built.size()));
   for (std::uint64_t row = collect.start.row; row <= last && !collect.full; ++row) {
     const std::string& key = entry->list.row_keys[row];
-    if (const std::optional<std::uint32_t> built = selectable_by_key(view, a.list + "/" + key)) {
-      collect.add(row, key, built_row_texts(view, *built));
+    if (const auto in_tree = built.find(key); in_tree != built.end()) {
+      collect.add(row, key, built_row_texts(view, in_tree->second));
       continue;
     }
     if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;

@@ -8,6 +8,9 @@
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/pointer_entries.h"
+#include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/paint/selection_view.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/selection/selection_store.h"
 #include "tarn/tests/clocked_window.h"
@@ -99,6 +102,62 @@ TEST(SelectionCommit, TheCommitSettlesASelectionNoPressHolds) {
   w.rebuild();
   ASSERT_TRUE(std::holds_alternative<selection_store::Settled>(w.rt->selection));
   EXPECT_EQ(*selection_range(w.rt->selection), made);
+}
+
+// A scope of texts "first" to "last", with what lies between and after
+// them as the case sets it.
+struct ScopeTexts {
+  std::string first = "first text";
+  std::string middle = "middle text";
+  bool inserted = false;
+  std::string after = "after text";
+};
+
+El scope_texts(const ScopeTexts& t) {
+  El scope = El{}.key("s").selection_scope().column();
+  scope = std::move(scope).child(el::text(t.first).key("first").selectable());
+  scope = std::move(scope).child(el::text(t.middle).key("middle").selectable());
+  if (t.inserted) scope = std::move(scope).child(el::text("new text").key("new").selectable());
+  scope = std::move(scope).child(el::text("last text").key("last").selectable());
+  scope = std::move(scope).child(el::text(t.after).key("after").selectable());
+  return El{}.key("root").column().child(std::move(scope));
+}
+
+// A selection from "first" to "last" lasts over commits while what it
+// covers stays as it was; a text between that changes, comes or goes, or
+// a change of the text an end relies on, ends it.
+TEST(SelectionCommit, AChangeOfWhatLiesBetweenTheEndsEndsTheSelection) {
+  struct Case {
+    const char* name;
+    void (*change)(ScopeTexts&);
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing changes", [](ScopeTexts&) {}, true},
+      {"a text after the last end changes", [](ScopeTexts& t) { t.after = "later text"; }, true},
+      {"the text between changes", [](ScopeTexts& t) { t.middle = "muddle text"; }, false},
+      {"a text comes between", [](ScopeTexts& t) { t.inserted = true; }, false},
+      {"the anchor's text changes", [](ScopeTexts& t) { t.first = "fresh text"; }, false},
+  };
+  for (const Case& c : cases) {
+    test::ViewWindow w;
+    ScopeTexts texts;
+    w.view = [&texts] { return scope_texts(texts); };
+    w.show();
+    w.rt->pending.request_selection(selection_request::Range{"first", 2, 4});
+    w.frame();
+    const SelectionNodes nodes = selection_nodes(hit_records_of(*w.rt));
+    selection_command(nodes.view, w.rt->selection, w.rt->selection_tracking,
+                      selection_command_kind::Extend{
+                          SelectionEndpoint{std::string(w.node("last")->path.view()), "last text",
+                                            std::nullopt},
+                          4});
+    ASSERT_NE(selection_range(w.rt->selection), nullptr) << c.name;
+    c.change(texts);
+    w.rt->commit.dirty = 1;
+    w.frame();
+    EXPECT_EQ(selection_range(w.rt->selection) != nullptr, c.kept) << c.name;
+  }
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(SelectionCommands, ACommandKeepsTheFingerprintAndOwnerCurrent) {
       << "a start resets the edge scroll";
   EXPECT_EQ(tracking.owner_key, "root/scope");
   const std::uint64_t first = selection_range(store)->fingerprint;
-  EXPECT_NE(first, 0u);
+  EXPECT_EQ(first, 0u) << "nothing lies between the ends of one selectable";
   selection_command(t.view(), store, tracking, cmd::Track{"root/scope/b", "gamma", 0, 3});
   EXPECT_NE(selection_range(store)->fingerprint, first) << "the focus moved into b";
   t.set_text(2, "changed");
