@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/swap_chain_waiter.h"
 #include "testing/font_folder.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
@@ -173,6 +176,51 @@ struct GpuWindowSession {
   }
 };
 
+// Forks the application of a GPU-first window on `server`, lavapipe drawing
+// it; the child reports on `out`, ending with the loop's result.
+pid_t start_gpu_window_child(
+    const ::testing::Xvfb& server, int out,
+    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("TARN_CPU_FIRST", "0", 1);
+  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  ::testing::use_private_font_folder();
+  const auto say = [out](const std::string& text) {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  };
+  struct Decl final : WindowDecl {
+    explicit Decl(const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& b)
+        : build(b) {}
+    std::string key() const override { return "main"; }
+    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
+      return build(context);
+    }
+    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build;
+  };
+  const auto result = run_event_loop(
+      [&](std::vector<wsys::Monitor>) {
+        std::vector<std::unique_ptr<WindowDecl>> decls;
+        decls.push_back(std::make_unique<Decl>(build));
+        return decls;
+      },
+      {},
+      [&] {
+        quit_last_steps([&] {
+          std::string marks;
+          for (const TraceMark& mark : trace_marks_snapshot()) marks += std::string(mark.name) + " ";
+          say("quit " + marks);
+        });
+      });
+  say(result ? "returned" : result.error());
+  _exit(3);
+}
+
 // The whole GPU window over a real X server on lavapipe: its window shows
 // what the same renderer draws of the same tree in process, before and
 // after a resize, after a window laid over it is taken away (though the
@@ -186,46 +234,12 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   ::testing::TempFolder steps;
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  std::fflush(nullptr);
-  const pid_t child = fork();
+  GpuWindowSession session;
+  session.out = report[1];
+  session.steps = steps.path();
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(report[0]);
-    setenv("DISPLAY", (*server)->display().c_str(), 1);
-    setenv("TARN_CPU_FIRST", "0", 1);
-    setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
-    setenv("LP_NUM_THREADS", "2", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    ::testing::use_private_font_folder();
-    GpuWindowSession session;
-    session.out = report[1];
-    session.steps = steps.path();
-    struct Decl final : WindowDecl {
-      explicit Decl(GpuWindowSession& s) : session(s) {}
-      std::string key() const override { return "main"; }
-      std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
-        return session.build(context);
-      }
-      GpuWindowSession& session;
-    };
-    const auto result = run_event_loop(
-        [&](std::vector<wsys::Monitor>) {
-          std::vector<std::unique_ptr<WindowDecl>> decls;
-          decls.push_back(std::make_unique<Decl>(session));
-          return decls;
-        },
-        {},
-        [&] {
-          quit_last_steps([&] {
-            std::string marks;
-            for (const TraceMark& mark : trace_marks_snapshot())
-              marks += std::string(mark.name) + " ";
-            session.say("quit " + marks);
-          });
-        });
-    session.say(result ? "returned" : result.error());
-    _exit(3);
-  }
   close(report[1]);
   const auto expect_window_shows = [&](std::uint32_t width, std::uint32_t height,
                                        const char* when) {
@@ -276,6 +290,109 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   EXPECT_EQ(read_gpu_window_line(report[0], 150s), "replaced");
   expect_window_shows(900, 600, "after the device was replaced");
 
+  (*server)->send_close(*window);
+  int status = 0;
+  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)
+    std::this_thread::sleep_for(50ms);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(report[0]);
+}
+
+// A dot that pulses on a repeating loop over a plain ground.
+El pulse_scene() {
+  const Keyframes pulse{.points = {{0.0f, 0.3f}, {0.5f, 1.0f}, {1.0f, 0.3f}}, .period = 1.0f};
+  return kit_root(El{}.key("content")
+                      .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                      .child(El{}.key("dot")
+                                 .absolute_at(100, 100)
+                                 .width(Dimension::points(80))
+                                 .height(Dimension::points(80))
+                                 .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
+                                 .loop(LoopSpec{pulse, 1.0})),
+                  {});
+}
+
+// The pulsing window's application: it says so once its motion's frames
+// were cycle frames and a present armed the window's swap-chain waiter.
+struct PulseSession {
+  int out = -1;
+  bool armed_seen = false;
+  bool size_asked = false;
+  bool said = false;
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    // Every damage frame is drawn whole beside it and compared; a
+    // difference ends the program with status 3.
+    setenv("TARN_LOOP_CHECK", "2", 1);
+    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
+    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    hooks->on_view = [] { return pulse_scene(); };
+    WindowSpec spec;
+    spec.title = "tarn pulse window";
+    spec.size = {400.0f, 300.0f};
+    spec.keep_alive_when_closed = true;
+    auto watched = std::make_unique<WatchedHost>(
+        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+    watched->after_turn = [this, host = watched->host.get(),
+                           slot = context.slot](wsys::EventLoop& loop) {
+      const GpuWindow* gpu = host->gpu_window();
+      if (gpu == nullptr || said) return;
+      // The window's size is settled once a size it asked for came: only
+      // then may a frame stand for the last one's layout.
+      if (gpu->presents > 0 && !size_asked) {
+        host->user_event(loop, HostEvent{HostEventKind::SizeRequest, slot,
+                                         SizeRequestPayload{1, 400.0f, 300.0f, 0, false}});
+        size_asked = true;
+      }
+      armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
+                   gpu->waiter.registered();
+      if (host->counters().cycle_frames >= 5 && armed_seen) {
+        const std::string line = "cycle\n";
+        (void)!write(out, line.data(), line.size());
+        said = true;
+      }
+    };
+    return watched;
+  }
+};
+
+// A repeating loop on a GPU window over a real X server, once its size is
+// settled: the frames its motion asks for are cycle frames (the renderer's
+// cycle stands in for the runtime when it stays live), every damage frame
+// equals the frame drawn whole (the loop pixel check, status 0 at the
+// close), every present arms the window's swap-chain waiter, and the pulse
+// reaches the screen.
+TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  PulseSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "cycle");
+  auto window = (*server)->find_window("tarn pulse window");
+  ASSERT_TRUE(window) << window.error();
+  // The dot's centre, grabbed over more than one period: the pulse shows.
+  std::set<std::uint32_t> shades;
+  for (int i = 0; i < 30 && shades.size() < 3; ++i) {
+    auto grabbed = (*server)->grab(*window);
+    ASSERT_TRUE(grabbed) << grabbed.error();
+    const std::size_t at = (140 * std::size_t{grabbed->width} + 140) * 4;
+    shades.insert(std::uint32_t{grabbed->pixels[at]} << 16 |
+                  std::uint32_t{grabbed->pixels[at + 1]} << 8 | grabbed->pixels[at + 2]);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GE(shades.size(), 3u) << "the dot's shade did not change on screen";
   (*server)->send_close(*window);
   int status = 0;
   for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)

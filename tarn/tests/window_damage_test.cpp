@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarn::window_damage {
@@ -193,6 +195,57 @@ TEST(WindowDamage, RecordBoxesGrowByTheirKindsReach) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(record_damage_box(c.record, 1000, 500), c.want);
   }
+}
+
+// The loop-only route over a recorded frame: only the records the cycle
+// names are compared, their boxes redrawn; a frame it cannot vouch for
+// takes the other route.
+TEST(WindowDamage, TheLoopOnlyRouteRedrawsTheNamedRecordsThatChanged) {
+  struct Case {
+    const char* name;
+    std::vector<Instance> next;
+    std::vector<std::uint32_t> changed;
+    std::array<float, 4> clear = kDamageClear;
+    std::uint64_t swap_chain = 7;
+    std::optional<std::vector<DamageRect>> want;
+  };
+  std::vector<Instance> button = damage_scene();
+  button[1] = recoloured(button[1]);
+  std::vector<Instance> unnamed = damage_scene();
+  unnamed[2] = recoloured(unnamed[2]);
+  std::vector<Instance> longer = damage_scene();
+  longer.push_back(damage_box(300, 400, 10, 10));
+  std::vector<Instance> effect = damage_scene();
+  effect[1] = recoloured(damage_box(10, 20, 30, 40, 12.0f));
+  std::array<float, 4> see_through = kDamageClear;
+  see_through[3] = 0.5f;
+  for (const Case& c : {
+           Case{"the same records", damage_scene(), {1, 3}, kDamageClear, 7, {{{0, 0, 1, 1}}}},
+           Case{"a recoloured flat button", button, {1}, kDamageClear, 7, {{{7, 17, 43, 63}}}},
+           Case{"a change the cycle does not name", unnamed, {1}, kDamageClear, 7,
+                {{{0, 0, 1, 1}}}},
+           Case{"a clear colour below opaque", button, {1}, see_through, 7, std::nullopt},
+           Case{"another swap chain", button, {1}, kDamageClear, 8, std::nullopt},
+           Case{"a list of another length", longer, {1}, kDamageClear, 7, std::nullopt},
+           Case{"an effect among the changes", effect, {1}, kDamageClear, 7, std::nullopt},
+       }) {
+    SCOPED_TRACE(c.name);
+    DamageState state;
+    (void)classify_damage(state, damage_scene(), 1000, 500, c.clear, 7, true, false);
+    EXPECT_EQ(loop_only_damage(state, c.next, c.changed, 1000, 500, c.clear, c.swap_chain),
+              c.want);
+  }
+  // The route records what it redrew: the frame after it is compared with
+  // the button as recoloured.
+  DamageState state;
+  (void)classify_damage(state, damage_scene(), 1000, 500, kDamageClear, 7, true, false);
+  ASSERT_TRUE(loop_only_damage(state, button, std::vector<std::uint32_t>{1}, 1000, 500,
+                               kDamageClear, 7));
+  EXPECT_EQ(rects_of(classify_damage(state, button, 1000, 500, kDamageClear, 7, true, false)),
+            (std::vector<DamageRect>{{0, 0, 1, 1}}));
+  EXPECT_FALSE(loop_only_damage(*std::make_unique<DamageState>(), button,
+                                std::vector<std::uint32_t>{1}, 1000, 500, kDamageClear, 7))
+      << "nothing recorded";
 }
 
 }  // namespace

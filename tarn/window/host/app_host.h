@@ -96,6 +96,8 @@ class AppHost final : public WindowHost {
     std::uint64_t steps = 0;
     // Boxes copied into the window.
     std::uint64_t copies = 0;
+    // GPU frames presented as cycle frames.
+    std::uint64_t cycle_frames = 0;
   };
   // How many copied boxes the host's log keeps.
   static constexpr std::size_t kCopyLogLength = 64;

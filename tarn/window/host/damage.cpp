@@ -289,6 +289,39 @@ void add_damage_rect(std::vector<DamageRect>& rects, DamageRect box) {
   rects.push_back(box);
 }
 
+std::optional<std::vector<DamageRect>> loop_only_damage(DamageState& state,
+                                                        std::span<const Instance> frame,
+                                                        std::span<const std::uint32_t> changed,
+                                                        std::uint32_t width, std::uint32_t height,
+                                                        const std::array<float, 4>& clear_colour,
+                                                        std::uint64_t swap_chain) {
+  if (!state.has_previous || state.width != width || state.height != height ||
+      state.clear_colour != clear_colour || state.swap_chain != swap_chain ||
+      clear_colour[3] != 1.0f || state.previous.size() != frame.size())
+    return std::nullopt;
+  // For each record that differs: its old form, then its new one.
+  std::vector<Instance> records;
+  std::vector<std::uint32_t> differing;
+  for (const std::uint32_t i : changed) {
+    if (i >= frame.size()) return std::nullopt;
+    const std::optional<InstanceKind> kind = kind_of(frame[i]);
+    if (kind == InstanceKind::Effect || kind == InstanceKind::BackdropBlur) return std::nullopt;
+    if (std::memcmp(&state.previous[i], &frame[i], sizeof(Instance)) == 0) continue;
+    records.push_back(state.previous[i]);
+    records.push_back(frame[i]);
+    differing.push_back(i);
+  }
+  std::vector<DamageRect> rects;
+  for (const PixelBounds& b : present_damage_rects(records, width, height)) {
+    if (b.empty()) continue;
+    const auto side = [](std::int32_t v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
+    rects.push_back({side(b.x0), side(b.y0), side(b.x1), side(b.y1)});
+  }
+  if (rects.empty()) rects.push_back({0, 0, 1, 1});
+  for (const std::uint32_t i : differing) state.previous[i] = frame[i];
+  return rects;
+}
+
 DamageVerdict classify_damage(DamageState& state, std::span<const Instance> frame,
                               std::uint32_t width, std::uint32_t height,
                               const std::array<float, 4>& clear_colour, std::uint64_t swap_chain,

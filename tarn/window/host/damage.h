@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,17 @@ inline constexpr std::string_view kMostChanged = "most of it changed";
                                             const std::array<float, 4>& clear_colour,
                                             std::uint64_t swap_chain, bool in_place,
                                             bool whole_frames);
+
+// The loop-only route: a frame whose only changes are the records a cycle
+// updated in place (`changed`, ascending) redraws the rectangles of those
+// that differ from the recorded frame, (0, 0, 1, 1) when none does, and
+// records them. None when the route is closed: no recorded frame of this
+// size, clear colour and swap chain, a clear colour not opaque, a list of
+// another length, or an effect or backdrop blur among the changes.
+[[nodiscard]] std::optional<std::vector<DamageRect>> loop_only_damage(
+    DamageState& state, std::span<const Instance> frame, std::span<const std::uint32_t> changed,
+    std::uint32_t width, std::uint32_t height, const std::array<float, 4>& clear_colour,
+    std::uint64_t swap_chain);
 
 // FNV-1a over the record's 32 words.
 [[nodiscard]] std::uint64_t record_hash(const Instance& instance);

@@ -104,7 +104,9 @@ SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run
   }
   const bool blend_agrees = blend_matches(gpu, runtime.paint.srgb_colors == SrgbColors::On);
   const bool paint_complete = !frame_pending_ && !runtime.host_needs_frame();
-  if (gpu.present_record && paint_complete && !size_request_ &&
+  // A window that animates keeps no present record; one present on this
+  // surface is what the cycle draws over.
+  if (gpu.presents > 0 && paint_complete && !size_request_ &&
       resize_settled(resize_expectation_) && blend_agrees) {
     (void)pacing.retry.step(RetryTimer::Clear{});
     return SurfaceStepOutcome::Cycle;

@@ -132,7 +132,7 @@ GpuFrameInput gpu_frame_input(Runtime& runtime, std::span<image::AtlasPage> imag
   const Color clear = runtime.window_clear_color();
   return {runtime.paint.display_list.instances, runtime.paint.display_list.surfaces,
           &runtime.texts.text->atlas,           image_pages,
-          {clear.r, clear.g, clear.b, clear.a}, &runtime.paint.pass.layer_registry};
+          {clear.r, clear.g, clear.b, clear.a}, &runtime.paint.pass.layer_registry, std::nullopt};
 }
 
 SurfaceConfig present_surface_config(const GpuWindow& window) {
@@ -354,9 +354,19 @@ std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameIn
   // The kept frame is copied into the swap chain's texture.
   const bool in_place = config.usage.has(gpu::TextureUsageBit::CopyDst) &&
                         window.frame_note.empty() && !uploads_pending;
-  const window_damage::DamageVerdict verdict = window_damage::classify_damage(
-      window.damage, input.instances, config.width, config.height, input.clear_colour,
-      surface_configuration_number(window.surface->identity()), in_place, env::whole_frames());
+  const std::uint64_t swap_chain = surface_configuration_number(window.surface->identity());
+  // A cycle frame's changes are known: only those records are compared.
+  std::optional<std::vector<DamageRect>> loop_only;
+  if (input.changed && in_place && !env::whole_frames()) {
+    loop_only = window_damage::loop_only_damage(window.damage, input.instances, *input.changed,
+                                                config.width, config.height, input.clear_colour,
+                                                swap_chain);
+  }
+  const window_damage::DamageVerdict verdict =
+      loop_only ? window_damage::DamageVerdict{window_damage::Damage{std::move(*loop_only)}}
+                : window_damage::classify_damage(window.damage, input.instances, config.width,
+                                                 config.height, input.clear_colour, swap_chain,
+                                                 in_place, env::whole_frames());
   // Only a frame drawn through its damage names what changed to the
   // present; the texture of a whole one may differ anywhere.
   std::vector<gpu::Surface::DirtyRect> dirty;

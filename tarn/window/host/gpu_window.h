@@ -130,6 +130,9 @@ struct GpuFrameInput {
   // Paint's set of the cache layers the renderer keeps, which each
   // prepared frame refills.
   LayerCacheRegistry* layer_registry = nullptr;
+  // The records a cycle frame updated in place, ascending; absent when the
+  // runtime built the frame.
+  std::optional<std::span<const std::uint32_t>> changed;
 };
 
 // The runtime's latest display list with its atlases and clear colour, as

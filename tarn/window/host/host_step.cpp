@@ -220,7 +220,8 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
                 host_frame_unchanged(gpu.present_record, rt, present_surface_config(gpu),
                                      record.in_motion, loop.now());
     if (unchanged) return;
-    const GpuFrameInput input = gpu_frame_input(rt, images_.pages);
+    GpuFrameInput input = gpu_frame_input(rt, images_.pages);
+    if (run.cycle) input.changed = *run.cycle;
     failure = draw_gpu_frame(gpu, input, stats_, loop.now());
   });
   if (unchanged) {
@@ -233,6 +234,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     return std::nullopt;
   }
   window_->replacement = {};
+  if (run.cycle_frame) ++counters_.cycle_frames;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     (void)host_present_allowed(gpu.present_record, rt, present_surface_config(gpu),
                                record.in_motion, loop.now(), true, false);

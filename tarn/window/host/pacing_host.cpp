@@ -41,7 +41,12 @@ void AppHost::start_of_turn_timers(wsys::EventLoop& loop, const wsys::StartCause
   if (pacing.retry.deadline && *pacing.retry.deadline <= loop.now()) {
     pacing.retry.deadline.reset();
     if ((view_flags_ & kCoveredBySkip) != 0) set_view_flags(loop, kCoveredBySkip, false);
-    if (state_ == host::WindowState::Shown) request_window_redraw(loop);
+    if (state_ == host::WindowState::Shown) {
+      // The next frame of a window still in motion is asked for as a
+      // timer's is: the renderer's cycle may draw it.
+      pacing.redraw_asked = true;
+      request_window_redraw(loop);
+    }
   }
   trim_gpu_memory(loop, TrimKind::WhenDue);
   const std::optional<Instant> occlusion = window_->pacing.occlusion_timer.deadline();
