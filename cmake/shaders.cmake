@@ -42,7 +42,8 @@ tarn_shader_stage(zephrel_vs uber vs vert DEFINES TARN_VERTEX ZEPHREL PIECES cli
 tarn_shader_stage(zephrel_fs uber fs frag DEFINES TARN_FRAGMENT ZEPHREL PIECES clip.glsl uber.glsl)
 tarn_shader_stage(subpixel_fs "subpixel uber" fs frag DEFINES TARN_FRAGMENT ZEPHREL SUBPIXEL
   PIECES clip.glsl uber.glsl)
-tarn_shader_stage(gaussian_vs "layer gaussian" vs vert DEFINES TARN_VERTEX PIECES gaussian.glsl)
+tarn_shader_stage(gaussian_vs "layer gaussian" vs vert DEFINES TARN_VERTEX
+  PIECES full_screen.glsl gaussian.glsl)
 tarn_shader_stage(gaussian_fs "layer gaussian" fs frag DEFINES TARN_FRAGMENT PIECES gaussian.glsl)
 tarn_shader_stage(backdrop_vs "backdrop blur" vs vert DEFINES TARN_VERTEX PIECES backdrop.glsl)
 tarn_shader_stage(backdrop_down_fs "backdrop blur" fs_down frag DEFINES TARN_FRAGMENT
@@ -69,7 +70,7 @@ foreach(kind 0 1 2)
     DEFINES TARN_FRAGMENT ZEPHREL PINNED_KIND=${kind}.0 PIECES clip.glsl uber.glsl)
 endforeach()
 tarn_shader_stage(straight_alpha_vs "straight alpha" vs vert DEFINES TARN_VERTEX
-  PIECES straight_alpha.glsl)
+  PIECES full_screen.glsl straight_alpha.glsl)
 tarn_shader_stage(straight_alpha_fs "straight alpha" fs frag DEFINES TARN_FRAGMENT
   PIECES straight_alpha.glsl)
 

@@ -10,6 +10,7 @@
 #include "base/fatal.h"
 #include "platform/gpu/descriptors.h"
 #include "tarn/render/classic_pipeline.h"
+#include "tarn/render/gpu_errors.h"
 #include "tarn/render/pass.h"
 #include "tarn/render/renderer.h"
 
@@ -84,6 +85,13 @@ Instance composite_record(const LayerScope& scope, const LayerAssignment& assign
   return record;
 }
 
+// "tarn: a pipeline the GPU refused ({error}); {consequence}": the slot
+// stays Failed and the layers degrade as the line says.
+void report_refused_layer_pipeline(LayerPipelineKind kind, const std::string& error) {
+  std::fprintf(stderr, "tarn: a pipeline the GPU refused (%s); %s\n", error.c_str(),
+               std::string(layer_consequence(kind)).c_str());
+}
+
 }  // namespace
 
 std::uint64_t LayerTarget::cost() const {
@@ -98,14 +106,9 @@ render::TargetInfo LayerTarget::info() const {
 }
 
 // Slot 0 draws content into Rgba16Float and composites into every format
-// served; slot 1 is the additive pipeline of plus-lighter layers. The blur
-// set is not part of this renderer yet: blurred layers draw unblurred.
-bool Renderer::request_layer_pipeline(const gpu::Device& gpu_device, LayerPipelineKind kind) {
-  LayerSlotState& state = pipelines.layer_slots[static_cast<std::size_t>(kind)];
-  if (state != LayerSlotState::Idle) return state == LayerSlotState::Ready;
-  gpu_device.push_error_scope(gpu::ErrorFilter::Validation);
-  gpu_device.push_error_scope(gpu::ErrorFilter::OutOfMemory);
-  gpu_device.push_error_scope(gpu::ErrorFilter::Internal);
+// served; slot 1 is the additive pipeline of plus-lighter layers; slot 2
+// the Gaussian set.
+void Renderer::build_layer_slot(const gpu::Device& gpu_device, LayerPipelineKind kind) {
   if (kind == LayerPipelineKind::Content) {
     ensure_uber_format(gpu_device, kLayerFormat);
     (void)ensure_composite_pipeline(gpu_device, format);
@@ -118,19 +121,36 @@ bool Renderer::request_layer_pipeline(const gpu::Device& gpu_device, LayerPipeli
   } else {
     pipelines.gaussian = create_gaussian_set(gpu_device);
   }
+}
+
+// The slot's build under a validation, an out-of-memory and an internal
+// scope; the first of internal, out of memory and validation that caught
+// an error decides.
+std::optional<std::string> Renderer::capture_layer_pipeline_build(const gpu::Device& gpu_device,
+                                                                  LayerPipelineKind kind) {
+  gpu_device.push_error_scope(gpu::ErrorFilter::Validation);
+  gpu_device.push_error_scope(gpu::ErrorFilter::OutOfMemory);
+  gpu_device.push_error_scope(gpu::ErrorFilter::Internal);
+  build_layer_slot(gpu_device, kind);
   std::optional<gpu::Error> error;
   for (int scope = 0; scope < 3; ++scope) {
     std::optional<gpu::Error> caught = gpu_device.pop_error_scope();
     if (!error) error = std::move(caught);
   }
-  if (!error) {
-    state = LayerSlotState::Ready;
-    return true;
+  if (!error) return std::nullopt;
+  return gpu_error_text(*error);
+}
+
+bool Renderer::request_layer_pipeline(const gpu::Device& gpu_device, LayerPipelineKind kind) {
+  LayerSlotState& state = pipelines.layer_slots[static_cast<std::size_t>(kind)];
+  if (state != LayerSlotState::Idle) return state == LayerSlotState::Ready;
+  if (const std::optional<std::string> error = capture_layer_pipeline_build(gpu_device, kind)) {
+    report_refused_layer_pipeline(kind, *error);
+    state = LayerSlotState::Failed;
+    return false;
   }
-  std::fprintf(stderr, "tarn: a pipeline the GPU refused (%s); %s\n", error->message.c_str(),
-               std::string(layer_consequence(kind)).c_str());
-  state = LayerSlotState::Failed;
-  return false;
+  state = LayerSlotState::Ready;
+  return true;
 }
 
 LayerTarget Renderer::create_layer_target(const gpu::Device& gpu_device, std::uint32_t width,
@@ -315,7 +335,7 @@ void Renderer::render_layers(const gpu::Device& gpu_device, std::span<const Inst
   while (layers.slots.size() > layers.scopes.size()) {
     if (layers.slots.back()) layers.spare.push_back(std::move(*layers.slots.back()));
     layers.slots.pop_back();
-    trim_pool(layers.spare, render::kSparePoolLimit);
+    trim_spare_pool(render::kSparePoolLimit);
   }
   layers.slots.resize(layers.scopes.size());
   layers.last_count = layers.scopes.size();
@@ -398,14 +418,25 @@ void Renderer::encode_layer_targets(gpu::CommandEncoder& encoder) {
   }
 }
 
+void Renderer::trim_spare_pool(std::uint64_t limit) {
+  trim_pool(layers.spare, limit);
+}
+
 void Renderer::trim_layer_targets(bool full, std::vector<std::uint64_t>& evicted_keys) {
   for (const LayerTarget& target : layers.kept)
     if (target.holds_cache) evicted_keys.push_back(target.key_a);
   layers.kept.clear();
-  layers.spare.clear();
-  if (!full) return;
-  for (std::optional<LayerTarget>& slot : layers.slots)
-    if (slot && !slot->holds_cache) slot.reset();
+  trim_spare_pool(0);
+  if (full) {
+    for (std::optional<LayerTarget>& slot : layers.slots)
+      if (slot && !slot->holds_cache) slot.reset();
+  } else if (upload.backdrop_present) {
+    return;
+  }
+  // The copies and the pyramid are made again by the next frame that
+  // blurs a backdrop.
+  effect_backdrops.clear();
+  if (backdrop) backdrop->pyramid.reset();
 }
 
 LayerTargetStats Renderer::layer_target_stats() const {

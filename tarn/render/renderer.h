@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -288,11 +289,20 @@ class Renderer {
   LayerTargetStats layer_target_stats() const;
   // Builds the layer pipelines of `kind` on first need; whether they are ready.
   bool request_layer_pipeline(const gpu::Device& device, LayerPipelineKind kind);
+  void build_layer_slot(const gpu::Device& device, LayerPipelineKind kind);
+  // The slot's build under error capture: the error's text, or none.
+  std::optional<std::string> capture_layer_pipeline_build(const gpu::Device& device,
+                                                          LayerPipelineKind kind);
   // Fills every rendering layer's target, innermost first: before the frame pass.
   void encode_layer_targets(gpu::CommandEncoder& encoder);
   // Releases kept and spare targets, with `full` also the slots' that hold
   // no cache; the key A of every cache destroyed goes to `evicted_keys`.
+  // The backdrop copies and pyramid go too, unless a partial trim follows
+  // a frame that blurred a backdrop.
   void trim_layer_targets(bool full, std::vector<std::uint64_t>& evicted_keys);
+  // Spare targets, least recently used first, until they cost at most
+  // `limit` bytes.
+  void trim_spare_pool(std::uint64_t limit);
   // The pipeline uber records are drawn with into `format`, or into the
   // target of layer `layer`.
   const gpu::RenderPipeline& pipeline_for(gpu::TextureFormat format,

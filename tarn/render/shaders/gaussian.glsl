@@ -12,17 +12,6 @@ layout(constant_id = 0) const int MODE = 0;
 layout(constant_id = 1) const bool ADDITIVE = false;
 #endif
 
-#ifdef TARN_VERTEX
-
-void vs() {
-  int v = gl_VertexIndex;
-  gl_Position = vec4(2.0 * float((v * 2) & 2) - 1.0, 2.0 * float(v & 2) - 1.0, 0.0, 1.0);
-}
-
-void main() { vs(); }
-
-#endif
-
 #ifdef TARN_FRAGMENT
 
 layout(set = 0, binding = 0) uniform texture2D source;

@@ -2,17 +2,6 @@
 // the premultiplied composition's texel divided by its alpha. A texel
 // with no alpha is transparent black whatever its colour holds.
 
-#ifdef TARN_VERTEX
-
-void vs() {
-  int v = gl_VertexIndex;
-  gl_Position = vec4(2.0 * float((v * 2) & 2) - 1.0, 2.0 * float(v & 2) - 1.0, 0.0, 1.0);
-}
-
-void main() { vs(); }
-
-#endif
-
 #ifdef TARN_FRAGMENT
 
 layout(set = 0, binding = 0) uniform texture2D source;

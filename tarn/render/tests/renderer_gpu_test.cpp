@@ -609,7 +609,7 @@ TEST_F(RendererFixture, WithoutTheBlurSetABlurredLayerDrawsItsContentUnblurred) 
 // Down to no width at all, where the region's border is two pixels from
 // the record's edge and the first taps read half a pixel beyond it.
 TEST_F(RendererFixture, TopLevelBackdropBlursMatchTheCpu) {
-  for (const float width : {0.0f, 1.0f, 1.58f, 4.53f, 20.0f, 200.0f}) {
+  const auto matches = [&](float width) {
     Scene scene = named("backdrop", 128, 96);
     for (int i = 0; i < 8; ++i)
       scene.instances.push_back(
@@ -622,9 +622,20 @@ TEST_F(RendererFixture, TopLevelBackdropBlursMatchTheCpu) {
     const ::testing::PictureComparison comparison = ::testing::compare_gpu_picture(
         pictures.gpu, pictures.cpu, scene.width, scene.height, scene.instances);
     EXPECT_EQ(comparison.over_bound, 0u) << "width " << width << "\n" << comparison.report();
-  }
+  };
+  for (const float width : {0.0f, 1.0f, 1.58f, 4.53f, 20.0f, 200.0f})
+    matches(width);
   ASSERT_TRUE(renderer->backdrop.has_value());
   EXPECT_TRUE(renderer->backdrop->pyramid.has_value());
+  // A trim keeps the copies and the pyramid a frame just used unless it is
+  // full; the next frame makes them again.
+  std::vector<std::uint64_t> evicted;
+  renderer->trim_layer_targets(false, evicted);
+  EXPECT_TRUE(renderer->backdrop->pyramid.has_value());
+  renderer->trim_layer_targets(true, evicted);
+  EXPECT_FALSE(renderer->backdrop->pyramid.has_value());
+  EXPECT_TRUE(renderer->effect_backdrops.empty());
+  matches(20.0f);
 }
 
 // A backdrop inside a layer blurs what the layer holds, never the frame
