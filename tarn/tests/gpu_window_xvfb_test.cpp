@@ -221,6 +221,20 @@ pid_t start_gpu_window_child(
   _exit(3);
 }
 
+// Closes the child's window as the window manager would and expects the
+// child to end with status 0 within 20 s; one that does not is killed.
+void close_and_expect_clean_exit(::testing::Xvfb& server, std::uint64_t window, pid_t child) {
+  server.send_close(window);
+  int status = 0;
+  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)
+    std::this_thread::sleep_for(50ms);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // The whole GPU window over a real X server on lavapipe: its window shows
 // what the same renderer draws of the same tree in process, before and
 // after a resize, after a window laid over it is taken away (though the
@@ -290,15 +304,7 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   EXPECT_EQ(read_gpu_window_line(report[0], 150s), "replaced");
   expect_window_shows(900, 600, "after the device was replaced");
 
-  (*server)->send_close(*window);
-  int status = 0;
-  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)
-    std::this_thread::sleep_for(50ms);
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }
 
@@ -393,15 +399,7 @@ TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_GE(shades.size(), 3u) << "the dot's shade did not change on screen";
-  (*server)->send_close(*window);
-  int status = 0;
-  for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) != child; ++i)
-    std::this_thread::sleep_for(50ms);
-  if (waitpid(child, &status, WNOHANG) == 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }
 
