@@ -983,15 +983,29 @@ TEST(MorvexClipPictures, AClipCutWithoutTheMicPlaysAndLoopsOnTheClipScreen) {
   ASSERT_TRUE(settles([](int) { return true; })) << "the clip does not pause\n" << app.printed();
   // Twice back from anywhere in the 3 s clip is its start; forward is 2 s
   // on, 20 frames brighter; back is the start again.
+  // A seek on a loaded machine can outlast one settle's look, which would
+  // then read the picture it left: each look waits for the player's own
+  // line that it is paused at the seek's end.
+  const auto paused_at = [&](std::string_view at, std::size_t from) {
+    const std::string line = "-> Paused { at: " + std::string(at) + " }";
+    return ::testing::wait_until(
+        [&] { return app.printed().find(line, from) != std::string::npos; }, 30s);
+  };
+  std::size_t mark = app.printed().size();
   press("rewind");
   press("rewind");
+  ASSERT_TRUE(paused_at("0", mark)) << app.printed();
   const std::optional<int> start = settles([](int) { return true; });
   ASSERT_TRUE(start) << app.printed();
+  mark = app.printed().size();
   press("advance");
+  ASSERT_TRUE(paused_at("2", mark)) << app.printed();
   EXPECT_TRUE(settles([&](int grey) { return grey > *start + 20; }))
       << "Forward 2 seconds does not move on from " << *start << "\n"
       << app.printed();
+  mark = app.printed().size();
   press("rewind");
+  ASSERT_TRUE(paused_at("0", mark)) << app.printed();
   EXPECT_TRUE(settles([&](int grey) { return std::abs(grey - *start) <= 2; }))
       << "Back 2 seconds does not return to " << *start << "\n"
       << app.printed();

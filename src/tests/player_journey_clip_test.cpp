@@ -56,14 +56,15 @@ std::size_t pixels_off(const tarn::RgbaImage& a, const tarn::RgbaImage& b, const
   return off;
 }
 
-// The lines of `printed` that say which renderer draws the window.
-std::size_t renderer_lines(std::string_view printed) {
+// The lines of `printed` that tell of the machine's missing GPU. A
+// hand-over tried again because a loaded machine was slow prints a line
+// of its own, which says nothing of the adapter and is not counted.
+std::size_t missing_gpu_lines(std::string_view printed) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < printed.size();) {
     const std::size_t end = std::min(printed.find('\n', at), printed.size());
     const std::string_view line = printed.substr(at, end - at);
-    if (line.find("CPU renderer") != std::string_view::npos ||
-        line.find("GPU adapter") != std::string_view::npos ||
+    if (line.find("no GPU adapter") != std::string_view::npos ||
         line.find("software device") != std::string_view::npos)
       ++count;
     at = end + 1;
@@ -155,7 +156,7 @@ TEST(PlayerJourneyClip, OpensAClipRenamesItAndSharesIt) {
   }));
   // The machine's missing GPU is told once: the window's first start
   // found no adapter, and the software device the video took adds nothing.
-  EXPECT_EQ(renderer_lines(journey.printed()), 1u) << journey.printed();
+  EXPECT_EQ(missing_gpu_lines(journey.printed()), 1u) << journey.printed();
 
   // Over the playing video the controls show: the play-pause glyph turns
   // white. The clock moves while the clip plays; a click on play-pause
