@@ -140,9 +140,9 @@ class NodeChecker {
 // Of the texts `asked`, in index order, those whose layout leaves the
 // last decision's answers standing go; the others join the changed nodes
 // in index order.
-void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
-                      std::span<const KeepEntry> entries, std::span<const std::uint32_t> asked,
-                      NodesSinceDecided& out) {
+inline void ask_text_layouts(const PaintCx& px, const DecidedTables& decided,
+                             std::span<const KeepEntry> entries,
+                             std::span<const std::uint32_t> asked, NodesSinceDecided& out) {
   std::vector<std::uint32_t> changed_texts;
   for (const std::uint32_t i : asked) {
     if (!text_as_decided(px, decided, i, px.tree.nodes[i], entries[i])) changed_texts.push_back(i);
