@@ -323,12 +323,23 @@ El pulse_scene() {
 }
 
 // The pulsing window's application: it says so once its motion's frames
-// were cycle frames and a present armed the window's swap-chain waiter.
+// were cycle frames the renderer drew alone and a present armed the
+// window's swap-chain waiter; asked, it counts the renderer-alone frames
+// and all presents since.
 struct PulseSession {
   int out = -1;
+  std::filesystem::path steps;
   bool armed_seen = false;
   bool size_asked = false;
   bool said = false;
+  bool counted = false;
+  std::uint64_t alone_at_cycle = 0;
+  std::uint64_t presents_at_cycle = 0;
+
+  void say(const std::string& text) const {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
     // Every damage frame is drawn whole beside it and compared; a
@@ -346,41 +357,57 @@ struct PulseSession {
         open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
     watched->after_turn = [this, host = watched->host.get(),
                            slot = context.slot](wsys::EventLoop& loop) {
-      const GpuWindow* gpu = host->gpu_window();
-      if (gpu == nullptr || said) return;
-      // The window's size is settled once a size it asked for came: only
-      // then may a frame stand for the last one's layout.
-      if (gpu->presents > 0 && !size_asked) {
-        host->user_event(loop, HostEvent{HostEventKind::SizeRequest, slot,
-                                         SizeRequestPayload{1, 400.0f, 300.0f, 0, false}});
-        size_asked = true;
-      }
-      armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
-                   gpu->waiter.registered();
-      if (host->counters().cycle_frames >= 5 && armed_seen) {
-        const std::string line = "cycle\n";
-        (void)!write(out, line.data(), line.size());
-        said = true;
-      }
+      turn(*host, loop, slot);
     };
     return watched;
+  }
+
+  void turn(AppHost& host, wsys::EventLoop& loop, std::uint64_t slot) {
+    const GpuWindow* gpu = host.gpu_window();
+    if (gpu == nullptr || counted) return;
+    const AppHost::Counters& counters = host.counters();
+    if (said) {
+      if (!std::filesystem::exists(steps / "count")) return;
+      say("alone " + std::to_string(counters.renderer_alone_frames - alone_at_cycle) + " of " +
+          std::to_string(gpu->presents - presents_at_cycle));
+      counted = true;
+      return;
+    }
+    // The window's size is settled once a size it asked for came: only
+    // then may a frame stand for the last one's layout.
+    if (gpu->presents > 0 && !size_asked) {
+      host.user_event(loop, HostEvent{HostEventKind::SizeRequest, slot,
+                                      SizeRequestPayload{1, 400.0f, 300.0f, 0, false}});
+      size_asked = true;
+    }
+    armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
+                 gpu->waiter.registered();
+    if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
+      alone_at_cycle = counters.renderer_alone_frames;
+      presents_at_cycle = gpu->presents;
+      say("cycle");
+      said = true;
+    }
   }
 };
 
 // A repeating loop on a GPU window over a real X server, once its size is
-// settled: the frames its motion asks for are cycle frames (the renderer's
-// cycle stands in for the runtime when it stays live), every damage frame
-// equals the frame drawn whole (the loop pixel check, status 0 at the
-// close), every present arms the window's swap-chain waiter, and the pulse
-// reaches the screen.
+// settled: the frames its motion asks for are cycle frames, and while the
+// cycle stays live the renderer draws them alone, without the runtime's
+// frame; every damage frame equals the frame drawn whole (the loop pixel
+// check, status 0 at the close), every present arms the window's
+// swap-chain waiter, and the pulse reaches the screen while the renderer
+// draws it alone.
 TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
   auto server = ::testing::Xvfb::start(
       {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
   ASSERT_TRUE(server) << server.error();
+  ::testing::TempFolder steps;
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   PulseSession session;
   session.out = report[1];
+  session.steps = steps.path();
   const pid_t child = start_gpu_window_child(
       **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
   ASSERT_GE(child, 0);
@@ -399,6 +426,14 @@ TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_GE(shades.size(), 3u) << "the dot's shade did not change on screen";
+  // Meanwhile the renderer went on drawing the pulse alone.
+  std::FILE* ask = std::fopen((steps.path() / "count").c_str(), "w");
+  ASSERT_NE(ask, nullptr);
+  std::fclose(ask);
+  unsigned alone = 0, presents = 0;
+  const std::string counted = read_gpu_window_line(report[0], 30s);
+  ASSERT_EQ(std::sscanf(counted.c_str(), "alone %u of %u", &alone, &presents), 2) << counted;
+  EXPECT_GE(alone, 5u) << counted;
   close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }

@@ -655,6 +655,7 @@ class FrameStep {
     if (list_retry_) f.live_reasons |= kListFilling;
     const bool animating = (rt_.motion.time_scale > 0.0f && paint_live_) || list_retry_;
     rt_.motion.animating = animating ? 1 : 0;
+    hand_verdict_to_paint(animating);
     rt_.frame_state.settle_state = animating ? SettleState::Moving : SettleState::Settled;
     if (!urls_.empty()) {
       HandlerCx opener;
@@ -663,6 +664,13 @@ class FrameStep {
     }
     arrival_.reset();
     return animating;
+  }
+
+  // The frames the renderer may draw alone until the next runtime frame
+  // go by this one's verdict: whether the loop stays live, and on what.
+  void hand_verdict_to_paint(bool animating) {
+    rt_.paint.motion_live = animating ? 1 : 0;
+    rt_.paint.motion_kinds = rt_.frame_state.live_reasons;
   }
 
   // Shared steps.

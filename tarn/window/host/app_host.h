@@ -98,6 +98,9 @@ class AppHost final : public WindowHost {
     std::uint64_t copies = 0;
     // GPU frames presented as cycle frames.
     std::uint64_t cycle_frames = 0;
+    // Of those, the frames the renderer drew alone: the runtime's frame did
+    // not run.
+    std::uint64_t renderer_alone_frames = 0;
   };
   // How many copied boxes the host's log keeps.
   static constexpr std::size_t kCopyLogLength = 64;

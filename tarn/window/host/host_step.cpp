@@ -235,6 +235,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   }
   window_->replacement = {};
   if (run.cycle_frame) ++counters_.cycle_frames;
+  if (run.cycle) ++counters_.renderer_alone_frames;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     (void)host_present_allowed(gpu.present_record, rt, present_surface_config(gpu),
                                record.in_motion, loop.now(), true, false);
