@@ -16,6 +16,7 @@ class WatchedHost final : public WindowHost {
   explicit WatchedHost(std::unique_ptr<AppHost> host) : host(std::move(host)) {}
 
   void new_events(wsys::EventLoop& l, const wsys::StartCause& c) override {
+    if (before_turn) before_turn(l);
     host->new_events(l, c);
   }
   std::optional<wsys::Instant> next_wake(wsys::EventLoop& l) override { return host->next_wake(l); }
@@ -50,6 +51,8 @@ class WatchedHost final : public WindowHost {
 
   std::unique_ptr<AppHost> host;
   std::function<void(HostEventKind)> on_user_event;
+  // Runs at the start of every turn, before the host's own work.
+  std::function<void(wsys::EventLoop&)> before_turn;
   // Runs at the end of every turn, after the host's own work.
   std::function<void(wsys::EventLoop&)> after_turn;
 };
