@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tarn-core/trace.h"
 #include "tarn/app/quit_last_steps.h"
@@ -324,21 +325,29 @@ El pulse_scene() {
 
 // The pulsing window's application: it says so once its motion's frames
 // were cycle frames the renderer drew alone and a present armed the
-// window's swap-chain waiter; asked, it counts the renderer-alone frames
-// and all presents since.
+// window's swap-chain waiter. Then, once asked, after each of the next
+// renderer-alone frames it says so and holds its loop until the parent has
+// grabbed that frame from the screen.
 struct PulseSession {
+  static constexpr int kHeldFrames = 4;
   int out = -1;
   std::filesystem::path steps;
   bool armed_seen = false;
   bool size_asked = false;
   bool said = false;
-  bool counted = false;
-  std::uint64_t alone_at_cycle = 0;
-  std::uint64_t presents_at_cycle = 0;
+  int held = 0;
+  std::uint64_t alone_seen = 0;
 
   void say(const std::string& text) const {
     const std::string line = text + "\n";
     (void)!write(out, line.data(), line.size());
+  }
+
+  // The loop waits, with a bound, for the parent's grab of the frame.
+  void hold_for_grab(int frame) const {
+    const std::filesystem::path grabbed = steps / ("grabbed-" + std::to_string(frame));
+    for (int i = 0; i < 1000 && !std::filesystem::exists(grabbed); ++i)
+      std::this_thread::sleep_for(10ms);
   }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
@@ -364,13 +373,14 @@ struct PulseSession {
 
   void turn(AppHost& host, wsys::EventLoop& loop, std::uint64_t slot) {
     const GpuWindow* gpu = host.gpu_window();
-    if (gpu == nullptr || counted) return;
+    if (gpu == nullptr || held == kHeldFrames) return;
     const AppHost::Counters& counters = host.counters();
+    const bool drawn_alone = std::exchange(alone_seen, counters.renderer_alone_frames) !=
+                             counters.renderer_alone_frames;
     if (said) {
-      if (!std::filesystem::exists(steps / "count")) return;
-      say("alone " + std::to_string(counters.renderer_alone_frames - alone_at_cycle) + " of " +
-          std::to_string(gpu->presents - presents_at_cycle));
-      counted = true;
+      if (!drawn_alone || !std::filesystem::exists(steps / "hold")) return;
+      say("alone " + std::to_string(++held));
+      hold_for_grab(held);
       return;
     }
     // The window's size is settled once a size it asked for came: only
@@ -383,21 +393,36 @@ struct PulseSession {
     armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
                  gpu->waiter.registered();
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
-      alone_at_cycle = counters.renderer_alone_frames;
-      presents_at_cycle = gpu->presents;
       say("cycle");
       said = true;
     }
   }
 };
 
+// The dot's centre as the window shows it, once two grabs agree.
+std::uint32_t settled_dot_shade(::testing::Xvfb& server, std::uint64_t window) {
+  std::uint32_t last = 0xFFFFFFFF;
+  for (int i = 0; i < 40; ++i) {
+    auto grabbed = server.grab(window);
+    if (!grabbed) return 0xFFFFFFFF;
+    const std::size_t at = (140 * std::size_t{grabbed->width} + 140) * 4;
+    const std::uint32_t shade = std::uint32_t{grabbed->pixels[at]} << 16 |
+                                std::uint32_t{grabbed->pixels[at + 1]} << 8 |
+                                grabbed->pixels[at + 2];
+    if (shade == last) return shade;
+    last = shade;
+    std::this_thread::sleep_for(50ms);
+  }
+  return last;
+}
+
 // A repeating loop on a GPU window over a real X server, once its size is
 // settled: the frames its motion asks for are cycle frames, and while the
 // cycle stays live the renderer draws them alone, without the runtime's
 // frame; every damage frame equals the frame drawn whole (the loop pixel
 // check, status 0 at the close), every present arms the window's
-// swap-chain waiter, and the pulse reaches the screen while the renderer
-// draws it alone.
+// swap-chain waiter, the pulse reaches the screen, and each frame the
+// renderer drew alone shows a shade of its own there.
 TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
   auto server = ::testing::Xvfb::start(
       {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
@@ -426,14 +451,22 @@ TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_GE(shades.size(), 3u) << "the dot's shade did not change on screen";
-  // Meanwhile the renderer went on drawing the pulse alone.
-  std::FILE* ask = std::fopen((steps.path() / "count").c_str(), "w");
-  ASSERT_NE(ask, nullptr);
-  std::fclose(ask);
-  unsigned alone = 0, presents = 0;
-  const std::string counted = read_gpu_window_line(report[0], 30s);
-  ASSERT_EQ(std::sscanf(counted.c_str(), "alone %u of %u", &alone, &presents), 2) << counted;
-  EXPECT_GE(alone, 5u) << counted;
+  // Frame by frame, what the renderer drew alone is what the screen shows.
+  std::FILE* hold = std::fopen((steps.path() / "hold").c_str(), "w");
+  ASSERT_NE(hold, nullptr);
+  std::fclose(hold);
+  std::vector<std::uint32_t> held;
+  for (int frame = 1; frame <= PulseSession::kHeldFrames; ++frame) {
+    ASSERT_EQ(read_gpu_window_line(report[0], 60s), "alone " + std::to_string(frame));
+    held.push_back(settled_dot_shade(**server, *window));
+    std::FILE* grabbed =
+        std::fopen((steps.path() / ("grabbed-" + std::to_string(frame))).c_str(), "w");
+    ASSERT_NE(grabbed, nullptr);
+    std::fclose(grabbed);
+  }
+  for (std::size_t i = 1; i < held.size(); ++i)
+    EXPECT_NE(held[i], held[i - 1]) << "renderer-alone frames " << i << " and " << i + 1
+                                    << " show the same shade";
   close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }
