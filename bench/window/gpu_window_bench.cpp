@@ -20,28 +20,17 @@
 
 #include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window/history_hooks.h"
 #include "platform/wsys/sdl.h"
 #include "tarn/render/cpu_boot/first_frame_masks.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/testing/scripted_hooks.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/native/cpu_frame.h"
 #include "tarn/window/run_on_runtime.h"
 #include "testing/xvfb.h"
 
 namespace {
-
-std::unique_ptr<tarn::AppHooks> gpu_bench_hooks(bench::HistoryApp& app) {
-  static const bench::HistoryStyles styles = bench::history_styles();
-  static const std::vector<std::string> texts = bench::history_texts();
-  auto hooks =
-      std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
-  hooks->held_runtime = std::make_unique<tarn::Runtime>(
-      1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
-  hooks->on_view = [] { return bench::build_history_tree(styles, texts); };
-  return hooks;
-}
 
 // The open history window, GPU-first, with its first frame drawn.
 struct GpuBenchWindow {
@@ -87,7 +76,7 @@ std::unique_ptr<GpuBenchWindow> open_gpu_window(benchmark::State& state) {
   spec.title = "bench gpu history";
   spec.size = {1200.0f, 800.0f};
   window->host =
-      tarn::open_window(std::move(spec), gpu_bench_hooks(window->app), window->loop->proxy(), 0);
+      tarn::open_window(std::move(spec), bench::history_hooks(window->app), window->loop->proxy(), 0);
   window->host->resume(*window->loop);
   window->gpu = window->host->gpu_window();
   if (window->gpu == nullptr || window->records().empty()) {

@@ -22,9 +22,9 @@
 
 #include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
+#include "bench/window/history_hooks.h"
 #include "platform/wsys/sdl.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
@@ -39,17 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 // A session gives up when the commit has not come by then.
 constexpr auto kSessionLimit = 120s;
-
-std::unique_ptr<tarn::AppHooks> history_hooks(bench::HistoryApp& app) {
-  static const bench::HistoryStyles styles = bench::history_styles();
-  static const std::vector<std::string> texts = bench::history_texts();
-  auto hooks =
-      std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
-  hooks->held_runtime = std::make_unique<tarn::Runtime>(
-      1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
-  hooks->on_view = [] { return bench::build_history_tree(styles, texts); };
-  return hooks;
-}
 
 // What one window's life from its first frame to the GPU's commit showed.
 struct HandOverTurns {
@@ -85,7 +74,7 @@ struct HandOverWatch {
     spec.keep_alive_when_closed = true;
     handle = spec.handle;
     auto watched = std::make_unique<tarn::testing::WatchedHost>(
-        tarn::open_window(std::move(spec), history_hooks(app), context.sender, context.slot));
+        tarn::open_window(std::move(spec), bench::history_hooks(app), context.sender, context.slot));
     tarn::AppHost& host = *watched->host;
     watched->before_turn = [this, &host](wsys::EventLoop&) {
       turn_start = Clock::now();

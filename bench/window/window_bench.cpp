@@ -22,6 +22,7 @@
 
 #include "bench/counting_new.h"
 #include "bench/history_tree.h"
+#include "bench/window/history_hooks.h"
 #include "bench/ratio_reporter.h"
 #include "platform/wsys/headless.h"
 #include "platform/wsys/sdl.h"
@@ -180,19 +181,6 @@ void BM_NextWakeAndFrameTick(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
-// Hooks that hold a 1200 × 800 runtime with the system's fonts and build
-// the history-shaped tree.
-std::unique_ptr<tarn::AppHooks> history_hooks(bench::HistoryApp& app) {
-  static const bench::HistoryStyles styles = bench::history_styles();
-  static const std::vector<std::string> texts = bench::history_texts();
-  auto hooks =
-      std::make_unique<tarn::testing::ScriptedHooks>(tarn::testing::ScriptedHooks::of(app));
-  hooks->held_runtime = std::make_unique<tarn::Runtime>(
-      1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
-  hooks->on_view = [] { return bench::build_history_tree(styles, texts); };
-  return hooks;
-}
-
 tarn::WindowSpec history_spec() {
   tarn::WindowSpec spec;
   spec.title = "bench history";
@@ -207,7 +195,7 @@ void first_pixel(benchmark::State& state, Loop& loop) {
   for (auto _ : state) {
     state.PauseTiming();
     bench::HistoryApp app;
-    auto hooks = history_hooks(app);
+    auto hooks = bench::history_hooks(app);
     state.ResumeTiming();
     auto host = tarn::open_window(history_spec(), std::move(hooks), loop.proxy(), 0);
     host->resume(loop);
@@ -244,7 +232,7 @@ void BM_PresentBox(benchmark::State& state) {
     return;
   }
   bench::HistoryApp app;
-  auto host = tarn::open_window(history_spec(), history_hooks(app), (*loop)->proxy(), 0);
+  auto host = tarn::open_window(history_spec(), bench::history_hooks(app), (*loop)->proxy(), 0);
   host->resume(**loop);
   const tarn::CpuFrame* frame = host->cpu_frame();
   if (frame == nullptr || !frame->bitmap) {
@@ -279,7 +267,7 @@ void BM_PointerMoves(benchmark::State& state) {
   tarn::WindowSpec spec = history_spec();
   const bool caption = state.range(0) == 1;
   if (caption) spec.custom_frame = tarn::CustomFrame{48.0f};
-  auto host = tarn::open_window(std::move(spec), history_hooks(app), loop.proxy(), 0);
+  auto host = tarn::open_window(std::move(spec), bench::history_hooks(app), loop.proxy(), 0);
   host->resume(loop);
   const std::optional<wsys::WindowId> id = host->window_id();
   if (!id) {

@@ -20,6 +20,7 @@
 #include "tarn/tests/node_index.h"
 #include "tarn/tests/runtime_fixture.h"
 #include "tarn/tests/scripted_clock.h"
+#include "tarn/tests/text_flight_fixture.h"
 
 namespace tarn {
 namespace {
@@ -306,19 +307,7 @@ TEST(LayoutAndPaint, TextFlightsDrawOnTopUntilTheyArrive) {
   app.frame();
   app.settle();
   const std::size_t label_glyphs = glyph_records(*app.rt);
-  TextFlight flight;
-  flight.destination_path = "label";
-  flight.source = {200, 200, 60, 16};
-  Instance old;
-  old.rect = {200, 200, 60, 16};
-  old.fill = {1, 1, 1, 1};
-  flight.source_instances = {old};
-  flight.progress.kind = SegmentKind::Decay;
-  flight.progress.start = app.rt->motion.time;
-  flight.progress.end = app.rt->motion.time + 0.05;
-  flight.progress.c0 = -1.0f;
-  flight.progress.c1 = 20.0f;
-  app.rt->paint.text_flights.push_back(flight);
+  app.rt->paint.text_flights.push_back(test::flight_to("label", app.rt->motion.time));
 
   EXPECT_TRUE(app.frame());
   EXPECT_NE(app.rt->frame_state.live_reasons & 0x80, 0) << "motion: a text flight";

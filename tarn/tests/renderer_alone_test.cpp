@@ -12,6 +12,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/paint/cycle.h"
 #include "tarn/tests/clocked_window.h"
+#include "tarn/tests/text_flight_fixture.h"
 
 namespace tarn {
 namespace {
@@ -27,23 +28,6 @@ El pulsing_dot() {
                  .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
                  .loop(LoopSpec{pulse, 1.0}))
       .child(el::text("Pulse").key("label").absolute_at(10, 10));
-}
-
-// A flight of old text towards the label, started now and flying 50 ms.
-TextFlight flight_to_label(double now) {
-  TextFlight flight;
-  flight.destination_path = "label";
-  flight.source = {200, 200, 60, 16};
-  Instance old;
-  old.rect = {200, 200, 60, 16};
-  old.fill = {1, 1, 1, 1};
-  flight.source_instances = {old};
-  flight.progress.kind = SegmentKind::Decay;
-  flight.progress.start = now;
-  flight.progress.end = now + 0.05;
-  flight.progress.c0 = -1.0f;
-  flight.progress.c1 = 20.0f;
-  return flight;
 }
 
 TEST(RendererAloneFrames, FollowTheLastRuntimeFramesVerdict) {
@@ -64,7 +48,7 @@ TEST(RendererAloneFrames, FollowTheLastRuntimeFramesVerdict) {
     w.view = pulsing_dot;
     w.rt->commit.dirty = 1;
     ASSERT_TRUE(w.frame()) << c.name;
-    if (c.text_flies) w.rt->paint.text_flights.push_back(flight_to_label(w.rt->motion.time));
+    if (c.text_flies) w.rt->paint.text_flights.push_back(test::flight_to("label", w.rt->motion.time));
     ASSERT_TRUE(w.frame()) << c.name;
     EXPECT_EQ(w.rt->paint.motion_live, 1) << c.name;
     EXPECT_EQ(w.rt->paint.motion_kinds, c.kinds) << c.name;
