@@ -11,14 +11,23 @@ add_executable(embed_shaders ${shader_folder}/embed_shaders.cpp)
 target_compile_options(embed_shaders PRIVATE ${MORVEX_WARNINGS})
 target_link_libraries(embed_shaders PRIVATE base)
 
-set(shader_embed_arguments)
-set(shader_embed_inputs)
-# tarn_shader_stage(<variant> <label> <entry> <vert|frag> DEFINES <d>... PIECES <file>...)
+# tarn_shader_stage(<variant> <label> <entry> <vert|frag> [TABLE <table>] [DAMAGED]
+#                   DEFINES <d>... PIECES <file>...)
+# A piece is named inside tarn/render/shaders or by its whole path. The stage
+# joins <table> ("product" unless named); a DAMAGED stage embeds its checked
+# SPIR-V with one word changed, as a broken build or disk would leave it.
 function(tarn_shader_stage variant label entry stage)
-  cmake_parse_arguments(ARG "" "" "DEFINES;PIECES" ${ARGN})
+  cmake_parse_arguments(ARG "DAMAGED" "TABLE" "DEFINES;PIECES" ${ARGN})
+  if(NOT ARG_TABLE)
+    set(ARG_TABLE product)
+  endif()
   set(pieces)
   foreach(piece ${ARG_PIECES})
-    list(APPEND pieces ${shader_folder}/${piece})
+    if(IS_ABSOLUTE ${piece})
+      list(APPEND pieces ${piece})
+    else()
+      list(APPEND pieces ${shader_folder}/${piece})
+    endif()
   endforeach()
   set(text ${shader_out}/${variant}.glsl)
   set(spirv ${shader_out}/${variant}.spv)
@@ -26,13 +35,33 @@ function(tarn_shader_stage variant label entry stage)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${shader_out}
     COMMAND embed_shaders compose ${text} ${ARG_DEFINES} -- ${pieces}
     DEPENDS embed_shaders ${pieces} COMMENT "Writing the ${variant} shader text" VERBATIM)
+  set(damage_step)
+  if(ARG_DAMAGED)
+    set(damage_step COMMAND embed_shaders damage ${spirv})
+  endif()
   add_custom_command(OUTPUT ${spirv}
     COMMAND ${GLSLANG_VALIDATOR} -V --target-env vulkan1.1 -S ${stage} -o ${spirv} ${text}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.1 ${spirv}
-    DEPENDS ${text} COMMENT "Compiling and checking the ${variant} shader" VERBATIM)
-  set(shader_embed_arguments ${shader_embed_arguments} ${variant} ${label} ${entry} ${stage} ${text} ${spirv}
+    ${damage_step}
+    DEPENDS ${text} embed_shaders COMMENT "Compiling and checking the ${variant} shader" VERBATIM)
+  set(shader_embed_arguments_${ARG_TABLE} ${shader_embed_arguments_${ARG_TABLE}} ${variant}
+      ${label} ${entry} ${stage} ${text} ${spirv} PARENT_SCOPE)
+  set(shader_embed_inputs_${ARG_TABLE} ${shader_embed_inputs_${ARG_TABLE}} ${text} ${spirv}
       PARENT_SCOPE)
-  set(shader_embed_inputs ${shader_embed_inputs} ${text} ${spirv} PARENT_SCOPE)
+endfunction()
+
+# tarn_shader_table(<library> <table> <function>): the static library
+# holding <table>'s stages, in the order they were added, as
+# `tarn::shaders::<function>()`.
+function(tarn_shader_table library table function)
+  set(output ${shader_out}/${table}_stage_texts.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND embed_shaders embed ${output} ${function} ${shader_embed_arguments_${table}}
+    DEPENDS embed_shaders ${shader_embed_inputs_${table}}
+    COMMENT "Embedding the ${table} shader texts" VERBATIM)
+  add_library(${library} STATIC ${output})
+  target_include_directories(${library} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${library} PUBLIC platform_gpu)
 endfunction()
 
 # In the order of ShaderVariant.
@@ -74,10 +103,4 @@ tarn_shader_stage(straight_alpha_vs "straight alpha" vs vert DEFINES TARN_VERTEX
 tarn_shader_stage(straight_alpha_fs "straight alpha" fs frag DEFINES TARN_FRAGMENT
   PIECES straight_alpha.glsl)
 
-set(shader_table ${shader_out}/stage_texts.cpp)
-add_custom_command(OUTPUT ${shader_table}
-  COMMAND embed_shaders embed ${shader_table} ${shader_embed_arguments}
-  DEPENDS embed_shaders ${shader_embed_inputs} COMMENT "Embedding the shader texts" VERBATIM)
-add_library(tarn_render_shaders STATIC ${shader_table})
-target_include_directories(tarn_render_shaders PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(tarn_render_shaders PUBLIC platform_gpu)
+tarn_shader_table(tarn_render_shaders product stage_texts)

@@ -154,8 +154,18 @@ void BM_TarnFullFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GpuFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GpuPrepareEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GpuLayersSteady)->Unit(benchmark::kMillisecond);
+// These rows time a few dozen microseconds of CPU a frame and wait for
+// the GPU outside the timing, so Google Benchmark's half second of timed
+// CPU would take tens of thousands of frames, each waiting for lavapipe:
+// hours a run. A fixed count of frames measures the same.
+constexpr benchmark::IterationCount kPausedWaitFrames = 40;
+BENCHMARK(BM_GpuPrepareEncode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(kPausedWaitFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuLayersSteady)->Iterations(kPausedWaitFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TarnFullFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void print_ratios(const bench::RatioReporter& reporter) {
@@ -165,17 +175,19 @@ void print_ratios(const bench::RatioReporter& reporter) {
       "GPU full frame on lavapipe / CPU painter's pool of four (wall): %.1f (expected "
       "10 to 16 on a software device, no goal)\n",
       reporter.time_of("BM_GpuFullFrame/real_time") / cpu_four);
+  // The fixed count of frames is part of these rows' names.
+  const std::string fixed_frames = "/iterations:" + std::to_string(kPausedWaitFrames);
   const char* names[] = {"every record changed", "nothing changed", "one card recoloured"};
   const double goals[] = {0.1, 0.05, 0.05};
   for (int i = 0; i < 3; ++i) {
-    const std::string name = "BM_GpuPrepareEncode/" + std::to_string(i);
+    const std::string name = "BM_GpuPrepareEncode/" + std::to_string(i) + fixed_frames;
     std::printf("GPU path's CPU time, %s / CPU painter's pool of one: %.3f (goal <= %.2f)\n",
                 names[i], reporter.cpu_time_of(name) / cpu_one, goals[i]);
   }
   std::printf(
       "GPU path's CPU time, 32 steady layers / CPU painter's pool of one: %.3f (goal <= 0.05 "
       "for the layer step within it)\n",
-      reporter.cpu_time_of("BM_GpuLayersSteady") / cpu_one);
+      reporter.cpu_time_of("BM_GpuLayersSteady" + fixed_frames) / cpu_one);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "src/tests/app_driver.h"
 #include "src/tests/morvex_journey_pixels.h"
 #include "src/tests/morvex_under_x.h"
+#include "src/tests/stepped_recording.h"
 #include "src/tests/window_pictures.h"
 #include "tarn-media/media_player.h"
 #include "tarn-media/testing/scripted_player.h"
@@ -472,10 +473,7 @@ class ReviewAtTheSink {
     heard.mic = ::testing::tone_amplitude(last, ::testing::kSinkRate, 3000.0) > 0.05;
     // The stepped tone is read with the Mic's tone left out of the sum.
     heard.second = ::testing::stepped_second(last, ::testing::kSinkRate);
-    double sum = 0.0;
-    for (float x : last)
-      sum += double{x} * x;
-    heard.loudness = std::sqrt(sum / static_cast<double>(window));
+    heard.loudness = loudness_of(last);
     return heard;
   }
 
@@ -568,30 +566,7 @@ class ReviewAtTheSink {
       asoundrc = sink->asoundrc();
     }
     home.emplace("HOME", world.dir.write("user/.asoundrc", asoundrc).parent_path().string());
-    const std::filesystem::path video = world.dir / "home/data/recordings/rec.mp4";
-    std::filesystem::create_directories(video.parent_path());
-    const std::string command =
-        "ffmpeg -nostdin -v error -f lavfi "
-        "-i \"color=c=black:s=64x36:r=10:d=10,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128\" "
-        "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(200+100*floor(t))*t)':s=48000:d=10\" "
-        "-f lavfi -i sine=frequency=3000:sample_rate=48000:duration=10 "
-        "-map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 128k '" +
-        video.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    // The track files, cut once before both the window and the driver
-    // look for them, so neither cuts over the other's.
-    const std::filesystem::path cache = world.dir / "home/data/audio-cache/rec.mp4";
-    std::filesystem::create_directories(cache);
-    for (int track = 0; track < 2; ++track) {
-      const std::string cut = "ffmpeg -nostdin -v error -i '" + video.string() +
-                              "' -map 0:a:" + std::to_string(track) + " -vn -c:a copy '" +
-                              (cache / ("track-" + std::to_string(track) + ".m4a")).string() + "'";
-      ASSERT_EQ(std::system(cut.c_str()), 0);
-    }
-    world.dir.write("home/data/recordings/timelines/rec.json",
-                    R"({"recording_id": "rec", "start_time": "2026-11-22T20:31:08Z", )"
-                    R"("end_time": "2026-11-22T20:31:18Z", "duration_secs": 10, )"
-                    R"("video_file": "rec.mp4", "audio_tracks": ["Game", "Mic"]})");
+    write_stepped_recording(world.dir / "home");
     // In process the players are scripted: the layout is the window's.
     players.prepare = [](tarn::testing::ScriptedPlayer& p) {
       p.audio = true;
@@ -688,9 +663,7 @@ TEST(MorvexReviewSound, WithoutASoundDeviceTheReviewPlaysOnSilently) {
 
 // The review's stage in a window drawn on lavapipe from its first frame
 // (about two frames a second here, so the player's clock runs on through
-// long steps):
-// frame n of the stepped recording is one flat grey of luma 16 + 2n, which
-// a plain target shows as (luma - 16) / 219 of full scale.
+// long steps).
 struct GpuReviewAtTheSink {
   testing::ScopedEnv cpu_first{"TARN_CPU_FIRST", "0"};
   testing::ScopedEnv adapter{"TARN_GPU_ADAPTER", "llvmpipe"};
@@ -703,13 +676,8 @@ struct GpuReviewAtTheSink {
     const std::optional<tarn::Rect> video = app.driver->box_of("video");
     auto grabbed = app.server->grab(app.window);
     if (!video || !grabbed) return std::nullopt;
-    const auto x = static_cast<std::size_t>(video->x + video->width / 2);
-    const auto y = static_cast<std::size_t>(video->y + video->height / 2);
-    const std::size_t at = (y * grabbed->width + x) * 4;
-    const int r = grabbed->pixels[at];
-    if (std::abs(r - grabbed->pixels[at + 1]) > 2 || std::abs(r - grabbed->pixels[at + 2]) > 2)
-      return std::nullopt;
-    return static_cast<int>(std::lround(r * 219.0 / 255.0 / 2.0));
+    return stepped_frame(pixel_at(*grabbed, static_cast<std::uint32_t>(video->x + video->width / 2),
+                                  static_cast<std::uint32_t>(video->y + video->height / 2)));
   }
 
   bool shows(const std::function<bool(int)>& wanted) {

@@ -15,6 +15,7 @@
 #include "src/screens/clips_actions.h"
 #include "src/tests/morvex_journey.h"
 #include "src/tests/morvex_journey_pixels.h"
+#include "src/tests/renderer_lines.h"
 #include "tarn-media/testing/scripted_player.h"
 #include "testing/command_run.h"
 
@@ -54,22 +55,6 @@ std::size_t pixels_off(const tarn::RgbaImage& a, const tarn::RgbaImage& b, const
     for (auto x = static_cast<std::uint32_t>(std::max(r.x, 0.0f)); x < x1; ++x)
       off += near(pixel_at(a, x, y), pixel_at(b, x, y), tolerance) ? 0 : 1;
   return off;
-}
-
-// The lines of `printed` that tell of the machine's missing GPU. A
-// hand-over tried again because a loaded machine was slow prints a line
-// of its own, which says nothing of the adapter and is not counted.
-std::size_t missing_gpu_lines(std::string_view printed) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < printed.size();) {
-    const std::size_t end = std::min(printed.find('\n', at), printed.size());
-    const std::string_view line = printed.substr(at, end - at);
-    if (line.find("no GPU adapter") != std::string_view::npos ||
-        line.find("software device") != std::string_view::npos)
-      ++count;
-    at = end + 1;
-  }
-  return count;
 }
 
 // Whether the running program has mapped a shared library whose file

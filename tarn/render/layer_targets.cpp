@@ -452,6 +452,9 @@ LayerTargetStats Renderer::layer_target_stats() const {
   for (const LayerAssignment& assigned : layers.plan.assignments)
     if (assigned.placement == LayerPlacement::Rendering) ++stats.passes;
   stats.objects = layers.objects;
+  if (video)
+    stats.videos = static_cast<std::uint64_t>(
+        std::ranges::count_if(video->entries, &SurfaceEntry::drawn_in_layer));
   return stats;
 }
 

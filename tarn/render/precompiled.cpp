@@ -148,8 +148,12 @@ std::vector<gpu::ShaderModule> create_passthrough_modules(const gpu::Device& dev
 
 std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Device& device,
                                                                   BlobSetName name) {
+  return precompiled_modules(device, blob_set(name));
+}
+
+std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Device& device,
+                                                                  const BlobSet& set) {
   if (!dxbc_available(device)) return std::nullopt;
-  const BlobSet set = blob_set(name);
   if (set.digest_compared) {
     for (const PrecompiledShader& shader : set.shaders)
       if (!wgsl_digest_matches(shader.text, shader.digest, set.label)) return std::nullopt;

@@ -74,6 +74,8 @@ std::vector<gpu::ShaderModule> create_passthrough_modules(const gpu::Device& dev
 // fallback.
 std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Device& device,
                                                                   BlobSetName name);
+std::optional<std::vector<gpu::ShaderModule>> precompiled_modules(const gpu::Device& device,
+                                                                  const BlobSet& set);
 
 // The stage's GLSL, as the run-time compiler is handed it.
 [[nodiscard]] std::string stage_glsl(shaders::ShaderVariant variant);

@@ -190,6 +190,8 @@ struct LayerTargetStats {
   std::uint64_t bytes = 0;
   std::uint64_t passes = 0;
   std::uint64_t objects = 0;
+  // The last frame's videos drawn inside a layer's own target.
+  std::uint64_t videos = 0;
 };
 
 // What the application's GPU painter is handed in the renderer's place.

@@ -334,6 +334,13 @@ RgbaImage render_scene_gpu(const El& tree, const SceneSize& size) {
   return render_scene_gpu(hooks, size);
 }
 
+GpuLayerUse last_gpu_layer_use() {
+  const ::testing::SharedGpu* gpu = ::testing::shared_gpu();
+  if (gpu == nullptr) return {};
+  const LayerTargetStats stats = scene_renderer(*gpu).renderer->layer_target_stats();
+  return {stats.passes, stats.videos};
+}
+
 void expect_matches_reference(const RgbaImage& image, std::string_view name, std::uint8_t tolerance,
                               std::uint64_t allowed, std::source_location caller) {
   EXPECT_TRUE(::testing::matches_png_reference(image, reference_of(name, caller),

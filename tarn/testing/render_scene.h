@@ -61,6 +61,14 @@ RgbaImage render_scene(const El& tree, const SceneSize& size);
 RgbaImage render_scene_gpu(AppHooks& hooks, const SceneSize& size);
 RgbaImage render_scene_gpu(const El& tree, const SceneSize& size);
 
+// What the GPU renderer's last picture drew into layers' own targets: the
+// targets it drew, and the videos drawn inside them.
+struct GpuLayerUse {
+  std::uint64_t targets_drawn = 0;
+  std::uint64_t videos = 0;
+};
+[[nodiscard]] GpuLayerUse last_gpu_layer_use();
+
 // One runtime across scripted frames, for scenes that play out over time:
 // made as `render_scene` makes its first frame (the view committed, laid
 // out and painted, pictures waited for), then driven frame by frame and

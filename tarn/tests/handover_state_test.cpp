@@ -60,6 +60,10 @@ TEST(HandOverState, AReadyGpuWhileTheUiMovesIsAdoptedASecondAfterItWasFirstReady
   FrameMode failing = running_since(kStart, true);
   EXPECT_EQ(adoption_now(running_of(failing), false, kStart), Adoption::Take)
       << "a failure is never held back";
+  FrameMode for_video = running_since(kStart, true);
+  running_of(for_video).for_video = true;
+  EXPECT_EQ(adoption_now(running_of(for_video), true, kStart), Adoption::Take)
+      << "a start for a video: the motion is the video, which only the GPU shows";
 
   // The watchdog adopts what the deferral kept once its second is up.
   EXPECT_FALSE(watchdog_turn(moving, kStart + 999ms, true).adopt);
@@ -187,6 +191,35 @@ TEST(HandOverState, QueuedInputPausesTheHandOverOnceAndItsEndResumesIt) {
   EXPECT_EQ(hand_over.phase_start, kStart + 4s);
   EXPECT_EQ(hand_over_gate(hand_over, false, kStart + 4s, newly), HandOverGate::Run)
       << "no frame pending: the next hand-over frame is drawn";
+}
+
+// A hand-over a video asked for resumes once the input is taken, though
+// the UI moves: the motion is the playing video, which the CPU's frames
+// show without its pictures.
+TEST(HandOverState, AHandOverForAVideoResumesWhileTheVideoPlays) {
+  struct Case {
+    const char* what;
+    bool for_video;
+    bool input_queued;
+    bool in_motion;
+    bool resumed;
+  };
+  const Case cases[] = {
+      {"for a video, playing", true, false, true, true},
+      {"for a video, input queued", true, true, true, false},
+      {"for a video, at rest", true, false, false, true},
+      {"not for a video, moving", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    HandOver hand_over;
+    hand_over.phase_start = kStart;
+    hand_over.for_video = c.for_video;
+    bool newly = false;
+    ASSERT_EQ(hand_over_gate(hand_over, true, kStart + 1s, newly), HandOverGate::Paused);
+    resume_hand_over(hand_over, c.input_queued, c.in_motion, kStart + 2s);
+    EXPECT_EQ(!hand_over.paused, c.resumed) << c.what;
+    EXPECT_EQ(hand_over.phase_start, c.resumed ? kStart + 2s : kStart + 1s) << c.what;
+  }
 }
 
 // A window wsys cannot present to gives its start up at once, and a second

@@ -65,17 +65,24 @@ El groups(const std::shared_ptr<VideoPlayer>& player, float opacity) {
       .child(std::move(box));
 }
 
+// The renderer's own count shows where the picture went: into the
+// group's target when the group is translucent, straight into the frame
+// when it is opaque and needs none.
 TEST(VideoLayerGpu, APictureInATranslucentGroupFadesAsABoxBesideIt) {
   struct Case {
     float opacity;
+    bool in_layer;
   };
-  for (const Case c : {Case{1.0f}, Case{0.5f}, Case{0.25f}}) {
+  for (const Case c : {Case{1.0f, false}, Case{0.5f, true}, Case{0.25f, true}}) {
     SCOPED_TRACE(c.opacity);
     auto player = std::make_shared<testing::ScriptedPlayer>();
     player->surface()->publish(white_picture());
     const RgbaImage image =
         testing::render_scene_gpu(groups(player, c.opacity), testing::SceneSize{120, 40, 1.0f});
     ASSERT_EQ(image.width, 120u);
+    const testing::GpuLayerUse used = testing::last_gpu_layer_use();
+    EXPECT_EQ(used.videos, c.in_layer ? 1u : 0u);
+    EXPECT_EQ(used.targets_drawn > 0, c.in_layer) << used.targets_drawn << " targets drawn";
     // The group's centre and the box's, 56 points apart.
     const std::size_t video = (std::size_t{20} * image.width + 28) * 4;
     const std::size_t box = video + 56 * 4;

@@ -2,8 +2,11 @@
 //   embed_shaders compose <out.glsl> <define>... -- <piece>...
 //     writes a stage's whole text: the version line, the texel-load
 //     extension, one #define line per define, then the pieces in order;
-//   embed_shaders embed <out.cpp> (<variant> <label> <entry> <stage> <text> <spv>)...
-//     writes the table of stage texts with their SPIR-V and digests.
+//   embed_shaders embed <out.cpp> <function> (<variant> <label> <entry> <stage> <text> <spv>)...
+//     writes the table of stage texts with their SPIR-V and digests, which
+//     tarn::shaders::<function>() answers;
+//   embed_shaders damage <spv>
+//     changes the program's magic number, so no reader takes it for SPIR-V.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -46,7 +49,7 @@ int embed(int argc, char** argv) {
          "namespace tarn::shaders {\nnamespace {\n\n";
   std::vector<std::string> rows;
   int index = 0;
-  for (int i = 3; i + 5 < argc; i += 6, ++index) {
+  for (int i = 4; i + 5 < argc; i += 6, ++index) {
     std::string variant = argv[i];
     std::string text = read_file(argv[i + 4]);
     std::string spirv = read_file(argv[i + 5]);
@@ -73,10 +76,19 @@ int embed(int argc, char** argv) {
   for (const std::string& row : rows)
     out << row;
   out << "};\n\n}  // namespace\n\n"
-         "const StageText& stage_text(ShaderVariant variant) {\n"
-         "  return kStageTexts[static_cast<int>(variant)];\n}\n\n"
+         "std::span<const StageText> "
+      << argv[3]
+      << "() { return kStageTexts; }\n\n"
          "}  // namespace tarn::shaders\n";
   std::ofstream(argv[2], std::ios::binary) << out.str();
+  return 0;
+}
+
+int damage(const char* path) {
+  std::string spirv = read_file(path);
+  if (spirv.size() < 4) return 1;
+  spirv[2] = static_cast<char>(spirv[2] ^ 0xFF);
+  std::ofstream(path, std::ios::binary) << spirv;
   return 0;
 }
 
@@ -84,7 +96,8 @@ int embed(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "compose") return compose(argc, argv);
-  if (argc >= 3 && std::string(argv[1]) == "embed") return embed(argc, argv);
-  std::fprintf(stderr, "usage: embed_shaders compose|embed <out> ...\n");
+  if (argc >= 4 && std::string(argv[1]) == "embed") return embed(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "damage") return damage(argv[2]);
+  std::fprintf(stderr, "usage: embed_shaders compose|embed|damage <out> ...\n");
   return 2;
 }

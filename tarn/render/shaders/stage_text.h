@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -54,6 +55,11 @@ struct StageText {
   std::string_view digest;
 };
 
-const StageText& stage_text(ShaderVariant variant);
+// The product's stages, in the order of ShaderVariant.
+std::span<const StageText> stage_texts();
+
+inline const StageText& stage_text(ShaderVariant variant) {
+  return stage_texts()[static_cast<std::size_t>(variant)];
+}
 
 }  // namespace tarn::shaders

@@ -12,6 +12,7 @@
 #include "tarn/render/shaders/text_digest.h"
 #include "tarn/render/tests/cpu_boot_scenes.h"
 #include "tarn/render/tests/gpu_scenes.h"
+#include "tarn/render/tests/test_stage_texts.h"
 #include "testing/gpu_picture.h"
 #include "testing/scoped_env.h"
 #include "testing/shared_gpu.h"
@@ -21,9 +22,19 @@ namespace {
 
 using namespace cpu_boot_test;
 
+// The digest the build's rule stored for the tests' own fragment, against
+// that text as it might stand at run time.
 TEST(PrecompiledDigest, CrLfPairsMatchAndALoneCarriageReturnGivesOneLine) {
-  const std::string lf = "void main() {\n  x = 1;\n}\n";
-  const std::string digest = shaders::text_digest(lf);
+  const shaders::StageText& stage = shaders::test_stage_texts()[1];
+  const std::string lf(stage.text);
+  const std::string digest(stage.digest);
+  const auto replaced = [&lf](std::string_view from, std::string_view to, bool all) {
+    std::string text = lf;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = all ? text.find(from, at + to.size()) : std::string::npos)
+      text.replace(at, from.size(), to);
+    return text;
+  };
   struct Case {
     std::string name;
     std::string source;
@@ -31,9 +42,9 @@ TEST(PrecompiledDigest, CrLfPairsMatchAndALoneCarriageReturnGivesOneLine) {
   };
   const Case cases[] = {
       {"the text itself", lf, true},
-      {"CR LF pairs", "void main() {\r\n  x = 1;\r\n}\r\n", true},
-      {"a lone CR", "void main() {\r\n  x = 1;\r}\n", false},
-      {"one changed word", "void main() {\n  y = 1;\n}\n", false},
+      {"CR LF pairs", replaced("\n", "\r\n", true), true},
+      {"a lone CR", replaced("\n", "\r", false), false},
+      {"one changed word", replaced("out_colour", "out_color", false), false},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();

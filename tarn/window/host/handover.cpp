@@ -31,8 +31,7 @@ bool gpu_start_due(const FrameMode& mode, Instant now, bool cpu_only, bool first
 }
 
 Adoption adoption_now(gpu_start::Running& running, bool ready, Instant now) {
-  if (!ready) return Adoption::Take;
-  if (!running.in_motion) return Adoption::Take;
+  if (!ready || !running.in_motion || running.for_video) return Adoption::Take;
   if (!running.first_ready) running.first_ready = now;
   return now < *running.first_ready + kAdoptionDeferral ? Adoption::Deferred : Adoption::Take;
 }
@@ -104,7 +103,7 @@ HandOverGate hand_over_gate(HandOver& hand_over, bool input_queued, Instant now,
 }
 
 void resume_hand_over(HandOver& hand_over, bool input_queued, bool in_motion, Instant now) {
-  if (!hand_over.paused || input_queued || in_motion) return;
+  if (!hand_over.paused || input_queued || (in_motion && !hand_over.for_video)) return;
   hand_over.paused = false;
   hand_over.phase_start = now;
 }

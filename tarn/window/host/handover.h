@@ -91,6 +91,9 @@ struct Running {
   bool raised = false;
   // The UI was still in motion at the last frame step.
   bool in_motion = false;
+  // Started for a frame with video, which the CPU draws without its
+  // pictures.
+  bool for_video = false;
   std::uint8_t attempt = 1;
 };
 struct Idle {
@@ -124,6 +127,9 @@ struct HandOver {
   std::optional<PendingHandOverFrame> pending;
   std::optional<HandOverReadback> readback;
   bool paused = false;
+  // For a video: the CPU's frames show its stage without the pictures, and
+  // the motion that remains is the video playing.
+  bool for_video = false;
   std::uint8_t attempt = 1;
 };
 
@@ -165,7 +171,8 @@ enum class Adoption : std::uint8_t {
 };
 
 // Whether the packet's result is taken now: a failure always is, a ready
-// GPU only while the UI rests or a second after it was first found ready.
+// GPU only while the UI rests or a second after it was first found ready,
+// but at once for a video, whose playing is the motion.
 [[nodiscard]] Adoption adoption_now(gpu_start::Running& running, bool ready, Instant now);
 
 // What the loop-turn watchdog asks the host to do.
@@ -196,7 +203,9 @@ enum class HandOverGate : std::uint8_t {
 [[nodiscard]] HandOverGate hand_over_gate(HandOver& hand_over, bool input_queued, Instant now,
                                           bool& newly_paused);
 
-// The resume after a pause: no input queued and the UI at rest.
+// The resume after a pause: no input queued and the UI at rest, or only
+// no input for a hand-over a video asked for: while the video plays the UI
+// never rests, and only the GPU can show it.
 void resume_hand_over(HandOver& hand_over, bool input_queued, bool in_motion, Instant now);
 
 }  // namespace tarn

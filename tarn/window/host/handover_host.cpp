@@ -105,6 +105,7 @@ void AppHost::start_gpu(wsys::EventLoop& loop, bool below_normal, bool video_nee
   running.packet = request.packet;
   running.display_list = request.display_list;
   running.raised = !below_normal;
+  running.for_video = video_needs_gpu;
   running.attempt = attempt;
   auto spawned = spawn_gpu_start(std::move(request));
   if (!spawned) {
@@ -142,6 +143,7 @@ void AppHost::adopt_started_gpu(wsys::EventLoop& loop) {
     packet.state = GpuStartPacket::State::Empty;
   }
   const std::uint8_t attempt = running->attempt;
+  const bool for_video = running->for_video;
   if (!started) {
     handover_failed(loop, reason, attempt);
     return;
@@ -157,6 +159,7 @@ void AppHost::adopt_started_gpu(wsys::EventLoop& loop) {
   HandOver hand_over;
   hand_over.phase_start = loop.now();
   hand_over.attempt = attempt;
+  hand_over.for_video = for_video;
   window_->mode = frame_mode::HandingOver{std::move(hand_over)};
   window_->pacing.swap_wait_registered = false;
   window_->gpu = std::move(started);
