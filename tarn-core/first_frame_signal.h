@@ -12,6 +12,6 @@ void signal_first_frame_shown();
 
 // Waits until the first frame is shown, at most `limit` (a window may
 // start hidden, or never be made); whether it was shown.
-bool wait_for_first_frame_shown(std::chrono::milliseconds limit);
+[[nodiscard]] bool wait_for_first_frame_shown(std::chrono::milliseconds limit);
 
 }  // namespace tarn
