@@ -1,5 +1,6 @@
 #include "src/portraits.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "platform/os/xdg.h"
 #include "src/clips.h"
 #include "src/format.h"
+#include "tarn-core/first_frame_signal.h"
 #include "tarn-image/image_key.h"
 
 namespace morvex {
@@ -26,6 +28,9 @@ using namespace std::chrono_literals;
 constexpr std::string_view kDefaultStaticDataUrl = "https://ddragon.leagueoflegends.com";
 constexpr std::size_t kMaxReply = 16 * 1024 * 1024;
 constexpr std::size_t kMaxCatalogFile = 16 * 1024 * 1024;
+// How long the catalog waits for the first frame: a window started hidden
+// shows none until it is opened.
+constexpr std::chrono::milliseconds kFirstFrameWait = 2s;
 
 // Ids and versions come from the network: as file and address parts they
 // may hold nothing that names another folder.
@@ -125,9 +130,14 @@ void fetch_portrait(const fs::path& folder, CatalogSlot& slot, const std::functi
 }
 
 // Unnamed: of the application's threads only the recorder worker has a name.
+// The catalog's download starts once the first frame is shown: loading the
+// network library holds the dynamic loader's lock for the whole load, and
+// every thread the window starts meanwhile waited for it (10 to 240 ms
+// before the first window, with no catalog cached).
 void portraits_thread_main(fs::path folder, std::shared_ptr<CatalogSlot> catalog,
                            std::function<void()> wake, base::Receiver<std::string> names,
                            std::string base_url) {
+  (void)tarn::wait_for_first_frame_shown(kFirstFrameWait);
   load_portraits(folder, catalog, wake, names, base_url);
 }
 

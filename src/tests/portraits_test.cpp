@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <fstream>
 
+#include "tarn-core/first_frame_signal.h"
 #include "tarn-image/image_key.h"
 
 #include "testing/https_fixture.h"
@@ -218,6 +219,9 @@ TEST(StartPortraits, TheThreadWakesTheUiOnceAPortraitIsSaved) {
     std::unique_lock lock(wakes->mutex);
     return wakes->woke.wait_for(lock, 10s, [&] { return wakes->count >= count; });
   };
+  // As a window does once its first frame is shown, which the catalog's
+  // download waits for.
+  tarn::signal_first_frame_shown();
   auto portraits = start_portraits([wakes] {
     std::lock_guard lock(wakes->mutex);
     ++wakes->count;

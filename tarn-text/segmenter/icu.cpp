@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -19,6 +17,7 @@
 #include "platform/textlayout/breaks.h"
 #include "platform/textlayout/system_fonts.h"
 #include "platform/textlayout/unicode.h"
+#include "tarn-core/first_frame_signal.h"
 
 namespace tarn {
 
@@ -26,19 +25,6 @@ namespace {
 
 std::atomic<bool> ready{false};
 std::atomic<bool> warmup_started{false};
-
-struct FirstFrameSignal {
-  std::mutex lock;
-  std::condition_variable shown_changed;
-  bool shown = false;
-};
-// Never destroyed: the warm-up thread may still be waiting on it while the
-// process exits, and destroying a condition variable blocks until its
-// waiters leave, which would hold exit for the rest of their wait.
-FirstFrameSignal& first_frame() {
-  static FirstFrameSignal& signal = *new FirstFrameSignal;
-  return signal;
-}
 
 struct BreakIteratorCloser {
   void operator()(UBreakIterator* it) const { ubrk_close(it); }
@@ -129,11 +115,7 @@ bool icu_ready() {
 }
 
 void run_icu_warmup() {
-  {
-    FirstFrameSignal& signal = first_frame();
-    std::unique_lock guard(signal.lock);
-    signal.shown_changed.wait_for(guard, std::chrono::seconds(1), [&] { return signal.shown; });
-  }
+  (void)wait_for_first_frame_shown(std::chrono::seconds(1));
   static constexpr std::pair<std::string_view, std::string_view> kSamples[] = {
       {"ภาษาไทย", "th"}, {"ພາສາ", "lo"}, {"ភាសា", "km"}, {"ဘာသာ", "my"}, {"日本語", "ja"}};
   for (auto [text, language] : kSamples)
@@ -156,15 +138,6 @@ void spawn_icu_warmup_thread() {
   } catch (const std::system_error&) {
     // Without the thread ICU is never marked ready and never used.
   }
-}
-
-void signal_first_frame_shown() {
-  FirstFrameSignal& signal = first_frame();
-  {
-    std::lock_guard guard(signal.lock);
-    signal.shown = true;
-  }
-  signal.shown_changed.notify_all();
 }
 
 }  // namespace tarn

@@ -42,6 +42,5 @@ bool icu_ready();
 void run_icu_warmup();
 // Installs the hook and starts thread "tarn-icu" once per process.
 void spawn_icu_warmup_thread();
-void signal_first_frame_shown();
 
 }  // namespace tarn

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/textlayout/breaks.h"
+#include "tarn-core/first_frame_signal.h"
 #include "tarn-text/segmenter/icu.h"
 
 namespace tarn {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "tarn-core/first_frame_signal.h"
 #include "tarn-text/context.h"
 #include "tarn-text/segmenter/icu.h"
 #include "testing/font_folder.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "morvex_paths.h"
+#include "tarn-core/first_frame_signal.h"
 #include "tarn-core/image.h"
 #include "tarn-core/image_atlas.h"
 #include "tarn-staging/device_poll.h"
 #include "tarn-staging/readback.h"
 #include "tarn-text/atlas/mask_cache.h"
-#include "tarn-text/segmenter/icu.h"
 #include "tarn/render/cpu_boot/image_pages.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/render/renderer.h"

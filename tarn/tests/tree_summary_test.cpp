@@ -108,6 +108,10 @@ TEST(TreeSummary, FollowsTheElementsThatHaveEachFeature) {
     app.show();
     ASSERT_EQ(app.node("featured"), nullptr) << c.name << ": its exit ended";
     EXPECT_FALSE(c.holds(app.rt->tree.summary)) << c.name << ": gone with the element";
+    // Gathered again into the lists it had, nothing of them is left over.
+    fresh = summarize_tree(app.rt->tree);
+    fresh.stamp = app.rt->tree.summary.stamp;
+    EXPECT_EQ(app.rt->tree.summary, fresh) << c.name << ": gone with the element";
   }
 }
 

@@ -213,11 +213,12 @@ TreeSummary SummaryFill::finish(std::span<const RetainedNode> nodes) {
   return std::move(summary_);
 }
 
-TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
-                           std::span<const ReuseRecord> carried) {
+namespace {
+
+// The summary of the tree with only the nodes between `runs` looked at.
+TreeSummary summarize_between(const RetainedTree& tree, const TreeSummary& last,
+                              const std::vector<ReuseRecord>& runs) {
   const std::span<const RetainedNode> nodes(tree.nodes);
-  const std::vector<ReuseRecord> runs = summary_runs(last, nodes.size(), carried);
-  if (runs.empty()) return summarize_tree(tree);
   TreeSummary out;
   out.node_count = nodes.size();
   AnyFeatures any;
@@ -230,6 +231,32 @@ TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
   note_nodes(out, any, nodes, at, static_cast<std::uint32_t>(nodes.size()));
   keep_features(out, carried_features(last, any, nodes, runs));
   return out;
+}
+
+// The tree's summary gathered again over every node into the lists of the
+// one it replaces, emptied: at some 30,000 nodes, growing them from nothing
+// was a frame's largest allocations, each of which first sorted every block
+// the frame had freed.
+void summarize_in_place(RetainedTree& tree) {
+  TreeSummary out;
+  for (const NodeList list : kNodeLists) {
+    out.*list = std::move(tree.summary.*list);
+    (out.*list).clear();
+  }
+  out.node_count = tree.nodes.size();
+  AnyFeatures any;
+  note_nodes(out, any, tree.nodes, 0, static_cast<std::uint32_t>(tree.nodes.size()));
+  keep_features(out, any);
+  tree.summary = std::move(out);
+}
+
+}  // namespace
+
+TreeSummary summarize_tree(const RetainedTree& tree, const TreeSummary& last,
+                           std::span<const ReuseRecord> carried) {
+  const std::vector<ReuseRecord> runs = summary_runs(last, tree.nodes.size(), carried);
+  if (runs.empty()) return summarize_tree(tree);
+  return summarize_between(tree, last, runs);
 }
 
 std::vector<ReuseRecord> summary_runs(const TreeSummary& last, std::size_t node_count,
@@ -325,8 +352,15 @@ std::optional<std::vector<std::uint32_t>> edit_field_nodes(std::span<const Retai
 
 void refresh_tree_summary(const SummaryCx& cx) {
   const std::uint64_t stamp = cx.tree.summary.stamp + 1;
-  cx.tree.summary = cx.gathered ? cx.gathered->finish(cx.tree.nodes)
-                                : summarize_tree(cx.tree, cx.tree.summary, cx.carried);
+  if (cx.gathered) {
+    cx.tree.summary = cx.gathered->finish(cx.tree.nodes);
+  } else if (std::vector<ReuseRecord> runs =
+                 summary_runs(cx.tree.summary, cx.tree.nodes.size(), cx.carried);
+             !runs.empty()) {
+    cx.tree.summary = summarize_between(cx.tree, cx.tree.summary, runs);
+  } else {
+    summarize_in_place(cx.tree);
+  }
   cx.tree.summary.stamp = stamp;
   // A node still playing its exit stays in the tree and keeps its entries.
   if (!cx.same_ids) {

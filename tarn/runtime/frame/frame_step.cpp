@@ -552,7 +552,11 @@ class FrameStep {
     // Most frames change neither the selection nor the tree.
     const std::optional<SelectionKey>& last = rt_.selection_report.last_reported;
     if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
-    const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
+    // A report that reads no node's liveness takes no walk over every
+    // node's exit and presence: a tree nobody hears the selection of.
+    const SelectionNodes nodes = report_reads_nodes(rt_.selection_report, rt_.tree.nodes)
+                                     ? selection_nodes(hit_records_of(rt_))
+                                     : SelectionNodes{};
     const SnapshotMaker make = [&] {
       return current_selection_snapshot(nodes.view, rt_.lists, rt_.selection);
     };

@@ -13,11 +13,6 @@ bool store_active(const SelectionStore& store) {
   return std::holds_alternative<selection_store::Active>(store);
 }
 
-bool has_subscriber(const SelectableView& view) {
-  return std::ranges::any_of(view.nodes, [](const RetainedNode& n) {
-    return n.handler_slots().on_selection_change.has_value();
-  });
-}
 
 std::vector<std::uint32_t> subscribers(const SelectableView& view) {
   std::vector<std::uint32_t> out;
@@ -102,6 +97,12 @@ std::optional<SelectionSnapshot> selection_snapshot(const SelectableView& view,
   return snapshot;
 }
 
+bool report_reads_nodes(const SelectionReport& report, std::span<const RetainedNode> nodes) {
+  return !report.reported.empty() || std::ranges::any_of(nodes, [](const RetainedNode& n) {
+    return n.handler_slots().on_selection_change.has_value();
+  });
+}
+
 SelectionKey make_selection_key(const SelectionStore& store, std::uint64_t generation) {
   SelectionKey key;
   key.generation = generation;
@@ -148,7 +149,7 @@ std::vector<input::SelectionChange> report_selection_change(SelectionReport& rep
   const bool quiet =
       !(report.last_reported && report.last_reported->active && !store_active(store));
   report.last_reported = make_selection_key(store, generation);
-  if (report.reported.empty() && !has_subscriber(view)) return {};
+  if (!report_reads_nodes(report, view.nodes)) return {};
   const std::vector<std::uint32_t> listening = subscribers(view);
   const std::vector<std::uint32_t> selected = selected_elements(view, store);
   const auto holds_selection = [&](std::uint32_t s) {

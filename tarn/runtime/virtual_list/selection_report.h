@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +66,12 @@ using SnapshotMaker = std::function<std::optional<SelectionSnapshot>()>;
 [[nodiscard]] std::optional<base::Rc<SelectionSnapshot>> selection_snapshot_cached(
     SelectionReport& report, const SelectionStore& store, std::uint64_t generation,
     const SnapshotMaker& make);
+
+// Whether a report reads which nodes are live: a subscriber was told of a
+// selection, or a node hears selection changes. Without either, a report
+// only notes the selection's key.
+[[nodiscard]] bool report_reads_nodes(const SelectionReport& report,
+                                      std::span<const RetainedNode> nodes);
 
 // The events for the subscribers whose share of the selection changed
 // since the last report; none when the selection and the tree did not.

@@ -157,6 +157,43 @@ TEST(SelectionReport, TheFrameDeliversTheReportToTheSubscriber) {
   EXPECT_EQ(*r.heard, (std::vector<std::string>{"alpha", "none"}));
 }
 
+// A report reads which nodes are live only while a node hears selection
+// changes or a subscriber was told of a selection; a tree nobody hears
+// still has its selection's key noted by the frame, as the full report
+// notes it.
+TEST(SelectionReport, OnlyAHeardSelectionMakesTheReportReadTheNodes) {
+  ::testing::use_private_font_folder();
+  struct Case {
+    const char* name;
+    bool subscriber;
+    bool told;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"nobody hears", false, false, false},
+      {"a node hears", true, false, true},
+      {"a subscriber was told", false, true, true},
+  };
+  for (const Case& c : cases) {
+    int app = 0;
+    testing::ScriptedHooks hooks = testing::ScriptedHooks::of(app);
+    const ReportHeard heard = std::make_shared<std::vector<std::string>>();
+    hooks.on_view = [&c, heard] {
+      return c.subscriber ? report_scene(heard)
+                          : El{}.key("root").child(el::text("gamma").key("b").selectable());
+    };
+    testing::SceneRun run(hooks, testing::SceneSize{400, 300, 1.0f});
+    (void)run.settle();
+    Runtime& rt = run.runtime();
+    ASSERT_TRUE(rt.selection_report.last_reported.has_value()) << c.name;
+    EXPECT_EQ(*rt.selection_report.last_reported, make_selection_key(rt.selection, rt.commit.count))
+        << c.name;
+    if (c.told) rt.selection_report.reported.insert_or_assign(
+          "root/watch", base::Rc<SelectionSnapshot>::make(SelectionSnapshot{}));
+    EXPECT_EQ(report_reads_nodes(rt.selection_report, rt.tree.nodes), c.reads) << c.name;
+  }
+}
+
 // Paths split after their last named segment; an element rebuilt under
 // other positional segments keeps its path.
 TEST(SelectionReport, PathsMatchAcrossPositionalSegments) {

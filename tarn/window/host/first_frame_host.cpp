@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "tarn-core/first_frame_signal.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tooling/readiness_file.h"
@@ -50,6 +51,10 @@ bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
     post_first_frame_stage_ = 2;
     if (spec_.on_ready) spec_.on_ready(spec_.handle, *spec_.label);
     write_readiness_file();
+    // The start's background work waits for the window to be ready: the
+    // libraries it loads hold the dynamic loader's lock, which the window's
+    // own last steps of its start take.
+    signal_first_frame_shown();
     return post_first_frame_stage_ != 0 || gpu_due;
   }
   // Drop targets and session notifications come with their own steps.

@@ -8,7 +8,6 @@
 #include "base/fatal.h"
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
-#include "tarn-text/segmenter/icu.h"
 #include "tarn/env_settings.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/runtime.h"
@@ -144,10 +143,7 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
     if (copy.outcome != CopyOutcome::Copied) return;
     frame.copy_state = CopyState::Whole;
     frame.copied_size = client;
-    if (!first_copy_done_ && first_frame_presented.load() == 0) {
-      first_frame_presented.store(1);
-      signal_first_frame_shown();
-    }
+    if (!first_copy_done_ && first_frame_presented.load() == 0) first_frame_presented.store(1);
     trace_mark("frame.first.copied");
     first_copy_done_ = true;
     (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Presented, loop.now()});
@@ -245,10 +241,7 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
     trace_mark("window.shown");
   }
-  if (!first_copy_done_ && first_frame_presented.load() == 0) {
-    first_frame_presented.store(1);
-    signal_first_frame_shown();
-  }
+  if (!first_copy_done_ && first_frame_presented.load() == 0) first_frame_presented.store(1);
   if (!first_copy_done_) trace_mark("frame.first.gpu_done");
   first_copy_done_ = true;
   (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Presented, loop.now()});
