@@ -235,8 +235,8 @@ TEST_F(ContentPaint, EachNodeOfOneLayoutDrawsByItsOwnScale) {
     bool scaled_first;   // the scaling node is drawn first
     bool rest_outlines;  // the node at rest draws from outlines
   } passes[] = {
-      {true, true, false}, {true, false, false}, {false, true, true},
-      {false, false, false}, {true, true, true}, {true, true, false},
+      {true, true, false},   {true, false, false}, {false, true, true},
+      {false, false, false}, {true, true, true},   {true, true, false},
   };
   for (std::size_t i = 0; i < std::size(passes); ++i) {
     const Pass& p = passes[i];

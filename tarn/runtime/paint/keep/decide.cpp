@@ -245,8 +245,9 @@ struct NodeAnswer {
   // moves on with time alone, and a text drawn scaled lately its glyphs
   // with the pass alone. A calm pass found none settling.
   const bool settles =
-      !ask.calm && ((!px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id)) ||
-                    scaled_text_settles(px.paint.content.scaled_texts, node.node_id));
+      !ask.calm &&
+      ((!px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id)) ||
+       scaled_text_settles(px.paint.content.scaled_texts, node.node_id));
   // A calm pass holds nothing apart: the node's own paint answers.
   const bool own_fit = keepable && (ask.calm ? paint_stands(px, i, ask.keys.values[2])
                                              : node_fit(px, i, ask.selection));

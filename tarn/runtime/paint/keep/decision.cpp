@@ -30,8 +30,8 @@ KeepDecision decide_whole(const WholeAsk& ask) {
 // A key other than the last pass's means every node paints differently
 // (another scale, palette, atlas); so does a pass after keep forgot.
 KeepDecision decide_key(const KeyAsk& ask) {
-  const bool reuse = ask.last_on && (ask.same_key || ask.key_ignored) && !ask.forgotten &&
-                     ask.last_entries;
+  const bool reuse =
+      ask.last_on && (ask.same_key || ask.key_ignored) && !ask.forgotten && ask.last_entries;
   return reuse ? KeepDecision::CheckNodes : KeepDecision::Paint;
 }
 
@@ -64,10 +64,8 @@ KeepDecision decide_unvisited(const UnvisitedAsk& ask) {
 // moves, needs every node visited.
 KeepDecision decide_far(const FarAsk& ask) {
   const bool apart = ask.follows_order || ask.flights || ask.cache_layers || ask.sticky ||
-                     ask.loops || ask.scales_settle || ask.rows_grow || ask.slides ||
-                     ask.selection;
-  return ask.far_pass_on && ask.ends_found && !apart ? KeepDecision::PassOver
-                                                     : KeepDecision::Paint;
+                     ask.loops || ask.scales_settle || ask.rows_grow || ask.slides || ask.selection;
+  return ask.far_pass_on && ask.ends_found && !apart ? KeepDecision::PassOver : KeepDecision::Paint;
 }
 
 }  // namespace tarn

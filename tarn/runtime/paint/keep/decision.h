@@ -113,20 +113,20 @@ struct RowsAsk {
 // Each fact but the first four is something a node's placement reads
 // besides its parent's record, its own node and its scene entry.
 struct UnvisitedAsk {
-  bool reuse_allowed = false;    // last frame's lists may be copied from
-  bool recording = false;        // the pass notes entries for the next
-  bool rows_in_place = false;    // the decision kept rows in place
-  bool took_whole = false;       // the pass takes last frame's lists whole
+  bool reuse_allowed = false;  // last frame's lists may be copied from
+  bool recording = false;      // the pass notes entries for the next
+  bool rows_in_place = false;  // the decision kept rows in place
+  bool took_whole = false;     // the pass takes last frame's lists whole
   bool scene_changed_all = false;
-  bool selection = false;        // a selection is drawn
-  bool held = false;             // held values or nodes, or kept layer bytes
-  bool loops = false;            // loops or reveals run
-  bool scales_settle = false;    // a scale settles or a text drew scaled
-  bool sticky = false;           // sticky nodes are on
-  bool rows_grow = false;        // growing lists move rows
-  bool flights = false;          // nodes fly
-  bool follows_order = false;    // the walk follows a paint order
-  bool cache_layers = false;     // cache layers are analysed this pass
+  bool selection = false;      // a selection is drawn
+  bool held = false;           // held values or nodes, or kept layer bytes
+  bool loops = false;          // loops or reveals run
+  bool scales_settle = false;  // a scale settles or a text drew scaled
+  bool sticky = false;         // sticky nodes are on
+  bool rows_grow = false;      // growing lists move rows
+  bool flights = false;        // nodes fly
+  bool follows_order = false;  // the walk follows a paint order
+  bool cache_layers = false;   // cache layers are analysed this pass
 };
 
 [[nodiscard]] KeepDecision decide_unvisited(const UnvisitedAsk& ask);
@@ -134,17 +134,17 @@ struct UnvisitedAsk {
 // What the walk reads to pass over subtrees drawn far out of view:
 // PassOver, or Paint, where every node is visited.
 struct FarAsk {
-  bool far_pass_on = false;      // tests may turn the far pass off
-  bool ends_found = false;       // the decision found where each subtree ends
-  bool follows_order = false;    // the walk follows a paint order
-  bool flights = false;          // nodes fly
-  bool cache_layers = false;     // cache layers are analysed this pass
-  bool sticky = false;           // sticky nodes are on
-  bool loops = false;            // loops or reveals run
-  bool scales_settle = false;    // a scale settles
-  bool rows_grow = false;        // growing lists move rows
-  bool slides = false;           // a slide may open
-  bool selection = false;        // a selection is drawn
+  bool far_pass_on = false;    // tests may turn the far pass off
+  bool ends_found = false;     // the decision found where each subtree ends
+  bool follows_order = false;  // the walk follows a paint order
+  bool flights = false;        // nodes fly
+  bool cache_layers = false;   // cache layers are analysed this pass
+  bool sticky = false;         // sticky nodes are on
+  bool loops = false;          // loops or reveals run
+  bool scales_settle = false;  // a scale settles
+  bool rows_grow = false;      // growing lists move rows
+  bool slides = false;         // a slide may open
+  bool selection = false;      // a selection is drawn
 };
 
 [[nodiscard]] KeepDecision decide_far(const FarAsk& ask);

@@ -32,8 +32,8 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit.h"
 #include "tarn/runtime/paint/keep/decision.h"
-#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/keep/in_place.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/placement.h"
@@ -1393,8 +1393,8 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.follow_order = follows_paint_order(px);
   pass.flying = flying_ids(px);
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
-  pass.copies_unvisited = keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges,
-                                                pass.cache_analysis.any);
+  pass.copies_unvisited =
+      keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges, pass.cache_analysis.any);
   pass.far_passable = far_subtrees_passable(px, pass);
   px.paint.pass.far_nodes = 0;
   // Left unfilled: a node the walk reaches has a visited parent, whose
