@@ -267,13 +267,11 @@ function(morvex_tests target)
     target_compile_options(${target}_tests PRIVATE -Og)
   endif()
   target_link_libraries(${target}_tests PRIVATE morvex_paths)
-  # The framework's sanitized tests, the paint tests among them, paint every
-  # frame that copied kept subtrees again afresh and stop where the two
-  # differ. The application's tests and the programs they start do not yet:
-  # the second pass repeats work paint does outside its own state, and two
-  # of their journeys see other frames under it.
+  # The sanitized tests, the paint tests and the application's journeys
+  # among them, and the programs they start, paint every frame that copied
+  # kept subtrees again afresh and stop where the two differ.
   set(environment ${MORVEX_TEST_ENVIRONMENT})
-  if(MORVEX_SANITIZE AND target STREQUAL "tarn")
+  if(MORVEX_SANITIZE)
     list(APPEND environment "TARN_PAINT_KEEP=verify")
   endif()
   # CMake 3.25 writes a discovered test's properties out flat, so an

@@ -79,16 +79,6 @@ GlyphDrawCx TextContext::glyph_draw() {
                      .outline_glyphs = outline_glyphs};
 }
 
-bool TextContext::scaled_layout_mark(const TextLayout& layout, bool set) {
-  const auto address = reinterpret_cast<uint64_t>(layout.get());
-  uint64_t id = layout_ids_.id_of(address);
-  if (id == 0) {
-    if (!set) return false;
-    id = layout_ids_.register_layout_id(address);
-  }
-  return layout_marks_.layout_mark(id, set) != 0;
-}
-
 void TextContext::prepare_layout_glyphs(const TextLayout& layout, float origin_x, float origin_y,
                                         float scale, bool want_offsets, const GlyphBand& band,
                                         std::vector<GlyphQuad>& quads) {
@@ -169,7 +159,6 @@ std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(uint32_t prote
   }
   const std::optional<std::chrono::nanoseconds> wake =
       delay_until(pump_mask_cache(glyph_caches_, true));
-  layout_marks_.swap_generations();
   glyph_cache_.frame_upkeep();
   color_glyph_upkeep(glyph_caches_.color_glyphs, inline_images);
   icon_upkeep(icons);

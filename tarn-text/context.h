@@ -30,7 +30,6 @@
 #include "tarn-text/layout/adjust.h"
 #include "tarn-text/layout/direction.h"
 #include "tarn-text/layout/generational_cache.h"
-#include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/line_breaking.h"
 #include "tarn-text/layout/recent_layouts.h"
 #include "tarn-text/layout/shaped_text.h"
@@ -292,9 +291,6 @@ class TextContext {
   // Set by paint around one emission whose glyphs are drawn straight from
   // their outline records.
   bool outline_glyphs = false;
-  // Marks `layout` as drawn under a changing scale in this frame (`set`),
-  // or asks: whether it was drawn so in this frame or the one before.
-  [[nodiscard]] bool scaled_layout_mark(const TextLayout& layout, bool set);
   std::vector<LiveImage> inline_images;
   GlyphAtlas atlas;
 
@@ -430,8 +426,6 @@ class TextContext {
   size_t layouts_listed_beside_ = 0;
   std::unordered_set<uint64_t> truncated_texts_;
   GenerationalCache<TruncationEntry> truncation_cache_;
-  LayoutIdTable layout_ids_;
-  LayoutMarkTable layout_marks_;
 
   uint8_t requested_render_mode_ = 4;
   uint8_t effective_render_mode_ = 4;

@@ -189,7 +189,6 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   textlayout::Layout& record = layout.make_mut();
   break_paragraph_lines(record, r.text, breaking, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(record, r.line_limit);
-  layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(layout.get()));
   if (cached_key != layout_key && layout_cache_.contains(cached_key))
     note_layout_beside(text_key, cached_key);
   layout_cache_.insert_or_assign(
@@ -467,7 +466,6 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   textlayout::align(layout, static_cast<textlayout::Alignment>(r.alignment));
   keep_first_lines(layout, r.line_limit);
   TextLayout shared = TextLayout::make(std::move(layout));
-  layout_ids_.register_layout_id(reinterpret_cast<uint64_t>(shared.get()));
   if (caching) {
     layout_cache_.insert_or_assign(
         keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0,

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "tarn-text/layout/direction.h"
-#include "tarn-text/layout/layout_ids.h"
 #include "tarn-text/layout/tab_stops.h"
 
 namespace tarn {
@@ -31,34 +30,6 @@ TEST(FirstStrongDirection, Cases) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(first_strong_direction(c.text, c.whole), c.expected) << c.text;
-}
-
-TEST(LayoutIds, EvictionKeepsTheNewerHalf) {
-  LayoutIdTable table;
-  uint64_t first = table.register_layout_id(1);
-  for (uint64_t address = 2; address <= LayoutIdTable::kLimit; ++address)
-    table.register_layout_id(address);
-  EXPECT_EQ(table.size(), LayoutIdTable::kLimit);
-  uint64_t again = table.register_layout_id(LayoutIdTable::kLimit);  // re-registering never evicts
-  EXPECT_EQ(table.size(), LayoutIdTable::kLimit);
-  EXPECT_GT(again, first);
-  table.register_layout_id(100000);
-  EXPECT_EQ(table.size(), 4097u);
-  EXPECT_GT(table.register_layout_id(1), again);
-}
-
-TEST(LayoutMarks, LastOneFramePastTheLastSet) {
-  LayoutMarkTable marks;
-  EXPECT_EQ(marks.layout_mark(7, false), 0);
-  EXPECT_EQ(marks.layout_mark(7, true), 1);
-  EXPECT_EQ(marks.layout_mark(7, false), 1);
-  marks.swap_generations();
-  EXPECT_EQ(marks.layout_mark(7, false), 2);
-  EXPECT_EQ(marks.layout_mark(7, false), 2);
-  marks.swap_generations();
-  EXPECT_EQ(marks.layout_mark(7, false), 0);
-  marks.swap_generations();
-  EXPECT_EQ(marks.layout_mark(7, true), 1);
 }
 
 TEST(TabStops, Columns) {

@@ -78,7 +78,14 @@ TEST(KeyDebugText, Forms) {
 }
 
 TEST(HostStepPlan, Table) {
-  using Plan = std::vector<HostStep>;
+  // Steps by their numbers, as the plan's table gives them.
+  using Plan = std::vector<std::pair<int, int>>;
+  const auto numbered = [](const std::vector<HostStep>& steps) {
+    Plan plan;
+    for (const HostStep& s : steps)
+      plan.emplace_back(static_cast<int>(s.code), s.arg);
+    return plan;
+  };
   struct Case {
     std::uint8_t turn;
     std::uint16_t flags;
@@ -98,7 +105,7 @@ TEST(HostStepPlan, Table) {
        {{0, 0}, {1, 0}, {2, 0}, {5, 0}, {6, 0}, {7, 1}, {8, 0}, {9, 0}, {10, 0}, {11, 0}}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(host_step_plan(c.turn, c.flags), c.plan) << int(c.turn) << " " << c.flags;
+    EXPECT_EQ(numbered(host_step_plan(c.turn, c.flags)), c.plan) << int(c.turn) << " " << c.flags;
 }
 
 TEST(TraceTextLog, KeepsTheNewest) {

@@ -5,11 +5,27 @@
 
 namespace tarn {
 
-// One step of a window host's turn: 3 create the window, 4 uncloak and
-// update the frame timing, 7 notify the application, 8 schedule the
-// timers; the host defines the other codes.
+// What a step of a window host's turn does. The plan fixes four actions;
+// the host defines those of the others (`Own*`, by their numbers).
+enum class HostStepCode : std::uint8_t {
+  Own0 = 0,
+  Own1 = 1,
+  Own2 = 2,
+  CreateWindow = 3,  // when the host has none
+  Uncloak = 4,       // and update the frame timing; argument 1 adds a host action
+  Own5 = 5,
+  Own6 = 6,
+  NotifyApp = 7,       // the argument is handed on
+  ScheduleTimers = 8,  // the runtime's
+  Own9 = 9,
+  Own10 = 10,
+  Own11 = 11,
+  Own12 = 12,
+};
+
+// One step of a window host's turn.
 struct HostStep {
-  std::uint8_t code = 0;
+  HostStepCode code = HostStepCode::Own0;
   std::uint8_t arg = 0;
 
   friend bool operator==(const HostStep&, const HostStep&) = default;

@@ -19,8 +19,11 @@
 namespace tarn {
 namespace {
 
+// The host's button numbers past the primary button's 0.
 constexpr std::uint16_t kSecondary = 1;
 constexpr std::uint16_t kMiddle = 2;
+constexpr std::uint16_t kBack = 3;
+constexpr std::uint16_t kForward = 4;
 constexpr std::uint16_t kOther = 5;
 
 // The element's extra-button mask names the button: its press and drag
@@ -94,9 +97,9 @@ AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id
       return {PointerButton::Secondary, 0};
     case kMiddle:
       return {PointerButton::Middle, 0};
-    case 3:
+    case kBack:
       return {PointerButton::Back, 0};
-    case 4:
+    case kForward:
       return {PointerButton::Forward, 0};
     default:
       return {PointerButton::Other, button_id};

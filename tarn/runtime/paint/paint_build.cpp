@@ -13,6 +13,7 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/content/scaled_texts.h"
 #include "tarn/runtime/paint/growth_paint.h"
 #include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/keep/verify.h"
@@ -128,6 +129,7 @@ bool paint_pass(const PaintCx& px, PassRole role) {
   reset_lists(px);
   PaintPass pass(px);
   pass.steps_players = role == PassRole::Frame;
+  if (role == PassRole::Frame) begin_scaled_texts_pass(px.paint.content.scaled_texts);
   prepare_frame_inputs(px, pass);
   analyse_cache_layers(px, pass.cache_analysis);
   grow_rows(px);

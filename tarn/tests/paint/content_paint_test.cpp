@@ -13,6 +13,7 @@
 #include "tarn/runtime/paint/content/content_color.h"
 #include "tarn/runtime/paint/content/glyph_runs.h"
 #include "tarn/runtime/paint/content/overflow_box.h"
+#include "tarn/runtime/paint/content/scaled_texts.h"
 #include "tarn/runtime/paint/content/text_boxes.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/paint/instance_dump.h"
@@ -61,11 +62,20 @@ class ContentPaint : public ::testing::Test {
   std::vector<Instance> paint(const ContentPaintCx& c,
                               std::span<const NodeTextRange> selection = {},
                               std::span<const NodeTextRange> marks = {}) {
+    return paint_node(0, c, selection, marks);
+  }
+
+  std::vector<Instance> paint_node(std::uint32_t index, const ContentPaintCx& c,
+                                   std::span<const NodeTextRange> selection = {},
+                                   std::span<const NodeTextRange> marks = {}) {
     rt_->paint.display_list.instances.clear();
     draw_items_ = 0;
-    paint_content(paint_records(*rt_), 0, c, selection, marks, draw_items_);
+    paint_content(paint_records(*rt_), index, c, selection, marks, draw_items_);
     return rt_->paint.display_list.instances;
   }
+
+  // What a frame pass does before its walk.
+  void next_pass() { begin_scaled_texts_pass(rt_->paint.content.scaled_texts); }
 
   std::unique_ptr<Runtime> rt_;
   std::uint64_t draw_items_ = 0;
@@ -155,7 +165,7 @@ std::size_t outline_glyph_count(const std::vector<Instance>& list) {
 }
 
 // A text drawn under a changing scale draws its glyphs straight from their
-// outlines, until a frame after its scale settles; only in the render
+// outlines, until a pass after its scale settles; only in the render
 // modes that draw from outlines, and not when the renderer draws none.
 TEST_F(ContentPaint, TextUnderAChangingScaleDrawsFromItsOutlines) {
   set_text(label("Scaled"));
@@ -194,9 +204,51 @@ TEST_F(ContentPaint, TextUnderAChangingScaleDrawsFromItsOutlines) {
           << c.name << " frame " << i;
       EXPECT_TRUE(outline_glyph_count(list) == 0 || c.outlines[i]) << c.name << " frame " << i;
       (void)rt_->texts.text->frame_upkeep(true);
+      next_pass();
     }
   }
   EXPECT_FALSE(rt_->texts.text->outline_glyphs);
+}
+
+// Two nodes drawing one laid-out text (an element and its leaving copy)
+// each draw it by their own scale: the one at rest draws masks while the
+// other scales, whichever is drawn first, and neither's glyphs depend on
+// how often a pass draws them.
+TEST_F(ContentPaint, EachNodeOfOneLayoutDrawsByItsOwnScale) {
+  set_text(label("Shared"));
+  RetainedNode copy = rt_->tree.nodes[0];
+  copy.node_id = 8;
+  copy.path = "#1";
+  rt_->tree.nodes.push_back(std::move(copy));
+  rt_->texts.text->set_text_render_mode(4);
+  rt_->texts.text->atlas.gpu_fill_state = GpuFillState::GpuFills;
+  ContentPaintCx scaling = cx();
+  scaling.scale = 1.3f;
+  scaling.raster_mode = RasterMode::Fixed;
+  const auto outlines = [&](std::uint32_t index, const ContentPaintCx& c) {
+    const std::vector<Instance> list = paint_node(index, c);
+    EXPECT_GT(glyph_count(list), 5u);
+    return outline_glyph_count(list) == glyph_count(list);
+  };
+  struct Pass {
+    bool first_scales;   // node 0 scales, else node 1
+    bool scaled_first;   // the scaling node is drawn first
+    bool rest_outlines;  // the node at rest draws from outlines
+  } passes[] = {
+      {true, true, false},   {true, false, false}, {false, true, true},
+      {false, false, false}, {true, true, true},   {true, true, false},
+  };
+  for (std::size_t i = 0; i < std::size(passes); ++i) {
+    const Pass& p = passes[i];
+    const std::uint32_t scaled = p.first_scales ? 0 : 1;
+    const std::uint32_t rest = 1 - scaled;
+    for (int twice = 0; twice < 2; ++twice) {
+      const bool early = p.scaled_first && outlines(scaled, scaling);
+      EXPECT_EQ(outlines(rest, cx()), p.rest_outlines) << "pass " << i;
+      EXPECT_TRUE(early || outlines(scaled, scaling)) << "pass " << i;
+    }
+    next_pass();
+  }
 }
 
 // A text whose lines the band misses draws no glyph and leaves no run record

@@ -114,5 +114,163 @@ TEST(KeepDecision, ACopiedRootTakesTheListsWholeWhenTheyAreAllItDrew) {
     EXPECT_EQ(decide_whole(c.ask), c.decision) << c.name;
 }
 
+// A decision's cases, each a change of the facts of the first case.
+template <class Ask>
+struct Cases {
+  struct Case {
+    std::string name;
+    Ask ask;
+    KeepDecision decision;
+  };
+  Ask base;
+  std::vector<Case> cases = {};
+
+  Cases& add(std::string name, void (*change)(Ask&), KeepDecision decision) {
+    Ask ask = base;
+    change(ask);
+    cases.push_back({std::move(name), ask, decision});
+    return *this;
+  }
+  void check(KeepDecision (*decide)(const Ask&)) const {
+    for (const Case& c : cases)
+      EXPECT_EQ(decide(c.ask), c.decision) << c.name;
+  }
+};
+
+TEST(KeepDecision, LastFramesListsServeOnlyUnderTheSameFrameKey) {
+  Cases<KeyAsk> t{.base = {.last_on = true,
+                           .same_key = true,
+                           .key_ignored = false,
+                           .forgotten = false,
+                           .last_entries = true}};
+  t.add(
+       "the same key", [](KeyAsk&) {}, KeepDecision::CheckNodes)
+      .add(
+          "keep was off", [](KeyAsk& a) { a.last_on = false; }, KeepDecision::Paint)
+      .add(
+          "another key", [](KeyAsk& a) { a.same_key = false; }, KeepDecision::Paint)
+      .add(
+          "another key, ignored",
+          [](KeyAsk& a) {
+            a.same_key = false;
+            a.key_ignored = true;
+          },
+          KeepDecision::CheckNodes)
+      .add(
+          "forgotten", [](KeyAsk& a) { a.forgotten = true; }, KeepDecision::Paint)
+      .add(
+          "no entries last frame", [](KeyAsk& a) { a.last_entries = false; }, KeepDecision::Paint)
+      .check(decide_key);
+}
+
+TEST(KeepDecision, CarriedRunsStandOnlyForTheTreeTheLastDecisionChecked) {
+  Cases<CarriedAsk> t{
+      .base = {.last_checked = true, .next_commit = true, .runs = true, .noted_of_tree = true}};
+  t.add(
+       "carried from the checked tree", [](CarriedAsk&) {}, KeepDecision::TakeCarried)
+      .add(
+          "nothing checked last", [](CarriedAsk& a) { a.last_checked = false; },
+          KeepDecision::CheckNodes)
+      .add(
+          "two commits since", [](CarriedAsk& a) { a.next_commit = false; },
+          KeepDecision::CheckNodes)
+      .add(
+          "no runs", [](CarriedAsk& a) { a.runs = false; }, KeepDecision::CheckNodes)
+      .add(
+          "noted of another tree", [](CarriedAsk& a) { a.noted_of_tree = false; },
+          KeepDecision::CheckNodes)
+      .check(decide_carried);
+}
+
+TEST(KeepDecision, RowsStayInPlaceWhileHalfTheTreeIsKeptAtItsIndexes) {
+  Cases<RowsAsk> t{.base = {.at_last_indexes = true,
+                            .nodes = true,
+                            .root_kept = false,
+                            .half_kept = true,
+                            .reuse_allowed = true,
+                            .follows_order = false}};
+  t.add(
+       "half kept in place", [](RowsAsk&) {}, KeepDecision::KeepRowsInPlace)
+      .add(
+          "nodes moved", [](RowsAsk& a) { a.at_last_indexes = false; }, KeepDecision::Copy)
+      .add(
+          "an empty tree", [](RowsAsk& a) { a.nodes = false; }, KeepDecision::Copy)
+      .add(
+          "the root kept whole", [](RowsAsk& a) { a.root_kept = true; }, KeepDecision::Copy)
+      .add(
+          "less than half kept", [](RowsAsk& a) { a.half_kept = false; }, KeepDecision::Copy)
+      .add(
+          "nothing to copy from", [](RowsAsk& a) { a.reuse_allowed = false; }, KeepDecision::Copy)
+      .add(
+          "a paint order", [](RowsAsk& a) { a.follows_order = true; }, KeepDecision::Copy)
+      .check(decide_rows);
+}
+
+TEST(KeepDecision, KeptSubtreesGoUnvisitedOnlyWhilePlacementReadsNothingApart) {
+  Cases<UnvisitedAsk> t{.base = {.reuse_allowed = true, .recording = true, .rows_in_place = true}};
+  t.add(
+       "a quiet pass, rows in place", [](UnvisitedAsk&) {}, KeepDecision::CopyUnvisited)
+      .add(
+          "nothing to copy from", [](UnvisitedAsk& a) { a.reuse_allowed = false; },
+          KeepDecision::Copy)
+      .add(
+          "not recording", [](UnvisitedAsk& a) { a.recording = false; }, KeepDecision::Copy)
+      .add(
+          "rows appended", [](UnvisitedAsk& a) { a.rows_in_place = false; }, KeepDecision::Copy)
+      .add(
+          "the lists taken whole", [](UnvisitedAsk& a) { a.took_whole = true; }, KeepDecision::Copy)
+      .add(
+          "every node changed", [](UnvisitedAsk& a) { a.scene_changed_all = true; },
+          KeepDecision::Copy)
+      .add(
+          "a selection", [](UnvisitedAsk& a) { a.selection = true; }, KeepDecision::Copy)
+      .add(
+          "held nodes", [](UnvisitedAsk& a) { a.held = true; }, KeepDecision::Copy)
+      .add(
+          "a loop", [](UnvisitedAsk& a) { a.loops = true; }, KeepDecision::Copy)
+      .add(
+          "a scale settles", [](UnvisitedAsk& a) { a.scales_settle = true; }, KeepDecision::Copy)
+      .add(
+          "sticky nodes", [](UnvisitedAsk& a) { a.sticky = true; }, KeepDecision::Copy)
+      .add(
+          "growing rows", [](UnvisitedAsk& a) { a.rows_grow = true; }, KeepDecision::Copy)
+      .add(
+          "a flight", [](UnvisitedAsk& a) { a.flights = true; }, KeepDecision::Copy)
+      .add(
+          "a paint order", [](UnvisitedAsk& a) { a.follows_order = true; }, KeepDecision::Copy)
+      .add(
+          "cache layers", [](UnvisitedAsk& a) { a.cache_layers = true; }, KeepDecision::Copy)
+      .check(decide_unvisited);
+}
+
+TEST(KeepDecision, FarSubtreesArePassedOverOnlyWhereNothingDrawsThemApart) {
+  Cases<FarAsk> t{.base = {.far_pass_on = true, .ends_found = true}};
+  t.add(
+       "nothing apart", [](FarAsk&) {}, KeepDecision::PassOver)
+      .add(
+          "the far pass off", [](FarAsk& a) { a.far_pass_on = false; }, KeepDecision::Paint)
+      .add(
+          "no subtree ends", [](FarAsk& a) { a.ends_found = false; }, KeepDecision::Paint)
+      .add(
+          "a paint order", [](FarAsk& a) { a.follows_order = true; }, KeepDecision::Paint)
+      .add(
+          "a flight", [](FarAsk& a) { a.flights = true; }, KeepDecision::Paint)
+      .add(
+          "cache layers", [](FarAsk& a) { a.cache_layers = true; }, KeepDecision::Paint)
+      .add(
+          "sticky nodes", [](FarAsk& a) { a.sticky = true; }, KeepDecision::Paint)
+      .add(
+          "a loop", [](FarAsk& a) { a.loops = true; }, KeepDecision::Paint)
+      .add(
+          "a scale settles", [](FarAsk& a) { a.scales_settle = true; }, KeepDecision::Paint)
+      .add(
+          "growing rows", [](FarAsk& a) { a.rows_grow = true; }, KeepDecision::Paint)
+      .add(
+          "a slide may open", [](FarAsk& a) { a.slides = true; }, KeepDecision::Paint)
+      .add(
+          "a selection", [](FarAsk& a) { a.selection = true; }, KeepDecision::Paint)
+      .check(decide_far);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1747,6 +1747,53 @@ TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
   EXPECT_EQ(pass_again(*rt).instances, recoloured.instances);
 }
 
+// A text drawn while its scale changes draws from its outlines, and one
+// pass after; the pass after that draws it from masks afresh instead of
+// copying the outline glyphs, and from then on it is copied again. Every
+// pass is checked against one painted afresh.
+TEST(PaintKeep, ATextDrawnScaledPaintsAgainUntilItDrawsMasks) {
+  FnView view([] {
+    return box("root", 320, 200)
+        .child(box("row", 200, 30).background(kInk).child(el::text("hello").key("label")))
+        .child(box("other", 120, 30).background(kAccent));
+  });
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
+  rt->texts.text->set_text_render_mode(4);
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  const std::uint64_t label = id_of(*rt, "label");
+  const auto outline_glyphs = [](const std::vector<Instance>& list) {
+    return std::ranges::count_if(list, [](const Instance& r) {
+      return kind_of(r) == InstanceKind::Glyph && r.radii.w > 0.0f;
+    });
+  };
+  pass_again(*rt);
+  ASSERT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
+  // The label enters, scaled in by its presence and the scene's scale, or
+  // stands at rest.
+  struct Pass {
+    PresenceState presence;
+    float scale;
+    std::int64_t outline_glyphs;
+    bool all_kept;
+  } passes[] = {
+      {PresenceState::Entering, 0.5f, 5, false},  // scaling
+      {PresenceState::Entering, 0.8f, 5, false},
+      {PresenceState::Present, 1.0f, 5, false},  // at rest: the pass after
+      {PresenceState::Present, 1.0f, 0, false},  // masks, drawn afresh
+      {PresenceState::Present, 1.0f, 0, true},   // copied
+  };
+  for (std::size_t i = 0; i < std::size(passes); ++i) {
+    rt->motion.presence.set(label, passes[i].presence);
+    rt->motion.scene.set_scalar(label, prop::kScale, ValueKind::Scale, passes[i].scale);
+    settle(*rt);
+    const KeptPass p = pass_again(*rt);
+    EXPECT_EQ(outline_glyphs(p.instances), passes[i].outline_glyphs) << "pass " << i;
+    EXPECT_EQ(p.kept == rt->tree.nodes.size(), passes[i].all_kept) << "pass " << i;
+  }
+}
+
 // Pixel snapping, axis by axis.
 TEST(PixelSnapRect, SnapsAxesAndCentresOnTheParentsSnap) {
   SnapHint parent;

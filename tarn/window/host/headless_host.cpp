@@ -152,19 +152,19 @@ void HeadlessHost::present() {
 
 void HeadlessHost::run_turn(std::uint8_t turn, std::uint16_t flags) {
   for (const HostStep& step : host_step_plan(turn, flags)) {
-    steps_run.push_back(step.code);
+    steps_run.push_back(static_cast<std::uint8_t>(step.code));
     switch (step.code) {
-      case 3:
+      case HostStepCode::CreateWindow:
         show();
         break;
-      case 4:
+      case HostStepCode::Uncloak:
         host_->new_events(loop_, wsys::Init{});
         break;
-      case 7:
+      case HostStepCode::NotifyApp:
         host_->user_event(loop_, HostEvent{HostEventKind::Wake, 0, {}});
         ++app_notifications_;
         break;
-      case 8:
+      case HostStepCode::ScheduleTimers:
         run_on_runtime(host_->hooks(),
                        [](Runtime& runtime, AppHooks&) { runtime.hold_or_schedule_timers(false); });
         break;

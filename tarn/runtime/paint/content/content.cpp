@@ -227,6 +227,7 @@ NodeGlyphs node_glyphs(const PaintCx& px, const RetainedNode& n, const ContentPa
       .images = px.paint.images,
       .out = px.paint.display_list.instances,
       .cache = state.glyph_runs,
+      .scaled_texts = state.scaled_texts,
       .quads = state.quads,
       .node_id = node_id,
       .colors = {.content = t.color,

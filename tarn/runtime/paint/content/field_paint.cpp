@@ -165,6 +165,7 @@ void paint_placeholder(const FieldPaint& f, std::uint64_t& draw_items) {
       .images = f.px.paint.images,
       .out = f.px.paint.display_list.instances,
       .cache = state.glyph_runs,
+      .scaled_texts = state.scaled_texts,
       .quads = state.quads,
       .node_id = f.node.node_id,
       .colors = {.content = f.field.placeholder_color,

@@ -13,6 +13,7 @@
 #include "tarn-text/paint/glyph_record.h"
 #include "tarn-text/paint/text_records.h"
 #include "tarn-text/paragraphs/isolates.h"
+#include "tarn/runtime/paint/content/scaled_texts.h"
 
 namespace tarn {
 
@@ -46,13 +47,13 @@ struct Emission {
   std::optional<QuadMapping> mapping;
 };
 
-// While its scale changes, and one frame after, a text in an outline
+// While its scale changes, and one pass after, a text in an outline
 // render mode draws its glyphs straight from their outlines: sharp at each
 // scale, where masks would be stretched or made anew at every step.
-bool draws_from_outlines(NodeGlyphs& n, const TextLayout& layout) {
+bool draws_from_outlines(NodeGlyphs& n) {
   const std::uint8_t mode = n.text.effective_render_mode();
   if (mode < 3 || mode > 8 || n.text.atlas.gpu_fill_state == GpuFillState::NoOutlines) return false;
-  return n.text.scaled_layout_mark(layout, n.raster_mode != RasterMode::FollowScale);
+  return draws_scaled_text(n.scaled_texts, n.node_id, n.raster_mode != RasterMode::FollowScale);
 }
 
 Emission plan_emission(NodeGlyphs& n, const ParagraphGlyphs& p) {
@@ -74,7 +75,7 @@ Emission plan_emission(NodeGlyphs& n, const ParagraphGlyphs& p) {
     }
   }
   e.colors_vary = n.colors.colors_vary() || n.reveal != nullptr;
-  e.outlines = draws_from_outlines(n, p.layout);
+  e.outlines = draws_from_outlines(n);
   e.cacheable = !e.colors_vary && !n.direct && n.shift[0] == 0.0f && n.shift[1] == 0.0f &&
                 at_origin && !n.flight_destination && !e.outlines;
   if (n.raster_scale != n.node_scale || e.x != e.drawn_x || e.y != e.drawn_y)

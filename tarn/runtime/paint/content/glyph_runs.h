@@ -15,6 +15,7 @@
 #include "tarn/runtime/paint/content/glyph_colors.h"
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/glyph_run_cache.h"
+#include "tarn/runtime/paint/records/scaled_texts.h"
 #include "tarn/runtime/paint/records/slide_state.h"
 
 namespace tarn {
@@ -31,6 +32,7 @@ struct NodeGlyphs {
   ImageAtlas* images = nullptr;  // none: inline pictures are not drawn
   std::vector<Instance>& out;
   GlyphRunCache& cache;
+  ScaledTexts& scaled_texts;
   std::vector<GlyphQuad>& quads;  // scratch
   std::uint64_t node_id = 0;
   GlyphColorRules colors;

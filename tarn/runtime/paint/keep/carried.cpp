@@ -8,6 +8,7 @@
 
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/paint/keep/check_key.h"
+#include "tarn/runtime/paint/keep/decision.h"
 #include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/keep/node_check.h"
 #include "tarn/runtime/paint/paint_cx.h"
@@ -273,8 +274,11 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
 
 bool carried_runs_hold(const PaintCx& px, const KeepFrame& frame,
                        const std::optional<CheckedDecision>& last) {
-  return last && last->commit + 1 == px.commit.count && !frame.carried.runs.empty() &&
-         runs_noted_of_tree(px, frame);
+  const CarriedAsk ask{.last_checked = last.has_value(),
+                       .next_commit = last && last->commit + 1 == px.commit.count,
+                       .runs = !frame.carried.runs.empty(),
+                       .noted_of_tree = runs_noted_of_tree(px, frame)};
+  return decide_carried(ask) == KeepDecision::TakeCarried;
 }
 
 CarriedRuns take_noted_runs(const PaintCx& px, KeepFrame& frame, CarriedRuns spare) {

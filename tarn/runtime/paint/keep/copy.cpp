@@ -1,6 +1,7 @@
 #include "tarn/runtime/paint/keep/list_copy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -196,22 +197,40 @@ void append_in_place(std::vector<T>& to, std::vector<T>& from, KeepRange part, b
 void check_copy_source(const PaintCx& px, const KeepEntry& old, std::uint32_t i, std::uint32_t p,
                        std::uint32_t size) {
   const DisplayList& last = px.paint.last_display_list;
-  const InputRegions& regions = px.paint.pass.last_regions;
-  const auto inside = [](KeepRange r, std::size_t n) { return r.start <= r.end && r.end <= n; };
-  const bool fits = inside(old.instances, last.instances.size()) &&
-                    inside(old.drawn, last.drawn.size()) &&
-                    inside(old.glyph_pages, last.glyph_pages.size()) &&
-                    inside(old.pointer_regions, regions.pointer_regions.size()) &&
-                    inside(old.wheel_regions, regions.wheel_regions.size()) &&
-                    inside(old.window_regions, regions.window_regions.size()) &&
-                    inside(old.tooltip_regions, regions.tooltip_regions.size()) &&
-                    inside(old.help_regions, regions.help_regions.size()) &&
+  const bool fits = entry_within_lists(old, last, px.paint.pass.last_regions) &&
                     std::size_t{i} + size <= px.paint.display_list.keep.size() &&
                     std::size_t{p} + size <= last.keep.size();
   if (!fits) base::fatal("paint keep: a kept entry reaches past last frame's lists");
 }
 
 }  // namespace
+
+namespace {
+
+// A copy's entries, shifted, point into this pass's lists, which hold
+// the copied parts.
+[[maybe_unused]] bool copied_entries_within(const PaintCx& px, std::uint32_t i,
+                                            std::uint32_t size) {
+  const DisplayList& list = px.paint.display_list;
+  for (std::uint32_t k = i; k < i + size; ++k) {
+    if (!entry_within_lists(list.keep[k], list, px.paint.regions)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool entry_within_lists(const KeepEntry& entry, const DisplayList& list,
+                        const InputRegions& regions) {
+  const auto inside = [](KeepRange r, std::size_t n) { return r.start <= r.end && r.end <= n; };
+  return inside(entry.instances, list.instances.size()) && inside(entry.drawn, list.drawn.size()) &&
+         inside(entry.glyph_pages, list.glyph_pages.size()) &&
+         inside(entry.pointer_regions, regions.pointer_regions.size()) &&
+         inside(entry.wheel_regions, regions.wheel_regions.size()) &&
+         inside(entry.window_regions, regions.window_regions.size()) &&
+         inside(entry.tooltip_regions, regions.tooltip_regions.size()) &&
+         inside(entry.help_regions, regions.help_regions.size());
+}
 
 void shift_entries(std::span<KeepEntry> entries, const EntryShifts& s) {
   if (moves_nothing(s)) return;
@@ -285,6 +304,10 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
       .same_atlas = px.text->atlas.generation == frame.atlas_generation,
       .slide_takes_text = slide_takes_text(px, old)};
   if (decide_copy(ask) != KeepDecision::Copy) return 0;
+  // Last frame's entry of a node is found by its id, or lies at its index
+  // while rows stay in place, which the decision allows only where each
+  // entry there is its own node's.
+  assert(old.node_id == px.tree.nodes[i].node_id);
   if (!frame.rows_in_place) check_copy_source(px, old, i, p, size);
   frame.open.pop_back();
   if (take_whole_lists(px, frame, old, i, p, draw_items)) {
@@ -302,6 +325,7 @@ std::uint32_t keep_copy_subtree(const PaintCx& px, KeepFrame& frame, std::uint32
     copy_rows(list.keep, last.keep, i, p, size);
   }
   shift_entries(std::span(list.keep).subspan(i, size), shifts);
+  assert(copied_entries_within(px, i, size));
   keep.kept_nodes += size;
   return size;
 }

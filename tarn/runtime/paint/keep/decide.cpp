@@ -15,6 +15,7 @@
 #include "tarn/env_settings.h"
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/content/scaled_texts.h"
 #include "tarn/runtime/paint/follow_order.h"
 #include "tarn/runtime/paint/keep/carried.h"
 #include "tarn/runtime/paint/keep/check_key.h"
@@ -68,8 +69,12 @@ void take_frame_key(const PaintCx& px, KeepFrame& frame) {
   frame.atlas_generation = px.text->atlas.generation;
   const std::uint64_t key = keep_frame_key(px);
   keep.recording = true;
-  keep.reuse_allowed = keep.last_on && (key == keep.frame_key || keep.ignore_frame_key) &&
-                       !keep.forget && !px.paint.last_display_list.keep.empty();
+  const KeyAsk ask{.last_on = keep.last_on,
+                   .same_key = key == keep.frame_key,
+                   .key_ignored = keep.ignore_frame_key,
+                   .forgotten = keep.forget,
+                   .last_entries = !px.paint.last_display_list.keep.empty()};
+  keep.reuse_allowed = decide_key(ask) == KeepDecision::CheckNodes;
   keep.forget = false;
   keep.last_on = true;
   keep.frame_key = key;
@@ -237,9 +242,12 @@ struct NodeAnswer {
   const RetainedNode& node = px.tree.nodes[i];
   const bool keepable = keepable_at(px, i, node.revision, prev);
   // A node whose scale settles is drawn again each pass: its raster mode
-  // moves on with time alone. A calm pass found none settling.
+  // moves on with time alone, and a text drawn scaled lately its glyphs
+  // with the pass alone. A calm pass found none settling.
   const bool settles =
-      !ask.calm && !px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id);
+      !ask.calm &&
+      ((!px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id)) ||
+       scaled_text_settles(px.paint.content.scaled_texts, node.node_id));
   // A calm pass holds nothing apart: the node's own paint answers.
   const bool own_fit = keepable && (ask.calm ? paint_stands(px, i, ask.keys.values[2])
                                              : node_fit(px, i, ask.selection));
@@ -291,8 +299,13 @@ struct NodeAnswer {
 bool rows_stay_in_place(const PaintCx& px, const KeepFrame& frame, bool in_place,
                         std::uint32_t kept) {
   const std::size_t n = px.tree.nodes.size();
-  return in_place && n > 0 && frame.keep[0] == 0 && 2 * std::size_t{kept} >= n &&
-         px.paint.pass.keep.reuse_allowed && !follows_paint_order(px);
+  const RowsAsk ask{.at_last_indexes = in_place,
+                    .nodes = n > 0,
+                    .root_kept = n > 0 && frame.keep[0] != 0,
+                    .half_kept = 2 * std::size_t{kept} >= n,
+                    .reuse_allowed = px.paint.pass.keep.reuse_allowed,
+                    .follows_order = follows_paint_order(px)};
+  return decide_rows(ask) == KeepDecision::KeepRowsInPlace;
 }
 
 // A pass whose tree has the last decision's shape, every node at its last
@@ -524,12 +537,13 @@ bool keep_rows_in_place(const PaintCx& px) {
 
 // Whether nothing the decision reads outside the nodes' records, the last
 // entries, the keep values and the scene is in use: no selection, held
-// node, kept layer byte, loop, reveal or settling scale.
+// node, kept layer byte, loop, reveal, settling scale or text drawn scaled.
 bool decision_calm(const PaintCx& px, std::span<const NodeTextRange> selection) {
   const PaintKeepInputs& in = px.paint.keep;
   return selection.empty() && in.held_values.empty() && in.held_ids[0].empty() &&
          in.held_ids[1].empty() && in.layers.empty() && px.paint.loops.loops.empty() &&
-         px.paint.loops.reveals.empty() && px.paint.scale_settle.empty();
+         px.paint.loops.reveals.empty() && px.paint.scale_settle.empty() &&
+         px.paint.content.scaled_texts.last_scaled.empty();
 }
 
 // Calm, with no change in the scene.

@@ -17,9 +17,11 @@ struct RetainedNode;
 // placement reads besides its parent's record, its own node and its scene
 // entry is in use (no loop, reveal, settling scale, sticky node, growing
 // row, flight, paint order, selection, held value, kept layer or cache
-// layer), nor does the scene report every node changed.
+// layer, nor a text drawn scaled lately), nor does the scene report every
+// node changed; `cache_layers`: the pass analyses cache layers.
 [[nodiscard]] bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
-                                         std::span<const NodeTextRange> selection);
+                                         std::span<const NodeTextRange> selection,
+                                         bool cache_layers);
 
 // As the visit of the node at `index` stores its paint record: whether it
 // placed the node from its edges alone, which the unvisited copies of

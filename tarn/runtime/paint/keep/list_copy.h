@@ -11,6 +11,8 @@
 
 namespace tarn {
 
+struct DisplayList;
+struct InputRegions;
 struct PaintCx;
 
 // How far each region list's copied range moved.
@@ -37,6 +39,12 @@ struct EntryShifts {
   std::int64_t draw_items = 0;
   std::int64_t nodes = 0;
 };
+
+// Whether each of the entry's ranges is ordered and lies inside the lists
+// and regions of one pass: what every entry a pass records holds, and so
+// what a copy of last pass's entries reads.
+[[nodiscard]] bool entry_within_lists(const KeepEntry& entry, const DisplayList& list,
+                                      const InputRegions& regions);
 
 // A copied subtree's entries, last pass's as they were, point into this
 // pass's lists; entries nothing moved under are left as copied.

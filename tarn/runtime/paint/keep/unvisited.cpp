@@ -9,6 +9,7 @@
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/follow_order.h"
+#include "tarn/runtime/paint/keep/decision.h"
 #include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/keep/list_copy.h"
 #include "tarn/runtime/paint/keep/node_keys.h"
@@ -22,16 +23,28 @@
 namespace tarn {
 
 bool keep_copies_unvisited(const PaintCx& px, const KeepFrame& frame,
-                           std::span<const NodeTextRange> selection) {
+                           std::span<const NodeTextRange> selection, bool cache_layers) {
   const KeepState& keep = px.paint.pass.keep;
   const PaintKeepInputs& in = px.paint.keep;
-  return keep.reuse_allowed && keep.recording && frame.rows_in_place && !frame.took_whole &&
-         !frame.scene_changed_all && selection.empty() && in.held_values.empty() &&
-         in.held_ids[0].empty() && in.held_ids[1].empty() && in.layers.empty() &&
-         px.paint.loops.loops.empty() && px.paint.loops.reveals.empty() &&
-         px.paint.scale_settle.empty() && !px.scroll.sticky.on &&
-         px.paint.pass.growth.at_defaults && px.motion.flights.entries.empty() &&
-         !follows_paint_order(px);
+  const UnvisitedAsk ask{
+      .reuse_allowed = keep.reuse_allowed,
+      .recording = keep.recording,
+      .rows_in_place = frame.rows_in_place,
+      .took_whole = frame.took_whole,
+      .scene_changed_all = frame.scene_changed_all,
+      .selection = !selection.empty(),
+      .held = !in.held_values.empty() || !in.held_ids[0].empty() || !in.held_ids[1].empty() ||
+              !in.layers.empty(),
+      .loops = !px.paint.loops.loops.empty() || !px.paint.loops.reveals.empty(),
+      .scales_settle =
+          !px.paint.scale_settle.empty() || !px.paint.content.scaled_texts.last_scaled.empty(),
+      .sticky = px.scroll.sticky.on,
+      .rows_grow = !px.paint.pass.growth.at_defaults,
+      .flights = !px.motion.flights.entries.empty(),
+      .follows_order = follows_paint_order(px),
+      .cache_layers = cache_layers,
+  };
+  return decide_unvisited(ask) == KeepDecision::CopyUnvisited;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/records/glyph_run_cache.h"
 #include "tarn/runtime/paint/records/link_states.h"
+#include "tarn/runtime/paint/records/scaled_texts.h"
 
 namespace tarn {
 
@@ -30,6 +31,7 @@ struct ContentPaintState {
   // The band of its own units each paragraph-list text painted last, by
   // node id, for the paragraph layout that runs outside paint.
   std::unordered_map<std::uint64_t, std::pair<float, float>, base::FxIdHash> visible_bands;
+  ScaledTexts scaled_texts;
   // A node drew at a quantised raster scale this frame.
   bool raster_flag = false;
   // Paragraph layout for the visible band ran out of time.

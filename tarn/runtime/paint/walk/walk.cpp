@@ -31,8 +31,9 @@
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/hit.h"
-#include "tarn/runtime/paint/keep/keep.h"
+#include "tarn/runtime/paint/keep/decision.h"
 #include "tarn/runtime/paint/keep/in_place.h"
+#include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/node_decoration.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/placement.h"
@@ -1358,12 +1359,20 @@ class NodeVisit {
 // of a node out of view would move, and the decision found where each
 // subtree ends.
 bool far_subtrees_passable(const PaintCx& px, const PaintPass& pass) {
-  return px.paint.far_pass_on && !pass.follow_order && px.motion.flights.entries.empty() &&
-         !pass.cache_analysis.any && !px.scroll.sticky.on && px.paint.loops.loops.empty() &&
-         px.paint.loops.reveals.empty() && px.paint.scale_settle.empty() &&
-         px.paint.pass.growth.at_defaults && !slides_possible(px) &&
-         pass.inputs.selection_ranges.empty() &&
-         pass.keep.subtree_end.size() == px.tree.nodes.size();
+  const FarAsk ask{
+      .far_pass_on = px.paint.far_pass_on,
+      .ends_found = pass.keep.subtree_end.size() == px.tree.nodes.size(),
+      .follows_order = pass.follow_order,
+      .flights = !px.motion.flights.entries.empty(),
+      .cache_layers = pass.cache_analysis.any,
+      .sticky = px.scroll.sticky.on,
+      .loops = !px.paint.loops.loops.empty() || !px.paint.loops.reveals.empty(),
+      .scales_settle = !px.paint.scale_settle.empty(),
+      .rows_grow = !px.paint.pass.growth.at_defaults,
+      .slides = slides_possible(px),
+      .selection = !pass.inputs.selection_ranges.empty(),
+  };
+  return decide_far(ask) == KeepDecision::PassOver;
 }
 
 std::vector<std::uint64_t> flying_ids(const PaintCx& px) {
@@ -1384,8 +1393,8 @@ void paint_walk(const PaintCx& px, PaintPass& pass) {
   pass.follow_order = follows_paint_order(px);
   pass.flying = flying_ids(px);
   pass.default_ring = default_ring_node(px.tree.nodes, px.focus, false);
-  pass.copies_unvisited = !pass.cache_analysis.any &&
-                          keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges);
+  pass.copies_unvisited =
+      keep_copies_unvisited(px, pass.keep, pass.inputs.selection_ranges, pass.cache_analysis.any);
   pass.far_passable = far_subtrees_passable(px, pass);
   px.paint.pass.far_nodes = 0;
   // Left unfilled: a node the walk reaches has a visited parent, whose
