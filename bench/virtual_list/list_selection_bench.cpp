@@ -70,9 +70,11 @@ struct ListWindow {
   bool select_all() {
     rt->selection = tarn::selection_store::None{};
     rt->selection_tracking.owner_key.reset();
+    // The rows the last select-all collected go with its selection.
+    tarn::pin_selection_rows(rt->lists, rt->selection);
     const tarn::SelectionNodes nodes = tarn::selection_nodes(tarn::hit_records_of(*rt));
     if (!tarn::select_all(nodes.view, rt->selection, rt->selection_tracking)) return false;
-    tarn::select_all_rows(nodes.view, rt->lists, rt->selection);
+    tarn::select_all_rows(nodes.view, rt->lists, rt->selection, rt->selection_tracking);
     return true;
   }
 };
@@ -135,4 +137,6 @@ void print_goals(const bench::RatioReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::run_and_print_goals(argc, argv, print_goals); }
+int main(int argc, char** argv) {
+  return bench::run_and_print_goals(argc, argv, print_goals);
+}

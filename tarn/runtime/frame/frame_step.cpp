@@ -30,8 +30,6 @@
 #include "tarn/runtime/interaction/interaction_kind.h"
 #include "tarn/runtime/motion/flight_start.h"
 #include "tarn/runtime/paint/selection_view.h"
-#include "tarn/runtime/selection/selectable.h"
-#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/paint/text_flight_sources.h"
 #include "tarn/runtime/queries/selection_reader.h"
 #include "tarn/runtime/runtime.h"
@@ -41,6 +39,9 @@
 #include "tarn/runtime/scroll/offsets_step.h"
 #include "tarn/runtime/scroll/row_growth.h"
 #include "tarn/runtime/scroll/scroll_pass.h"
+#include "tarn/runtime/selection/commit_reanchor.h"
+#include "tarn/runtime/selection/selectable.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/virtual_list/row_selection.h"
 #include "tarn/runtime/virtual_list/selection_collect.h"
@@ -568,8 +569,8 @@ class FrameStep {
   void step_scroll_offsets() {
     const double step = lead_ > 0.0 ? lead_ * static_cast<double>(rt_.motion.time_scale) : 0.0;
     // Rows grow first, so that the offsets follow the heights they reach.
-    const bool rows_live = row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states,
-                                           static_cast<float>(step));
+    const bool rows_live =
+        row_growth_pass(rt_.tree, rt_.motion, rt_.scroll.states, static_cast<float>(step));
     scroll_live_ =
         scroll_offsets_step(scroll_records(rt_), static_cast<float>(step), true) || rows_live;
     if (autoscroll_frame_step(autoscroll_records(rt_), rt_.motion.clock)) scroll_live_ = true;
@@ -766,41 +767,21 @@ class FrameStep {
                       rt_.selection_tracking, selection_command_kind::Settle{});
   }
 
-  // An end whose text the commit let go, or changed under it, ends the
-  // selection, unless a list row it lies in keeps it while unbuilt: a text
-  // shown again later under the same path does not bring it back. So does
-  // a change of what lies between the ends: the text a copy would take is
-  // no longer the one the player selected.
+  // An end whose element only changed its place among unkeyed siblings
+  // is found again. One whose text the commit let go, or changed under it,
+  // ends the selection, unless its list still has the row it lies in: a
+  // text shown again later under the same path does not bring it back. So
+  // does a change of what lies between the ends, and rows between moving
+  // against each other: the text a copy would take is no longer the one
+  // the player selected.
   void clear_lost_selection() {
-    const SelectionRange* range = selection_range(rt_.selection);
-    if (range == nullptr) return;
+    if (selection_range(rt_.selection) == nullptr) return;
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt_));
-    const auto lost = [&](const SelectionEndpoint& end) {
-      return !end.row && endpoint_resolve(nodes.view, end.path, end.row).none();
-    };
-    if (!lost(range->anchor) && !(range->focus && lost(*range->focus)) &&
-        !content_changed(nodes.view, *range))
-      return;
+    if (repair_selection_ends(nodes.view, rt_.selection, rt_.selection_tracking))
+      refresh_row_refs(nodes.view, rt_.lists, rt_.selection);
+    if (!selection_lost_in_commit(nodes.view, rt_.selection, rt_.selection_tracking)) return;
     selection_command(nodes.view, rt_.selection, rt_.selection_tracking,
                       selection_command_kind::Clear{});
-  }
-
-  // Between two ends of one scope that lie outside lists, a text changed,
-  // came or went; or the text an end relies on changed. Built rows of a
-  // list between come and go with its scrolling, and are no change.
-  bool content_changed(const SelectableView& view, const SelectionRange& range) const {
-    if (!range.focus || range.anchor.row || range.focus->row) return false;
-    const SelectableRef anchor = selection_anchor_ref(view, rt_.selection);
-    if (anchor.none()) return true;
-    // Ends of two scopes never resolved together, and have no content to
-    // compare.
-    if (range.fingerprint == 0) return false;
-    const SelectableRef focus = selection_focus_ref(view, rt_.selection, anchor);
-    if (focus.none()) return true;
-    const auto [first, last] = std::minmax(anchor.index, focus.index);
-    for (std::uint64_t i = first + 1; i < last; ++i)
-      if (rt_.lists.entries().contains(std::string_view(view.nodes[i].path))) return false;
-    return selection_fingerprint(view, anchor, focus) != range.fingerprint;
   }
 
   void quiet_reads_reset() {

@@ -52,7 +52,7 @@ void drop_selection_elsewhere(const FocusMoveCx& in, const std::string& path, bo
   const auto node = std::ranges::find(in.nodes, path, &RetainedNode::path);
   const bool field = node != in.nodes.end() && is_text_field(*node);
   if (visible || field)
-    selection_command(SelectableView{in.nodes, {}}, in.selection, in.selection_tracking,
+    selection_command(SelectableView{in.nodes, {}, {}}, in.selection, in.selection_tracking,
                       selection_command_kind::Clear{});
 }
 

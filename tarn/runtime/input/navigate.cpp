@@ -359,7 +359,7 @@ class Navigation {
         selection_command(nodes.view, in_.selection, in_.selection_tracking,
                           selection_command_kind::Clear{});
       if (!select_all(nodes.view, in_.selection, in_.selection_tracking)) return false;
-      select_all_rows(nodes.view, in_.lists, in_.selection);
+      select_all_rows(nodes.view, in_.lists, in_.selection, in_.selection_tracking);
       return true;
     }
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;

@@ -23,6 +23,7 @@ struct PointerInput;
 struct RetainedTree;
 struct ScrollServices;
 struct TraceRecord;
+class VirtualListTable;
 struct WindowMetrics;
 
 struct PointerRouteCx {
@@ -39,6 +40,8 @@ struct PointerRouteCx {
   FocusState& focus_state;
   SelectionStore& selection;
   SelectionTracking& selection_tracking;
+  // The virtual lists, whose rows a selection's ends may lie in.
+  const VirtualListTable& lists;
   AutoscrollRecord& autoscroll;
   // The runtime's wake times, sorted.
   std::vector<double>& deadlines;
@@ -46,10 +49,10 @@ struct PointerRouteCx {
 
 template <class Records>
 [[nodiscard]] PointerRouteCx pointer_route_records_of(const Records& r) {
-  return PointerRouteCx{r.metrics,    r.tree,        r.motion,    r.paint,
-                        r.modal,      r.keyboard,    r.scroll,    r.input,
-                        r.pointer,    r.focus_state, r.selection, r.selection_tracking,
-                        r.autoscroll, r.deadlines};
+  return PointerRouteCx{r.metrics, r.tree,        r.motion,    r.paint,
+                        r.modal,   r.keyboard,    r.scroll,    r.input,
+                        r.pointer, r.focus_state, r.selection, r.selection_tracking,
+                        r.lists,   r.autoscroll,  r.deadlines};
 }
 
 // What a file dragged over the window and dropped on it touches: the

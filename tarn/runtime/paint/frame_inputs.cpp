@@ -89,8 +89,8 @@ PaintFrameInputs read_frame_inputs(const PaintCx& px) {
   // Which nodes a selection may reach is asked of every node and its
   // ancestors: most frames have no selection to ask it for.
   if (selection_range(px.selection) != nullptr) {
-    const SelectionNodes nodes =
-        selection_nodes(HitCx{px.tree, px.paint, px.motion, px.modal, px.metrics.scale_factor});
+    const SelectionNodes nodes = selection_nodes(
+        HitCx{px.tree, px.paint, px.motion, px.modal, px.metrics.scale_factor, &px.lists});
     in.selection_ranges = selection_pieces(nodes.view, px.selection);
   }
   in.physical_width = px.metrics.logical_width * px.metrics.scale_factor;

@@ -20,6 +20,7 @@ struct ModalRecord;
 struct PaintState;
 struct RetainedNode;
 struct RetainedTree;
+class VirtualListTable;
 
 // The records a hit test reads.
 struct HitCx {
@@ -28,6 +29,9 @@ struct HitCx {
   const MotionState& motion;
   const ModalRecord& modal;
   float scale = 1.0f;
+  // The virtual lists, whose unbuilt rows the selection's queries reach;
+  // none where the records lent hold no lists.
+  const VirtualListTable* lists = nullptr;
 };
 
 // Whether the element, once under the pointer, keeps it rather than

@@ -22,6 +22,7 @@ struct SelectionNodes {
   SelectionNodes& operator=(SelectionNodes&&) = default;
 
   std::vector<std::uint8_t> live;
+  std::vector<SelectionList> lists;
   SelectableView view;
 };
 

@@ -19,8 +19,8 @@ std::optional<SelectionSnapshot> current_selection_snapshot(const SelectableView
 std::optional<base::Rc<SelectionSnapshot>> RuntimeSelectionReader::snapshot() {
   const RuntimeSelectionRecords& r = records_;
   return selection_snapshot_cached(r.report, r.selection, r.commit_count, [&r] {
-    const SelectionNodes nodes =
-        selection_nodes(HitCx{r.tree, r.paint, r.motion, r.modal, r.metrics.scale_factor});
+    const SelectionNodes nodes = selection_nodes(
+        HitCx{r.tree, r.paint, r.motion, r.modal, r.metrics.scale_factor, &r.lists});
     return current_selection_snapshot(nodes.view, r.lists, r.selection);
   });
 }

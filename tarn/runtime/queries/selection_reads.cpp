@@ -106,7 +106,7 @@ std::vector<Rect> selection_rects(const LayoutReadCx& cx, const SelectionStore& 
   // holds.
   const std::vector<std::uint8_t> live(cx.tree.nodes.size(), 1);
   for (const SelectionPiece& range :
-       selection_pieces(SelectableView{cx.tree.nodes, live}, selection))
+       selection_pieces(SelectableView{cx.tree.nodes, live, {}}, selection))
     node_selection_rects(cx, static_cast<std::uint32_t>(range.node), range.start, range.end, rects);
   return rects;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "tarn/el/virtual_list.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
@@ -18,6 +19,95 @@ bool text_boundary(std::string_view text, std::uint64_t at) {
 
 SelectableRef element_ref(std::uint64_t index) {
   return SelectableRef{SelectableRef::Kind::Element, index, 0};
+}
+
+SelectableRef row_ref(std::uint64_t list, std::uint64_t item) {
+  return SelectableRef{SelectableRef::Kind::Row, list, item};
+}
+
+const SelectionList* list_named(const SelectableView& view, std::string_view path,
+                                std::uint64_t* ordinal) {
+  for (std::uint64_t i = 0; i < view.lists.size(); ++i) {
+    if (view.lists[i].path != path) continue;
+    if (ordinal != nullptr) *ordinal = i;
+    return &view.lists[i];
+  }
+  return nullptr;
+}
+
+bool row_built(const VirtualList& list, std::uint64_t row) {
+  return row >= list.window_start && row < list.window_end;
+}
+
+// The row's current index by its key, else the one it had when collected.
+std::uint64_t current_row_index(const SelectableView& view, const RowSelectable& item) {
+  const SelectionList* list = list_named(view, item.list, nullptr);
+  if (list == nullptr) return item.row_index;
+  return list->list->index_of_key(item.row).value_or(item.row_index);
+}
+
+std::optional<std::uint32_t> live_text_selectable(const SelectableView& view,
+                                                  std::string_view path) {
+  const std::optional<std::uint32_t> found = selectable_by_key(view, path);
+  if (found && is_text_selectable(view.nodes, *found)) return found;
+  return std::nullopt;
+}
+
+// The end as the row ref places it: the built row's selectable, or the
+// collected one of a row that is not built.
+std::optional<SelectableRef> resolve_in_row(const SelectableView& view, const SelectionRowRef& r) {
+  std::uint64_t ordinal = 0;
+  const SelectionList* list = list_named(view, r.list, &ordinal);
+  if (list == nullptr || !list_scope_live(view, r.list)) return std::nullopt;
+  const std::optional<std::size_t> row = list->list->index_of_key(r.row);
+  if (!row) return std::nullopt;
+  // A row kept built outside the window, as the rows of the ends are, is
+  // read from the tree too.
+  std::string path = std::string(r.list) + "/" + r.row;
+  if (!r.part.empty()) path += "/" + r.part;
+  if (const std::optional<std::uint32_t> at = live_text_selectable(view, path))
+    return element_ref(*at);
+  if (row_built(*list->list, *row)) return std::nullopt;
+  const std::vector<RowSelectable>& rows = *list->rows;
+  for (std::uint64_t i = 0; i < rows.size(); ++i)
+    if (rows[i].row == r.row && rows[i].part == r.part) return row_ref(ordinal, i);
+  return std::nullopt;
+}
+
+// A collected selectable of a row outside its list's built window with the
+// path.
+SelectableRef unbuilt_row_selectable(const SelectableView& view, std::string_view path) {
+  for (std::uint64_t l = 0; l < view.lists.size(); ++l) {
+    const SelectionList& list = view.lists[l];
+    if (!list_scope_live(view, list.path)) continue;
+    const std::vector<RowSelectable>& rows = *list.rows;
+    for (std::uint64_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].path != path) continue;
+      const std::optional<std::size_t> row = list.list->index_of_key(rows[i].row);
+      if (row && !row_built(*list.list, *row)) return row_ref(l, i);
+    }
+  }
+  return {};
+}
+
+// Where an element lies in a registered list: the list's node and the
+// index of the row on the way up; none outside lists.
+struct ListPlace {
+  std::uint32_t list = 0;
+  std::uint64_t row = 0;
+};
+
+std::optional<ListPlace> list_place(const SelectableView& view, std::uint32_t index) {
+  if (view.lists.empty()) return std::nullopt;
+  std::uint32_t row = index;
+  for (std::optional<std::uint32_t> at = view.nodes[index].parent; at;
+       row = *at, at = view.nodes[*at].parent) {
+    const SelectionList* list = list_named(view, view.nodes[*at].path, nullptr);
+    if (list == nullptr) continue;
+    const std::optional<std::string>& key = view.nodes[row].key;
+    return ListPlace{*at, key ? list->list->index_of_key(*key).value_or(0) : 0};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -63,32 +153,57 @@ bool selectable_in_scope(const SelectableView& view, std::uint64_t element, std:
          nearest_scope(view.nodes, e) == scope;
 }
 
-SelectableRef endpoint_resolve(const SelectableView& view, std::string_view path,
-                               const std::optional<SelectionRowRef>& /*row*/) {
-  // Rows of virtual lists join the selection with the list registry; until
-  // then an end is found by its path alone.
-  const std::optional<std::uint32_t> found = selectable_by_key(view, path);
-  if (found && is_text_selectable(view.nodes, *found)) return element_ref(*found);
-  return {};
+bool list_scope_live(const SelectableView& view, std::string_view path) {
+  if (const SelectionList* list = list_named(view, path, nullptr)) return list->node.has_value();
+  return selectable_by_key(view, path).has_value();
 }
 
-SelectableOrderKey selectable_order_key(const SelectableView& /*view*/, SelectableRef ref) {
+const RowSelectable& row_selectable_at(const SelectableView& view, SelectableRef ref) {
+  return (*view.lists[ref.index].rows)[ref.item];
+}
+
+SelectableRef endpoint_resolve(const SelectableView& view, std::string_view path,
+                               const std::optional<SelectionRowRef>& row) {
+  if (row)
+    if (const std::optional<SelectableRef> in_row = resolve_in_row(view, *row)) return *in_row;
+  if (const std::optional<std::uint32_t> at = live_text_selectable(view, path))
+    return element_ref(*at);
+  return unbuilt_row_selectable(view, path);
+}
+
+SelectableOrderKey selectable_order_key(const SelectableView& view, SelectableRef ref) {
+  if (ref.kind == SelectableRef::Kind::Row) {
+    const SelectionList& list = view.lists[ref.index];
+    const RowSelectable& item = (*list.rows)[ref.item];
+    return {list.node ? 2 * std::uint64_t{*list.node} + 1 : 1, current_row_index(view, item),
+            item.order};
+  }
   if (ref.kind != SelectableRef::Kind::Element) return {1, 0, 0};
+  if (const std::optional<ListPlace> place =
+          list_place(view, static_cast<std::uint32_t>(ref.index)))
+    return {2 * std::uint64_t{place->list} + 1, place->row, ref.index};
   return {2 * ref.index, 0, 0};
 }
 
 std::string_view selectable_text(const SelectableView& view, SelectableRef ref) {
+  if (ref.kind == SelectableRef::Kind::Row) return row_selectable_at(view, ref).text;
   if (ref.kind != SelectableRef::Kind::Element) return {};
   return node_text(view.nodes[ref.index]);
 }
 
 std::string_view selectable_key(const SelectableView& view, SelectableRef ref) {
+  if (ref.kind == SelectableRef::Kind::Row) return row_selectable_at(view, ref).path;
   if (ref.kind != SelectableRef::Kind::Element) return {};
   return view.nodes[ref.index].path;
 }
 
 std::optional<std::string_view> selectable_scope_key(const SelectableView& view,
                                                      SelectableRef ref) {
+  if (ref.kind == SelectableRef::Kind::Row) {
+    const std::optional<std::string>& scope = row_selectable_at(view, ref).scope;
+    if (!scope) return std::nullopt;
+    return std::string_view(*scope);
+  }
   if (ref.kind != SelectableRef::Kind::Element) return std::nullopt;
   const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, ref.index);
   if (!scope) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "tarn/runtime/selection/row_selectable.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -18,10 +19,12 @@ namespace tarn {
 struct RetainedNode;
 
 // The nodes of the frame and, per node, whether it is live for selection:
-// not leaving, not hidden and inside the frame's node mask.
+// not leaving, not hidden and inside the frame's node mask; and the
+// registered virtual lists, whose unbuilt rows' selectables ends may name.
 struct SelectableView {
   std::span<const RetainedNode> nodes;
   std::span<const std::uint8_t> live;
+  std::span<const SelectionList> lists;
 };
 
 // Three words compared in turn; equal keys name the same place.
@@ -49,6 +52,12 @@ using SelectableOrderKey = std::array<std::uint64_t, 3>;
 // The node's nearest strict ancestor that roots a selection scope.
 [[nodiscard]] std::optional<std::uint32_t> nearest_scope(std::span<const RetainedNode> nodes,
                                                          std::uint64_t index);
+
+// Whether ends in the list with this path may resolve: a live node has the
+// path, and it is no registered list or one that is not suspended.
+[[nodiscard]] bool list_scope_live(const SelectableView& view, std::string_view path);
+// The row selectable a row ref names; only for refs of that kind.
+[[nodiscard]] const RowSelectable& row_selectable_at(const SelectableView& view, SelectableRef ref);
 
 [[nodiscard]] SelectableRef endpoint_resolve(const SelectableView& view, std::string_view path,
                                              const std::optional<SelectionRowRef>& row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tarn/el/virtual_list.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
@@ -86,16 +87,6 @@ void set_fingerprint(SelectionStore& store, std::uint64_t value) {
   if (SelectionRange* range = selection_range(store)) range->fingerprint = value;
 }
 
-// FNV-1a, 64 bits.
-void mix(std::uint64_t& h, std::string_view bytes) {
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  h ^= 0xff;
-  h *= 0x100000001b3ull;
-}
-
 void update_owner_key(const SelectableView& view, const SelectionStore& store,
                       SelectionTracking& tracking) {
   const SelectableRef anchor = selection_anchor_ref(view, store);
@@ -104,8 +95,31 @@ void update_owner_key(const SelectableView& view, const SelectionStore& store,
   tracking.owner_key = std::string(scope ? *scope : selectable_key(view, anchor));
 }
 
-void recompute_extent(const SelectableView& view, SelectionStore& store,
-                      SelectionTracking& tracking) {
+// The fingerprint of every built row of the list the selection runs
+// through.
+void fill_row_map(const SelectableView& view, SelectableRef anchor, SelectableRef focus,
+                  std::map<std::string, std::uint64_t>& row_map) {
+  const std::optional<std::string_view> scope = selectable_scope_key(view, anchor);
+  if (!scope) return;
+  const std::optional<ListSpan> span = selection_list_span(view, anchor, focus);
+  if (!span) return;
+  const VirtualList* list = nullptr;
+  for (const SelectionList& l : view.lists)
+    if (l.path == span->list) list = l.list;
+  if (list == nullptr) return;
+  const std::uint64_t first = std::max<std::uint64_t>(span->first, list->window_start);
+  const std::uint64_t end = std::min<std::uint64_t>(span->last + 1, list->window_end);
+  for (std::uint64_t row = first; row < end; ++row) {
+    const std::string& key = list->row_keys[row];
+    if (const std::optional<std::uint64_t> f = row_fingerprint(view, span->list, key, *scope))
+      row_map.emplace(key, *f);
+  }
+}
+
+}  // namespace
+
+void recompute_selection_extent(const SelectableView& view, SelectionStore& store,
+                                SelectionTracking& tracking) {
   tracking.row_map.clear();
   const SelectableRef anchor = selection_anchor_ref(view, store);
   const SelectableRef focus =
@@ -114,53 +128,26 @@ void recompute_extent(const SelectableView& view, SelectionStore& store,
     set_fingerprint(store, 0);
   } else {
     set_fingerprint(store, selection_fingerprint(view, anchor, focus));
+    fill_row_map(view, anchor, focus, tracking.row_map);
   }
   update_owner_key(view, store, tracking);
 }
-
-}  // namespace
 
 std::vector<SelectionEffect> selection_transition(SelectionStore& store, SelectionCommand command) {
   return std::visit(Transition{store}, command);
 }
 
-std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,
-                                    SelectableRef focus) {
-  if (anchor == focus || anchor.kind != SelectableRef::Kind::Element ||
-      focus.kind != SelectableRef::Kind::Element)
-    return 0;
-  const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, anchor.index);
-  if (!scope) return 0;
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  const auto [first, last] = std::minmax(anchor.index, focus.index);
-  // Each node's nearest scope from its parent's, parents coming first in
-  // tree order: one step a node however deep the rows lie.
-  std::vector<std::optional<std::uint32_t>> scope_of(last - first);
-  for (std::uint64_t i = first + 1; i < last; ++i) {
-    const std::optional<std::uint32_t> parent = view.nodes[i].parent;
-    if (parent && view.nodes[*parent].selection_root != 0) {
-      scope_of[i - first] = parent;
-    } else if (parent && *parent > first) {
-      scope_of[i - first] = scope_of[*parent - first];
-    } else {
-      scope_of[i - first] = nearest_scope(view.nodes, i);
-    }
-    const auto at = static_cast<std::uint32_t>(i);
-    if (scope_of[i - first] != scope || !node_live(view, i) || !is_text_selectable(view.nodes, at))
-      continue;
-    mix(h, view.nodes[i].path);
-    mix(h, node_text(view.nodes[i]));
-  }
-  return h;
-}
-
 void apply_selection_effects(const SelectableView& view, SelectionStore& store,
                              SelectionTracking& tracking,
                              const std::vector<SelectionEffect>& effects) {
-  // Rows of virtual lists are pinned by the row references; until lists
-  // take part, only the extent needs refreshing.
+  // The rows of virtual lists the ends lie in are pinned by their row
+  // references once the frame refreshes them, which needs the lists.
   for (const SelectionEffect effect : effects)
-    if (effect == SelectionEffect::EndsMoved) recompute_extent(view, store, tracking);
+    if (effect == SelectionEffect::EndsMoved) recompute_selection_extent(view, store, tracking);
+  if (selection_range(store) == nullptr) {
+    tracking.row_map.clear();
+    tracking.row_indices.clear();
+  }
 }
 
 void selection_command(const SelectableView& view, SelectionStore& store,

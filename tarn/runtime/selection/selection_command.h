@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarn/runtime/selection/list_span.h"
 #include "tarn/runtime/selection/selectable.h"
 #include "tarn/runtime/selection/selection_store.h"
 
@@ -56,12 +57,11 @@ enum class SelectionEffect : std::uint8_t { OffsetsMoved = 0, EndsMoved = 1 };
 [[nodiscard]] std::vector<SelectionEffect> selection_transition(SelectionStore& store,
                                                                 SelectionCommand command);
 
-// The content fingerprint of what lies strictly between two resolved ends
-// of one scope: the path and text of every selectable of the scope there;
-// 0 outside scopes and for one selectable, whose text the ends' snapshots
-// guard.
-[[nodiscard]] std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,
-                                                  SelectableRef focus);
+// What lies between the ends worked out again: the content fingerprint, the
+// fingerprints of the list rows the selection runs through, and the owner
+// key.
+void recompute_selection_extent(const SelectableView& view, SelectionStore& store,
+                                SelectionTracking& tracking);
 
 void apply_selection_effects(const SelectableView& view, SelectionStore& store,
                              SelectionTracking& tracking,

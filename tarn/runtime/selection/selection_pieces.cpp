@@ -102,9 +102,45 @@ bool holds(std::span<const RetainedNode> nodes, std::uint32_t ancestor, std::uin
   return false;
 }
 
+SelectableRef element_ref_at(std::uint64_t node) {
+  return SelectableRef{SelectableRef::Kind::Element, node, 0};
+}
+
 Rect window_rect(const RetainedNode& node) {
   const auto& r = node.laid_rect;
   return Rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
+}
+
+// With an end in a row that is not built: the scope's built selectables
+// whose place lies between the ends, both included; the unbuilt rows have
+// no elements to draw.
+std::vector<SelectionPiece> pieces_through_rows(const SelectableView& view,
+                                                const SelectionRange& range, SelectableRef anchor,
+                                                SelectableRef focus) {
+  const std::optional<std::string_view> scope_key = selectable_scope_key(view, anchor);
+  if (!scope_key) return {};
+  const std::optional<std::uint32_t> scope = selectable_by_key(view, *scope_key);
+  if (!scope) return {};
+  SelectableOrderKey first = selectable_order_key(view, anchor);
+  SelectableOrderKey last = selectable_order_key(view, focus);
+  const auto element_of = [](SelectableRef ref) {
+    return ref.kind == SelectableRef::Kind::Element ? ref.index : ~std::uint64_t{0};
+  };
+  NodeTextRange start{element_of(anchor), range.anchor_offset, 0};
+  NodeTextRange end{element_of(focus), range.focus_offset, 0};
+  if (last < first) {
+    std::swap(first, last);
+    std::swap(start, end);
+  }
+  std::vector<SelectionPiece> pieces;
+  for (std::uint64_t i = *scope + 1; i < view.nodes.size() && holds(view.nodes, *scope, i); ++i) {
+    if (!selectable_in_scope(view, i, *scope)) continue;
+    const SelectableOrderKey at = selectable_order_key(view, element_ref_at(i));
+    if (at < first || last < at) continue;
+    if (const std::optional<SelectionPiece> piece = piece_of(view, i, start, end))
+      pieces.push_back(*piece);
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -112,16 +148,19 @@ Rect window_rect(const RetainedNode& node) {
 std::vector<SelectionPiece> selection_pieces(const SelectableView& view,
                                              const SelectionStore& store) {
   const SelectableRef anchor = selection_anchor_ref(view, store);
-  if (anchor.kind != SelectableRef::Kind::Element) return {};
+  if (anchor.none()) return {};
   const SelectableRef focus = selection_focus_ref(view, store, anchor);
-  if (focus.kind != SelectableRef::Kind::Element) return {};
+  if (focus.none()) return {};
   const SelectionRange& range = *selection_range(store);
   if (focus == anchor) {
+    if (anchor.kind != SelectableRef::Kind::Element) return {};
     const std::uint64_t lo = std::min(range.anchor_offset, range.focus_offset);
     const std::uint64_t hi = std::max(range.anchor_offset, range.focus_offset);
     if (lo >= hi || text_length(view, anchor.index) < hi) return {};
     return {SelectionPiece{anchor.index, lo, hi}};
   }
+  if (anchor.kind == SelectableRef::Kind::Row || focus.kind == SelectableRef::Kind::Row)
+    return pieces_through_rows(view, range, anchor, focus);
   NodeTextRange start{anchor.index, range.anchor_offset, 0};
   NodeTextRange end{focus.index, range.focus_offset, 0};
   if (selectable_order_key(view, focus) < selectable_order_key(view, anchor)) std::swap(start, end);
@@ -139,8 +178,13 @@ std::vector<SelectionPiece> selection_pieces(const SelectableView& view,
 std::optional<std::uint32_t> selectable_element_index(const SelectableView& view,
                                                       const SelectionStore& store) {
   const SelectableRef anchor = selection_anchor_ref(view, store);
-  if (anchor.kind != SelectableRef::Kind::Element) return std::nullopt;
-  return static_cast<std::uint32_t>(anchor.index);
+  if (anchor.none()) return std::nullopt;
+  if (anchor.kind == SelectableRef::Kind::Element) return static_cast<std::uint32_t>(anchor.index);
+  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  if (focus.kind == SelectableRef::Kind::Element) return static_cast<std::uint32_t>(focus.index);
+  if (const std::optional<std::string_view> scope = selectable_scope_key(view, anchor))
+    if (const std::optional<std::uint32_t> at = selectable_by_key(view, *scope)) return at;
+  return selectable_by_key(view, row_selectable_at(view, anchor).list);
 }
 
 std::optional<AnchorRange> anchor_selection_range(const SelectableView& view,

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "tarn/runtime/selection/edge_scroll.h"
@@ -81,6 +82,10 @@ struct SelectionTracking {
   std::optional<std::string> owner_key;
   // Row key to fingerprint of the built rows the selection runs through.
   std::map<std::string, std::uint64_t> row_map;
+  // (list path, row key) to the row's index at the last commit, for the
+  // rows the ends lie in and those of the row map: what the commit checks
+  // the rows' places against.
+  std::map<std::pair<std::string, std::string>, std::uint64_t> row_indices;
   EdgeScrollSession edge_scroll;
 };
 

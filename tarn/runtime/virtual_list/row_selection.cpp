@@ -11,6 +11,7 @@
 #include "tarn/el/el.h"
 #include "tarn/el/semantics.h"
 #include "tarn/runtime/key_index/key_paths.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -35,10 +36,13 @@ bool text_takes_selection(const TextSpec* spec, bool field) {
          !field;
 }
 
-void collect_el_texts(const El& e, const std::string& part, std::vector<RowText>& out) {
+void collect_el_texts(const El& e, const std::string& part, const std::optional<std::string>& scope,
+                      std::vector<RowText>& out) {
   const bool field = e.semantics && (*e.semantics)->edit_field;
   if (e.text && text_takes_selection(&**e.text, field))
-    out.push_back({part, e.key_text, &**e.text});
+    out.push_back({part, e.key_text, &**e.text, scope});
+  const std::optional<std::string> inner =
+      (e.flags & El::kSelectionScope) != 0 ? std::optional<std::string>(part) : scope;
   for (std::size_t i = 0; i < e.children_list.size(); ++i) {
     const El& c = e.children_list[i];
     std::string child = part;
@@ -48,7 +52,7 @@ void collect_el_texts(const El& e, const std::string& part, std::vector<RowText>
     } else {
       child += "#" + std::to_string(i);
     }
-    collect_el_texts(c, child, out);
+    collect_el_texts(c, child, inner, out);
   }
 }
 
@@ -68,7 +72,7 @@ std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t r
                       path[row_path.size()] == '/'))
       break;
     if (!node_live(view, i) || !is_text_selectable(view.nodes, i)) continue;
-    out.push_back({part_under(path, row_path), node.key, &**node.text});
+    out.push_back({part_under(path, row_path), node.key, &**node.text, std::nullopt});
   }
   return out;
 }
@@ -121,13 +125,15 @@ struct RowCollector {
   }
 };
 
-// The first or last selectable text of row `row`, built off screen.
-std::optional<SelectionEndpoint> row_end_endpoint(const ListEntry& entry, std::string_view list,
-                                                  std::uint64_t row, bool last) {
-  const std::optional<OffScreenRow> built = build_row_off_screen(entry, row);
-  if (!built || built->texts.empty()) return std::nullopt;
-  const RowText& t = last ? built->texts.back() : built->texts.front();
-  return row_text_endpoint(list, entry.list.row_keys[row], row, t, last ? t.spec->text.size() : 0);
+// The path of the scope the list's rows lie in: the list element itself
+// when it roots one, else its nearest scope; none outside scopes.
+std::optional<std::string> list_scope_path(const SelectableView& view, std::string_view list) {
+  const std::optional<std::uint32_t> at = selectable_by_key(view, list);
+  if (!at) return std::nullopt;
+  if (view.nodes[*at].selection_root != 0) return std::string(list);
+  const std::optional<std::uint32_t> scope = nearest_scope(view.nodes, *at);
+  if (!scope) return std::nullopt;
+  return std::string(view.nodes[*scope].path.view());
 }
 
 }  // namespace
@@ -149,7 +155,7 @@ std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry, std::ui
   if (!entry.row_builder || row >= entry.list.row_count()) return std::nullopt;
   OffScreenRow built{entry.row_builder->build(row), {}};
   built.element.key_text = entry.list.row_keys[row];
-  collect_el_texts(built.element, {}, built.texts);
+  collect_el_texts(built.element, {}, std::nullopt, built.texts);
   return built;
 }
 
@@ -189,11 +195,52 @@ std::optional<SelectionRowRef> current_row_ref(const SelectableView& view,
   return row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(ref.index), offset);
 }
 
+void collect_row_selectables(const SelectableView& view, VirtualListTable& lists,
+                             std::string_view list, std::uint64_t row) {
+  ListEntry* entry = lists.find_entry(list);
+  if (entry == nullptr || row >= entry->list.row_count() ||
+      (row >= entry->list.window_start && row < entry->list.window_end))
+    return;
+  const std::string& key = entry->list.row_keys[row];
+  std::vector<RowSelectable>& kept = entry->row_selectables;
+  if (std::ranges::any_of(kept, [&](const RowSelectable& r) { return r.row == key; })) return;
+  const std::optional<OffScreenRow> built = build_row_off_screen(*entry, row);
+  if (!built) return;
+  const std::optional<std::string> outer = list_scope_path(view, list);
+  for (std::uint64_t i = 0; i < built->texts.size(); ++i) {
+    const RowText& t = built->texts[i];
+    std::optional<std::string> scope = outer;
+    if (t.scope_part) scope = row_text_path(list, key, *t.scope_part);
+    kept.push_back({t.spec->text, std::string(list), key, t.part, row_text_path(list, key, t.part),
+                    std::move(scope), row, i});
+  }
+}
+
+namespace {
+
+// An end whose row is not in the tree resolves through its row's
+// selectables, collected once.
+void collect_unbuilt_end_rows(const SelectableView& view, VirtualListTable& lists,
+                              const SelectionRange& range) {
+  const auto collect = [&](const SelectionEndpoint& end) {
+    if (!end.row || selectable_by_key(view, end.path)) return;
+    const ListEntry* entry = lists.find_entry(end.row->list);
+    if (entry == nullptr) return;
+    collect_row_selectables(view, lists, end.row->list,
+                            entry->list.index_of_key(end.row->row).value_or(end.row->row_index));
+  };
+  collect(range.anchor);
+  if (range.focus) collect(*range.focus);
+}
+
+}  // namespace
+
 void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, SelectionStore& store) {
   if (SelectionRange* range = selection_range(store)) {
     range->anchor.row = current_row_ref(view, lists, range->anchor, range->anchor_offset);
     if (range->focus)
       range->focus->row = current_row_ref(view, lists, *range->focus, range->focus_offset);
+    collect_unbuilt_end_rows(view, lists, *range);
   }
   pin_selection_rows(lists, store);
 }
@@ -215,6 +262,9 @@ void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store) {
     if (anchor) pinned.insert(*anchor);
     if (focus) pinned.insert(*focus);
   }
+  if (range == nullptr)
+    for (auto& [path, entry] : lists.entries())
+      entry.row_selectables.clear();
 }
 
 std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableView& view,
@@ -260,9 +310,35 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   return SelectionSnapshot{std::move(collect.items), std::move(collect.join.text), backward};
 }
 
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store) {
-  SelectionRange* range = selection_range(store);
-  if (range == nullptr) return;
+namespace {
+
+// The first or last selectable of row `row`, collected off screen.
+std::optional<SelectionEndpoint> row_end_endpoint(const SelectableView& view,
+                                                  VirtualListTable& lists, std::string_view list,
+                                                  std::uint64_t row, bool last) {
+  collect_row_selectables(view, lists, list, row);
+  const ListEntry* entry = lists.find_entry(list);
+  if (entry == nullptr || row >= entry->list.row_count()) return std::nullopt;
+  const std::string& key = entry->list.row_keys[row];
+  const RowSelectable* found = nullptr;
+  for (const RowSelectable& r : entry->row_selectables) {
+    if (r.row != key) continue;
+    found = &r;
+    if (!last) break;
+  }
+  if (found == nullptr) return std::nullopt;
+  const std::uint64_t offset = last ? found->text.size() : 0;
+  return SelectionEndpoint{found->path, found->text,
+                           SelectionRowRef{found->list, found->row, found->part, row, offset}};
+}
+
+}  // namespace
+
+void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
+                     SelectionTracking& tracking) {
+  const SelectionRange* stored = selection_range(store);
+  if (stored == nullptr) return;
+  std::optional<SelectionRange> range = *stored;
   const SelectableRef anchor = selection_anchor_ref(view, store);
   if (anchor.kind != SelectableRef::Kind::Element) return;
   const SelectableRef focus = selection_focus_ref(view, store, anchor);
@@ -275,7 +351,7 @@ void select_all_rows(const SelectableView& view, VirtualListTable& lists, Select
     if (entry == nullptr) return std::nullopt;
     const std::size_t count = entry->list.row_count();
     if (last ? at->row_index + 1 >= count : at->row_index == 0) return std::nullopt;
-    return row_end_endpoint(*entry, at->list, last ? count - 1 : 0, last);
+    return row_end_endpoint(view, lists, at->list, last ? count - 1 : 0, last);
   };
   std::optional<SelectionEndpoint> first = moved(anchor, false);
   std::optional<SelectionEndpoint> end = moved(focus, true);
@@ -293,6 +369,9 @@ void select_all_rows(const SelectableView& view, VirtualListTable& lists, Select
         row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(focus.index),
                    range->focus_offset)};
   }
+  // The ends moved into other selectables: what lies between them is
+  // worked out again.
+  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(*range)});
 }
 
 }  // namespace tarn

@@ -30,6 +30,9 @@ struct RowText {
   std::string part;
   std::optional<std::string> key;
   const TextSpec* spec = nullptr;
+  // The part of its nearest selection scope inside the row ("" for the row
+  // element); none when the row holds no scope above it.
+  std::optional<std::string> scope_part;
 };
 
 // A row built off screen with its list's row builder, and its selectables
@@ -66,20 +69,29 @@ struct OffScreenRow {
                                                              const SelectionEndpoint& end,
                                                              std::uint64_t offset);
 
+// Collects the selectables of row `row` of list `list`, built off screen,
+// into the list's row selectables, which ends in that row resolve to while
+// it is not built. Nothing for a row in the built window, beyond the last
+// row, or already collected.
+void collect_row_selectables(const SelectableView& view, VirtualListTable& lists,
+                             std::string_view list, std::uint64_t row);
+
 // Rewrites the row reference of each end that resolves in the current
-// tree; an end whose row is not built keeps the one it had. Then every
-// list learns which of its rows the ends pin.
+// tree; an end whose row is not built keeps the one it had, and its row's
+// selectables are collected. Then every list learns which of its rows the
+// ends pin.
 void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, SelectionStore& store);
 
 // Each list keeps the rows that hold an end of the selection, as its
 // pinned rows, while the selection lasts; without one no list keeps any
-// for it.
+// for it, nor any row selectables.
 void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store);
 
 // After select-all: an end that lies in a list's row moves to the list's
 // first or last row when the rows beyond it are not built, built off screen
 // with the list's row builder, so that "all" takes the rows scrolled away.
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store);
+void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
+                     SelectionTracking& tracking);
 
 // The most rows one snapshot builds off screen, and the most text it joins.
 inline constexpr std::uint64_t kSnapshotRowBudget = 10000;

@@ -108,7 +108,7 @@ void select_all_inside(const SelectableView& view, VirtualListTable& lists, Sele
         if (live_text(view, j) && nearest_scope(view.nodes, j) == scope) last = j;
   }
   select_range(view, store, tracking, *first, last);
-  if (holds_list(view, lists, root)) select_all_rows(view, lists, store);
+  if (holds_list(view, lists, root)) select_all_rows(view, lists, store, tracking);
 }
 
 bool row_built(const VirtualList& list, std::uint64_t row) {

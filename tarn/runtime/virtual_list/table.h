@@ -10,6 +10,7 @@
 
 #include "tarn/el/virtual_list.h"
 #include "tarn/el/virtual_rows.h"
+#include "tarn/runtime/selection/row_selectable.h"
 
 namespace tarn {
 
@@ -35,6 +36,9 @@ struct ListEntry {
   // The paths of rows whose enter motion began since the last paint pass,
   // which looks at each once to see whether anybody can watch it.
   std::vector<std::string> pending_presence;
+  // The selectables of rows an end of the selection lies in while they are
+  // not built, collected off screen; dropped with the selection.
+  std::vector<RowSelectable> row_selectables;
 };
 
 // The runtime's virtual lists, by the key path of their stacks, and the row

@@ -11,8 +11,9 @@
 #include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/selection/selection_command.h"
-#include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/selection/selection_store.h"
+#include "tarn/runtime/tree/retained_node.h"
 #include "tarn/tests/clocked_window.h"
 
 namespace tarn {
@@ -25,8 +26,7 @@ struct Shown {
 
 El two_texts(const Shown& shown) {
   El root = El{}.key("root").column();
-  if (shown.first)
-    root = std::move(root).child(el::text("first text").key("first").selectable());
+  if (shown.first) root = std::move(root).child(el::text("first text").key("first").selectable());
   if (shown.second)
     root = std::move(root).child(el::text("second text").key("second").selectable());
   return root;
@@ -147,16 +147,84 @@ TEST(SelectionCommit, AChangeOfWhatLiesBetweenTheEndsEndsTheSelection) {
     w.rt->pending.request_selection(selection_request::Range{"first", 2, 4});
     w.frame();
     const SelectionNodes nodes = selection_nodes(hit_records_of(*w.rt));
-    selection_command(nodes.view, w.rt->selection, w.rt->selection_tracking,
-                      selection_command_kind::Extend{
-                          SelectionEndpoint{std::string(w.node("last")->path.view()), "last text",
-                                            std::nullopt},
-                          4});
+    selection_command(
+        nodes.view, w.rt->selection, w.rt->selection_tracking,
+        selection_command_kind::Extend{
+            SelectionEndpoint{std::string(w.node("last")->path.view()), "last text", std::nullopt},
+            4});
     ASSERT_NE(selection_range(w.rt->selection), nullptr) << c.name;
     c.change(texts);
     w.rt->commit.dirty = 1;
     w.frame();
     EXPECT_EQ(selection_range(w.rt->selection) != nullptr, c.kept) << c.name;
+  }
+}
+
+// Unkeyed texts of a scope, named by their places: a banner above them, or
+// another text like the first below, moves or doubles them.
+struct UnkeyedTexts {
+  bool banner = false;
+  bool alpha_again = false;
+};
+
+El unkeyed_texts(const UnkeyedTexts& t) {
+  El scope = El{}.key("s").selection_scope().column();
+  if (t.banner) scope = std::move(scope).child(el::text("news").selectable());
+  scope = std::move(scope).child(el::text("alpha text").selectable());
+  scope = std::move(scope).child(el::text("beta text").selectable());
+  scope = std::move(scope).child(el::text("gamma text").selectable());
+  if (t.alpha_again) scope = std::move(scope).child(el::text("alpha text").selectable());
+  return El{}.key("root").column().child(std::move(scope));
+}
+
+std::string path_of_text(const Runtime& rt, std::string_view text) {
+  for (const RetainedNode& n : rt.tree.nodes)
+    if (n.text && (*n.text)->text == text) return std::string(n.path.view());
+  return {};
+}
+
+// A selection from "alpha" into "beta", texts without keys: a text coming
+// above them moves their places, and the ends follow them there; when two
+// texts could take an end over, the selection ends.
+TEST(SelectionCommit, EndsFollowTheirTextsToNewPlacesAmongUnkeyedSiblings) {
+  struct Case {
+    const char* name;
+    UnkeyedTexts change;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing changes", {}, true},
+      {"a banner above", {.banner = true}, true},
+      {"a banner above and a second alpha below", {.banner = true, .alpha_again = true}, false},
+  };
+  for (const Case& c : cases) {
+    test::ViewWindow w;
+    UnkeyedTexts texts;
+    w.view = [&texts] { return unkeyed_texts(texts); };
+    w.show();
+    const std::string alpha = path_of_text(*w.rt, "alpha text");
+    const std::string beta = path_of_text(*w.rt, "beta text");
+    ASSERT_NE(alpha, beta);
+    SelectionRange range;
+    range.anchor = SelectionEndpoint{alpha, "alpha text", std::nullopt};
+    range.focus = SelectionEndpoint{beta, "beta text", std::nullopt};
+    range.anchor_offset = 2;
+    range.focus_offset = 4;
+    const SelectionNodes nodes = selection_nodes(hit_records_of(*w.rt));
+    selection_command(nodes.view, w.rt->selection, w.rt->selection_tracking,
+                      selection_command_kind::Replace{range});
+    texts = c.change;
+    w.rt->commit.dirty = 1;
+    w.frame();
+    const SelectionRange* after = selection_range(w.rt->selection);
+    ASSERT_EQ(after != nullptr, c.kept) << c.name;
+    if (after == nullptr) continue;
+    EXPECT_EQ(after->anchor.path, path_of_text(*w.rt, "alpha text")) << c.name;
+    ASSERT_TRUE(after->focus) << c.name;
+    EXPECT_EQ(after->focus->path, path_of_text(*w.rt, "beta text")) << c.name;
+    const SelectionNodes now = selection_nodes(hit_records_of(*w.rt));
+    EXPECT_EQ(copy_text(now.view, w.rt->selection, w.hooks.state_handle()), "pha text\nbeta")
+        << c.name;
   }
 }
 

@@ -45,7 +45,7 @@ struct CommandTree {
     nodes[i].text = base::Rc<TextSpec>::make(std::move(spec));
   }
 
-  [[nodiscard]] SelectableView view() const { return {nodes, live}; }
+  [[nodiscard]] SelectableView view() const { return {nodes, live, {}}; }
 
   std::vector<RetainedNode> nodes;
   std::vector<std::uint8_t> live;
