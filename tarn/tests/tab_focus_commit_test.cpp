@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tarn/el/el.h"
+#include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/key_entry.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+
+namespace tarn {
+namespace {
+
+constexpr Color kButton{0.28f, 0.30f, 0.34f, 1.0f};
+constexpr Color kRing{0.95f, 0.75f, 0.30f, 1.0f};
+
+El face(std::string key) {
+  return El{}
+      .key(std::move(key))
+      .width(Dimension::points(72))
+      .height(Dimension::points(32))
+      .background(kButton)
+      .focus_ring(2, 2, kRing);
+}
+
+void tab(testing::SceneRun& run) {
+  KeyHeader header;
+  header.pressed = 1;
+  header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
+  ASSERT_TRUE(key_entry(key_records(run.runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+  (void)run.settle();
+}
+
+// Tab stops where the commit lets focus stay: an element that Tab makes a
+// stop keeps focus through the frames that follow, and one it passes over
+// is never focused. A pressable element whose role takes focus is a stop
+// whether or not it is flagged focusable.
+TEST(TabFocusCommit, WhatTabStopsOnKeepsFocusThroughTheFrames) {
+  struct Case {
+    const char* name;
+    std::function<El(El)> make;
+    bool stop;
+  };
+  const auto press = [](HandlerCx&) {};
+  const Case cases[] = {
+      {"flagged focusable", [](El e) { return std::move(e).focusable(true); }, true},
+      {"pressable with the button role, not flagged",
+       [&](El e) { return std::move(e).role("button").on_press(press); }, true},
+      {"pressable with a role that takes no focus (an image)",
+       [&](El e) { return std::move(e).role("image").on_press(press); }, false},
+      {"pressable with the button role, flagged not focusable",
+       [&](El e) {
+         El out = std::move(e).role("button").on_press(press);
+         out.semantics_mut().behaviour_mut().not_focusable = 1;
+         return out;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    testing::ScriptedHooks hooks{StatesView{}};
+    hooks.on_view = [&] {
+      return El{}
+          .key("content")
+          .row()
+          .padding(12)
+          .gap(16, 0)
+          .child(face("first").focusable(true))
+          .child(c.make(face("probe")));
+    };
+    testing::SceneRun run(hooks, {300, 60, 1.0f, testing::SceneTheme::Dark});
+    for (const char* want : {"first", c.stop ? "probe" : "first"}) {
+      ASSERT_NO_FATAL_FAILURE(tab(run));
+      // A few more frames: the commit of each may take focus away.
+      for (int frame = 0; frame < 3; ++frame)
+        (void)run.frame(1.0 / 60.0);
+      const std::optional<std::string>& focused = run.runtime().focus_state.focus.focused_key;
+      ASSERT_TRUE(focused) << c.name << ", Tab to " << want;
+      EXPECT_TRUE(focused->ends_with(want)) << c.name << ": " << *focused;
+      EXPECT_EQ(run.runtime().focus_state.focus.focus_visible, 1) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn
