@@ -243,10 +243,12 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/morvex_programs.h CONTENT
 add_library(morvex_paths INTERFACE)
 target_include_directories(morvex_paths INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
-# morvex_tests(<library target> [DEPS <targets...>])
-# Builds <library>_tests from tests/*.cpp and registers every test with ctest.
+# morvex_tests(<library target> [DEPS <targets...>] [JOURNEYS <gtest filter>])
+# Builds <library>_tests from tests/*.cpp and registers every test with
+# ctest: each on its own, but the cases JOURNEYS matches a suite to an
+# entry (see morvex_journey_suites).
 function(morvex_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "JOURNEYS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     return()
@@ -279,9 +281,36 @@ function(morvex_tests target)
   # through env(1) with it instead (the discovery run too).
   set_target_properties(${target}_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "/usr/bin/env;${environment}")
-  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
+  if(ARG_JOURNEYS)
+    set(each_alone TEST_FILTER "-${ARG_JOURNEYS}")
+    morvex_journey_suites(${target}_tests "${ARG_JOURNEYS}" "${environment}")
+  endif()
+  gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 ${each_alone}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES FIXTURES_REQUIRED source_tree)
+endfunction()
+
+# morvex_journey_suites(<test binary> <gtest filter> <environment>)
+# Registers the cases of <binary> that <filter> matches a suite to a ctest
+# entry, each suite run as one process, so that its journeys share their
+# desktop sessions (testing/shared_desktop_session.h); suites still run
+# side by side. The entries are listed after each build, as
+# gtest_discover_tests lists the rest (cmake/journey_suites.cmake), and run
+# by cmake/run_journey_suite.cmake, which runs the cases that failed once
+# more on their own.
+function(morvex_journey_suites binary filter environment)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  set(setup ${folder}/${binary}_journeys_setup.cmake)
+  set(listing ${folder}/${binary}_journeys.cmake)
+  file(GENERATE OUTPUT ${setup} CONTENT
+    "set(binary [==[$<TARGET_FILE:${binary}>]==])\nset(environment [==[${environment}]==])\nset(folder [==[${folder}]==])\nset(runner [==[${PROJECT_SOURCE_DIR}/cmake/run_journey_suite.cmake]==])\n")
+  add_custom_command(TARGET ${binary} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DSETUP=${setup} -DFILTER=${filter} -DOUTPUT=${listing}
+            -P ${PROJECT_SOURCE_DIR}/cmake/journey_suites.cmake
+    BYPRODUCTS ${listing} VERBATIM)
+  set(include ${folder}/${binary}_journeys_include.cmake)
+  file(WRITE ${include} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # Embeds files into `target` as byte arrays `<name>` and `<name>Size` in

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kServiceLimit = 15s;
+// How long what a journey leaves behind may take to go.
+constexpr auto kTidyLimit = 5s;
 
 // openbox with the mouse bindings of its stock configuration for frames
 // and no key bindings, so that every key reaches the focused window (its
@@ -114,23 +119,47 @@ std::vector<std::string> reply_strings(const std::string& reply) {
   return out;
 }
 
+// HOME, the XDG folders and the runtime folder below `root`, made.
+ChildEnvironment own_folders_below(const std::filesystem::path& root) {
+  for (const char* below :
+       {"home/.config", "home/.local/share", "home/.local/state", "home/.cache", "runtime"})
+    std::filesystem::create_directories(root / below);
+  std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+  const std::filesystem::path home = root / "home";
+  return {{"HOME", home.string()},
+          {"XDG_CONFIG_HOME", (home / ".config").string()},
+          {"XDG_DATA_HOME", (home / ".local/share").string()},
+          {"XDG_STATE_HOME", (home / ".local/state").string()},
+          {"XDG_CACHE_HOME", (home / ".cache").string()},
+          {"XDG_RUNTIME_DIR", (root / "runtime").string()}};
+}
+
 }  // namespace
 
-DesktopSession::DesktopSession() : folder_(std::make_unique<TempFolder>()) {}
+DesktopSession::DesktopSession() : session_folder_(std::make_unique<TempFolder>()) {}
 
 DesktopSession::~DesktopSession() {
-  recorder_.stop();
+  if (journey_folder_) end_journey();
   while (!services_.empty()) {
-    services_.back().stop();
+    services_.back().process.stop();
     services_.pop_back();
   }
   bus_.reset();
   x_.reset();
-  exported_.clear();
 }
 
 const std::filesystem::path& DesktopSession::folder() const {
-  return folder_->path();
+  return journey_folder_->path();
+}
+
+std::filesystem::path DesktopSession::service_logs() const {
+  return session_folder_->path() / "logs";
+}
+
+ChildEnvironment DesktopSession::environment() const {
+  ChildEnvironment all = session_environment_;
+  all.insert(all.end(), journey_environment_.begin(), journey_environment_.end());
+  return all;
 }
 
 const std::string& DesktopSession::bus_address() const {
@@ -145,12 +174,8 @@ const PrivateBus& DesktopSession::bus() const {
 base::Result<std::unique_ptr<DesktopSession>> DesktopSession::start(Options options) {
   std::unique_ptr<DesktopSession> session(new DesktopSession());
   session->options_ = options;
-  const std::filesystem::path& root = session->folder();
-  for (const char* below : {"logs", "home/.config", "home/.local/share", "home/.local/state",
-                            "home/.cache", "runtime", "recorder/data/recordings/timelines"}) {
-    std::filesystem::create_directories(root / below);
-  }
-  std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+  const std::filesystem::path& root = session->session_folder_->path();
+  std::filesystem::create_directories(root / "logs");
 
   auto server = Xvfb::start({.width = options.width,
                              .height = options.height,
@@ -163,54 +188,86 @@ base::Result<std::unique_ptr<DesktopSession>> DesktopSession::start(Options opti
   settings.insert(settings.end(), options.settings.begin(), options.settings.end());
   session->x_->serve_settings(settings);
 
-  const std::filesystem::path home = root / "home";
-  session->environment_ = {{"DISPLAY", session->x_->display()}};
+  // The services keep a home of the session's, which outlives every
+  // journey's.
+  ChildEnvironment& environment = session->session_environment_;
+  environment = {{"DISPLAY", session->x_->display()}};
   if (options.own_folders)
-    session->environment_.insert(session->environment_.end(),
-                                 {{"HOME", home.string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                  {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                  {"XDG_STATE_HOME", (home / ".local/state").string()},
-                                  {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                  {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-                                  {"RECORD_DAEMON_HOME", (root / "recorder").string()}});
-  session->environment_.insert(session->environment_.end(),
-                               {// GTK programs of the session talk to no accessibility bus, which
-                                // this session does not run.
-                                {"NO_AT_BRIDGE", "1"},
-                                {"GDK_BACKEND", "x11"},
-                                {"WAYLAND_DISPLAY", std::nullopt},
-                                {"XDG_CURRENT_DESKTOP", std::nullopt},
-                                {"XDG_SESSION_TYPE", "x11"}});
-  for (const auto& [name, value] : session->environment_)
-    session->exported_.push_back(std::make_unique<ScopedEnv>(name, value));
-
+    std::ranges::copy(own_folders_below(root), std::back_inserter(environment));
+  environment.insert(environment.end(),
+                     {// GTK programs of the session talk to no accessibility bus, which
+                      // this session does not run.
+                      {"NO_AT_BRIDGE", "1"},
+                      {"GDK_BACKEND", "x11"},
+                      {"WAYLAND_DISPLAY", std::nullopt},
+                      {"XDG_CURRENT_DESKTOP", std::nullopt},
+                      {"XDG_SESSION_TYPE", "x11"}});
   // The bus starts with the session's environment, which the services it
-  // starts on demand inherit.
+  // starts on demand inherit; the services are asked over it from the
+  // test's environment.
+  for (const auto& [name, value] : environment)
+    session->exported_.push_back(std::make_unique<ScopedEnv>(name, value));
   session->bus_ = std::make_unique<PrivateBus>();
   if (session->bus_->address().empty()) return base::err("the session bus did not start");
-  session->environment_.emplace_back("DBUS_SESSION_BUS_ADDRESS", session->bus_->address());
+  environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", session->bus_->address());
   session->exported_.push_back(
       std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", session->bus_->address()));
 
   if (options.window_manager) TRY(session->start_window_manager());
   for (SessionService service : options.services)
     TRY(session->start_service(service));
+  session->note_settled_session();
+  session->exported_.clear();
+  session->begin_journey();
   return session;
+}
+
+void DesktopSession::begin_journey() {
+  journey_folder_ = std::make_unique<TempFolder>();
+  const std::filesystem::path& root = journey_folder_->path();
+  for (const char* below : {"logs", "recorder/data/recordings/timelines"})
+    std::filesystem::create_directories(root / below);
+  journey_environment_.clear();
+  if (options_.own_folders) {
+    journey_environment_ = own_folders_below(root);
+    journey_environment_.emplace_back("RECORD_DAEMON_HOME", (root / "recorder").string());
+  }
+  exported_.clear();
+  for (const auto& [name, value] : environment())
+    exported_.push_back(std::make_unique<ScopedEnv>(name, value));
+}
+
+void DesktopSession::end_journey() {
+  stop_recorder();
+  // Restored in reverse order of export, so that a variable exported
+  // twice gets the test's own value back.
+  while (!exported_.empty())
+    exported_.pop_back();
+  journey_environment_.clear();
+  journey_folder_.reset();
 }
 
 base::Result<ChildProcess> DesktopSession::launch(const std::vector<std::string>& argv,
                                                   std::string_view log_name,
                                                   const ChildEnvironment& more) const {
-  ChildEnvironment environment = environment_;
+  ChildEnvironment environment = this->environment();
   environment.insert(environment.end(), more.begin(), more.end());
   return ChildProcess::start(argv, environment, logs() / (std::string(log_name) + ".log"));
 }
 
+base::Result<ChildProcess> DesktopSession::launch_service(const std::vector<std::string>& argv,
+                                                          std::string_view name,
+                                                          const ChildEnvironment& more) const {
+  ChildEnvironment environment = session_environment_;
+  environment.insert(environment.end(), more.begin(), more.end());
+  return ChildProcess::start(argv, environment, service_logs() / (std::string(name) + ".log"));
+}
+
 base::Result<void> DesktopSession::start_window_manager() {
-  const std::filesystem::path config = folder() / "openbox-rc.xml";
+  const std::filesystem::path config = session_folder_->path() / "openbox-rc.xml";
   std::ofstream(config) << kOpenboxConfig;
-  services_.push_back(TRY(launch({"openbox", "--config-file", config.string()}, "openbox")));
+  services_.push_back(
+      {"openbox", TRY(launch_service({"openbox", "--config-file", config.string()}, "openbox"))});
   // openbox names its check window on the root before it takes map
   // requests, and one it gets before its loop runs is lost: it manages
   // once a window of ours, mapped anew each round, gets its frame.
@@ -222,29 +279,29 @@ base::Result<void> DesktopSession::start_window_manager() {
     x_->remove_window(probe);
     if (managed) return {};
   }
-  return base::err("openbox did not take the screen: " + read_text(logs() / "openbox.log"));
+  return base::err("openbox did not take the screen: " + read_text(service_logs() / "openbox.log"));
 }
 
 base::Result<void> DesktopSession::wait_bus_name(std::string_view name, std::string_view who,
                                                  std::chrono::milliseconds limit) {
   if (wait_until([&] { return bus_name_owned(name); }, limit)) return {};
   return base::err(std::string(who) + " took no " + std::string(name) +
-                   " in time: " + read_text(logs() / (std::string(who) + ".log")));
+                   " in time: " + read_text(service_logs() / (std::string(who) + ".log")));
 }
 
 base::Result<void> DesktopSession::start_service(SessionService service) {
   switch (service) {
-    case SessionService::Notifications: {
-      const std::filesystem::path config = folder() / "dunstrc";
-      std::ofstream(config) << kDunstConfig;
-      services_.push_back(TRY(launch({"dunst", "-config", config.string()}, "dunst")));
-      return wait_bus_name("org.freedesktop.Notifications", "dunst", kServiceLimit);
-    }
+    case SessionService::Notifications:
+      services_.push_back({"dunst", TRY(launch_notifications())});
+      return {};
     case SessionService::Tray: {
-      services_.push_back(TRY(launch({"status-notifier-watcher"}, "status-notifier-watcher")));
+      services_.push_back(
+          {"status-notifier-watcher",
+           TRY(launch_service({"status-notifier-watcher"}, "status-notifier-watcher"))});
       TRY(wait_bus_name("org.kde.StatusNotifierWatcher", "status-notifier-watcher", kServiceLimit));
       services_.push_back(
-          TRY(launch({"gtk-sni-tray-standalone", "--bottom", "--end"}, "gtk-sni-tray")));
+          {"gtk-sni-tray",
+           TRY(launch_service({"gtk-sni-tray-standalone", "--bottom", "--end"}, "gtk-sni-tray"))});
       const bool hosted = wait_until(
           [&] {
             return run_command(
@@ -257,23 +314,115 @@ base::Result<void> DesktopSession::start_service(SessionService service) {
           },
           kServiceLimit);
       if (!hosted)
-        return base::err("no tray host registered: " + read_text(logs() / "gtk-sni-tray.log"));
+        return base::err("no tray host registered: " +
+                         read_text(service_logs() / "gtk-sni-tray.log"));
       return {};
     }
     case SessionService::Portal: {
       // The gtk back end declares itself for GNOME; the front end picks
       // back ends by the desktop's name.
       services_.push_back(
-          TRY(launch({"/usr/libexec/xdg-desktop-portal-gtk", "--replace"}, "xdg-desktop-portal-gtk",
-                     {{"XDG_CURRENT_DESKTOP", "GNOME"}})));
+          {"xdg-desktop-portal-gtk",
+           TRY(launch_service({"/usr/libexec/xdg-desktop-portal-gtk", "--replace"},
+                              "xdg-desktop-portal-gtk", {{"XDG_CURRENT_DESKTOP", "GNOME"}}))});
       TRY(wait_bus_name("org.freedesktop.impl.portal.desktop.gtk", "xdg-desktop-portal-gtk",
                         kServiceLimit));
-      services_.push_back(TRY(launch({"/usr/libexec/xdg-desktop-portal", "--replace"},
-                                     "xdg-desktop-portal", {{"XDG_CURRENT_DESKTOP", "GNOME"}})));
+      services_.push_back(
+          {"xdg-desktop-portal",
+           TRY(launch_service({"/usr/libexec/xdg-desktop-portal", "--replace"},
+                              "xdg-desktop-portal", {{"XDG_CURRENT_DESKTOP", "GNOME"}}))});
       return wait_bus_name("org.freedesktop.portal.Desktop", "xdg-desktop-portal", kServiceLimit);
     }
   }
   return base::err("no such service");
+}
+
+base::Result<ChildProcess> DesktopSession::launch_notifications() {
+  const std::filesystem::path config = session_folder_->path() / "dunstrc";
+  std::ofstream(config) << kDunstConfig;
+  ChildProcess dunst = TRY(launch_service({"dunst", "-config", config.string()}, "dunst"));
+  TRY(wait_bus_name("org.freedesktop.Notifications", "dunst", kServiceLimit));
+  return dunst;
+}
+
+void DesktopSession::note_settled_session() {
+  // The tray host maps its window a while after it registers: the
+  // screen has settled once two looks a moment apart agree.
+  std::vector<std::uint64_t> shown = x_->shown_top_levels();
+  (void)wait_until(
+      [&] {
+        std::this_thread::sleep_for(300ms);
+        return std::exchange(shown, x_->shown_top_levels()) == shown;
+      },
+      kTidyLimit);
+  std::ranges::sort(shown);
+  settled_windows_ = std::move(shown);
+  settled_names_ = bus_names();
+}
+
+std::vector<std::string> DesktopSession::bus_names() const {
+  const CommandRun run = run_command(
+      "timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+      "/org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null");
+  std::vector<std::string> names;
+  for (std::string& name : reply_strings(run.out))
+    if (!name.starts_with(':') && name != "org.freedesktop.DBus") names.push_back(std::move(name));
+  std::ranges::sort(names);
+  return names;
+}
+
+base::Result<void> DesktopSession::clear_notifications() {
+  const auto dunst = std::ranges::find(services_, std::string("dunst"), &Service::name);
+  if (dunst == services_.end()) return {};
+  const bool nothing_shown =
+      std::ranges::all_of(std::array{"history", "displayed", "waiting"}, [](std::string_view kind) {
+        return run_command("timeout 5 dunstctl count " + std::string(kind) + " 2>/dev/null").out ==
+               "0\n";
+      });
+  if (nothing_shown) return {};
+  // This dunst has no way to forget its history but ending.
+  dunst->process.stop();
+  dunst->process = TRY(launch_notifications());
+  return {};
+}
+
+base::Result<void> DesktopSession::tidy_for_next_journey() {
+  stop_recorder();
+  // Nothing below may talk to a server that is gone: Xlib would end the
+  // test's process.
+  if (!x_->running()) return base::err("the X server ended");
+  for (Service& service : services_)
+    if (service.process.exited()) return base::err(service.name + " ended");
+  x_->release_held_input();
+  TRY(clear_notifications());
+  // A window the journey mapped last may still wait for its frame: the
+  // screen reads clean in two looks a moment apart.
+  std::vector<std::uint64_t> left;
+  const auto windows_left = [&] {
+    left = x_->shown_top_levels();
+    std::erase_if(left,
+                  [&](std::uint64_t w) { return std::ranges::binary_search(settled_windows_, w); });
+    return left.size();
+  };
+  if (!wait_until(
+          [&] {
+            if (windows_left() != 0) return false;
+            std::this_thread::sleep_for(200ms);
+            return windows_left() == 0;
+          },
+          kTidyLimit))
+    return base::err(std::to_string(left.size()) + " windows are left on the screen");
+  std::vector<std::string> items;
+  if (std::ranges::find(options_.services, SessionService::Tray) != options_.services.end() &&
+      !wait_until([&] { return (items = tray_items()).empty(); }, kTidyLimit))
+    return base::err("the tray still holds " + items.front());
+  std::vector<std::string> names;
+  if (!wait_until([&] { return (names = bus_names()) == settled_names_; }, kTidyLimit))
+    return base::err("the bus holds other names than the services': " +
+                     ::testing::PrintToString(names));
+  x_->move_pointer(static_cast<std::int32_t>(options_.width / 2),
+                   static_cast<std::int32_t>(options_.height / 2));
+  return {};
 }
 
 bool DesktopSession::bus_name_owned(std::string_view name) const {
@@ -405,10 +554,10 @@ std::filesystem::path DesktopSession::write_failure(std::string_view name) {
   std::error_code ignored;
   std::filesystem::create_directories(out, ignored);
   if (auto screen = x_->grab(x_->root())) (void)tarn::write_png_file(*screen, out / "screen.png");
-  std::filesystem::copy(
-      logs(), out / "logs",
-      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-      ignored);
+  constexpr auto kCopy =
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy(logs(), out / "logs", kCopy, ignored);
+  std::filesystem::copy(service_logs(), out / "session-logs", kCopy, ignored);
   if (bus_name_owned("org.freedesktop.Notifications"))
     std::ofstream(out / "notifications.json") << notification_history();
   return out;

@@ -70,10 +70,12 @@ class DesktopSession {
     std::chrono::milliseconds double_click_time{400};
     // More XSETTINGS, e.g. Net/ThemeName "Adwaita-dark" for a dark desktop.
     std::vector<Xvfb::Setting> settings{};
+    friend bool operator==(const Options&, const Options&) = default;
   };
 
   // Fails when a part of the session does not come up in time; what its
-  // programs printed is in `logs()`.
+  // programs printed is in `service_logs()`. The session starts with one
+  // journey begun (see `begin_journey`).
   static base::Result<std::unique_ptr<DesktopSession>> start(Options options);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
@@ -81,9 +83,12 @@ class DesktopSession {
 
   [[nodiscard]] Xvfb& x() { return *x_; }
   [[nodiscard]] const Options& options() const { return options_; }
-  // The session's folder: home, XDG folders, the recorder's home, logs.
+  // The journey's folder: home, XDG folders, the recorder's home, logs.
   [[nodiscard]] const std::filesystem::path& folder() const;
+  // What the journey's programs printed.
   [[nodiscard]] std::filesystem::path logs() const { return folder() / "logs"; }
+  // What the session's services printed, since the session started.
+  [[nodiscard]] std::filesystem::path service_logs() const;
   [[nodiscard]] std::filesystem::path home() const { return folder() / "home"; }
   // RECORD_DAEMON_HOME; the recorder keeps its data below it in data/.
   [[nodiscard]] std::filesystem::path recorder_home() const { return folder() / "recorder"; }
@@ -93,9 +98,23 @@ class DesktopSession {
   [[nodiscard]] const std::string& bus_address() const;
   // The session bus itself, for a stand-in service a test plays.
   [[nodiscard]] const PrivateBus& bus() const;
-  // What programs of the session get on top of the test's environment;
-  // the test's own environment carries the same while the session lives.
-  [[nodiscard]] const ChildEnvironment& environment() const { return environment_; }
+  // What programs of the journey get on top of the test's environment;
+  // the test's own environment carries the same while the journey lasts.
+  [[nodiscard]] ChildEnvironment environment() const;
+
+  // A journey on the session: a new folder of its own (HOME, the XDG
+  // folders, the runtime folder, the recorder's home, the logs), exported
+  // into the test's environment until `end_journey`, which stops the
+  // recorder and gives the environment and the folder back.
+  void begin_journey();
+  void end_journey();
+  // Brings the session back to how a journey finds a new one: the windows
+  // its journey showed gone, the tray empty, the bus holding only the
+  // services' names, dunst with nothing shown, no key or button held, the
+  // pointer where a new server puts it. Fails, saying what is left, when
+  // that cannot be had in time or a part of the session has ended; such a
+  // session is dropped. Runs while the journey's environment is exported.
+  base::Result<void> tidy_for_next_journey();
 
   // A program of the session: its output goes to logs()/<log_name>.log.
   base::Result<ChildProcess> launch(const std::vector<std::string>& argv, std::string_view log_name,
@@ -125,26 +144,49 @@ class DesktopSession {
   // showed, newest first.
   [[nodiscard]] std::string notification_history() const;
 
-  // Writes the screen and the session's logs under
+  // Writes the screen, the journey's logs and the services' under
   // <build>/journey-failures/<name>/; the folder it wrote.
   std::filesystem::path write_failure(std::string_view name);
 
  private:
+  // A program the session runs for its journeys, by its log's name.
+  struct Service {
+    std::string name;
+    ChildProcess process;
+  };
+
   DesktopSession();
+  base::Result<ChildProcess> launch_service(const std::vector<std::string>& argv,
+                                            std::string_view name,
+                                            const ChildEnvironment& more = {}) const;
   base::Result<void> start_window_manager();
   base::Result<void> start_service(SessionService service);
+  base::Result<ChildProcess> launch_notifications();
   base::Result<void> wait_bus_name(std::string_view name, std::string_view who,
                                    std::chrono::milliseconds limit);
+  // The well-known names on the bus, sorted.
+  [[nodiscard]] std::vector<std::string> bus_names() const;
+  // What the services show once they have settled, for the tidy to
+  // compare with.
+  void note_settled_session();
+  base::Result<void> clear_notifications();
 
   Options options_;
-  std::unique_ptr<TempFolder> folder_;
+  // The session's own: the services' home, configurations and logs.
+  std::unique_ptr<TempFolder> session_folder_;
+  // The journey's, replaced by each.
+  std::unique_ptr<TempFolder> journey_folder_;
   std::unique_ptr<Xvfb> x_;
-  ChildEnvironment environment_;
+  // What the services run with; a journey's programs get its folders on top.
+  ChildEnvironment session_environment_;
+  ChildEnvironment journey_environment_;
   std::vector<std::unique_ptr<ScopedEnv>> exported_;
   std::unique_ptr<PrivateBus> bus_;
   // Stopped in reverse order of start.
-  std::vector<ChildProcess> services_;
+  std::vector<Service> services_;
   ChildProcess recorder_;
+  std::vector<std::uint64_t> settled_windows_;
+  std::vector<std::string> settled_names_;
 };
 
 // Waits at most `limit` for `done`; when it never holds, the session's

@@ -851,6 +851,52 @@ std::size_t Xvfb::root_children() {
   return count;
 }
 
+std::vector<std::uint64_t> Xvfb::shown_top_levels() {
+  Display* d = connection_->display;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<std::uint64_t> shown;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) return shown;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+        attributes.map_state == IsViewable)
+      shown.push_back(children[i]);
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
+void Xvfb::release_held_input() {
+  Display* d = connection_->display;
+  XUngrabKey(d, AnyKey, AnyModifier, DefaultRootWindow(d));
+  char keys[32];
+  XQueryKeymap(d, keys);
+  for (int code = 8; code < 256; ++code)
+    if ((keys[code / 8] >> (code % 8)) & 1)
+      XTestFakeKeyEvent(d, static_cast<unsigned int>(code), False, CurrentTime);
+  ::Window root = 0;
+  ::Window child = 0;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &root_x, &root_y, &x, &y, &mask);
+  constexpr unsigned int kButtonMasks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask,
+                                           Button5Mask};
+  for (unsigned int button = 1; button <= 5; ++button)
+    if ((mask & kButtonMasks[button - 1]) != 0) XTestFakeButtonEvent(d, button, False, CurrentTime);
+  XSync(d, False);
+}
+
+bool Xvfb::running() {
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+  remove_display_files(display_, pid_);
+  pid_ = -1;
+  return false;
+}
+
 void Xvfb::focus(std::uint64_t window) {
   Display* d = connection_->display;
   XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);

@@ -181,12 +181,21 @@ class Xvfb {
   void ungrab_key(std::string_view keysym, bool control, bool alt);
   // One round trip on the test's connection: the root's children.
   [[nodiscard]] std::size_t root_children();
+  // The root's children that are mapped (a window manager's frames, menus
+  // and override-redirect windows among them), in stacking order.
+  [[nodiscard]] std::vector<std::uint64_t> shown_top_levels();
+  // Lets go of what a test's input may have left down or held: every key
+  // and button still pressed is released, every key grab of this
+  // connection on the root dropped.
+  void release_held_input();
   // Gives a window the keyboard focus, as a window manager would.
   void focus(std::uint64_t window);
   void remove_window(std::uint64_t window);
   // Ends the server under its clients, as a crash would; the test's own
   // connection is closed first. Nothing else of this object works after.
   void kill_server();
+  // Whether the server's process still runs (it is reaped once it ended).
+  [[nodiscard]] bool running();
 
  private:
   struct Connection;

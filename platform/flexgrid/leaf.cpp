@@ -51,8 +51,9 @@ LayoutOutput layout_leaf(const BoxStyle& style, const LayoutRequest& request, Me
   LayoutOutput out = LayoutOutput::of_size(size);
   // CSS 2 §8.3.1: an empty block in flow lets its margins collapse through,
   // unless it is a scroll container, which starts its own formatting
-  // context.
-  out.margins_collapse_through = style.display == Display::Block &&
+  // context. A measured leaf stands for a text's line boxes, which are
+  // in-flow content even when they have no height (§9.4.2).
+  out.margins_collapse_through = style.display == Display::Block && measure == nullptr &&
                                  !box::is_scroll_container(style) &&
                                  request.collapse_margins.start && request.collapse_margins.end &&
                                  size.height == 0 && pb.height == 0;

@@ -1,8 +1,9 @@
 #pragma once
 
-// A player's journey: the real program in a desktop session of its own
-// (openbox, the desktop services the journey asks for, the recorder
-// stand-in), driven only through the X server. Where an element lies is
+// A player's journey: the real program in a desktop session (openbox, the
+// desktop services the journey asks for), shared with the process's other
+// journeys that ask for the same, with a recorder stand-in and folders of
+// the journey's own, driven only through the X server. Where an element lies is
 // read from the same state laid out in process with the window's fonts;
 // what happened is read from the window's pixels and properties, the
 // recorder's requests and the files on disk.
@@ -35,6 +36,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "testing/desktop_session.h"
+#include "testing/shared_desktop_session.h"
 #include "testing/spell_worker_drain.h"
 #include "testing/temp_folder.h"
 
@@ -53,11 +55,11 @@ class MorvexJourney {
     std::function<void(::testing::DesktopSession&)> before_launch;
   };
 
-  // Starts the session, the recorder and the program; the window is found
-  // once the program has shown its first frame.
+  // Takes a session, starts the recorder and the program; the window is
+  // found once the program has shown its first frame.
   void start(Setup setup) {
     ::testing::use_private_font_folder();
-    auto made = ::testing::DesktopSession::start(setup.session);
+    auto made = ::testing::take_desktop_session(setup.session);
     ASSERT_TRUE(made) << made.error();
     session = std::move(*made);
     if (setup.recorder) {
@@ -155,7 +157,7 @@ class MorvexJourney {
     return name;
   }
 
-  std::unique_ptr<::testing::DesktopSession> session;
+  ::testing::SharedDesktopSession session;
   testing::TempFolder ready;
   ::testing::ChildProcess morvex;
   std::uint64_t window = 0;

@@ -12,6 +12,7 @@
 
 #include "src/tests/morvex_journey.h"
 #include "testing/json_member_order.h"
+#include "testing/shared_desktop_session.h"
 #include "testing/wait_until.h"
 
 namespace morvex::app_testing {
@@ -102,7 +103,7 @@ TEST(PlayerJourneyTrace, AClickOpensAReviewAndTheTraceRecordsBothScreens) {
 
 TEST(PlayerJourneyTrace, AFrameCountClosesTheWindowAfterThatManyLines) {
   ::testing::TempFolder out;
-  auto session = ::testing::DesktopSession::start({});
+  auto session = ::testing::take_desktop_session({});
   ASSERT_TRUE(session) << session.error();
   std::vector<std::string> argv{MORVEX_EXE};
   for (std::string& arg : trace_args(out / "T.jsonl", {"--frames", "3"}))
@@ -122,7 +123,7 @@ TEST(PlayerJourneyTrace, AFrameCountClosesTheWindowAfterThatManyLines) {
 TEST(PlayerJourneyTrace, ATraceThatCannotBeWrittenEndsTheRunBeforeAnyFrame) {
   ::testing::TempFolder out;
   const std::filesystem::path blocker = out.write("blocker", "");
-  auto session = ::testing::DesktopSession::start({});
+  auto session = ::testing::take_desktop_session({});
   ASSERT_TRUE(session) << session.error();
   std::vector<std::string> argv{MORVEX_EXE};
   const std::filesystem::path trace = blocker / "T.jsonl";

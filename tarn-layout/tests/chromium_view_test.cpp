@@ -2,7 +2,9 @@
 
 #include <array>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ struct Expected {
   std::array<float, 4> box;
 };
 
+// The fixture's texts whose line boxes have no height, by owner: one
+// line of the given width and height 0.
+class ZeroHeightLines final : public LeafMeasure {
+ public:
+  flexgrid::Size<float> measure_leaf(std::uint32_t owner,
+                                     flexgrid::Size<std::optional<float>> known,
+                                     flexgrid::Size<flexgrid::AvailableSpace>) override {
+    return {known.width.value_or(widths.at(owner)), known.height.value_or(0.0f)};
+  }
+  std::map<std::uint32_t, float> widths;
+};
+
 class FixtureStore {
  public:
   FixtureStore() { store.begin_frame(); }
@@ -45,17 +59,21 @@ class FixtureStore {
     const std::uint64_t mark = store.child_stack.size();
     for (const std::uint32_t c : children)
       store.push_child(c);
+    const bool measured = j.contains("lines");
+    if (measured) lines.widths[owner_] = j["lines"].get<float>();
     const std::uint32_t id =
         store
-            .update_node(++key_, owner_++,
-                         pack_layout_style(flexgrid::testing::parse_css(j["style"].get<std::string>())),
-                         false, 0, false, mark, false)
+            .update_node(
+                ++key_, owner_++,
+                pack_layout_style(flexgrid::testing::parse_css(j["style"].get<std::string>())),
+                measured, 0, false, mark, false)
             .index;
     out.push_back({id, path, j["box"].get<std::array<float, 4>>()});
     return id;
   }
 
   LayoutStore store = LayoutStore::with_capacity(64);
+  ZeroHeightLines lines;
 
  private:
   std::uint64_t key_ = 0;
@@ -75,7 +93,7 @@ TEST_P(ChromiumThroughTheView, BoxesMatchChromium) {
   FixtureStore tree;
   std::vector<Expected> expected;
   const std::uint32_t root = tree.build(c["root"], "root", expected);
-  LayoutTreeView view(tree.store, nullptr);
+  LayoutTreeView view(tree.store, &tree.lines);
   view.layout_root(root, {AvailableSpace::definite(c["viewport"][0].get<float>()),
                           AvailableSpace::definite(c["viewport"][1].get<float>())});
   for (const Expected& e : expected) {
@@ -83,7 +101,8 @@ TEST_P(ChromiumThroughTheView, BoxesMatchChromium) {
     const std::array<float, 4> got{n.location[0], n.location[1], n.size[0], n.size[1]};
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(got[i], e.box[i], kTolerance)
-          << e.path << " [" << "xywh"[i] << "] view " << got[i] << " chromium " << e.box[i];
+          << e.path << " ["
+          << "xywh"[i] << "] view " << got[i] << " chromium " << e.box[i];
     }
   }
 }

@@ -12,6 +12,11 @@ def leaf(w, h, extra=""):
     return n("width:%spx;height:%spx;%s" % (w, h, extra))
 
 
+def lines(width, style=""):
+    """A text whose line boxes have no height, `width` wide (see generate.py)."""
+    return {"style": style, "lines": width}
+
+
 def case(root, viewport=(800, 600)):
     return {"viewport": list(viewport), "root": root}
 
@@ -1042,4 +1047,24 @@ CLASS_VARIATIONS = {
         n("display:block;height:20px;margin-bottom:10px"), n("display:block;margin:20px 0;padding-top:1px"),
         n("display:block;height:10px;margin-top:15px"))),
 }
+
+# CSS 2 §8.3.1 and §9.4.2: a line box that holds content exists even with
+# no height, so the block around it has in-flow content and its margins do
+# not collapse through it; an empty block's do.
+LINE_BOXES = {
+    "block_zero_height_lines_block_collapse_through": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"), lines(30, "display:block;margin:20px 0"),
+        n("display:block;height:10px;margin-top:15px"))),
+    "block_zero_height_lines_keep_the_parents_bottom_margin": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;margin:10px 0", lines(30, "display:block;margin:25px 0 15px")),
+        n("display:block;height:10px"))),
+    "block_zero_height_lines_inside_an_empty_block": case(n(
+        "display:block;width:300px;padding:1px",
+        n("display:block;height:20px;margin-bottom:10px"),
+        n("display:block;margin:20px 0", lines(30, "display:block;margin:5px 0")),
+        n("display:block;height:10px;margin-top:15px"))),
+}
 CASES.update(CLASS_VARIATIONS)
+CASES.update(LINE_BOXES)

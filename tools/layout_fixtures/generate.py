@@ -3,7 +3,10 @@
 
 Each case in cases.py is a tree of nodes {"style": CSS text, "children":
 [...]}; every node is a div with `box-sizing: border-box; display: flex` by
-default. The output fixture holds each case with every node's border box
+default. A node {"style": ..., "lines": width} stands for a text whose line
+boxes have no height (a measured leaf of the engine): its div holds one
+line with an inline-block of that width and no height, at font-size and
+line-height 0. The output fixture holds each case with every node's border box
 [x, y, width, height] relative to its parent's border box, as Chromium lays
 it out. Run by hand when cases change; CI reads the committed fixture.
 
@@ -47,14 +50,24 @@ document.body.appendChild(pre);
 </script></body></html>"""
 
 
+LINE = '<div style="display:inline-block;width:%spx;height:0"></div>'
+
+
 def render_node(node):
+    style = node.get("style", "")
+    if "lines" in node:
+        return '<div style="%s">%s</div>' % (html.escape(style + ";font-size:0;line-height:0"),
+                                             LINE % node["lines"])
     kids = "".join(render_node(k) for k in node.get("children", []))
-    return '<div style="%s">%s</div>' % (html.escape(node.get("style", "")), kids)
+    return '<div style="%s">%s</div>' % (html.escape(style), kids)
 
 
 def merge(node, measured):
     out = {"style": node.get("style", "")}
     out["box"] = measured["box"]
+    if "lines" in node:
+        out["lines"] = node["lines"]
+        return out
     kids = node.get("children", [])
     if kids:
         out["children"] = [merge(k, m) for k, m in zip(kids, measured["children"])]

@@ -35,7 +35,11 @@ NodeId build(TestTree& tree, const nlohmann::json& j, const std::string& path,
       children.push_back(build(tree, j["children"][i], path + "/" + std::to_string(i), out));
     }
   }
-  NodeId id = tree.add(parse_css(j["style"].get<std::string>()), children);
+  // A text whose line boxes have no height: one word of the given width
+  // on a line of height 0.
+  NodeId id = j.contains("lines") ? tree.add_text(parse_css(j["style"].get<std::string>()),
+                                                  TextContent{1, 1, j["lines"].get<float>(), 0.0f})
+                                  : tree.add(parse_css(j["style"].get<std::string>()), children);
   out.push_back({id, path, j["box"].get<std::array<float, 4>>()});
   return id;
 }

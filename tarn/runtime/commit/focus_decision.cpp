@@ -22,7 +22,7 @@ std::optional<std::uint32_t> find_path(std::span<const RetainedNode> nodes, std:
 }
 
 bool candidate(std::span<const RetainedNode> nodes, std::uint32_t i) {
-  return takes_focus_by_flags(nodes[i]) && node_shown(nodes, i);
+  return can_hold_focus(nodes[i]) && node_shown(nodes, i);
 }
 
 bool has_byte(const RetainedNode& node, std::uint8_t Behaviour::*byte) {
@@ -250,7 +250,7 @@ bool keeps_focus(std::span<const RetainedNode> nodes, std::string_view focused) 
 std::optional<std::string> lost_focus_target(const FocusInputs& in) {
   if (!in.focused || !in.held) return std::nullopt;
   const std::optional<std::uint32_t> now = find_path(in.new_nodes, *in.focused);
-  if (now && takes_focus_by_flags(in.new_nodes[*now])) return std::nullopt;
+  if (now && can_hold_focus(in.new_nodes[*now])) return std::nullopt;
   if (in.modal_trap_root && *in.held >= *in.modal_trap_root && *in.held < in.modal_inside.size() &&
       in.modal_inside[*in.held] != 0)
     return std::nullopt;
@@ -281,7 +281,7 @@ bool tab_reachable(std::span<const RetainedNode> nodes, std::uint32_t index) {
   if (b && b->tab_index < 0) return false;
   for (std::optional<std::uint32_t> up = nodes[index].parent; up; up = nodes[*up].parent) {
     if (*up >= nodes.size()) base::fatal("focus: a parent out of range");
-    if (takes_focus_by_flags(nodes[*up])) return true;
+    if (can_hold_focus(nodes[*up])) return true;
     if (has_byte(nodes[*up], &Behaviour::focus_scope)) return false;
   }
   return true;
@@ -303,10 +303,8 @@ bool node_shown(std::span<const RetainedNode> nodes, std::uint32_t index) {
   return true;
 }
 
-bool takes_focus_by_flags(const RetainedNode& node) {
-  if (node.semantics && (*node.semantics)->edit_field) return true;
-  return node.semantics && (*node.semantics)->behaviour &&
-         (*(*node.semantics)->behaviour)->focusable != 0;
+bool can_hold_focus(const RetainedNode& node) {
+  return (node.semantics && (*node.semantics)->edit_field) || takes_focus(node);
 }
 
 std::optional<std::string> focus_successor(std::span<const RetainedNode> old_nodes,

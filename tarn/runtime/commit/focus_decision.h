@@ -83,7 +83,9 @@ void drop_gone_editors(std::vector<base::Weak<EditorIdentity>>& vanished);
 // Shown: a positive size, and no ancestor (the node included) hidden or
 // transparent.
 [[nodiscard]] bool node_shown(std::span<const RetainedNode> nodes, std::uint32_t index);
-[[nodiscard]] bool takes_focus_by_flags(const RetainedNode& node);
+// Whether the node can hold focus through a commit: an edit field, or an
+// element that takes focus as Tab's stops do.
+[[nodiscard]] bool can_hold_focus(const RetainedNode& node);
 [[nodiscard]] bool path_inside(std::string_view path, std::string_view outer);
 
 // The candidate that takes over from the old node at `lost`, searched

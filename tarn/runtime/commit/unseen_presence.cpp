@@ -11,6 +11,7 @@
 #include "tarn-core/geometry_ops.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/state_tracks.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -39,11 +40,6 @@ bool overlaps(const Box& a, const Box& b) {
 
 Box grown(Box b, float m) {
   return {b.x - m, b.y - m, b.z + m, b.w + m};
-}
-
-bool focusable(const RetainedNode& node) {
-  return node.semantics && (*node.semantics)->behaviour &&
-         (*(*node.semantics)->behaviour)->focusable != 0;
 }
 
 const ScrollState* scroll_state_of(const UnseenInputs& in, const RetainedNode& node) {
@@ -109,7 +105,7 @@ class NodeLooks {
       v.opacity = factor;
     }
     const Box bounds = bounds_of(i, v);
-    const float margin = focusable(node) ? kFocusRingRoom : 0.0f;
+    const float margin = takes_focus(node) ? kFocusRingRoom : 0.0f;
     return {v.opacity >= kSeenOpacity && overlaps(grown(bounds, margin), v.clip),
             inner_visibility(i, v, bounds)};
   }

@@ -62,13 +62,16 @@ std::optional<FocusRecovery> recovery_pass(const FocusCandidateTest& test, std::
 
 }  // namespace
 
-bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index) {
-  const RetainedNode& node = node_at(nodes, index);
+bool takes_focus(const RetainedNode& node) {
   const Behaviour* b =
       node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
   if (b != nullptr && b->focusable != 0) return true;
   if (b != nullptr && b->not_focusable != 0) return false;
   return node.handler_slots().on_press && role_takes_focus(node.role);
+}
+
+bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index) {
+  return takes_focus(node_at(nodes, index));
 }
 
 FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes, std::uint32_t index) {

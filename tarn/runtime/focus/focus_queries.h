@@ -22,7 +22,8 @@ struct RetainedTree;
 
 // Whether the node can take keyboard focus: its explicit focusable flag,
 // or a press handler on a role that takes focus (unless the element turned
-// that rule off).
+// that rule off). Tab's stops and the commit's focus checks both ask this.
+[[nodiscard]] bool takes_focus(const RetainedNode& node);
 [[nodiscard]] bool is_focusable(std::span<const RetainedNode> nodes, std::uint32_t index);
 // The nearest focusable ancestor of the node, itself not counted.
 [[nodiscard]] FoundIndex focusable_ancestor(std::span<const RetainedNode> nodes,
