@@ -37,10 +37,9 @@ bool folder_form_shows(MorvexJourney& journey, std::string_view what) {
   // The pointer leaves the button, so that the row shows no hover.
   journey.x().move_pointer_in(journey.window, 400, 650);
   const tarn::RgbaImage want = window_picture(*journey.driver);
-  return ::testing::journey_wait(*journey.session, what, [&] {
-    return wait_for_picture(journey.x(), journey.window, want, journey_region(*row), 0ms).empty() &&
-           wait_for_picture(journey.x(), journey.window, want, journey_region(*saved), 0ms).empty();
-  });
+  // A failure leaves what the copy drew beside the window's picture.
+  return window_shows(journey, what, want, journey_region(*row)) &&
+         window_shows(journey, what, want, journey_region(*saved));
 }
 
 // Whether the program's dialog thread still follows a dialog.

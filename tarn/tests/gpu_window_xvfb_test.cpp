@@ -126,7 +126,9 @@ struct GpuWindowSession {
 
   void turn(AppHost& host, wsys::EventLoop& loop) {
     GpuWindow* gpu = host.gpu_window();
-
+    // Past the first frame, a turn without a GPU side (one being replaced,
+    // or given up) waits for it.
+    if (gpu == nullptr && stage != 0) return;
     const bool drawn = gpu != nullptr && gpu->presents > 0 && gpu_window_settled(host);
     if (stage == 0) {
       if (host.window_mapped() && gpu == nullptr) {
