@@ -266,12 +266,34 @@ bool VirtualList::has_built_row(std::string_view key) const {
   return row && *row >= window_start && *row < window_end;
 }
 
+namespace {
+
+constexpr std::uint64_t kKeyPrefixBase = 0x9e3779b97f4a7c15ull;
+
+}  // namespace
+
+std::uint64_t VirtualList::keys_hash(std::size_t first, std::size_t end) const {
+  if (first >= end || end > row_count()) base::fatal("virtual list key range beyond the rows");
+  if (key_prefix_.size() != row_count() + 1)
+    base::fatal("virtual list keys hashed before their index was built");
+  std::uint64_t power = 1;
+  for (std::uint64_t base = kKeyPrefixBase, n = end - first; n != 0; n >>= 1) {
+    if ((n & 1) != 0) power *= base;
+    base *= base;
+  }
+  return key_prefix_[end] - key_prefix_[first] * power;
+}
+
 void VirtualList::rebuild_key_index() {
   primary_.clear();
   collisions_.clear();
+  key_prefix_.assign(1, 0);
+  key_prefix_.reserve(row_count() + 1);
   for (std::size_t i = 0; i < row_count(); ++i) {
     const std::string& key = row_keys[i];
-    auto [it, inserted] = primary_.try_emplace(hash_(key), i);
+    const std::uint64_t hash = hash_(key);
+    key_prefix_.push_back(key_prefix_.back() * kKeyPrefixBase + hash);
+    auto [it, inserted] = primary_.try_emplace(hash, i);
     bool unique =
         inserted || (row_keys[it->second] != key && collisions_.try_emplace(key, i).second);
     if (!unique) base::fatal("virtual row keys must be unique");

@@ -93,6 +93,9 @@ class VirtualList {
   [[nodiscard]] bool has_built_row(std::string_view key) const;
   // Rebuilds the key index from the row keys; equal keys stop the program.
   void rebuild_key_index();
+  // A hash of the keys of rows [first, end) in order, at the cost of one
+  // row whatever the range: what a selection through the rows keeps.
+  [[nodiscard]] std::uint64_t keys_hash(std::size_t first, std::size_t end) const;
   bool row_needs_measure(std::size_t row, std::uint64_t generation);
   bool row_is_stale(std::size_t row, std::uint64_t generation);
 
@@ -149,6 +152,8 @@ class VirtualList {
   mutable bool tops_rebuilding_ = false;
   KeyHashFn hash_;
   std::unordered_map<std::uint64_t, std::size_t> primary_;
+  // Polynomial prefix hashes of the row keys' hashes, one more than rows.
+  std::vector<std::uint64_t> key_prefix_{0};
   std::unordered_map<std::string, std::size_t, KeyPathHash, std::equal_to<>> collisions_;
 };
 

@@ -203,5 +203,32 @@ TEST(VirtualListDeathTest, BrokenInvariantsStop) {
   EXPECT_DEATH(list.rebuild_key_index(), "virtual row keys must be unique");
 }
 
+// A range of rows hashes as its keys in order, wherever the range lies.
+TEST(VirtualList, AKeyRangeHashesAsItsKeysInOrder) {
+  const auto keyed = [](std::vector<std::string> keys) {
+    VirtualList list;
+    list.row_keys = std::move(keys);
+    list.rebuild_key_index();
+    return list;
+  };
+  const VirtualList abc = keyed({"a", "b", "c"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::size_t first;
+    std::size_t end;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"the same keys after another", {"x", "a", "b", "c"}, 1, 4, true},
+      {"the same keys before another", {"a", "b", "c", "x"}, 0, 3, true},
+      {"two keys trade places", {"a", "c", "b"}, 0, 3, false},
+      {"one key fewer", {"a", "b", "c"}, 0, 2, false},
+      {"one key more", {"a", "b", "c", "d"}, 0, 4, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(keyed(c.keys).keys_hash(c.first, c.end) == abc.keys_hash(0, 3), c.equal) << c.name;
+}
+
 }  // namespace
 }  // namespace tarn

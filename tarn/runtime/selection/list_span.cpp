@@ -1,6 +1,7 @@
 #include "tarn/runtime/selection/list_span.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -123,8 +124,10 @@ std::uint64_t fingerprint_with_span(const SelectableView& view, SelectableRef fi
   const VirtualList& rows = *list->list;
   if (span.last < rows.row_count()) {
     mix_number(h, span.last - span.first + 1);
-    for (std::uint64_t row = span.first; row <= span.last; ++row)
-      mix(h, rows.row_keys[row]);
+    // The list keeps its keys' hash by ranges: a span may run through every
+    // row of a long list, whose keys one by one cost a hundred row builds.
+    h ^= rows.keys_hash(span.first, span.last + 1);
+    h *= 0x100000001b3ull;
   }
   return h;
 }
@@ -185,13 +188,30 @@ std::optional<ListSpan> selection_list_span(const SelectableView& view, Selectab
 
 std::optional<std::uint64_t> row_fingerprint(const SelectableView& view, std::string_view list,
                                              std::string_view row_key, std::string_view scope) {
-  const std::optional<std::uint32_t> at = selectable_by_key(view, list);
+  const SelectionList* registered = list_of(view, list);
+  const std::optional<std::uint32_t> at =
+      registered != nullptr ? registered->node : selectable_by_key(view, list);
   if (!at) return std::nullopt;
   std::string row_path = std::string(list) + "/" + std::string(row_key);
   for (std::uint32_t i = *at + 1; i < view.nodes.size() && under(view.nodes, i, *at); ++i)
     if (view.nodes[i].parent == at && view.nodes[i].path.view() == row_path)
       return row_subtree_fingerprint(view, i, scope);
   return std::nullopt;
+}
+
+void built_row_fingerprints(const SelectableView& view, std::string_view list, std::uint64_t first,
+                            std::uint64_t end, std::string_view scope,
+                            std::map<std::string, std::uint64_t>& out) {
+  const SelectionList* registered = list_of(view, list);
+  if (registered == nullptr || !registered->node) return;
+  const std::uint32_t at = *registered->node;
+  for (std::uint32_t i = at + 1; i < view.nodes.size() && under(view.nodes, i, at); ++i) {
+    const RetainedNode& node = view.nodes[i];
+    if (node.parent != at || !node.key) continue;
+    const std::optional<std::size_t> row = registered->list->index_of_key(*node.key);
+    if (row && *row >= first && *row < end)
+      out.emplace(*node.key, row_subtree_fingerprint(view, i, scope));
+  }
 }
 
 std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,

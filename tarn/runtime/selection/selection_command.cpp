@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "tarn/el/virtual_list.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
@@ -103,17 +102,7 @@ void fill_row_map(const SelectableView& view, SelectableRef anchor, SelectableRe
   if (!scope) return;
   const std::optional<ListSpan> span = selection_list_span(view, anchor, focus);
   if (!span) return;
-  const VirtualList* list = nullptr;
-  for (const SelectionList& l : view.lists)
-    if (l.path == span->list) list = l.list;
-  if (list == nullptr) return;
-  const std::uint64_t first = std::max<std::uint64_t>(span->first, list->window_start);
-  const std::uint64_t end = std::min<std::uint64_t>(span->last + 1, list->window_end);
-  for (std::uint64_t row = first; row < end; ++row) {
-    const std::string& key = list->row_keys[row];
-    if (const std::optional<std::uint64_t> f = row_fingerprint(view, span->list, key, *scope))
-      row_map.emplace(key, *f);
-  }
+  built_row_fingerprints(view, span->list, span->first, span->last + 1, *scope, row_map);
 }
 
 }  // namespace

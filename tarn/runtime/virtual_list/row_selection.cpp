@@ -271,26 +271,32 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
                                                               VirtualListTable& lists,
                                                               const SelectionStore& store) {
   const SelectionRange* range = selection_range(store);
-  if (range == nullptr || !range->focus) return std::nullopt;
+  if (range == nullptr) return std::nullopt;
   // The ends as the tree places them now: an end moved since the last
   // refresh, in a row still built, has not learnt its row yet.
+  const SelectionEndpoint& focus_end = range->focus ? *range->focus : range->anchor;
   const std::optional<SelectionRowRef> anchor_row =
       current_row_ref(view, lists, range->anchor, range->anchor_offset);
   const std::optional<SelectionRowRef> focus_row =
-      current_row_ref(view, lists, *range->focus, range->focus_offset);
+      current_row_ref(view, lists, focus_end, range->focus_offset);
   if (!anchor_row || !focus_row) return std::nullopt;
   const SelectionRowRef& a = *anchor_row;
   const SelectionRowRef& f = *focus_row;
-  if (a.list != f.list || a.row == f.row) return std::nullopt;
+  if (a.list != f.list) return std::nullopt;
   ListEntry* entry = lists.find_entry(a.list);
   if (entry == nullptr || entry->list.row_count() == 0) return std::nullopt;
+  const std::unordered_map<std::string_view, std::uint32_t> built = built_rows(view, a.list);
+  // Within one built row the selection's pieces are the tree's; one row
+  // that is not built is read off screen like the rows between.
+  if (a.row == f.row && built.contains(a.row)) return std::nullopt;
   const RowEnd anchor{current_row(entry->list, a), a.part, range->anchor_offset};
   const RowEnd focus{current_row(entry->list, f), f.part, range->focus_offset};
-  const bool backward = focus.row < anchor.row;
+  const bool backward =
+      focus.row < anchor.row ||
+      (focus.row == anchor.row && focus.part == anchor.part && focus.offset < anchor.offset);
   RowCollector collect{a.list, backward ? focus : anchor, backward ? anchor : focus, {}, {}, false};
   const std::uint64_t last = std::min<std::uint64_t>(collect.end.row, entry->list.row_count() - 1);
   std::uint64_t built_off_screen = 0;
-  const std::unordered_map<std::string_view, std::uint32_t> built = built_rows(view, a.list);
   // A piece a row, mostly: the pieces are not moved again as they come.
   if (collect.start.row <= last)
     collect.items.reserve(

@@ -98,7 +98,8 @@ inline constexpr std::uint64_t kSnapshotRowBudget = 10000;
 inline constexpr std::uint64_t kSnapshotTextLimit = 0x400000;
 
 // The snapshot of a selection whose ends lie in two rows of one list, the
-// rows between included; none for any other selection.
+// rows between included, or in one row that is not built; none for any
+// other selection.
 [[nodiscard]] std::optional<SelectionSnapshot> selection_snapshot_with_rows(
     const SelectableView& view, VirtualListTable& lists, const SelectionStore& store);
 

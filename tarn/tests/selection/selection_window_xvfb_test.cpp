@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -75,9 +76,10 @@ El linked_note(const std::string& pressed_file) {
       .absolute_at(300, 60)
       .width(Dimension::points(200))
       .text_link(std::move(link))
-      .on_link_secondary(
-          [file = pressed_file + ".link"](int&, const std::string& target, float, float,
-                                          HandlerCx&) { std::ofstream(file, std::ios::app) << target; });
+      .on_link_secondary([file = pressed_file + ".link"](int&, const std::string& target, float,
+                                                         float, HandlerCx&) {
+        std::ofstream(file, std::ios::app) << target;
+      });
 }
 
 El select_x_scene(const std::string& pressed_file) {
@@ -494,7 +496,8 @@ TEST(SelectionWindowOnX, AListOfTenThousandRowsCopiesRowsScrolledAway) {
 }
 
 // A handler's request for all of a row that is not built selects in it:
-// once the row is scrolled in, Ctrl+C copies it.
+// a handler reads it and Ctrl+C copies it while it is not built, and once
+// the row is scrolled in.
 TEST(SelectionWindowOnX, ARequestForARowNotBuiltSelectsItForTheCopy) {
   SelectXWindow w(select_x_list_scene);
   ASSERT_TRUE(w.ready());
@@ -502,6 +505,10 @@ TEST(SelectionWindowOnX, ARequestForARowNotBuiltSelectsItForTheCopy) {
   const base::Result<RgbaImage> before = w.server->grab(w.window);
   ASSERT_TRUE(before);
   w.server->tap_key("F7");
+  // The request takes effect at the end of the frame its key came in.
+  w.wait_still();
+  EXPECT_EQ(w.handler_read(), "Row 9000: text") << "what a handler reads while it is not built";
+  EXPECT_EQ(w.copy_until("Row 9000: text"), "Row 9000: text") << "copied while not built";
   w.server->tap_key("F8");
   ASSERT_TRUE(::testing::wait_until(
       [&] {
@@ -512,6 +519,54 @@ TEST(SelectionWindowOnX, ARequestForARowNotBuiltSelectsItForTheCopy) {
       << "F8 never scrolled the list";
   w.wait_still();
   EXPECT_EQ(w.copy_until("Row 9000: text"), "Row 9000: text");
+}
+
+// Ctrl+A in the list scrolled to row 9,000 selects from its first row to
+// its last, neither of them built: every row shown is drawn selected, and
+// Ctrl+C prints all 10,000 rows.
+TEST(SelectionWindowOnX, SelectAllInAListScrolledAwayDrawsTheRowsShownSelected) {
+  SelectXWindow w(select_x_list_scene);
+  ASSERT_TRUE(w.ready());
+  w.clicks(12, 10 + static_cast<int>(3 * kSelectXListRow + kSelectXListRow / 2), 1);
+  w.wait_still();
+  const base::Result<RgbaImage> top = w.server->grab(w.window);
+  ASSERT_TRUE(top);
+  w.server->tap_key("F8");
+  ASSERT_TRUE(::testing::wait_until(
+      [&] {
+        const base::Result<RgbaImage> now = w.server->grab(w.window);
+        return now && now->pixels != top->pixels;
+      },
+      10s))
+      << "F8 never scrolled the list";
+  w.wait_still();
+  const base::Result<RgbaImage> before = w.server->grab(w.window);
+  ASSERT_TRUE(before);
+  w.select_all();
+  w.wait_still();
+  const base::Result<RgbaImage> after = w.server->grab(w.window);
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->width, before->width);
+  // A row is drawn selected when its band changed left of its text's end.
+  int selected = 0;
+  const int shown = static_cast<int>(240 / kSelectXListRow);
+  for (int k = 0; k < shown; ++k) {
+    const int y = 10 + static_cast<int>(k * kSelectXListRow + kSelectXListRow / 2);
+    bool changed = false;
+    for (int x = 10; x < 60 && !changed; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * after->width + x) * 4;
+      changed = std::equal(after->pixels.begin() + at, after->pixels.begin() + at + 3,
+                           before->pixels.begin() + at) == false;
+    }
+    selected += changed ? 1 : 0;
+  }
+  EXPECT_EQ(selected, shown) << "rows drawn selected of the " << shown << " shown";
+  std::string want;
+  for (std::uint64_t i = 0; i < kSelectXListRows; ++i)
+    want += "Row " + std::to_string(i) + ": text" + (i + 1 < kSelectXListRows ? "\n" : "");
+  const std::string got = w.copy_until(want);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "the copy starts " << got.substr(0, 60);
 }
 
 }  // namespace
