@@ -16,8 +16,19 @@ namespace {
 
 std::atomic<std::uint64_t> next_cell_id{1};
 
+// The low bits of a cell's state word: how its value was last written;
+// the bits above count the writes.
+enum class CellMode : std::uint64_t {
+  Plain = 0,     // set: read as it stands
+  Snapped = 1,   // snapped: a jump the reader takes at once
+  Animated = 2,  // animated from its second value over a duration
+};
 constexpr std::uint64_t kModeBits = 3;
 constexpr std::uint64_t kVersionStep = 4;
+
+CellMode mode_of(std::uint64_t state) {
+  return static_cast<CellMode>(state & kModeBits);
+}
 
 struct DependentNode {
   std::shared_ptr<LiveDependent> dependent;
@@ -80,10 +91,11 @@ struct LiveCell {
   }
 
   // Replaces the state word by the next version with `mode` in the low bits.
-  void bump(std::uint64_t mode) {
+  void bump(CellMode mode) {
     std::uint64_t old = state.load(std::memory_order_acquire);
-    while (!state.compare_exchange_weak(old, (old & ~kModeBits) + kVersionStep + mode,
-                                        std::memory_order_acq_rel)) {
+    while (!state.compare_exchange_weak(
+        old, (old & ~kModeBits) + kVersionStep + static_cast<std::uint64_t>(mode),
+        std::memory_order_acq_rel)) {
     }
   }
 
@@ -115,24 +127,24 @@ LiveRect LiveRect::with_appear(Rect value, Rect from, double duration) {
 bool LiveRect::set(float x, float y, float width, float height) const {
   if (any_nan(x, y, width, height)) return false;
   Rect next{normalise(x), normalise(y), normalise(width), normalise(height)};
-  std::uint64_t mode = cell_->state.load(std::memory_order_acquire) & kModeBits;
+  const CellMode mode = mode_of(cell_->state.load(std::memory_order_acquire));
   Rect old = exchange128(cell_->value, next);
   bool changed = !same_bits(old, next);
-  if (mode == 0) {
+  if (mode == CellMode::Plain) {
     if (!changed) return false;
   } else {
-    if (mode == 1 && !changed) return false;
-    cell_->bump(0);
+    if (mode == CellMode::Snapped && !changed) return false;
+    cell_->bump(CellMode::Plain);
   }
   wake_dependents();
   return true;
 }
 
 bool LiveRect::snap(Rect value) const {
-  std::uint64_t mode = cell_->state.load(std::memory_order_acquire) & kModeBits;
+  const CellMode mode = mode_of(cell_->state.load(std::memory_order_acquire));
   Rect old = exchange128(cell_->value, value);
-  if (mode == 1 && same_bits(old, value)) return false;
-  cell_->bump(1);
+  if (mode == CellMode::Snapped && same_bits(old, value)) return false;
+  cell_->bump(CellMode::Snapped);
   wake_dependents();
   return true;
 }
@@ -143,7 +155,7 @@ void LiveRect::animate(Rect value, Rect second, std::chrono::nanoseconds duratio
   cell_->animate_nanos.store(
       static_cast<std::uint64_t>(std::max<std::int64_t>(0, duration.count())),
       std::memory_order_release);
-  cell_->bump(2);
+  cell_->bump(CellMode::Animated);
   wake_dependents();
 }
 
@@ -273,14 +285,14 @@ SampleResult sample_live_rect(LiveSample& cache, const std::shared_ptr<WakeTarge
     result.kind = SampleKind::Set;
     return result;
   }
-  switch (state & kModeBits) {
-    case 0:
+  switch (mode_of(state)) {
+    case CellMode::Plain:
       result.kind = SampleKind::Plain;
       break;
-    case 1:
+    case CellMode::Snapped:
       result.kind = SampleKind::Set;
       break;
-    default:
+    case CellMode::Animated:
       result.kind = SampleKind::Animated;
       result.first = load128(cell.second);
       result.duration =

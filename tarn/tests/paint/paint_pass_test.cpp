@@ -1715,14 +1715,17 @@ TEST(PaintKeep, CopiesInputRegions) {
   EXPECT_EQ(rt->paint.pass.last_regions.pointer_regions, first);
 }
 
+// A row holding a label, beside another box.
+El label_row_tree() {
+  return box("root", 320, 200)
+      .child(box("row", 200, 30).background(kInk).child(el::text("hello").key("label")))
+      .child(box("other", 120, 30).background(kAccent));
+}
+
 // Laid-out text is copied like a box while its layout, colour and place
 // stand; a new colour on its content channel paints it again.
 TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
-  FnView view([] {
-    return box("root", 320, 200)
-        .child(box("row", 200, 30).background(kInk).child(el::text("hello").key("label")))
-        .child(box("other", 120, 30).background(kAccent));
-  });
+  FnView view(label_row_tree);
   auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
   commit_for_paint(*rt, view);
   settle(*rt);
@@ -1752,11 +1755,7 @@ TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
 // copying the outline glyphs, and from then on it is copied again. Every
 // pass is checked against one painted afresh.
 TEST(PaintKeep, ATextDrawnScaledPaintsAgainUntilItDrawsMasks) {
-  FnView view([] {
-    return box("root", 320, 200)
-        .child(box("row", 200, 30).background(kInk).child(el::text("hello").key("label")))
-        .child(box("other", 120, 30).background(kAccent));
-  });
+  FnView view(label_row_tree);
   auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
   rt->texts.text->set_text_render_mode(4);
   rt->paint.keep_verify = true;
