@@ -35,6 +35,19 @@ std::string list_select_key(std::uint64_t i) {
   return "row-" + std::to_string(i);
 }
 
+// A selection scope holding a 200-point scrolling pane over the rows.
+El in_list_pane(El rows) {
+  return El{}.key("root").column().child(El{}.key("scope").selection_scope().column().child(
+      El{}.key("pane")
+          .column()
+          .height(Dimension::points(kListSelectPane))
+          .width(Dimension::points(300))
+          .flex_shrink(0.0f)
+          .scroll_vertical()
+          .clip()
+          .child(std::move(rows))));
+}
+
 // A selection scope holding a 200-point pane over a virtual list of 10,000
 // selectable rows, 20 points each, made by an index builder.
 El list_select_scene() {
@@ -51,15 +64,7 @@ El list_select_scene() {
                           .flex_shrink(0.0f);
                     },
                     list_select_key, true);
-  return El{}.key("root").column().child(El{}.key("scope").selection_scope().column().child(
-      El{}.key("pane")
-          .column()
-          .height(Dimension::points(kListSelectPane))
-          .width(Dimension::points(300))
-          .flex_shrink(0.0f)
-          .scroll_vertical()
-          .clip()
-          .child(std::move(rows))));
+  return in_list_pane(std::move(rows));
 }
 
 struct ListSelectRun {
@@ -307,15 +312,7 @@ El keyed_list_scene(const std::vector<std::string>& keys) {
                           .flex_shrink(0.0f);
                     },
                     [keys](std::uint64_t i) { return keys[i]; }, false);
-  return El{}.key("root").column().child(El{}.key("scope").selection_scope().column().child(
-      El{}.key("pane")
-          .column()
-          .height(Dimension::points(kListSelectPane))
-          .width(Dimension::points(300))
-          .flex_shrink(0.0f)
-          .scroll_vertical()
-          .clip()
-          .child(std::move(rows))));
+  return in_list_pane(std::move(rows));
 }
 
 // A selection from row a3 to row a5: rows coming or going above it shift
