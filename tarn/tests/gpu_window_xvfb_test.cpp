@@ -99,6 +99,7 @@ struct GpuWindowSession {
   std::uint64_t presents_before = 0;
   bool redrawn = false;
   int redraws_after_change = 0;
+  bool trimmed = false;
 
   void say(const std::string& text) const {
     const std::string line = text + "\n";
@@ -167,6 +168,14 @@ struct GpuWindowSession {
       const std::uint64_t now = surface_configuration_number(gpu->surface->identity());
       say(now > number ? "resized" : "resized without a new configuration");
       stage = 3;
+    } else if (stage == 3 && !trimmed &&
+               host.pacing()->trim_deadline.state == TrimDeadline::State::None) {
+      // Covered, the window gave its GPU memory back at once: the renderer
+      // keeps no idle staging chunk, and the cache layer's slot stays.
+      const UploadState& upload = gpu->renderer->upload;
+      const bool idle_staging = upload.belt && !upload.belt->free_chunk_sizes().empty();
+      say(idle_staging ? "trimmed, keeping idle staging" : "trimmed");
+      trimmed = true;
     } else if (stage == 3 && asked("loss")) {
       gpu->context->device.destroy();
       host.request_window_redraw(loop);
@@ -241,8 +250,9 @@ void close_and_expect_clean_exit(::testing::Xvfb& server, std::uint64_t window, 
 // The whole GPU window over a real X server on lavapipe: its window shows
 // what the same renderer draws of the same tree in process, before and
 // after a resize, after a window laid over it is taken away (though the
-// frame's records are those presented last), and after its device was
-// lost and a working one took its place. A redraw that changes nothing
+// frame's records are those presented last), after one that hid it whole
+// made it give back its GPU memory, and after its device was lost and a
+// working one took its place. A redraw that changes nothing
 // presents nothing.
 TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   auto server = ::testing::Xvfb::start(
@@ -301,6 +311,11 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   std::this_thread::sleep_for(100ms);
   (*server)->remove_window(cover);
   expect_window_shows(900, 600, "after a window laid over it went");
+  // Hidden whole, the window gives back its GPU memory, and draws again.
+  const std::uint64_t whole = (*server)->map_cover(0, 0, 1600, 1000);
+  EXPECT_EQ(read_gpu_window_line(report[0], 30s), "trimmed");
+  (*server)->remove_window(whole);
+  expect_window_shows(900, 600, "after a window that hid it went");
 
   ask("loss");
   // A new device and its pipelines take lavapipe a while on a loaded machine.

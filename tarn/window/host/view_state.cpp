@@ -1,5 +1,8 @@
+#include <chrono>
+#include <cstdint>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tooling/rewind_tape.h"
@@ -7,6 +10,25 @@
 #include "tarn/window/run_on_runtime.h"
 
 namespace tarn {
+
+namespace {
+
+// How long a trim at once waits for the GPU's frames in flight.
+constexpr auto kTrimWait = std::chrono::seconds(1);
+
+// The renderer's part of a trim: its kept layer targets go, and at once
+// also the idle staging chunks, once the frames in flight that used them
+// are done. The keys of the cache layers it let go.
+std::vector<std::uint64_t> trim_renderer(GpuWindow& gpu, TrimKind kind) {
+  std::vector<std::uint64_t> evicted;
+  gpu.renderer->trim_layer_targets(kind == TrimKind::Now, evicted);
+  if (kind != TrimKind::Now) return evicted;
+  (void)gpu.context->device.poll(gpu::PollMode::Wait, kTrimWait);
+  if (gpu.renderer->upload.belt) gpu.renderer->upload.belt->trim();
+  return evicted;
+}
+
+}  // namespace
 
 // A CPU frame keeps no GPU layers, so nothing comes due after it; the
 // next hide still gives back the pictures it drew.
@@ -22,13 +44,19 @@ void AppHost::note_frame_drawn(Instant frame_time) {
 
 void AppHost::trim_gpu_memory(wsys::EventLoop& loop, TrimKind kind) {
   if (!window_ || !take_trim(window_->pacing.trim_deadline, kind, loop.now())) return;
+  const std::vector<std::uint64_t> evicted =
+      window_->gpu && window_->gpu->renderer ? trim_renderer(*window_->gpu, kind)
+                                             : std::vector<std::uint64_t>{};
   // What the last frames did not use goes: texts, the shaped texts only
-  // the runtime still holds, and pictures.
-  run_on_runtime(*hooks_, [](Runtime& rt, AppHooks&) {
+  // the runtime still holds, and pictures; paint sends the content of a
+  // cache layer the renderer no longer keeps.
+  run_on_runtime(*hooks_, [&evicted](Runtime& rt, AppHooks&) {
     trim_rewind_tape(rt.rewind_tape);
     rt.texts.text->trim_idle_caches();
     for (auto& cache : rt.texts.text_caches)
       std::erase_if(cache, [](const auto& entry) { return entry.second.strong_count() == 1; });
+    for (const std::uint64_t key : evicted) rt.paint.pass.layer_registry.erase(key);
+    if (!evicted.empty()) rt.commit.dirty = 1;
   });
   images_.trim();
   if (hooks_->idle_trim() && shown()) request_window_redraw(loop);
