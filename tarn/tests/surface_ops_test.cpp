@@ -212,11 +212,11 @@ TEST(SurfaceRetryTimer, CoveredFailuresBackOffToTwoSecondsUntilReset) {
                         {milliseconds(3750), milliseconds(2000)}};
   for (const Step& step : steps) {
     const Instant at = start + step.at;
-    EXPECT_TRUE(timer.step(RetryTimer::Failed{0, false, at}));
+    EXPECT_TRUE(timer.step(RetryTimer::Failed{AcquireFailure::Covered, false, at}));
     EXPECT_EQ(*timer.deadline - at, step.wait) << step.at.count();
   }
   EXPECT_FALSE(timer.step(RetryTimer::ClearAndResetCovered{}));
-  EXPECT_TRUE(timer.step(RetryTimer::Failed{0, false, start}));
+  EXPECT_TRUE(timer.step(RetryTimer::Failed{AcquireFailure::Covered, false, start}));
   EXPECT_EQ(*timer.deadline - start, milliseconds(250));
 }
 
@@ -228,10 +228,12 @@ TEST(SurfaceRetryTimer, EachEventSetsItsDeadline) {
     std::optional<milliseconds> deadline;
   };
   const Case cases[] = {
-      {"timed out", {RetryTimer::Failed{1, false, t}}, milliseconds(16)},
-      {"timed out without retry", {RetryTimer::At{t}, RetryTimer::Failed{1, true, t}}, {}},
-      {"outdated", {RetryTimer::Failed{2, false, t}}, milliseconds(250)},
-      {"unusable", {RetryTimer::Failed{3, true, t}}, milliseconds(250)},
+      {"timed out", {RetryTimer::Failed{AcquireFailure::TimedOut, false, t}}, milliseconds(16)},
+      {"timed out without retry",
+       {RetryTimer::At{t}, RetryTimer::Failed{AcquireFailure::TimedOut, true, t}},
+       {}},
+      {"outdated", {RetryTimer::Failed{AcquireFailure::Outdated, false, t}}, milliseconds(250)},
+      {"unusable", {RetryTimer::Failed{AcquireFailure::Unusable, true, t}}, milliseconds(250)},
       {"back-off", {RetryTimer::Backoff{false, t}}, milliseconds(16)},
       {"back-off doubles",
        {RetryTimer::Backoff{false, t}, RetryTimer::Backoff{false, t}},
@@ -243,7 +245,7 @@ TEST(SurfaceRetryTimer, EachEventSetsItsDeadline) {
       {"at", {RetryTimer::At{t}}, milliseconds(0)},
       {"clear", {RetryTimer::At{t}, RetryTimer::Clear{}}, {}},
       {"reset covered keeps the deadline",
-       {RetryTimer::Failed{0, false, t}, RetryTimer::ResetCovered{}},
+       {RetryTimer::Failed{AcquireFailure::Covered, false, t}, RetryTimer::ResetCovered{}},
        milliseconds(250)},
   };
   for (const Case& c : cases) {

@@ -130,19 +130,20 @@ bool RetryTimer::step(const Event& event) {
     RetryTimer& timer;
     void operator()(const Failed& failed) const {
       switch (failed.reason) {
-        case 0:
+        case AcquireFailure::Covered:
           timer.deadline = add_to_instant(
               failed.at, std::min(std::max(timer.covered_backoff, kCoveredStart), kRetryCap));
           timer.covered_backoff = doubled(timer.covered_backoff);
           return;
-        case 1:
+        case AcquireFailure::TimedOut:
           if (failed.no_retry) {
             timer.deadline.reset();
           } else {
             timer.deadline = add_to_instant(failed.at, kFrameStart);
           }
           return;
-        default:
+        case AcquireFailure::Outdated:
+        case AcquireFailure::Unusable:
           timer.deadline = add_to_instant(failed.at, kCoveredStart);
           return;
       }

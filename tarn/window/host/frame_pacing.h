@@ -7,6 +7,7 @@
 
 #include "platform/wsys/monitor.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/window/host/acquire_failure.h"
 #include "tarn/window/host/map_after_first_frame.h"
 #include "tarn/window/host/pacing_timers.h"
 #include "tarn/window/host/redraw_gate.h"
@@ -22,9 +23,7 @@ struct RetryTimer {
   std::chrono::milliseconds frame_backoff{16};
 
   struct Failed {
-    // The acquire failure's reason: 0 covered, 1 timed out, 2 outdated,
-    // 3 unusable.
-    std::uint8_t reason = 0;
+    AcquireFailure reason = AcquireFailure::Covered;
     bool no_retry = false;
     Instant at{};
   };

@@ -35,7 +35,8 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   if (outcome == SurfaceStepOutcome::Skip) return;
   run.cycle_frame = outcome == SurfaceStepOutcome::Cycle;
   GateContext cx{loop, urgent, forced, run.exposed, std::nullopt};
-  const HostStepRecord record = run.cycle_frame ? cycle_frame_build(cx, run) : first_frame_build(cx);
+  const HostStepRecord record =
+      run.cycle_frame ? cycle_frame_build(cx, run) : first_frame_build(cx);
   host_prepare(cx, record);
   (void)gpu_window_step(cx, record, run);
 }
@@ -106,8 +107,8 @@ SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run
   const bool paint_complete = !frame_pending_ && !runtime.host_needs_frame();
   // A window that animates keeps no present record; one present on this
   // surface is what the cycle draws over.
-  if (gpu.presents > 0 && paint_complete && !size_request_ &&
-      resize_settled(resize_expectation_) && blend_agrees) {
+  if (gpu.presents > 0 && paint_complete && !size_request_ && resize_settled(resize_expectation_) &&
+      blend_agrees) {
     (void)pacing.retry.step(RetryTimer::Clear{});
     return SurfaceStepOutcome::Cycle;
   }
@@ -150,14 +151,13 @@ void AppHost::frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool q
   }
   // Whatever the screen shows now, it is not known to be the last present.
   if (gpu != nullptr) gpu->present_record.reset();
-  (void)pacing.retry.step(RetryTimer::Failed{static_cast<std::uint8_t>(reason), false, now});
+  (void)pacing.retry.step(RetryTimer::Failed{reason, false, now});
   // The runtime still runs its due timers, or its frame, without a draw.
   if (!quiet) run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
   apply_window_state(loop);
   notify_frame_observer(2, now, now, std::nullopt);
-  surface_stats_record(stats_, Pacing{reason == AcquireFailure::Covered ? PacingKind::Idle
-                                                                        : PacingKind::Vsync,
-                                      0});
+  surface_stats_record(
+      stats_, Pacing{reason == AcquireFailure::Covered ? PacingKind::Idle : PacingKind::Vsync, 0});
   if (reason == AcquireFailure::Covered)
     run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, false); });
 }

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "platform/gpu/objects.h"
 #include "tarn/runtime/frame/surface_stats.h"
+#include "tarn/window/host/acquire_failure.h"
 #include "tarn/window/host/gpu_context.h"
 
 namespace tarn {
@@ -61,9 +62,6 @@ base::Result<void> configure_surface(SwapChainSurface& surface, const GpuContext
 // The number of the surface's latest configuration; 0 when it was never
 // configured, or has been pushed out of the 64 kept.
 [[nodiscard]] std::uint64_t surface_configuration_number(const void* surface);
-
-// Why no texture was taken; the host frame skips with it.
-enum class AcquireFailure : std::uint8_t { Covered = 0, TimedOut = 1, Outdated = 2, Unusable = 3 };
 
 using AcquireResult = std::variant<gpu::Texture, AcquireFailure>;
 
