@@ -100,6 +100,16 @@ struct ListSelectRun {
     rt().keyboard.modifiers.shift = 0;
     (void)run->settle();
   }
+  // Select-all from a click on row 5,000, the list scrolled there: the
+  // ends move to the first and last rows, which are not built.
+  [[nodiscard]] bool select_all_from_the_middle() {
+    scroll_to_row(5000);
+    click(*row_point(5000, false), false);
+    const SelectionNodes nodes = selection_nodes(hit_records_of(rt()));
+    if (!select_all(nodes.view, rt().selection, rt().selection_tracking)) return false;
+    select_all_rows(nodes.view, rt().lists, rt().selection, rt().selection_tracking);
+    return true;
+  }
   std::optional<SelectionSnapshot> snapshot() {
     return selection_snapshot_with_rows(selection_nodes(hit_records_of(rt())).view, rt().lists,
                                         rt().selection);
@@ -158,11 +168,7 @@ TEST(ListSelection, ASelectionKeepsItsRowsWhileScrolledAwayAndCopiesThemAll) {
 // last, though only a window of them is built.
 TEST(ListSelection, SelectAllTakesTheRowsThatAreNotBuilt) {
   ListSelectRun r;
-  r.scroll_to_row(5000);
-  r.click(*r.row_point(5000, false), false);
-  const SelectionNodes nodes = selection_nodes(hit_records_of(r.rt()));
-  ASSERT_TRUE(select_all(nodes.view, r.rt().selection, r.rt().selection_tracking));
-  select_all_rows(nodes.view, r.rt().lists, r.rt().selection, r.rt().selection_tracking);
+  ASSERT_TRUE(r.select_all_from_the_middle());
   const std::optional<SelectionSnapshot> s = r.snapshot();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->text, list_select_rows(0, kListSelectRows - 1));
@@ -204,13 +210,7 @@ TEST(ListSelection, OneRowIsNoSelectionThroughRows) {
 // in, the rows answer again.
 TEST(ListSelection, EndsInRowsNotBuiltAnswerFromTheirCollectedSelectables) {
   ListSelectRun r;
-  r.scroll_to_row(5000);
-  r.click(*r.row_point(5000, false), false);
-  {
-    const SelectionNodes nodes = selection_nodes(hit_records_of(r.rt()));
-    ASSERT_TRUE(select_all(nodes.view, r.rt().selection, r.rt().selection_tracking));
-    select_all_rows(nodes.view, r.rt().lists, r.rt().selection, r.rt().selection_tracking);
-  }
+  ASSERT_TRUE(r.select_all_from_the_middle());
   const SelectionNodes nodes = selection_nodes(hit_records_of(r.rt()));
   const SelectableView& view = nodes.view;
   const SelectableRef anchor = selection_anchor_ref(view, r.rt().selection);
