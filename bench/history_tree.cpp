@@ -1,6 +1,7 @@
 #include "bench/history_tree.h"
 
 #include "platform/flexgrid/style.h"
+#include "tarn/el/memo_element.h"
 #include "tarn/states/handler_cx.h"
 
 namespace bench {
@@ -155,16 +156,6 @@ void switch_title(std::vector<std::string>& texts) {
   title = history_text(kChangedRow, false, title.size() == 37 ? 42 : 37);
 }
 
-// The row as a memo hands it back: the element without its children,
-// which the recording holds.
-El memo_row(El row, std::uint64_t memo_id) {
-  El element = row;
-  element.children_list.clear();
-  element.memo =
-      base::Rc<tarn::MemoRecord>::make(tarn::MemoRecord{std::move(row), memo_id, memo_id, 1});
-  return element;
-}
-
 }  // namespace
 
 void HistoryView::change_title() {
@@ -178,7 +169,7 @@ MemoHistoryView::MemoHistoryView()
   std::vector<El>& rows = shell_.children_list[1].children_list;
   rows_.reserve(rows.size());
   for (El& row : rows)
-    rows_.push_back(memo_row(std::move(row), next_memo_id_++));
+    rows_.push_back(tarn::el::memo_element(std::move(row)));
   rows.clear();
 }
 
@@ -190,7 +181,7 @@ El MemoHistoryView::view() {
 
 void MemoHistoryView::change_title() {
   switch_title(texts_);
-  rows_[kChangedRow] = memo_row(build_history_row(styles_, texts_, kChangedRow), next_memo_id_++);
+  rows_[kChangedRow] = tarn::el::memo_element(build_history_row(styles_, texts_, kChangedRow));
 }
 
 }  // namespace bench

@@ -79,7 +79,6 @@ class MemoHistoryView final : public tarn::AppView {
   std::vector<std::string> texts_;
   tarn::El shell_;
   std::vector<tarn::El> rows_;
-  std::uint64_t next_memo_id_ = 1;
 };
 
 }  // namespace bench

@@ -69,6 +69,7 @@ struct AppPalette {
   // The colour's red, green and blue with `alpha` in place of its own.
   [[nodiscard]] tarn::Color with_alpha(Swatch name, float alpha) const;
   [[nodiscard]] float pixel() const { return hairline; }
+  bool operator==(const AppPalette&) const = default;
 };
 
 inline constexpr tarn::Color kTransparent{0.0f, 0.0f, 0.0f, 0.0f};

@@ -16,6 +16,7 @@
 
 #include "base/channel.h"
 #include "src/app/clip_screen_state.h"
+#include "src/app/history_cards.h"
 #include "src/app/live_recording.h"
 #include "src/app/review_state.h"
 #include "src/app/workers.h"
@@ -168,6 +169,8 @@ struct AppState {
   // (shared), clips list, highlights, timeline events, recording screen,
   // recorder log.
   std::array<ScrollBarState, 6> scroll_bars;
+  // The History list's cards as the view built them; the view keeps them.
+  std::shared_ptr<HistoryCards> history_cards = std::make_shared<HistoryCards>();
   std::uint8_t theme = 1;
   // Image files and application icons; its decodes wake the event loop.
   std::shared_ptr<tarn::ImageCache> image_cache;

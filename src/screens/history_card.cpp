@@ -15,7 +15,9 @@
 #include "src/ui/focus_look.h"
 #include "src/ui/kit_helpers.h"
 #include "src/ui/styled_text.h"
+#include "tarn-image/image_cache.h"
 #include "tarn-kit/theme.h"
+#include "tarn/el/memo_element.h"
 
 namespace morvex {
 namespace {
@@ -37,6 +39,7 @@ using tarn::MainAlign;
 // The card draws no clip of its own, which would cut its focus ring off:
 // the banner rounds its own top corners to the card's.
 constexpr float kCardRadius = 12.0f;
+constexpr float kPortraitSize = 52.0f;
 
 El banner(const AppPalette& palette, const HistoryEntry& row, const GameFigures& f) {
   tarn::Color outcome = outcome_color(palette, row.summary.result);
@@ -82,7 +85,7 @@ El identity(const AppState& state, const AppPalette& palette, const HistoryEntry
       .key("identity")
       .gap(12.0f, 12.0f)
       .align_items(CrossAlign::Center)
-      .child(portrait_badge(state, palette, row.summary.champion, 52.0f))
+      .child(portrait_badge(state, palette, row.summary.champion, kPortraitSize))
       .child(std::move(labels));
 }
 
@@ -118,12 +121,22 @@ El options_menu(const AppState& state, const AppPalette& palette, const tarn::ki
   spec.trigger = small_icon_button(
       palette, id, icons::kDots, "Recording options",
       [position, rid = row.recording_id](AppState& s) { open_history_menu(s, position, rid); });
-  spec.scrim = tarn::kit::menu_scrim(id, close_history_menu);
   spec.open = row_menu_open(state.history_menu, position, row.recording_id);
   spec.placement = tarn::kit::Placement::below_end;
+  // A closed menu shows its trigger alone: its layer and item are made
+  // only for an open one.
+  if (!spec.open) return tarn::kit::menu_button(std::move(spec), kit, overlays);
+  spec.scrim = tarn::kit::menu_scrim(id, close_history_menu);
   tarn::kit::MenuItem remove =
       menu_item_text_action(tarn::kit::MenuItem("Delete"), row.recording_id, ask_history_delete);
   return tarn::kit::menu_button(std::move(spec).item(std::move(remove)), kit, overlays);
+}
+
+// Whether the kept card was built from what the card would show now.
+bool card_shows(const HistoryCardInputs& kept, const HistoryEntry& row, std::string_view age,
+                const tarn::ImageEntry* portrait) {
+  return kept.recording_id == row.recording_id && kept.duration_secs == row.duration_secs &&
+         kept.age == age && kept.portrait == portrait && kept.summary == row.summary;
 }
 
 El actions(const AppState& state, const AppPalette& palette, const tarn::kit::KitTheme& kit,
@@ -137,6 +150,35 @@ El actions(const AppState& state, const AppPalette& palette, const tarn::kit::Ki
 }
 
 }  // namespace
+
+void fit_kept_cards(HistoryCards& kept, const AppPalette& palette, std::size_t count) {
+  if (kept.palette != palette) {
+    kept.cards.clear();
+    kept.palette = palette;
+  }
+  kept.cards.resize(count);
+}
+
+El kept_history_card(const AppState& state, const AppPalette& palette,
+                     const tarn::kit::KitTheme& kit, std::vector<El>& overlays,
+                     const HistoryEntry& row, std::size_t position, UtcTime now) {
+  std::optional<KeptHistoryCard>& kept = state.history_cards->cards.at(position);
+  // An open menu puts its pop-up into the overlays as the card is built.
+  if (row_menu_open(state.history_menu, position, row.recording_id)) {
+    kept.reset();
+    return history_game_card(state, palette, kit, overlays, row, position, now);
+  }
+  std::string age = game_age(row, now);
+  const std::optional<tarn::CachedImage> portrait =
+      portrait_image(state, row.summary.champion, kPortraitSize, palette.scale);
+  const tarn::ImageEntry* entry = portrait ? portrait->entry.get() : nullptr;
+  if (!kept || !card_shows(kept->inputs, row, age, entry)) {
+    El card = history_game_card(state, palette, kit, overlays, row, position, now);
+    kept = KeptHistoryCard{{row.recording_id, row.summary, row.duration_secs, std::move(age), entry},
+                           tarn::el::memo_element(std::move(card))};
+  }
+  return kept->card;
+}
 
 UtcTime utc_time(const UtcDateTime& t) {
   return UtcTime{std::chrono::seconds(t.secs) + std::chrono::nanoseconds(t.nanos)};
@@ -212,6 +254,10 @@ std::string_view outcome_label(GameResult result) {
   return "Terminated";
 }
 
+std::string game_age(const HistoryEntry& row, UtcTime now) {
+  return format_age(utc_time(row.start_time), now);
+}
+
 GameFigures game_figures(const HistoryEntry& row, UtcTime now) {
   const GameSummary& summary = row.summary;
   GameFigures f;
@@ -236,7 +282,7 @@ GameFigures game_figures(const HistoryEntry& row, UtcTime now) {
   }
   std::int64_t s = std::max<std::int64_t>(row.duration_secs, 0);
   f.length = fmt::format("{}:{:02}", s / 60, s % 60);
-  f.age = format_age(utc_time(row.start_time), now);
+  f.age = game_age(row, now);
   if (const std::optional<RankInfo>& rank = summary.rank) {
     f.league_points = fmt::format("{} LP · {}", format_signed(rank->lp_delta),
                                   format_rank(rank->tier, rank->division));

@@ -22,6 +22,7 @@ namespace morvex {
 
 struct AppPalette;
 struct AppState;
+struct HistoryCards;
 struct HistoryEntry;
 struct UtcDateTime;
 enum class GameResult : std::uint8_t;
@@ -43,6 +44,9 @@ struct GameFigures {
 
 [[nodiscard]] GameFigures game_figures(const HistoryEntry& row, UtcTime now);
 
+// "3 hours ago", or the date of an older game.
+[[nodiscard]] std::string game_age(const HistoryEntry& row, UtcTime now);
+
 // The recorder's time as the formatting helpers take it.
 [[nodiscard]] UtcTime utc_time(const UtcDateTime& t);
 
@@ -57,6 +61,18 @@ struct GameFigures {
 // follow the position. While the card's menu is open, its pop-up goes to
 // the overlays.
 tarn::El history_game_card(const AppState& state, const AppPalette& palette,
+                           const tarn::kit::KitTheme& kit, std::vector<tarn::El>& overlays,
+                           const HistoryEntry& row, std::size_t position, UtcTime now);
+
+// Fits the kept cards to a list of `count` cards built with `palette`: a
+// palette other than the one they were built with drops them all.
+void fit_kept_cards(HistoryCards& kept, const AppPalette& palette, std::size_t count);
+
+// The card `history_game_card` builds, out of the kept cards while its game,
+// position, age text and portrait are those it was built from: the commit
+// then carries over the card's retained nodes instead of making them again.
+// `fit_kept_cards` has made room for `position`.
+tarn::El kept_history_card(const AppState& state, const AppPalette& palette,
                            const tarn::kit::KitTheme& kit, std::vector<tarn::El>& overlays,
                            const HistoryEntry& row, std::size_t position, UtcTime now);
 

@@ -69,9 +69,10 @@ El games_column(const AppState& state, const AppPalette& palette, std::vector<El
   tarn::kit::KitTheme kit = tarn::kit::kit_theme(palette.dark);
   UtcTime now =
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  fit_kept_cards(*state.history_cards, palette, rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
     games =
-        std::move(games).child(history_game_card(state, palette, kit, overlays, *rows[i], i, now));
+        std::move(games).child(kept_history_card(state, palette, kit, overlays, *rows[i], i, now));
   return games;
 }
 

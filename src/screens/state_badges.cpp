@@ -65,18 +65,12 @@ std::string process_initial(std::string_view process) {
   return first;
 }
 
-namespace {
-
-// The portrait from the portraits' cache, or nothing while none is on disk
-// (or without a cache, or a name): the badge draws initials then.
 std::optional<tarn::CachedImage> portrait_image(const AppState& state,
                                                 const std::optional<std::string>& champion,
                                                 float size, float scale) {
   if (!champion || !state.portraits) return std::nullopt;
   return state.portraits->lookup(*champion, size, scale);
 }
-
-}  // namespace
 
 El portrait_badge(const AppState& state, const AppPalette& palette,
                   const std::optional<std::string>& champion, float size) {

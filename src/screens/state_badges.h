@@ -13,6 +13,10 @@
 #include "tarn-core/color.h"
 #include "tarn/el/el.h"
 
+namespace tarn {
+struct CachedImage;
+}
+
 namespace morvex {
 
 struct AppPalette;
@@ -38,6 +42,11 @@ struct BadgeColors {
 // The first character of the program's name, a lower-case ASCII letter in
 // capitals; "?" for an empty name.
 [[nodiscard]] std::string process_initial(std::string_view process);
+
+// The portrait from the portraits' cache, or nothing while none is on disk
+// (or without a cache, or a name): the badge draws initials then.
+[[nodiscard]] std::optional<tarn::CachedImage> portrait_image(
+    const AppState& state, const std::optional<std::string>& champion, float size, float scale);
 
 tarn::El portrait_badge(const AppState& state, const AppPalette& palette,
                         const std::optional<std::string>& champion, float size);

@@ -281,9 +281,13 @@ class AppDriver {
   std::unique_ptr<tarn::Runtime> runtime_;
 };
 
-// The element keyed `key` anywhere under `root`; nullptr when none is.
+// The element keyed `key` anywhere under `root`; nullptr when none is. An
+// element's children are, as the commit reads them, those its memo holds
+// and then its own.
 inline const tarn::El* find_key(const tarn::El& root, std::string_view key) {
   if (root.key_text && *root.key_text == key) return &root;
+  for (const tarn::El& c : root.memo_children())
+    if (const tarn::El* found = find_key(c, key)) return found;
   for (const tarn::El& c : root.children_list)
     if (const tarn::El* found = find_key(c, key)) return found;
   return nullptr;

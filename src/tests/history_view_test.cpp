@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
 #include "src/app/demo/demo.h"
+#include "src/app/lists.h"
 #include "src/daemon_dirs.h"
 #include "src/palette.h"
 #include "src/screens/history_actions.h"
@@ -264,6 +271,126 @@ TEST_F(HistoryViewTest, TheCardMenuStaysWithItsGame) {
   EXPECT_EQ(overlays(), Keys{});
   select_queue_filter(state, 3);
   EXPECT_FALSE(state.history_menu) << "another game stood at position 0";
+}
+
+// The memo record a card of the list stands for; none when the card was
+// built for this view alone.
+std::optional<base::Rc<tarn::MemoRecord>> card_memo(const El& root, std::string_view key) {
+  const El* card = find_key(root, key);
+  if (card == nullptr || !card->memo) return std::nullopt;
+  return *card->memo;
+}
+
+bool same_memo(const std::optional<base::Rc<tarn::MemoRecord>>& a,
+               const std::optional<base::Rc<tarn::MemoRecord>>& b) {
+  return a && b && base::Rc<tarn::MemoRecord>::ptr_eq(*a, *b);
+}
+
+// A card is built again only when what it shows changed; otherwise the
+// view hands out the same recording, and the commit carries its nodes.
+TEST_F(HistoryViewTest, ACardIsBuiltAgainOnlyWhenWhatItShowsChanged) {
+  state.history_loaded = true;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool built_again;
+  };
+  const auto now_minus = [](std::int64_t secs) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return UtcDateTime{std::chrono::duration_cast<std::chrono::seconds>(now).count() - secs, 0};
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"the champion", [this] { state.history[1].summary.champion = "Jinx"; }, true},
+      {"the length", [this] { state.history[1].duration_secs = 61; }, true},
+      {"another game at its place", [this] { state.history[1].recording_id = "other"; }, true},
+      {"its age text", [&] { state.history[1].start_time = now_minus(3 * 3600 + 5); }, true},
+      {"the palette", [this] { palette = AppPalette::make(0); }, true},
+      {"another game's result", [this] { state.history[0].summary.result = GameResult::Win; },
+       false},
+  };
+
+  for (const Case& c : cases) {
+    state.history = {row("a"), row("b"), row("c")};
+    palette = AppPalette::make(1);
+    const El before = view();
+    const std::optional<base::Rc<tarn::MemoRecord>> kept = card_memo(before, "game-1");
+    ASSERT_TRUE(kept) << c.what;
+    c.change();
+    const El after = view();
+    ASSERT_TRUE(card_memo(after, "game-1")) << c.what;
+    EXPECT_EQ(!same_memo(card_memo(after, "game-1"), kept), c.built_again) << c.what;
+    EXPECT_EQ(text_of(after, "champion"), text_of(before, "champion")) << "game-0 " << c.what;
+  }
+  EXPECT_EQ(text_of(view(), "champion"), "Unknown champion");
+}
+
+// A card whose menu is open is built for each view with its pop-up, and
+// kept again once the menu closes.
+TEST_F(HistoryViewTest, ACardWithItsMenuOpenIsBuiltForEachView) {
+  state.history = {row("a"), row("b")};
+  state.history_loaded = true;
+  const std::optional<base::Rc<tarn::MemoRecord>> closed = card_memo(view(), "game-1");
+  ASSERT_TRUE(closed);
+  state.history_menu = RowMenu{1, "b"};
+  EXPECT_FALSE(card_memo(view(), "game-1"));
+  ASSERT_FALSE(overlays().empty());
+  EXPECT_EQ(overlays().front(), "menu-1-scrim");
+  EXPECT_NE(find_key(view(), "menu-1-trigger"), nullptr);
+  state.history_menu.reset();
+  EXPECT_EQ(overlays(), Keys{});
+  const std::optional<base::Rc<tarn::MemoRecord>> again = card_memo(view(), "game-1");
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(same_memo(again, closed));
+}
+
+// The committed History of kept cards is the one built afresh: every node
+// at its path with its text and box, after a game changed in the middle of
+// the list.
+TEST(HistoryKeptCards, TheCommittedListIsTheOneBuiltAfresh) {
+  PrivateWorld world;
+  const auto committed = [](AppDriver& app) {
+    std::vector<std::string> lines;
+    const tarn::Runtime& rt = app.runtime();
+    for (std::size_t i = 0; i < rt.tree.nodes.size(); ++i) {
+      const tarn::RetainedNode& n = rt.tree.nodes[i];
+      const tarn::Rect r = i < rt.paint.painted.size() ? rt.paint.painted[i].rect : tarn::Rect{};
+      lines.push_back(fmt::format("{} {} {} {} {} {}", n.path.view(),
+                                  n.text ? (*n.text)->text : "", r.x, r.y, r.width, r.height));
+    }
+    return lines;
+  };
+  // Frames until nothing moves: changed texts take their new sizes, the
+  // scroll bar shows.
+  const auto settle = [](AppDriver& app) {
+    for (int i = 0; i < 240 && app.frame(1.0 / 60.0); ++i) {
+    }
+  };
+  AppDriver kept{{"--snap=demo"}};
+  kept.scene("many");
+  // Dates, not ages, which could change between the two builds.
+  for (HistoryEntry& game : kept.state().history)
+    game.start_time = UtcDateTime{1'600'000'000, 0};
+  kept.show();
+  const std::size_t cards = filter_history_by_queue(kept.state().history, kept.state()).size();
+  ASSERT_GT(cards, 20u);
+  EXPECT_GE(kept.runtime().commit.state.memo.entries.size(), cards) << "each card a memo run";
+  kept.state().history[7].summary.champion = "Ahri";
+  kept.state().history[7].summary.result = GameResult::Loss;
+  kept.runtime().commit.dirty = 1;
+  settle(kept);
+
+  AppDriver fresh{{"--snap=demo"}};
+  fresh.scene("many");
+  fresh.state().history = kept.state().history;
+  fresh.show();
+  settle(fresh);
+  const std::vector<std::string> a = committed(kept);
+  const std::vector<std::string> b = committed(fresh);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    ASSERT_EQ(a[i], b[i]) << "node " << i;
+  EXPECT_NE(kept.tree().find("\"Ahri\""), std::string::npos);
 }
 
 // A recording folder of the private world with one game: its timeline
