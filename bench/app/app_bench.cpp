@@ -4,7 +4,8 @@
 // commit). The scenes are the longest lists, "many" (60 history cards) and
 // "clips-many" (36 clips); the history list is no virtual list, so 100, 500
 // and 1,000 cards show how a frame grows with it against the 16 ms of a
-// frame, once the screen is open and as it opens. The review's highlights ("details"), the live recording
+// frame, once the screen is open and as it opens, and as the wheel scrolls
+// it. The review's highlights ("details"), the live recording
 // ("recording-live") and the settings screen's fullest tabs ("settings",
 // "daemon") are the richest fixed screens, each held to 4 ms. No outside
 // program runs Morvex's callbacks, so the peer is bench/frame's frame of the
@@ -37,7 +38,9 @@
 #include "tarn-text/context.h"
 #include "tarn/app/app_spec.h"
 #include "tarn/runtime/app_view.h"
+#include "tarn/runtime/frame/wheel_entries.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/scripted_hooks.h"
 #include "testing/font_folder.h"
 #include "testing/hostile_images.h"
 #include "testing/temp_folder.h"
@@ -165,6 +168,48 @@ void BM_HistoryCardsFirst(benchmark::State& bench) {
   }
 }
 
+// A long History scrolled by the wheel halfway down its list: a notch,
+// then the frames of its glide, each with its update, commit, layout and
+// paint. The time is a notch's; the frames' cost is to follow what is on
+// screen, the same at 100 cards as at 1,000.
+void BM_HistoryScroll(benchmark::State& bench) {
+  AppState state = history_of(bench.range(0));
+  testing::use_private_font_folder();
+  tarn::Runtime runtime(1200.0f, 800.0f, 1.0f, 1, tarn::TextContext::create({}, "Inter", "Inter"));
+  tarn::testing::ScriptedHooks hooks = tarn::testing::ScriptedHooks::of(state);
+  tarn::ViewCx view_cx;
+  hooks.on_view = [&] { return morvex::app_view(state, view_cx); };
+  hooks.on_tick = [&](double clock, tarn::HandlerCx& cx) {
+    return morvex::app_update(state, clock, cx);
+  };
+  constexpr double kStep = 1.0 / 60.0;
+  // The frames until nothing moves, the first one always.
+  const auto glide = [&] {
+    int frames = 1;
+    while (runtime.run_frame(hooks, kStep, 0.0) && frames < 240)
+      ++frames;
+    return frames;
+  };
+  const tarn::Point over_list{600.0f, 500.0f};
+  runtime.commit.dirty = 1;
+  glide();
+  // About 110 points a notch, against about 110 a card.
+  for (std::int64_t i = 0; i < bench.range(0) / 2; i += 5) {
+    tarn::host_wheel_notches(runtime, over_list, {.dy = -5.0f}, runtime.motion.clock);
+    glide();
+  }
+  std::int64_t frames = 0;
+  float notch = -1.0f;
+  for (auto _ : bench) {
+    tarn::host_wheel_notches(runtime, over_list, {.dy = notch}, runtime.motion.clock);
+    frames += glide();
+    notch = -notch;
+  }
+  bench.counters["frames_per_notch"] =
+      static_cast<double>(frames) / static_cast<double>(bench.iterations());
+  bench.counters["nodes"] = static_cast<double>(runtime.tree.nodes.size());
+}
+
 void BM_HostileThumbnailsResident(benchmark::State& bench) {
   const ::testing::TempFolder folder;
   const std::vector<uint8_t> png = ::testing::huge_png(8192, false);
@@ -220,6 +265,7 @@ BENCHMARK_CAPTURE(BM_Frame, settings, "settings")->Unit(benchmark::kMicrosecond)
 BENCHMARK_CAPTURE(BM_Frame, daemon, "daemon")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryCards)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryCardsFirst)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryScroll)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostileThumbnailsResident)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
