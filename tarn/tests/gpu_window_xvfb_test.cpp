@@ -188,16 +188,23 @@ struct GpuWindowSession {
   }
 };
 
-// Forks the application of a GPU-first window on `server`, lavapipe drawing
-// it; the child reports on `out`, ending with the loop's result.
+// Forks the application of a GPU-first window on `server`, or of one that
+// starts on the CPU and hands over, lavapipe drawing it; the child reports
+// on `out`, ending with the loop's result.
+enum class FirstFrame : std::uint8_t { Gpu, Cpu };
 pid_t start_gpu_window_child(
     const ::testing::Xvfb& server, int out,
-    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build) {
+    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build,
+    FirstFrame first = FirstFrame::Gpu) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
   setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("TARN_CPU_FIRST", "0", 1);
+  if (first == FirstFrame::Gpu) {
+    setenv("TARN_CPU_FIRST", "0", 1);
+  } else {
+    unsetenv("TARN_CPU_FIRST");
+  }
   setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
   setenv("LP_NUM_THREADS", "2", 0);
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -484,6 +491,98 @@ TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
   for (std::size_t i = 1; i < held.size(); ++i)
     EXPECT_NE(held[i], held[i - 1]) << "renderer-alone frames " << i << " and " << i + 1
                                     << " show the same shade";
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
+// A pulsing window that starts on the CPU and hands over to the GPU: it
+// counts the loop's turns while a hand-over frame it drew is awaited, and
+// says them once the GPU has presented the window's own frames. When the
+// frame is first awaited the runtime is left with a deadline due that only
+// its next frame serves, as a playing video leaves it.
+struct WaitingHandOverSession {
+  int out = -1;
+  bool said = false;
+  bool awaiting = false;
+  std::uint64_t awaited_turns = 0;
+  int awaited_frames = 0;
+  Runtime* runtime = nullptr;
+
+  void say(const std::string& text) const {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
+    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    hooks->on_view = [] { return pulse_scene(); };
+    runtime = hooks->held_runtime.get();
+    WindowSpec spec;
+    spec.title = "tarn hand-over window";
+    spec.size = {400.0f, 300.0f};
+    spec.keep_alive_when_closed = true;
+    auto watched = std::make_unique<WatchedHost>(
+        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop&) { turn(*host); };
+    return watched;
+  }
+
+  void turn(AppHost& host) {
+    const FrameMode* mode = host.frame_mode();
+    if (said || mode == nullptr) return;
+    const auto* handing = std::get_if<frame_mode::HandingOver>(mode);
+    const bool awaited = handing != nullptr && handing->hand_over.pending &&
+                         host.hooks().runtime()->input.input_queue.empty();
+    if (awaited) {
+      ++awaited_turns;
+      if (!awaiting) {
+        ++awaited_frames;
+        runtime->frame_state.settle_deadline = runtime->motion.clock;
+      }
+    }
+    awaiting = awaited;
+    const GpuWindow* gpu = host.gpu_window();
+    if (std::holds_alternative<frame_mode::Composed>(*mode) && gpu != nullptr &&
+        gpu->presents > 2) {
+      say("handed over after " + std::to_string(awaited_turns) + " turns awaiting " +
+          std::to_string(awaited_frames) + " frames");
+      said = true;
+    }
+  }
+};
+
+// While the GPU draws a hand-over frame the window's frames wait for it,
+// and a deadline only a frame serves stays due: the loop sleeps until the
+// frame's end wakes it, rather than turning at once, again and again,
+// beside the GPU.
+TEST(GpuWindowOnX, TheLoopSleepsWhileAHandOverFrameIsAwaited) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  WaitingHandOverSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); },
+      FirstFrame::Cpu);
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  const std::string line = read_gpu_window_line(report[0], 120s);
+  unsigned long turns = 0;
+  unsigned long frames = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "handed over after %lu turns awaiting %lu frames", &turns,
+                        &frames),
+            2)
+      << line;
+  EXPECT_GE(frames, 1u);
+  // A turn or two for each frame's end and the window system's events;
+  // a loop that spins turns thousands of times while lavapipe draws.
+  EXPECT_LE(turns, 20 * frames) << line;
+  auto window = (*server)->find_window("tarn hand-over window");
+  ASSERT_TRUE(window) << window.error();
   close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }

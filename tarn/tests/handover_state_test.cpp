@@ -154,6 +154,56 @@ TEST(HandOverState, AFrameSubmittedAndNeverDoneFailsFiveSecondsAfterItsSubmissio
             "the GPU didn't finish the hand-over frame in 5 s");
 }
 
+// The loop sleeps until the watchdog's next limit or nudge, and while a
+// submitted hand-over frame is awaited with no input queued, the runtime's
+// due deadlines do not wake it: no frame runs until that frame is done,
+// and its end wakes the loop.
+TEST(HandOverState, TheLoopWakesForTheWatchdogAndSleepsThroughAnAwaitedFrame) {
+  struct Case {
+    const char* name;
+    FrameMode mode;
+    bool input_queued;
+    std::optional<Instant> at;
+    bool frame_awaited;
+  };
+  const Instant now = kStart + 2s;
+  const auto pending = [] {
+    FrameMode mode = handing_over_since(kStart);
+    std::get<frame_mode::HandingOver>(mode).hand_over.pending =
+        PendingHandOverFrame{std::make_shared<std::atomic<bool>>(false), kStart + 1s};
+    return mode;
+  };
+  FrameMode nudged = handing_over_since(kStart);
+  std::get<frame_mode::HandingOver>(nudged).hand_over.nudged_at = kStart + 1900ms;
+  FrameMode ready = running_since(kStart, true);
+  running_of(ready).first_ready = kStart + 1500ms;
+  FrameMode raised = running_since(kStart);
+  running_of(raised).raised = true;
+  FrameMode slow = running_since(kStart - 30s);
+  running_of(slow).raised = true;
+  std::vector<Case> cases;
+  cases.push_back({"a pending frame", pending(), false, kStart + 6s, true});
+  cases.push_back({"a pending frame with input queued", pending(), true, kStart + 6s, false});
+  cases.push_back({"no frame yet: the next nudge", handing_over_since(kStart), false,
+                   kStart + 100ms, false});
+  cases.push_back({"the nudge after the last", std::move(nudged), false, kStart + 2s, false});
+  cases.push_back({"a start not raised yet", running_since(kStart), false, kStart + 500ms, false});
+  cases.push_back({"a raised start is slow at 20 s", std::move(raised), false, kStart + 20s, false});
+  cases.push_back({"a slow start wakes nothing more", std::move(slow), false, std::nullopt, false});
+  cases.push_back({"a deferred adoption", std::move(ready), false, kStart + 2500ms, false});
+  cases.push_back({"a retry to come", frame_mode::CpuBoot{gpu_start::Idle{kStart + 30s, 1}}, false,
+                   kStart + 30s, false});
+  cases.push_back(
+      {"a retry past", frame_mode::CpuBoot{gpu_start::Idle{kStart, 1}}, false, std::nullopt, false});
+  cases.push_back({"on the GPU", frame_mode::Composed{}, false, std::nullopt, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RendererWake wake = renderer_wake(c.mode, c.input_queued, now);
+    EXPECT_EQ(wake.at, c.at);
+    EXPECT_EQ(wake.frame_awaited, c.frame_awaited);
+  }
+}
+
 TEST(HandOverState, ASlowStartIsRaisedOnceAtHalfASecondAndMarkedSlowAtTwentySeconds) {
   FrameMode mode = running_since(kStart);
   EXPECT_FALSE(watchdog_turn(mode, kStart + 499ms, true).raise);

@@ -90,6 +90,28 @@ WatchdogStep watchdog_turn(FrameMode& mode, Instant now, bool first_frame_finish
   return step;
 }
 
+RendererWake renderer_wake(const FrameMode& mode, bool input_queued, Instant now) {
+  if (const auto* handing = std::get_if<frame_mode::HandingOver>(&mode)) {
+    const HandOver& hand_over = handing->hand_over;
+    if (hand_over.pending)
+      return {hand_over.pending->submitted + kHandOverLimit, !input_queued};
+    return {hand_over.nudged_at.value_or(hand_over.phase_start) + kNudgeInterval, false};
+  }
+  const auto* boot = std::get_if<frame_mode::CpuBoot>(&mode);
+  if (boot == nullptr) return {};
+  if (const auto* idle = std::get_if<gpu_start::Idle>(&boot->start)) {
+    if (idle->retry_at && *idle->retry_at > now) return {idle->retry_at, false};
+    return {};
+  }
+  const auto* running = std::get_if<gpu_start::Running>(&boot->start);
+  if (running == nullptr) return {};
+  if (running->first_ready) return {*running->first_ready + kAdoptionDeferral, false};
+  if (!running->raised) return {running->started + kRaiseAfter, false};
+  const Instant slow = running->started + kSlowAfter;
+  if (slow > now) return {slow, false};
+  return {};
+}
+
 HandOverGate hand_over_gate(HandOver& hand_over, bool input_queued, Instant now,
                             bool& newly_paused) {
   newly_paused = false;

@@ -22,6 +22,7 @@
 #include "platform/gpu/objects.h"
 #include "tarn-core/instance.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/window/host/frame_pacing.h"
 
 namespace tarn {
 
@@ -189,6 +190,11 @@ struct WatchdogStep {
 // One turn of the watchdog over the mode; it writes the nudge instant and
 // the raised flag itself.
 [[nodiscard]] WatchdogStep watchdog_turn(FrameMode& mode, Instant now, bool first_frame_finished);
+
+// When the watch over the mode is next due (the limits and nudges the
+// watchdog serves), and whether the step gate waits for a hand-over frame
+// (one is pending and no input is queued): the frame's end wakes the loop.
+[[nodiscard]] RendererWake renderer_wake(const FrameMode& mode, bool input_queued, Instant now);
 
 enum class HandOverGate : std::uint8_t {
   // The GPU's frame is awaited: no step.

@@ -122,7 +122,12 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
 }
 
 std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
-  return next_wake_of(pacing(), shown(), runtime_view().next_deadline(), loop.now());
+  const Instant now = loop.now();
+  const Runtime& runtime = runtime_view();
+  const RendererWake renderer =
+      window_ ? renderer_wake(window_->mode, !runtime.input.input_queue.empty(), now)
+              : RendererWake{};
+  return next_wake_of(pacing(), shown(), runtime.next_deadline(), now, renderer);
 }
 
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
