@@ -86,10 +86,24 @@ std::unique_ptr<GpuBenchWindow> open_gpu_window(benchmark::State& state) {
   return window;
 }
 
+// The main thread's part of a frame, as the window's host frame runs it:
+// the acquire, the frame's damage, the drawing, the submission and the
+// present.
+std::optional<tarn::AcquireFailure> draw_and_present(GpuBenchWindow& w,
+                                                     const tarn::GpuFrameInput& input) {
+  tarn::AcquireResult acquired = tarn::acquire_window_texture(*w.gpu, w.stats, w.loop->now());
+  if (const auto* failure = std::get_if<tarn::AcquireFailure>(&acquired)) return *failure;
+  tarn::WindowFrame frame =
+      tarn::begin_window_frame(*w.gpu, input, std::get<gpu::Texture>(std::move(acquired)));
+  tarn::draw_frame(*w.gpu, input, frame);
+  if (!tarn::submit_and_present(*w.gpu, std::move(frame))) return tarn::AcquireFailure::Unusable;
+  return std::nullopt;
+}
+
 // One whole frame: the damage of the frame before is forgotten.
 std::optional<tarn::AcquireFailure> draw_whole(GpuBenchWindow& w) {
   w.gpu->damage.has_previous = false;
-  return tarn::draw_gpu_frame(*w.gpu, w.input(), w.stats, w.loop->now());
+  return draw_and_present(w, w.input());
 }
 
 void BM_GpuPresent(benchmark::State& state) {
@@ -124,7 +138,7 @@ void BM_GpuLabelDamageFrame(benchmark::State& state) {
   std::uint64_t damaged = 0;
   for (auto _ : state) {
     label->fill.x = label->fill.x > 0.5f ? 0.25f : 0.75f;
-    if (tarn::draw_gpu_frame(*w->gpu, input, w->stats, w->loop->now()))
+    if (draw_and_present(*w, input))
       state.SkipWithError("no texture");
     if (w->gpu->frame_note.empty()) ++damaged;
     state.PauseTiming();

@@ -72,15 +72,15 @@ TEST(HandOverState, AReadyGpuWhileTheUiMovesIsAdoptedASecondAfterItWasFirstReady
 
 TEST(HandOverState, ThreeFailedStartsGiveUpAndTheFirstTwoRetryThirtySecondsLater) {
   FrameMode mode = frame_mode::CpuBoot{};
-  EXPECT_TRUE(gpu_start_due(mode, kStart, false, true)) << "the first start";
+  EXPECT_TRUE(gpu_retry_due(mode, kStart, false, true)) << "the first start";
   for (std::uint8_t attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
     mode = frame_mode::CpuBoot{start_after_failure(attempt, kStart)};
     const auto& idle = std::get<gpu_start::Idle>(std::get<frame_mode::CpuBoot>(mode).start);
     EXPECT_EQ(idle.retry_at, kStart + 30s);
     EXPECT_EQ(idle.attempts, attempt);
-    EXPECT_FALSE(gpu_start_due(mode, kStart + 29s, false, true));
-    EXPECT_TRUE(gpu_start_due(mode, kStart + 30s, false, true));
+    EXPECT_FALSE(gpu_retry_due(mode, kStart + 29s, false, true));
+    EXPECT_TRUE(gpu_retry_due(mode, kStart + 30s, false, true));
     EXPECT_FALSE(watchdog_turn(mode, kStart + 29s, true).retry);
     EXPECT_TRUE(watchdog_turn(mode, kStart + 30s, true).retry);
     EXPECT_FALSE(watchdog_turn(mode, kStart + 30s, false).retry)
@@ -88,7 +88,7 @@ TEST(HandOverState, ThreeFailedStartsGiveUpAndTheFirstTwoRetryThirtySecondsLater
   }
   mode = frame_mode::CpuBoot{start_after_failure(3, kStart)};
   EXPECT_TRUE(std::holds_alternative<gpu_start::GaveUp>(std::get<frame_mode::CpuBoot>(mode).start));
-  EXPECT_FALSE(gpu_start_due(mode, kStart + 1h, false, true));
+  EXPECT_FALSE(gpu_retry_due(mode, kStart + 1h, false, true));
   EXPECT_FALSE(watchdog_turn(mode, kStart + 1h, true).retry);
   EXPECT_EQ(handover_failure_line(2, "no GPU adapter: none"),
             "tarn: the window stays on the CPU renderer for now (try 2 of 3): no GPU adapter: "
@@ -113,7 +113,7 @@ TEST(HandOverState, AStartIsDueOnlyForAnIdleCpuFirstWindow) {
            Case{"GPU-first", frame_mode::Gpu{}, false, true, false},
        }) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gpu_start_due(c.mode, kStart, c.cpu_only, c.finished), c.want);
+    EXPECT_EQ(gpu_retry_due(c.mode, kStart, c.cpu_only, c.finished), c.want);
   }
   EXPECT_FALSE(gpu_presents(frame_mode::CpuBoot{}));
   EXPECT_FALSE(gpu_presents(handing_over_since(kStart)));

@@ -22,7 +22,7 @@ std::string handover_failure_line(std::uint8_t attempt, const std::string& reaso
                      attempt, kGpuStartAttempts, reason);
 }
 
-bool gpu_start_due(const FrameMode& mode, Instant now, bool cpu_only, bool first_frame_finished) {
+bool gpu_retry_due(const FrameMode& mode, Instant now, bool cpu_only, bool first_frame_finished) {
   if (cpu_only || !first_frame_finished) return false;
   const auto* boot = std::get_if<frame_mode::CpuBoot>(&mode);
   if (boot == nullptr) return false;

@@ -159,10 +159,10 @@ using FrameMode = std::variant<frame_mode::CpuBoot, frame_mode::HandingOver, fra
 
 [[nodiscard]] std::string handover_failure_line(std::uint8_t attempt, const std::string& reason);
 
-// The end of turn's question: a CPU-first window with no start running
-// whose retry instant, if any, has come, once its first frame finished.
-// Never with TARN_CPU_FIRST=only.
-[[nodiscard]] bool gpu_start_due(const FrameMode& mode, Instant now, bool cpu_only,
+// The background retry test the end of turn asks: a CPU-first window with
+// no start running whose retry instant, if any, has come, once its first
+// frame finished. Never with TARN_CPU_FIRST=only.
+[[nodiscard]] bool gpu_retry_due(const FrameMode& mode, Instant now, bool cpu_only,
                                  bool first_frame_finished);
 
 enum class Adoption : std::uint8_t {
