@@ -213,6 +213,10 @@ class AppHost final : public WindowHost {
   // After three failed attempts, or three replacements whose frames never
   // reached the screen, the window draws on the CPU.
   bool replace_gpu_window(wsys::EventLoop& loop);
+  // A surface that could not be replaced: the message goes to standard
+  // error after "tarn: " and to the window's record, and the window falls
+  // back to the CPU.
+  void report_surface_failure(wsys::EventLoop& loop, const std::string& message);
   // The hand-over of a CPU-first window to the GPU: the start on its
   // thread (`below_normal` for a background start), the adoption of what
   // it built, the commit once a hand-over frame is done, and the way back

@@ -3,6 +3,7 @@
 // renderer's cycle stands in), and the frame is drawn and presented.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 #include <variant>
 
@@ -180,6 +181,8 @@ SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run
   bool forced_frame = false;
   if (!run.exposed && (state_ != host::WindowState::Shown || view_flags_ != 0 || minimised)) {
     if (minimised || pacing.delayed_redraw.state != SettleDeadline::State::Fired) {
+      if (const GpuWindow* gpu = window_->gpu.get())
+        drop_video_layers(composition_of(*gpu));
       frame_hidden(loop);
       return SurfaceStepOutcome::Skip;
     }
@@ -299,6 +302,20 @@ void AppHost::frame_hidden(wsys::EventLoop& loop) {
   });
   apply_window_state(loop);
   notify_frame_observer(2, now, now, std::nullopt);
+}
+
+void AppHost::report_surface_failure(wsys::EventLoop& loop, const std::string& message) {
+  std::fprintf(stderr, "tarn: %s\n", message.c_str());
+  // The application reads it from the window's record.
+  spec_.handle.set_message(message);
+  if (!window_) return;
+  // The window stays, drawn on the CPU from here on: its GPU objects went
+  // with the replacement, and the CPU can draw every frame the GPU did.
+  settle_hidden_resize(resize_expectation_);
+  return_glyph_fills_to_cpu();
+  window_->replacement = {};
+  frame_pending_ = true;
+  request_window_redraw(loop);
 }
 
 }  // namespace tarn

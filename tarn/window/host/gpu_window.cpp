@@ -33,17 +33,13 @@ GpuWindow::~GpuWindow() {
   }
 }
 
-base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
-                                                         wsys::PhysicalSize size, bool srgb_blend) {
-  const std::optional<wsys::NativeWindow> native = loop.native_window(id);
-  if (!native) return base::err("the window system cannot present to this window");
-  return make_gpu_window(*native, size, srgb_blend);
-}
+namespace {
 
-base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
-                                                         wsys::PhysicalSize size, bool srgb_blend,
-                                                         bool video_needs_gpu) {
-  auto made = gpu_for_window(native, gpu::Features{}, video_needs_gpu);
+base::Result<std::unique_ptr<GpuWindow>> gpu_window_on(base::Result<gpu::Surface> surface,
+                                                       wsys::PhysicalSize size, bool srgb_blend,
+                                                       bool video_needs_gpu) {
+  if (!surface) return base::err(surface.error());
+  auto made = gpu_for_window(std::move(*surface), gpu::Features{}, video_needs_gpu);
   if (!made) return base::err(made.error());
   auto window = std::make_unique<GpuWindow>();
   window->context = std::move(made->context);
@@ -61,6 +57,20 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
       std::make_unique<Renderer>(window->context->device, window->chosen.configuration.format);
   apply_surface_blend(*window);
   return window;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
+                                                         wsys::PhysicalSize size, bool srgb_blend) {
+  return gpu_window_on(create_surface_text(loop, id, gpu_instance()), size, srgb_blend, false);
+}
+
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
+                                                         wsys::PhysicalSize size, bool srgb_blend,
+                                                         bool video_needs_gpu) {
+  return gpu_window_on(create_surface_text_from(native, gpu_instance()), size, srgb_blend,
+                       video_needs_gpu);
 }
 
 void apply_surface_blend(GpuWindow& window) {
@@ -200,7 +210,7 @@ HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::Comman
 // Why a frame cannot be drawn through its damage, in the order the
 // reasons are tested; empty when it can.
 std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& input,
-                                  const gpu::Texture& texture) {
+                                  const VideoLayerSync& layers, const gpu::Texture& texture) {
   const auto has = [&](InstanceKind kind) {
     return std::ranges::any_of(input.instances,
                                [&](const Instance& r) { return kind_of(r) == kind; });
@@ -210,8 +220,9 @@ std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& 
   if (has(InstanceKind::Layer)) return "layer";
   // The conversion rewrites the whole frame.
   if (window.alpha) return "straight alpha";
-  // A video's picture changes with no record changing.
-  if (!input.surfaces.empty()) return "surface";
+  // A video's picture changes with no record changing, unless it shows on
+  // a layer of its own.
+  if (input.surfaces.size() > layers.layered.size()) return "surface";
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   if (texture.width() != config.width || texture.height() != config.height) return "size";
   return {};
@@ -378,7 +389,8 @@ WindowFrame begin_window_frame(GpuWindow& window, const GpuFrameInput& input,
   window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
   WindowFrame frame{std::move(texture), context.device.create_command_encoder("window frame"),
                     std::nullopt, {}};
-  window.frame_note = whole_frame_note(window, input, frame.texture);
+  const VideoLayerSync layers = sync_video_layers(composition_of(window), input.surfaces);
+  window.frame_note = whole_frame_note(window, input, layers, frame.texture);
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   // The kept frame is copied into the swap chain's texture.
   const bool in_place = config.usage.has(gpu::TextureUsageBit::CopyDst) &&

@@ -11,6 +11,7 @@
 #include "tarn/render/renderer.h"
 #include "tarn/render/surface_alpha.h"
 #include "tarn/runtime/frame/frame_signature.h"
+#include "tarn/window/host/composition.h"
 #include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
 #include "tarn/window/host/handover.h"
@@ -95,7 +96,14 @@ struct GpuWindow {
   std::optional<FrameSignature> present_record;
   // Holds the next frame back while the last one's work is in flight.
   SwapChainWaiter waiter;
+  // Made for a window the GPU took over from the CPU.
+  std::optional<CompositionTree> composition;
 };
+
+// The window's composition tree, if it has one.
+[[nodiscard]] inline const CompositionTree* composition_of(const GpuWindow& window) {
+  return window.composition ? &*window.composition : nullptr;
+}
 
 // Context, surface, configuration and renderer for the window at `size`
 // (each side at least 1); the failure says why the window cannot draw on

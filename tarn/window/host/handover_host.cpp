@@ -182,7 +182,8 @@ void AppHost::hand_over_to_gpu(wsys::EventLoop& loop) {
     return;
   }
   if (!handing->hand_over.pending->done->load()) return;
-  const gpu::SurfaceStatus status = present_held_frame(gpu);
+  const gpu::SurfaceStatus status =
+      commit_composition(gpu.composition.value_or(CompositionTree{}), gpu);
   if (status == gpu::SurfaceStatus::Outdated) {
     // A resize came between: the surface takes the new size and the next
     // hand-over frame is the one committed.

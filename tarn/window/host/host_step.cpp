@@ -241,11 +241,13 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   if (std::holds_alternative<frame_mode::Composed>(window_->mode))
     window_->mode = frame_mode::Retired{};
   // The old swap chain and device go before a new surface is made on the
-  // same window.
+  // same window, its videos' layers first.
+  if (const GpuWindow* gpu = window_->gpu.get())
+    drop_video_layers(composition_of(*gpu));
   window_->gpu.reset();
   std::optional<std::string> gave_up;
   if (const auto* give_up = std::get_if<replacement::GiveUp>(&step)) {
-    gave_up = give_up->line;
+    gave_up = give_up->message;
   } else if (auto made = make_gpu_window(loop, window_->id, gpu_window_size(), true)) {
     window_->gpu = std::move(*made);
     // The new renderer holds none of the atlases' pages yet.
@@ -256,17 +258,13 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   } else {
     ReplacementFailure failure = replacement_failed(replacement, made.error(), began);
     if (failure.retry) {
-      std::fputs(failure.line.c_str(), stderr);
+      std::fputs(failure.text.c_str(), stderr);
       (void)window_->pacing.retry.step(RetryTimer::At{*replacement.retry_at});
       return false;
     }
-    gave_up = std::move(failure.line);
+    gave_up = std::move(failure.text);
   }
-  // The window stays, drawn on the CPU from here on.
-  std::fputs(gave_up->c_str(), stderr);
-  return_glyph_fills_to_cpu();
-  replacement = {};
-  request_window_redraw(loop);
+  report_surface_failure(loop, *gave_up);
   return false;
 }
 
