@@ -587,5 +587,91 @@ TEST(GpuWindowOnX, TheLoopSleepsWhileAHandOverFrameIsAwaited) {
   close(report[0]);
 }
 
+// A GPU window whose frame switches the blend while it is built, as a
+// handler may: the host's blend loop switches the swap chain after the
+// acquire and the frame is drawn and presented for the new blend, in the
+// same host frame. Both ways are switched, one after the other.
+struct BlendSession {
+  int out = -1;
+  Runtime* runtime = nullptr;
+  std::optional<SrgbColors> switch_to;
+  SrgbColors target = SrgbColors::On;
+  std::uint64_t frames_before = 0;
+  int switched = 0;
+  bool waiting = false;
+
+  void say(const std::string& text) const {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
+    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    runtime = hooks->held_runtime.get();
+    hooks->on_view = [this] {
+      if (switch_to) runtime->paint.srgb_colors = *std::exchange(switch_to, std::nullopt);
+      return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {});
+    };
+    WindowSpec spec;
+    spec.title = "tarn blend window";
+    spec.size = {400.0f, 300.0f};
+    spec.keep_alive_when_closed = true;
+    auto watched = std::make_unique<WatchedHost>(
+        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
+      turn(*host, loop);
+    };
+    return watched;
+  }
+
+  void turn(AppHost& host, wsys::EventLoop& loop) {
+    GpuWindow* gpu = host.gpu_window();
+    if (gpu == nullptr || gpu->presents == 0 || switched == 2) return;
+    if (waiting) {
+      if (host.counters().frames == frames_before) return;
+      waiting = false;
+      // The frame that switched was presented, for the blend it switched to.
+      const bool one_frame = host.counters().frames == frames_before + 1;
+      const bool wish = target == SrgbColors::On;
+      const bool built = !switch_to && runtime->paint.srgb_colors == target;
+      say(std::string(built && blend_matches(*gpu, wish) && gpu->configured ? "switched"
+                                                                             : "not switched") +
+          (one_frame ? "" : " over more than one frame"));
+      ++switched;
+      return;
+    }
+    if (!gpu_window_settled(host)) return;
+    frames_before = host.counters().frames;
+    target = runtime->paint.srgb_colors == SrgbColors::On ? SrgbColors::Off : SrgbColors::On;
+    switch_to = target;
+    // The view is built again in the next frame, which switches there.
+    runtime->commit.dirty = 1;
+    waiting = true;
+    host.request_window_redraw(loop);
+  }
+};
+
+TEST(GpuWindowOnX, ABlendSwitchedWhileTheFrameIsBuiltIsDrawnInThatFrame) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  BlendSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "switched");
+  EXPECT_EQ(read_gpu_window_line(report[0], 60s), "switched");
+  auto window = (*server)->find_window("tarn blend window");
+  ASSERT_TRUE(window) << window.error();
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
 }  // namespace
 }  // namespace tarn
