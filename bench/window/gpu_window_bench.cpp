@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/history_frame.h"
 #include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
 #include "bench/window/history_hooks.h"
@@ -203,27 +204,26 @@ void BM_CpuCopy(benchmark::State& state) {
   }
 }
 
-// The history list with one record recoloured every other frame.
+// The renderer benches' history frame (644 records: the header, twelve
+// rows of boxes, shadows, portraits, stats and glyph quads) with one
+// record recoloured every other frame.
 void BM_ClassifyOneChange(benchmark::State& state) {
-  auto w = open_gpu_window(state);
-  if (!w) return;
-  std::vector<tarn::Instance> frame(w->records().begin(), w->records().end());
+  std::vector<tarn::Instance> frame = bench::history_frame(0, false);
   tarn::window_damage::DamageState damage;
   const std::array<float, 4> clear{0, 0, 0, 1};
-  (void)tarn::window_damage::classify_damage(damage, frame, 1200, 800, clear, 1, true, false);
+  (void)tarn::window_damage::classify_damage(damage, frame, bench::kWidth, bench::kHeight, clear,
+                                             1, true, false);
   tarn::Instance& changed = frame[frame.size() / 2];
   for (auto _ : state) {
     changed.fill.x = changed.fill.x > 0.5f ? 0.25f : 0.75f;
-    benchmark::DoNotOptimize(
-        tarn::window_damage::classify_damage(damage, frame, 1200, 800, clear, 1, true, false));
+    benchmark::DoNotOptimize(tarn::window_damage::classify_damage(
+        damage, frame, bench::kWidth, bench::kHeight, clear, 1, true, false));
   }
   state.counters["records"] = static_cast<double>(frame.size());
 }
 
 void BM_MemcmpLists(benchmark::State& state) {
-  auto w = open_gpu_window(state);
-  if (!w) return;
-  const std::vector<tarn::Instance> before(w->records().begin(), w->records().end());
+  const std::vector<tarn::Instance> before = bench::history_frame(0, false);
   std::vector<tarn::Instance> after = before;
   tarn::Instance& changed = after[after.size() / 2];
   for (auto _ : state) {
