@@ -87,6 +87,33 @@ bool gpu_window_settled(AppHost& host) {
          pacing->redraw.state == RedrawState::Idle && !host.hooks().runtime()->next_deadline();
 }
 
+// One line to the parent on `out`.
+void say_to(int out, const std::string& text) {
+  const std::string line = text + "\n";
+  (void)!write(out, line.data(), line.size());
+}
+
+// A session's window: `spec` drawing `view` over a runtime of the spec's
+// size (given back through `runtime` when asked), held by a host that runs
+// `turn` at the end of every loop turn.
+template <class Session>
+std::unique_ptr<WindowHost> session_window(Session& session, WindowBuildContext& context,
+                                           WindowSpec spec, std::function<El()> view,
+                                           std::function<void(AppHost&, wsys::EventLoop&)> turn,
+                                           Runtime** runtime = nullptr) {
+  auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(session));
+  hooks->held_runtime = std::make_unique<Runtime>(spec.size.width, spec.size.height, 1.0f, 1,
+                                                  TextContext::create({}, "Inter", "Inter"));
+  if (runtime != nullptr) *runtime = hooks->held_runtime.get();
+  hooks->on_view = std::move(view);
+  spec.keep_alive_when_closed = true;
+  auto watched = std::make_unique<WatchedHost>(
+      open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+  watched->after_turn = [turn = std::move(turn), host = watched->host.get()](
+                            wsys::EventLoop& loop) { turn(*host, loop); };
+  return watched;
+}
+
 // The child's application: a GPU-first window that reports each stage on
 // `out` and takes the next step when the parent leaves a file for it.
 struct GpuWindowSession {
@@ -101,28 +128,17 @@ struct GpuWindowSession {
   int redraws_after_change = 0;
   bool trimmed = false;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
   bool asked(const char* step) const { return std::filesystem::exists(steps / step); }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(1200.0f, 800.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    hooks->on_view = [] { return gpu_window_scene(); };
     WindowSpec spec;
     spec.title = "tarn gpu window";
     spec.size = {1200.0f, 800.0f};
     spec.min_size = LogicalPair{200.0f, 100.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
-      turn(*host, loop);
-    };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec), [] { return gpu_window_scene(); },
+        [this](AppHost& host, wsys::EventLoop& loop) { turn(host, loop); });
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop) {
@@ -362,10 +378,7 @@ struct PulseSession {
   int held = 0;
   std::uint64_t alone_seen = 0;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
 
   // The loop waits, with a bound, for the parent's grab of the frame.
   void hold_for_grab(int frame) const {
@@ -378,21 +391,14 @@ struct PulseSession {
     // Every damage frame is drawn whole beside it and compared; a
     // difference ends the program with status 3.
     setenv("TARN_LOOP_CHECK", "2", 1);
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    hooks->on_view = [] { return pulse_scene(); };
     WindowSpec spec;
     spec.title = "tarn pulse window";
     spec.size = {400.0f, 300.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get(),
-                           slot = context.slot](wsys::EventLoop& loop) {
-      turn(*host, loop, slot);
-    };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec), [] { return pulse_scene(); },
+        [this, slot = context.slot](AppHost& host, wsys::EventLoop& loop) {
+          turn(host, loop, slot);
+        });
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop, std::uint64_t slot) {
@@ -508,25 +514,15 @@ struct WaitingHandOverSession {
   int awaited_frames = 0;
   Runtime* runtime = nullptr;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    hooks->on_view = [] { return pulse_scene(); };
-    runtime = hooks->held_runtime.get();
     WindowSpec spec;
     spec.title = "tarn hand-over window";
     spec.size = {400.0f, 300.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop&) { turn(*host); };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec), [] { return pulse_scene(); },
+        [this](AppHost& host, wsys::EventLoop&) { turn(host); }, &runtime);
   }
 
   void turn(AppHost& host) {
@@ -600,30 +596,19 @@ struct BlendSession {
   int switched = 0;
   bool waiting = false;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    runtime = hooks->held_runtime.get();
-    hooks->on_view = [this] {
-      if (switch_to) runtime->paint.srgb_colors = *std::exchange(switch_to, std::nullopt);
-      return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {});
-    };
     WindowSpec spec;
     spec.title = "tarn blend window";
     spec.size = {400.0f, 300.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
-      turn(*host, loop);
-    };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec),
+        [this] {
+          if (switch_to) runtime->paint.srgb_colors = *std::exchange(switch_to, std::nullopt);
+          return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {});
+        },
+        [this](AppHost& host, wsys::EventLoop& loop) { turn(host, loop); }, &runtime);
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop) {

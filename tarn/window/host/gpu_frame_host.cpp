@@ -45,6 +45,14 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   run.cycle_frame = outcome == SurfaceStepOutcome::Cycle;
   GateContext cx{loop, urgent, forced, run.exposed, std::nullopt};
   AcquireResult acquired = AcquireFailure::Unusable;
+  // A failed acquire ends the frame; `quiet` on a cycle frame or a retry,
+  // where the runtime's frame is not run again.
+  const auto acquire = [&](bool quiet) {
+    acquired = acquire_frame(loop, run);
+    const auto* failure = std::get_if<AcquireFailure>(&acquired);
+    if (failure != nullptr) frame_skipped(loop, *failure, quiet);
+    return failure == nullptr;
+  };
   HostStepRecord record;
   if (!run.cycle_frame) {
     prepare_full_frame(cx);
@@ -52,19 +60,11 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
       frame_skipped(loop, AcquireFailure::Unusable, false);
       return;
     }
-    acquired = acquire_frame(loop, run);
-    if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) {
-      frame_skipped(loop, *failure, false);
-      return;
-    }
+    if (!acquire(false)) return;
     record = first_frame_build(cx);
   } else {
     record = cycle_frame_build(cx, run);
-    acquired = acquire_frame(loop, run);
-    if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) {
-      frame_skipped(loop, *failure, true);
-      return;
-    }
+    if (!acquire(true)) return;
   }
   host_prepare(cx, record);
   // The frame's handlers may have switched the blend: the texture goes
@@ -76,11 +76,7 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
       frame_skipped(loop, AcquireFailure::Unusable, true);
       return;
     }
-    acquired = acquire_frame(loop, run);
-    if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) {
-      frame_skipped(loop, *failure, true);
-      return;
-    }
+    if (!acquire(true)) return;
   }
   seal_frame_timing(loop);
   if (!window_ || !window_->gpu) return;
