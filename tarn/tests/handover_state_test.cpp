@@ -120,6 +120,12 @@ TEST(HandOverState, AStartIsDueOnlyForAnIdleCpuFirstWindow) {
   EXPECT_TRUE(gpu_presents(frame_mode::Composed{}));
   EXPECT_TRUE(gpu_presents(frame_mode::Retired{}));
   EXPECT_TRUE(gpu_presents(frame_mode::Gpu{}));
+  FrameMode composed = frame_mode::Composed{};
+  retire_composition(composed);
+  EXPECT_TRUE(std::holds_alternative<frame_mode::Retired>(composed));
+  FrameMode gpu_first = frame_mode::Gpu{};
+  retire_composition(gpu_first);
+  EXPECT_TRUE(std::holds_alternative<frame_mode::Gpu>(gpu_first)) << "only a composed window";
 }
 
 TEST(HandOverState, AFrameNeverSubmittedIsNudgedEvery100MsAndFailsAtFiveSeconds) {

@@ -12,6 +12,10 @@ bool gpu_presents(const FrameMode& mode) {
          std::holds_alternative<frame_mode::Gpu>(mode);
 }
 
+void retire_composition(FrameMode& mode) {
+  if (std::holds_alternative<frame_mode::Composed>(mode)) mode = frame_mode::Retired{};
+}
+
 GpuStart start_after_failure(std::uint8_t attempt, Instant now) {
   if (attempt >= kGpuStartAttempts) return gpu_start::GaveUp{};
   return gpu_start::Idle{now + kGpuRetryDelay, attempt};

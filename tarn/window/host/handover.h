@@ -154,6 +154,10 @@ using FrameMode = std::variant<frame_mode::CpuBoot, frame_mode::HandingOver, fra
 // Whether the GPU draws and presents the window's frames itself.
 [[nodiscard]] bool gpu_presents(const FrameMode& mode);
 
+// A committed window whose surface is replaced leaves its composition:
+// `Composed` becomes `Retired`; any other mode stays.
+void retire_composition(FrameMode& mode);
+
 // After a failed attempt: the next start 30 s later, or none after the third.
 [[nodiscard]] GpuStart start_after_failure(std::uint8_t attempt, Instant now);
 

@@ -238,8 +238,7 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   const Instant began = loop.now();
   const ReplacementStep step = begin_replacement(replacement, began);
   if (std::holds_alternative<replacement::Wait>(step)) return false;
-  if (std::holds_alternative<frame_mode::Composed>(window_->mode))
-    window_->mode = frame_mode::Retired{};
+  retire_composition(window_->mode);
   // The old swap chain and device go before a new surface is made on the
   // same window, its videos' layers first.
   if (const GpuWindow* gpu = window_->gpu.get())
