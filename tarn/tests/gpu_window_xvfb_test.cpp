@@ -349,22 +349,32 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   close(report[0]);
 }
 
-// A dot that pulses on a repeating loop over a plain ground.
+// A dot that pulses on a repeating loop over a plain ground, beside a
+// grid of still squares far from it (more records than a redraw bridges
+// over, so the dot's rectangle need not draw them).
 El pulse_scene() {
   const Keyframes pulse{.points = {{0.0f, 0.3f}, {0.5f, 1.0f}, {1.0f, 0.3f}}, .period = 1.0f};
-  return kit_root(El{}.key("content")
-                      .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
-                      .child(El{}.key("dot")
-                                 .absolute_at(100, 100)
-                                 .width(Dimension::points(80))
-                                 .height(Dimension::points(80))
-                                 .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
-                                 .loop(LoopSpec{pulse, 1.0})),
-                  {});
+  El content = El{}.key("content")
+                   .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                   .child(El{}.key("dot")
+                              .absolute_at(100, 100)
+                              .width(Dimension::points(80))
+                              .height(Dimension::points(80))
+                              .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
+                              .loop(LoopSpec{pulse, 1.0}));
+  for (int i = 0; i < 24; ++i) {
+    content = std::move(content).child(El{}.key("still" + std::to_string(i))
+                                           .absolute_at(280 + 16 * (i % 6), 40 + 16 * (i / 6))
+                                           .width(Dimension::points(10))
+                                           .height(Dimension::points(10))
+                                           .background(Color{0.3f, 0.6f, 0.4f, 1.0f}));
+  }
+  return kit_root(std::move(content), {});
 }
 
 // The pulsing window's application: it says so once its motion's frames
-// were cycle frames the renderer drew alone and a present armed the
+// were cycle frames the renderer drew alone, one of them redrawing only
+// some of the records under its rectangles, and a present armed the
 // window's swap-chain waiter. Then, once asked, after each of the next
 // renderer-alone frames it says so and holds its loop until the parent has
 // grabbed that frame from the screen.
@@ -373,6 +383,9 @@ struct PulseSession {
   int out = -1;
   std::filesystem::path steps;
   bool armed_seen = false;
+  // A loop-only frame drew fewer records under a rectangle than the list
+  // holds.
+  bool ranged_seen = false;
   bool size_asked = false;
   bool said = false;
   int held = 0;
@@ -422,8 +435,17 @@ struct PulseSession {
     }
     armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
                  gpu->waiter.registered();
+    if (drawn_alone && gpu->frame_note.empty()) {
+      const std::size_t records = host.hooks().runtime()->paint.display_list.instances.size();
+      for (const std::vector<InstanceRange>& ranges : gpu->frame_damage.ranges) {
+        std::size_t drawn = 0;
+        for (const InstanceRange& range : ranges)
+          drawn += range.end - range.start;
+        ranged_seen = ranged_seen || drawn < records;
+      }
+    }
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
-      say("cycle");
+      say(ranged_seen ? "cycle" : "cycle, every record drawn under each rectangle");
       said = true;
     }
   }
