@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/history_frame.h"
 #include "bench/history_tree.h"
 #include "bench/ratio_reporter.h"
 #include "bench/window/history_hooks.h"
@@ -86,10 +87,24 @@ std::unique_ptr<GpuBenchWindow> open_gpu_window(benchmark::State& state) {
   return window;
 }
 
+// The main thread's part of a frame, as the window's host frame runs it:
+// the acquire, the frame's damage, the drawing, the submission and the
+// present.
+std::optional<tarn::AcquireFailure> draw_and_present(GpuBenchWindow& w,
+                                                     const tarn::GpuFrameInput& input) {
+  tarn::AcquireResult acquired = tarn::acquire_window_texture(*w.gpu, w.stats, w.loop->now());
+  if (const auto* failure = std::get_if<tarn::AcquireFailure>(&acquired)) return *failure;
+  tarn::WindowFrame frame =
+      tarn::begin_window_frame(*w.gpu, input, std::get<gpu::Texture>(std::move(acquired)));
+  tarn::draw_frame(*w.gpu, input, frame);
+  if (!tarn::submit_and_present(*w.gpu, std::move(frame))) return tarn::AcquireFailure::Unusable;
+  return std::nullopt;
+}
+
 // One whole frame: the damage of the frame before is forgotten.
 std::optional<tarn::AcquireFailure> draw_whole(GpuBenchWindow& w) {
   w.gpu->damage.has_previous = false;
-  return tarn::draw_gpu_frame(*w.gpu, w.input(), w.stats, w.loop->now());
+  return draw_and_present(w, w.input());
 }
 
 void BM_GpuPresent(benchmark::State& state) {
@@ -124,7 +139,7 @@ void BM_GpuLabelDamageFrame(benchmark::State& state) {
   std::uint64_t damaged = 0;
   for (auto _ : state) {
     label->fill.x = label->fill.x > 0.5f ? 0.25f : 0.75f;
-    if (tarn::draw_gpu_frame(*w->gpu, input, w->stats, w->loop->now()))
+    if (draw_and_present(*w, input))
       state.SkipWithError("no texture");
     if (w->gpu->frame_note.empty()) ++damaged;
     state.PauseTiming();
@@ -189,27 +204,26 @@ void BM_CpuCopy(benchmark::State& state) {
   }
 }
 
-// The history list with one record recoloured every other frame.
+// The renderer benches' history frame (644 records: the header, twelve
+// rows of boxes, shadows, portraits, stats and glyph quads) with one
+// record recoloured every other frame.
 void BM_ClassifyOneChange(benchmark::State& state) {
-  auto w = open_gpu_window(state);
-  if (!w) return;
-  std::vector<tarn::Instance> frame(w->records().begin(), w->records().end());
+  std::vector<tarn::Instance> frame = bench::history_frame(0, false);
   tarn::window_damage::DamageState damage;
   const std::array<float, 4> clear{0, 0, 0, 1};
-  (void)tarn::window_damage::classify_damage(damage, frame, 1200, 800, clear, 1, true, false);
+  (void)tarn::window_damage::classify_damage(damage, frame, bench::kWidth, bench::kHeight, clear,
+                                             1, true, false);
   tarn::Instance& changed = frame[frame.size() / 2];
   for (auto _ : state) {
     changed.fill.x = changed.fill.x > 0.5f ? 0.25f : 0.75f;
-    benchmark::DoNotOptimize(
-        tarn::window_damage::classify_damage(damage, frame, 1200, 800, clear, 1, true, false));
+    benchmark::DoNotOptimize(tarn::window_damage::classify_damage(
+        damage, frame, bench::kWidth, bench::kHeight, clear, 1, true, false));
   }
   state.counters["records"] = static_cast<double>(frame.size());
 }
 
 void BM_MemcmpLists(benchmark::State& state) {
-  auto w = open_gpu_window(state);
-  if (!w) return;
-  const std::vector<tarn::Instance> before(w->records().begin(), w->records().end());
+  const std::vector<tarn::Instance> before = bench::history_frame(0, false);
   std::vector<tarn::Instance> after = before;
   tarn::Instance& changed = after[after.size() / 2];
   for (auto _ : state) {

@@ -1,6 +1,8 @@
 // Frame encoding: a whole frame cleared to the frame's colour with every
 // record drawn, and its submission after the frame's uploads.
 
+#include <algorithm>
+
 #include "platform/gpu/descriptors.h"
 #include "tarn/render/pass.h"
 #include "tarn/render/renderer.h"
@@ -44,18 +46,26 @@ void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& 
 
 void Renderer::encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                                     std::span<const ScissorRect> rects,
-                                    const std::array<float, 4>& clear_colour) {
+                                    const std::array<float, 4>& fill_colour,
+                                    std::span<const std::vector<InstanceRange>> ranges) {
   gpu::ColorAttachment attachment;
   attachment.view = target.view;
   attachment.load = gpu::LoadOp::Load;
   flush_uploads();
   gpu::RenderPass pass = encoder.begin_render_pass({"damage", {attachment}});
-  for (const ScissorRect& rect : rects) {
-    pass.clear_rect(rect.x, rect.y, rect.width, rect.height, clear_colour);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const ScissorRect& rect = rects[i];
+    pass.clear_rect(rect.x, rect.y, rect.width, rect.height, fill_colour);
     FramePass within(PassState::Borrowed, pass, target.width, target.height);
     within.base_clip = rect;
     within.set_scissor(rect);
-    encode_range(*this, within, format, 0, upload.instance_count, std::nullopt);
+    if (i >= ranges.size()) {
+      encode_range(*this, within, format, 0, upload.instance_count, std::nullopt);
+      continue;
+    }
+    for (const InstanceRange& range : ranges[i])
+      encode_range(*this, within, format, range.start, std::min(range.end, upload.instance_count),
+                   std::nullopt);
   }
   pass.end();
 }

@@ -32,6 +32,7 @@
 #include "tarn/render/layer_plan.h"
 #include "tarn/render/layer_targets.h"
 #include "tarn/render/layers.h"
+#include "tarn/render/render_loops.h"
 #include "tarn/render/subpixel.h"
 #include "tarn/render/surface_renderer.h"
 #include "tarn/render/zephrel.h"
@@ -259,11 +260,13 @@ class Renderer {
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
   // Redraws only `rects` of the frame `target` already holds: each box is
-  // cleared to `clear_colour` and every record drawn again under its
-  // scissor. The prepared frame holds no layer, effect or backdrop record.
+  // filled with `fill_colour` and its records drawn again under its
+  // scissor: the ranges given for it, else every record. The prepared
+  // frame holds no layer, effect or backdrop record.
   void encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             std::span<const ScissorRect> rects,
-                            const std::array<float, 4>& clear_colour);
+                            const std::array<float, 4>& fill_colour,
+                            std::span<const std::vector<InstanceRange>> ranges = {});
   // Draws [start, end) of the prepared frame into a caller's pass.
   void draw_range(gpu::RenderPass& pass, gpu::TextureFormat format, std::uint32_t start,
                   std::uint32_t end);

@@ -87,6 +87,33 @@ bool gpu_window_settled(AppHost& host) {
          pacing->redraw.state == RedrawState::Idle && !host.hooks().runtime()->next_deadline();
 }
 
+// One line to the parent on `out`.
+void say_to(int out, const std::string& text) {
+  const std::string line = text + "\n";
+  (void)!write(out, line.data(), line.size());
+}
+
+// A session's window: `spec` drawing `view` over a runtime of the spec's
+// size (given back through `runtime` when asked), held by a host that runs
+// `turn` at the end of every loop turn.
+template <class Session>
+std::unique_ptr<WindowHost> session_window(Session& session, WindowBuildContext& context,
+                                           WindowSpec spec, std::function<El()> view,
+                                           std::function<void(AppHost&, wsys::EventLoop&)> turn,
+                                           Runtime** runtime = nullptr) {
+  auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(session));
+  hooks->held_runtime = std::make_unique<Runtime>(spec.size.width, spec.size.height, 1.0f, 1,
+                                                  TextContext::create({}, "Inter", "Inter"));
+  if (runtime != nullptr) *runtime = hooks->held_runtime.get();
+  hooks->on_view = std::move(view);
+  spec.keep_alive_when_closed = true;
+  auto watched = std::make_unique<WatchedHost>(
+      open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+  watched->after_turn = [turn = std::move(turn), host = watched->host.get()](
+                            wsys::EventLoop& loop) { turn(*host, loop); };
+  return watched;
+}
+
 // The child's application: a GPU-first window that reports each stage on
 // `out` and takes the next step when the parent leaves a file for it.
 struct GpuWindowSession {
@@ -101,28 +128,17 @@ struct GpuWindowSession {
   int redraws_after_change = 0;
   bool trimmed = false;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
   bool asked(const char* step) const { return std::filesystem::exists(steps / step); }
 
   std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(1200.0f, 800.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    hooks->on_view = [] { return gpu_window_scene(); };
     WindowSpec spec;
     spec.title = "tarn gpu window";
     spec.size = {1200.0f, 800.0f};
     spec.min_size = LogicalPair{200.0f, 100.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
-      turn(*host, loop);
-    };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec), [] { return gpu_window_scene(); },
+        [this](AppHost& host, wsys::EventLoop& loop) { turn(host, loop); });
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop) {
@@ -188,16 +204,23 @@ struct GpuWindowSession {
   }
 };
 
-// Forks the application of a GPU-first window on `server`, lavapipe drawing
-// it; the child reports on `out`, ending with the loop's result.
+// Forks the application of a GPU-first window on `server`, or of one that
+// starts on the CPU and hands over, lavapipe drawing it; the child reports
+// on `out`, ending with the loop's result.
+enum class FirstFrame : std::uint8_t { Gpu, Cpu };
 pid_t start_gpu_window_child(
     const ::testing::Xvfb& server, int out,
-    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build) {
+    const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build,
+    FirstFrame first = FirstFrame::Gpu) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
   setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("TARN_CPU_FIRST", "0", 1);
+  if (first == FirstFrame::Gpu) {
+    setenv("TARN_CPU_FIRST", "0", 1);
+  } else {
+    unsetenv("TARN_CPU_FIRST");
+  }
   setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
   setenv("LP_NUM_THREADS", "2", 0);
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -326,22 +349,32 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
   close(report[0]);
 }
 
-// A dot that pulses on a repeating loop over a plain ground.
+// A dot that pulses on a repeating loop over a plain ground, beside a
+// grid of still squares far from it (more records than a redraw bridges
+// over, so the dot's rectangle need not draw them).
 El pulse_scene() {
   const Keyframes pulse{.points = {{0.0f, 0.3f}, {0.5f, 1.0f}, {1.0f, 0.3f}}, .period = 1.0f};
-  return kit_root(El{}.key("content")
-                      .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
-                      .child(El{}.key("dot")
-                                 .absolute_at(100, 100)
-                                 .width(Dimension::points(80))
-                                 .height(Dimension::points(80))
-                                 .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
-                                 .loop(LoopSpec{pulse, 1.0})),
-                  {});
+  El content = El{}.key("content")
+                   .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                   .child(El{}.key("dot")
+                              .absolute_at(100, 100)
+                              .width(Dimension::points(80))
+                              .height(Dimension::points(80))
+                              .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
+                              .loop(LoopSpec{pulse, 1.0}));
+  for (int i = 0; i < 24; ++i) {
+    content = std::move(content).child(El{}.key("still" + std::to_string(i))
+                                           .absolute_at(280 + 16 * (i % 6), 40 + 16 * (i / 6))
+                                           .width(Dimension::points(10))
+                                           .height(Dimension::points(10))
+                                           .background(Color{0.3f, 0.6f, 0.4f, 1.0f}));
+  }
+  return kit_root(std::move(content), {});
 }
 
 // The pulsing window's application: it says so once its motion's frames
-// were cycle frames the renderer drew alone and a present armed the
+// were cycle frames the renderer drew alone, one of them redrawing only
+// some of the records under its rectangles, and a present armed the
 // window's swap-chain waiter. Then, once asked, after each of the next
 // renderer-alone frames it says so and holds its loop until the parent has
 // grabbed that frame from the screen.
@@ -350,15 +383,15 @@ struct PulseSession {
   int out = -1;
   std::filesystem::path steps;
   bool armed_seen = false;
+  // A loop-only frame drew fewer records under a rectangle than the list
+  // holds.
+  bool ranged_seen = false;
   bool size_asked = false;
   bool said = false;
   int held = 0;
   std::uint64_t alone_seen = 0;
 
-  void say(const std::string& text) const {
-    const std::string line = text + "\n";
-    (void)!write(out, line.data(), line.size());
-  }
+  void say(const std::string& text) const { say_to(out, text); }
 
   // The loop waits, with a bound, for the parent's grab of the frame.
   void hold_for_grab(int frame) const {
@@ -371,21 +404,14 @@ struct PulseSession {
     // Every damage frame is drawn whole beside it and compared; a
     // difference ends the program with status 3.
     setenv("TARN_LOOP_CHECK", "2", 1);
-    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
-    hooks->held_runtime = std::make_unique<Runtime>(400.0f, 300.0f, 1.0f, 1,
-                                                    TextContext::create({}, "Inter", "Inter"));
-    hooks->on_view = [] { return pulse_scene(); };
     WindowSpec spec;
     spec.title = "tarn pulse window";
     spec.size = {400.0f, 300.0f};
-    spec.keep_alive_when_closed = true;
-    auto watched = std::make_unique<WatchedHost>(
-        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
-    watched->after_turn = [this, host = watched->host.get(),
-                           slot = context.slot](wsys::EventLoop& loop) {
-      turn(*host, loop, slot);
-    };
-    return watched;
+    return session_window(
+        *this, context, std::move(spec), [] { return pulse_scene(); },
+        [this, slot = context.slot](AppHost& host, wsys::EventLoop& loop) {
+          turn(host, loop, slot);
+        });
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop, std::uint64_t slot) {
@@ -409,8 +435,17 @@ struct PulseSession {
     }
     armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
                  gpu->waiter.registered();
+    if (drawn_alone && gpu->frame_note.empty()) {
+      const std::size_t records = host.hooks().runtime()->paint.display_list.instances.size();
+      for (const std::vector<InstanceRange>& ranges : gpu->frame_damage.ranges) {
+        std::size_t drawn = 0;
+        for (const InstanceRange& range : ranges)
+          drawn += range.end - range.start;
+        ranged_seen = ranged_seen || drawn < records;
+      }
+    }
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
-      say("cycle");
+      say(ranged_seen ? "cycle" : "cycle, every record drawn under each rectangle");
       said = true;
     }
   }
@@ -484,6 +519,163 @@ TEST(GpuWindowOnX, APulseDrawsCycleFramesThatShowOnTheScreen) {
   for (std::size_t i = 1; i < held.size(); ++i)
     EXPECT_NE(held[i], held[i - 1]) << "renderer-alone frames " << i << " and " << i + 1
                                     << " show the same shade";
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
+// A pulsing window that starts on the CPU and hands over to the GPU: it
+// counts the loop's turns while a hand-over frame it drew is awaited, and
+// says them once the GPU has presented the window's own frames. When the
+// frame is first awaited the runtime is left with a deadline due that only
+// its next frame serves, as a playing video leaves it.
+struct WaitingHandOverSession {
+  int out = -1;
+  bool said = false;
+  bool awaiting = false;
+  std::uint64_t awaited_turns = 0;
+  int awaited_frames = 0;
+  Runtime* runtime = nullptr;
+
+  void say(const std::string& text) const { say_to(out, text); }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    WindowSpec spec;
+    spec.title = "tarn hand-over window";
+    spec.size = {400.0f, 300.0f};
+    return session_window(
+        *this, context, std::move(spec), [] { return pulse_scene(); },
+        [this](AppHost& host, wsys::EventLoop&) { turn(host); }, &runtime);
+  }
+
+  void turn(AppHost& host) {
+    const FrameMode* mode = host.frame_mode();
+    if (said || mode == nullptr) return;
+    const auto* handing = std::get_if<frame_mode::HandingOver>(mode);
+    const bool awaited = handing != nullptr && handing->hand_over.pending &&
+                         host.hooks().runtime()->input.input_queue.empty();
+    if (awaited) {
+      ++awaited_turns;
+      if (!awaiting) {
+        ++awaited_frames;
+        runtime->frame_state.settle_deadline = runtime->motion.clock;
+      }
+    }
+    awaiting = awaited;
+    const GpuWindow* gpu = host.gpu_window();
+    if (std::holds_alternative<frame_mode::Composed>(*mode) && gpu != nullptr &&
+        gpu->presents > 2) {
+      say("handed over after " + std::to_string(awaited_turns) + " turns awaiting " +
+          std::to_string(awaited_frames) + " frames");
+      said = true;
+    }
+  }
+};
+
+// While the GPU draws a hand-over frame the window's frames wait for it,
+// and a deadline only a frame serves stays due: the loop sleeps until the
+// frame's end wakes it, rather than turning at once, again and again,
+// beside the GPU.
+TEST(GpuWindowOnX, TheLoopSleepsWhileAHandOverFrameIsAwaited) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  WaitingHandOverSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); },
+      FirstFrame::Cpu);
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  const std::string line = read_gpu_window_line(report[0], 120s);
+  unsigned long turns = 0;
+  unsigned long frames = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "handed over after %lu turns awaiting %lu frames", &turns,
+                        &frames),
+            2)
+      << line;
+  EXPECT_GE(frames, 1u);
+  // A turn or two for each frame's end and the window system's events;
+  // a loop that spins turns thousands of times while lavapipe draws.
+  EXPECT_LE(turns, 20 * frames) << line;
+  auto window = (*server)->find_window("tarn hand-over window");
+  ASSERT_TRUE(window) << window.error();
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
+// A GPU window whose frame switches the blend while it is built, as a
+// handler may: the host's blend loop switches the swap chain after the
+// acquire and the frame is drawn and presented for the new blend, in the
+// same host frame. Both ways are switched, one after the other.
+struct BlendSession {
+  int out = -1;
+  Runtime* runtime = nullptr;
+  std::optional<SrgbColors> switch_to;
+  SrgbColors target = SrgbColors::On;
+  std::uint64_t frames_before = 0;
+  int switched = 0;
+  bool waiting = false;
+
+  void say(const std::string& text) const { say_to(out, text); }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    WindowSpec spec;
+    spec.title = "tarn blend window";
+    spec.size = {400.0f, 300.0f};
+    return session_window(
+        *this, context, std::move(spec),
+        [this] {
+          if (switch_to) runtime->paint.srgb_colors = *std::exchange(switch_to, std::nullopt);
+          return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {});
+        },
+        [this](AppHost& host, wsys::EventLoop& loop) { turn(host, loop); }, &runtime);
+  }
+
+  void turn(AppHost& host, wsys::EventLoop& loop) {
+    GpuWindow* gpu = host.gpu_window();
+    if (gpu == nullptr || gpu->presents == 0 || switched == 2) return;
+    if (waiting) {
+      if (host.counters().frames == frames_before) return;
+      waiting = false;
+      // The frame that switched was presented, for the blend it switched to.
+      const bool one_frame = host.counters().frames == frames_before + 1;
+      const bool wish = target == SrgbColors::On;
+      const bool built = !switch_to && runtime->paint.srgb_colors == target;
+      say(std::string(built && blend_matches(*gpu, wish) && gpu->configured ? "switched"
+                                                                             : "not switched") +
+          (one_frame ? "" : " over more than one frame"));
+      ++switched;
+      return;
+    }
+    if (!gpu_window_settled(host)) return;
+    frames_before = host.counters().frames;
+    target = runtime->paint.srgb_colors == SrgbColors::On ? SrgbColors::Off : SrgbColors::On;
+    switch_to = target;
+    // The view is built again in the next frame, which switches there.
+    runtime->commit.dirty = 1;
+    waiting = true;
+    host.request_window_redraw(loop);
+  }
+};
+
+TEST(GpuWindowOnX, ABlendSwitchedWhileTheFrameIsBuiltIsDrawnInThatFrame) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  BlendSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "switched");
+  EXPECT_EQ(read_gpu_window_line(report[0], 60s), "switched");
+  auto window = (*server)->find_window("tarn blend window");
+  ASSERT_TRUE(window) << window.error();
   close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);
 }

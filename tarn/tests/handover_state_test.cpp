@@ -72,15 +72,15 @@ TEST(HandOverState, AReadyGpuWhileTheUiMovesIsAdoptedASecondAfterItWasFirstReady
 
 TEST(HandOverState, ThreeFailedStartsGiveUpAndTheFirstTwoRetryThirtySecondsLater) {
   FrameMode mode = frame_mode::CpuBoot{};
-  EXPECT_TRUE(gpu_start_due(mode, kStart, false, true)) << "the first start";
+  EXPECT_TRUE(gpu_retry_due(mode, kStart, false, true)) << "the first start";
   for (std::uint8_t attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
     mode = frame_mode::CpuBoot{start_after_failure(attempt, kStart)};
     const auto& idle = std::get<gpu_start::Idle>(std::get<frame_mode::CpuBoot>(mode).start);
     EXPECT_EQ(idle.retry_at, kStart + 30s);
     EXPECT_EQ(idle.attempts, attempt);
-    EXPECT_FALSE(gpu_start_due(mode, kStart + 29s, false, true));
-    EXPECT_TRUE(gpu_start_due(mode, kStart + 30s, false, true));
+    EXPECT_FALSE(gpu_retry_due(mode, kStart + 29s, false, true));
+    EXPECT_TRUE(gpu_retry_due(mode, kStart + 30s, false, true));
     EXPECT_FALSE(watchdog_turn(mode, kStart + 29s, true).retry);
     EXPECT_TRUE(watchdog_turn(mode, kStart + 30s, true).retry);
     EXPECT_FALSE(watchdog_turn(mode, kStart + 30s, false).retry)
@@ -88,7 +88,7 @@ TEST(HandOverState, ThreeFailedStartsGiveUpAndTheFirstTwoRetryThirtySecondsLater
   }
   mode = frame_mode::CpuBoot{start_after_failure(3, kStart)};
   EXPECT_TRUE(std::holds_alternative<gpu_start::GaveUp>(std::get<frame_mode::CpuBoot>(mode).start));
-  EXPECT_FALSE(gpu_start_due(mode, kStart + 1h, false, true));
+  EXPECT_FALSE(gpu_retry_due(mode, kStart + 1h, false, true));
   EXPECT_FALSE(watchdog_turn(mode, kStart + 1h, true).retry);
   EXPECT_EQ(handover_failure_line(2, "no GPU adapter: none"),
             "tarn: the window stays on the CPU renderer for now (try 2 of 3): no GPU adapter: "
@@ -113,13 +113,19 @@ TEST(HandOverState, AStartIsDueOnlyForAnIdleCpuFirstWindow) {
            Case{"GPU-first", frame_mode::Gpu{}, false, true, false},
        }) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gpu_start_due(c.mode, kStart, c.cpu_only, c.finished), c.want);
+    EXPECT_EQ(gpu_retry_due(c.mode, kStart, c.cpu_only, c.finished), c.want);
   }
   EXPECT_FALSE(gpu_presents(frame_mode::CpuBoot{}));
   EXPECT_FALSE(gpu_presents(handing_over_since(kStart)));
   EXPECT_TRUE(gpu_presents(frame_mode::Composed{}));
   EXPECT_TRUE(gpu_presents(frame_mode::Retired{}));
   EXPECT_TRUE(gpu_presents(frame_mode::Gpu{}));
+  FrameMode composed = frame_mode::Composed{};
+  retire_composition(composed);
+  EXPECT_TRUE(std::holds_alternative<frame_mode::Retired>(composed));
+  FrameMode gpu_first = frame_mode::Gpu{};
+  retire_composition(gpu_first);
+  EXPECT_TRUE(std::holds_alternative<frame_mode::Gpu>(gpu_first)) << "only a composed window";
 }
 
 TEST(HandOverState, AFrameNeverSubmittedIsNudgedEvery100MsAndFailsAtFiveSeconds) {
@@ -152,6 +158,56 @@ TEST(HandOverState, AFrameSubmittedAndNeverDoneFailsFiveSecondsAfterItsSubmissio
   EXPECT_FALSE(watchdog_turn(mode, kStart + 7999ms, true).nudge) << "a submitted frame is awaited";
   EXPECT_EQ(watchdog_turn(mode, kStart + 8s, true).failure,
             "the GPU didn't finish the hand-over frame in 5 s");
+}
+
+// The loop sleeps until the watchdog's next limit or nudge, and while a
+// submitted hand-over frame is awaited with no input queued, the runtime's
+// due deadlines do not wake it: no frame runs until that frame is done,
+// and its end wakes the loop.
+TEST(HandOverState, TheLoopWakesForTheWatchdogAndSleepsThroughAnAwaitedFrame) {
+  struct Case {
+    const char* name;
+    FrameMode mode;
+    bool input_queued;
+    std::optional<Instant> at;
+    bool frame_awaited;
+  };
+  const Instant now = kStart + 2s;
+  const auto pending = [] {
+    FrameMode mode = handing_over_since(kStart);
+    std::get<frame_mode::HandingOver>(mode).hand_over.pending =
+        PendingHandOverFrame{std::make_shared<std::atomic<bool>>(false), kStart + 1s};
+    return mode;
+  };
+  FrameMode nudged = handing_over_since(kStart);
+  std::get<frame_mode::HandingOver>(nudged).hand_over.nudged_at = kStart + 1900ms;
+  FrameMode ready = running_since(kStart, true);
+  running_of(ready).first_ready = kStart + 1500ms;
+  FrameMode raised = running_since(kStart);
+  running_of(raised).raised = true;
+  FrameMode slow = running_since(kStart - 30s);
+  running_of(slow).raised = true;
+  std::vector<Case> cases;
+  cases.push_back({"a pending frame", pending(), false, kStart + 6s, true});
+  cases.push_back({"a pending frame with input queued", pending(), true, kStart + 6s, false});
+  cases.push_back({"no frame yet: the next nudge", handing_over_since(kStart), false,
+                   kStart + 100ms, false});
+  cases.push_back({"the nudge after the last", std::move(nudged), false, kStart + 2s, false});
+  cases.push_back({"a start not raised yet", running_since(kStart), false, kStart + 500ms, false});
+  cases.push_back({"a raised start is slow at 20 s", std::move(raised), false, kStart + 20s, false});
+  cases.push_back({"a slow start wakes nothing more", std::move(slow), false, std::nullopt, false});
+  cases.push_back({"a deferred adoption", std::move(ready), false, kStart + 2500ms, false});
+  cases.push_back({"a retry to come", frame_mode::CpuBoot{gpu_start::Idle{kStart + 30s, 1}}, false,
+                   kStart + 30s, false});
+  cases.push_back(
+      {"a retry past", frame_mode::CpuBoot{gpu_start::Idle{kStart, 1}}, false, std::nullopt, false});
+  cases.push_back({"on the GPU", frame_mode::Composed{}, false, std::nullopt, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RendererWake wake = renderer_wake(c.mode, c.input_queued, now);
+    EXPECT_EQ(wake.at, c.at);
+    EXPECT_EQ(wake.frame_awaited, c.frame_awaited);
+  }
 }
 
 TEST(HandOverState, ASlowStartIsRaisedOnceAtHalfASecondAndMarkedSlowAtTwentySeconds) {

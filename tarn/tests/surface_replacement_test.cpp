@@ -15,12 +15,12 @@ const Instant kT0{std::chrono::seconds(100)};
 std::string step_name(const ReplacementStep& step) {
   if (std::holds_alternative<replacement::Attempt>(step)) return "attempt";
   if (std::holds_alternative<replacement::Wait>(step)) return "wait";
-  return std::get<replacement::GiveUp>(step).line;
+  return std::get<replacement::GiveUp>(step).message;
 }
 
 // A surface whose new device is refused every time: tried at once, again
 // 100 ms after the second attempt began and 200 ms after the third, then
-// given up, each with its line.
+// given up, each with its line (the last the message of the report).
 TEST(SurfaceReplacement, FailedAttemptsWaitOneThenTwoStepsThenGiveUp) {
   SurfaceReplacement replacement;
   struct Case {
@@ -36,14 +36,14 @@ TEST(SurfaceReplacement, FailedAttemptsWaitOneThenTwoStepsThenGiveUp) {
       {100ms, "attempt", true, 200ms,
        "tarn: could not replace the window's GPU surface, trying again: no device\n"},
       {300ms, "attempt", false, 0ms,
-       "tarn: the window's GPU surface could not be replaced: no device\n"},
+       "the window's GPU surface could not be replaced: no device"},
   };
   for (const Case& c : cases) {
     const Instant now = kT0 + c.at;
     EXPECT_EQ(step_name(begin_replacement(replacement, now)), c.step) << c.at.count();
     const ReplacementFailure failure = replacement_failed(replacement, "no device", now);
     EXPECT_EQ(failure.retry, c.retry) << c.at.count();
-    EXPECT_EQ(failure.line, c.line);
+    EXPECT_EQ(failure.text, c.line);
     if (c.retry) {
       ASSERT_TRUE(replacement.retry_at);
       EXPECT_EQ(*replacement.retry_at, now + c.retry_after);
@@ -65,8 +65,7 @@ TEST(SurfaceReplacement, ThreeReplacementsWithoutAPresentGiveUpAtTheFourth) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(step_name(begin_replacement(replacement, kT0)), "attempt") << i;
   EXPECT_EQ(step_name(begin_replacement(replacement, kT0)),
-            "tarn: the window's GPU surface was replaced 3 times without a frame reaching the "
-            "screen\n");
+            "the window's GPU surface was replaced 3 times without a frame reaching the screen");
 
   SurfaceReplacement presented;
   for (int i = 0; i < 3; ++i)

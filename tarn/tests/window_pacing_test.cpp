@@ -98,6 +98,7 @@ TEST(NextWake, EarliestOfTheRuntimeAndTheWindowsTimers) {
     std::optional<Instant> runtime;
     std::function<void(WindowPacing&)> set;
     std::optional<Instant> wake;
+    RendererWake renderer{};
   };
   const Instant now = t0 + 1s;
   const std::vector<Case> cases = {
@@ -108,6 +109,10 @@ TEST(NextWake, EarliestOfTheRuntimeAndTheWindowsTimers) {
       {"a past deadline without a frame asked runs now", true, true, now - 1ms, nullptr, now - 1ms},
       {"a registered frame wait drops the runtime", true, true, now + 5ms,
        [](WindowPacing& w) { w.swap_wait_registered = true; }, std::nullopt},
+      {"a due deadline while a GPU frame is awaited", true, true, now - 1ms, nullptr,
+       std::nullopt, {std::nullopt, true}},
+      {"the renderer state's watch", true, true, now + 1s, nullptr, now + 100ms,
+       {now + 100ms, false}},
       {"the delayed redraw", true, true, std::nullopt,
        [&](WindowPacing& w) { w.delayed_redraw = settle_deadline_touch({}, now); }, now + 250ms},
       {"a hidden window's refresh", true, false, std::nullopt,
@@ -133,7 +138,8 @@ TEST(NextWake, EarliestOfTheRuntimeAndTheWindowsTimers) {
   for (const Case& c : cases) {
     WindowPacing w;
     if (c.set) c.set(w);
-    EXPECT_EQ(next_wake_of(c.window ? &w : nullptr, c.shown, c.runtime, now), c.wake) << c.name;
+    EXPECT_EQ(next_wake_of(c.window ? &w : nullptr, c.shown, c.runtime, now, c.renderer), c.wake)
+        << c.name;
   }
 }
 

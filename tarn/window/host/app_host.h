@@ -175,10 +175,36 @@ class AppHost final : public WindowHost {
   // not run), or the window is not drawable.
   void frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool quiet);
   void frame_hidden(wsys::EventLoop& loop);
-  // The frame of a window that draws on the GPU, into the swap chain's
-  // next texture; none when no frame was presented.
-  std::optional<Instant> gpu_window_step(GateContext& cx, const HostStepRecord& record,
-                                         const FrameRun& run);
+  // The steps of a GPU frame, in the order `gpu_host_frame` runs them.
+  // A full frame's start: the retry timer cleared, the surface at the
+  // window's size.
+  void prepare_full_frame(GateContext& cx);
+  // Whether the swap chain blends as the runtime asks; a switch makes it
+  // so (false when it could not), counted in the frame.
+  [[nodiscard]] bool blend_agrees() const;
+  bool switch_blend(FrameRun& run);
+  // The swap chain's next texture, or why there is none.
+  [[nodiscard]] AcquireResult acquire_frame(wsys::EventLoop& loop, FrameRun& run);
+  // The frame is built: the retry timer is reset and the window follows
+  // what the frame asked of it.
+  void seal_frame_timing(wsys::EventLoop& loop);
+  // The frame to draw for the texture; none when it would show what the
+  // last present did.
+  [[nodiscard]] std::optional<WindowFrame> present_frame(Runtime& rt, GpuWindow& gpu,
+                                                         const GpuFrameInput& input,
+                                                         const HostStepRecord& record,
+                                                         gpu::Texture texture, Instant now);
+  // Submits and presents the drawn frame, mapping the window before its
+  // first present, and marks the frame shown; the present's instant, none
+  // when the device was lost with it.
+  std::optional<Instant> present_swap_chain(GateContext& cx, const FrameRun& run,
+                                            WindowFrame frame);
+  // The bookkeeping of a presented frame: the clocks, the trace, the
+  // counts, the observer, the present record and the next frame's pacing.
+  void after_present(GateContext& cx, Instant presented, const HostStepRecord& record);
+  // The runtime's cursor and IME state go to the window, and the window
+  // requests of the frame's handlers are carried out.
+  void sync_window_after_frame(wsys::EventLoop& loop);
   void start_gpu_window(wsys::EventLoop& loop);
   // The window's size for its GPU surface, each side at least 1.
   [[nodiscard]] wsys::PhysicalSize gpu_window_size() const;
@@ -187,6 +213,10 @@ class AppHost final : public WindowHost {
   // After three failed attempts, or three replacements whose frames never
   // reached the screen, the window draws on the CPU.
   bool replace_gpu_window(wsys::EventLoop& loop);
+  // A surface that could not be replaced: the message goes to standard
+  // error after "tarn: " and to the window's record, and the window falls
+  // back to the CPU.
+  void report_surface_failure(wsys::EventLoop& loop, const std::string& message);
   // The hand-over of a CPU-first window to the GPU: the start on its
   // thread (`below_normal` for a background start), the adoption of what
   // it built, the commit once a hand-over frame is done, and the way back
@@ -344,7 +374,9 @@ class AppHost final : public WindowHost {
   // The readiness report, then the background GPU start, each at an end
   // of turn with no input pending; whether the next turn polls.
   bool post_first_frame_work(wsys::EventLoop& loop);
-  [[nodiscard]] bool gpu_should_start(wsys::EventLoop& loop) const;
+  // The GPU should start now: the window's retry test, for a window the
+  // GPU can draw.
+  [[nodiscard]] bool gpu_start_due(wsys::EventLoop& loop) const;
   [[nodiscard]] wsys::PhysicalSize client_size(wsys::EventLoop& loop) const;
   [[nodiscard]] const Runtime& runtime_view() const;
   void hide_window(wsys::EventLoop& loop);
@@ -420,6 +452,8 @@ class AppHost final : public WindowHost {
   void drain_clipboard(wsys::EventLoop& loop);
   // The cursor the runtime wants now goes to the window; unchanged, no call.
   void update_cursor(wsys::EventLoop& loop);
+  // The window's IME follows the focused field.
+  void sync_window_ime(wsys::EventLoop& loop);
   void publish_shown();
   [[nodiscard]] bool shown() const { return window_ && state_ == host::WindowState::Shown; }
   // Shown and mapped: its first frame is in.

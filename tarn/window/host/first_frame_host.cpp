@@ -44,7 +44,7 @@ void AppHost::finish_first_frame(wsys::EventLoop& loop) {
 }
 
 bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
-  const bool gpu_due = gpu_should_start(loop);
+  const bool gpu_due = gpu_start_due(loop);
   if (post_first_frame_stage_ == 0 && !gpu_due) return false;
   if (loop.input_pending()) return true;
   if (post_first_frame_stage_ == 1) {
@@ -63,14 +63,14 @@ bool AppHost::post_first_frame_work(wsys::EventLoop& loop) {
     return gpu_due;
   }
   start_gpu(loop, true);
-  return gpu_should_start(loop);
+  return gpu_start_due(loop);
 }
 
 // A see-through window needs a 32-bit visual, which SDL's windows lack: it
 // stays with the CPU.
-bool AppHost::gpu_should_start(wsys::EventLoop& loop) const {
+bool AppHost::gpu_start_due(wsys::EventLoop& loop) const {
   return window_ && !spec_.transparent &&
-         gpu_start_due(window_->mode, loop.now(), env::cpu_first_only(), first_frame_finished());
+         gpu_retry_due(window_->mode, loop.now(), env::cpu_first_only(), first_frame_finished());
 }
 
 }  // namespace tarn

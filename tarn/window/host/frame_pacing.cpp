@@ -23,15 +23,22 @@ struct Earliest {
 }  // namespace
 
 std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
-                                    std::optional<Instant> runtime_deadline, Instant now) {
-  if (window != nullptr && window->swap_wait_registered) {
+                                    std::optional<Instant> runtime_deadline, Instant now,
+                                    const RendererWake& renderer) {
+  if (window != nullptr && (window->swap_wait_registered || renderer.frame_awaited)) {
+    // A deadline the frame would serve stays due until the frame runs: it
+    // would wake the loop at once, turn after turn.
     runtime_deadline.reset();
   } else if (shown && runtime_deadline && window != nullptr && window->input_ready &&
              *runtime_deadline <= now) {
     // The frame was asked for; the loop must not spin until it comes.
     runtime_deadline = add_to_instant(*window->input_ready, milliseconds(250));
   }
-  return earliest_deadline(runtime_deadline, window, shown, now);
+  if (window == nullptr) return runtime_deadline;
+  Earliest earliest;
+  earliest.offer(runtime_deadline);
+  earliest.offer(renderer.at);
+  return earliest_deadline(earliest.at, window, shown, now);
 }
 
 std::optional<Instant> earliest_deadline(std::optional<Instant> given, const WindowPacing* window,

@@ -93,13 +93,23 @@ struct WindowPacing {
   bool swap_wait_registered = false;
 };
 
+// What the window's renderer state asks of the loop: the instant its
+// watch over a GPU start or a hand-over is next due, and whether a GPU
+// frame is awaited whose end wakes the loop itself.
+struct RendererWake {
+  std::optional<Instant> at;
+  bool frame_awaited = false;
+};
+
 // The earliest instant the window needs the loop: the runtime's deadline
-// (not while a frame wait is registered; `input_ready` + 250 ms instead of
-// a past deadline while an asked frame has not come) and the window's own
-// timers. `window` is none while no native window exists.
+// (not while a frame wait is registered or a GPU frame is awaited, since
+// no frame runs until it ends; `input_ready` + 250 ms instead of a past
+// deadline while an asked frame has not come), the renderer state's watch
+// and the window's own timers. `window` is none while no native window
+// exists.
 [[nodiscard]] std::optional<Instant> next_wake_of(const WindowPacing* window, bool shown,
                                                   std::optional<Instant> runtime_deadline,
-                                                  Instant now);
+                                                  Instant now, const RendererWake& renderer = {});
 
 // The earliest of `given` and every deadline set among the window's own
 // timers; a timer not set takes no part, and without a window (`window`

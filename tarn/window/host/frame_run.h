@@ -36,6 +36,11 @@ struct FrameRun {
   bool check_cycle = false;
   // The window system asked for the window to be painted again.
   bool exposed = false;
+  // A swap-chain texture was acquired in this frame: the first acquire's
+  // work is done.
+  bool acquired = false;
+  // Blend switches made in this frame; at most two.
+  std::uint8_t blend_switches = 0;
 };
 
 // Whether the frame loop stays live on a repeating cycle the renderer can

@@ -171,11 +171,18 @@ std::shared_ptr<GpuContext> current_gpu() {
   return slot.context;
 }
 
-base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
-                                               const gpu::Instance& instance) {
-  auto surface = instance.create_xlib_surface(window.display, window.window);
+base::Result<gpu::Surface> create_surface_text_from(const wsys::NativeWindow& target,
+                                                    const gpu::Instance& instance) {
+  auto surface = instance.create_xlib_surface(target.display, target.window);
   if (!surface) return base::err("no window surface: " + surface.error());
   return *surface;
+}
+
+base::Result<gpu::Surface> create_surface_text(wsys::EventLoop& loop, wsys::WindowId window,
+                                               const gpu::Instance& instance) {
+  const std::optional<wsys::NativeWindow> target = loop.native_window(window);
+  if (!target) return base::err("the window system cannot present to this window");
+  return create_surface_text_from(*target, instance);
 }
 
 namespace {
@@ -211,17 +218,22 @@ void note_no_adapter_said() {
 
 base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Features extra,
                                        bool video_needs_gpu) {
-  const gpu::Instance& instance = gpu_instance();
-  auto surface = make_window_surface(window, instance);
+  auto surface = create_surface_text_from(window, gpu_instance());
   if (!surface) return base::err(surface.error());
-  const gpu::Surface& target = *surface;
+  return gpu_for_window(std::move(*surface), extra, video_needs_gpu);
+}
+
+base::Result<WindowGpu> gpu_for_window(gpu::Surface surface, gpu::Features extra,
+                                       bool video_needs_gpu) {
+  const gpu::Instance& instance = gpu_instance();
+  const gpu::Surface& target = surface;
   // See-through windows stay on the CPU (a 24-bit visual), so no surface
   // here asks for a see-through mode.
   constexpr bool kTransparent = false;
   if (std::shared_ptr<GpuContext> current = current_gpu();
       current && is_alive(*current) &&
       adapter_presents_to_surface(current->adapter, current->device, target, extra, kTransparent)) {
-    return WindowGpu{std::move(current), std::move(*surface)};
+    return WindowGpu{std::move(current), std::move(surface)};
   }
   auto context = GpuContext::make(
       instance, [&](const gpu::Adapter& adapter) { return target.presents_with(adapter); }, extra);
@@ -236,7 +248,7 @@ base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window, gpu::Fe
                  std::string(gpu::backend_name(info.backend)).c_str(),
                  std::string(gpu::device_type_name(info.device_type)).c_str());
   }
-  return WindowGpu{std::move(*context), std::move(*surface)};
+  return WindowGpu{std::move(*context), std::move(surface)};
 }
 
 }  // namespace tarn

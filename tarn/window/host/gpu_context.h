@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "platform/gpu/objects.h"
+#include "platform/wsys/event_loop.h"
 #include "platform/wsys/native_window.h"
 #include "tarn/render/adapter_choice.h"
 
@@ -78,9 +79,15 @@ struct GpuContext {
 void set_current_gpu(std::shared_ptr<GpuContext> context);
 [[nodiscard]] std::shared_ptr<GpuContext> current_gpu();
 
-// The window's surface on the instance, or the library's words. The
+// The surface of a window named by its raw target (display and XID) on
+// the instance, or the library's words: any thread may make it. The
 // surface and its swap chain go before wsys destroys the window.
-[[nodiscard]] base::Result<gpu::Surface> make_window_surface(const wsys::NativeWindow& window,
+[[nodiscard]] base::Result<gpu::Surface> create_surface_text_from(const wsys::NativeWindow& target,
+                                                                  const gpu::Instance& instance);
+// The same for a window of the loop, which names its raw target; a window
+// wsys cannot present to (headless) has none.
+[[nodiscard]] base::Result<gpu::Surface> create_surface_text(wsys::EventLoop& loop,
+                                                             wsys::WindowId window,
                                                              const gpu::Instance& instance);
 
 struct WindowGpu {
@@ -101,6 +108,9 @@ void note_no_adapter_said();
 // adapter (note_no_adapter_said).
 [[nodiscard]] base::Result<WindowGpu> gpu_for_window(const wsys::NativeWindow& window,
                                                      gpu::Features extra,
+                                                     bool video_needs_gpu = false);
+// The same for a surface already made.
+[[nodiscard]] base::Result<WindowGpu> gpu_for_window(gpu::Surface surface, gpu::Features extra,
                                                      bool video_needs_gpu = false);
 
 }  // namespace tarn

@@ -1,8 +1,11 @@
 // The frame of a window that draws on the GPU: the surface step decides
 // whether it is drawn and how, the build runs the runtime's frame (or the
 // renderer's cycle stands in), and the frame is drawn and presented.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "tarn-core/trace.h"
 #include "tarn/runtime/runtime.h"
@@ -27,6 +30,12 @@ void settle_hidden_resize(ResizeExpectation& expectation) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint8_t kBlendSwitchesPerFrame = 2;
+
+}  // namespace
+
 void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   FrameRun run;
   run.urgent = urgent;
@@ -35,10 +44,116 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   if (outcome == SurfaceStepOutcome::Skip) return;
   run.cycle_frame = outcome == SurfaceStepOutcome::Cycle;
   GateContext cx{loop, urgent, forced, run.exposed, std::nullopt};
-  const HostStepRecord record =
-      run.cycle_frame ? cycle_frame_build(cx, run) : first_frame_build(cx);
+  AcquireResult acquired = AcquireFailure::Unusable;
+  // A failed acquire ends the frame; `quiet` on a cycle frame or a retry,
+  // where the runtime's frame is not run again.
+  const auto acquire = [&](bool quiet) {
+    acquired = acquire_frame(loop, run);
+    const auto* failure = std::get_if<AcquireFailure>(&acquired);
+    if (failure != nullptr) frame_skipped(loop, *failure, quiet);
+    return failure == nullptr;
+  };
+  HostStepRecord record;
+  if (!run.cycle_frame) {
+    prepare_full_frame(cx);
+    if (!blend_agrees() && !switch_blend(run)) {
+      frame_skipped(loop, AcquireFailure::Unusable, false);
+      return;
+    }
+    if (!acquire(false)) return;
+    record = first_frame_build(cx);
+  } else {
+    record = cycle_frame_build(cx, run);
+    if (!acquire(true)) return;
+  }
   host_prepare(cx, record);
-  (void)gpu_window_step(cx, record, run);
+  // The frame's handlers may have switched the blend: the texture goes
+  // back and the surface switches, twice at most; a third waits for the
+  // next frame.
+  while (!blend_agrees() && run.blend_switches < kBlendSwitchesPerFrame) {
+    acquired = AcquireFailure::Unusable;
+    if (!switch_blend(run)) {
+      frame_skipped(loop, AcquireFailure::Unusable, true);
+      return;
+    }
+    if (!acquire(true)) return;
+  }
+  seal_frame_timing(loop);
+  if (!window_ || !window_->gpu) return;
+  GpuWindow& gpu = *window_->gpu;
+  std::optional<WindowFrame> frame;
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    GpuFrameInput input = gpu_frame_input(rt, images_.pages);
+    if (run.cycle) input.changed = *run.cycle;
+    frame = present_frame(rt, gpu, input, record, std::get<gpu::Texture>(std::move(acquired)),
+                          loop.now());
+    if (frame) draw_frame(gpu, input, *frame);
+  });
+  if (!frame) {
+    // Nothing would change on screen.
+    frame_pending_ = false;
+    notify_frame_observer(1, loop.now(), record.start, std::nullopt);
+    (void)host_finish(cx, loop.now(), record);
+    return;
+  }
+  const std::optional<Instant> presented = present_swap_chain(cx, run, std::move(*frame));
+  if (!presented) {
+    frame_skipped(loop, AcquireFailure::Unusable, run.cycle_frame);
+    return;
+  }
+  after_present(cx, *presented, record);
+}
+
+void AppHost::prepare_full_frame(GateContext& cx) {
+  if (!window_ || !window_->gpu) return;
+  (void)window_->pacing.retry.step(RetryTimer::Clear{});
+  const wsys::PhysicalSize client = client_size(cx.loop);
+  (void)resize_surface(*window_->gpu, client.width, client.height);
+}
+
+bool AppHost::blend_agrees() const {
+  return window_ && window_->gpu &&
+         blend_matches(*window_->gpu, runtime_view().paint.srgb_colors == SrgbColors::On);
+}
+
+bool AppHost::switch_blend(FrameRun& run) {
+  ++run.blend_switches;
+  if (!window_ || !window_->gpu || !window_->gpu->surface) return false;
+  return reconfigure_for_blend(*window_->gpu,
+                               runtime_view().paint.srgb_colors == SrgbColors::On);
+}
+
+AcquireResult AppHost::acquire_frame(wsys::EventLoop& loop, FrameRun& run) {
+  if (!window_ || !window_->gpu || !window_->gpu->surface) return AcquireFailure::Unusable;
+  AcquireResult acquired = acquire_window_texture(*window_->gpu, stats_, loop.now());
+  if (std::holds_alternative<gpu::Texture>(acquired)) run.acquired = true;
+  return acquired;
+}
+
+void AppHost::seal_frame_timing(wsys::EventLoop& loop) {
+  if (!window_) return;
+  (void)window_->pacing.retry.step(RetryTimer::Reset{});
+  sync_window_after_frame(loop);
+}
+
+std::optional<WindowFrame> AppHost::present_frame(Runtime& rt, GpuWindow& gpu,
+                                                  const GpuFrameInput& input,
+                                                  const HostStepRecord& record,
+                                                  gpu::Texture texture, Instant now) {
+  // A frame that would show what the last present did is not drawn; a
+  // picture still being uploaded changes pixels no record says.
+  const bool uploads_pending = std::ranges::any_of(
+      input.image_pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
+  if (!uploads_pending && host_frame_unchanged(gpu.present_record, rt, present_surface_config(gpu),
+                                               record.in_motion, now))
+    return std::nullopt;
+  return begin_window_frame(gpu, input, std::move(texture));
+}
+
+void AppHost::sync_window_after_frame(wsys::EventLoop& loop) {
+  update_cursor(loop);
+  sync_window_ime(loop);
+  apply_window_state(loop);
 }
 
 SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run) {
@@ -62,6 +177,8 @@ SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run
   bool forced_frame = false;
   if (!run.exposed && (state_ != host::WindowState::Shown || view_flags_ != 0 || minimised)) {
     if (minimised || pacing.delayed_redraw.state != SettleDeadline::State::Fired) {
+      if (const GpuWindow* gpu = window_->gpu.get())
+        drop_video_layers(composition_of(*gpu));
       frame_hidden(loop);
       return SurfaceStepOutcome::Skip;
     }
@@ -181,6 +298,20 @@ void AppHost::frame_hidden(wsys::EventLoop& loop) {
   });
   apply_window_state(loop);
   notify_frame_observer(2, now, now, std::nullopt);
+}
+
+void AppHost::report_surface_failure(wsys::EventLoop& loop, const std::string& message) {
+  std::fprintf(stderr, "tarn: %s\n", message.c_str());
+  // The application reads it from the window's record.
+  spec_.handle.set_message(message);
+  if (!window_) return;
+  // The window stays, drawn on the CPU from here on: its GPU objects went
+  // with the replacement, and the CPU can draw every frame the GPU did.
+  settle_hidden_resize(resize_expectation_);
+  return_glyph_fills_to_cpu();
+  window_->replacement = {};
+  frame_pending_ = true;
+  request_window_redraw(loop);
 }
 
 }  // namespace tarn

@@ -79,7 +79,7 @@ base::Result<std::unique_ptr<GpuWindow>> warm_gpu_frame(const GpuStartRequest& r
   auto made = make_gpu_window(request.native, size, request.srgb_blend, request.video_needs_gpu);
   if (!made) return made;
   GpuWindow& window = **made;
-  window.renderer->uber_pipeline_for(window.context->device, window_view_format(window));
+  window.composition = create_composition_tree(request.native);
   std::vector<Instance> instances;
   {
     const std::lock_guard guard(display_list.lock);

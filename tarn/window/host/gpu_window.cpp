@@ -33,17 +33,13 @@ GpuWindow::~GpuWindow() {
   }
 }
 
-base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
-                                                         wsys::PhysicalSize size, bool srgb_blend) {
-  const std::optional<wsys::NativeWindow> native = loop.native_window(id);
-  if (!native) return base::err("the window system cannot present to this window");
-  return make_gpu_window(*native, size, srgb_blend);
-}
+namespace {
 
-base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
-                                                         wsys::PhysicalSize size, bool srgb_blend,
-                                                         bool video_needs_gpu) {
-  auto made = gpu_for_window(native, gpu::Features{}, video_needs_gpu);
+base::Result<std::unique_ptr<GpuWindow>> gpu_window_on(base::Result<gpu::Surface> surface,
+                                                       wsys::PhysicalSize size, bool srgb_blend,
+                                                       bool video_needs_gpu) {
+  if (!surface) return base::err(surface.error());
+  auto made = gpu_for_window(std::move(*surface), gpu::Features{}, video_needs_gpu);
   if (!made) return base::err(made.error());
   auto window = std::make_unique<GpuWindow>();
   window->context = std::move(made->context);
@@ -59,13 +55,40 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
   window->configured = true;
   window->renderer =
       std::make_unique<Renderer>(window->context->device, window->chosen.configuration.format);
+  apply_surface_blend(*window);
+  return window;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(wsys::EventLoop& loop, wsys::WindowId id,
+                                                         wsys::PhysicalSize size, bool srgb_blend) {
+  return gpu_window_on(create_surface_text(loop, id, gpu_instance()), size, srgb_blend, false);
+}
+
+base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindow& native,
+                                                         wsys::PhysicalSize size, bool srgb_blend,
+                                                         bool video_needs_gpu) {
+  return gpu_window_on(create_surface_text_from(native, gpu_instance()), size, srgb_blend,
+                       video_needs_gpu);
+}
+
+void apply_surface_blend(GpuWindow& window) {
+  const gpu::TextureFormat view = window_view_format(window);
+  // The renderer's pipeline draws in the view's format, which says whether
+  // it blends sRGB values as they stand.
+  window.renderer->uber_pipeline_for(window.context->device, view);
+  const gpu::SurfaceConfiguration& config = window.chosen.configuration;
+  if (window.alpha) {
+    if (window.alpha->target_format != view)
+      window.alpha =
+          build_alpha_conversion(window.context->device, view, config.width, config.height);
+    return;
+  }
   // See-through windows stay on the CPU (a 24-bit visual): no GPU window
   // asks for a see-through surface.
   constexpr bool kTransparent = false;
-  window->alpha =
-      ensure_alpha_conversion(window->context->device, kTransparent, window->chosen.configuration,
-                              window_view_format(*window));
-  return window;
+  window.alpha = ensure_alpha_conversion(window.context->device, kTransparent, config, view);
 }
 
 bool blend_matches(const GpuWindow& window, bool srgb_blend) {
@@ -94,18 +117,14 @@ bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend) {
     current = std::move(next);
     window.configured = true;
   }
-  window.renderer->uber_pipeline_for(window.context->device, window_view_format(window));
-  if (window.alpha && window.alpha->target_format != window_view_format(window)) {
-    window.alpha = build_alpha_conversion(window.context->device, window_view_format(window),
-                                          current.width, current.height);
-  }
+  apply_surface_blend(window);
   // The kept frame was drawn for the other blend.
   window.last_frame_valid = false;
   window.damage.has_previous = false;
   return true;
 }
 
-bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
+bool resize_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height) {
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   if (config.width == std::max(width, 1u) && config.height == std::max(height, 1u)) return false;
   configure_gpu_surface(window, width, height);
@@ -145,21 +164,6 @@ gpu::TextureFormat window_view_format(const GpuWindow& window) {
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   return config.view_formats.empty() ? config.format : config.view_formats.front();
 }
-
-namespace {
-
-AcquireResult acquire_window_texture(GpuWindow& window, SurfaceStats& stats, Instant now) {
-  AcquireResult acquired =
-      acquire_surface_texture(*window.surface, *window.context, window.chosen.configuration,
-                              window.configured, 1, stats, now);
-  if (const auto* failure = std::get_if<AcquireFailure>(&acquired);
-      failure != nullptr && *failure == AcquireFailure::Unusable) {
-    window.configured = false;
-  }
-  return acquired;
-}
-
-}  // namespace
 
 void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
                          gpu::CommandEncoder& encoder) {
@@ -206,7 +210,7 @@ HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::Comman
 // Why a frame cannot be drawn through its damage, in the order the
 // reasons are tested; empty when it can.
 std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& input,
-                                  const gpu::Texture& texture) {
+                                  const VideoLayerSync& layers, const gpu::Texture& texture) {
   const auto has = [&](InstanceKind kind) {
     return std::ranges::any_of(input.instances,
                                [&](const Instance& r) { return kind_of(r) == kind; });
@@ -216,8 +220,9 @@ std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& 
   if (has(InstanceKind::Layer)) return "layer";
   // The conversion rewrites the whole frame.
   if (window.alpha) return "straight alpha";
-  // A video's picture changes with no record changing.
-  if (!input.surfaces.empty()) return "surface";
+  // A video's picture changes with no record changing, unless it shows on
+  // a layer of its own.
+  if (input.surfaces.size() > layers.layered.size()) return "surface";
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   if (texture.width() != config.width || texture.height() != config.height) return "size";
   return {};
@@ -303,12 +308,10 @@ void compare_loop_check(GpuWindow& window) {
 // The frame drawn into the last frame's texture, only its damage unless
 // that texture holds no whole frame yet, then copied into the swap chain's;
 // true when only the damage was drawn.
-bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
-                             const gpu::Texture& texture, gpu::CommandEncoder& encoder,
-                             const std::vector<DamageRect>& rects) {
-  ensure_last_frame(window);
+bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input, WindowFrame& frame) {
   const gpu::Texture& last = window.last_frame;
   const bool through_damage = window.last_frame_valid;
+  gpu::CommandEncoder& encoder = frame.encoder;
   if (!through_damage) {
     encode_window_frame(window, input, last, encoder);
     window.last_frame_valid = true;
@@ -322,75 +325,129 @@ bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
     renderer.upload.stop_curve = {};
     renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
                            last.width(), last.height(), byte_exact, input.layer_registry);
+    const FrameDamage& damage = window.frame_damage;
     std::vector<ScissorRect> boxes;
-    for (const DamageRect& r : rects)
+    for (const DamageRect& r : damage.rects)
       boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
     renderer.encode_damaged_frame(encoder,
                                   {last.create_view(format), last, last.width(), last.height()},
-                                  boxes, input.clear_colour);
-    window.last_damage = rects;
+                                  boxes, damage.fill_colour, damage.ranges);
+    window.last_damage = damage.rects;
     ++window.damage_frames;
-    if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, rects);
+    if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, damage.rects);
   }
-  encoder.copy_texture_to_texture({last, 0, 0}, {texture, 0, 0}, {last.width(), last.height()});
+  encoder.copy_texture_to_texture({last, 0, 0}, {frame.texture, 0, 0},
+                                  {last.width(), last.height()});
   return through_damage;
+}
+
+// The record ranges each rectangle of a loop-only frame redraws: the runs
+// of records that touch it or changed; none (every record under each
+// rectangle) when a layer scope is left open.
+std::vector<std::vector<InstanceRange>> loop_only_ranges(const GpuFrameInput& input,
+                                                        std::span<const DamageRect> rects,
+                                                        std::uint32_t width,
+                                                        std::uint32_t height) {
+  const auto runs = group_runs(input.instances, width, height);
+  if (!runs) return {};
+  std::vector<PixelBounds> damage;
+  for (const DamageRect& r : rects)
+    damage.push_back({static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
+                      static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)});
+  return plan_partial_redraw(input.instances, *runs, damage, *input.changed).ranges;
 }
 
 }  // namespace
 
-std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
-                                             SurfaceStats& stats, Instant now) {
-  AcquireResult acquired = acquire_window_texture(window, stats, now);
-  if (const auto* failure = std::get_if<AcquireFailure>(&acquired)) return *failure;
-  const gpu::Texture& texture = std::get<gpu::Texture>(acquired);
+AcquireResult acquire_window_texture(GpuWindow& window, SurfaceStats& stats, Instant now) {
+  AcquireResult acquired =
+      acquire_surface_texture(*window.surface, *window.context, window.chosen.configuration,
+                              window.configured, 1, stats, now);
+  if (const auto* failure = std::get_if<AcquireFailure>(&acquired);
+      failure != nullptr && *failure == AcquireFailure::Unusable) {
+    window.configured = false;
+  }
+  return acquired;
+}
+
+void record_frame_damage(GpuWindow& window, std::span<const DamageRect> rects,
+                         const std::array<float, 4>& fill_colour) {
+  ensure_last_frame(window);
+  FrameDamage& damage = window.frame_damage;
+  damage.rects.assign(rects.begin(), rects.begin() + std::min<std::size_t>(rects.size(), 4));
+  damage.ranges.clear();
+  damage.fill_colour = fill_colour;
+  window.frame_note = kDrawnByTheCompositor;
+}
+
+WindowFrame begin_window_frame(GpuWindow& window, const GpuFrameInput& input,
+                               gpu::Texture texture) {
   GpuContext& context = *window.context;
   // A picture that is still being uploaded changes pixels no record says.
   const bool uploads_pending = std::ranges::any_of(
       input.image_pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
   window.renderer->upload_image_atlas(context.device, context.queue, input.image_pages);
-  gpu::CommandEncoder encoder = context.device.create_command_encoder("window frame");
-  window.frame_note = whole_frame_note(window, input, texture);
+  WindowFrame frame{std::move(texture), context.device.create_command_encoder("window frame"),
+                    std::nullopt, {}};
+  const VideoLayerSync layers = sync_video_layers(composition_of(window), input.surfaces);
+  window.frame_note = whole_frame_note(window, input, layers, frame.texture);
   const gpu::SurfaceConfiguration& config = window.chosen.configuration;
   // The kept frame is copied into the swap chain's texture.
   const bool in_place = config.usage.has(gpu::TextureUsageBit::CopyDst) &&
                         window.frame_note.empty() && !uploads_pending;
   const std::uint64_t swap_chain = surface_configuration_number(window.surface->identity());
-  // A cycle frame's changes are known: only those records are compared.
-  std::optional<std::vector<DamageRect>> loop_only;
+  // A cycle frame's changes are known: only those records are compared,
+  // and each rectangle redraws only the runs that reach it.
   if (input.changed && in_place && !env::whole_frames()) {
-    loop_only = window_damage::loop_only_damage(window.damage, input.instances, *input.changed,
-                                                config.width, config.height, input.clear_colour,
-                                                swap_chain);
+    if (auto rects = window_damage::loop_only_damage(window.damage, input.instances,
+                                                     *input.changed, config.width, config.height,
+                                                     input.clear_colour, swap_chain)) {
+      record_frame_damage(window, *rects, input.clear_colour);
+      window.frame_damage.ranges = loop_only_ranges(input, *rects, config.width, config.height);
+      frame.present_damage = std::move(*rects);
+      return frame;
+    }
   }
   const window_damage::DamageVerdict verdict =
-      loop_only ? window_damage::DamageVerdict{window_damage::Damage{std::move(*loop_only)}}
-                : window_damage::classify_damage(window.damage, input.instances, config.width,
-                                                 config.height, input.clear_colour, swap_chain,
-                                                 in_place, env::whole_frames());
+      window_damage::classify_damage(window.damage, input.instances, config.width, config.height,
+                                     input.clear_colour, swap_chain, in_place,
+                                     env::whole_frames());
+  if (const auto* damage = std::get_if<window_damage::Damage>(&verdict)) {
+    record_frame_damage(window, damage->rects, input.clear_colour);
+    frame.present_damage = damage->rects;
+  } else if (window.frame_note.empty()) {
+    window.frame_note = std::get<window_damage::Whole>(verdict).reason;
+  }
+  return frame;
+}
+
+void draw_frame(GpuWindow& window, const GpuFrameInput& input, WindowFrame& frame) {
+  if (!frame.present_damage) {
+    window.last_frame_valid = false;
+    encode_window_frame(window, input, frame.texture, frame.encoder);
+    return;
+  }
   // Only a frame drawn through its damage names what changed to the
   // present; the texture of a whole one may differ anywhere.
-  std::vector<gpu::Surface::DirtyRect> dirty;
-  if (const auto* damage = std::get_if<window_damage::Damage>(&verdict)) {
-    if (draw_through_last_frame(window, input, texture, encoder, damage->rects)) {
-      for (const DamageRect& r : damage->rects)
-        dirty.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
-    }
-  } else {
-    if (window.frame_note.empty())
-      window.frame_note = std::get<window_damage::Whole>(verdict).reason;
-    window.last_frame_valid = false;
-    encode_window_frame(window, input, texture, encoder);
-  }
-  window.renderer->finish_frame(context.queue, encoder);
+  const bool through_damage = draw_through_last_frame(window, input, frame);
+  window.frame_note = {};
+  if (!through_damage) return;
+  for (const DamageRect& r : *frame.present_damage)
+    frame.dirty.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+}
+
+bool submit_and_present(GpuWindow& window, WindowFrame frame) {
+  GpuContext& context = *window.context;
+  window.renderer->finish_frame(context.queue, frame.encoder);
   // A device lost with the frame's work never shows it: the frame is the
   // replacement's to draw.
-  if (!device_usable(context)) return AcquireFailure::Unusable;
+  if (!device_usable(context)) return false;
   if (window.loop_check) compare_loop_check(window);
   // A present the surface refuses is the next acquire's to find.
-  (void)window.surface->present(dirty);
+  (void)window.surface->present(frame.dirty);
   ++window.presents;
   arm_swap_chain_wait(window);
-  return std::nullopt;
+  return true;
 }
 
 HandOverDraw draw_hand_over_frame(GpuWindow& window, const GpuFrameInput& input, bool read_back,

@@ -11,6 +11,7 @@
 #include "tarn/render/renderer.h"
 #include "tarn/render/surface_alpha.h"
 #include "tarn/runtime/frame/frame_signature.h"
+#include "tarn/window/host/composition.h"
 #include "tarn/window/host/damage.h"
 #include "tarn/window/host/gpu_context.h"
 #include "tarn/window/host/handover.h"
@@ -44,6 +45,18 @@ struct LoopCheckTargets {
   std::optional<std::vector<DamageRect>> pending;
 };
 
+// What a frame drawn through its damage redraws into the kept last frame:
+// at most four rectangles, filled with the clear colour first, and per
+// rectangle the record ranges to draw there (every record when none).
+struct FrameDamage {
+  std::vector<DamageRect> rects;
+  std::vector<std::vector<InstanceRange>> ranges;
+  std::array<float, 4> fill_colour{0, 0, 0, 1};
+};
+
+// The frame note of damage offered and not drawn yet.
+inline constexpr std::string_view kDrawnByTheCompositor = "drawn by the compositor";
+
 // The GPU side of a window that draws on the GPU: its context, its
 // surface with the chosen configuration, and its renderer. It goes before
 // the native window does.
@@ -71,8 +84,9 @@ struct GpuWindow {
   gpu::Texture last_frame;
   bool last_frame_valid = false;
   window_damage::DamageState damage;
+  FrameDamage frame_damage;
   // Why the latest frame was drawn whole, if it was; empty when it was
-  // drawn through its damage.
+  // drawn through the last frame.
   std::string_view frame_note;
   std::vector<DamageRect> last_damage;
   std::uint64_t damage_frames = 0;
@@ -82,7 +96,14 @@ struct GpuWindow {
   std::optional<FrameSignature> present_record;
   // Holds the next frame back while the last one's work is in flight.
   SwapChainWaiter waiter;
+  // Made for a window the GPU took over from the CPU.
+  std::optional<CompositionTree> composition;
 };
+
+// The window's composition tree, if it has one.
+[[nodiscard]] inline const CompositionTree* composition_of(const GpuWindow& window) {
+  return window.composition ? &*window.composition : nullptr;
+}
 
 // Context, surface, configuration and renderer for the window at `size`
 // (each side at least 1); the failure says why the window cannot draw on
@@ -106,6 +127,11 @@ base::Result<std::unique_ptr<GpuWindow>> make_gpu_window(const wsys::NativeWindo
 // sRGB values blended as they stand want a plain target.
 [[nodiscard]] bool blend_matches(const GpuWindow& window, bool srgb_blend);
 
+// Brings the renderer up to date for the window's surface after it was
+// made or reconfigured: its pipeline for the view's format (which says how
+// it blends) and the straight-alpha conversion the view needs.
+void apply_surface_blend(GpuWindow& window);
+
 // Switches the surface and the renderer to the runtime's blend: the
 // configuration the surface offers for it, reconfigured when its format or
 // view formats differ, and the renderer's pipeline for the new view. False
@@ -116,7 +142,7 @@ bool reconfigure_for_blend(GpuWindow& window, bool srgb_blend);
 // Keeps the swap chain at the window's size; true when it changed. A
 // configuration the surface refuses is printed, and no texture is taken
 // until one succeeds.
-bool resize_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
+bool resize_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
 // The same at any size: a surface the driver found outdated is made again.
 void configure_gpu_surface(GpuWindow& window, std::uint32_t width, std::uint32_t height);
 
@@ -145,10 +171,43 @@ struct GpuFrameInput {
 void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
                          gpu::CommandEncoder& encoder);
 
-// Takes the next texture, draws the whole frame into it and presents it;
-// the failure is why no frame was presented.
-std::optional<AcquireFailure> draw_gpu_frame(GpuWindow& window, const GpuFrameInput& input,
-                                             SurfaceStats& stats, Instant now);
+// The swap chain's next texture; an unusable surface is marked not
+// configured.
+[[nodiscard]] AcquireResult acquire_window_texture(GpuWindow& window, SurfaceStats& stats,
+                                                   Instant now);
+
+// A frame of the window on its way to the screen: the swap chain's
+// texture, the encoder its work goes into, the damage decided for it (none
+// for a whole frame), and the rectangles the present names once it was
+// drawn through the kept last frame (none: the whole texture).
+struct WindowFrame {
+  gpu::Texture texture;
+  gpu::CommandEncoder encoder;
+  std::optional<std::vector<DamageRect>> present_damage;
+  std::vector<gpu::Surface::DirtyRect> dirty;
+};
+
+// Keeps the last frame's texture for the window's size and format (a new
+// one holds no frame yet) and records the frame's damage for the drawing:
+// the first four rectangles, their fill, no ranges yet.
+void record_frame_damage(GpuWindow& window, std::span<const DamageRect> rects,
+                         const std::array<float, 4>& fill_colour);
+
+// The frame for the acquired texture: the picture atlas uploaded, its
+// encoder, and its damage: on the loop-only route the rectangles of the
+// records a cycle changed, with the ranges of the runs that reach each,
+// else the classification against the recorded frame; none with the
+// reason noted when the frame must be drawn whole.
+[[nodiscard]] WindowFrame begin_window_frame(GpuWindow& window, const GpuFrameInput& input,
+                                             gpu::Texture texture);
+
+// Draws the frame: through the kept last frame where damage was recorded
+// (only the damage once that texture holds a frame), else whole.
+void draw_frame(GpuWindow& window, const GpuFrameInput& input, WindowFrame& frame);
+
+// Submits the frame's work and presents it, arming the waiter; false when
+// the device was lost with it.
+bool submit_and_present(GpuWindow& window, WindowFrame frame);
 
 // A hand-over frame submitted to the GPU: the flag its completion sets,
 // and the copy the drift count reads when one was asked for and the

@@ -12,6 +12,10 @@ bool gpu_presents(const FrameMode& mode) {
          std::holds_alternative<frame_mode::Gpu>(mode);
 }
 
+void retire_composition(FrameMode& mode) {
+  if (std::holds_alternative<frame_mode::Composed>(mode)) mode = frame_mode::Retired{};
+}
+
 GpuStart start_after_failure(std::uint8_t attempt, Instant now) {
   if (attempt >= kGpuStartAttempts) return gpu_start::GaveUp{};
   return gpu_start::Idle{now + kGpuRetryDelay, attempt};
@@ -22,7 +26,7 @@ std::string handover_failure_line(std::uint8_t attempt, const std::string& reaso
                      attempt, kGpuStartAttempts, reason);
 }
 
-bool gpu_start_due(const FrameMode& mode, Instant now, bool cpu_only, bool first_frame_finished) {
+bool gpu_retry_due(const FrameMode& mode, Instant now, bool cpu_only, bool first_frame_finished) {
   if (cpu_only || !first_frame_finished) return false;
   const auto* boot = std::get_if<frame_mode::CpuBoot>(&mode);
   if (boot == nullptr) return false;
@@ -88,6 +92,28 @@ WatchdogStep watchdog_turn(FrameMode& mode, Instant now, bool first_frame_finish
     step.retry = idle->retry_at && *idle->retry_at <= now && first_frame_finished;
   }
   return step;
+}
+
+RendererWake renderer_wake(const FrameMode& mode, bool input_queued, Instant now) {
+  if (const auto* handing = std::get_if<frame_mode::HandingOver>(&mode)) {
+    const HandOver& hand_over = handing->hand_over;
+    if (hand_over.pending)
+      return {hand_over.pending->submitted + kHandOverLimit, !input_queued};
+    return {hand_over.nudged_at.value_or(hand_over.phase_start) + kNudgeInterval, false};
+  }
+  const auto* boot = std::get_if<frame_mode::CpuBoot>(&mode);
+  if (boot == nullptr) return {};
+  if (const auto* idle = std::get_if<gpu_start::Idle>(&boot->start)) {
+    if (idle->retry_at && *idle->retry_at > now) return {idle->retry_at, false};
+    return {};
+  }
+  const auto* running = std::get_if<gpu_start::Running>(&boot->start);
+  if (running == nullptr) return {};
+  if (running->first_ready) return {*running->first_ready + kAdoptionDeferral, false};
+  if (!running->raised) return {running->started + kRaiseAfter, false};
+  const Instant slow = running->started + kSlowAfter;
+  if (slow > now) return {slow, false};
+  return {};
 }
 
 HandOverGate hand_over_gate(HandOver& hand_over, bool input_queued, Instant now,

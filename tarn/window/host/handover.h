@@ -22,6 +22,7 @@
 #include "platform/gpu/objects.h"
 #include "tarn-core/instance.h"
 #include "tarn/states/handler_cx.h"
+#include "tarn/window/host/frame_pacing.h"
 
 namespace tarn {
 
@@ -153,15 +154,19 @@ using FrameMode = std::variant<frame_mode::CpuBoot, frame_mode::HandingOver, fra
 // Whether the GPU draws and presents the window's frames itself.
 [[nodiscard]] bool gpu_presents(const FrameMode& mode);
 
+// A committed window whose surface is replaced leaves its composition:
+// `Composed` becomes `Retired`; any other mode stays.
+void retire_composition(FrameMode& mode);
+
 // After a failed attempt: the next start 30 s later, or none after the third.
 [[nodiscard]] GpuStart start_after_failure(std::uint8_t attempt, Instant now);
 
 [[nodiscard]] std::string handover_failure_line(std::uint8_t attempt, const std::string& reason);
 
-// The end of turn's question: a CPU-first window with no start running
-// whose retry instant, if any, has come, once its first frame finished.
-// Never with TARN_CPU_FIRST=only.
-[[nodiscard]] bool gpu_start_due(const FrameMode& mode, Instant now, bool cpu_only,
+// The background retry test the end of turn asks: a CPU-first window with
+// no start running whose retry instant, if any, has come, once its first
+// frame finished. Never with TARN_CPU_FIRST=only.
+[[nodiscard]] bool gpu_retry_due(const FrameMode& mode, Instant now, bool cpu_only,
                                  bool first_frame_finished);
 
 enum class Adoption : std::uint8_t {
@@ -189,6 +194,11 @@ struct WatchdogStep {
 // One turn of the watchdog over the mode; it writes the nudge instant and
 // the raised flag itself.
 [[nodiscard]] WatchdogStep watchdog_turn(FrameMode& mode, Instant now, bool first_frame_finished);
+
+// When the watch over the mode is next due (the limits and nudges the
+// watchdog serves), and whether the step gate waits for a hand-over frame
+// (one is pending and no input is queued): the frame's end wakes the loop.
+[[nodiscard]] RendererWake renderer_wake(const FrameMode& mode, bool input_queued, Instant now);
 
 enum class HandOverGate : std::uint8_t {
   // The GPU's frame is awaited: no step.

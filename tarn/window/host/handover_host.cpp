@@ -165,7 +165,7 @@ void AppHost::adopt_started_gpu(wsys::EventLoop& loop) {
   window_->gpu = std::move(started);
   const wsys::PhysicalSize inner = client_size(loop);
   if (inner.width != 0 && inner.height != 0)
-    (void)resize_gpu_surface(*window_->gpu, inner.width, inner.height);
+    (void)resize_surface(*window_->gpu, inner.width, inner.height);
   forget_gpu_uploads();
   request_window_redraw(loop);
 }
@@ -182,7 +182,8 @@ void AppHost::hand_over_to_gpu(wsys::EventLoop& loop) {
     return;
   }
   if (!handing->hand_over.pending->done->load()) return;
-  const gpu::SurfaceStatus status = present_held_frame(gpu);
+  const gpu::SurfaceStatus status =
+      commit_composition(gpu.composition.value_or(CompositionTree{}), gpu);
   if (status == gpu::SurfaceStatus::Outdated) {
     // A resize came between: the surface takes the new size and the next
     // hand-over frame is the one committed.
@@ -213,11 +214,15 @@ void AppHost::hand_over_to_gpu(wsys::EventLoop& loop) {
 }
 
 void AppHost::release_cpu_frame(std::optional<HandOverReadback> readback) {
-  std::unique_ptr<CpuFrame> cpu = std::move(window_->cpu);
-  if (cpu->touch) cpu->bitmap = take_touched_frame_buffer(std::exchange(cpu->touch, std::nullopt));
-  if (cpu->bitmap && readback) {
-    if (cpu->copy_state == CopyState::Whole) {
-      const wsys::CpuBitmap& bitmap = *cpu->bitmap;
+  // The window's show state stays; its painters end with the old frame.
+  auto shown = std::make_unique<CpuFrame>(1);
+  shown->show_pending = window_->cpu->show_pending;
+  const bool copied_whole = window_->cpu->copy_state == CopyState::Whole;
+  std::unique_ptr<wsys::CpuBitmap> bitmap_taken =
+      take_frame_buffer_result(std::exchange(window_->cpu, std::move(shown)));
+  if (bitmap_taken && readback) {
+    if (copied_whole) {
+      const wsys::CpuBitmap& bitmap = *bitmap_taken;
       CpuFrameCopy copy;
       copy.stride = static_cast<std::uint32_t>(bitmap.pitch());
       copy.width = bitmap.width();
@@ -232,11 +237,7 @@ void AppHost::release_cpu_frame(std::optional<HandOverReadback> readback) {
           stderr);
     }
   }
-  free_frame_buffer_on_worker(std::move(cpu->bitmap));
-  // The window's show state stays; its painters end with the old frame.
-  auto shown = std::make_unique<CpuFrame>(1);
-  shown->show_pending = cpu->show_pending;
-  window_->cpu = std::move(shown);
+  free_frame_buffer_on_worker(std::move(bitmap_taken));
 }
 
 void AppHost::handover_failed(wsys::EventLoop& loop, const std::string& reason,

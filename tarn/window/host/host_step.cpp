@@ -183,13 +183,10 @@ void AppHost::present_cpu_frame(GateContext& cx, const CpuDamage* damage) {
   hand_vblank_timing(first_frame_.refresh_rate.value_or(0.0), std::chrono::steady_clock::now());
 }
 
-std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepRecord& record,
-                                                const FrameRun& run) {
+std::optional<Instant> AppHost::present_swap_chain(GateContext& cx, const FrameRun& run,
+                                                   WindowFrame frame) {
   wsys::EventLoop& loop = cx.loop;
   if (!window_ || state_ == host::WindowState::Closed || !window_->gpu) return std::nullopt;
-  GpuWindow& gpu = *window_->gpu;
-  const wsys::PhysicalSize client = client_size(loop);
-  (void)resize_gpu_surface(gpu, client.width, client.height);
   // X drops what is drawn into an unmapped window: the window is mapped
   // before its first present, not after.
   CpuFrame& shown = *window_->cpu;
@@ -198,45 +195,11 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
     map_window(loop);
     trace_mark("window.visible");
   }
-  std::optional<AcquireFailure> failure;
-  bool unchanged = false;
-  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    // A blend the runtime switched to reconfigures the surface first; a
-    // switch that fails skips the frame, and the next one tries again.
-    const bool wish = rt.paint.srgb_colors == SrgbColors::On;
-    if (!blend_matches(gpu, wish) && !reconfigure_for_blend(gpu, wish)) {
-      failure = AcquireFailure::Unusable;
-      return;
-    }
-    // A frame that would show what the last present did is not drawn; a
-    // picture still being uploaded changes pixels no record says.
-    const bool uploads_pending = std::ranges::any_of(
-        images_.pages, [](const image::AtlasPage& page) { return page.dirty.has_value(); });
-    unchanged = !uploads_pending &&
-                host_frame_unchanged(gpu.present_record, rt, present_surface_config(gpu),
-                                     record.in_motion, loop.now());
-    if (unchanged) return;
-    GpuFrameInput input = gpu_frame_input(rt, images_.pages);
-    if (run.cycle) input.changed = *run.cycle;
-    failure = draw_gpu_frame(gpu, input, stats_, loop.now());
-  });
-  if (unchanged) {
-    frame_pending_ = false;
-    notify_frame_observer(1, loop.now(), record.start, std::nullopt);
-    return host_finish(cx, loop.now(), record);
-  }
-  if (failure) {
-    frame_skipped(loop, *failure, run.cycle_frame);
-    return std::nullopt;
-  }
+  if (!submit_and_present(*window_->gpu, std::move(frame))) return std::nullopt;
+  // A frame reached the screen: the surface's replacements start again.
   window_->replacement = {};
   if (run.cycle_frame) ++counters_.cycle_frames;
   if (run.cycle) ++counters_.renderer_alone_frames;
-  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
-    (void)host_present_allowed(gpu.present_record, rt, present_surface_config(gpu),
-                               record.in_motion, loop.now(), true, false);
-  });
-  frame_pending_ = false;
   if (was != ShowPending::Shown) {
     cloak_event(loop, {CloakEvent::FramePresented, loop.now(), false});
     trace_mark("window.shown");
@@ -246,16 +209,27 @@ std::optional<Instant> AppHost::gpu_window_step(GateContext& cx, const HostStepR
   first_copy_done_ = true;
   (void)window_->pacing.first_frame.apply({FirstFrameTimer::Event::Presented, loop.now()});
   first_frame_after_present(*this, loop);
-  const TraceInstant presented = std::chrono::steady_clock::now();
-  report_presented_interaction(*hooks_, presented, presented);
-  record_trace_frame(cx, presented);
-  const Instant timing = loop.now();
-  notify_frame_observer(0, timing, record.start, record);
+  return loop.now();
+}
+
+void AppHost::after_present(GateContext& cx, Instant presented, const HostStepRecord& record) {
+  wsys::EventLoop& loop = cx.loop;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    tick_motion_clock(first_frame_.frame_clock, runtime, timing);
+    tick_motion_clock(first_frame_.frame_clock, runtime, presented);
   });
+  const TraceInstant at = std::chrono::steady_clock::now();
+  report_presented_interaction(*hooks_, at, at);
+  record_trace_frame(cx, at);
   count_present(loop);
-  return host_finish(cx, timing, record);
+  notify_frame_observer(0, presented, record.start, record);
+  if (!window_ || !window_->gpu) return;
+  GpuWindow& gpu = *window_->gpu;
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
+    (void)host_present_allowed(gpu.present_record, rt, present_surface_config(gpu),
+                               record.in_motion, loop.now(), true, false);
+  });
+  frame_pending_ = false;
+  (void)host_finish(cx, presented, record);
 }
 
 bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
@@ -264,14 +238,15 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   const Instant began = loop.now();
   const ReplacementStep step = begin_replacement(replacement, began);
   if (std::holds_alternative<replacement::Wait>(step)) return false;
-  if (std::holds_alternative<frame_mode::Composed>(window_->mode))
-    window_->mode = frame_mode::Retired{};
+  retire_composition(window_->mode);
   // The old swap chain and device go before a new surface is made on the
-  // same window.
+  // same window, its videos' layers first.
+  if (const GpuWindow* gpu = window_->gpu.get())
+    drop_video_layers(composition_of(*gpu));
   window_->gpu.reset();
   std::optional<std::string> gave_up;
   if (const auto* give_up = std::get_if<replacement::GiveUp>(&step)) {
-    gave_up = give_up->line;
+    gave_up = give_up->message;
   } else if (auto made = make_gpu_window(loop, window_->id, gpu_window_size(), true)) {
     window_->gpu = std::move(*made);
     // The new renderer holds none of the atlases' pages yet.
@@ -282,17 +257,13 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   } else {
     ReplacementFailure failure = replacement_failed(replacement, made.error(), began);
     if (failure.retry) {
-      std::fputs(failure.line.c_str(), stderr);
+      std::fputs(failure.text.c_str(), stderr);
       (void)window_->pacing.retry.step(RetryTimer::At{*replacement.retry_at});
       return false;
     }
-    gave_up = std::move(failure.line);
+    gave_up = std::move(failure.text);
   }
-  // The window stays, drawn on the CPU from here on.
-  std::fputs(gave_up->c_str(), stderr);
-  return_glyph_fills_to_cpu();
-  replacement = {};
-  request_window_redraw(loop);
+  report_surface_failure(loop, *gave_up);
   return false;
 }
 

@@ -122,7 +122,12 @@ void AppHost::timer_turn(wsys::EventLoop& loop) {
 }
 
 std::optional<wsys::Instant> AppHost::next_wake(wsys::EventLoop& loop) {
-  return next_wake_of(pacing(), shown(), runtime_view().next_deadline(), loop.now());
+  const Instant now = loop.now();
+  const Runtime& runtime = runtime_view();
+  const RendererWake renderer =
+      window_ ? renderer_wake(window_->mode, !runtime.input.input_queue.empty(), now)
+              : RendererWake{};
+  return next_wake_of(pacing(), shown(), runtime.next_deadline(), now, renderer);
 }
 
 void AppHost::request_window_redraw(wsys::EventLoop& loop) {
@@ -159,14 +164,17 @@ void AppHost::host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   update_cursor(loop);
   // The frame's hover routing may have moved onto or off a caption button.
   if (sync_caption(loop)) request_window_redraw(loop);
-  if (window_) {
-    const Runtime& runtime = runtime_view();
-    const std::optional<ImeTarget> target =
-        ime_.window_focused
-            ? ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor)
-            : std::nullopt;
-    sync_ime(loop, window_->id, ime_, target);
-  }
+  sync_window_ime(loop);
+}
+
+void AppHost::sync_window_ime(wsys::EventLoop& loop) {
+  if (!window_) return;
+  const Runtime& runtime = runtime_view();
+  const std::optional<ImeTarget> target =
+      ime_.window_focused
+          ? ime_target(runtime.paint.pass.text_input, runtime.metrics.scale_factor)
+          : std::nullopt;
+  sync_ime(loop, window_->id, ime_, target);
 }
 
 void AppHost::draw_window_frame(wsys::EventLoop& loop, bool urgent, bool forced) {

@@ -18,8 +18,7 @@ ReplacementStep begin_replacement(SurfaceReplacement& replacement, Instant now) 
   replacement.retry_at.reset();
   if (replacement.count > kMostReplacements) {
     return replacement::GiveUp{fmt::format(
-        "tarn: the window's GPU surface was replaced {} times without a frame reaching the "
-        "screen\n",
+        "the window's GPU surface was replaced {} times without a frame reaching the screen",
         replacement.count)};
   }
   ++replacement.count;
@@ -35,7 +34,7 @@ ReplacementFailure replacement_failed(SurfaceReplacement& replacement, const std
         fmt::format("tarn: could not replace the window's GPU surface, trying again: {}\n", error)};
   }
   replacement.retry_at.reset();
-  return {false, fmt::format("tarn: the window's GPU surface could not be replaced: {}\n", error)};
+  return {false, fmt::format("the window's GPU surface could not be replaced: {}", error)};
 }
 
 }  // namespace tarn

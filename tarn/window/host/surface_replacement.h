@@ -23,9 +23,9 @@ namespace replacement {
 struct Attempt {};
 // A failed attempt tries again later: draw nothing until then.
 struct Wait {};
-// Give the GPU up, with the line that says why.
+// Give the GPU up, with the message that says why.
 struct GiveUp {
-  std::string line;
+  std::string message;
 };
 }  // namespace replacement
 using ReplacementStep = std::variant<replacement::Attempt, replacement::Wait, replacement::GiveUp>;
@@ -36,10 +36,11 @@ using ReplacementStep = std::variant<replacement::Attempt, replacement::Wait, re
 [[nodiscard]] ReplacementStep begin_replacement(SurfaceReplacement& replacement, Instant now);
 
 // After the attempt begun at `began` failed with `error`: tried again
-// 100 ms later, then 200 ms later, then given up. The line says which.
+// 100 ms later, then 200 ms later, then given up. `text` is the line that
+// says a retry comes, or the message that gives the GPU up.
 struct ReplacementFailure {
   bool retry = false;
-  std::string line;
+  std::string text;
 };
 [[nodiscard]] ReplacementFailure replacement_failed(SurfaceReplacement& replacement,
                                                     const std::string& error, Instant began);

@@ -46,6 +46,12 @@ std::unique_ptr<wsys::CpuBitmap> take_touched_frame_buffer(std::optional<FrameBu
   return std::move(worker->bitmap);
 }
 
+std::unique_ptr<wsys::CpuBitmap> take_frame_buffer_result(std::unique_ptr<CpuFrame> frame) {
+  if (!frame) return nullptr;
+  if (frame->touch) return take_touched_frame_buffer(std::exchange(frame->touch, std::nullopt));
+  return std::move(frame->bitmap);
+}
+
 void free_frame_buffer_on_worker(std::unique_ptr<wsys::CpuBitmap> bitmap) {
   if (!bitmap) return;
   bitmap->release_window_side();

@@ -97,4 +97,10 @@ struct CpuFrame {
   ShowPending show_pending = ShowPending::Quiet;
 };
 
+// What the CPU frame's bitmap worker leaves the hand-over: the bitmap,
+// joined from a touch still running; none when the worker failed. The rest
+// of the frame (its painters) goes with it.
+[[nodiscard]] std::unique_ptr<wsys::CpuBitmap> take_frame_buffer_result(
+    std::unique_ptr<CpuFrame> frame);
+
 }  // namespace tarn
