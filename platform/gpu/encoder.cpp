@@ -39,10 +39,6 @@ int vulkan_format_number(TextureFormat format) {
   return VK_FORMAT_UNDEFINED;
 }
 
-// A frame's encoders come and go at the frame's pace: their pools are
-// reset and kept for the next ones, up to this many.
-constexpr std::size_t kSpareEncoders = 4;
-
 // Ends once the commands can no longer run: never submitted, or retired
 // after their submission completed.
 EncoderState::~EncoderState() {

@@ -105,6 +105,10 @@ struct Submission {
   std::vector<std::shared_ptr<EncoderState>> encoders;
 };
 
+// A frame's encoders come and go at the frame's pace: a device keeps this
+// many finished ones for the next.
+inline constexpr std::size_t kSpareEncoders = 4;
+
 // A finished encoder's command pool, reset, with its one command buffer
 // and the capacity of its hold lists: the next encoder starts from it.
 struct SpareEncoder {
