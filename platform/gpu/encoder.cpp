@@ -499,6 +499,8 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
                     quoted(pipeline.state()->label)));
     return;
   }
+  // Bound already: a command more would only cost its recording.
+  if (pass.pipeline == pipeline.state()) return;
   vkCmdBindPipeline(encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.state()->pipeline);
   pass.pipeline = pipeline.state();
   encoder->keep.push_back(pipeline.state());
