@@ -92,6 +92,8 @@ set(MORVEX_UNITY_ALONE
   # tests' batches stay as they were.
   "^tarn/tests/(surface_configuration|surface_ops|gpu_window_xvfb)_test\\.cpp$"
   "^src/tests/app_gpu_window_xvfb_test\\.cpp$"
+  # The GPU effects window's test, beside the GPU window's.
+  "^tarn/tests/gpu_effects_window_xvfb_test\\.cpp$"
   # kGoalSlack and rect_equal, also in props.cpp and mount.cpp.
   "^tarn-motion/scene/layout\\.cpp$"
   # kInf, also in clock.cpp.

@@ -82,6 +82,8 @@ DeviceState::~DeviceState() {
   queue_writes.reset();
   pending_maps.clear();
   pending_done.clear();
+  for (const SpareEncoder& spare : spare_encoders)
+    vkDestroyCommandPool(device, spare.pool, nullptr);
   if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
   vkDestroyDevice(device, nullptr);
 }

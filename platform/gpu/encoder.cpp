@@ -39,8 +39,20 @@ int vulkan_format_number(TextureFormat format) {
   return VK_FORMAT_UNDEFINED;
 }
 
+// Ends once the commands can no longer run: never submitted, or retired
+// after their submission completed.
 EncoderState::~EncoderState() {
-  if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device->device, pool, nullptr);
+  if (pool == VK_NULL_HANDLE) return;
+  buffers.clear();
+  keep.clear();
+  if (!device->lost.load() && vkResetCommandPool(device->device, pool, 0) == VK_SUCCESS) {
+    std::lock_guard lock(device->spare_mutex);
+    if (device->spare_encoders.size() < kSpareEncoders) {
+      device->spare_encoders.push_back({pool, commands, std::move(buffers), std::move(keep)});
+      return;
+    }
+  }
+  vkDestroyCommandPool(device->device, pool, nullptr);
 }
 
 void EncoderState::barrier() {
@@ -68,29 +80,58 @@ bool EncoderState::open(std::string_view what) {
   return true;
 }
 
+namespace {
+
+// A reset pool with its command buffer from the device's spares, or a new
+// pair; false when Vulkan refused one.
+bool take_command_buffer(DeviceState& device, EncoderState& state) {
+  {
+    std::lock_guard lock(device.spare_mutex);
+    if (!device.spare_encoders.empty()) {
+      SpareEncoder spare = std::move(device.spare_encoders.back());
+      device.spare_encoders.pop_back();
+      state.pool = spare.pool;
+      state.commands = spare.commands;
+      state.buffers = std::move(spare.buffers);
+      state.keep = std::move(spare.keep);
+      return true;
+    }
+  }
+  const auto what = [&] { return fmt::format("create_command_encoder {}", quoted(state.label)); };
+  VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+  pool.queueFamilyIndex = device.adapter->queue_family;
+  const VkResult made = vkCreateCommandPool(device.device, &pool, nullptr, &state.pool);
+  if (made != VK_SUCCESS) {
+    state.pool = VK_NULL_HANDLE;
+    (void)device.check(made, what());
+    return false;
+  }
+  VkCommandBufferAllocateInfo allocate{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  allocate.commandPool = state.pool;
+  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  allocate.commandBufferCount = 1;
+  const VkResult allocated = vkAllocateCommandBuffers(device.device, &allocate, &state.commands);
+  if (allocated == VK_SUCCESS) return true;
+  (void)device.check(allocated, what());
+  return false;
+}
+
+}  // namespace
+
 std::shared_ptr<EncoderState> make_encoder(const std::shared_ptr<DeviceState>& device,
                                            const std::string& label) {
   auto state = std::make_shared<EncoderState>();
   state->device = device;
   state->label = label;
-  if (device->lost.load()) return state;
-  std::string what = fmt::format("create_command_encoder {}", quoted(label));
-  VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-  pool.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-  pool.queueFamilyIndex = device->adapter->queue_family;
-  if (!device->check(vkCreateCommandPool(device->device, &pool, nullptr, &state->pool), what)) {
-    state->pool = VK_NULL_HANDLE;
-    return state;
-  }
-  VkCommandBufferAllocateInfo allocate{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  allocate.commandPool = state->pool;
-  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  allocate.commandBufferCount = 1;
-  if (!device->check(vkAllocateCommandBuffers(device->device, &allocate, &state->commands), what))
-    return state;
+  if (device->lost.load() || !take_command_buffer(*device, *state)) return state;
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  if (!device->check(vkBeginCommandBuffer(state->commands, &begin), what)) return state;
+  const VkResult begun = vkBeginCommandBuffer(state->commands, &begin);
+  if (begun != VK_SUCCESS) {
+    (void)device->check(begun, fmt::format("create_command_encoder {}", quoted(label)));
+    return state;
+  }
   name_object(device->device, VK_OBJECT_TYPE_COMMAND_BUFFER,
               reinterpret_cast<std::uint64_t>(state->commands), label);
   state->valid = true;
@@ -365,10 +406,11 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
   CallingDevice calling(encoder.device.get());
   if (!encoder.open("begin_render_pass")) return RenderPass(nullptr);
   DeviceState& device = *encoder.device;
-  std::string what = fmt::format("begin_render_pass {}", quoted(descriptor.label));
+  // Named only for a fault: the pass's label is in every message.
+  const auto what = [&] { return fmt::format("begin_render_pass {}", quoted(descriptor.label)); };
   const auto& attachments = descriptor.color_attachments;
   if (attachments.empty() || attachments.size() > device.limits.max_color_attachments) {
-    device.validation(fmt::format("{}: {} colour attachments, outside 1..{}", what,
+    device.validation(fmt::format("{}: {} colour attachments, outside 1..{}", what(),
                                   attachments.size(), device.limits.max_color_attachments));
     return RenderPass(nullptr);
   }
@@ -376,17 +418,17 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& descrip
   std::vector<VkRenderingAttachmentInfo> infos;
   for (const ColorAttachment& attachment : attachments) {
     if (!attachment.view.valid()) {
-      device.validation(fmt::format("{}: a colour attachment's view is invalid", what));
+      device.validation(fmt::format("{}: a colour attachment's view is invalid", what()));
       return RenderPass(nullptr);
     }
     const auto& texture = *attachment.view.state()->texture;
     if (!texture.usage.has(TextureUsageBit::RenderAttachment)) {
-      device.validation(fmt::format("{}: texture {} lacks the RenderAttachment usage", what,
+      device.validation(fmt::format("{}: texture {} lacks the RenderAttachment usage", what(),
                                     quoted(texture.label)));
       return RenderPass(nullptr);
     }
     if (!infos.empty() && (texture.width != pass.width || texture.height != pass.height)) {
-      device.validation(fmt::format("{}: colour attachments differ in size", what));
+      device.validation(fmt::format("{}: colour attachments differ in size", what()));
       return RenderPass(nullptr);
     }
     pass.width = texture.width;
@@ -457,6 +499,8 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
                     quoted(pipeline.state()->label)));
     return;
   }
+  // Bound already: a command more would only cost its recording.
+  if (pass.pipeline == pipeline.state()) return;
   vkCmdBindPipeline(encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.state()->pipeline);
   pass.pipeline = pipeline.state();
   encoder->keep.push_back(pipeline.state());

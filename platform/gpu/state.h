@@ -105,6 +105,19 @@ struct Submission {
   std::vector<std::shared_ptr<EncoderState>> encoders;
 };
 
+// A frame's encoders come and go at the frame's pace: a device keeps this
+// many finished ones for the next.
+inline constexpr std::size_t kSpareEncoders = 4;
+
+// A finished encoder's command pool, reset, with its one command buffer
+// and the capacity of its hold lists: the next encoder starts from it.
+struct SpareEncoder {
+  VkCommandPool_T* pool = nullptr;
+  VkCommandBuffer_T* commands = nullptr;
+  std::vector<std::shared_ptr<BufferState>> buffers;
+  std::vector<std::shared_ptr<void>> keep;
+};
+
 struct Scope {
   ErrorFilter filter = ErrorFilter::Validation;
   std::optional<Error> error;
@@ -130,6 +143,11 @@ struct DeviceState : std::enable_shared_from_this<DeviceState> {
   // Texture layouts to set and queue writes, recorded ahead of the next
   // submission.
   std::shared_ptr<EncoderState> queue_writes;
+
+  // Encoders to start from, a few; a lock of their own, since an encoder
+  // may end wherever its last holder lets it go.
+  std::mutex spare_mutex;
+  std::vector<SpareEncoder> spare_encoders;
 
   std::atomic<bool> lost{false};
   std::mutex error_mutex;

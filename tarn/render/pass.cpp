@@ -62,7 +62,8 @@ const gpu::BindGroup& batch_group(const Renderer& renderer, const DrawBatch& bat
 // pinned list has one; worth it only for few, long runs.
 void draw_pinned_runs(Renderer& renderer, gpu::RenderPass& pass, std::uint32_t a, std::uint32_t b) {
   const std::vector<std::uint8_t>& classes = renderer.tables.kind_classes;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs = renderer.pinned.runs;
+  runs.clear();
   for (std::uint32_t i = a; i < b;) {
     std::uint32_t j = i + 1;
     while (j < b && classes[j] == classes[i])

@@ -124,6 +124,8 @@ struct PinnedState {
   std::optional<base::Receiver<PinnedList>> receiver;
   gpu::TextureFormat requested = gpu::TextureFormat::Bgra8Unorm;
   std::vector<std::pair<gpu::TextureFormat, PinnedList>> parked;
+  // A batch's runs of one kind class, kept from batch to batch for room.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
 };
 
 struct GlyphPageTexture {

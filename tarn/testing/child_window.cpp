@@ -1,5 +1,6 @@
 #include "tarn/testing/child_window.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,28 @@ int wait_child_exit(pid_t pid, std::chrono::milliseconds limit) {
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;
+}
+
+std::string read_child_line(int fd, std::chrono::milliseconds limit) {
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (line.empty() || line.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+    char c = 0;
+    if (read(fd, &c, 1) != 1) return {};
+    line.push_back(c);
+  }
+  line.pop_back();
+  return line;
+}
+
+bool window_settled(AppHost& host) {
+  const WindowPacing* pacing = host.pacing();
+  return pacing != nullptr && !pacing->retry.deadline &&
+         pacing->redraw.state == RedrawState::Idle && !host.hooks().runtime()->next_deadline();
 }
 
 }  // namespace tarn::testing

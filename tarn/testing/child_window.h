@@ -12,6 +12,10 @@
 #include "tarn/el/el.h"
 #include "tarn/popup_menu/popup_menu_view.h"
 
+namespace tarn {
+class AppHost;
+}
+
 namespace tarn::testing {
 
 struct ChildWindow {
@@ -40,5 +44,13 @@ struct ChildWindowHooks {
 // answer is -1, as for a child that did not exit normally.
 [[nodiscard]] int wait_child_exit(pid_t pid,
                                   std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// One line a child wrote on `fd`, without its end; empty when none came
+// whole within `limit`.
+[[nodiscard]] std::string read_child_line(int fd, std::chrono::milliseconds limit);
+
+// The window stands still: no retry or redraw waits and the runtime asks
+// for no later frame.
+[[nodiscard]] bool window_settled(AppHost& host);
 
 }  // namespace tarn::testing

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tarn-core/trace.h"
 #include "tarn/app/quit_last_steps.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
@@ -50,34 +48,6 @@ El scene(const std::string& status) {
       {});
 }
 
-std::string read_line(int fd, std::chrono::milliseconds limit) {
-  std::string line;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (line.empty() || line.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    line.push_back(c);
-  }
-  if (!line.empty()) line.pop_back();
-  return line;
-}
-
-int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(5ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 std::string boxes_text(const AppHost& host, std::uint64_t since) {
   const std::deque<wsys::PixelBox>& log = host.copied_boxes();
   const std::uint64_t count = std::min<std::uint64_t>(host.counters().copies - since, log.size());
@@ -87,12 +57,6 @@ std::string boxes_text(const AppHost& host, std::uint64_t since) {
             std::to_string(it->right) + "," + std::to_string(it->bottom) + " ";
   }
   return text;
-}
-
-bool settled(AppHost& host) {
-  const WindowPacing* pacing = host.pacing();
-  return pacing != nullptr && !pacing->retry.deadline &&
-         pacing->redraw.state == RedrawState::Idle && !host.hooks().runtime()->next_deadline();
 }
 
 // The application of the child process: the window opens at 1200 × 800,
@@ -149,13 +113,13 @@ struct Session {
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop) {
-    if (stage == 0 && changed && settled(host) && host.counters().copies > mark) {
+    if (stage == 0 && changed && testing::window_settled(host) && host.counters().copies > mark) {
       say(std::string("shared ") + (host.cpu_frame()->bitmap->shared() ? "yes" : "no"));
       say("label " + boxes_text(host, mark));
       mark = host.counters().copies;
       loop.set_inner_size(*host.window_id(), {1000, 700});
       stage = 1;
-    } else if (stage == 1 && settled(host) && host.counters().copies > mark &&
+    } else if (stage == 1 && testing::window_settled(host) && host.counters().copies > mark &&
                loop.inner_size(*host.window_id()) == wsys::PhysicalSize{1000, 700}) {
       say("resized " + boxes_text(host, mark));
       stage = 2;
@@ -225,8 +189,8 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
     _exit(3);
   }
   close(report[1]);
-  EXPECT_EQ(read_line(report[0], 30s), std::string("shared ") + c.shared);
-  const std::string label = read_line(report[0], 30s);
+  EXPECT_EQ(testing::read_child_line(report[0], 30s), std::string("shared ") + c.shared);
+  const std::string label = testing::read_child_line(report[0], 30s);
   ASSERT_TRUE(label.starts_with("label ")) << label;
   // Every copy of the change is the status line's damage, never the frame.
   std::istringstream boxes(label.substr(6));
@@ -241,7 +205,7 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
     EXPECT_LE(b, 128u) << box;
   }
   EXPECT_GE(copies, 1);
-  EXPECT_EQ(read_line(report[0], 30s).substr(0, 21), "resized 0,0,1000,700 ")
+  EXPECT_EQ(testing::read_child_line(report[0], 30s).substr(0, 21), "resized 0,0,1000,700 ")
       << "the first copy after the resize is whole";
 
   std::filesystem::path file;
@@ -280,13 +244,13 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
   EXPECT_EQ(differ, 0u) << "first at " << first % expected.width << ", " << first / expected.width;
 
   (*server)->send_close(*window);
-  EXPECT_EQ(read_line(report[0], 30s),
+  EXPECT_EQ(testing::read_child_line(report[0], 30s),
             "window.create window.native window.frame_installed window.framed window.created "
             "frame.first.begin frame.first.layout frame.first.masks frame.first.painted "
             "window.cloaked window.visible frame.first.copied window.uncloaked window.activated "
             "window.shown frame.first.done window.close window.close.hidden window.close.hooked "
             "window.destroyed window.hidden ");
-  EXPECT_EQ(wait_exit(child, 20s), 0);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
   close(report[0]);
   EXPECT_FALSE(std::filesystem::exists(file)) << "removed at the end";
 }

@@ -1,19 +1,17 @@
 #include "tarn/window/host/app_host.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/wsys/headless.h"
 #include "tarn-core/trace.h"
 #include "tarn/app/quit_last_steps.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
@@ -122,36 +120,6 @@ TEST(RunEventLoop, WithoutADisplayTheLoopAnswersWhy) {
   EXPECT_GT(result.error().size(), std::string("event loop: ").size());
 }
 
-// Reads one line from `fd`, waiting at most `limit`.
-std::string read_line(int fd, std::chrono::milliseconds limit) {
-  std::string line;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (line.empty() || line.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    line.push_back(c);
-  }
-  return line;
-}
-
-// The child's exit status, waiting at most `limit`; -1 when it had to be
-// killed.
-int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(5ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // The whole real run: a window opens on an X server, a worker's wake
 // reaches its host, and the close a window manager sends ends the program
 // through the quit's marks with exit code 0.
@@ -195,14 +163,14 @@ TEST(RunEventLoop, AWindowOpensTakesAWakeAndItsCloseEndsTheRun) {
     _exit(3);
   }
   close(report[1]);
-  EXPECT_EQ(read_line(report[0], 20s), "woke\n");
+  EXPECT_EQ(testing::read_child_line(report[0], 20s), "woke");
   auto window = (*server)->find_window("tarn session");
   ASSERT_TRUE(window) << window.error();
   EXPECT_TRUE((*server)->wait_mapped(*window));
   (*server)->send_close(*window);
-  EXPECT_EQ(read_line(report[0], 20s),
-            "quit.hidden quit.start quit.hooks loop.exiting quit.last \n");
-  EXPECT_EQ(wait_exit(child, 20s), 0);
+  EXPECT_EQ(testing::read_child_line(report[0], 20s),
+            "quit.hidden quit.start quit.hooks loop.exiting quit.last ");
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
   close(report[0]);
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "platform/gpu/state.h"
 #include "platform/gpu/tests/draw_fixture.h"
 
 namespace gpu {
@@ -109,6 +111,58 @@ TEST(GpuDraw, QueueWritesReachABufferBeforeTheNextSubmission) {
   std::memcpy(read.data(), readback.mapped_range().data(), 16);
   EXPECT_EQ(read, words);
   readback.unmap();
+}
+
+// Encoders that ended after their work completed lend their reset command
+// pools to the next few, whose commands then run as on new ones.
+TEST(GpuDraw, FinishedEncodersLendTheirPoolsToTheNextFew) {
+  const auto* gpu = ::testing::shared_gpu();
+  ASSERT_NE(gpu, nullptr);
+  const Device& device = gpu->device;
+  Buffer source = device.create_buffer(
+      {"source", 16, BufferUsageBit::CopyDst | BufferUsageBit::CopySrc, false});
+  const std::array<std::uint32_t, 4> words = {7, 2, 3, 4};
+  gpu->queue.write_buffer(source, 0, std::as_bytes(std::span(words)));
+  // Two rounds of more copies at once than a device keeps pools for; the
+  // buffers first, so that no queue write borrows a pool between them.
+  constexpr std::size_t kCopies = detail::kSpareEncoders + 2;
+  std::vector<Buffer> readbacks;
+  for (std::size_t i = 0; i < 2 * kCopies; ++i)
+    readbacks.push_back(device.create_buffer(
+        {"readback", 16, BufferUsageBit::MapRead | BufferUsageBit::CopyDst, false}));
+  gpu->queue.submit(std::span<const CommandBuffer>{});
+  ASSERT_TRUE(::testing::wait_idle(device));
+  const auto copy_round = [&](std::size_t round) {
+    std::vector<CommandBuffer> buffers;
+    std::set<const void*> pools;
+    for (std::size_t i = round * kCopies; i < (round + 1) * kCopies; ++i) {
+      CommandEncoder encoder = device.create_command_encoder("copy");
+      encoder.copy_buffer_to_buffer(source, 0, readbacks[i], 0, 16);
+      buffers.push_back(encoder.finish());
+      pools.insert(buffers.back().state()->pool);
+    }
+    gpu->queue.submit(buffers);
+    buffers.clear();
+    EXPECT_TRUE(::testing::wait_idle(device));
+    for (std::size_t i = round * kCopies; i < (round + 1) * kCopies; ++i) {
+      MapStatus status = MapStatus::Aborted;
+      readbacks[i].map_async(MapMode::Read, [&](MapStatus s) { status = s; });
+      EXPECT_TRUE(::testing::wait_idle(device));
+      EXPECT_EQ(status, MapStatus::Success);
+      std::uint32_t word = 0;
+      std::memcpy(&word, readbacks[i].mapped_range().data(), sizeof word);
+      EXPECT_EQ(word, words[0]) << "copy " << i;
+      readbacks[i].unmap();
+    }
+    return pools;
+  };
+  const std::set<const void*> first = copy_round(0);
+  const std::set<const void*> second = copy_round(1);
+  EXPECT_EQ(first.size(), kCopies);
+  std::size_t lent = 0;
+  for (const void* pool : second)
+    lent += first.contains(pool) ? 1 : 0;
+  EXPECT_EQ(lent, detail::kSpareEncoders);
 }
 
 }  // namespace

@@ -1,0 +1,404 @@
+// A GPU window over a real X server on lavapipe whose tree asks for the
+// renderer's effects: a frosted pane over stripes, an effect slot that
+// wants a copy of what lies behind it, a blurred cache layer and text
+// that blends by channel. Its window shows what the CPU painter draws of
+// the same tree, and where the CPU draws no blur, the blur's analytic
+// picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarn-core/live.h"
+#include "tarn-image/png/png.h"
+#include "tarn-text/atlas/glyph_atlas.h"
+#include "tarn-text/context.h"
+#include "tarn-text/subpixel_status.h"
+#include "tarn/el/el.h"
+#include "tarn/render/cpu_boot/first_frame_masks.h"
+#include "tarn/render/cpu_boot/pool.h"
+#include "tarn/render/effect_slot.h"
+#include "tarn/render/renderer.h"
+#include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
+#include "tarn/testing/render_scene.h"
+#include "tarn/testing/scripted_hooks.h"
+#include "tarn/testing/watched_host.h"
+#include "tarn/window/event_loop.h"
+#include "tarn/window/host/app_host.h"
+#include "testing/font_folder.h"
+#include "testing/gpu_picture.h"
+#include "testing/png_compare.h"
+#include "testing/xvfb.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WatchedHost;
+
+constexpr float kEffectsWidth = 480.0f;
+constexpr float kEffectsHeight = 300.0f;
+// The blurred layer's sigma, in device pixels: the full-size filter.
+constexpr float kGlowSigma = 2.0f;
+constexpr std::uint32_t kSlotId = 7;
+constexpr const char* kFirstWords = "Subpixel text 41";
+constexpr const char* kWords = "Subpixel text 42 wavy";
+
+LiveBinding blur_binding(const LiveRect& cell) {
+  return LiveBinding{.cell = cell,
+                     .spring_duration = std::nullopt,
+                     .spring_bounce = std::nullopt,
+                     .kind = LiveBinding::kBlur,
+                     .fall_duration = std::nullopt,
+                     .fall_bounce = std::nullopt,
+                     .playback = std::make_shared<LivePlayback>(cell)};
+}
+
+// Stripes under a frosted pane, a card holding an effect slot, a white
+// square in a cache layer blurred as far as `glow_blur` says over a black
+// panel, and a line of text on the dark ground.
+El effects_scene(const std::string& words, const LiveRect& glow_blur) {
+  El stripes = El{}.key("stripes").absolute_at(16, 16).row();
+  for (int i = 0; i < 8; ++i)
+    stripes = std::move(stripes).child(
+        El{}.key("stripe" + std::to_string(i))
+            .width(Dimension::points(24))
+            .height(Dimension::points(140))
+            .background(Color{0.9f - 0.1f * float(i), 0.2f + 0.08f * float(i), 0.5f, 1.0f}));
+  return kit_root(
+      El{}.key("content")
+          .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+          .child(std::move(stripes))
+          .child(El{}.key("frosted")
+                     .absolute_at(40, 40)
+                     .width(Dimension::points(160))
+                     .height(Dimension::points(90))
+                     .radius(12)
+                     .background(Color{0.1f, 0.1f, 0.12f, 0.4f})
+                     .backdrop_blur(20))
+          .child(
+              El{}.key("slot")
+                  .absolute_at(16, 180)
+                  .width(Dimension::points(200))
+                  .height(Dimension::points(40))
+                  .radius(6)
+                  .background(Color{0.09f, 0.11f, 0.14f, 1.0f})
+                  .effect(Effect{
+                      .value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId}))
+          .child(El{}.key("night")
+                     .absolute_at(280, 16)
+                     .width(Dimension::points(96))
+                     .height(Dimension::points(96))
+                     .background(Color{0, 0, 0, 1})
+                     .child(El{}.key("glow")
+                                .absolute_at(32, 32)
+                                .width(Dimension::points(32))
+                                .height(Dimension::points(32))
+                                .background(Color{1, 1, 1, 1})
+                                .cache_layer()
+                                .upsert_channel_entry(blur_binding(glow_blur))))
+          .child(El{}.key("words").absolute_at(16, 240).child(
+              el::text_owned(words)
+                  .text_style(el::TextStyle{.size = 16.0f})
+                  .color(Color{0.9f, 0.9f, 0.92f, 1.0f}))),
+      {});
+}
+
+// The child's application: a GPU-first window whose renderer gets an
+// effect hook that records its calls and draws nothing, as the program's
+// own draws nothing. Once the window stands still it says "drawn" when
+// every effect was drawn by the GPU, else what is missing.
+struct EffectsSession {
+  int out = -1;
+  std::string words = kFirstWords;
+  LiveRect glow_blur = LiveRect::make(kGlowSigma, 0, 0, 0);
+  bool hooked = false;
+  bool changed = false;
+  bool copied_slot = false;
+  bool drew_slot = false;
+  std::string said;
+
+  void say(const std::string& text) {
+    said = text;
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(*this));
+    hooks->held_runtime = std::make_unique<Runtime>(kEffectsWidth, kEffectsHeight, 1.0f, 1,
+                                                    TextContext::create({}, "Inter", "Inter"));
+    // Per-channel text once the renderer can blend it.
+    (void)hooks->held_runtime->texts.text->set_text_render_mode(8);
+    hooks->on_view = [this] { return effects_scene(words, glow_blur); };
+    WindowSpec spec;
+    spec.title = "tarn effects window";
+    spec.size = {kEffectsWidth, kEffectsHeight};
+    spec.min_size = LogicalPair{200.0f, 100.0f};
+    spec.keep_alive_when_closed = true;
+    auto watched = std::make_unique<WatchedHost>(
+        open_window(std::move(spec), std::move(hooks), context.sender, context.slot));
+    watched->after_turn = [this, host = watched->host.get()](wsys::EventLoop& loop) {
+      turn(*host, loop);
+    };
+    return watched;
+  }
+
+  void record(const render::EffectCall& call, const render::EffectSlot& slot) {
+    if (slot.id != kSlotId) return;
+    if (call.phase == render::EffectPhase::Copied && slot.backdrop != nullptr) copied_slot = true;
+    if (call.phase == render::EffectPhase::InPass && call.pass != nullptr) drew_slot = true;
+  }
+
+  // What the window has not yet drawn on the GPU; empty once it all is.
+  std::string missing(const GpuWindow& gpu, Runtime& runtime) const {
+    const Renderer& renderer = *gpu.renderer;
+    std::string left;
+    if (gpu.chosen.configuration.format != gpu::TextureFormat::Bgra8Unorm)
+      left += " a Bgra8Unorm surface";
+    if (renderer.subpixel.kind != SubpixelKind::Ready || !renderer.upload.subpixel_this_frame ||
+        runtime.texts.text->effective_render_mode() != 8)
+      left += " per-channel text";
+    if (!renderer.backdrop || !renderer.backdrop->pyramid) left += " the backdrop pyramid";
+    if (!copied_slot || !drew_slot) left += " the effect slot's two calls";
+    if (renderer.pipelines.layer_slots[2] != LayerSlotState::Ready ||
+        std::ranges::none_of(runtime.paint.display_list.instances, [](const Instance& r) {
+          return kind_of(r) == InstanceKind::Layer && r.params.z == kGlowSigma;
+        }))
+      left += " the blurred layer";
+    if (runtime.paint.pass.layer_registry.size() != 1) left += " the kept cache layer";
+    return left;
+  }
+
+  void turn(AppHost& host, wsys::EventLoop& loop) {
+    GpuWindow* gpu = host.gpu_window();
+    if (gpu == nullptr) return;
+    if (!hooked) {
+      gpu->renderer->effect_hook = [this](const render::EffectCall& call,
+                                          const render::EffectSlot& slot) { record(call, slot); };
+      hooked = true;
+    }
+    if (gpu->presents == 0 || !testing::window_settled(host)) return;
+    Runtime& runtime = *host.hooks().runtime_mut();
+    // The first frames may have been drawn before the hook: new words
+    // draw the window again with it, once its text blends by channel.
+    if (!changed && gpu->renderer->subpixel.kind == SubpixelKind::Ready) {
+      words = kWords;
+      runtime.commit.dirty = 1;
+      host.request_window_redraw(loop);
+      changed = true;
+      return;
+    }
+    const std::string left = missing(*gpu, runtime);
+    const std::string line = left.empty() ? "drawn" : "waiting for" + left;
+    if (line != said) say(line);
+  }
+};
+
+pid_t start_effects_window_child(const ::testing::Xvfb& server, EffectsSession& session) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("TARN_CPU_FIRST", "0", 1);
+  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  ::testing::use_private_font_folder();
+  struct Decl final : WindowDecl {
+    explicit Decl(EffectsSession& s) : session(s) {}
+    std::string key() const override { return "main"; }
+    std::unique_ptr<WindowHost> build_host(DevOptions, WindowBuildContext& context) override {
+      return session.build(context);
+    }
+    EffectsSession& session;
+  };
+  const auto result = run_event_loop(
+      [&](std::vector<wsys::Monitor>) {
+        std::vector<std::unique_ptr<WindowDecl>> decls;
+        decls.push_back(std::make_unique<Decl>(session));
+        return decls;
+      },
+      {}, [] {});
+  _exit(result ? 0 : 3);
+}
+
+struct CpuEffectsPicture {
+  RgbaImage picture;
+  std::vector<Instance> records;
+};
+
+// The CPU painter's picture of the tree with the layer unblurred, the
+// only part it cannot draw: its text blends by channel as on a window
+// whose renderer reported per-channel blending, from masks queued for
+// fills as the GPU renderer's window queues them and filled by the CPU.
+CpuEffectsPicture cpu_effects_picture() {
+  gpu_subpixel_status().store(1);
+  const LiveRect unblurred = LiveRect::make(0, 0, 0, 0);
+  StatesView none;
+  testing::ScriptedHooks hooks(none);
+  std::string words = kFirstWords;
+  hooks.on_view = [&] { return effects_scene(words, unblurred); };
+  testing::SceneRun run(hooks, {.width = kEffectsWidth,
+                                .height = kEffectsHeight,
+                                .theme = testing::SceneTheme::Dark,
+                                .per_channel_text = true});
+  Runtime& runtime = run.runtime();
+  GlyphAtlas& atlas = runtime.texts.text->atlas;
+  atlas.gpu_fill_state = GpuFillState::GpuFills;
+  EXPECT_EQ(runtime.texts.text->set_text_render_mode(8), 8);
+  // The window's words change once its renderer's hook is in place.
+  words = kWords;
+  runtime.commit.dirty = 1;
+  (void)run.settle(20);
+  {
+    PaintPool pool(2);
+    fill_first_frame_masks(atlas, pool);
+  }
+  return {run.picture(), runtime.paint.display_list.instances};
+}
+
+// How far red and blue part in the rows from `top` down, where only text
+// lies on the ground: per-channel text shows colour fringes.
+int widest_fringe(const RgbaImage& p, std::uint32_t top) {
+  int widest = 0;
+  for (std::size_t i = std::size_t{top} * p.width * 4; i < p.pixels.size(); i += 4)
+    widest = std::max(widest, std::abs(int(p.pixels[i]) - int(p.pixels[i + 2])));
+  return widest;
+}
+
+// The share of pixel [i, i + 1) that a unit step over [a, b) blurred by
+// sigma covers.
+double blurred_step(double a, double b, double i, double sigma) {
+  const double c = i + 0.5;
+  const double s = sigma * std::sqrt(2.0);
+  return 0.5 * (std::erf((b - c) / s) - std::erf((a - c) / s));
+}
+
+struct Box {
+  std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The pixels of `p` that are exactly `rgb`, as a box.
+Box box_of(const RgbaImage& p, std::array<std::uint8_t, 3> rgb) {
+  Box b{p.width, p.height, 0, 0};
+  for (std::uint32_t y = 0; y < p.height; ++y)
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const std::uint8_t* px = &p.pixels[(std::size_t{y} * p.width + x) * 4];
+      if (px[0] != rgb[0] || px[1] != rgb[1] || px[2] != rgb[2]) continue;
+      b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+    }
+  return b;
+}
+
+struct BlurCheck {
+  double largest = 0.0;
+  double sum_ratio = 0.0;
+};
+
+// The grab's red channel over the black panel against the white square
+// blurred analytically.
+BlurCheck check_glow(const RgbaImage& grab, const Box& panel, const Box& square) {
+  double largest = 0.0, sum = 0.0, expected = 0.0;
+  for (std::uint32_t y = panel.y0; y < panel.y1; ++y)
+    for (std::uint32_t x = panel.x0; x < panel.x1; ++x) {
+      const double want = 255.0 * blurred_step(square.x0, square.x1, x, kGlowSigma) *
+                          blurred_step(square.y0, square.y1, y, kGlowSigma);
+      const double got = grab.pixels[(std::size_t{y} * grab.width + x) * 4];
+      largest = std::max(largest, std::fabs(got - want));
+      sum += got;
+      expected += want;
+    }
+  return {largest, sum / expected};
+}
+
+std::string keep_picture(const RgbaImage& picture, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_directories(::testing::png_failure_folder(), error);
+  const std::filesystem::path path = ::testing::png_failure_folder() / name;
+  (void)write_png_file(picture, path);
+  return path.string();
+}
+
+// The window shows the frosted pane, the effect slot and the per-channel
+// text as the CPU painter draws them (each pixel within its kinds' bound),
+// and the blurred cache layer as the analytic Gaussian of its square
+// within 2/255, its sum within 0.5 %; the renderer drew each of them: its
+// backdrop pyramid, the hook's two calls with the slot's copy, the layer
+// blur set with the layer kept, and the subpixel pipeline.
+TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  EffectsSession session;
+  session.out = report[1];
+  const pid_t child = start_effects_window_child(**server, session);
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  std::string line;
+  for (int i = 0; i < 20 && line != "drawn"; ++i) {
+    const std::string next = testing::read_child_line(report[0], 120s);
+    if (next.empty()) break;
+    line = next;
+  }
+  ASSERT_EQ(line, "drawn");
+
+  const CpuEffectsPicture cpu = cpu_effects_picture();
+  EXPECT_GT(widest_fringe(cpu.picture, 230), 64);
+  const Box square = box_of(cpu.picture, {255, 255, 255});
+  ASSERT_EQ(square.x1 - square.x0, 32u);
+  ASSERT_EQ(square.y1 - square.y0, 32u);
+  const Box panel{square.x0 - 32, square.y0 - 32, square.x1 + 32, square.y1 + 32};
+  auto window = (*server)->find_window("tarn effects window");
+  ASSERT_TRUE(window) << window.error();
+  RgbaImage grab;
+  ::testing::PictureComparison comparison;
+  BlurCheck glow;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto grabbed = (*server)->grab(*window);
+    ASSERT_TRUE(grabbed) << grabbed.error();
+    ASSERT_EQ(grabbed->width, cpu.picture.width);
+    ASSERT_EQ(grabbed->height, cpu.picture.height);
+    grab = *grabbed;
+    glow = check_glow(grab, panel, square);
+    // Beyond the panel the CPU's picture stands; the panel is the blur's.
+    RgbaImage rest = grab;
+    for (std::uint32_t y = 0; y < rest.height; ++y)
+      for (std::uint32_t x = 0; x < rest.width; ++x) {
+        const std::size_t at = (std::size_t{y} * rest.width + x) * 4;
+        const bool in_panel = x >= panel.x0 && x < panel.x1 && y >= panel.y0 && y < panel.y1;
+        for (std::size_t c = 0; c < 3 && in_panel; ++c)
+          rest.pixels[at + c] = cpu.picture.pixels[at + c];
+        rest.pixels[at + 3] = cpu.picture.pixels[at + 3];
+      }
+    comparison = ::testing::compare_gpu_picture(rest.pixels, cpu.picture.pixels, rest.width,
+                                                rest.height, cpu.records);
+    if (comparison.over_bound == 0 && glow.largest <= 2.0 &&
+        std::fabs(glow.sum_ratio - 1.0) <= 0.005)
+      break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(comparison.over_bound, 0u)
+      << comparison.report() << "\nthe window: " << keep_picture(grab, "effects-window.png")
+      << "\nthe CPU: " << keep_picture(cpu.picture, "effects-window-cpu.png");
+  EXPECT_LE(glow.largest, 2.0) << "the window: " << keep_picture(grab, "effects-window.png");
+  EXPECT_NEAR(glow.sum_ratio, 1.0, 0.005);
+
+  (*server)->send_close(*window);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
+  close(report[0]);
+}
+
+}  // namespace
+}  // namespace tarn
