@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace testing {
 namespace {
 
@@ -27,6 +29,10 @@ SessionPool& pool() {
 
 void GiveSessionBack::operator()(DesktopSession* given) const {
   std::unique_ptr<DesktopSession> session(given);
+  // Whatever else the journey reported, this says why it could not go on.
+  if (session->x().connection_lost() || !session->x().running())
+    ADD_FAILURE() << "the desktop session's X server (" << session->x().display()
+                  << ") ended during the journey";
   const base::Result<void> tidy = session->tidy_for_next_journey();
   session->end_journey();
   if (!tidy) {

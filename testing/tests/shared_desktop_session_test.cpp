@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "testing/command_run.h"
+#include "testing/xvfb.h"
 #include "testing/wait_until.h"
 
 namespace testing {
@@ -88,10 +90,12 @@ TEST_P(SharedDesktopSessionAfter, TheNextJourneyFindsTheSessionAsNew) {
   options.services = c.services;
   pid_t first_server = 0;
   std::filesystem::path first_folder;
-  const std::size_t started = desktop_sessions_started();
+  std::size_t started = 0;
   {
     auto first = take_desktop_session(options);
     ASSERT_TRUE(first) << first.error();
+    // One binary's run may have kept a session of these options already.
+    started = desktop_sessions_started();
     first_server = (*first)->x().pid();
     first_folder = (*first)->folder();
     EXPECT_EQ(std::getenv("HOME"), (*first)->home().string());
@@ -104,7 +108,7 @@ TEST_P(SharedDesktopSessionAfter, TheNextJourneyFindsTheSessionAsNew) {
   ASSERT_TRUE(second) << second.error();
   DesktopSession& s = **second;
   EXPECT_EQ(s.x().pid() == first_server, c.kept);
-  EXPECT_EQ(desktop_sessions_started(), started + (c.kept ? 1 : 2));
+  EXPECT_EQ(desktop_sessions_started(), started + (c.kept ? 0 : 1));
   EXPECT_NE(s.folder(), first_folder);
   EXPECT_EQ(std::getenv("HOME"), s.home().string());
   EXPECT_TRUE(std::filesystem::is_directory(s.recordings() / "timelines"));
@@ -157,6 +161,35 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}),
     [](const ::testing::TestParamInfo<LeftBehind>& info) { return info.param.name; });
+
+// The X server ends under a journey with the test's connection open: the
+// next request on it returns nothing instead of ending the test's process,
+// the journey fails saying why, and the next journey gets a new session.
+TEST(SharedDesktopSession, AJourneyWhoseXServerEndsFailsAndTheNextGetsANewOne) {
+  const DesktopSession::Options options;
+  std::size_t started = 0;
+  pid_t first_server = 0;
+  {
+    auto first = take_desktop_session(options);
+    ASSERT_TRUE(first) << first.error();
+    started = desktop_sessions_started();
+    Xvfb& x = (*first)->x();
+    first_server = x.pid();
+    ASSERT_EQ(::kill(first_server, SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return !x.running(); }, 10s));
+    EXPECT_FALSE(x.connection_lost()) << "no request met the loss yet";
+    EXPECT_EQ(x.root_children(), 0u);
+    EXPECT_TRUE(x.connection_lost());
+    EXPECT_FALSE(x.find_window("Morvex", 50ms));
+    EXPECT_NONFATAL_FAILURE(first->reset(), "ended during the journey");
+  }
+  auto second = take_desktop_session(options);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_NE((*second)->x().pid(), first_server);
+  EXPECT_EQ(desktop_sessions_started(), started + 1);
+  EXPECT_GT((*second)->x().root_children(), 0u) << "openbox's windows";
+  EXPECT_FALSE((*second)->x().connection_lost());
+}
 
 }  // namespace
 }  // namespace testing
