@@ -44,6 +44,10 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "XDG_DATA_HOME=${MORVEX_TEST_ROOT}/home/.local/share"
   "XDG_STATE_HOME=${MORVEX_TEST_ROOT}/home/.local/state"
   "XDG_RUNTIME_DIR=${MORVEX_TEST_ROOT}/runtime"
+  # Enchant's word lists of a test without private folders land beside the
+  # home, never in it, whatever configuration folder GLib kept
+  # (testing/enchant_folder.h).
+  "ENCHANT_CONFIG_DIR=${MORVEX_TEST_ROOT}/enchant-outside-private-folders"
   "TMPDIR=${MORVEX_TEST_ROOT}/tmp"
   "DBUS_SESSION_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"

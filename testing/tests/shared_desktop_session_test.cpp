@@ -12,6 +12,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tarn-spell/spelling_languages.h"
+#include "tarn-spell/spelling_service.h"
 #include "testing/command_run.h"
 #include "testing/xvfb.h"
 #include "testing/wait_until.h"
@@ -189,6 +191,35 @@ TEST(SharedDesktopSession, AJourneyWhoseXServerEndsFailsAndTheNextGetsANewOne) {
   EXPECT_EQ(desktop_sessions_started(), started + 1);
   EXPECT_GT((*second)->x().root_children(), 0u) << "openbox's windows";
   EXPECT_FALSE((*second)->x().connection_lost());
+}
+
+// Two journeys of one process open the system's en_US dictionary, the
+// first on the spelling worker's thread, the second on the test's own: each
+// journey's word lists are made in its own configuration folder, though
+// GLib keeps the configuration folder of the process's first ask for good,
+// and the first journey's folder does not come back.
+TEST(SharedDesktopSession, EachJourneysSpellingWordListsStayInItsFolder) {
+  DesktopSession::Options options;
+  options.window_manager = false;
+  tarn::set_spelling_languages({"en_US"});
+  const auto word_lists = [](const DesktopSession& s) {
+    return s.home() / ".config/enchant/en_US.dic";
+  };
+  std::filesystem::path first_folder;
+  {
+    auto first = take_desktop_session(options);
+    ASSERT_TRUE(first) << first.error();
+    first_folder = (*first)->folder();
+    ASSERT_TRUE(
+        wait_until([] { return tarn::spelling_ranges("recordign")->size() == 1; }, 20s));
+    EXPECT_TRUE(std::filesystem::exists(word_lists(**first)));
+  }
+  auto second = take_desktop_session(options);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_FALSE(tarn::spelling_suggestions("recordign").empty());
+  EXPECT_TRUE(std::filesystem::exists(word_lists(**second)));
+  EXPECT_FALSE(std::filesystem::exists(first_folder));
+  tarn::set_spelling_languages({});
 }
 
 }  // namespace
