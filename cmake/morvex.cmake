@@ -46,8 +46,10 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "XDG_RUNTIME_DIR=${MORVEX_TEST_ROOT}/runtime"
   # Enchant's word lists of a test without private folders land beside the
   # home, never in it, whatever configuration folder GLib kept
-  # (testing/enchant_folder.h).
+  # (testing/enchant_folder.h); the test that makes them fails
+  # (testing/spelling_guard).
   "ENCHANT_CONFIG_DIR=${MORVEX_TEST_ROOT}/enchant-outside-private-folders"
+  "MORVEX_TEST_SHARED_ENCHANT=${MORVEX_TEST_ROOT}/enchant-outside-private-folders"
   "TMPDIR=${MORVEX_TEST_ROOT}/tmp"
   "DBUS_SESSION_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
@@ -261,7 +263,7 @@ function(morvex_tests target)
   add_executable(${target}_tests ${sources})
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main
-                        test_watchdog)
+                        test_watchdog test_spelling_guard)
   # Every binary that can reach text gets the tests' private fonts.
   if(target STREQUAL "testing" OR "testing" IN_LIST ARG_DEPS)
     target_link_libraries(${target}_tests PRIVATE test_fonts)
