@@ -47,6 +47,8 @@ void GiveSessionBack::operator()(DesktopSession* given) const {
 
 base::Result<SharedDesktopSession> take_desktop_session(const DesktopSession::Options& options) {
   std::vector<std::unique_ptr<DesktopSession>>& idle = pool().idle;
+  // A kept session whose X server ended while it waited is no session.
+  std::erase_if(idle, [](const std::unique_ptr<DesktopSession>& s) { return !s->x().running(); });
   const auto kept = std::ranges::find_if(
       idle, [&](const std::unique_ptr<DesktopSession>& s) { return s->options() == options; });
   if (kept != idle.end()) {

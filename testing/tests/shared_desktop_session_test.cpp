@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The X server ends under a journey with the test's connection open: the
 // next request on it returns nothing instead of ending the test's process,
-// the journey fails saying why, and the next journey gets a new session.
+// the journey fails saying why, and the next journey gets a new session,
+// as it does when a kept session's server ends between journeys.
 TEST(SharedDesktopSession, AJourneyWhoseXServerEndsFailsAndTheNextGetsANewOne) {
   const DesktopSession::Options options;
   std::size_t started = 0;
@@ -191,6 +192,18 @@ TEST(SharedDesktopSession, AJourneyWhoseXServerEndsFailsAndTheNextGetsANewOne) {
   EXPECT_EQ(desktop_sessions_started(), started + 1);
   EXPECT_GT((*second)->x().root_children(), 0u) << "openbox's windows";
   EXPECT_FALSE((*second)->x().connection_lost());
+
+  // A kept session whose server ends while no journey holds it.
+  Xvfb& kept = (*second)->x();
+  const pid_t kept_server = kept.pid();
+  second->reset();
+  ASSERT_EQ(::kill(kept_server, SIGKILL), 0);
+  ASSERT_TRUE(wait_until([&] { return !kept.running(); }, 10s));
+  auto third = take_desktop_session(options);
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_NE((*third)->x().pid(), kept_server);
+  EXPECT_EQ(desktop_sessions_started(), started + 2);
+  EXPECT_FALSE((*third)->x().connection_lost());
 }
 
 // Two journeys of one process open the system's en_US dictionary, the
