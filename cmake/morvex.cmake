@@ -60,8 +60,13 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "PULSE_COOKIE=/dev/null"
   "DISPLAY="
   "WAYLAND_DISPLAY="
-  # lavapipe would keep the compiled shaders of every run in the home.
-  "MESA_SHADER_CACHE_DISABLE=true")
+  # lavapipe compiles a pipeline's shader variants at their first draw, and
+  # every GPU test process and window compiled the same ones again: on a
+  # loaded machine a first read-back waited past its 10 s limit. The run's
+  # processes share one cache, outside the home (kept by
+  # tools/check_source_tree like the fonts).
+  "MESA_SHADER_CACHE_DISABLE=false"
+  "MESA_SHADER_CACHE_DIR=${MORVEX_TEST_ROOT}/mesa-shader-cache")
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
