@@ -44,6 +44,12 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "XDG_DATA_HOME=${MORVEX_TEST_ROOT}/home/.local/share"
   "XDG_STATE_HOME=${MORVEX_TEST_ROOT}/home/.local/state"
   "XDG_RUNTIME_DIR=${MORVEX_TEST_ROOT}/runtime"
+  # Enchant's word lists of a test without private folders land beside the
+  # home, never in it, whatever configuration folder GLib kept
+  # (testing/enchant_folder.h); the test that makes them fails
+  # (testing/spelling_guard).
+  "ENCHANT_CONFIG_DIR=${MORVEX_TEST_ROOT}/enchant-outside-private-folders"
+  "MORVEX_TEST_SHARED_ENCHANT=${MORVEX_TEST_ROOT}/enchant-outside-private-folders"
   "TMPDIR=${MORVEX_TEST_ROOT}/tmp"
   "DBUS_SESSION_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
   "DBUS_SYSTEM_BUS_ADDRESS=unix:path=${MORVEX_TEST_ROOT}/no-bus"
@@ -54,8 +60,13 @@ list(APPEND MORVEX_TEST_ENVIRONMENT
   "PULSE_COOKIE=/dev/null"
   "DISPLAY="
   "WAYLAND_DISPLAY="
-  # lavapipe would keep the compiled shaders of every run in the home.
-  "MESA_SHADER_CACHE_DISABLE=true")
+  # lavapipe compiles a pipeline's shader variants at their first draw, and
+  # every GPU test process and window compiled the same ones again: on a
+  # loaded machine a first read-back waited past its 10 s limit. The run's
+  # processes share one cache, outside the home (kept by
+  # tools/check_source_tree like the fonts).
+  "MESA_SHADER_CACHE_DISABLE=false"
+  "MESA_SHADER_CACHE_DIR=${MORVEX_TEST_ROOT}/mesa-shader-cache")
 
 set(MORVEX_WARNINGS -Wall -Wextra -Wpedantic)
 if(MORVEX_WERROR)
@@ -259,7 +270,7 @@ function(morvex_tests target)
   add_executable(${target}_tests ${sources})
   target_compile_options(${target}_tests PRIVATE ${MORVEX_WARNINGS})
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_DEPS} GTest::gmock GTest::gtest_main
-                        test_watchdog)
+                        test_watchdog test_spelling_guard)
   # Every binary that can reach text gets the tests' private fonts.
   if(target STREQUAL "testing" OR "testing" IN_LIST ARG_DEPS)
     target_link_libraries(${target}_tests PRIVATE test_fonts)

@@ -15,6 +15,7 @@
 #include "platform/os/local_socket.h"
 #include "tarn-image/png/png.h"
 #include "testing/command_run.h"
+#include "testing/enchant_folder.h"
 #include "testing/private_bus.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
@@ -128,6 +129,7 @@ ChildEnvironment own_folders_below(const std::filesystem::path& root) {
   const std::filesystem::path home = root / "home";
   return {{"HOME", home.string()},
           {"XDG_CONFIG_HOME", (home / ".config").string()},
+          enchant_folder_below(home / ".config"),
           {"XDG_DATA_HOME", (home / ".local/share").string()},
           {"XDG_STATE_HOME", (home / ".local/state").string()},
           {"XDG_CACHE_HOME", (home / ".cache").string()},

@@ -63,8 +63,9 @@ class DesktopSession {
     // frame) and framing every other.
     bool window_manager = true;
     std::vector<SessionService> services;
-    // HOME, the XDG folders and RECORD_DAEMON_HOME in the session's
-    // folder; without, programs keep the test's own.
+    // HOME, the XDG folders (Enchant's word lists with them) and
+    // RECORD_DAEMON_HOME in the session's folder; without, programs keep
+    // the test's own.
     bool own_folders = true;
     // Served as XSETTINGS Net/DoubleClickTime.
     std::chrono::milliseconds double_click_time{400};

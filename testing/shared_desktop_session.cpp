@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace testing {
 namespace {
 
@@ -27,6 +29,10 @@ SessionPool& pool() {
 
 void GiveSessionBack::operator()(DesktopSession* given) const {
   std::unique_ptr<DesktopSession> session(given);
+  // Whatever else the journey reported, this says why it could not go on.
+  if (session->x().connection_lost() || !session->x().running())
+    ADD_FAILURE() << "the desktop session's X server (" << session->x().display()
+                  << ") ended during the journey";
   const base::Result<void> tidy = session->tidy_for_next_journey();
   session->end_journey();
   if (!tidy) {
@@ -41,6 +47,8 @@ void GiveSessionBack::operator()(DesktopSession* given) const {
 
 base::Result<SharedDesktopSession> take_desktop_session(const DesktopSession::Options& options) {
   std::vector<std::unique_ptr<DesktopSession>>& idle = pool().idle;
+  // A kept session whose X server ended while it waited is no session.
+  std::erase_if(idle, [](const std::unique_ptr<DesktopSession>& s) { return !s->x().running(); });
   const auto kept = std::ranges::find_if(
       idle, [&](const std::unique_ptr<DesktopSession>& s) { return s->options() == options; });
   if (kept != idle.end()) {

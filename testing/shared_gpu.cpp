@@ -11,7 +11,8 @@ gpu::Adapter lavapipe_adapter() {
   // lavapipe's threads are a fixed cost of every draw; two keep the loaded
   // test machine responsive.
   setenv("LP_NUM_THREADS", "2", 0);
-  // lavapipe would keep its compiled shaders in the test's HOME.
+  // lavapipe would keep its compiled shaders in the HOME; the tests'
+  // environment gives a run a shader cache of its own instead.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   for (const gpu::Adapter& adapter : gpu::Instance::process().enumerate_adapters()) {
     if (adapter.info().device_type == gpu::DeviceType::Cpu &&

@@ -14,13 +14,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -172,10 +176,70 @@ struct Xvfb::Connection {
   Display* display = nullptr;
   ::Window settings_owner = 0;
   std::uint32_t settings_serial = 0;
-  ~Connection() {
-    if (display != nullptr) XCloseDisplay(display);
-  }
+  std::atomic<bool> lost{false};
+  ~Connection();
 };
+
+namespace {
+
+// The test's own connections, which outlive their server.
+struct OwnConnections {
+  std::mutex lock;
+  std::vector<Display*> displays;
+  XIOErrorHandler previous = nullptr;
+};
+
+OwnConnections& own_connections() {
+  static OwnConnections& own = *new OwnConnections;
+  return own;
+}
+
+// Xlib's default I/O error handler ends the process once a connection's
+// server is gone, and so does a connection's default exit handler. For the
+// test's own connections neither does: the test goes on to fail by what it
+// waited for in vain, and its session is dropped. The handler is the
+// process's, so another connection's loss goes to whoever handled it before
+// (the program under test may run in process too).
+int on_io_error(Display* display) {
+  OwnConnections& own = own_connections();
+  {
+    const std::lock_guard guard(own.lock);
+    if (std::ranges::find(own.displays, display) == own.displays.end())
+      return own.previous != nullptr ? own.previous(display) : 0;
+  }
+  std::fprintf(stderr, "testing: the X server %s is gone; its test connection answers nothing\n",
+               DisplayString(display));
+  return 0;
+}
+
+void note_connection_lost(Display*, void* lost) {
+  static_cast<std::atomic<bool>*>(lost)->store(true);
+}
+
+void watch_connection(Display* display, std::atomic<bool>& lost) {
+  OwnConnections& own = own_connections();
+  static std::once_flag installed;
+  std::call_once(installed, [&own] { own.previous = XSetIOErrorHandler(on_io_error); });
+  {
+    const std::lock_guard guard(own.lock);
+    own.displays.push_back(display);
+  }
+  XSetIOErrorExitHandler(display, note_connection_lost, &lost);
+}
+
+void forget_connection(Display* display) {
+  OwnConnections& own = own_connections();
+  const std::lock_guard guard(own.lock);
+  std::erase(own.displays, display);
+}
+
+}  // namespace
+
+Xvfb::Connection::~Connection() {
+  if (display == nullptr) return;
+  XCloseDisplay(display);
+  forget_connection(display);
+}
 
 Xvfb::Xvfb(pid_t pid, std::string display, std::unique_ptr<Connection> connection)
     : pid_(pid), display_(std::move(display)), connection_(std::move(connection)) {}
@@ -227,6 +291,7 @@ base::Result<std::unique_ptr<Xvfb>> Xvfb::start(Options options) {
     return base::err("cannot open the display " + *display);
   }
   XSetErrorHandler(ignore_x_error);
+  watch_connection(connection->display, connection->lost);
   std::unique_ptr<Xvfb> server(new Xvfb(pid, *display, std::move(connection)));
   if (options.resources) server->set_resources(*options.resources);
   return server;
@@ -895,6 +960,10 @@ bool Xvfb::running() {
   remove_display_files(display_, pid_);
   pid_ = -1;
   return false;
+}
+
+bool Xvfb::connection_lost() const {
+  return connection_ && connection_->lost.load();
 }
 
 void Xvfb::focus(std::uint64_t window) {

@@ -196,6 +196,10 @@ class Xvfb {
   void kill_server();
   // Whether the server's process still runs (it is reaped once it ended).
   [[nodiscard]] bool running();
+  // Whether the test's connection found the server gone. Xlib would end
+  // the test's process there; this connection lets it go on, and every
+  // request on it since did nothing and answered nothing.
+  [[nodiscard]] bool connection_lost() const;
 
  private:
   struct Connection;

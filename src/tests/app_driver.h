@@ -29,6 +29,7 @@
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/element_tree.h"
+#include "testing/enchant_folder.h"
 #include "testing/font_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/spell_worker_drain.h"
@@ -50,14 +51,16 @@ class ScopedArgs {
 // folders, and a static-data service that refuses connections.
 struct PrivateWorld {
   // A spelling batch the worker still holds would open its dictionary once
-  // the folders are given back, and Enchant would write its word lists into
-  // the tests' shared home.
+  // the folders are given back, and Enchant would make its word lists in
+  // whatever folders the test had before.
   ~PrivateWorld() { (void)testing::drain_spell_worker(); }
   testing::TempFolder dir;
   testing::ScopedEnv home{"RECORD_DAEMON_HOME", (dir / "home").string()};
   testing::ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", dir.path().string()};
   testing::ScopedEnv cache{"XDG_CACHE_HOME", (dir / "cache").string()};
   testing::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+  testing::ScopedEnv words{testing::kEnchantFolderVariable,
+                           testing::enchant_folder_below(dir / "config").second};
   testing::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
   testing::ScopedEnv static_data{"MORVEX_STATIC_DATA_URL", "http://127.0.0.1:9"};
   testing::ScopedEnv pause_at{"MV_DEMO_PAUSE_AT", std::nullopt};

@@ -429,9 +429,16 @@ TEST_F(LateRecorderTest, ClearsTheNoticeAndIsAskedAgain) {
   state.daemon.send(DaemonOp::GetEncoders, CommandName::getEncoders);
   state.daemon.send(DaemonOp::GetAudioDevices, CommandName::getAudioDevices);
   double clock = 0.0;
+  // The link's own first try answers before the requests do ("record-daemon
+  // was not found …"); on a loaded machine an update may take it alone.
   ASSERT_TRUE(update_until(
-      state, [&] { return state.notice && state.notice->is_error; }, clock));
-  EXPECT_TRUE(state.notice->text.starts_with("cannot connect to daemon")) << state.notice->text;
+      state,
+      [&] {
+        return state.notice && state.notice->is_error &&
+               state.notice->text.starts_with("cannot connect to daemon");
+      },
+      clock))
+      << (state.notice ? state.notice->text : "no notice");
   EXPECT_FALSE(state.connected);
 
   recorder.emplace(home / "rd");

@@ -27,19 +27,20 @@ constexpr std::uint32_t kFolderPortalVersion = 4;
 constexpr std::uint32_t kFolderPortalPicked = 0;
 constexpr std::uint32_t kFolderPortalCancelled = 1;
 
-// Whether the window shows the copy's folder and save state.
-bool folder_form_shows(MorvexJourney& journey, std::string_view what) {
+// Whether the window shows the copy's folder and save state; a failure
+// says what the window showed instead.
+::testing::AssertionResult folder_form_shows(MorvexJourney& journey, std::string_view what) {
   // The folder's text, not its button: a pressed button keeps the
   // pointer's state a while.
   const std::optional<tarn::Rect> row = journey.box("path");
   const std::optional<tarn::Rect> saved = journey.box("save-label");
-  if (!row || !saved) return false;
+  if (!row || !saved) return ::testing::AssertionFailure() << "the copy shows no folder row";
   // The pointer leaves the button, so that the row shows no hover.
   journey.x().move_pointer_in(journey.window, 400, 650);
   const tarn::RgbaImage want = window_picture(*journey.driver);
   // A failure leaves what the copy drew beside the window's picture.
-  return window_shows(journey, what, want, journey_region(*row)) &&
-         window_shows(journey, what, want, journey_region(*saved));
+  ::testing::AssertionResult shown = window_shows(journey, what, want, journey_region(*row));
+  return shown ? window_shows(journey, what, want, journey_region(*saved)) : shown;
 }
 
 // Whether the program's dialog thread still follows a dialog.

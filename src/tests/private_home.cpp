@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/app/workers.h"
+#include "testing/enchant_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/spell_worker_drain.h"
 #include "testing/temp_folder.h"
@@ -35,6 +36,8 @@ class PrivateHome final : public ::testing::Environment {
     };
     for (auto [name, below] : folders)
       env_.push_back(std::make_unique<testing::ScopedEnv>(name, (*folder_ / below).native()));
+    auto [enchant, words] = testing::enchant_folder_below(*folder_ / "home/.config");
+    env_.push_back(std::make_unique<testing::ScopedEnv>(enchant, words));
     std::filesystem::create_directory(*folder_ / "runtime");
     std::filesystem::permissions(*folder_ / "runtime", std::filesystem::perms::owner_all);
     env_.push_back(

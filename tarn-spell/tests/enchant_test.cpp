@@ -13,6 +13,7 @@
 #include "tarn-spell/spell_broker.h"
 #include "tarn-spell/spelling_languages.h"
 #include "tarn-spell/spelling_service.h"
+#include "testing/enchant_folder.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 
@@ -41,7 +42,8 @@ class EnchantSpelling : public ::testing::Test {
   ~EnchantSpelling() override;
 
   testing::TempFolder folder_;
-  testing::ScopedEnv config_{"XDG_CONFIG_HOME", folder_.path().string()};
+  testing::ScopedEnv config_{testing::kEnchantFolderVariable,
+                             testing::enchant_folder_below(folder_.path()).second};
 };
 
 EnchantRanges enchant_ranges_once_known(std::string_view text, const EnchantRanges& want) {

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tarn-spell/spelling_languages.h"
+#include "tarn-spell/spelling_service.h"
 #include "testing/command_run.h"
+#include "testing/xvfb.h"
 #include "testing/wait_until.h"
 
 namespace testing {
@@ -88,10 +92,12 @@ TEST_P(SharedDesktopSessionAfter, TheNextJourneyFindsTheSessionAsNew) {
   options.services = c.services;
   pid_t first_server = 0;
   std::filesystem::path first_folder;
-  const std::size_t started = desktop_sessions_started();
+  std::size_t started = 0;
   {
     auto first = take_desktop_session(options);
     ASSERT_TRUE(first) << first.error();
+    // One binary's run may have kept a session of these options already.
+    started = desktop_sessions_started();
     first_server = (*first)->x().pid();
     first_folder = (*first)->folder();
     EXPECT_EQ(std::getenv("HOME"), (*first)->home().string());
@@ -104,7 +110,7 @@ TEST_P(SharedDesktopSessionAfter, TheNextJourneyFindsTheSessionAsNew) {
   ASSERT_TRUE(second) << second.error();
   DesktopSession& s = **second;
   EXPECT_EQ(s.x().pid() == first_server, c.kept);
-  EXPECT_EQ(desktop_sessions_started(), started + (c.kept ? 1 : 2));
+  EXPECT_EQ(desktop_sessions_started(), started + (c.kept ? 0 : 1));
   EXPECT_NE(s.folder(), first_folder);
   EXPECT_EQ(std::getenv("HOME"), s.home().string());
   EXPECT_TRUE(std::filesystem::is_directory(s.recordings() / "timelines"));
@@ -157,6 +163,77 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false}),
     [](const ::testing::TestParamInfo<LeftBehind>& info) { return info.param.name; });
+
+// The X server ends under a journey with the test's connection open: the
+// next request on it returns nothing instead of ending the test's process,
+// the journey fails saying why, and the next journey gets a new session,
+// as it does when a kept session's server ends between journeys.
+TEST(SharedDesktopSession, AJourneyWhoseXServerEndsFailsAndTheNextGetsANewOne) {
+  const DesktopSession::Options options;
+  std::size_t started = 0;
+  pid_t first_server = 0;
+  {
+    auto first = take_desktop_session(options);
+    ASSERT_TRUE(first) << first.error();
+    started = desktop_sessions_started();
+    Xvfb& x = (*first)->x();
+    first_server = x.pid();
+    ASSERT_EQ(::kill(first_server, SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return !x.running(); }, 10s));
+    EXPECT_FALSE(x.connection_lost()) << "no request met the loss yet";
+    EXPECT_EQ(x.root_children(), 0u);
+    EXPECT_TRUE(x.connection_lost());
+    EXPECT_FALSE(x.find_window("Morvex", 50ms));
+    EXPECT_NONFATAL_FAILURE(first->reset(), "ended during the journey");
+  }
+  auto second = take_desktop_session(options);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_NE((*second)->x().pid(), first_server);
+  EXPECT_EQ(desktop_sessions_started(), started + 1);
+  EXPECT_GT((*second)->x().root_children(), 0u) << "openbox's windows";
+  EXPECT_FALSE((*second)->x().connection_lost());
+
+  // A kept session whose server ends while no journey holds it.
+  Xvfb& kept = (*second)->x();
+  const pid_t kept_server = kept.pid();
+  second->reset();
+  ASSERT_EQ(::kill(kept_server, SIGKILL), 0);
+  ASSERT_TRUE(wait_until([&] { return !kept.running(); }, 10s));
+  auto third = take_desktop_session(options);
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_NE((*third)->x().pid(), kept_server);
+  EXPECT_EQ(desktop_sessions_started(), started + 2);
+  EXPECT_FALSE((*third)->x().connection_lost());
+}
+
+// Two journeys of one process open the system's en_US dictionary, the
+// first on the spelling worker's thread, the second on the test's own: each
+// journey's word lists are made in its own configuration folder, though
+// GLib keeps the configuration folder of the process's first ask for good,
+// and the first journey's folder does not come back.
+TEST(SharedDesktopSession, EachJourneysSpellingWordListsStayInItsFolder) {
+  DesktopSession::Options options;
+  options.window_manager = false;
+  tarn::set_spelling_languages({"en_US"});
+  const auto word_lists = [](const DesktopSession& s) {
+    return s.home() / ".config/enchant/en_US.dic";
+  };
+  std::filesystem::path first_folder;
+  {
+    auto first = take_desktop_session(options);
+    ASSERT_TRUE(first) << first.error();
+    first_folder = (*first)->folder();
+    ASSERT_TRUE(
+        wait_until([] { return tarn::spelling_ranges("recordign")->size() == 1; }, 20s));
+    EXPECT_TRUE(std::filesystem::exists(word_lists(**first)));
+  }
+  auto second = take_desktop_session(options);
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_FALSE(tarn::spelling_suggestions("recordign").empty());
+  EXPECT_TRUE(std::filesystem::exists(word_lists(**second)));
+  EXPECT_FALSE(std::filesystem::exists(first_folder));
+  tarn::set_spelling_languages({});
+}
 
 }  // namespace
 }  // namespace testing
