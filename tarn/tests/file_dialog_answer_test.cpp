@@ -67,8 +67,8 @@ TEST(FileDialogAnswer, TakenOnceFailedOrCancelledWhenTheWindowGoes) {
   ask(cx, "first");
   ask(cx, "second");
   test::apply_requests(*rt, cx);
-  EXPECT_TRUE(take_file_dialog_request(dialog_records(*rt)));
-  EXPECT_FALSE(take_file_dialog_request(dialog_records(*rt))) << "the worker takes it once";
+  EXPECT_TRUE(take_file_dialog_request(rt->window));
+  EXPECT_FALSE(take_file_dialog_request(rt->window)) << "the worker takes it once";
   fail_file_dialog_request(dialog_records(*rt),
                            "cannot open a file dialog while the window is hidden");
   EXPECT_TRUE(rt->window.open_dialog) << "a dialog the worker shows is not failed";

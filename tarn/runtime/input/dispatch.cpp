@@ -381,8 +381,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::DialogResult& e) {
-    if (!deliver_file_dialog_answer(DialogCx{in_.window, in_.input, in_.commit}, hooks_, e.id,
-                                    std::move(e.answer)))
+    if (!deliver_file_dialog_answer(in_.window, hooks_, e.id, std::move(e.answer)))
       return kNotDelivered;
     return {true, true};
   }

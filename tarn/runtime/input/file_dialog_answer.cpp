@@ -45,15 +45,15 @@ void drop_every_answer(const DialogCx& in) {
 
 }  // namespace
 
-std::optional<FileDialogRequest> take_file_dialog_request(const DialogCx& in) {
-  std::optional<FileDialogSlot>& slot = in.window.open_dialog;
+std::optional<FileDialogRequest> take_file_dialog_request(WindowState& window) {
+  std::optional<FileDialogSlot>& slot = window.open_dialog;
   if (!slot || slot->state != FileDialogSlot::kRequested) return std::nullopt;
   slot->state = FileDialogSlot::kTaken;
   return slot->request;
 }
 
 void fail_file_dialog_request(const DialogCx& in, std::string message) {
-  if (!take_file_dialog_request(in)) return;
+  if (!take_file_dialog_request(in.window)) return;
   queue_file_dialog_answer(in, in.window.open_dialog->id, FileDialogFailed{std::move(message)});
 }
 
@@ -63,9 +63,9 @@ void queue_file_dialog_answer(const DialogCx& in, std::uint64_t id, FileDialogRe
   queue_input_event(in.input.input_queue, input::DialogResult{std::move(answer), id});
 }
 
-bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(WindowState& window, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer) {
-  std::vector<PendingDialog>& pending = in.window.pending_dialogs;
+  std::vector<PendingDialog>& pending = window.pending_dialogs;
   const auto found = std::ranges::find(pending, id, &PendingDialog::id);
   if (found == pending.end()) return false;
   const std::shared_ptr<QueuedFileDialog> slot = std::move(found->answer);
@@ -87,7 +87,7 @@ void drain_file_dialog_requests(const DialogCx& in, AppHooks& hooks) {
       drop_every_answer(in);
       return;
     }
-    deliver_file_dialog_answer(in, hooks, answer->id, std::move(answer->answer));
+    deliver_file_dialog_answer(in.window, hooks, answer->id, std::move(answer->answer));
     in.commit.dirty = 1;
     ++delivered;
   }

@@ -346,10 +346,9 @@ bool element_moving(const HitCx& cx, std::uint32_t index) {
   return false;
 }
 
-void note_pointer_motion(const HoverCx& cx) {
-  if (cx.state.hover_freeze == HoverFreeze::Following) return;
-  cx.state.hover_freeze =
-      layout_motion_live(cx.hit) ? HoverFreeze::Following : HoverFreeze::Settled;
+void note_pointer_motion(PointerState& state, const HitCx& hit) {
+  if (state.hover_freeze == HoverFreeze::Following) return;
+  state.hover_freeze = layout_motion_live(hit) ? HoverFreeze::Following : HoverFreeze::Settled;
 }
 
 bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,

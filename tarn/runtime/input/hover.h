@@ -44,7 +44,7 @@ void hover_target_update(const HoverCx& cx);
 
 // A pointer move or press while layout motion runs makes hover follow the
 // pointer at once, until the motion ends.
-void note_pointer_motion(const HoverCx& cx);
+void note_pointer_motion(PointerState& state, const HitCx& hit);
 
 // Whether an element whose hover would change is moving: then hover waits
 // for it, unless a press is held or hover follows the pointer.
