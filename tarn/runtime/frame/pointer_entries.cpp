@@ -32,7 +32,7 @@ HoverCx hover_records(Runtime& rt) {
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
   handle_pointer_move(pointer_records(rt, now, hooks), p, true);
   edge_scroll_pointer_moved(edge_scroll_records(rt), p);
-  autoscroll_pointer_moved(autoscroll_records(rt), p);
+  autoscroll_pointer_moved(rt.autoscroll, p, rt.motion.clock, rt.timers.deadlines);
 }
 
 void host_pointer_press(Runtime& rt, Point p, double now) {

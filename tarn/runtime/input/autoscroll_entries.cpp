@@ -73,11 +73,12 @@ bool autoscroll_middle_press(const AutoscrollCx& in, Point p) {
   return send(in.autoscroll, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
 }
 
-void autoscroll_pointer_moved(const AutoscrollCx& in, Point p) {
-  if (!std::holds_alternative<anchor_autoscroll::Active>(in.autoscroll.state)) return;
-  for (const AutoscrollEffect& e : send(in.autoscroll, ev::Move{p, in.motion.clock}).effects)
+void autoscroll_pointer_moved(AutoscrollRecord& autoscroll, Point p, double now,
+                              std::vector<double>& deadlines) {
+  if (!std::holds_alternative<anchor_autoscroll::Active>(autoscroll.state)) return;
+  for (const AutoscrollEffect& e : send(autoscroll, ev::Move{p, now}).effects)
     if (const auto* wake = std::get_if<autoscroll_effect::WakeAt>(&e))
-      insert_wake_deadline(in.deadlines, wake->time);
+      insert_wake_deadline(deadlines, wake->time);
 }
 
 void autoscroll_cancel(AutoscrollRecord& autoscroll) {
