@@ -297,7 +297,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::Gesture& e) {
-    return answered(dispatch_gesture(wheel_records_of(in_), hooks_, e, cx_));
+    return answered(dispatch_gesture(hit_records_of(in_), hooks_, e, cx_));
   }
 
   Delivery operator()(input::Link& e) {

@@ -20,7 +20,7 @@ namespace {
 file_dialog::DeliverFileDialog queue_answer(AppHooks& hooks) {
   return [&hooks](std::uint64_t target, FileDialogResult result) {
     run_on_runtime(hooks, [&](Runtime& runtime, AppHooks&) {
-      queue_file_dialog_answer(dialog_records(runtime), target, std::move(result));
+      queue_file_dialog_answer(runtime.window, runtime.input, target, std::move(result));
     });
   };
 }
