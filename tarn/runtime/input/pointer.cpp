@@ -443,7 +443,7 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   queue_move_local(cx, p);
   hover_target_update(hover_cx(cx));
   if (changed && !cx.state.hover_styling_due)
-    cx.state.hover_styling_due = hover_styling_stale(hover_cx(cx));
+    cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit});
   if (record == nullptr) return;
   if (record->drag_out_armed && past_threshold(*record, p)) {
     start_drag_out(cx, *record);
