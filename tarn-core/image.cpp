@@ -34,72 +34,60 @@ LiveImage::LiveImage()
       signal_(LiveRect::make(0, 0, 0, 0)),
       id_(next_live_image_id()) {}
 
+void LiveImage::replace_state(LiveImageState next) const {
+  auto made = std::make_shared<LiveImageState>(std::move(next));
+  {
+    const std::scoped_lock hold(shared_->lock);
+    made->generation = shared_->state->generation + 1;
+    shared_->state = std::move(made);
+  }
+  signal_.wake_dependents();
+}
+
 void LiveImage::set_pixels(uint32_t width, uint32_t height, std::vector<uint8_t> rgba,
                            bool premultiplied) const {
   if (rgba.size() != uint64_t{width} * height * 4)
     base::fatal("rgba must hold width * height pixels");
-  {
-    const std::scoped_lock hold(shared_->lock);
-    LiveImageState& s = shared_->state;
-    s.width = width;
-    s.height = height;
-    s.rgba = std::move(rgba);
-    s.premultiplied = premultiplied;
-    s.image.reset();
-    ++s.generation;
-  }
-  signal_.wake_dependents();
+  LiveImageState next;
+  next.rgba = std::move(rgba);
+  next.premultiplied = premultiplied;
+  next.width = width;
+  next.height = height;
+  replace_state(std::move(next));
 }
 
 void LiveImage::set_image(SharedImageData image) const {
-  {
-    const std::scoped_lock hold(shared_->lock);
-    LiveImageState& s = shared_->state;
-    s.width = image->levels.front().width;
-    s.height = image->levels.front().height;
-    s.rgba.clear();
-    s.rgba.shrink_to_fit();
-    s.premultiplied = false;
-    s.image = std::move(image);
-    ++s.generation;
-  }
-  signal_.wake_dependents();
+  LiveImageState next;
+  next.width = image->levels.front().width;
+  next.height = image->levels.front().height;
+  next.image = std::move(image);
+  replace_state(std::move(next));
 }
 
 void LiveImage::clear() const {
-  {
-    const std::scoped_lock hold(shared_->lock);
-    LiveImageState& s = shared_->state;
-    const uint64_t generation = s.generation + 1;
-    s = LiveImageState{};
-    s.generation = generation;
-  }
-  signal_.wake_dependents();
+  replace_state({});
 }
 
-std::vector<uint8_t> LiveImage::copy_pixels() const {
-  const std::scoped_lock hold(shared_->lock);
-  return shared_->state.rgba;
-}
-
-LiveImageState LiveImage::state() const {
+std::shared_ptr<const LiveImageState> LiveImage::state() const {
   const std::scoped_lock hold(shared_->lock);
   return shared_->state;
 }
 
+std::vector<uint8_t> LiveImage::copy_pixels() const {
+  return state()->rgba;
+}
+
 std::pair<uint32_t, uint32_t> LiveImage::pixel_size() const {
-  const std::scoped_lock hold(shared_->lock);
-  return {shared_->state.width, shared_->state.height};
+  const std::shared_ptr<const LiveImageState> now = state();
+  return {now->width, now->height};
 }
 
 uint64_t LiveImage::generation() const {
-  const std::scoped_lock hold(shared_->lock);
-  return shared_->state.generation;
+  return state()->generation;
 }
 
 SharedImageData LiveImage::image() const {
-  const std::scoped_lock hold(shared_->lock);
-  return shared_->state.image;
+  return state()->image;
 }
 
 }  // namespace tarn

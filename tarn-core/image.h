@@ -56,7 +56,9 @@ struct ImageData {
 };
 using SharedImageData = std::shared_ptr<const ImageData>;
 
-// What a live image holds: raw straight pixels or a decoded picture.
+// What a live image holds: raw straight pixels or a decoded picture. A
+// state is never changed once made: each change makes a new one, so a
+// reader keeps the state it took while the picture changes on.
 struct LiveImageState {
   std::vector<uint8_t> rgba;   // set_pixels' bytes; empty for a decoded picture
   bool premultiplied = false;  // how set_pixels' bytes are stored
@@ -64,9 +66,6 @@ struct LiveImageState {
   SharedImageData image;
   uint32_t width = 0, height = 0;
 };
-
-struct ImageAtlas;
-struct ImagePlacement;
 
 // A cheap handle on a picture shared between threads: copies share the
 // pixels, the change signal and the id. The image library fills the label,
@@ -84,8 +83,9 @@ class LiveImage {
   void clear() const;
 
   [[nodiscard]] std::vector<uint8_t> copy_pixels() const;
-  // A copy of the whole state, taken under the lock.
-  [[nodiscard]] LiveImageState state() const;
+  // The whole state as it stands now; it stays as it is while the picture
+  // changes on.
+  [[nodiscard]] std::shared_ptr<const LiveImageState> state() const;
   // (0, 0) until the picture has pixels.
   [[nodiscard]] std::pair<uint32_t, uint32_t> pixel_size() const;
   [[nodiscard]] uint64_t generation() const;
@@ -106,12 +106,13 @@ class LiveImage {
   }
 
  private:
-  friend std::optional<ImagePlacement> place_image_in_atlas(ImageAtlas&, const LiveImage&, float,
-                                                            float, bool, double);
   struct Shared {
     std::mutex lock;
-    LiveImageState state;
+    std::shared_ptr<const LiveImageState> state = std::make_shared<const LiveImageState>();
   };
+
+  // Puts `next` in the place of the state, one generation on.
+  void replace_state(LiveImageState next) const;
 
   std::shared_ptr<Shared> shared_;
   LiveRect signal_;

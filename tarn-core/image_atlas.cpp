@@ -116,10 +116,10 @@ AtlasSlot allocate(ImageAtlas& atlas, uint32_t lw, uint32_t lh) {
   return put_level(page, atlas.pages.size() - 1, 0, 0, lw, lh);
 }
 
-FrameChoice choose_frame(ImageAtlas& atlas, const LiveImage& image, const LiveImageState& state,
-                         bool animate, double now) {
+FrameChoice choose_frame(ImageAtlas& atlas, uint64_t id, const LiveImageState& state, bool animate,
+                         double now) {
   if (!animate || !state.image || !state.image->animation) return {};
-  const auto [start, inserted] = atlas.animation_starts.try_emplace(image.id(), now);
+  const auto [start, inserted] = atlas.animation_starts.try_emplace(id, now);
   const Animation::FrameAt at =
       state.image->animation->frame_at(std::max(0.0, now - start->second));
   return {at.frame, at.running, start->second + at.change};
@@ -180,14 +180,19 @@ void forget_stopped_animations(ImageAtlas& atlas) {
 
 }  // namespace
 
+const LiveImageState& frame_picture(ImageAtlas& atlas, const LiveImage& image) {
+  std::shared_ptr<const LiveImageState>& read = atlas.frame_pictures[image.id()];
+  if (!read) read = image.state();
+  return *read;
+}
+
 std::optional<ImagePlacement> place_image_in_atlas(ImageAtlas& atlas, const LiveImage& image,
                                                    float width, float height, bool animate,
                                                    double now) {
-  const std::scoped_lock hold(image.shared_->lock);
-  const LiveImageState& state = image.shared_->state;
+  const LiveImageState& state = frame_picture(atlas, image);
   if (state.width < 1 || state.width > kMaxSide || state.height < 1 || state.height > kMaxSide)
     return std::nullopt;
-  const FrameChoice frame = choose_frame(atlas, image, state, animate, now);
+  const FrameChoice frame = choose_frame(atlas, image.id(), state, animate, now);
   const std::vector<LevelView> levels = levels_of(state, frame.frame);
   const std::size_t level_index = choose_level(levels, state, width, height);
   const LevelView& level = levels[level_index];
@@ -235,6 +240,7 @@ void ImageAtlas::end_frame() {
 }
 
 void ImageAtlas::trim() {
+  frame_pictures.clear();
   std::erase_if(placements,
                 [&](const auto& entry) { return !pages[entry.second.page].used_last_frame; });
   forget_stopped_animations(*this);

@@ -7,6 +7,7 @@
 // rows to upload. Used on the painting thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,7 @@
 namespace tarn {
 
 class LiveImage;
+struct LiveImageState;
 
 // The glyph atlas has pages and slots of its own: these are the image
 // atlas's.
@@ -66,6 +68,13 @@ struct ImageAtlas {
   std::unordered_map<std::pair<uint64_t, uint64_t>, image::AtlasSlot, SlotKeyHash> placements;
   // Image id → the paint clock at which its animation was first placed.
   std::unordered_map<uint64_t, double> animation_starts;
+  // Image id → the picture as this frame first read it. Pictures decode
+  // and change on their own threads; every pass over one frame (keep's
+  // check pass among them) draws each as it stood at its first read.
+  std::unordered_map<uint64_t, std::shared_ptr<const LiveImageState>> frame_pictures;
+
+  // Before a frame's first paint pass: pictures are read anew.
+  void begin_frame() { frame_pictures.clear(); }
 
   // After each painted frame: forgets what the frame did not draw, sparing
   // a shared page 0.
@@ -75,9 +84,14 @@ struct ImageAtlas {
   void trim();
 };
 
-// Places the picture drawn at `width` × `height` device pixels; `animate`
-// plays an animation against the paint clock `now`, else its first frame
-// shows. None while the picture has no pixels or is too large.
+// The picture as the atlas's frame reads it: its state at the frame's
+// first read.
+[[nodiscard]] const LiveImageState& frame_picture(ImageAtlas& atlas, const LiveImage& image);
+
+// Places the picture drawn at `width` × `height` device pixels, as the
+// frame reads it; `animate` plays an animation against the paint clock
+// `now`, else its first frame shows. None while the picture has no pixels
+// or is too large.
 [[nodiscard]] std::optional<ImagePlacement> place_image_in_atlas(ImageAtlas& atlas,
                                                                  const LiveImage& image,
                                                                  float width, float height,

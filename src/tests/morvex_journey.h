@@ -53,8 +53,6 @@ class MorvexJourney {
     std::vector<std::string> args{"--snap=e2e", "--live"};
     // Runs once the session's folders exist, before the program starts.
     std::function<void(::testing::DesktopSession&)> before_launch;
-    // The program's own variables, over the test's.
-    ::testing::ChildEnvironment environment = {};
   };
 
   // Takes a session, starts the recorder and the program; the window is
@@ -71,8 +69,7 @@ class MorvexJourney {
     if (setup.before_launch) setup.before_launch(*session);
     std::vector<std::string> argv{MORVEX_EXE};
     argv.insert(argv.end(), setup.args.begin(), setup.args.end());
-    setup.environment.emplace_back("TARN_READY_DIR", ready.path().string());
-    auto launched = session->launch(argv, "morvex", setup.environment);
+    auto launched = session->launch(argv, "morvex", {{"TARN_READY_DIR", ready.path().string()}});
     ASSERT_TRUE(launched) << launched.error();
     morvex = std::move(*launched);
     ASSERT_FALSE(wait_ready(ready.path(), 30s).empty())

@@ -73,10 +73,6 @@ TEST(PlayerJourneyHostile, ThirtyHugeThumbnailsOnTheClipsScreenKeepMemoryBounded
   MorvexJourney journey;
   MorvexJourney::Setup setup;
   setup.before_launch = write_hostile_clips;
-  // Keep's check pass paints a frame again while pictures decode on their
-  // own threads: a thumbnail done between the two passes draws in the
-  // second alone. The program keeps its frames as it does for a player.
-  setup.environment = {{"TARN_PAINT_KEEP", std::nullopt}};
   journey.start(setup);
   ASSERT_NE(journey.driver, nullptr);
   AppState& state = journey.driver->state();

@@ -73,15 +73,35 @@ TEST(ImageAtlas, CopiesOnlyWhenTheGenerationChangesAndMovesOnANewSize) {
   EXPECT_FALSE(atlas.pages[0].dirty);  // drawn twice, copied once
 
   image.set_pixels(10, 10, std::vector<uint8_t>(400, 2));
+  atlas.begin_frame();
   const auto again = place(atlas, image, 10, 10);
   EXPECT_EQ(std::tie(again->x, again->y), std::tie(first->x, first->y));
   EXPECT_EQ(atlas.pages[0].dirty, (Rows{{0, 10}}));
   EXPECT_EQ(atlas.pages[0].pixels[0], 2);
 
   image.set_pixels(20, 5, std::vector<uint8_t>(400, 3));
+  atlas.begin_frame();
   const auto moved = place(atlas, image, 20, 5);
   EXPECT_EQ(moved->x, 10u);  // the old slot's space is abandoned
   EXPECT_EQ(atlas.placements.size(), 1u);
+}
+
+// Pictures decode on their own threads: a frame places each as it stood
+// at the frame's first read, however often it is drawn, and the next frame
+// reads it anew.
+TEST(ImageAtlas, AFramePlacesEachPictureAsItFirstReadIt) {
+  ImageAtlas atlas;
+  const LiveImage image;
+  EXPECT_FALSE(place(atlas, image, 10, 10));
+  image.set_pixels(10, 10, std::vector<uint8_t>(400, 1));
+  EXPECT_FALSE(place(atlas, image, 10, 10)) << "decoded after the frame read it";
+  atlas.begin_frame();
+  ASSERT_TRUE(place(atlas, image, 10, 10));
+  image.set_pixels(20, 5, std::vector<uint8_t>(400, 2));
+  EXPECT_EQ(place(atlas, image, 20, 5)->width, 10u) << "the frame still draws the first pixels";
+  EXPECT_EQ(atlas.pages[0].pixels[0], 1);
+  atlas.begin_frame();
+  EXPECT_EQ(place(atlas, image, 20, 5)->width, 20u);
 }
 
 TEST(ImageAtlas, PicksTheSmallestLevelThatCoversTheDrawnSize) {

@@ -15,6 +15,8 @@
 
 namespace tarn {
 
+struct ImageAtlas;
+
 struct TooltipShadow {
   float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
   SpanColor color;

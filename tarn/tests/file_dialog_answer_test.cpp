@@ -46,10 +46,10 @@ TEST(FileDialogAnswer, EveryRequestIsAnsweredOnce) {
   ASSERT_TRUE(rt->window.open_dialog);
   const std::uint64_t first = rt->window.open_dialog->id;
 
-  queue_file_dialog_answer(dialog_records(*rt), first, std::filesystem::path("/media/clips"));
+  queue_file_dialog_answer(rt->window, rt->input, first, std::filesystem::path("/media/clips"));
   EXPECT_FALSE(rt->window.open_dialog) << "the worker's answer frees the slot";
   rt->run_frame(hooks, 0.0, 0.0);
-  queue_file_dialog_answer(dialog_records(*rt), first, FileDialogCancelled{});
+  queue_file_dialog_answer(rt->window, rt->input, first, FileDialogCancelled{});
   rt->run_frame(hooks, 0.0, 0.0);
   EXPECT_EQ(app.answers, (std::vector<std::string>{"second: failed a file dialog is already open",
                                                    "first: path /media/clips"}));
@@ -67,9 +67,9 @@ TEST(FileDialogAnswer, TakenOnceFailedOrCancelledWhenTheWindowGoes) {
   ask(cx, "first");
   ask(cx, "second");
   test::apply_requests(*rt, cx);
-  EXPECT_TRUE(take_file_dialog_request(dialog_records(*rt)));
-  EXPECT_FALSE(take_file_dialog_request(dialog_records(*rt))) << "the worker takes it once";
-  fail_file_dialog_request(dialog_records(*rt),
+  EXPECT_TRUE(take_file_dialog_request(rt->window));
+  EXPECT_FALSE(take_file_dialog_request(rt->window)) << "the worker takes it once";
+  fail_file_dialog_request(rt->window, rt->input,
                            "cannot open a file dialog while the window is hidden");
   EXPECT_TRUE(rt->window.open_dialog) << "a dialog the worker shows is not failed";
   drain_file_dialog_requests(dialog_records(*rt), hooks);
@@ -81,7 +81,7 @@ TEST(FileDialogAnswer, TakenOnceFailedOrCancelledWhenTheWindowGoes) {
   HandlerCx again;
   ask(again, "third");
   test::apply_requests(*rt, again);
-  fail_file_dialog_request(dialog_records(*rt),
+  fail_file_dialog_request(rt->window, rt->input,
                            "cannot open a file dialog while the window is hidden");
   rt->run_frame(hooks, 0.0, 0.0);
   EXPECT_EQ(app.answers.back(),

@@ -426,7 +426,10 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   HoverScene s;
   Scene& scene = s.rt->motion.scene;
   const std::uint64_t id = s.rt->tree.nodes[s.card].node_id;
-  const auto style = [&] { return update_hover(hover_records(*s.rt), scene); };
+  const auto style = [&] {
+    const HoverCx hover = hover_records(*s.rt);
+    return update_hover({hover.state, hover.hit}, scene);
+  };
   EXPECT_FALSE(style()) << "nothing hovered";
   host_pointer_move(*s.rt, {10, 60}, 0.0);
   EXPECT_TRUE(style());

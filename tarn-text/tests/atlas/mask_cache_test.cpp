@@ -192,7 +192,7 @@ TEST(FetchEmoji, StrikeScaledToThePixelSizeThenServedFromTheImageMap) {
   EXPECT_EQ(q.y, 30 - std::lround(raw->glyph->bitmap_top * s));
   EXPECT_EQ(q.text_offset, 5u);
   ASSERT_EQ(cx->inline_images.size(), 1u);
-  const LiveImageState image = cx->inline_images[0].state();
+  const LiveImageState image = *cx->inline_images[0].state();
   EXPECT_EQ(image.width, static_cast<uint32_t>(q.width));
   EXPECT_TRUE(image.premultiplied);
   EXPECT_TRUE(std::any_of(image.rgba.begin(), image.rgba.end(), [](uint8_t b) { return b; }));

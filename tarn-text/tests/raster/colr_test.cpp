@@ -258,7 +258,7 @@ TEST_F(ColrFixture, TheMaskCacheDrawsAColrGlyphAsAnImageThenServesItFromTheImage
   EXPECT_EQ(quads[0].width, 10);
   EXPECT_EQ(quads[0].height, 10);
   ASSERT_EQ(cx->inline_images.size(), 1u);
-  const LiveImageState image = cx->inline_images[0].state();
+  const LiveImageState image = *cx->inline_images[0].state();
   EXPECT_EQ((Px{image.rgba[0], image.rgba[1], image.rgba[2], image.rgba[3]}), kRed);
 
   quads.clear();

@@ -455,7 +455,7 @@ class FrameStep {
   void schedule_timers() {
     Runtime::schedule_timers(rt_.timers.deadlines, rt_.motion.clock, std::exchange(cx_.timers, {}));
     schedule_wake(rt_.pointer, rt_.motion.clock, rt_.timers.deadlines);
-    drag_repeat_timer(pointer_route_records(rt_));
+    drag_repeat_timer(rt_.pointer, rt_.motion.clock, rt_.timers.deadlines);
   }
 
   void check_layout_reads() {

@@ -32,11 +32,11 @@ HoverCx hover_records(Runtime& rt) {
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
   handle_pointer_move(pointer_records(rt, now, hooks), p, true);
   edge_scroll_pointer_moved(edge_scroll_records(rt), p);
-  autoscroll_pointer_moved(autoscroll_records(rt), p);
+  autoscroll_pointer_moved(rt.autoscroll, p, rt.motion.clock, rt.timers.deadlines);
 }
 
 void host_pointer_press(Runtime& rt, Point p, double now) {
-  if (autoscroll_takes_press(autoscroll_records(rt), {PointerButton::Primary, 0})) {
+  if (autoscroll_takes_press(rt.autoscroll, {PointerButton::Primary, 0})) {
     rt.pointer.state.position = p;
     return;
   }
@@ -45,7 +45,7 @@ void host_pointer_press(Runtime& rt, Point p, double now) {
 }
 
 void host_pointer_release(Runtime& rt, Point p, double now) {
-  if (autoscroll_takes_release(autoscroll_records(rt), {PointerButton::Primary, 0})) {
+  if (autoscroll_takes_release(rt.autoscroll, {PointerButton::Primary, 0})) {
     rt.pointer.state.position = p;
     return;
   }
@@ -60,7 +60,7 @@ void host_pointer_left(Runtime& rt, double now) {
 }
 
 void cancel_pointer_interaction(Runtime& rt, double now) {
-  autoscroll_cancel(autoscroll_records(rt));
+  autoscroll_cancel(rt.autoscroll);
   cancel_pointer_press(pointer_records(rt, now, nullptr));
   rt.pointer.button_press.reset();
 }

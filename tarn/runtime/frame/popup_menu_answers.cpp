@@ -19,7 +19,7 @@ constexpr int kDrainPasses = 64;
 
 std::optional<PopupMenuError> popup_menu_chosen(Runtime& rt, AppHooks& hooks,
                                                 std::optional<std::string> id) {
-  MenuChoice choice = take_chosen_popup_menu(menu_records(rt), id);
+  MenuChoice choice = take_chosen_popup_menu(rt.window.popup_menus, rt.traces, id);
   if (PopupMenuError* refused = std::get_if<PopupMenuError>(&choice)) return std::move(*refused);
   const std::shared_ptr<PopupMenuRequest> request =
       std::get<std::shared_ptr<PopupMenuRequest>>(std::move(choice));

@@ -19,8 +19,8 @@ namespace {
 
 namespace ev = autoscroll_event;
 
-AutoscrollOutcome send(const AutoscrollCx& in, const AutoscrollEvent& event) {
-  return anchor_autoscroll_event(in.autoscroll.state, in.autoscroll.serial, event);
+AutoscrollOutcome send(AutoscrollRecord& autoscroll, const AutoscrollEvent& event) {
+  return anchor_autoscroll_event(autoscroll.state, autoscroll.serial, event);
 }
 
 std::optional<std::uint64_t> container_along(const AutoscrollCx& in, Point p, bool horizontal) {
@@ -58,30 +58,31 @@ bool has_state(const AutoscrollCx& in, std::optional<std::uint64_t> node_id) {
 
 }  // namespace
 
-bool autoscroll_takes_press(const AutoscrollCx& in, AutoscrollButton button) {
-  return send(in, ev::OtherPress{button}).consumed;
+bool autoscroll_takes_press(AutoscrollRecord& autoscroll, AutoscrollButton button) {
+  return send(autoscroll, ev::OtherPress{button}).consumed;
 }
 
-bool autoscroll_takes_release(const AutoscrollCx& in, AutoscrollButton button) {
-  return send(in, ev::Release{button}).consumed;
+bool autoscroll_takes_release(AutoscrollRecord& autoscroll, AutoscrollButton button) {
+  return send(autoscroll, ev::Release{button}).consumed;
 }
 
 bool autoscroll_middle_press(const AutoscrollCx& in, Point p) {
   const std::optional<std::uint64_t> horizontal = container_along(in, p, true);
   const std::optional<std::uint64_t> vertical = container_along(in, p, false);
   if (!horizontal && !vertical) return false;
-  return send(in, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
+  return send(in.autoscroll, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
 }
 
-void autoscroll_pointer_moved(const AutoscrollCx& in, Point p) {
-  if (!std::holds_alternative<anchor_autoscroll::Active>(in.autoscroll.state)) return;
-  for (const AutoscrollEffect& e : send(in, ev::Move{p, in.motion.clock}).effects)
+void autoscroll_pointer_moved(AutoscrollRecord& autoscroll, Point p, double now,
+                              std::vector<double>& deadlines) {
+  if (!std::holds_alternative<anchor_autoscroll::Active>(autoscroll.state)) return;
+  for (const AutoscrollEffect& e : send(autoscroll, ev::Move{p, now}).effects)
     if (const auto* wake = std::get_if<autoscroll_effect::WakeAt>(&e))
-      insert_wake_deadline(in.deadlines, wake->time);
+      insert_wake_deadline(deadlines, wake->time);
 }
 
-void autoscroll_cancel(const AutoscrollCx& in) {
-  (void)send(in, ev::Cancel{});
+void autoscroll_cancel(AutoscrollRecord& autoscroll) {
+  (void)send(autoscroll, ev::Cancel{});
 }
 
 bool autoscroll_frame_step(const AutoscrollCx& in, double now) {
@@ -99,7 +100,7 @@ bool autoscroll_frame_step(const AutoscrollCx& in, double now) {
       if (by->dx == 0.0 && by->dy == 0.0) continue;
       const bool moved_x = scroll_axis(in, by->horizontal, by->dx, true);
       const bool moved_y = scroll_axis(in, by->vertical, by->dy, false);
-      if (!moved_x && !moved_y) (void)send(in, ev::Stalled{});
+      if (!moved_x && !moved_y) (void)send(in.autoscroll, ev::Stalled{});
     }
   }
   return wants_frames;

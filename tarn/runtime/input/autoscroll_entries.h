@@ -4,6 +4,7 @@
 // autoscroll: each offers its event first and drops what it swallows.
 
 #include <cstdint>
+#include <vector>
 
 #include "tarn-core/shape.h"
 #include "tarn/runtime/input/autoscroll.h"
@@ -11,16 +12,20 @@
 namespace tarn {
 
 struct AutoscrollCx;
+struct AutoscrollRecord;
 
 // A button went down; true when the running autoscroll swallows it.
-bool autoscroll_takes_press(const AutoscrollCx& in, AutoscrollButton button);
+bool autoscroll_takes_press(AutoscrollRecord& autoscroll, AutoscrollButton button);
 // A button came up; true when it is swallowed.
-bool autoscroll_takes_release(const AutoscrollCx& in, AutoscrollButton button);
+bool autoscroll_takes_release(AutoscrollRecord& autoscroll, AutoscrollButton button);
 // A middle press no element takes starts the autoscroll over the
 // containers that scroll at the point; true when it started.
 bool autoscroll_middle_press(const AutoscrollCx& in, Point p);
-void autoscroll_pointer_moved(const AutoscrollCx& in, Point p);
-void autoscroll_cancel(const AutoscrollCx& in);
+// The pointer moved to `p` at the clock `now`; a wake the autoscroll
+// asks for joins the runtime's wake times.
+void autoscroll_pointer_moved(AutoscrollRecord& autoscroll, Point p, double now,
+                              std::vector<double>& deadlines);
+void autoscroll_cancel(AutoscrollRecord& autoscroll);
 
 // The frame's step of a running autoscroll at the frame clock `now`; true
 // while it wants frames.

@@ -111,7 +111,7 @@ AutoscrollButton autoscroll_button(std::uint16_t button, std::uint16_t button_id
 bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button,
                          std::uint16_t button_id) {
   if (button < kSecondary || button > kOther) return false;
-  if (autoscroll_takes_press(autoscroll_of(in), autoscroll_button(button, button_id))) {
+  if (autoscroll_takes_press(in.autoscroll, autoscroll_button(button, button_id))) {
     in.pointer.state.position = p;
     return true;
   }
@@ -137,7 +137,7 @@ bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button
 
 bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t button) {
   if (autoscroll_takes_release(
-          autoscroll_of(in),
+          in.autoscroll,
           autoscroll_button(button,
                             in.pointer.button_press ? in.pointer.button_press->button_id : 0))) {
     in.pointer.state.position = p;

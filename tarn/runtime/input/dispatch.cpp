@@ -194,12 +194,7 @@ class Dispatcher {
 
   Delivery operator()(input::SecondaryPress& e) {
     const std::optional<std::uint32_t> node = find_element_by_path(in_, e.path);
-    if (node) {
-      const auto found = in_.motion.presence.find(in_.tree.nodes[*node].node_id);
-      if (found != in_.motion.presence.end() && found->second == PresenceState::Exiting) {
-        return kNotDelivered;
-      }
-    }
+    if (node && presence_exiting(in_.motion, in_.tree.nodes[*node].node_id)) return kNotDelivered;
     return with_slot(e.path, &Handlers::on_secondary_press, [&](auto& fn) {
       log("secondary press " + e.path);
       call(fn, state(), e.point, cx_);
@@ -302,7 +297,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::Gesture& e) {
-    return answered(dispatch_gesture(wheel_records_of(in_), hooks_, e, cx_));
+    return answered(dispatch_gesture(hit_records_of(in_), hooks_, e, cx_));
   }
 
   Delivery operator()(input::Link& e) {
@@ -381,8 +376,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::DialogResult& e) {
-    if (!deliver_file_dialog_answer(DialogCx{in_.window, in_.input, in_.commit}, hooks_, e.id,
-                                    std::move(e.answer)))
+    if (!deliver_file_dialog_answer(in_.window, hooks_, e.id, std::move(e.answer)))
       return kNotDelivered;
     return {true, true};
   }

@@ -15,15 +15,14 @@
 
 namespace tarn {
 
-void drag_repeat_timer(const PointerRouteCx& in) {
-  PointerInput& pointer = in.pointer;
+void drag_repeat_timer(PointerInput& pointer, double clock, std::vector<double>& deadlines) {
   const PressRecord* held = std::get_if<PressRecord>(&pointer.state.press);
   for (DragRepeat& repeat : std::exchange(pointer.drag_repeats, {})) {
     if (held == nullptr || held->path != repeat.path) continue;
-    const double due = in.motion.clock + std::chrono::duration<double>(repeat.delay).count();
+    const double due = clock + std::chrono::duration<double>(repeat.delay).count();
     pointer.drag_repeat_due = DueDragRepeat{std::move(repeat.path), due};
   }
-  if (pointer.drag_repeat_due) insert_wake_deadline(in.deadlines, pointer.drag_repeat_due->due);
+  if (pointer.drag_repeat_due) insert_wake_deadline(deadlines, pointer.drag_repeat_due->due);
 }
 
 bool run_due_drag_repeat(const PointerRouteCx& in) {

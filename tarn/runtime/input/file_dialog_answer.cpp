@@ -45,27 +45,29 @@ void drop_every_answer(const DialogCx& in) {
 
 }  // namespace
 
-std::optional<FileDialogRequest> take_file_dialog_request(const DialogCx& in) {
-  std::optional<FileDialogSlot>& slot = in.window.open_dialog;
+std::optional<FileDialogRequest> take_file_dialog_request(WindowState& window) {
+  std::optional<FileDialogSlot>& slot = window.open_dialog;
   if (!slot || slot->state != FileDialogSlot::kRequested) return std::nullopt;
   slot->state = FileDialogSlot::kTaken;
   return slot->request;
 }
 
-void fail_file_dialog_request(const DialogCx& in, std::string message) {
-  if (!take_file_dialog_request(in)) return;
-  queue_file_dialog_answer(in, in.window.open_dialog->id, FileDialogFailed{std::move(message)});
+void fail_file_dialog_request(WindowState& window, InputRecord& input, std::string message) {
+  if (!take_file_dialog_request(window)) return;
+  queue_file_dialog_answer(window, input, window.open_dialog->id,
+                           FileDialogFailed{std::move(message)});
 }
 
-void queue_file_dialog_answer(const DialogCx& in, std::uint64_t id, FileDialogResult answer) {
-  std::optional<FileDialogSlot>& open = in.window.open_dialog;
+void queue_file_dialog_answer(WindowState& window, InputRecord& input, std::uint64_t id,
+                              FileDialogResult answer) {
+  std::optional<FileDialogSlot>& open = window.open_dialog;
   if (open && open->id == id) open.reset();
-  queue_input_event(in.input.input_queue, input::DialogResult{std::move(answer), id});
+  queue_input_event(input.input_queue, input::DialogResult{std::move(answer), id});
 }
 
-bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(WindowState& window, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer) {
-  std::vector<PendingDialog>& pending = in.window.pending_dialogs;
+  std::vector<PendingDialog>& pending = window.pending_dialogs;
   const auto found = std::ranges::find(pending, id, &PendingDialog::id);
   if (found == pending.end()) return false;
   const std::shared_ptr<QueuedFileDialog> slot = std::move(found->answer);
@@ -80,14 +82,14 @@ bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64
 void drain_file_dialog_requests(const DialogCx& in, AppHooks& hooks) {
   for (int delivered = 0;;) {
     if (const std::optional<FileDialogSlot>& slot = in.window.open_dialog)
-      queue_file_dialog_answer(in, slot->id, FileDialogCancelled{});
+      queue_file_dialog_answer(in.window, in.input, slot->id, FileDialogCancelled{});
     std::optional<input::DialogResult> answer = take_queued_answer(in);
     if (!answer) return;
     if (delivered == kDrainPasses) {
       drop_every_answer(in);
       return;
     }
-    deliver_file_dialog_answer(in, hooks, answer->id, std::move(answer->answer));
+    deliver_file_dialog_answer(in.window, hooks, answer->id, std::move(answer->answer));
     in.commit.dirty = 1;
     ++delivered;
   }

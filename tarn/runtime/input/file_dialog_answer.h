@@ -14,20 +14,23 @@ namespace tarn {
 
 class AppHooks;
 struct DialogCx;
+struct InputRecord;
+struct WindowState;
 
 // The requested dialog, handed once to the host's dialog worker (a copy;
 // the slot keeps its own until the answer comes).
-[[nodiscard]] std::optional<FileDialogRequest> take_file_dialog_request(const DialogCx& in);
+[[nodiscard]] std::optional<FileDialogRequest> take_file_dialog_request(WindowState& window);
 
 // The host cannot show the requested dialog: it is answered with the error.
-void fail_file_dialog_request(const DialogCx& in, std::string message);
+void fail_file_dialog_request(WindowState& window, InputRecord& input, std::string message);
 
 // Frees the open-dialog slot when it holds the request and queues the
 // answer behind the input already waiting.
-void queue_file_dialog_answer(const DialogCx& in, std::uint64_t id, FileDialogResult answer);
+void queue_file_dialog_answer(WindowState& window, InputRecord& input, std::uint64_t id,
+                              FileDialogResult answer);
 
 // True when a callback ran; an answer nobody waits for is dropped.
-bool deliver_file_dialog_answer(const DialogCx& in, AppHooks& hooks, std::uint64_t id,
+bool deliver_file_dialog_answer(WindowState& window, AppHooks& hooks, std::uint64_t id,
                                 FileDialogResult answer);
 
 // The window goes away: a dialog pending or shown is cancelled and every

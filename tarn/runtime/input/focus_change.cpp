@@ -81,7 +81,9 @@ bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::s
     in.text_input = {};
     in.focus.focused_link.reset();
   }
-  if (side == nullptr || !sync_text_fields(side->records, side->app.hooks)) return changed;
+  if (side == nullptr ||
+      !sync_text_fields(side->records.tree, side->records.focus_state, side->app.hooks))
+    return changed;
   // A buffer is application state: the view shows its focus from the next
   // commit.
   side->records.commit.dirty = 1;

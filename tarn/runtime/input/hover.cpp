@@ -83,14 +83,14 @@ void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
   }
 }
 
-bool path_moving(const HoverCx& cx, const std::string& path) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
-  return index && element_moving(cx.hit, *index);
+bool path_moving(const HitCx& hit, const std::string& path) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, path);
+  return index && element_moving(hit, *index);
 }
 
 // While elements move under a resting pointer the chain stays as it was,
 // less the elements that went away.
-std::vector<std::string> kept_chain(const HoverCx& cx) {
+std::vector<std::string> kept_chain(const HoverReads& cx) {
   std::vector<std::string> kept;
   for (const std::string& path : cx.state.hovered_paths) {
     const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
@@ -113,7 +113,7 @@ void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
 // pointer is on that can take input, the one with the longest path, the
 // later on ties. `indices` lists the elements to try in tree order.
 template <class Indices>
-std::optional<std::uint32_t> innermost_group_among(const HoverCx& cx, const Indices& indices) {
+std::optional<std::uint32_t> innermost_group_among(const HoverReads& cx, const Indices& indices) {
   if (!cx.state.position) return std::nullopt;
   std::optional<std::uint32_t> best;
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
@@ -133,7 +133,7 @@ struct HoverGroup {
 };
 
 template <class Indices>
-HoverGroup hover_group_among(const HoverCx& cx, const Indices& indices) {
+HoverGroup hover_group_among(const HoverReads& cx, const Indices& indices) {
   HoverGroup group;
   group.index = innermost_group_among(cx, indices);
   if (group.index) group.name = &**hover_style_of(cx.hit.tree.nodes[*group.index])->group;
@@ -166,7 +166,7 @@ std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx,
 
 // The candidates' indices in the tree as it is now; a node gone since is
 // left out.
-std::vector<std::uint32_t> candidate_indices(const HoverCx& cx) {
+std::vector<std::uint32_t> candidate_indices(const HoverReads& cx) {
   std::vector<std::uint32_t> indices;
   indices.reserve(cx.state.hover_candidates.size());
   for (const std::uint64_t id : cx.state.hover_candidates)
@@ -180,12 +180,12 @@ bool in_active_group(const RetainedNode& node, const HoverGroup& group) {
   return group.name != nullptr && style != nullptr && style->group && **style->group == *group.name;
 }
 
-bool holds_group(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+bool holds_group(const HitCx& hit, std::uint32_t index, const HoverGroup& group) {
   return group.index && *group.index != index &&
-         path_within(cx.hit.tree.nodes[*group.index].path, cx.hit.tree.nodes[index].path);
+         path_within(hit.tree.nodes[*group.index].path, hit.tree.nodes[index].path);
 }
 
-bool pressed_here(const HoverCx& cx, std::uint32_t index) {
+bool pressed_here(const HoverReads& cx, std::uint32_t index) {
   const PressRecord* press = held_press(cx.state);
   return press != nullptr && press->tracking != PressTracking::Outside &&
          press->path == cx.hit.tree.nodes[index].path;
@@ -194,20 +194,20 @@ bool pressed_here(const HoverCx& cx, std::uint32_t index) {
 // Over the element's shape, a member of the group under the pointer or
 // pressed on it; while a press is held, only the pressed element and its
 // ancestors.
-bool hovered_now(const HoverCx& cx, std::uint32_t index, const HoverGroup& group) {
+bool hovered_now(const HoverReads& cx, std::uint32_t index, const HoverGroup& group) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const std::string_view path = node.path;
   const std::optional<Point>& at = cx.state.position;
   const bool over = (at && hit_test_point(cx.hit, index, *at)) || in_active_group(node, group);
   if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
-  if (holds_group(cx, index, group)) return false;
+  if (holds_group(cx.hit, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
   return press == nullptr || path_within(press->path, path);
 }
 
 // The hover-styled elements among `indices` whose hover shows with the
 // pointer where it is now, by node id.
-std::vector<std::uint64_t> collect_hover_entries(const HoverCx& cx,
+std::vector<std::uint64_t> collect_hover_entries(const HoverReads& cx,
                                                  const std::vector<std::uint32_t>& indices,
                                                  const HoverGroup& group) {
   std::vector<std::uint64_t> ids;
@@ -230,7 +230,7 @@ bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
   return true;
 }
 
-bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index, const HoverGroup& group) {
+bool style_node(const HoverReads& cx, Scene& scene, std::uint32_t index, const HoverGroup& group) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const Styling styling = styling_of(node);
   bool changed = false;
@@ -273,12 +273,12 @@ bool style_node(const HoverCx& cx, Scene& scene, std::uint32_t index, const Hove
 // The element a hovered menu or list item's focus falls on: from the
 // target up, the first element that takes focus, when the kit marked it
 // as an item and it can take focus now.
-std::optional<std::uint32_t> hover_focus_target(const HoverCx& cx, std::uint32_t target) {
-  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+std::optional<std::uint32_t> hover_focus_target(const HitCx& hit, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   for (std::optional<std::uint32_t> at = target; at; at = nodes[*at].parent) {
     if (!is_focusable(nodes, *at)) continue;
     const Behaviour* b = behaviour_of(nodes[*at]);
-    if (b == nullptr || !b->marker_value || !can_focus(nodes, *at, cx.hit.modal.mask))
+    if (b == nullptr || !b->marker_value || !can_focus(nodes, *at, hit.modal.mask))
       return std::nullopt;
     return at;
   }
@@ -290,7 +290,8 @@ std::optional<std::uint32_t> hover_focus_target(const HoverCx& cx, std::uint32_t
 // takes the ring a hover gave away again.
 void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
-  const std::optional<std::uint32_t> item = target ? hover_focus_target(cx, *target) : std::nullopt;
+  const std::optional<std::uint32_t> item =
+      target ? hover_focus_target(cx.hit, *target) : std::nullopt;
   if (!item) {
     if (cx.focus.focused_key && cx.focus.ring != 0)
       queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
@@ -311,7 +312,7 @@ void forget_departed(const HitCx& hit, std::vector<std::uint64_t>& shown) {
 
 }  // namespace
 
-std::vector<std::string> hover_chain_at(const HoverCx& cx) {
+std::vector<std::string> hover_chain_at(const HoverReads& cx) {
   std::vector<std::string> chain;
   if (const PressRecord* press = held_press(cx.state)) {
     for (const std::string& path : cx.state.hovered_paths) {
@@ -346,13 +347,12 @@ bool element_moving(const HitCx& cx, std::uint32_t index) {
   return false;
 }
 
-void note_pointer_motion(const HoverCx& cx) {
-  if (cx.state.hover_freeze == HoverFreeze::Following) return;
-  cx.state.hover_freeze =
-      layout_motion_live(cx.hit) ? HoverFreeze::Following : HoverFreeze::Settled;
+void note_pointer_motion(PointerState& state, const HitCx& hit) {
+  if (state.hover_freeze == HoverFreeze::Following) return;
+  state.hover_freeze = layout_motion_live(hit) ? HoverFreeze::Following : HoverFreeze::Settled;
 }
 
-bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,
+bool hover_motion_pending(const HoverReads& cx, std::optional<std::uint32_t> target,
                           const std::vector<std::string>& chain) {
   if (!cx.state.position || held_press(cx.state) != nullptr ||
       cx.state.hover_freeze == HoverFreeze::Following || !layout_motion_live(cx.hit))
@@ -360,8 +360,8 @@ bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target
   const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
   if (target && nodes[*target].path != cx.state.hovered_path && element_moving(cx.hit, *target))
     return true;
-  if (cx.state.hovered_path && path_moving(cx, *cx.state.hovered_path)) return true;
-  const auto moving = [&](const std::string& path) { return path_moving(cx, path); };
+  if (cx.state.hovered_path && path_moving(cx.hit, *cx.state.hovered_path)) return true;
+  const auto moving = [&](const std::string& path) { return path_moving(cx.hit, path); };
   if (std::ranges::any_of(chain, moving)) return true;
   return std::ranges::any_of(cx.state.hovered_paths, [&](const std::string& path) {
     return std::ranges::find(chain, path) == chain.end() && moving(path);
@@ -373,11 +373,12 @@ void hover_target_update(const HoverCx& cx) {
     cx.state.hover_freeze = HoverFreeze::Settled;
   std::optional<std::uint32_t> target;
   if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
-  std::vector<std::string> chain = hover_chain_at(cx);
-  const bool moving = hover_motion_pending(cx, target, chain);
+  const HoverReads reads{cx.state, cx.hit};
+  std::vector<std::string> chain = hover_chain_at(reads);
+  const bool moving = hover_motion_pending(reads, target, chain);
   if (cx.state.hover_freeze != HoverFreeze::Following)
     cx.state.hover_freeze = moving ? HoverFreeze::Waiting : HoverFreeze::Settled;
-  hover_chain_apply(cx, moving ? kept_chain(cx) : std::move(chain));
+  hover_chain_apply(cx, moving ? kept_chain(reads) : std::move(chain));
   if (moving) {
     // The hover stays on its element while that can still take it.
     if (!cx.state.hovered_path) return;
@@ -392,7 +393,7 @@ void hover_target_update(const HoverCx& cx) {
   hover_focus(cx, target);
 }
 
-bool hover_styling_stale(const HoverCx& cx) {
+bool hover_styling_stale(const HoverReads& cx) {
   const std::vector<std::uint32_t> candidates = candidate_indices(cx);
   const std::vector<std::uint64_t> hovered =
       collect_hover_entries(cx, candidates, hover_group_among(cx, candidates));
@@ -402,7 +403,7 @@ bool hover_styling_stale(const HoverCx& cx) {
          });
 }
 
-bool update_hover(const HoverCx& cx, Scene& scene) {
+bool update_hover(const HoverReads& cx, Scene& scene) {
   cx.state.hover_styling_due = false;
   forget_departed(cx.hit, cx.state.hover_shown);
   forget_departed(cx.hit, cx.state.press_shown);

@@ -32,6 +32,13 @@ struct HoverCx {
   std::vector<double>& deadlines;
 };
 
+// What the hover chain and the styling of hovered and pressed elements
+// read: the pointer's state and where elements are.
+struct HoverReads {
+  PointerState& state;
+  HitCx hit;
+};
+
 // After a move and after paint built the hit list: the hover target, its
 // `Hover`, the hover chain with its changes and delays, and the focus a
 // hovered menu or list item takes (`HoverFocus`).
@@ -44,26 +51,26 @@ void hover_target_update(const HoverCx& cx);
 
 // A pointer move or press while layout motion runs makes hover follow the
 // pointer at once, until the motion ends.
-void note_pointer_motion(const HoverCx& cx);
+void note_pointer_motion(PointerState& state, const HitCx& hit);
 
 // Whether an element whose hover would change is moving: then hover waits
 // for it, unless a press is held or hover follows the pointer.
-[[nodiscard]] bool hover_motion_pending(const HoverCx& cx, std::optional<std::uint32_t> target,
+[[nodiscard]] bool hover_motion_pending(const HoverReads& cx, std::optional<std::uint32_t> target,
                                         const std::vector<std::string>& chain);
 
 // The elements under the pointer with a hover-change handler, each path
 // once, bottom first; while a press is held, the pressed element and its
 // ancestors stay in it.
-[[nodiscard]] std::vector<std::string> hover_chain_at(const HoverCx& cx);
+[[nodiscard]] std::vector<std::string> hover_chain_at(const HoverReads& cx);
 
 // After a move: whether an element that shows hover is now over or off the
 // pointer against what its fill heads to, so that a frame must paint.
-[[nodiscard]] bool hover_styling_stale(const HoverCx& cx);
+[[nodiscard]] bool hover_styling_stale(const HoverReads& cx);
 
 // The styling step at the end of paint: hover (channel 73) and press
 // (channel 74) of every element that shows them, and the press scale of
 // elements with a press value. Answers whether any changed, so that
 // frames keep coming while they animate.
-bool update_hover(const HoverCx& cx, Scene& scene);
+bool update_hover(const HoverReads& cx, Scene& scene);
 
 }  // namespace tarn

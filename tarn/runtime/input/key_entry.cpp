@@ -144,7 +144,8 @@ bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardRepor
         repeat_guard_check(in.keyboard.repeat_guard, in.focus_state.focus.focused_key,
                            header->physical, key->key, repeat);
     if (!swallow) consumed = focus_navigate(in, hooks, *key, repeat, cx);
-    if (key->key.kind != Key::Kind::Modifier) note_key_down(in, repeat);
+    if (key->key.kind != Key::Kind::Modifier)
+      note_key_down(in.keyboard, in.focus_state.focus, repeat);
   } else if (header != nullptr) {
     handle_key_up(in, *key);
   }

@@ -97,9 +97,8 @@ bool composition_pending(const KeyboardRecord& keyboard) {
   return !keyboard.ime_mirror.text.empty();
 }
 
-void note_key_down(const KeyCx& in, bool repeat) {
-  in.keyboard.key_up.note_down(composition_pending(in.keyboard), repeat,
-                               in.focus_state.focus.focused_key);
+void note_key_down(KeyboardRecord& keyboard, const FocusRecord& focus, bool repeat) {
+  keyboard.key_up.note_down(composition_pending(keyboard), repeat, focus.focused_key);
 }
 
 void note_kept_composition(KeyboardRecord& keyboard) {

@@ -11,6 +11,7 @@
 namespace tarn {
 
 class AppHooks;
+struct FocusRecord;
 struct KeyCx;
 struct KeyboardRecord;
 struct HandlerCx;
@@ -20,7 +21,7 @@ struct KeyEvent;
 [[nodiscard]] bool composition_pending(const KeyboardRecord& keyboard);
 
 // Key-up bookkeeping for a press that is not a modifier key.
-void note_key_down(const KeyCx& in, bool repeat);
+void note_key_down(KeyboardRecord& keyboard, const FocusRecord& focus, bool repeat);
 
 // The focused field kept what the input method composed: the release of
 // the key that made it is the input method's, so the next release is

@@ -87,11 +87,6 @@ bool is_navigation_key(Key::Kind kind) {
   }
 }
 
-bool is_exiting(const RetainedTree& tree, const MotionState& motion, std::uint32_t index) {
-  const auto found = motion.presence.find(tree.nodes[index].node_id);
-  return found != motion.presence.end() && found->second == PresenceState::Exiting;
-}
-
 bool is_disabled(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->disabled != 0;
 }
@@ -131,7 +126,7 @@ std::vector<Region> regions_of(const KeyCx& in, std::span<const std::uint32_t> s
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
     if (nearest_landmark(nodes, i) != FoundIndex{true, i}) continue;
-    if (is_disabled(node) || is_exiting(in.tree, in.motion, i) ||
+    if (is_disabled(node) || presence_exiting(in.motion, node.node_id) ||
         !(node.size.x > 0.0f && node.size.y > 0.0f))
       continue;
     const auto stop = std::ranges::find_if(
@@ -195,7 +190,7 @@ class Navigation {
   bool key_handlers(std::uint32_t focused) {
     for (std::optional<std::uint32_t> at = focused; at; at = in_.tree.nodes[*at].parent) {
       const RetainedNode& node = in_.tree.nodes[*at];
-      if (node.detached || is_exiting(in_.tree, in_.motion, *at)) return false;
+      if (node.detached || presence_exiting(in_.motion, node.node_id)) return false;
       const auto& slot = node.handler_slots().on_key;
       if (!slot) continue;
       const SharedStateFn<bool(const KeyEvent&, HandlerCx&)> held = *slot;
@@ -461,7 +456,7 @@ bool default_button_press(const FocusCx& in, AppHooks& hooks, bool repeat, Handl
     const Behaviour* b = behaviour_of(node);
     const auto& press = node.handler_slots().on_press;
     if (b == nullptr || b->default_action == 0 || !press || is_disabled(node)) continue;
-    if (!inside_modal(in.modal.mask, i) || is_exiting(in.tree, in.motion, i)) continue;
+    if (!inside_modal(in.modal.mask, i) || presence_exiting(in.motion, node.node_id)) continue;
     if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
     if (repeat) return true;
     if (in.traces.tracing) format_for_trace(in, "default " + std::string(node.path));

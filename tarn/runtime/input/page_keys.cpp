@@ -10,6 +10,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_clock.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state.h"
 #include "tarn/runtime/tooling/trace_record.h"
@@ -38,12 +39,6 @@ double to_start(double, double, double) {
 }
 double to_end(double, double maximum, double) {
   return maximum;
-}
-
-bool is_leaving(const KeyCx& in, std::uint32_t index) {
-  const RetainedNode& node = in.tree.nodes[index];
-  const auto found = in.motion.presence.find(node.node_id);
-  return found != in.motion.presence.end() && found->second == PresenceState::Exiting;
 }
 
 // Up and Down move a line, Space a page down and Shift+Space a page up.
@@ -98,7 +93,7 @@ void trace_key(const KeyCx& in, std::string_view what, const Key& key) {
 bool node_scrollable(const KeyCx& in, std::uint32_t index) {
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
-  if ((*node.semantics)->disabled != 0 || is_leaving(in, index)) return false;
+  if ((*node.semantics)->disabled != 0 || presence_exiting(in.motion, node.node_id)) return false;
   const ModalMask& modal = in.modal.mask;
   if (modal && (index >= modal->size() || (*modal)[index] == 0)) return false;
   const ScrollState* state = in.scroll.states.find(node.node_id);

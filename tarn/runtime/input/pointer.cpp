@@ -415,7 +415,7 @@ PointerCx pointer_records(const PointerRouteCx& in, double now, AppHooks* hooks)
 
 void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
   cx.state.position = p;
-  note_pointer_motion(hover_cx(cx));
+  note_pointer_motion(cx.state, cx.hit);
   cx.focus.focus_visible = 0;
   cx.state.pressed_since_move = true;
   const std::optional<std::uint32_t> target = pointer_target_at(cx.hit, p);
@@ -437,13 +437,13 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   const bool changed = !cx.state.position || !(*cx.state.position == p);
   if (changed) cx.state.pressed_since_move = false;
   cx.state.position = p;
-  note_pointer_motion(hover_cx(cx));
+  note_pointer_motion(cx.state, cx.hit);
   PressRecord* record = held_press(cx);
   if (record != nullptr && in_window(cx, p)) record->left_window = false;
   queue_move_local(cx, p);
   hover_target_update(hover_cx(cx));
   if (changed && !cx.state.hover_styling_due)
-    cx.state.hover_styling_due = hover_styling_stale(hover_cx(cx));
+    cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit});
   if (record == nullptr) return;
   if (record->drag_out_armed && past_threshold(*record, p)) {
     start_drag_out(cx, *record);

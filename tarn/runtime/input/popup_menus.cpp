@@ -53,8 +53,8 @@ std::variant<Rect, std::string> anchor_rect(const MenuCx& in, const std::string&
   return "no element keyed " + base::debug_quoted(path) + " to anchor to";
 }
 
-void trace_menu(const MenuCx& in, std::string text) {
-  if (in.traces.tracing) push_trace_text(in.traces.trace_texts, std::move(text));
+void trace_menu(TraceRecord& traces, std::string text) {
+  if (traces.tracing) push_trace_text(traces.trace_texts, std::move(text));
 }
 
 std::shared_ptr<PopupMenuRequest> take_current(PopupMenuQueue& queue) {
@@ -120,13 +120,13 @@ MenuToOpen take_popup_menu_to_open(const MenuCx& in) {
     std::fprintf(stderr, "tarn: pop-up menu: %s\n", problem->c_str());
     return MenuRefused{};
   }
-  trace_menu(in, "popup-menu:open");
+  trace_menu(in.traces, "popup-menu:open");
   in.commit.needed = 1;
   return place_menu_request(request.menu, request.anchor.has_value(), anchor);
 }
 
-MenuChoice take_chosen_popup_menu(const MenuCx& in, const std::optional<std::string>& id) {
-  PopupMenuQueue& queue = in.window.popup_menus;
+MenuChoice take_chosen_popup_menu(PopupMenuQueue& queue, TraceRecord& traces,
+                                  const std::optional<std::string>& id) {
   const PopupMenuRequest* current = queue.open              ? queue.open.get()
                                     : queue.waiting.empty() ? nullptr
                                                             : queue.waiting.front().get();
@@ -137,7 +137,7 @@ MenuChoice take_chosen_popup_menu(const MenuCx& in, const std::optional<std::str
     if (!entry->enabled) return popup_menu_error::DisabledItem{*id};
   }
   std::shared_ptr<PopupMenuRequest> request = take_current(queue);
-  trace_menu(in, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
+  trace_menu(traces, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
   return request;
 }
 

@@ -18,6 +18,7 @@
 namespace tarn {
 
 struct MenuCx;
+struct TraceRecord;
 
 // An enabled action item without shortcut, detail or check mark.
 [[nodiscard]] popup_menu::MenuEntry menu_action_item(std::string id, std::string label);
@@ -61,7 +62,7 @@ using MenuToOpen = std::variant<NoMenuToOpen, MenuRefused, PlacedMenuRequest>;
 // the first waiting. An id the menu lacks, or a disabled item, is refused
 // and changes nothing, as does a choice while no menu waits.
 using MenuChoice = std::variant<std::shared_ptr<PopupMenuRequest>, PopupMenuError>;
-[[nodiscard]] MenuChoice take_chosen_popup_menu(const MenuCx& in,
+[[nodiscard]] MenuChoice take_chosen_popup_menu(PopupMenuQueue& queue, TraceRecord& traces,
                                                 const std::optional<std::string>& id);
 
 }  // namespace tarn

@@ -38,9 +38,9 @@ bool scrolls_vertically(const RetainedNode& node) {
   return s.scroll != ScrollSetting::None && s.scroll_axes != ScrollAxes::Horizontal;
 }
 
-std::optional<std::uint32_t> vertical_container(const EdgeScrollCx& in, std::uint32_t from) {
-  for (std::optional<std::uint32_t> at = from; at; at = in.tree.nodes[*at].parent)
-    if (scrolls_vertically(in.tree.nodes[*at])) return at;
+std::optional<std::uint32_t> vertical_container(const RetainedTree& tree, std::uint32_t from) {
+  for (std::optional<std::uint32_t> at = from; at; at = tree.nodes[*at].parent)
+    if (scrolls_vertically(tree.nodes[*at])) return at;
   return std::nullopt;
 }
 
@@ -123,7 +123,7 @@ EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y) {
   const SelectionNodes nodes = selection_nodes(hit_records_of(in));
   const std::optional<std::uint32_t> element = selectable_element_index(nodes.view, in.selection);
   if (!element) return out;
-  const std::optional<std::uint32_t> container = vertical_container(in, *element);
+  const std::optional<std::uint32_t> container = vertical_container(in.tree, *element);
   if (!container) return out;
   const std::uint64_t node_id = in.tree.nodes[*container].node_id;
   const ScrollState* state = in.scroll.states.find(node_id);

@@ -4,15 +4,14 @@
 
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/field/editor_focus.h"
+#include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
-#include "tarn/runtime/input/focus_cx.h"
-#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 
-bool sync_text_fields(const FocusCx& in, AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = focused_element(in);
+bool sync_text_fields(const RetainedTree& tree, const FocusState& focus_state, AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element(tree, focus_state.focus);
   // The access closures are taken first: reaching a buffer may not run
   // into a tree the loop walks.
   struct Field {
@@ -22,8 +21,8 @@ bool sync_text_fields(const FocusCx& in, AppHooks& hooks) {
     bool focused = false;
   };
   std::vector<Field> fields;
-  for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i) {
-    const RetainedNode& node = in.tree.nodes[i];
+  for (std::uint32_t i = 0; i < tree.nodes.size(); ++i) {
+    const RetainedNode& node = tree.nodes[i];
     if (!node.semantics || !(*node.semantics)->edit_field) continue;
     const EditField& field = *(*node.semantics)->edit_field;
     if (!field.buffer) continue;
@@ -32,8 +31,8 @@ bool sync_text_fields(const FocusCx& in, AppHooks& hooks) {
   }
   // A field built but not mounted (a focused row out of its list's window)
   // is still a field of the window, and hears whether it holds focus.
-  const std::optional<std::string>& focused_path = in.focus_state.focus.focused_key;
-  for (const auto& [path, field] : in.focus_state.editor_registry) {
+  const std::optional<std::string>& focused_path = focus_state.focus.focused_key;
+  for (const auto& [path, field] : focus_state.editor_registry) {
     if (!field.buffer) continue;
     fields.push_back({*field.buffer, field.display_buffer.secure, field.in_text_area == 0,
                       !focused && focused_path == path});

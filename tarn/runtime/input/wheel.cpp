@@ -219,7 +219,7 @@ void route_step(const WheelCx& in, const WheelRecord& record, std::optional<std:
     wheel_apply(in, latch.id, record, now);
     return;
   }
-  std::vector<std::string> chain = wheel_chain(in, {record.x, record.y});
+  std::vector<std::string> chain = wheel_chain(hit_records_of(in), {record.x, record.y});
   if (!waiting && chain.empty()) {
     wheel_apply(in, latch.id, record, now);
     return;
@@ -230,13 +230,12 @@ void route_step(const WheelCx& in, const WheelRecord& record, std::optional<std:
 
 }  // namespace
 
-std::vector<std::string> wheel_chain(const WheelCx& in, Point p) {
-  const HitCx cx = hit_records_of(in);
+std::vector<std::string> wheel_chain(const HitCx& cx, Point p) {
   std::vector<std::string> chain;
   for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
-       at = in.tree.nodes[*at].parent) {
+       at = cx.tree.nodes[*at].parent) {
     if (!reachable(cx, *at)) break;
-    const RetainedNode& node = in.tree.nodes[*at];
+    const RetainedNode& node = cx.tree.nodes[*at];
     const std::optional<PointerExtras>& extras = node.handler_slots().rare_slots().pointer_extras;
     if (extras && extras->on_wheel) chain.emplace_back(node.path);
     if (is_container(node)) break;

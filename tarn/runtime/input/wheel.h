@@ -39,7 +39,7 @@ struct WheelScrollTarget {
 
 // The paths of the elements with on_wheel from the one under the point
 // outward, ending at the first scroll container.
-[[nodiscard]] std::vector<std::string> wheel_chain(const WheelCx& in, Point p);
+[[nodiscard]] std::vector<std::string> wheel_chain(const HitCx& cx, Point p);
 
 // The element under the point among those that take pointer input or
 // scroll, topmost first, passing over those input cannot reach.

@@ -57,13 +57,12 @@ std::optional<GestureKind> gesture_kind(std::uint32_t kind) {
 
 }  // namespace
 
-WheelAnswer deliver_wheel_to_key(const WheelCx& in, AppHooks& hooks, std::string_view path,
+WheelAnswer deliver_wheel_to_key(const HitCx& hit, AppHooks& hooks, std::string_view path,
                                  const WheelRecord& record, HandlerCx& cx) {
-  const HitCx hit = hit_records_of(in);
   const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
   if (!node || !reachable(hit, *node)) return WheelAnswer::NoElement;
   const std::optional<PointerExtras>& extras =
-      in.tree.nodes[*node].handler_slots().rare_slots().pointer_extras;
+      hit.tree.nodes[*node].handler_slots().rare_slots().pointer_extras;
   if (!extras || !extras->on_wheel) return WheelAnswer::NoElement;
   const auto held = *extras->on_wheel;
   WheelRecord local = record;
@@ -79,10 +78,11 @@ WheelAnswer deliver_wheel_to_key(const WheelCx& in, AppHooks& hooks, std::string
 std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx) {
   const double now = in.motion.clock;
+  const HitCx hit = hit_records_of(in);
   WheelTarget& target = in.pointer.wheel_latch.target_of(event.latch);
   if (auto* element = std::get_if<WheelToElement>(&target)) {
     // A latched sequence stays with its element, even when it declines.
-    const WheelAnswer answer = deliver_wheel_to_key(in, hooks, element->path, event.record, cx);
+    const WheelAnswer answer = deliver_wheel_to_key(hit, hooks, element->path, event.record, cx);
     if (answer != WheelAnswer::NoElement) return answer == WheelAnswer::Taken;
     target = WheelToNothing{};
     wheel_apply(in, event.latch, event.record, now);
@@ -91,7 +91,7 @@ std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wh
   if (std::holds_alternative<WheelToNothing>(target)) {
     bool ran = false;
     for (std::string& path : event.chain) {
-      const WheelAnswer answer = deliver_wheel_to_key(in, hooks, path, event.record, cx);
+      const WheelAnswer answer = deliver_wheel_to_key(hit, hooks, path, event.record, cx);
       ran = ran || answer != WheelAnswer::NoElement;
       if (answer != WheelAnswer::Taken) continue;
       in.pointer.wheel_latch.target_of(event.latch) = WheelToElement{std::move(path)};
@@ -123,18 +123,17 @@ bool wheel_as_magnify(const WheelCx& in, Point p, float dy) {
   return queue_gesture(in, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
 }
 
-std::optional<bool> dispatch_gesture(const WheelCx& in, AppHooks& hooks,
-                                     const input::Gesture& event, HandlerCx& cx) {
+std::optional<bool> dispatch_gesture(const HitCx& hit, AppHooks& hooks, const input::Gesture& event,
+                                     HandlerCx& cx) {
   const std::optional<GestureKind> kind = gesture_kind(event.kind);
   if (!kind) return std::nullopt;
   const bool smart = *kind == GestureKind::SmartMagnify;
   const Point p =
       smart ? Point{event.values[0], event.values[1]} : Point{event.values[1], event.values[2]};
-  const HitCx hit = hit_records_of(in);
   for (const std::string& path : event.chain) {
     const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
-    if (!node || !reachable(hit, *node) || !handles(in.tree.nodes[*node], *kind)) continue;
-    const auto held = **gesture_slot(in.tree.nodes[*node], *kind);
+    if (!node || !reachable(hit, *node) || !handles(hit.tree.nodes[*node], *kind)) continue;
+    const auto held = **gesture_slot(hit.tree.nodes[*node], *kind);
     const GestureRecord record{smart ? 0.0 : static_cast<double>(event.values[0]),
                                pointer_local_point(hit, *node, p), event.phase & 0xffu};
     (*held)(hooks.state_handle(), record, cx);

@@ -17,6 +17,7 @@
 namespace tarn {
 
 class AppHooks;
+struct HitCx;
 struct WheelCx;
 struct HandlerCx;
 namespace input {
@@ -27,7 +28,7 @@ struct Wheel;
 enum class WheelAnswer : std::uint8_t { Declined = 0, Taken = 1, NoElement = 2 };
 // Hands the step to the element's on_wheel with the point in its own
 // coordinates.
-WheelAnswer deliver_wheel_to_key(const WheelCx& in, AppHooks& hooks, std::string_view path,
+WheelAnswer deliver_wheel_to_key(const HitCx& hit, AppHooks& hooks, std::string_view path,
                                  const WheelRecord& record, HandlerCx& cx);
 
 // Dispatch of a queued wheel step: none when no handler ran, else whether
@@ -45,7 +46,7 @@ bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> val
 // take one; false (the step stays a wheel step) otherwise.
 bool wheel_as_magnify(const WheelCx& in, Point p, float dy);
 // Dispatch of a queued gesture: none when no handler ran.
-std::optional<bool> dispatch_gesture(const WheelCx& in, AppHooks& hooks,
-                                     const input::Gesture& event, HandlerCx& cx);
+std::optional<bool> dispatch_gesture(const HitCx& hit, AppHooks& hooks, const input::Gesture& event,
+                                     HandlerCx& cx);
 
 }  // namespace tarn

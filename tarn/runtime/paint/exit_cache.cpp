@@ -11,10 +11,14 @@
 
 namespace tarn {
 
-bool node_exits_itself(const MotionState& motion, std::uint64_t node_id) {
-  if (motion.scene.presence_phase(node_id).phase == PresencePhase::Exiting) return true;
+bool presence_exiting(const MotionState& motion, std::uint64_t node_id) {
   const auto found = motion.presence.find(node_id);
   return found != motion.presence.end() && found->second == PresenceState::Exiting;
+}
+
+bool node_exits_itself(const MotionState& motion, std::uint64_t node_id) {
+  return motion.scene.presence_phase(node_id).phase == PresencePhase::Exiting ||
+         presence_exiting(motion, node_id);
 }
 
 bool node_in_exit(const RetainedTree& tree, const MotionState& motion, const PaintState& paint,

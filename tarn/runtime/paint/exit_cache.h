@@ -12,6 +12,9 @@ struct MotionState;
 struct PaintState;
 struct RetainedTree;
 
+// Whether the presence map has the node leaving.
+[[nodiscard]] bool presence_exiting(const MotionState& motion, std::uint64_t node_id);
+
 // Whether the node itself is exiting, in the scene or the presence map.
 [[nodiscard]] bool node_exits_itself(const MotionState& motion, std::uint64_t node_id);
 

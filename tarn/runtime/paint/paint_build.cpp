@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "tarn-core/image_atlas.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/content/scaled_texts.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/end_of_pass.h"
 #include "tarn/runtime/paint/frame_inputs.h"
-#include "tarn/runtime/paint/content/scaled_texts.h"
 #include "tarn/runtime/paint/growth_paint.h"
 #include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/keep/verify.h"
@@ -142,11 +143,12 @@ bool paint_pass(const PaintCx& px, PassRole role) {
   return loops_keep_frames(px);
 }
 
-// The frame painted again with keep off, over the same inputs, must match
-// the kept pass record for record. The fresh pass is a check alone: the
-// paint state goes back to what the kept pass left, so that keep decides
-// the next frame as it would have without the check.
-void paint_again_and_compare(const PaintCx& px) {
+}  // namespace
+
+// The fresh pass is a check alone: the paint state goes back to what the
+// kept pass left, so that keep decides the next frame as it would have
+// without the check.
+void check_kept_frame(const PaintCx& px) {
   // The kept pass's lists keep their storage, which the next pass reuses.
   PaintState kept = std::move(px.paint);
   px.paint = kept;
@@ -162,12 +164,11 @@ void paint_again_and_compare(const PaintCx& px) {
   px.paint = std::move(kept);
 }
 
-}  // namespace
-
 bool paint_build(const PaintCx& px) {
+  if (px.paint.images != nullptr) px.paint.images->begin_frame();
   const bool more = paint_pass(px, PassRole::Frame);
   if (!px.paint.keep_verify || !px.paint.keep_on || px.paint.pass.keep.kept_nodes == 0) return more;
-  paint_again_and_compare(px);
+  check_kept_frame(px);
   return more;
 }
 

@@ -27,6 +27,7 @@
 #include "tarn/runtime/paint/exit_cache.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/paint/keep/keep.h"
+#include "tarn/runtime/paint/paint_build.h"
 #include "tarn/runtime/paint/pixel_snap.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/window_link/contrast_palette.h"
@@ -529,6 +530,27 @@ TEST(PaintKeepVerifyDeathTest, PassesWhatKeepCopiesAndFindsAMissedChange) {
   EXPECT_DEATH(paint_frame(*rt), "tarn: paint keep verify: records differ at ");
   rt->paint.pass.keep.ignore_frame_key = false;
   EXPECT_EQ(pass_again(*rt).kept, 0u) << "a new colour encoding copies nothing";
+}
+
+// Pictures decode on their own threads. One that becomes ready after a
+// frame's pass and before keep's check of it draws in neither pass, as the
+// frame read it not ready, and draws in the next frame.
+TEST(PaintKeep, APictureReadyBetweenAFramesPassesWaitsForTheNextFrame) {
+  const LiveImage picture;
+  FnView view([&picture] { return plain_tree(kInk).child(box("picture", 40, 20).image(picture)); });
+  ImageAtlas atlas;
+  auto rt = test::make_runtime(320, 200);
+  rt->paint.images = &atlas;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  pass_again(*rt);
+  const KeptPass kept = pass_again(*rt);
+  ASSERT_GT(kept.kept, 0u) << "the boxes beside the picture are copied";
+  picture.set_pixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+  check_kept_frame(paint_records(*rt));  // stops the program where the passes differ
+  EXPECT_EQ(rt->paint.display_list.instances, kept.instances);
+  EXPECT_EQ(pass_again(*rt).instances.size(), kept.instances.size() + 1)
+      << "the next frame draws the picture";
 }
 
 // What a pass leaves in its per-node tables and of what it drew, for

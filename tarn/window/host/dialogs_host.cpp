@@ -20,7 +20,7 @@ namespace {
 file_dialog::DeliverFileDialog queue_answer(AppHooks& hooks) {
   return [&hooks](std::uint64_t target, FileDialogResult result) {
     run_on_runtime(hooks, [&](Runtime& runtime, AppHooks&) {
-      queue_file_dialog_answer(dialog_records(runtime), target, std::move(result));
+      queue_file_dialog_answer(runtime.window, runtime.input, target, std::move(result));
     });
   };
 }
@@ -35,10 +35,9 @@ bool AppHost::file_dialogs(wsys::EventLoop& loop) {
   if (!native) return false;
   const auto take = [this]() -> std::optional<file_dialog::PendingFileDialog> {
     return run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
-      const DialogCx records = dialog_records(runtime);
-      std::optional<FileDialogRequest> request = take_file_dialog_request(records);
+      std::optional<FileDialogRequest> request = take_file_dialog_request(runtime.window);
       if (!request) return std::optional<file_dialog::PendingFileDialog>();
-      const auto& slot = *records.window.open_dialog;
+      const auto& slot = *runtime.window.open_dialog;
       return std::optional(file_dialog::PendingFileDialog{slot.id, slot.kind, std::move(*request)});
     });
   };

@@ -30,7 +30,7 @@ void AppHost::refuse_hidden_dialogs() {
   if (window_ && (shown() || shown_once_)) return;
   // Nothing shows that a dialog could belong to.
   run_on_runtime(*hooks_, [](Runtime& runtime, AppHooks&) {
-    fail_file_dialog_request(dialog_records(runtime),
+    fail_file_dialog_request(runtime.window, runtime.input,
                              "cannot open a file dialog while the window is hidden");
   });
 }

@@ -60,15 +60,15 @@ ImageWake earlier_image_wake(const std::optional<ImageWake>& stored, double next
 void paint_node_image(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || !(*node.visual)->image || px.paint.images == nullptr) return;
   const ElVisual& visual = **node.visual;
-  const auto [width, height] = visual.image->pixel_size();
-  if (width == 0 || height == 0) return;  // not decoded yet
+  const LiveImageState& picture = frame_picture(*px.paint.images, *visual.image);
+  if (picture.width == 0 || picture.height == 0) return;  // not decoded yet
   const float box_w = std::max(cx.box_max[0] - cx.box_min[0], 0.0f);
   const float box_h = std::max(cx.box_max[1] - cx.box_min[1], 0.0f);
   const std::optional<ImagePlacement> slot =
       push_image(px.paint.display_list, *px.paint.images,
                  {.image = &*visual.image,
-                  .width = width,
-                  .height = height,
+                  .width = picture.width,
+                  .height = picture.height,
                   .fitting = visual.image_fitting,
                   .box = {cx.box_min[0], cx.box_min[1], box_w, box_h},
                   .radii = {cx.radii[0], cx.radii[1], cx.radii[2], cx.radii[3]},

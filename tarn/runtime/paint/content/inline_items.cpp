@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarn-core/image.h"
+
 namespace tarn {
 namespace {
 
@@ -62,13 +64,13 @@ std::vector<PlacedInlineItem> placed_inline_items(std::span<const InlineSpan> sp
 void push_inline_image(DisplayList& list, ImageAtlas& atlas, const PlacedInlineItem& item,
                        const InlineImageStyle& style) {
   const InlineImage& image = *item.span->payload->image;
-  const auto [width, height] = image.picture.pixel_size();
-  if (width == 0 || height == 0) return;  // not decoded yet
+  const LiveImageState& picture = frame_picture(atlas, image.picture);
+  if (picture.width == 0 || picture.height == 0) return;  // not decoded yet
   const float grow = image.frame > 0.0f ? image.frame * style.device_scale : 0.0f;
   const Vec4 box{item.box.x - grow, item.box.y - grow, item.box.z + 2 * grow,
                  item.box.w + 2 * grow};
   if (!(box.z > 0.0f) || !(box.w > 0.0f)) return;
-  const Vec4 rect = fitted_picture(box, width, height);
+  const Vec4 rect = fitted_picture(box, picture.width, picture.height);
   const std::optional<ImagePlacement> slot =
       place_image_in_atlas(atlas, image.picture, rect.z, rect.w, false, 0.0);
   if (!slot) return;
