@@ -19,6 +19,7 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/testing/child_window.h"
 #include "tarn/tests/clocked_window.h"
+#include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
 namespace tarn {
@@ -219,9 +220,17 @@ TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
   }
   const auto window = server->find_window("tarn hand-off window", 30s);
   ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
-  base::Result<RgbaImage> before = server->grab(*window);
-  ASSERT_TRUE(before) << before.error();
-  ASSERT_EQ(seam_in(*before).composer_top, 3 * static_cast<int>(kMessage));
+  // The window maps before its first frame's copy reaches it: until then
+  // a grab shows no composer.
+  Seam before;
+  (void)::testing::wait_until(
+      [&] {
+        base::Result<RgbaImage> shown = server->grab(*window);
+        before = shown ? seam_in(*shown) : Seam{};
+        return before.composer_top >= 0;
+      },
+      10s);
+  ASSERT_EQ(before.composer_top, 3 * static_cast<int>(kMessage)) << "the first frame";
   server->move_pointer_in(*window, 200, 400);
   server->tap_key("F6");
   std::vector<Seam> seams;
