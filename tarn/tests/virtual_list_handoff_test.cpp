@@ -15,6 +15,8 @@
 #include <string>
 
 #include "tarn/el/el.h"
+#include "tarn/runtime/motion/apply_growth_state.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/testing/child_window.h"
@@ -31,16 +33,21 @@ std::string message_key(std::uint64_t i) {
   return "msg-" + std::to_string(i);
 }
 
+constexpr Color kSending{0.3f, 0.3f, 0.8f, 1.0f};
+
 // A column of a stick-to-end pane of `count` messages, as tall as they are
 // up to 200 points, over a composer that takes the rest of the window.
-El chat(std::uint64_t count) {
+// With `marks_newest`, the newest message shows as still sending.
+El chat(std::uint64_t count, bool marks_newest = false) {
   El list = El{}.key("chat").column().virtualize().growth(GrowthSpec{}).virtual_rows(
       count,
-      [](std::uint64_t i) {
+      [count, marks_newest](std::uint64_t i) {
+        const bool sending = marks_newest && i + 1 == count;
         return El{}
             .height(Dimension::points(kMessage))
             .flex_shrink(0.0f)
-            .background(Color{0.2f, 0.3f, 0.4f + 0.01f * static_cast<float>(i), 1.0f});
+            .background(sending ? kSending
+                                : Color{0.2f, 0.3f, 0.4f + 0.01f * static_cast<float>(i), 1.0f});
       },
       message_key, true);
   return El{}
@@ -59,17 +66,17 @@ El chat(std::uint64_t count) {
 }
 
 struct ChatWindow : test::ViewWindow {
-  ChatWindow() {
-    view = [this] { return chat(count); };
+  explicit ChatWindow(bool marks_newest = false) {
+    view = [this, marks_newest] { return chat(count, marks_newest); };
     show();
   }
   // The next message, sent by a handler at urgency 1 that hands the list
-  // over to it.
-  void send(bool hand_off) {
+  // over to it with a list request of `kind`.
+  void send(bool hand_off, std::uint8_t kind = 0) {
     ++count;
     rt->commit.dirty = 1;
     rt->pending.urgency = 1;
-    if (hand_off) rt->pending.hand_off_to_row("chat", message_key(count - 1), "composer");
+    if (hand_off) rt->pending.hand_off_to_row("chat", message_key(count - 1), "composer", kind);
     frame();
   }
   [[nodiscard]] Vec4 drawn(std::string_view key) const {
@@ -151,6 +158,41 @@ TEST(VirtualListHandoff, IsMadeOnlyForARequestedRowGrowingIntoTheElementBelow) {
     if (c.request) w.rt->pending.hand_off_to_row("chat", c.row, c.position);
     w.frame();
     EXPECT_FALSE(w.growth().handoff.has_value());
+  }
+}
+
+// A message that still grows when the next one arrives turns from
+// sending to sent in that urgent commit. Under a hand-off whose list
+// request asks for the moving rows (kind 1) the row is a growing row and
+// its colour moves; otherwise the urgent commit sets it at once.
+TEST(VirtualListHandoff, ARowStillGrowingUnderAFollowRequestMovesItsColour) {
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    bool hand_off;
+    bool colour_moves;
+  };
+  const Case cases[] = {
+      {"a request for the moving rows", 1, true, true},
+      {"a plain hand-off", 0, true, false},
+      {"no hand-off", 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatWindow w(true);
+    w.send(true, c.kind);
+    w.frame();
+    w.frame();
+    const std::uint64_t id = w.node(message_key(3))->node_id;
+    ASSERT_FALSE(row_follower_settled(w.rt->motion.growth_followers.at(id)))
+        << "the message still grows";
+    w.send(c.hand_off, c.kind);
+    const std::optional<Color> shown =
+        w.rt->motion.scene.color(id, prop_of(MotionChannel::FillColor));
+    ASSERT_TRUE(shown.has_value());
+    const Color sent{0.2f, 0.3f, 0.43f, 1.0f};
+    EXPECT_EQ(std::fabs(shown->b - sent.b) > 0.01f, c.colour_moves)
+        << "shown blue " << shown->b << ", sent " << sent.b << ", sending " << kSending.b;
   }
 }
 
