@@ -3,16 +3,19 @@
 // composer's top stays on the row's bottom while the row grows in.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <set>
-#include <utility>
 #include <optional>
-#include <vector>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tarn/el/el.h"
 #include "tarn/runtime/motion/apply_growth_state.h"
@@ -21,6 +24,7 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/testing/child_window.h"
 #include "tarn/tests/clocked_window.h"
+#include "testing/temp_folder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
 
@@ -196,22 +200,86 @@ TEST(VirtualListHandoff, ARowStillGrowingUnderAFollowRequestMovesItsColour) {
   }
 }
 
+// Which messages the pane shows, and which lie beside the composer: a
+// handler asks once, and each frame answers from what the last paint drew;
+// a commit no paint has drawn yet answers nothing.
+TEST(RowWindow, AnswersTheListsChildrenThatOverlapTheWindowAsLastDrawn) {
+  using Keys = std::vector<std::optional<std::string>>;
+  struct Case {
+    const char* name;
+    std::uint64_t count;
+    std::string window;
+    Keys shown;
+  };
+  const Case cases[] = {
+      {"the pane over its three messages", 3, "pane", {"msg-0", "msg-1", "msg-2"}},
+      {"the pane scrolled to the end of nine", 9, "pane",
+       {"msg-2", "msg-3", "msg-4", "msg-5", "msg-6", "msg-7", "msg-8"}},
+      {"the composer below the list", 3, "composer", {}},
+      {"no such window", 3, "footer", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatWindow w;
+    w.count = c.count;
+    w.show();
+    w.rt->pending.watch_row_window("shown", "chat", c.window);
+    w.frame();
+    w.frame();
+    const HandlerCx cx = w.rt->new_handler_cx();
+    ASSERT_NE(cx.row_window("shown"), nullptr) << "the request is the runtime's";
+    EXPECT_EQ(*cx.row_window("shown"), c.shown);
+    EXPECT_EQ(cx.row_window("other"), nullptr);
+  }
+}
+
+TEST(RowWindow, ACommitNotYetDrawnAnswersNothing) {
+  ChatWindow w;
+  w.rt->pending.watch_row_window("shown", "chat", "pane");
+  w.frame();
+  w.frame();
+  const RowWindowRequests& requests = w.rt->motion.row_windows.requests;
+  ASSERT_EQ(requests.at("shown").result.size(), 3u);
+  HandlerCx cx = w.rt->new_handler_cx();
+  w.rt->build_and_commit(w.hooks, cx, {});
+  w.frame();
+  EXPECT_TRUE(requests.at("shown").result.empty()) << "the frame began before a paint of the tree";
+  w.frame();
+  EXPECT_EQ(requests.at("shown").result.size(), 3u) << "once painted, the answer is back";
+}
+
 // A chat whose messages arrive from outside: F6 stands for the network and
 // queues one, which the application's next tick adds at urgency 1 with the
-// hand-off to it, as a handler of incoming messages would.
+// hand-off to the newest, as a handler of incoming messages would. F5 asks
+// which messages the pane shows; F7 writes that answer, one key a line,
+// into `shown_file`.
 struct ArrivingMessages {
   std::uint64_t count = 3;
-  bool queued = false;
+  std::uint64_t queued = 0;
+  std::string shown_file;
 
   bool key(const KeyEvent& event, HandlerCx& cx) {
-    if (event.key.kind != Key::Kind::Function || event.key.function != 6) return false;
-    queued = true;
+    if (event.key.kind != Key::Kind::Function) return false;
+    if (event.key.function == 5) {
+      cx.watch_row_window("shown", "chat", "pane");
+      return true;
+    }
+    if (event.key.function == 7) {
+      std::ofstream out(shown_file);
+      if (const std::vector<std::optional<std::string>>* shown = cx.row_window("shown"))
+        for (const std::optional<std::string>& key : *shown)
+          out << key.value_or("-") << "\n";
+      out << "end\n";
+      return true;
+    }
+    if (event.key.function != 6) return false;
+    ++queued;
     cx.timers.push_back(std::chrono::milliseconds(1));
     return true;
   }
   bool tick(HandlerCx& cx) {
-    if (!std::exchange(queued, false)) return false;
-    ++count;
+    if (queued == 0) return false;
+    count += std::exchange(queued, 0);
     cx.urgency = 1;
     cx.hand_off_to_row("chat", message_key(count - 1), "composer");
     return true;
@@ -243,36 +311,48 @@ Seam seam_in(const RgbaImage& image) {
 // frame, the composer's top stays on the last message's bottom while that
 // message grows in, so the composer moves down step by step and never
 // jumps ahead of the row.
+// The seam once the window shows its first frame: it maps before that
+// frame's copy reaches it, and until then a grab shows no composer.
+Seam first_frame_seam(::testing::Xvfb& server, std::uint64_t window) {
+  Seam seam;
+  (void)::testing::wait_until(
+      [&] {
+        base::Result<RgbaImage> shown = server.grab(window);
+        seam = shown ? seam_in(*shown) : Seam{};
+        return seam.composer_top >= 0;
+      },
+      std::chrono::seconds(10));
+  return seam;
+}
+
+// The chat window in a child process under its own Xvfb.
+pid_t start_chat_window(const ::testing::Xvfb& server, const std::filesystem::path& shown_file) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto chat_state = std::make_shared<ArrivingMessages>();
+    chat_state->shown_file = shown_file.string();
+    testing::run_child_window(
+        server.display(),
+        {"tarn hand-off window", 400.0f, 600.0f, [chat_state] { return chat(chat_state->count); }},
+        {{},
+         [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
+         [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
+  }
+  return child;
+}
+
 TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
   using namespace std::chrono_literals;
   auto started = ::testing::Xvfb::start(
       {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
   ASSERT_TRUE(started) << started.error();
   std::unique_ptr<::testing::Xvfb> server = std::move(*started);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    auto chat_state = std::make_shared<ArrivingMessages>();
-    testing::run_child_window(
-        server->display(),
-        {"tarn hand-off window", 400.0f, 600.0f, [chat_state] { return chat(chat_state->count); }},
-        {{},
-         [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
-         [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
-  }
+  const pid_t child = start_chat_window(*server, "/dev/null");
   const auto window = server->find_window("tarn hand-off window", 30s);
   ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
-  // The window maps before its first frame's copy reaches it: until then
-  // a grab shows no composer.
-  Seam before;
-  (void)::testing::wait_until(
-      [&] {
-        base::Result<RgbaImage> shown = server->grab(*window);
-        before = shown ? seam_in(*shown) : Seam{};
-        return before.composer_top >= 0;
-      },
-      10s);
-  ASSERT_EQ(before.composer_top, 3 * static_cast<int>(kMessage)) << "the first frame";
+  ASSERT_EQ(first_frame_seam(*server, *window).composer_top, 3 * static_cast<int>(kMessage))
+      << "the first frame";
   server->move_pointer_in(*window, 200, 400);
   server->tap_key("F6");
   std::vector<Seam> seams;
@@ -296,6 +376,59 @@ TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
   }
   EXPECT_EQ(last_top, 4 * static_cast<int>(kMessage)) << "the message grew to its height";
   EXPECT_GE(tops.size(), 4u) << "the composer moved down over several frames, not at once";
+  server->send_close(*window);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
+}
+
+// In the real window, a key handler asks which messages the pane shows
+// and reads the answer a frame later: the three messages, and after six
+// more have arrived the pane's last seven, the topmost cut by its edge.
+TEST(VirtualListHandoffOnX, AKeyHandlerReadsWhichMessagesThePaneShows) {
+  using namespace std::chrono_literals;
+  auto started = ::testing::Xvfb::start(
+      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(started) << started.error();
+  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
+  ::testing::TempFolder folder;
+  const std::filesystem::path shown_file = folder.path() / "shown";
+  const pid_t child = start_chat_window(*server, shown_file);
+  const auto window = server->find_window("tarn hand-off window", 30s);
+  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
+  ASSERT_GE(first_frame_seam(*server, *window).composer_top, 0) << "the first frame";
+  server->move_pointer_in(*window, 200, 400);
+  server->tap_key("F5");
+  const auto shown = [&] {
+    std::filesystem::remove(shown_file);
+    server->tap_key("F7");
+    std::string got;
+    (void)::testing::wait_until(
+        [&] {
+          std::ifstream in(shown_file);
+          got.assign(std::istreambuf_iterator<char>(in), {});
+          return got.ends_with("end\n");
+        },
+        2s);
+    return got;
+  };
+  // The answers come from the frames after the one that took the request,
+  // and after the one that drew the last message.
+  const auto shown_until = [&](const std::string& want) {
+    std::string last;
+    (void)::testing::wait_until(
+        [&] {
+          last = shown();
+          return last == want;
+        },
+        20s);
+    return last;
+  };
+  EXPECT_EQ(shown_until("msg-0\nmsg-1\nmsg-2\nend\n"), "msg-0\nmsg-1\nmsg-2\nend\n");
+  for (int i = 0; i < 6; ++i) {
+    server->tap_key("F6");
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string last_seven = "msg-2\nmsg-3\nmsg-4\nmsg-5\nmsg-6\nmsg-7\nmsg-8\nend\n";
+  EXPECT_EQ(shown_until(last_seven), last_seven);
   server->send_close(*window);
   EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
