@@ -7,6 +7,7 @@
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/input/wheel_delivery.h"
+#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 
 namespace tarn {
