@@ -3,6 +3,7 @@
 // composer's top stays on the row's bottom while the row grows in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -250,7 +251,8 @@ TEST(RowWindow, ACommitNotYetDrawnAnswersNothing) {
 
 // A chat whose messages arrive from outside: F6 stands for the network and
 // queues one, which the application's next tick adds at urgency 1 with the
-// hand-off to the newest, as a handler of incoming messages would. F5 asks
+// hand-off to the newest, asking for the rows that still move, as a
+// handler of incoming messages would; the newest shows as sending. F5 asks
 // which messages the pane shows; F7 writes that answer, one key a line,
 // into `shown_file`.
 struct ArrivingMessages {
@@ -281,7 +283,7 @@ struct ArrivingMessages {
     if (queued == 0) return false;
     count += std::exchange(queued, 0);
     cx.urgency = 1;
-    cx.hand_off_to_row("chat", message_key(count - 1), "composer");
+    cx.hand_off_to_row("chat", message_key(count - 1), "composer", 1);
     return true;
   }
 };
@@ -334,7 +336,8 @@ pid_t start_chat_window(const ::testing::Xvfb& server, const std::filesystem::pa
     chat_state->shown_file = shown_file.string();
     testing::run_child_window(
         server.display(),
-        {"tarn hand-off window", 400.0f, 600.0f, [chat_state] { return chat(chat_state->count); }},
+        {"tarn hand-off window", 400.0f, 600.0f,
+         [chat_state] { return chat(chat_state->count, true); }},
         {{},
          [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
          [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
@@ -429,6 +432,44 @@ TEST(VirtualListHandoffOnX, AKeyHandlerReadsWhichMessagesThePaneShows) {
   }
   const std::string last_seven = "msg-2\nmsg-3\nmsg-4\nmsg-5\nmsg-6\nmsg-7\nmsg-8\nend\n";
   EXPECT_EQ(shown_until(last_seven), last_seven);
+  server->send_close(*window);
+  EXPECT_EQ(testing::wait_child_exit(child), 0);
+}
+
+// In the real window a message still growing when the next arrives turns
+// from sending to sent: grabbed frame after frame, its colour passes
+// through shades between the two instead of jumping.
+TEST(VirtualListHandoffOnX, AGrowingMessageTurnsSentThroughItsShades) {
+  using namespace std::chrono_literals;
+  auto started = ::testing::Xvfb::start(
+      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(started) << started.error();
+  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
+  const pid_t child = start_chat_window(*server, "/dev/null");
+  const auto window = server->find_window("tarn hand-off window", 30s);
+  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
+  ASSERT_GE(first_frame_seam(*server, *window).composer_top, 0) << "the first frame";
+  server->move_pointer_in(*window, 200, 400);
+  server->tap_key("F6");
+  std::this_thread::sleep_for(60ms);
+  server->tap_key("F6");
+  // The blue of message 3's top rows as the screen shows it (sRGB): 231
+  // while sending, 176 once sent.
+  constexpr int kSentBlue = 176;
+  // Within a level of it, as the conversion rounds.
+  const auto shows_sent = [](const std::set<int>& seen) {
+    return seen.lower_bound(kSentBlue - 1) != seen.upper_bound(kSentBlue + 1);
+  };
+  std::set<int> blues;
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < until) {
+    if (const std::optional<std::uint32_t> at = server->pixel(*window, 200, 3 * kMessage + 2))
+      blues.insert(static_cast<int>(*at & 0xff));
+    if (shows_sent(blues) && blues.size() > 2) break;
+  }
+  EXPECT_TRUE(shows_sent(blues)) << "the message shows as sent";
+  EXPECT_TRUE(std::ranges::any_of(blues, [](int b) { return b > kSentBlue + 6 && b < 225; }))
+      << "no shade between sending and sent: " << ::testing::PrintToString(blues);
   server->send_close(*window);
   EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
