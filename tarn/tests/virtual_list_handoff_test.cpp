@@ -327,41 +327,65 @@ Seam first_frame_seam(::testing::Xvfb& server, std::uint64_t window) {
   return seam;
 }
 
-// The chat window in a child process under its own Xvfb.
-pid_t start_chat_window(const ::testing::Xvfb& server, const std::filesystem::path& shown_file) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    auto chat_state = std::make_shared<ArrivingMessages>();
-    chat_state->shown_file = shown_file.string();
-    testing::run_child_window(
-        server.display(),
-        {"tarn hand-off window", 400.0f, 600.0f,
-         [chat_state] { return chat(chat_state->count, true); }},
-        {{},
-         [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
-         [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
+// The chat window in a child process under its own Xvfb, waited for until
+// it shows its first frame, the pointer over it; closed, and its process
+// waited for, when the test ends.
+struct ChatOnX {
+  explicit ChatOnX(const std::filesystem::path& shown_file = "/dev/null") {
+    auto started = ::testing::Xvfb::start(
+        {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
+    if (!started) {
+      ADD_FAILURE() << started.error();
+      return;
+    }
+    server = std::move(*started);
+    std::fflush(nullptr);
+    child = fork();
+    if (child == 0) {
+      auto chat_state = std::make_shared<ArrivingMessages>();
+      chat_state->shown_file = shown_file.string();
+      testing::run_child_window(
+          server->display(),
+          {"tarn hand-off window", 400.0f, 600.0f,
+           [chat_state] { return chat(chat_state->count, true); }},
+          {{},
+           [chat_state](const KeyEvent& e, HandlerCx& cx) { return chat_state->key(e, cx); },
+           [chat_state](double, HandlerCx& cx) { return chat_state->tick(cx); }});
+    }
+    const auto found = server->find_window("tarn hand-off window", std::chrono::seconds(30));
+    if (!found || !server->wait_mapped(*found)) {
+      ADD_FAILURE() << "the window never showed";
+      return;
+    }
+    window = *found;
+    first = first_frame_seam(*server, window);
+    server->move_pointer_in(window, 200, 400);
   }
-  return child;
-}
+  ~ChatOnX() {
+    if (child <= 0) return;
+    if (window != 0) server->send_close(window);
+    EXPECT_EQ(testing::wait_child_exit(child), 0);
+  }
+  [[nodiscard]] bool ready() const { return window != 0; }
+
+  std::unique_ptr<::testing::Xvfb> server;
+  pid_t child = -1;
+  std::uint64_t window = 0;
+  // Where the first frame drew the seam.
+  Seam first;
+};
 
 TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
   using namespace std::chrono_literals;
-  auto started = ::testing::Xvfb::start(
-      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(started) << started.error();
-  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
-  const pid_t child = start_chat_window(*server, "/dev/null");
-  const auto window = server->find_window("tarn hand-off window", 30s);
-  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
-  ASSERT_EQ(first_frame_seam(*server, *window).composer_top, 3 * static_cast<int>(kMessage))
-      << "the first frame";
-  server->move_pointer_in(*window, 200, 400);
+  ChatOnX x;
+  ASSERT_TRUE(x.ready());
+  ASSERT_EQ(x.first.composer_top, 3 * static_cast<int>(kMessage)) << "the first frame";
+  ::testing::Xvfb* server = x.server.get();
   server->tap_key("F6");
   std::vector<Seam> seams;
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (std::chrono::steady_clock::now() < until) {
-    base::Result<RgbaImage> shown = server->grab(*window);
+    base::Result<RgbaImage> shown = server->grab(x.window);
     ASSERT_TRUE(shown) << shown.error();
     seams.push_back(seam_in(*shown));
     if (seams.back().composer_top == 4 * static_cast<int>(kMessage) && seams.size() > 3 &&
@@ -379,8 +403,6 @@ TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
   }
   EXPECT_EQ(last_top, 4 * static_cast<int>(kMessage)) << "the message grew to its height";
   EXPECT_GE(tops.size(), 4u) << "the composer moved down over several frames, not at once";
-  server->send_close(*window);
-  EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
 
 // In the real window, a key handler asks which messages the pane shows
@@ -388,17 +410,11 @@ TEST(VirtualListHandoffOnX, TheComposerSitsOnTheGrowingMessageInEveryFrame) {
 // more have arrived the pane's last seven, the topmost cut by its edge.
 TEST(VirtualListHandoffOnX, AKeyHandlerReadsWhichMessagesThePaneShows) {
   using namespace std::chrono_literals;
-  auto started = ::testing::Xvfb::start(
-      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(started) << started.error();
-  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
   ::testing::TempFolder folder;
   const std::filesystem::path shown_file = folder.path() / "shown";
-  const pid_t child = start_chat_window(*server, shown_file);
-  const auto window = server->find_window("tarn hand-off window", 30s);
-  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
-  ASSERT_GE(first_frame_seam(*server, *window).composer_top, 0) << "the first frame";
-  server->move_pointer_in(*window, 200, 400);
+  ChatOnX x(shown_file);
+  ASSERT_TRUE(x.ready());
+  ::testing::Xvfb* server = x.server.get();
   server->tap_key("F5");
   const auto shown = [&] {
     std::filesystem::remove(shown_file);
@@ -432,8 +448,6 @@ TEST(VirtualListHandoffOnX, AKeyHandlerReadsWhichMessagesThePaneShows) {
   }
   const std::string last_seven = "msg-2\nmsg-3\nmsg-4\nmsg-5\nmsg-6\nmsg-7\nmsg-8\nend\n";
   EXPECT_EQ(shown_until(last_seven), last_seven);
-  server->send_close(*window);
-  EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
 
 // In the real window a message still growing when the next arrives turns
@@ -441,15 +455,9 @@ TEST(VirtualListHandoffOnX, AKeyHandlerReadsWhichMessagesThePaneShows) {
 // through shades between the two instead of jumping.
 TEST(VirtualListHandoffOnX, AGrowingMessageTurnsSentThroughItsShades) {
   using namespace std::chrono_literals;
-  auto started = ::testing::Xvfb::start(
-      {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(started) << started.error();
-  std::unique_ptr<::testing::Xvfb> server = std::move(*started);
-  const pid_t child = start_chat_window(*server, "/dev/null");
-  const auto window = server->find_window("tarn hand-off window", 30s);
-  ASSERT_TRUE(window && server->wait_mapped(*window)) << "the window never showed";
-  ASSERT_GE(first_frame_seam(*server, *window).composer_top, 0) << "the first frame";
-  server->move_pointer_in(*window, 200, 400);
+  ChatOnX x;
+  ASSERT_TRUE(x.ready());
+  ::testing::Xvfb* server = x.server.get();
   server->tap_key("F6");
   std::this_thread::sleep_for(60ms);
   server->tap_key("F6");
@@ -463,15 +471,13 @@ TEST(VirtualListHandoffOnX, AGrowingMessageTurnsSentThroughItsShades) {
   std::set<int> blues;
   const auto until = std::chrono::steady_clock::now() + 3s;
   while (std::chrono::steady_clock::now() < until) {
-    if (const std::optional<std::uint32_t> at = server->pixel(*window, 200, 3 * kMessage + 2))
+    if (const std::optional<std::uint32_t> at = server->pixel(x.window, 200, 3 * kMessage + 2))
       blues.insert(static_cast<int>(*at & 0xff));
     if (shows_sent(blues) && blues.size() > 2) break;
   }
   EXPECT_TRUE(shows_sent(blues)) << "the message shows as sent";
   EXPECT_TRUE(std::ranges::any_of(blues, [](int b) { return b > kSentBlue + 6 && b < 225; }))
       << "no shade between sending and sent: " << ::testing::PrintToString(blues);
-  server->send_close(*window);
-  EXPECT_EQ(testing::wait_child_exit(child), 0);
 }
 
 }  // namespace
