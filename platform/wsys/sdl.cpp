@@ -357,9 +357,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
     cancel_pending_drag();
     drag_source_.reset();
     drop_target_.reset();
-    for (const auto& [id, window] : windows_)
-      SDL_DestroyWindow(window);
-    SDL_Quit();
+    release_sdl();
     loop_exists = false;
   }
 
@@ -437,6 +435,11 @@ class SdlLoop final : public EventLoop, private XEventReader {
   };
 
  private:
+  // SDL hides a window before destroying it and waits for the server's
+  // UnmapNotify, which a dead connection never brings: Xlib returns at once
+  // and SDL asks again, for ever. Without a server, the windows and SDL's
+  // connection end with the process.
+  void release_sdl();
   SDL_Window* find(WindowId id) const;
   // SDL's monitors, leaving the scale as the loop last told the windows.
   [[nodiscard]] std::vector<Monitor> listed_monitors() const;
@@ -535,6 +538,13 @@ SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, vo
                           static_cast<std::uint32_t>(std::max(h, 0))};
   return sdl_hit(
       frame_hit_test(size, point->x, point->y, border->logical * *border->scale, maximised));
+}
+
+void SdlLoop::release_sdl() {
+  if (x_server_lost()) return;
+  for (const auto& [id, window] : windows_)
+    SDL_DestroyWindow(window);
+  SDL_Quit();
 }
 
 SDL_Window* SdlLoop::find(WindowId id) const {

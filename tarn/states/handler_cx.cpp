@@ -97,6 +97,7 @@ void HandlerCx::absorb(HandlerCx&& other) {
   append(reveal_requests, other.reveal_requests);
   append(list_requests, other.list_requests);
   append(row_requests, other.row_requests);
+  append(row_window_requests, other.row_window_requests);
   append(scroll_to_end_requests, other.scroll_to_end_requests);
   append(page_requests, other.page_requests);
   append(scroll_to_requests, other.scroll_to_requests);
@@ -152,7 +153,8 @@ void HandlerCx::absorb(HandlerCx&& other) {
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
          !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() ||
-         !text_flight_requests.empty() || !flight_requests.empty() || selection_request.has_value();
+         !text_flight_requests.empty() || !flight_requests.empty() || selection_request.has_value() ||
+         !row_window_requests.empty();
 }
 
 bool HandlerCx::holds_frame_lists() const {

@@ -19,6 +19,7 @@
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
+#include "tarn/states/row_window_request.h"
 #include "tarn/states/states.h"
 #include "tarn/states/window_placement.h"
 
@@ -327,6 +328,23 @@ struct HandlerCx {
         ListRowRequest{std::move(list), std::move(row_key), std::move(position)});
   }
 
+  // From the frame after this one, every frame answers under `name`
+  // which direct children of the list keyed `list_key` overlap the element
+  // keyed `window_key` as they were last drawn.
+  void watch_row_window(std::string name, std::string list_key, std::string window_key) {
+    row_window_requests.emplace_back(std::move(name),
+                                     RowWindowRequest{std::move(list_key), std::move(window_key), {}});
+  }
+  // This frame's answer under `name`: the overlapping children's keys in
+  // tree order; none for a name never asked or outside the runtime's
+  // handlers.
+  [[nodiscard]] const std::vector<std::optional<std::string>>* row_window(
+      const std::string& name) const {
+    if (row_windows == nullptr) return nullptr;
+    const auto found = row_windows->find(name);
+    return found == row_windows->end() ? nullptr : &found->second.result;
+  }
+
   // The current selection as the handler sees it; none while nothing is
   // selected or outside the runtime's handlers.
   [[nodiscard]] std::optional<base::Rc<SelectionSnapshot>> selection() const {
@@ -433,6 +451,7 @@ struct HandlerCx {
   std::vector<RevealRequest> reveal_requests;
   std::vector<ListRequest> list_requests;
   std::vector<ListRowRequest> row_requests;
+  std::vector<std::pair<std::string, RowWindowRequest>> row_window_requests;
   std::vector<ScrollToEndRequest> scroll_to_end_requests;
   std::vector<PageRequest> page_requests;
   std::vector<ScrollToRequest> scroll_to_requests;
@@ -466,6 +485,7 @@ struct HandlerCx {
   std::optional<Instant> arrival;                        // input
   std::uint64_t activation = 0;                          // 0: none
   SelectionReader* selection_reader = nullptr;           // input
+  const RowWindowRequests* row_windows = nullptr;        // input
   double clock = 0.0;                                    // input
   std::optional<WindowFrameRequest> window_frame;
   // Where the window goes on a monitor; the newest request wins.

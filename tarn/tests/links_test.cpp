@@ -196,18 +196,27 @@ TEST(Links, ActivationsOfGoneLinksAndElementsAreNotHandled) {
 
 // A right click on a link runs the link's own secondary handler once, with
 // the window point; a right click that goes down or comes up beside the
-// link runs nothing. Every right press hides the focus ring.
+// link runs nothing. Every right press hides the focus ring. A window that
+// loses focus between the two halves cancels the pointer's interaction, but
+// the right press waits through it for its release, or for the next
+// right press, which replaces it.
 TEST(Links, ARightClickOnALinkRunsItsSecondaryHandler) {
   struct Case {
     const char* name;
     bool press_on_link;
     bool release_on_link;
     bool heard;
+    bool focus_lost_between = false;
+    // A second right press on the link after the cancel, which takes the
+    // waiting one's place.
+    bool pressed_again = false;
   };
   const Case cases[] = {
       {"down and up on the link", true, true, true},
       {"down on the link, up beside it", true, false, false},
       {"down beside the link, up on it", false, true, false},
+      {"the window inactive between", true, true, true, true},
+      {"pressed anew on the link after the cancel", true, true, true, true, true},
   };
   for (const Case& c : cases) {
     LinkScene s("https://example.com/docs");
@@ -216,7 +225,17 @@ TEST(Links, ARightClickOnALinkRunsItsSecondaryHandler) {
     s.rt().focus_state.focus.focus_visible = 1;
     host_button_press(s.rt(), c.press_on_link ? on : beside, 1, 0, 0.0);
     EXPECT_EQ(s.rt().focus_state.focus.focus_visible, 0) << c.name;
+    if (c.focus_lost_between) {
+      s.rt().set_window_active(s.hooks, false);
+      ASSERT_TRUE(s.rt().pointer.button_press) << "the right press waits for its release";
+    }
+    if (c.pressed_again) {
+      host_button_press(s.rt(), on, 1, 0, 0.07);
+      ASSERT_TRUE(s.rt().pointer.button_press);
+      EXPECT_FALSE(s.rt().pointer.button_press->hand_off) << "the new press took its place";
+    }
     host_button_release(s.rt(), c.release_on_link ? on : beside, 1, 0.1);
+    EXPECT_FALSE(s.rt().pointer.button_press) << c.name;
     s.run->frame();
     const std::vector<std::string> want =
         c.heard ? std::vector<std::string>{"https://example.com/docs at " +

@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -152,6 +156,51 @@ TEST(SdlLoop, AWindowGetsItsInputAndAClose) {
   EXPECT_EQ(key->logical.value, "a");
   EXPECT_EQ(key->text, "a");
   EXPECT_TRUE(pressed);
+}
+
+// The server dies under a shown window: the loop ends, telling why, and
+// dropping it returns, though SDL would wait for the server's answer to
+// the window's hiding. The loop runs in a child, which is ended after the
+// limit should its teardown hang.
+TEST(SdlLoop, AServerThatDiesUnderAShownWindowEndsTheLoopAndItsTeardown) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  testing::Xvfb& x = **server;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("DISPLAY", x.display().c_str(), 1);
+    auto loop = wsys::make_sdl_loop();
+    if (!loop) _exit(2);
+    bool lost = false;
+    Driver driver;
+    driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+      if (std::holds_alternative<wsys::loop_event::Resumed>(event)) {
+        wsys::WindowAttributes attributes;
+        attributes.title = "wsys lost server";
+        attributes.inner_size = {200.0, 100.0, false};
+        l.request_redraw(*l.create_window(attributes));
+      }
+      if (const auto* exiting = std::get_if<wsys::loop_event::Exiting>(&event))
+        lost = exiting->window_system_lost.has_value();
+    };
+    const bool ran = static_cast<bool>((*loop)->run(driver));
+    loop->reset();
+    _exit(ran && lost ? 0 : 3);
+  }
+  const auto window = x.find_window("wsys lost server");
+  ASSERT_TRUE(window && x.wait_mapped(*window)) << "the window never showed";
+  x.kill_server();
+  int status = -1;
+  const bool ended = testing::wait_until(
+      [&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(ended) << "the loop's teardown hung on the dead connection";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the loop ended without telling that the server was lost (status " << status << ")";
 }
 
 TEST(SdlLoop, GrabbedPixelsAreWhatTheWindowShows) {

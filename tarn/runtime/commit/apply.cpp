@@ -803,7 +803,9 @@ class ApplyPass {
       }
       if (const LandingHold* hold = hold_of(i)) shift_offset(node, hold->offset, 0.0f, spring);
     }
-    const bool jump = instant_ || !had || unseen;
+    // A row the hand-off's growth left a state for is a growing row: the
+    // urgent commit that placed it leaves its looks to move.
+    const bool jump = !had || unseen || (instant_ && !row_states_.contains(id));
     // A record that moved over whole left a placeholder with its geometry
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;

@@ -32,6 +32,14 @@ bool row_follower_settled(const SpringFollower& f) {
   return f.within_settle(std::fabs(f.goal - f.position), std::fabs(f.velocity)) && f.slack <= 0.01f;
 }
 
+std::optional<RowState> row_state_of(const RowStateInputs& row) {
+  if (!row.in_window) return std::nullopt;
+  const bool moving = row.shift != 0.0f ||
+                      (row.mode && row.follower != nullptr && !row_follower_settled(*row.follower));
+  if (!moving && !row.neighbour) return std::nullopt;
+  return RowState{.moving = moving, .shift = row.shift, .mode = row.mode, .neighbour = row.neighbour};
+}
+
 namespace commit {
 namespace {
 
@@ -42,6 +50,9 @@ constexpr double kHoldUntil = 0.4;
 constexpr float kWidthSlack = 0.25f;
 constexpr float kResponseScale = 1.15f;
 constexpr std::int32_t kNoOwnSpring = static_cast<std::int32_t>(RowSpringKind::None);
+// A list request of this kind asks the rows that still move to count as
+// growing under the hand-off.
+constexpr std::uint8_t kFollowRequest = 1;
 
 using IdSet = std::unordered_set<std::uint64_t, base::FxIdHash>;
 
@@ -117,13 +128,14 @@ bool same_spring(const SpringFollower& a, const SpringFollower& b) {
 class GrowthPass {
  public:
   GrowthPass(const GrowthRecords& records, std::uint32_t list, std::span<const RetainedNode> nodes,
-             const LayoutStore& store, const GrowthCommit& commit)
+             const LayoutStore& store, const GrowthCommit& commit, RowStates& row_states)
       : records_(records),
         list_(list),
         nodes_(nodes),
         store_(store),
         c_(commit),
-        now_(commit.clock) {}
+        now_(commit.clock),
+        row_states_(row_states) {}
 
   void run() {
     list_flags();
@@ -142,6 +154,7 @@ class GrowthPass {
     set_flags();
     update_reorder();
     keep_or_drop_joined();
+    leave_row_states();
     put_state_back();
   }
 
@@ -460,9 +473,7 @@ class GrowthPass {
   // Under a hand-off, the rows of the list's built window may grow while
   // the commit places everything else at once.
   [[nodiscard]] bool in_handoff_window(const RetainedNode& row) const {
-    if (!handoff_active_ || !virtual_ || !row.key) return false;
-    const std::optional<std::size_t> at = entry_->list.index_of_key(*row.key);
-    return at && *at >= entry_->list.window_start && *at < entry_->list.window_end;
+    return handoff_active_ && in_built_window(row);
   }
 
   SpringFollower& new_follower(const RetainedNode& row, float h, bool in_window) {
@@ -681,6 +692,37 @@ class GrowthPass {
       state_.joined.clear();
   }
 
+  // Under a hand-off that changed the order, the rows of the built window
+  // that move, or stand next to one that shifts, tell the per-node motion
+  // that they are growing rows: their looks move with them instead of
+  // jumping with the urgent commit.
+  void leave_row_states() {
+    if (!handoff_active_ || std::ranges::equal(state_.order, order_)) return;
+    const bool mode = std::ranges::any_of(c_.cx.list_requests, [&](const ListRequest& r) {
+      return r.kind == kFollowRequest && names_list(r.name);
+    });
+    const auto shift_at = [&](std::size_t k) {
+      return k < rows_.size() ? state_.reorder.shift_of(nodes_[rows_[k]].node_id) : 0.0f;
+    };
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+      const RetainedNode& row = nodes_[rows_[k]];
+      const bool beside_shift = (k > 0 && shift_at(k - 1) != 0.0f) || shift_at(k + 1) != 0.0f;
+      const std::optional<RowState> state = row_state_of(RowStateInputs{
+          .follower = follower(row.node_id),
+          .shift = shift_at(k),
+          .mode = mode,
+          .neighbour = mode && beside_shift,
+          .in_window = in_built_window(row)});
+      if (state) row_states_.insert_or_assign(row.node_id, *state);
+    }
+  }
+
+  [[nodiscard]] bool in_built_window(const RetainedNode& row) const {
+    if (!virtual_ || !row.key) return false;
+    const std::optional<std::size_t> at = entry_->list.index_of_key(*row.key);
+    return at && *at >= entry_->list.window_start && *at < entry_->list.window_end;
+  }
+
   void put_state_back() {
     state_.order = std::move(order_);
     records_.motion.growth_states.insert_or_assign(list_node().node_id, std::move(state_));
@@ -692,6 +734,7 @@ class GrowthPass {
   const LayoutStore& store_;
   const GrowthCommit& c_;
   const double now_;
+  RowStates& row_states_;
 
   bool list_new_ = false;
   bool entering_ = false;
@@ -729,9 +772,7 @@ void apply_growth(const GrowthRecords& records, std::uint32_t list_index,
                   std::span<const RetainedNode> nodes, const LayoutStore& store,
                   const GrowthCommit& commit, RowStates& row_states) {
   if (list_index >= nodes.size()) base::fatal("apply_growth: a list index out of range");
-  // Row states come from a virtual-list hand-off, which is never made here.
-  (void)row_states;
-  GrowthPass(records, list_index, nodes, store, commit).run();
+  GrowthPass(records, list_index, nodes, store, commit, row_states).run();
 }
 
 void apply_growth_lists(const GrowthRecords& records, std::span<const RetainedNode> nodes,

@@ -39,6 +39,8 @@ void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
   apply_text_settings(cx);
   apply_focus_and_window(cx);
   if (cx.rewind_tape) rewind_tape = *std::exchange(cx.rewind_tape, std::nullopt);
+  for (auto& [name, request] : std::exchange(cx.row_window_requests, {}))
+    motion.row_windows.requests.insert_or_assign(std::move(name), std::move(request));
 }
 
 void Runtime::apply_exit_and_window(HandlerCx& cx) {

@@ -77,6 +77,8 @@ void Runtime::build_and_commit(AppView& view, HandlerCx& cx, CommitReasons reaso
   layout_read.layout_observer = tree.summary.layout_observers;
   refresh_layout_reads(read_refresh_records(*this));
   update_focused_rows();
+  // The row windows' answers wait for a paint of this tree.
+  motion.row_windows.pass_at_commit = paint.pass.pass_counter;
   if (std::optional<CommitReport> report = timer.finish(reasons, BuildScratch::Clock::now())) {
     print_commit_report(stderr, *report);
   }

@@ -44,6 +44,7 @@
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/tooling/interaction/perf_switch.h"
 #include "tarn/runtime/virtual_list/row_selection.h"
+#include "tarn/runtime/virtual_list/row_window.h"
 #include "tarn/runtime/virtual_list/selection_collect.h"
 
 namespace tarn {
@@ -106,6 +107,7 @@ class FrameStep {
     check_fonts();
     clear_list_marks();
     take_pending_context();
+    answer_row_windows();
     seed_reasons();
     advance_clock();
     take_wake_again();
@@ -728,6 +730,15 @@ class FrameStep {
                              });
     }
     return handled;
+  }
+
+  // Before anything of the frame commits, from what the last paint drew.
+  void answer_row_windows() {
+    RowWindows& windows = rt_.motion.row_windows;
+    if (windows.requests.empty()) return;
+    update_row_windows(RowWindowInputs{rt_.tree, rt_.paint.painted,
+                                       rt_.paint.pass.pass_counter != windows.pass_at_commit},
+                       windows.requests);
   }
 
   // The commit consumes the frame's flags: they asked for this build.

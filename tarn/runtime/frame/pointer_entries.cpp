@@ -4,6 +4,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/autoscroll_cursor.h"
 #include "tarn/runtime/input/autoscroll_entries.h"
+#include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/cursor.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/selection_edge_scroll.h"
@@ -62,7 +63,11 @@ void host_pointer_left(Runtime& rt, double now) {
 void cancel_pointer_interaction(Runtime& rt, double now) {
   autoscroll_cancel(rt.autoscroll);
   cancel_pointer_press(pointer_records(rt, now, nullptr));
-  rt.pointer.button_press.reset();
+  if (rt.pointer.button_press && rt.pointer.button_press->button == kSecondaryButton) {
+    rt.pointer.button_press->hand_off = true;
+  } else {
+    rt.pointer.button_press.reset();
+  }
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {

@@ -7,6 +7,7 @@
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/input/wheel_delivery.h"
+#include "tarn/runtime/runtime.h"
 #include "tarn/runtime/scroll/offsets_step.h"
 
 namespace tarn {
@@ -42,7 +43,9 @@ void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now)
   if (button == 0) {
     host_pointer_release(rt, p, now);
   } else {
+    const bool hand_off = rt.pointer.button_press && rt.pointer.button_press->hand_off;
     handle_button_release(pointer_route_records(rt), p, button);
+    if (hand_off) cancel_pointer_interaction(rt, now);
   }
 }
 

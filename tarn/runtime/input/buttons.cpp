@@ -115,9 +115,11 @@ bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button
     in.pointer.state.position = p;
     return true;
   }
-  // Another button is down: its press keeps the pointer.
-  if (std::holds_alternative<PressRecord>(in.pointer.state.press) || in.pointer.button_press)
-    return false;
+  // Another button is down: its press keeps the pointer. A right press
+  // the cancel left waiting may never see its release: a new press
+  // replaces it.
+  const bool held = in.pointer.button_press && !in.pointer.button_press->hand_off;
+  if (std::holds_alternative<PressRecord>(in.pointer.state.press) || held) return false;
   in.pointer.state.position = p;
   if (button == kSecondary) {
     // As a primary press does, the pointer's press hides the focus ring.

@@ -12,6 +12,8 @@ namespace tarn {
 
 struct PointerRouteCx;
 
+inline constexpr std::uint16_t kSecondaryButton = 1;
+
 // Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
 // 4 forward, 5 other. True when the press found an element that takes it.
 bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button,

@@ -14,6 +14,7 @@ HandlerCx new_handler_cx(const TraceRecord& traces, const MotionState& motion,
                          SelectionReader& selection_reader) {
   HandlerCx cx;
   cx.selection_reader = &selection_reader;
+  cx.row_windows = &motion.row_windows.requests;
   if (traces.tracing || traces.motion_inspector) cx.motion_trace.emplace();
   cx.arrival = current_arrival();
   cx.clock = motion.clock;

@@ -24,7 +24,6 @@ namespace {
 
 using State = TouchTrack::State;
 
-constexpr std::uint16_t kSecondaryButton = 1;
 
 // A scroll container under the contact with its offset along the axis.
 struct Container {

@@ -55,6 +55,10 @@ struct ButtonPress {
   std::string path;
   // A secondary press on a link of the text at `path`: the link's index.
   std::optional<std::uint64_t> link;
+  // The pointer's interaction was cancelled while this secondary press
+  // waited for its release: the press stays, and its release cancels
+  // again once it has run.
+  bool hand_off = false;
 };
 
 // The pointers over the window, their drags and drops, and the wheel.

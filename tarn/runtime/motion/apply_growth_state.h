@@ -119,6 +119,22 @@ struct RowState {
 
 using RowStates = GrowthMap<RowState>;
 
+// What decides a row's state: its follower (none when it has none), its
+// reorder shift, whether a list request asks for the moving rows, whether
+// a row beside it shifts, and whether it lies in the list's built window.
+struct RowStateInputs {
+  const SpringFollower* follower = nullptr;
+  float shift = 0.0f;
+  bool mode = false;
+  bool neighbour = false;
+  bool in_window = false;
+};
+
+// A row that shifts, or under the mode one whose follower is not at rest,
+// is moving; a row neither moving nor beside a shift, or outside the
+// window, has no state.
+[[nodiscard]] std::optional<RowState> row_state_of(const RowStateInputs& row);
+
 // A row follower at rest: at its goal within 1/128 (1/16 while it follows
 // with no response time toward a non-zero goal), slow, and its edge band
 // run out.

@@ -67,6 +67,9 @@ struct MotionState {
   // of its edge.
   GrowthMap<GrowthState> growth_states;
   GrowthMap<std::string> growth_anchors;
+  // Which rows of a list overlap another element, for the handlers that
+  // asked.
+  RowWindows row_windows;
   // Paths whose elements start over without running motion at the next
   // apply: their scene nodes and those of everything inside go.
   std::unordered_set<std::string> resets;
