@@ -176,9 +176,9 @@ class AppHost final : public WindowHost {
   void frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool quiet);
   void frame_hidden(wsys::EventLoop& loop);
   // The steps of a GPU frame, in the order `gpu_host_frame` runs them.
-  // A full frame's start: the retry timer cleared, the surface at the
-  // window's size.
-  void prepare_full_frame(GateContext& cx);
+  // A full frame's start: the application's size request applied, the
+  // retry timer cleared, the surface at the window's size.
+  void prepare_full_frame(GateContext& cx, const FrameRun& run);
   // Whether the swap chain blends as the runtime asks; a switch makes it
   // so (false when it could not), counted in the frame.
   [[nodiscard]] bool blend_agrees() const;

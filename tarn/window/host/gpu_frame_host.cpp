@@ -55,7 +55,7 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   };
   HostStepRecord record;
   if (!run.cycle_frame) {
-    prepare_full_frame(cx);
+    prepare_full_frame(cx, run);
     if (!blend_agrees() && !switch_blend(run)) {
       frame_skipped(loop, AcquireFailure::Unusable, false);
       return;
@@ -104,7 +104,10 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   after_present(cx, *presented, record);
 }
 
-void AppHost::prepare_full_frame(GateContext& cx) {
+void AppHost::prepare_full_frame(GateContext& cx, const FrameRun& run) {
+  // The frame is built for the size the application asked for, not the
+  // one it had; an urgent copy leaves the request to the next frame.
+  if (!run.urgent_copy) apply_size_request(cx.loop);
   if (!window_ || !window_->gpu) return;
   (void)window_->pacing.retry.step(RetryTimer::Clear{});
   const wsys::PhysicalSize client = client_size(cx.loop);
