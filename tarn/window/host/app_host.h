@@ -183,7 +183,8 @@ class AppHost final : public WindowHost {
   // so (false when it could not), counted in the frame.
   [[nodiscard]] bool blend_agrees() const;
   bool switch_blend(FrameRun& run);
-  // The swap chain's next texture, or why there is none.
+  // The swap chain's next texture, or why there is none; the frame's first
+  // shows a runtime that has not painted the window it is visible.
   [[nodiscard]] AcquireResult acquire_frame(wsys::EventLoop& loop, FrameRun& run);
   // The frame is built: the retry timer is reset and the window follows
   // what the frame asked of it.

@@ -129,7 +129,16 @@ bool AppHost::switch_blend(FrameRun& run) {
 AcquireResult AppHost::acquire_frame(wsys::EventLoop& loop, FrameRun& run) {
   if (!window_ || !window_->gpu || !window_->gpu->surface) return AcquireFailure::Unusable;
   AcquireResult acquired = acquire_window_texture(*window_->gpu, stats_, loop.now());
-  if (std::holds_alternative<gpu::Texture>(acquired)) run.acquired = true;
+  if (!std::holds_alternative<gpu::Texture>(acquired) || std::exchange(run.acquired, true))
+    return acquired;
+  // A window that can be seen and has a texture to show is shown to the
+  // runtime, which has painted nothing yet: its frame is built in full.
+  const wsys::PhysicalSize client = client_size(loop);
+  const bool seen = state_ != host::WindowState::Shown || view_flags_ == 0;
+  if (seen && !runtime_view().paint.first_paint_done && client.width > 0 && client.height > 0) {
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, true); });
+    frame_pending_ = true;
+  }
   return acquired;
 }
 
