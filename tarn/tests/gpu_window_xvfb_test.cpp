@@ -94,17 +94,19 @@ void say_to(int out, const std::string& text) {
 }
 
 // A session's window: `spec` drawing `view` over a runtime of the spec's
-// size (given back through `runtime` when asked), held by a host that runs
-// `turn` at the end of every loop turn.
+// size (given back through `runtime` when asked, with its hooks through
+// `app`), held by a host that runs `turn` at the end of every loop turn.
 template <class Session>
 std::unique_ptr<WindowHost> session_window(Session& session, WindowBuildContext& context,
                                            WindowSpec spec, std::function<El()> view,
                                            std::function<void(AppHost&, wsys::EventLoop&)> turn,
-                                           Runtime** runtime = nullptr) {
+                                           Runtime** runtime = nullptr,
+                                           AppHooks** app = nullptr) {
   auto hooks = std::make_unique<testing::ScriptedHooks>(StatesView::of(session));
   hooks->held_runtime = std::make_unique<Runtime>(spec.size.width, spec.size.height, 1.0f, 1,
                                                   TextContext::create({}, "Inter", "Inter"));
   if (runtime != nullptr) *runtime = hooks->held_runtime.get();
+  if (app != nullptr) *app = hooks.get();
   hooks->on_view = std::move(view);
   spec.keep_alive_when_closed = true;
   auto watched = std::make_unique<WatchedHost>(
@@ -675,6 +677,57 @@ TEST(GpuWindowOnX, ABlendSwitchedWhileTheFrameIsBuiltIsDrawnInThatFrame) {
   EXPECT_EQ(read_gpu_window_line(report[0], 120s), "switched");
   EXPECT_EQ(read_gpu_window_line(report[0], 60s), "switched");
   auto window = (*server)->find_window("tarn blend window");
+  ASSERT_TRUE(window) << window.error();
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
+// A GPU window whose runtime was told, when the window was made, that it
+// is not visible, as a covered or hidden window tells it: the first
+// texture the window acquires shows it again, before it has painted.
+struct FirstAcquireSession {
+  int out = -1;
+  Runtime* runtime = nullptr;
+  AppHooks* app = nullptr;
+  bool said = false;
+
+  void say(const std::string& text) const { say_to(out, text); }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    WindowSpec spec;
+    spec.title = "tarn first acquire window";
+    spec.size = {400.0f, 300.0f};
+    spec.on_created = [this](const WindowHandle&, const std::string&) {
+      runtime->run_host_hook(*app, false);
+    };
+    return session_window(
+        *this, context, std::move(spec),
+        [] { return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {}); },
+        [this](AppHost& host, wsys::EventLoop&) { turn(host); }, &runtime, &app);
+  }
+
+  void turn(AppHost& host) {
+    const GpuWindow* gpu = host.gpu_window();
+    if (said || gpu == nullptr || gpu->presents == 0) return;
+    say(runtime->activation.state != 0 ? "shown to the runtime" : "hidden from the runtime");
+    said = true;
+  }
+};
+
+TEST(GpuWindowOnX, TheFirstTextureShowsTheWindowToARuntimeThatHasNotPainted) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  FirstAcquireSession session;
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "shown to the runtime");
+  auto window = (*server)->find_window("tarn first acquire window");
   ASSERT_TRUE(window) << window.error();
   close_and_expect_clean_exit(**server, *window, child);
   close(report[0]);

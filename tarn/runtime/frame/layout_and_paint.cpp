@@ -303,7 +303,9 @@ class LayoutAndPaint {
   // A frame is running, so the loops the pass draws may ask for the next.
   void paint() {
     rt_.paint.live_loop_state = 1;
-    if (!paint_frame(rt_)) return;
+    const bool live = paint_frame(rt_);
+    rt_.paint.first_paint_done = true;
+    if (!live) return;
     reasons_ |= motion_kind::kLoops;
     live_ = true;
   }

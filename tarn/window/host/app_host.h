@@ -176,14 +176,15 @@ class AppHost final : public WindowHost {
   void frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool quiet);
   void frame_hidden(wsys::EventLoop& loop);
   // The steps of a GPU frame, in the order `gpu_host_frame` runs them.
-  // A full frame's start: the retry timer cleared, the surface at the
-  // window's size.
-  void prepare_full_frame(GateContext& cx);
+  // A full frame's start: the application's size request applied, the
+  // retry timer cleared, the surface at the window's size.
+  void prepare_full_frame(GateContext& cx, const FrameRun& run);
   // Whether the swap chain blends as the runtime asks; a switch makes it
   // so (false when it could not), counted in the frame.
   [[nodiscard]] bool blend_agrees() const;
   bool switch_blend(FrameRun& run);
-  // The swap chain's next texture, or why there is none.
+  // The swap chain's next texture, or why there is none; the frame's first
+  // shows a runtime that has not painted the window it is visible.
   [[nodiscard]] AcquireResult acquire_frame(wsys::EventLoop& loop, FrameRun& run);
   // The frame is built: the retry timer is reset and the window follows
   // what the frame asked of it.

@@ -55,7 +55,7 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   };
   HostStepRecord record;
   if (!run.cycle_frame) {
-    prepare_full_frame(cx);
+    prepare_full_frame(cx, run);
     if (!blend_agrees() && !switch_blend(run)) {
       frame_skipped(loop, AcquireFailure::Unusable, false);
       return;
@@ -104,7 +104,10 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   after_present(cx, *presented, record);
 }
 
-void AppHost::prepare_full_frame(GateContext& cx) {
+void AppHost::prepare_full_frame(GateContext& cx, const FrameRun& run) {
+  // The frame is built for the size the application asked for, not the
+  // one it had; an urgent copy leaves the request to the next frame.
+  if (!run.urgent_copy) apply_size_request(cx.loop);
   if (!window_ || !window_->gpu) return;
   (void)window_->pacing.retry.step(RetryTimer::Clear{});
   const wsys::PhysicalSize client = client_size(cx.loop);
@@ -126,7 +129,16 @@ bool AppHost::switch_blend(FrameRun& run) {
 AcquireResult AppHost::acquire_frame(wsys::EventLoop& loop, FrameRun& run) {
   if (!window_ || !window_->gpu || !window_->gpu->surface) return AcquireFailure::Unusable;
   AcquireResult acquired = acquire_window_texture(*window_->gpu, stats_, loop.now());
-  if (std::holds_alternative<gpu::Texture>(acquired)) run.acquired = true;
+  if (!std::holds_alternative<gpu::Texture>(acquired) || std::exchange(run.acquired, true))
+    return acquired;
+  // A window that can be seen and has a texture to show is shown to the
+  // runtime, which has painted nothing yet: its frame is built in full.
+  const wsys::PhysicalSize client = client_size(loop);
+  const bool seen = state_ != host::WindowState::Shown || view_flags_ == 0;
+  if (seen && !runtime_view().paint.first_paint_done && client.width > 0 && client.height > 0) {
+    run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { rt.run_host_hook(app, true); });
+    frame_pending_ = true;
+  }
   return acquired;
 }
 

@@ -66,6 +66,8 @@ struct PaintState {
   // Which nodes are leaving, filled once a frame before the paint pass.
   ExitCache exit_cache;
   std::uint64_t frame_counter = 0;
+  // A paint pass ran: the display list holds the window's first picture.
+  bool first_paint_done = false;
   SrgbColors srgb_colors = SrgbColors::Off;
 
   // Renderer-alone frames: what the last pass recorded, the loops on
