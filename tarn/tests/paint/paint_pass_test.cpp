@@ -1815,6 +1815,25 @@ TEST(PaintKeep, ATextDrawnScaledPaintsAgainUntilItDrawsMasks) {
   }
 }
 
+// A new text render mode changes how every text draws while the tree
+// stands still: the pass after the switch paints afresh, each mode in turn
+// checked against a pass painted from nothing.
+TEST(PaintKeep, ANewTextRenderModePaintsTheTextsAgain) {
+  FnView view(label_row_tree);
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
+  rt->texts.text->set_text_render_mode(4);
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  pass_again(*rt);
+  ASSERT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
+  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{4}}) {
+    rt->texts.text->set_text_render_mode(mode);
+    EXPECT_LT(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << int{mode};
+    EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << int{mode};
+  }
+}
+
 // Pixel snapping, axis by axis.
 TEST(PixelSnapRect, SnapsAxesAndCentresOnTheParentsSnap) {
   SnapHint parent;

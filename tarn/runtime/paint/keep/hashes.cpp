@@ -149,6 +149,9 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
                                   static_cast<std::uint64_t>(px.paint.srgb_colors),
                                   px.motion.reduced_motion, px.paint.pass.owner_tags ? 1 : 0,
                                   px.text->atlas.generation, px.tree.paint_order.empty() ? 0 : 1);
+  // The render mode decides how every glyph rasterises, so a new one
+  // leaves no text's records as they were.
+  h = base::fx_add(h, px.text->effective_render_mode());
   h = base::fx_add(h, std::hash<std::string>{}(px.focus.focused_key.value_or("")));
   h = base::fx_hash(h, px.focus.focused_key ? 1 : 0, px.focus.focus_visible);
   for (const Color& accent : px.window.accents)
