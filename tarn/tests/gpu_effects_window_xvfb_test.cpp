@@ -85,10 +85,20 @@ El blurred_square(const std::string& name, float x, float y, const LiveRect& blu
                  .upsert_channel_entry(blur_binding(blur)));
 }
 
+// Which effects a frame of the scene holds: the window adds them one at a
+// time, each frame drawn whole for the first reason its records give.
+struct SceneEffects {
+  bool layers = true;
+  bool backdrop = true;
+  bool slot = true;
+};
+
 // Stripes under a frosted pane, a card holding an effect slot, two blurred
 // squares, the glow as far as `glow_blur` says and the haze as far as
-// `haze_blur`, and a line of text on the dark ground.
-El effects_scene(const std::string& words, const LiveRect& glow_blur, const LiveRect& haze_blur) {
+// `haze_blur`, and a line of text on the dark ground; without an effect,
+// its element stands plain.
+El effects_scene(const std::string& words, const LiveRect& glow_blur, const LiveRect& haze_blur,
+                 SceneEffects effects = {}) {
   El stripes = El{}.key("stripes").absolute_at(16, 16).row();
   for (int i = 0; i < 8; ++i)
     stripes = std::move(stripes).child(
@@ -96,46 +106,59 @@ El effects_scene(const std::string& words, const LiveRect& glow_blur, const Live
             .width(Dimension::points(24))
             .height(Dimension::points(140))
             .background(Color{0.9f - 0.1f * float(i), 0.2f + 0.08f * float(i), 0.5f, 1.0f}));
-  return kit_root(
-      El{}.key("content")
-          .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
-          .child(std::move(stripes))
-          .child(El{}.key("frosted")
-                     .absolute_at(40, 40)
-                     .width(Dimension::points(160))
-                     .height(Dimension::points(90))
-                     .radius(12)
-                     .background(Color{0.1f, 0.1f, 0.12f, 0.4f})
-                     .backdrop_blur(20))
-          .child(
-              El{}.key("slot")
-                  .absolute_at(16, 180)
-                  .width(Dimension::points(200))
-                  .height(Dimension::points(40))
-                  .radius(6)
-                  .background(Color{0.09f, 0.11f, 0.14f, 1.0f})
-                  .effect(Effect{
-                      .value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId}))
-          .child(blurred_square("glow", 280, 16, glow_blur))
-          .child(blurred_square("haze", 280, 128, haze_blur))
-          .child(El{}.key("words").absolute_at(16, 240).child(
-              el::text_owned(words)
-                  .text_style(el::TextStyle{.size = 16.0f})
-                  .color(Color{0.9f, 0.9f, 0.92f, 1.0f}))),
-      {});
+  El frosted = El{}.key("frosted")
+                   .absolute_at(40, 40)
+                   .width(Dimension::points(160))
+                   .height(Dimension::points(90))
+                   .radius(12)
+                   .background(Color{0.1f, 0.1f, 0.12f, 0.4f});
+  if (effects.backdrop) frosted = std::move(frosted).backdrop_blur(20);
+  El slot = El{}.key("slot")
+                .absolute_at(16, 180)
+                .width(Dimension::points(200))
+                .height(Dimension::points(40))
+                .radius(6)
+                .background(Color{0.09f, 0.11f, 0.14f, 1.0f});
+  if (effects.slot)
+    slot = std::move(slot).effect(
+        Effect{.value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId});
+  El content = El{}.key("content")
+                   .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                   .child(std::move(stripes))
+                   .child(std::move(frosted))
+                   .child(std::move(slot));
+  if (effects.layers)
+    content = std::move(content)
+                  .child(blurred_square("glow", 280, 16, glow_blur))
+                  .child(blurred_square("haze", 280, 128, haze_blur));
+  return kit_root(std::move(content).child(El{}.key("words").absolute_at(16, 240).child(
+                      el::text_owned(words)
+                          .text_style(el::TextStyle{.size = 16.0f})
+                          .color(Color{0.9f, 0.9f, 0.92f, 1.0f}))),
+                  {});
 }
+
+// The frames' notes as the effects come in: new words drawn through their
+// damage, then the layers, the frosted pane and the slot, each frame drawn
+// whole for the first reason its records give.
+const std::vector<std::string> kExpectedNotes = {"", "layer", "backdrop blur", "effect"};
 
 // The child's application: a GPU-first window whose renderer gets an
 // effect hook that records its calls and draws nothing, as the program's
-// own draws nothing. Once the window stands still it says "drawn" when
-// every effect was drawn by the GPU, else what is missing.
+// own draws nothing. Its scene starts plain and takes one effect more each
+// time the window stands still; then it says "drawn" when every effect was
+// drawn by the GPU, else what is missing.
 struct EffectsSession {
   int out = -1;
   std::string words = kFirstWords;
   LiveRect glow_blur = LiveRect::make(kGlowSigma, 0, 0, 0);
   LiveRect haze_blur = LiveRect::make(kHazeSigma, 0, 0, 0);
   bool hooked = false;
+  SceneEffects effects{.layers = false, .backdrop = false, .slot = false};
+  // The notes of the frames that changed the scene, one a change.
+  std::vector<std::string> notes;
   bool changed = false;
+  bool all_in = false;
   bool copied_slot = false;
   bool drew_slot = false;
   std::string said;
@@ -152,7 +175,7 @@ struct EffectsSession {
                                                     TextContext::create({}, "Inter", "Inter"));
     // Per-channel text once the renderer can blend it.
     (void)hooks->held_runtime->texts.text->set_text_render_mode(8);
-    hooks->on_view = [this] { return effects_scene(words, glow_blur, haze_blur); };
+    hooks->on_view = [this] { return effects_scene(words, glow_blur, haze_blur, effects); };
     WindowSpec spec;
     spec.title = "tarn effects window";
     spec.size = {kEffectsWidth, kEffectsHeight};
@@ -188,6 +211,11 @@ struct EffectsSession {
     if (!blurred(runtime, kHazeSigma) || !reduced_blur(renderer, kHazeSigma))
       left += " the haze blurred through its reduced texture";
     if (runtime.paint.pass.layer_registry.size() != 2) left += " the two kept cache layers";
+    if (notes != kExpectedNotes) {
+      left += " the frame notes";
+      for (const std::string& note : notes)
+        left += " \"" + note + "\"";
+    }
     return left;
   }
 
@@ -210,6 +238,23 @@ struct EffectsSession {
            });
   }
 
+  // The next change of the scene; false once every effect is in.
+  bool add_next_change() {
+    if (!changed) {
+      words = kWords;
+      changed = true;
+    } else if (!effects.layers) {
+      effects.layers = true;
+    } else if (!effects.backdrop) {
+      effects.backdrop = true;
+    } else if (!effects.slot) {
+      effects.slot = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   void turn(AppHost& host, wsys::EventLoop& loop) {
     GpuWindow* gpu = host.gpu_window();
     if (gpu == nullptr) return;
@@ -220,14 +265,17 @@ struct EffectsSession {
     }
     if (gpu->presents == 0 || !testing::window_settled(host)) return;
     Runtime& runtime = *host.hooks().runtime_mut();
-    // The first frames may have been drawn before the hook: new words
-    // draw the window again with it, once its text blends by channel.
-    if (!changed && gpu->renderer->subpixel.kind == SubpixelKind::Ready) {
-      words = kWords;
-      runtime.commit.dirty = 1;
-      host.request_window_redraw(loop);
-      changed = true;
-      return;
+    // New words once the text blends by channel, then one effect more a
+    // settled frame.
+    if (!changed && gpu->renderer->subpixel.kind != SubpixelKind::Ready) return;
+    if (!all_in) {
+      if (changed) notes.emplace_back(gpu->frame_note);
+      if (add_next_change()) {
+        runtime.commit.dirty = 1;
+        host.request_window_redraw(loop);
+        return;
+      }
+      all_in = true;
     }
     const std::string left = missing(*gpu, runtime);
     const std::string line = left.empty() ? "drawn" : "waiting for" + left;
@@ -287,7 +335,7 @@ CpuEffectsPicture cpu_effects_picture() {
   GlyphAtlas& atlas = runtime.texts.text->atlas;
   atlas.gpu_fill_state = GpuFillState::GpuFills;
   EXPECT_EQ(runtime.texts.text->set_text_render_mode(8), 8);
-  // The window's words change once its renderer's hook is in place.
+  // The window's words change before its effects come in.
   words = kWords;
   runtime.commit.dirty = 1;
   (void)run.settle(20);
@@ -382,7 +430,9 @@ std::string keep_picture(const RgbaImage& picture, const std::string& name) {
 // 4/255, each sum within 0.5 %; the renderer drew each of them: its
 // backdrop pyramid, the hook's two calls with the slot's copy, the layer
 // blur set with both layers kept and the haze's reduced work texture, and
-// the subpixel pipeline.
+// the subpixel pipeline. On the way the effects came in one at a time: new
+// words drawn through their damage, then a frame drawn whole for "layer",
+// one for "backdrop blur" and one for "effect".
 TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
   auto server = ::testing::Xvfb::start(
       {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
@@ -412,7 +462,10 @@ TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
     const Box square = box_of(cpu.picture, b.panel, {255, 255, 255});
     ASSERT_EQ(square.x1 - square.x0, 32u) << b.name;
     ASSERT_EQ(square.y1 - square.y0, 32u) << b.name;
-    b = {b.name, b.sigma, b.bound, square,
+    b = {b.name,
+         b.sigma,
+         b.bound,
+         square,
          {square.x0 - 32, square.y0 - 32, square.x1 + 32, square.y1 + 32}};
   }
   auto window = (*server)->find_window("tarn effects window");
@@ -432,7 +485,8 @@ TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
     ASSERT_EQ(grabbed->width, cpu.picture.width);
     ASSERT_EQ(grabbed->height, cpu.picture.height);
     grab = *grabbed;
-    for (std::size_t i = 0; i < blurs.size(); ++i) checks[i] = check_blur(grab, blurs[i]);
+    for (std::size_t i = 0; i < blurs.size(); ++i)
+      checks[i] = check_blur(grab, blurs[i]);
     // Beyond the panels the CPU's picture stands; the panels are the blurs'.
     RgbaImage rest = grab;
     for (std::uint32_t y = 0; y < rest.height; ++y)
