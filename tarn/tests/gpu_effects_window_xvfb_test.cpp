@@ -36,7 +36,6 @@
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
-#include "testing/font_folder.h"
 #include "testing/gpu_picture.h"
 #include "testing/png_compare.h"
 #include "testing/xvfb.h"
@@ -287,12 +286,7 @@ pid_t start_effects_window_child(const ::testing::Xvfb& server, EffectsSession& 
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("TARN_CPU_FIRST", "0", 1);
-  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
-  setenv("LP_NUM_THREADS", "2", 0);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-  ::testing::use_private_font_folder();
+  testing::use_gpu_child_environment(server.display());
   struct Decl final : WindowDecl {
     explicit Decl(EffectsSession& s) : session(s) {}
     std::string key() const override { return "main"; }

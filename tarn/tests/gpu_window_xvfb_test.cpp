@@ -16,13 +16,13 @@
 #include "tarn/app/quit_last_steps.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/swap_chain_waiter.h"
-#include "testing/font_folder.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
@@ -196,12 +196,7 @@ pid_t start_gpu_window_child(
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("TARN_CPU_FIRST", "0", 1);
-  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
-  setenv("LP_NUM_THREADS", "2", 0);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-  ::testing::use_private_font_folder();
+  testing::use_gpu_child_environment(server.display());
   const auto say = [out](const std::string& text) {
     const std::string line = text + "\n";
     (void)!write(out, line.data(), line.size());
