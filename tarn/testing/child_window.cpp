@@ -59,6 +59,15 @@ void run_child_window(const std::string& display, ChildWindow window, ChildWindo
   _exit(result ? 0 : 3);
 }
 
+void use_gpu_child_environment(const std::string& display) {
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("TARN_CPU_FIRST", "0", 1);
+  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  ::testing::use_private_font_folder();
+}
+
 int wait_child_exit(pid_t pid, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   int status = 0;

@@ -40,6 +40,10 @@ struct ChildWindowHooks {
 [[noreturn]] void run_child_window(const std::string& display, ChildWindow window,
                                    ChildWindowHooks extra = {});
 
+// Sets up a forked child for a GPU-first window on `display`, drawn by
+// lavapipe with the tests' own fonts. Call it in the child after fork.
+void use_gpu_child_environment(const std::string& display);
+
 // The child's exit status once it ends; after `limit` it is killed and the
 // answer is -1, as for a child that did not exit normally.
 [[nodiscard]] int wait_child_exit(pid_t pid,

@@ -26,6 +26,8 @@
 #include "tarn/render/cpu_boot/first_frame_masks.h"
 #include "tarn/render/cpu_boot/pool.h"
 #include "tarn/render/effect_slot.h"
+#include "tarn/render/layer_blur.h"
+#include "tarn/render/layer_targets.h"
 #include "tarn/render/renderer.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/child_window.h"
@@ -34,7 +36,6 @@
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
-#include "testing/font_folder.h"
 #include "testing/gpu_picture.h"
 #include "testing/png_compare.h"
 #include "testing/xvfb.h"
@@ -47,8 +48,10 @@ using testing::WatchedHost;
 
 constexpr float kEffectsWidth = 480.0f;
 constexpr float kEffectsHeight = 300.0f;
-// The blurred layer's sigma, in device pixels: the full-size filter.
+// The blurred layers' sigmas, in device pixels: the glow's blurs at full
+// size, the haze's through the reduced work texture.
 constexpr float kGlowSigma = 2.0f;
+constexpr float kHazeSigma = 8.0f;
 constexpr std::uint32_t kSlotId = 7;
 constexpr const char* kFirstWords = "Subpixel text 41";
 constexpr const char* kWords = "Subpixel text 42 wavy";
@@ -63,10 +66,38 @@ LiveBinding blur_binding(const LiveRect& cell) {
                      .playback = std::make_shared<LivePlayback>(cell)};
 }
 
-// Stripes under a frosted pane, a card holding an effect slot, a white
-// square in a cache layer blurred as far as `glow_blur` says over a black
-// panel, and a line of text on the dark ground.
-El effects_scene(const std::string& words, const LiveRect& glow_blur) {
+// A white square in a cache layer blurred as far as `blur` says, in the
+// middle of a black panel at (x, y).
+El blurred_square(const std::string& name, float x, float y, const LiveRect& blur) {
+  return El{}
+      .key(name + "-panel")
+      .absolute_at(x, y)
+      .width(Dimension::points(96))
+      .height(Dimension::points(96))
+      .background(Color{0, 0, 0, 1})
+      .child(El{}.key(name)
+                 .absolute_at(32, 32)
+                 .width(Dimension::points(32))
+                 .height(Dimension::points(32))
+                 .background(Color{1, 1, 1, 1})
+                 .cache_layer()
+                 .upsert_channel_entry(blur_binding(blur)));
+}
+
+// Which effects a frame of the scene holds: the window adds them one at a
+// time, each frame drawn whole for the first reason its records give.
+struct SceneEffects {
+  bool layers = true;
+  bool backdrop = true;
+  bool slot = true;
+};
+
+// Stripes under a frosted pane, a card holding an effect slot, two blurred
+// squares, the glow as far as `glow_blur` says and the haze as far as
+// `haze_blur`, and a line of text on the dark ground; without an effect,
+// its element stands plain.
+El effects_scene(const std::string& words, const LiveRect& glow_blur, const LiveRect& haze_blur,
+                 SceneEffects effects = {}) {
   El stripes = El{}.key("stripes").absolute_at(16, 16).row();
   for (int i = 0; i < 8; ++i)
     stripes = std::move(stripes).child(
@@ -74,55 +105,59 @@ El effects_scene(const std::string& words, const LiveRect& glow_blur) {
             .width(Dimension::points(24))
             .height(Dimension::points(140))
             .background(Color{0.9f - 0.1f * float(i), 0.2f + 0.08f * float(i), 0.5f, 1.0f}));
-  return kit_root(
-      El{}.key("content")
-          .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
-          .child(std::move(stripes))
-          .child(El{}.key("frosted")
-                     .absolute_at(40, 40)
-                     .width(Dimension::points(160))
-                     .height(Dimension::points(90))
-                     .radius(12)
-                     .background(Color{0.1f, 0.1f, 0.12f, 0.4f})
-                     .backdrop_blur(20))
-          .child(
-              El{}.key("slot")
-                  .absolute_at(16, 180)
-                  .width(Dimension::points(200))
-                  .height(Dimension::points(40))
-                  .radius(6)
-                  .background(Color{0.09f, 0.11f, 0.14f, 1.0f})
-                  .effect(Effect{
-                      .value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId}))
-          .child(El{}.key("night")
-                     .absolute_at(280, 16)
-                     .width(Dimension::points(96))
-                     .height(Dimension::points(96))
-                     .background(Color{0, 0, 0, 1})
-                     .child(El{}.key("glow")
-                                .absolute_at(32, 32)
-                                .width(Dimension::points(32))
-                                .height(Dimension::points(32))
-                                .background(Color{1, 1, 1, 1})
-                                .cache_layer()
-                                .upsert_channel_entry(blur_binding(glow_blur))))
-          .child(El{}.key("words").absolute_at(16, 240).child(
-              el::text_owned(words)
-                  .text_style(el::TextStyle{.size = 16.0f})
-                  .color(Color{0.9f, 0.9f, 0.92f, 1.0f}))),
-      {});
+  El frosted = El{}.key("frosted")
+                   .absolute_at(40, 40)
+                   .width(Dimension::points(160))
+                   .height(Dimension::points(90))
+                   .radius(12)
+                   .background(Color{0.1f, 0.1f, 0.12f, 0.4f});
+  if (effects.backdrop) frosted = std::move(frosted).backdrop_blur(20);
+  El slot = El{}.key("slot")
+                .absolute_at(16, 180)
+                .width(Dimension::points(200))
+                .height(Dimension::points(40))
+                .radius(6)
+                .background(Color{0.09f, 0.11f, 0.14f, 1.0f});
+  if (effects.slot)
+    slot = std::move(slot).effect(
+        Effect{.value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId});
+  El content = El{}.key("content")
+                   .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                   .child(std::move(stripes))
+                   .child(std::move(frosted))
+                   .child(std::move(slot));
+  if (effects.layers)
+    content = std::move(content)
+                  .child(blurred_square("glow", 280, 16, glow_blur))
+                  .child(blurred_square("haze", 280, 128, haze_blur));
+  return kit_root(std::move(content).child(El{}.key("words").absolute_at(16, 240).child(
+                      el::text_owned(words)
+                          .text_style(el::TextStyle{.size = 16.0f})
+                          .color(Color{0.9f, 0.9f, 0.92f, 1.0f}))),
+                  {});
 }
+
+// The frames' notes as the effects come in: new words drawn through their
+// damage, then the layers, the frosted pane and the slot, each frame drawn
+// whole for the first reason its records give.
+const std::vector<std::string> kExpectedNotes = {"", "layer", "backdrop blur", "effect"};
 
 // The child's application: a GPU-first window whose renderer gets an
 // effect hook that records its calls and draws nothing, as the program's
-// own draws nothing. Once the window stands still it says "drawn" when
-// every effect was drawn by the GPU, else what is missing.
+// own draws nothing. Its scene starts plain and takes one effect more each
+// time the window stands still; then it says "drawn" when every effect was
+// drawn by the GPU, else what is missing.
 struct EffectsSession {
   int out = -1;
   std::string words = kFirstWords;
   LiveRect glow_blur = LiveRect::make(kGlowSigma, 0, 0, 0);
+  LiveRect haze_blur = LiveRect::make(kHazeSigma, 0, 0, 0);
   bool hooked = false;
+  SceneEffects effects{.layers = false, .backdrop = false, .slot = false};
+  // The notes of the frames that changed the scene, one a change.
+  std::vector<std::string> notes;
   bool changed = false;
+  bool all_in = false;
   bool copied_slot = false;
   bool drew_slot = false;
   std::string said;
@@ -139,7 +174,7 @@ struct EffectsSession {
                                                     TextContext::create({}, "Inter", "Inter"));
     // Per-channel text once the renderer can blend it.
     (void)hooks->held_runtime->texts.text->set_text_render_mode(8);
-    hooks->on_view = [this] { return effects_scene(words, glow_blur); };
+    hooks->on_view = [this] { return effects_scene(words, glow_blur, haze_blur, effects); };
     WindowSpec spec;
     spec.title = "tarn effects window";
     spec.size = {kEffectsWidth, kEffectsHeight};
@@ -170,13 +205,53 @@ struct EffectsSession {
       left += " per-channel text";
     if (!renderer.backdrop || !renderer.backdrop->pyramid) left += " the backdrop pyramid";
     if (!copied_slot || !drew_slot) left += " the effect slot's two calls";
-    if (renderer.pipelines.layer_slots[2] != LayerSlotState::Ready ||
-        std::ranges::none_of(runtime.paint.display_list.instances, [](const Instance& r) {
-          return kind_of(r) == InstanceKind::Layer && r.params.z == kGlowSigma;
-        }))
-      left += " the blurred layer";
-    if (runtime.paint.pass.layer_registry.size() != 1) left += " the kept cache layer";
+    if (renderer.pipelines.layer_slots[2] != LayerSlotState::Ready || !blurred(runtime, kGlowSigma))
+      left += " the blurred glow";
+    if (!blurred(runtime, kHazeSigma) || !reduced_blur(renderer, kHazeSigma))
+      left += " the haze blurred through its reduced texture";
+    if (runtime.paint.pass.layer_registry.size() != 2) left += " the two kept cache layers";
+    if (notes != kExpectedNotes) {
+      left += " the frame notes";
+      for (const std::string& note : notes)
+        left += " \"" + note + "\"";
+    }
     return left;
+  }
+
+  static bool blurred(Runtime& runtime, float sigma) {
+    return std::ranges::any_of(runtime.paint.display_list.instances, [sigma](const Instance& r) {
+      return kind_of(r) == InstanceKind::Layer && r.params.z == sigma;
+    });
+  }
+
+  // A layer target of the renderer's last frame blurred by `sigma` on the
+  // reduced path.
+  static bool reduced_blur(const Renderer& renderer, float sigma) {
+    const auto reduced = [sigma](const LayerTarget& target) {
+      return target.blur && target.blur->mode == LayerBlurMode::Reduced &&
+             target.blur->sigma == sigma && target.blur->reduced.valid();
+    };
+    return std::ranges::any_of(renderer.layers.kept, reduced) ||
+           std::ranges::any_of(renderer.layers.slots, [&](const std::optional<LayerTarget>& t) {
+             return t && reduced(*t);
+           });
+  }
+
+  // The next change of the scene; false once every effect is in.
+  bool add_next_change() {
+    if (!changed) {
+      words = kWords;
+      changed = true;
+    } else if (!effects.layers) {
+      effects.layers = true;
+    } else if (!effects.backdrop) {
+      effects.backdrop = true;
+    } else if (!effects.slot) {
+      effects.slot = true;
+    } else {
+      return false;
+    }
+    return true;
   }
 
   void turn(AppHost& host, wsys::EventLoop& loop) {
@@ -189,14 +264,17 @@ struct EffectsSession {
     }
     if (gpu->presents == 0 || !testing::window_settled(host)) return;
     Runtime& runtime = *host.hooks().runtime_mut();
-    // The first frames may have been drawn before the hook: new words
-    // draw the window again with it, once its text blends by channel.
-    if (!changed && gpu->renderer->subpixel.kind == SubpixelKind::Ready) {
-      words = kWords;
-      runtime.commit.dirty = 1;
-      host.request_window_redraw(loop);
-      changed = true;
-      return;
+    // New words once the text blends by channel, then one effect more a
+    // settled frame.
+    if (!changed && gpu->renderer->subpixel.kind != SubpixelKind::Ready) return;
+    if (!all_in) {
+      if (changed) notes.emplace_back(gpu->frame_note);
+      if (add_next_change()) {
+        runtime.commit.dirty = 1;
+        host.request_window_redraw(loop);
+        return;
+      }
+      all_in = true;
     }
     const std::string left = missing(*gpu, runtime);
     const std::string line = left.empty() ? "drawn" : "waiting for" + left;
@@ -208,12 +286,7 @@ pid_t start_effects_window_child(const ::testing::Xvfb& server, EffectsSession& 
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("TARN_CPU_FIRST", "0", 1);
-  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
-  setenv("LP_NUM_THREADS", "2", 0);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-  ::testing::use_private_font_folder();
+  testing::use_gpu_child_environment(server.display());
   struct Decl final : WindowDecl {
     explicit Decl(EffectsSession& s) : session(s) {}
     std::string key() const override { return "main"; }
@@ -237,7 +310,7 @@ struct CpuEffectsPicture {
   std::vector<Instance> records;
 };
 
-// The CPU painter's picture of the tree with the layer unblurred, the
+// The CPU painter's picture of the tree with the layers unblurred, the
 // only part it cannot draw: its text blends by channel as on a window
 // whose renderer reported per-channel blending, from masks queued for
 // fills as the GPU renderer's window queues them and filled by the CPU.
@@ -247,7 +320,7 @@ CpuEffectsPicture cpu_effects_picture() {
   StatesView none;
   testing::ScriptedHooks hooks(none);
   std::string words = kFirstWords;
-  hooks.on_view = [&] { return effects_scene(words, unblurred); };
+  hooks.on_view = [&] { return effects_scene(words, unblurred, unblurred); };
   testing::SceneRun run(hooks, {.width = kEffectsWidth,
                                 .height = kEffectsHeight,
                                 .theme = testing::SceneTheme::Dark,
@@ -256,7 +329,7 @@ CpuEffectsPicture cpu_effects_picture() {
   GlyphAtlas& atlas = runtime.texts.text->atlas;
   atlas.gpu_fill_state = GpuFillState::GpuFills;
   EXPECT_EQ(runtime.texts.text->set_text_render_mode(8), 8);
-  // The window's words change once its renderer's hook is in place.
+  // The window's words change before its effects come in.
   words = kWords;
   runtime.commit.dirty = 1;
   (void)run.settle(20);
@@ -288,11 +361,15 @@ struct Box {
   std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// The pixels of `p` that are exactly `rgb`, as a box.
-Box box_of(const RgbaImage& p, std::array<std::uint8_t, 3> rgb) {
+bool contains(const Box& b, std::uint32_t x, std::uint32_t y) {
+  return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+}
+
+// The pixels of `p` within `within` that are exactly `rgb`, as a box.
+Box box_of(const RgbaImage& p, const Box& within, std::array<std::uint8_t, 3> rgb) {
   Box b{p.width, p.height, 0, 0};
-  for (std::uint32_t y = 0; y < p.height; ++y)
-    for (std::uint32_t x = 0; x < p.width; ++x) {
+  for (std::uint32_t y = within.y0; y < std::min(within.y1, p.height); ++y)
+    for (std::uint32_t x = within.x0; x < std::min(within.x1, p.width); ++x) {
       const std::uint8_t* px = &p.pixels[(std::size_t{y} * p.width + x) * 4];
       if (px[0] != rgb[0] || px[1] != rgb[1] || px[2] != rgb[2]) continue;
       b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
@@ -305,14 +382,25 @@ struct BlurCheck {
   double sum_ratio = 0.0;
 };
 
+// A white square blurred by `sigma` over a black panel that reaches 32
+// pixels beyond it, and how far its grab may stray from the analytic blur.
+struct BlurredSquare {
+  const char* name;
+  float sigma;
+  double bound;
+  Box square;
+  Box panel;
+};
+
 // The grab's red channel over the black panel against the white square
 // blurred analytically.
-BlurCheck check_glow(const RgbaImage& grab, const Box& panel, const Box& square) {
+BlurCheck check_blur(const RgbaImage& grab, const BlurredSquare& b) {
+  const Box& square = b.square;
   double largest = 0.0, sum = 0.0, expected = 0.0;
-  for (std::uint32_t y = panel.y0; y < panel.y1; ++y)
-    for (std::uint32_t x = panel.x0; x < panel.x1; ++x) {
-      const double want = 255.0 * blurred_step(square.x0, square.x1, x, kGlowSigma) *
-                          blurred_step(square.y0, square.y1, y, kGlowSigma);
+  for (std::uint32_t y = b.panel.y0; y < b.panel.y1; ++y)
+    for (std::uint32_t x = b.panel.x0; x < b.panel.x1; ++x) {
+      const double want = 255.0 * blurred_step(square.x0, square.x1, x, b.sigma) *
+                          blurred_step(square.y0, square.y1, y, b.sigma);
       const double got = grab.pixels[(std::size_t{y} * grab.width + x) * 4];
       largest = std::max(largest, std::fabs(got - want));
       sum += got;
@@ -331,10 +419,14 @@ std::string keep_picture(const RgbaImage& picture, const std::string& name) {
 
 // The window shows the frosted pane, the effect slot and the per-channel
 // text as the CPU painter draws them (each pixel within its kinds' bound),
-// and the blurred cache layer as the analytic Gaussian of its square
-// within 2/255, its sum within 0.5 %; the renderer drew each of them: its
+// and the blurred cache layers as the analytic Gaussians of their squares,
+// the glow's (full size) within 2/255 and the haze's (reduced) within
+// 4/255, each sum within 0.5 %; the renderer drew each of them: its
 // backdrop pyramid, the hook's two calls with the slot's copy, the layer
-// blur set with the layer kept, and the subpixel pipeline.
+// blur set with both layers kept and the haze's reduced work texture, and
+// the subpixel pipeline. On the way the effects came in one at a time: new
+// words drawn through their damage, then a frame drawn whole for "layer",
+// one for "backdrop blur" and one for "effect".
 TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
   auto server = ::testing::Xvfb::start(
       {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
@@ -356,44 +448,63 @@ TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
 
   const CpuEffectsPicture cpu = cpu_effects_picture();
   EXPECT_GT(widest_fringe(cpu.picture, 230), 64);
-  const Box square = box_of(cpu.picture, {255, 255, 255});
-  ASSERT_EQ(square.x1 - square.x0, 32u);
-  ASSERT_EQ(square.y1 - square.y0, 32u);
-  const Box panel{square.x0 - 32, square.y0 - 32, square.x1 + 32, square.y1 + 32};
+  // The glow's panel lies above the haze's, both above the text.
+  std::vector<BlurredSquare> blurs = {
+      {"glow", kGlowSigma, 2.0, {}, {0, 0, cpu.picture.width, 120}},
+      {"haze", kHazeSigma, 4.0, {}, {0, 120, cpu.picture.width, 230}}};
+  for (BlurredSquare& b : blurs) {
+    const Box square = box_of(cpu.picture, b.panel, {255, 255, 255});
+    ASSERT_EQ(square.x1 - square.x0, 32u) << b.name;
+    ASSERT_EQ(square.y1 - square.y0, 32u) << b.name;
+    b = {b.name,
+         b.sigma,
+         b.bound,
+         square,
+         {square.x0 - 32, square.y0 - 32, square.x1 + 32, square.y1 + 32}};
+  }
   auto window = (*server)->find_window("tarn effects window");
   ASSERT_TRUE(window) << window.error();
   RgbaImage grab;
   ::testing::PictureComparison comparison;
-  BlurCheck glow;
+  std::vector<BlurCheck> checks(blurs.size());
+  const auto blurs_hold = [&] {
+    for (std::size_t i = 0; i < blurs.size(); ++i)
+      if (checks[i].largest > blurs[i].bound || std::fabs(checks[i].sum_ratio - 1.0) > 0.005)
+        return false;
+    return true;
+  };
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto grabbed = (*server)->grab(*window);
     ASSERT_TRUE(grabbed) << grabbed.error();
     ASSERT_EQ(grabbed->width, cpu.picture.width);
     ASSERT_EQ(grabbed->height, cpu.picture.height);
     grab = *grabbed;
-    glow = check_glow(grab, panel, square);
-    // Beyond the panel the CPU's picture stands; the panel is the blur's.
+    for (std::size_t i = 0; i < blurs.size(); ++i)
+      checks[i] = check_blur(grab, blurs[i]);
+    // Beyond the panels the CPU's picture stands; the panels are the blurs'.
     RgbaImage rest = grab;
     for (std::uint32_t y = 0; y < rest.height; ++y)
       for (std::uint32_t x = 0; x < rest.width; ++x) {
         const std::size_t at = (std::size_t{y} * rest.width + x) * 4;
-        const bool in_panel = x >= panel.x0 && x < panel.x1 && y >= panel.y0 && y < panel.y1;
+        const bool in_panel = std::ranges::any_of(
+            blurs, [&](const BlurredSquare& b) { return contains(b.panel, x, y); });
         for (std::size_t c = 0; c < 3 && in_panel; ++c)
           rest.pixels[at + c] = cpu.picture.pixels[at + c];
         rest.pixels[at + 3] = cpu.picture.pixels[at + 3];
       }
     comparison = ::testing::compare_gpu_picture(rest.pixels, cpu.picture.pixels, rest.width,
                                                 rest.height, cpu.records);
-    if (comparison.over_bound == 0 && glow.largest <= 2.0 &&
-        std::fabs(glow.sum_ratio - 1.0) <= 0.005)
-      break;
+    if (comparison.over_bound == 0 && blurs_hold()) break;
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(comparison.over_bound, 0u)
       << comparison.report() << "\nthe window: " << keep_picture(grab, "effects-window.png")
       << "\nthe CPU: " << keep_picture(cpu.picture, "effects-window-cpu.png");
-  EXPECT_LE(glow.largest, 2.0) << "the window: " << keep_picture(grab, "effects-window.png");
-  EXPECT_NEAR(glow.sum_ratio, 1.0, 0.005);
+  for (std::size_t i = 0; i < blurs.size(); ++i) {
+    EXPECT_LE(checks[i].largest, blurs[i].bound)
+        << blurs[i].name << ", the window: " << keep_picture(grab, "effects-window.png");
+    EXPECT_NEAR(checks[i].sum_ratio, 1.0, 0.005) << blurs[i].name;
+  }
 
   (*server)->send_close(*window);
   EXPECT_EQ(testing::wait_child_exit(child), 0);

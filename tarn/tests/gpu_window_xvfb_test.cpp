@@ -16,13 +16,13 @@
 #include "tarn/app/quit_last_steps.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
 #include "tarn/testing/watched_host.h"
 #include "tarn/window/event_loop.h"
 #include "tarn/window/host/app_host.h"
 #include "tarn/window/host/swap_chain_waiter.h"
-#include "testing/font_folder.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
@@ -217,16 +217,9 @@ pid_t start_gpu_window_child(
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
-  setenv("DISPLAY", server.display().c_str(), 1);
-  if (first == FirstFrame::Gpu) {
-    setenv("TARN_CPU_FIRST", "0", 1);
-  } else {
-    unsetenv("TARN_CPU_FIRST");
-  }
-  setenv("TARN_GPU_ADAPTER", "llvmpipe", 1);
-  setenv("LP_NUM_THREADS", "2", 0);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-  ::testing::use_private_font_folder();
+  testing::use_gpu_child_environment(server.display());
+  // A window that starts on the CPU hands over to the device on its own.
+  if (first != FirstFrame::Gpu) unsetenv("TARN_CPU_FIRST");
   const auto say = [out](const std::string& text) {
     const std::string line = text + "\n";
     (void)!write(out, line.data(), line.size());
