@@ -237,7 +237,8 @@ class FarNodes {
   // them must be visited.
   [[nodiscard]] bool settle_subtree() {
     const std::uint32_t end = pass_.keep.subtree_end[root_];
-    if (end <= first_ || !ends_subtree(root_, end) || holds_node_to_visit(first_, end)) return false;
+    if (end <= first_ || !ends_subtree(root_, end) || holds_node_to_visit(first_, end))
+      return false;
     start();
     if (!in_list_) pass_.far_rows.reserve(end - first_);
     pass_.far_declared.reserve(end - first_);
@@ -387,15 +388,10 @@ class FarNodes {
     if (v && first <= *v && *v < end) return true;
     const std::span<const RetainedNode> nodes = px_.tree.nodes;
     for (std::uint32_t d = first; d < end; ++d) {
-      if (!plain(nodes[d], d)) return !visited_for_itself(d);
+      if (plain(nodes[d], d)) continue;
+      pass_.far_visited = d;
+      return true;
     }
-    return false;
-  }
-
-  // A node that must be visited for what it is, whatever its parent hands
-  // it: every run that holds it stops at it.
-  [[nodiscard]] bool visited_for_itself(std::uint32_t index) {
-    pass_.far_visited = index;
     return false;
   }
 
@@ -440,14 +436,16 @@ class FarNodes {
 
   // Appends the node's rows as its visit writes them, after its parent's,
   // which is `lowest` or below it; false for a node that must be visited.
+  // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest) return false;
-    if (!plain(node, index)) return visited_for_itself(index);
     pass_.far_declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
-    if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f)
-      return visited_for_itself(index);
+    if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) {
+      pass_.far_visited = index;
+      return false;
+    }
     // Beside the list, room is made for the whole subtree first: the
     // parent's row stays in place.
     PaintRecord& record = start_row(index, record_of(*node.parent));
