@@ -237,7 +237,8 @@ class FarNodes {
   // them must be visited.
   [[nodiscard]] bool settle_subtree() {
     const std::uint32_t end = pass_.keep.subtree_end[root_];
-    if (end <= first_ || !ends_subtree(root_, end)) return false;
+    if (end <= first_ || !ends_subtree(root_, end) || holds_node_to_visit(first_, end))
+      return false;
     start();
     if (!in_list_) pass_.far_rows.reserve(end - first_);
     pass_.far_declared.reserve(end - first_);
@@ -362,7 +363,8 @@ class FarNodes {
   // from last pass's lists.
   [[nodiscard]] bool settle_sibling(std::uint32_t s) {
     const std::uint32_t end = pass_.keep.subtree_end[s];
-    if (!ends_subtree(s, end) || keep_may_copy(px_, pass_.keep, s)) return false;
+    if (!ends_subtree(s, end) || keep_may_copy(px_, pass_.keep, s) || holds_node_to_visit(s, end))
+      return false;
     make_room(end - s);
     const std::size_t tops = tops_.size();
     const bool quantized = quantized_;
@@ -375,6 +377,22 @@ class FarNodes {
     }
     end_ = end;
     return true;
+  }
+
+  // Whether the nodes from `first` to `end` hold one that must be visited
+  // for what it is. Asked before any is worked out: a card with a
+  // decorated node deep inside would be worked out up to it, and again
+  // from each of its ancestors in turn as the walk visits them.
+  [[nodiscard]] bool holds_node_to_visit(std::uint32_t first, std::uint32_t end) {
+    const std::optional<std::uint32_t>& v = pass_.far_visited;
+    if (v && first <= *v && *v < end) return true;
+    const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    for (std::uint32_t d = first; d < end; ++d) {
+      if (plain(nodes[d], d)) continue;
+      pass_.far_visited = d;
+      return true;
+    }
+    return false;
   }
 
   [[nodiscard]] const PaintRecord& record_of(std::uint32_t index) const {
@@ -418,12 +436,16 @@ class FarNodes {
 
   // Appends the node's rows as its visit writes them, after its parent's,
   // which is `lowest` or below it; false for a node that must be visited.
+  // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
-    if (!node.parent || *node.parent < lowest || !plain(node, index)) return false;
+    if (!node.parent || *node.parent < lowest) return false;
     pass_.far_declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
-    if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) return false;
+    if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) {
+      pass_.far_visited = index;
+      return false;
+    }
     // Beside the list, room is made for the whole subtree first: the
     // parent's row stays in place.
     PaintRecord& record = start_row(index, record_of(*node.parent));

@@ -71,6 +71,9 @@ struct PaintPass {
   // its rows worked out in `far_rows`.
   bool far_passable = false;
   std::vector<FarNodeRows> far_rows;
+  // The last node found that the walk must visit however far out of view
+  // it lies, for what it is: no run that holds it is worked out again.
+  std::optional<std::uint32_t> far_visited;
   // The declared bits of the nodes passed over, from the first on, as
   // their entries take them.
   std::vector<std::uint8_t> far_declared;
