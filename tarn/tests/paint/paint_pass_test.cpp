@@ -1772,17 +1772,24 @@ TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
   EXPECT_EQ(pass_again(*rt).instances, recoloured.instances);
 }
 
+// The label row committed and at rest, its texts drawn in mode 4 and
+// every pass checked against one painted afresh.
+std::unique_ptr<Runtime> checked_label_row(FnView& view) {
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
+  rt->texts.text->set_text_render_mode(4);
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  return rt;
+}
+
 // A text drawn while its scale changes draws from its outlines, and one
 // pass after; the pass after that draws it from masks afresh instead of
 // copying the outline glyphs, and from then on it is copied again. Every
 // pass is checked against one painted afresh.
 TEST(PaintKeep, ATextDrawnScaledPaintsAgainUntilItDrawsMasks) {
   FnView view(label_row_tree);
-  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
-  rt->texts.text->set_text_render_mode(4);
-  rt->paint.keep_verify = true;
-  commit_for_paint(*rt, view);
-  settle(*rt);
+  const std::unique_ptr<Runtime> rt = checked_label_row(view);
   const std::uint64_t label = id_of(*rt, "label");
   const auto outline_glyphs = [](const std::vector<Instance>& list) {
     return std::ranges::count_if(list, [](const Instance& r) {
@@ -1820,11 +1827,7 @@ TEST(PaintKeep, ATextDrawnScaledPaintsAgainUntilItDrawsMasks) {
 // checked against a pass painted from nothing.
 TEST(PaintKeep, ANewTextRenderModePaintsTheTextsAgain) {
   FnView view(label_row_tree);
-  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
-  rt->texts.text->set_text_render_mode(4);
-  rt->paint.keep_verify = true;
-  commit_for_paint(*rt, view);
-  settle(*rt);
+  const std::unique_ptr<Runtime> rt = checked_label_row(view);
   pass_again(*rt);
   ASSERT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
   for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{4}}) {
