@@ -201,7 +201,10 @@ struct XHotKeys::Engine {
     for (const Grab& g : grabs)
       ungrab_all(g);
     if (c != nullptr) {
-      xcb_flush(c);
+      // The server takes each client's requests in an order of its own: a
+      // round trip has it drop these grabs before the engine is gone, so a
+      // program that grabs the chord next finds it free.
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
       xcb_disconnect(c);
     }
     for (const int fd : stop)
