@@ -161,7 +161,8 @@ std::vector<std::size_t> RepeatFilter::presses(std::span<const GrabbedKeyEvent> 
     const GrabbedKeyEvent& e = batch[i];
     if (!e.press) {
       const bool repeat = i + 1 < batch.size() && batch[i + 1].press &&
-                          batch[i + 1].keycode == e.keycode && batch[i + 1].time == e.time;
+                          batch[i + 1].keycode == e.keycode && batch[i + 1].time == e.time &&
+                          batch[i + 1].state == e.state;
       if (repeat) {
         ++i;
         continue;
@@ -247,18 +248,16 @@ struct XHotKeys::Engine {
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
       if ((fds[1].revents & POLLIN) != 0 || xcb_connection_has_error(c) != 0) return;
       std::vector<GrabbedKeyEvent> batch;
-      std::vector<std::uint16_t> states;
       while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
           const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-          batch.push_back({type == XCB_KEY_PRESS, key->detail, key->time});
-          states.push_back(key->state);
+          batch.push_back({type == XCB_KEY_PRESS, key->detail, key->time, key->state});
         }
         std::free(event);
       }
       for (const std::size_t i : filter.presses(batch))
-        press(batch[i].keycode, states[i]);
+        press(batch[i].keycode, batch[i].state);
     }
   }
 

@@ -43,11 +43,16 @@ struct GrabbedKeyEvent {
   bool press = false;
   std::uint8_t keycode = 0;
   std::uint32_t time = 0;
+  // The modifiers and buttons held, as the event's state word.
+  std::uint16_t state = 0;
 };
 
 // Which events of a batch read together are presses that start a hold. X
-// repeats a held key as a release and a press of the same server time;
-// such a pair is dropped, so a hold counts once.
+// repeats a held key as a release and a press of the same server time and
+// state; such a pair is dropped, so a hold counts once. A press of the same
+// time under other modifiers is a new press: a program typing for the
+// player can lift a chord and press it again, NumLock toggled between,
+// within one millisecond.
 class RepeatFilter {
  public:
   [[nodiscard]] std::vector<std::size_t> presses(std::span<const GrabbedKeyEvent> batch);

@@ -21,6 +21,8 @@ using wsys::GrabbedKeyEvent;
 TEST(RepeatFilter, AHeldChordCountsOncePerHold) {
   constexpr std::uint8_t r = 27;
   constexpr std::uint8_t ctrl = 37;
+  constexpr std::uint16_t kCtrlAlt = 0x4 | 0x8;
+  constexpr std::uint16_t kNumLock = 0x10;
   struct Case {
     std::string name;
     std::vector<std::vector<GrabbedKeyEvent>> batches;
@@ -32,6 +34,9 @@ TEST(RepeatFilter, AHeldChordCountsOncePerHold) {
       {"ctrl released first", {{{true, r, 10}, {false, ctrl, 50}, {false, r, 60}}}, 1},
       {"a release and a press of another time",
        {{{true, r, 10}, {false, r, 30}, {true, r, 31}}},
+       2},
+      {"a release and a press of the same time under another lock",
+       {{{true, r, 10, kCtrlAlt}, {false, r, 30, kCtrlAlt}, {true, r, 30, kCtrlAlt | kNumLock}}},
        2},
   };
   for (const Case& c : cases) {
