@@ -573,30 +573,6 @@ void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_
   vkCmdSetScissor(encoder->commands, 0, 1, &scissor);
 }
 
-void RenderPass::clear_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                            std::uint32_t height, const std::array<float, 4>& colour) {
-  EncoderState* encoder = open_pass(state_, "clear_rect");
-  if (encoder == nullptr) return;
-  CallingDevice calling(encoder->device.get());
-  const detail::PassState& pass = *encoder->pass;
-  if (x > pass.width || width > pass.width - x || y > pass.height || height > pass.height - y ||
-      width == 0 || height == 0) {
-    encoder->device->validation(
-        fmt::format("clear_rect: {}x{} at ({}, {}) lies outside the {}x{} target", width, height, x,
-                    y, pass.width, pass.height));
-    return;
-  }
-  VkClearAttachment attachment{};
-  attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
-  attachment.colorAttachment = 0;
-  std::memcpy(attachment.clearValue.color.float32, colour.data(), sizeof(float) * 4);
-  VkClearRect rect{};
-  rect.rect = {{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, {width, height}};
-  rect.baseArrayLayer = 0;
-  rect.layerCount = 1;
-  vkCmdClearAttachments(encoder->commands, 1, &attachment, 1, &rect);
-}
-
 void RenderPass::set_viewport(float x, float y, float width, float height, float min_depth,
                               float max_depth) {
   EncoderState* encoder = open_pass(state_, "set_viewport");

@@ -299,10 +299,6 @@ class RenderPass {
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset = 0);
   void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width,
                         std::uint32_t height);
-  // Sets the first colour target to `colour` inside the box, as a clear at
-  // the pass's start would.
-  void clear_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
-                  const std::array<float, 4>& colour);
   // Pixels from the target's top-left corner, as the pass's own viewport.
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wsys {
@@ -20,6 +21,10 @@ struct Monitor {
   // 0 when the window system does not know it.
   std::uint32_t refresh_millihertz = 0;
 };
+
+// The monitor's refresh rate in hertz; none when the window system does
+// not know it.
+[[nodiscard]] std::optional<double> refresh_hz(const Monitor& monitor);
 
 // The time between two refreshes; an unknown refresh counts as 60 Hz.
 [[nodiscard]] std::chrono::nanoseconds refresh_interval(const Monitor& monitor);

@@ -46,7 +46,6 @@ void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& 
 
 void Renderer::encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                                     std::span<const ScissorRect> rects,
-                                    const std::array<float, 4>& fill_colour,
                                     std::span<const std::vector<InstanceRange>> ranges) {
   gpu::ColorAttachment attachment;
   attachment.view = target.view;
@@ -55,10 +54,10 @@ void Renderer::encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarge
   gpu::RenderPass pass = encoder.begin_render_pass({"damage", {attachment}});
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const ScissorRect& rect = rects[i];
-    pass.clear_rect(rect.x, rect.y, rect.width, rect.height, fill_colour);
     FramePass within(PassState::Borrowed, pass, target.width, target.height);
     within.base_clip = rect;
     within.set_scissor(rect);
+    draw_damage_fill(pass, static_cast<std::uint32_t>(i));
     if (i >= ranges.size()) {
       encode_range(*this, within, format, 0, upload.instance_count, std::nullopt);
       continue;

@@ -261,13 +261,16 @@ class Renderer {
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
+  // The fills of a damage frame's rectangles, the first four, in one
+  // staging write into the damage fill buffer (made on first use).
+  void write_damage_fills(const gpu::Device& device, const gpu::Queue& queue,
+                          std::span<const ScissorRect> rects, const std::array<float, 4>& colour);
   // Redraws only `rects` of the frame `target` already holds: each box is
-  // filled with `fill_colour` and its records drawn again under its
-  // scissor: the ranges given for it, else every record. The prepared
-  // frame holds no layer, effect or backdrop record.
+  // painted with its fill, written before, and its records drawn again
+  // under its scissor: the ranges given for it, else every record. The
+  // prepared frame holds no layer, effect or backdrop record.
   void encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             std::span<const ScissorRect> rects,
-                            const std::array<float, 4>& fill_colour,
                             std::span<const std::vector<InstanceRange>> ranges = {});
   // Draws [start, end) of the prepared frame into a caller's pass.
   void draw_range(gpu::RenderPass& pass, gpu::TextureFormat format, std::uint32_t start,
@@ -325,6 +328,9 @@ class Renderer {
   SubpixelState subpixel;
   AtlasTextures atlas;
   GrowableBuffer instances;
+  // The damage frame's fill records, one per rectangle.
+  gpu::Buffer damage_fill;
+  std::uint32_t damage_fill_count = 0;
   std::mutex fills_lock;
   std::optional<PendingFills> pending_fills;
   LayerState layers;
@@ -380,6 +386,7 @@ class Renderer {
                             const std::array<float, 4>& colour);
   void encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& target, gpu::LoadOp load,
                          const std::array<float, 4>& clear_colour);
+  void draw_damage_fill(gpu::RenderPass& pass, std::uint32_t index);
 };
 
 // The pinned pipelines of kinds 0, 1 and 2 for `format`, built from their

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -600,6 +602,32 @@ TEST(GpuWindowOnX, TheLoopSleepsWhileAHandOverFrameIsAwaited) {
   close(report[0]);
 }
 
+// Runs `session`'s window on an X server of its own, expects the session
+// to say `lines` in turn, and closes the window titled `title`.
+template <class Session>
+void expect_window_says(Session& session, const char* title,
+                        std::initializer_list<const char*> lines) {
+  auto server = ::testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  session.out = report[1];
+  const pid_t child = start_gpu_window_child(
+      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
+  ASSERT_GE(child, 0);
+  close(report[1]);
+  auto limit = 120s;
+  for (const char* line : lines) {
+    EXPECT_EQ(read_gpu_window_line(report[0], limit), line);
+    limit = 60s;
+  }
+  auto window = (*server)->find_window(title);
+  ASSERT_TRUE(window) << window.error();
+  close_and_expect_clean_exit(**server, *window, child);
+  close(report[0]);
+}
+
 // A GPU window whose frame switches the blend while it is built, as a
 // handler may: the host's blend loop switches the swap chain after the
 // acquire and the frame is drawn and presented for the new blend, in the
@@ -656,23 +684,8 @@ struct BlendSession {
 };
 
 TEST(GpuWindowOnX, ABlendSwitchedWhileTheFrameIsBuiltIsDrawnInThatFrame) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
   BlendSession session;
-  session.out = report[1];
-  const pid_t child = start_gpu_window_child(
-      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
-  ASSERT_GE(child, 0);
-  close(report[1]);
-  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "switched");
-  EXPECT_EQ(read_gpu_window_line(report[0], 60s), "switched");
-  auto window = (*server)->find_window("tarn blend window");
-  ASSERT_TRUE(window) << window.error();
-  close_and_expect_clean_exit(**server, *window, child);
-  close(report[0]);
+  expect_window_says(session, "tarn blend window", {"switched", "switched"});
 }
 
 // A GPU window whose runtime was told, when the window was made, that it
@@ -708,22 +721,48 @@ struct FirstAcquireSession {
 };
 
 TEST(GpuWindowOnX, TheFirstTextureShowsTheWindowToARuntimeThatHasNotPainted) {
-  auto server = ::testing::Xvfb::start(
-      {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
-  ASSERT_TRUE(server) << server.error();
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
   FirstAcquireSession session;
-  session.out = report[1];
-  const pid_t child = start_gpu_window_child(
-      **server, report[1], [&](WindowBuildContext& context) { return session.build(context); });
-  ASSERT_GE(child, 0);
-  close(report[1]);
-  EXPECT_EQ(read_gpu_window_line(report[0], 120s), "shown to the runtime");
-  auto window = (*server)->find_window("tarn first acquire window");
-  ASSERT_TRUE(window) << window.error();
-  close_and_expect_clean_exit(**server, *window, child);
-  close(report[0]);
+  expect_window_says(session, "tarn first acquire window", {"shown to the runtime"});
+}
+
+// A GPU window with a frame observer: each full frame reads the refresh
+// rate of the monitor the window is on from the X server, and its present
+// reports it, when the server knows one.
+struct ObservedSession {
+  int out = -1;
+  std::optional<double> presented_hz;
+  bool presented = false;
+  bool said = false;
+
+  void say(const std::string& text) const { say_to(out, text); }
+
+  std::unique_ptr<WindowHost> build(WindowBuildContext& context) {
+    WindowSpec spec;
+    spec.title = "tarn observed window";
+    spec.size = {400.0f, 300.0f};
+    spec.frame_observer = [this](const FrameReport& report) {
+      if (report.kind != 0 || presented) return;
+      presented_hz = report.refresh_hz;
+      presented = true;
+    };
+    return session_window(
+        *this, context, std::move(spec),
+        [] { return kit_root(El{}.key("ground").background(Color{0.2f, 0.5f, 0.9f, 1.0f}), {}); },
+        [this](AppHost&, wsys::EventLoop&) { turn(); });
+  }
+
+  void turn() {
+    if (said || !presented) return;
+    say(presented_hz ? "rate " + std::to_string(*presented_hz) : "no rate");
+    said = true;
+  }
+};
+
+TEST(GpuWindowOnX, AFrameObserverIsToldTheRefreshRateOfTheWindowsMonitor) {
+  ObservedSession session;
+  // Xvfb's one mode carries no dot clock: RandR tells 0 Hz, which is no
+  // rate at all.
+  expect_window_says(session, "tarn observed window", {"no rate"});
 }
 
 }  // namespace

@@ -14,4 +14,16 @@ TEST(RefreshInterval, UnknownRefreshCountsAsSixtyHertz) {
   EXPECT_EQ(wsys::refresh_interval(monitor), nanoseconds(6'944'444));
 }
 
+TEST(RefreshHz, KnownOnlyWhenTheWindowSystemTellsARate) {
+  const struct {
+    std::uint32_t millihertz;
+    std::optional<double> hz;
+  } cases[] = {{0, std::nullopt}, {60'000, 60.0}, {144'000, 144.0}, {59'940, 59.94}};
+  for (const auto& c : cases) {
+    wsys::Monitor monitor;
+    monitor.refresh_millihertz = c.millihertz;
+    EXPECT_EQ(wsys::refresh_hz(monitor), c.hz) << c.millihertz;
+  }
+}
+
 }  // namespace

@@ -770,6 +770,67 @@ TEST_F(RendererFixture, ABorrowedPassNeverDrawsOutsideItsBaseClip) {
   EXPECT_EQ(inside_green, std::uint64_t{base.width} * base.height);
 }
 
+// A damage frame over the frame drawn before: each rectangle is painted
+// with its fill, then its records are drawn again, and the picture is the
+// one the new records drawn whole make.
+TEST_F(RendererFixture, ADamageFramePaintsItsRectanglesAsTheWholeFrameWould) {
+  constexpr std::uint32_t kWidth = 64;
+  constexpr std::uint32_t kHeight = 48;
+  const Instance still = record(0.0f, {40, 30, 8, 8}, rgb(0.8f, 0.2f, 0.1f));
+  const std::vector<Instance> before = {record(0.0f, {8, 8, 16, 16}, rgb(0.1f, 0.7f, 0.2f)),
+                                        still};
+  const std::vector<Instance> after = {record(0.0f, {32, 8, 16, 16}, rgb(0.1f, 0.7f, 0.2f)),
+                                       still};
+  const std::array<float, 4> clear{kClear.x, kClear.y, kClear.z, kClear.w};
+  gpu::Texture kept = gpu->device.create_texture(
+      {"last frame", kWidth, kHeight, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  const GpuTarget target{kept.create_view(), kept, kWidth, kHeight};
+  prepare(before, kWidth, kHeight);
+  gpu::CommandEncoder whole = gpu->device.create_command_encoder("frame");
+  renderer->encode_frame(whole, target, clear);
+  renderer->finish_frame(gpu->queue, whole);
+  // The box's old place and its new one.
+  const std::vector<ScissorRect> damage = {{8, 8, 16, 16}, {32, 8, 16, 16}};
+  renderer->write_damage_fills(gpu->device, gpu->queue, damage, clear);
+  prepare(after, kWidth, kHeight);
+  gpu::CommandEncoder damaged = gpu->device.create_command_encoder("frame");
+  renderer->encode_damaged_frame(damaged, target, damage);
+  renderer->finish_frame(gpu->queue, damaged);
+  const auto bytes = ::testing::read_texture(*gpu, kept);
+  const std::vector<std::uint8_t> drawn(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                        reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+                                            bytes.size());
+  EXPECT_EQ(drawn, draw_gpu(*gpu, *renderer, after, kWidth, kHeight, kClear));
+}
+
+// A damage frame's fills reach the GPU in one staging write into the
+// renderer's one fill buffer, four records at most; no rectangle writes
+// nothing.
+TEST_F(RendererFixture, DamageFillsAreOneWriteOfAtMostFourRecords) {
+  const struct {
+    const char* name;
+    std::size_t rects;
+    std::uint64_t bytes;
+  } cases[] = {{"two", 2, 256}, {"six", 6, 512}, {"none", 0, 0}};
+  for (const auto& c : cases) {
+    flush();
+    const std::vector<ScissorRect> rects(c.rects, ScissorRect{1, 2, 3, 4});
+    renderer->write_damage_fills(gpu->device, gpu->queue, rects, {0.0f, 0.0f, 0.0f, 1.0f});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
+    for (const PendingCopy& copy : renderer->upload.belt->pending_copies())
+      if (copy.kind == PendingCopyKind::Buffer && copy.destination_buffer == renderer->damage_fill)
+        writes.emplace_back(copy.destination_offset, copy.size);
+    using Writes = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    const Writes expected = c.bytes == 0 ? Writes{} : Writes{{0, c.bytes}};
+    EXPECT_EQ(writes, expected) << c.name;
+  }
+  flush();
+  EXPECT_EQ(renderer->damage_fill.size(), 512u);
+  EXPECT_EQ(renderer->damage_fill.usage(),
+            gpu::BufferUsageBit::Vertex | gpu::BufferUsageBit::CopyDst);
+}
+
 TEST_F(RendererFixture, DrawRangeRefusesToSplitALayerScope) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<Instance> records = {layer({0, 0, 10, 10}), boxes(1)[0], scope_end(),

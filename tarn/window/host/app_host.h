@@ -305,6 +305,9 @@ class AppHost final : public WindowHost {
   // was not drawn; with the frame's start and build time when known.
   void notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
                              std::optional<HostStepRecord> timing);
+  // The observer, if any, is told the refresh rate of the monitor the
+  // window is on now.
+  void observe_refresh_rate(wsys::EventLoop& loop);
   // A running start learns whether the UI still moves, which holds its
   // adoption back.
   void share_motion_with_gpu_start(bool in_motion);
@@ -535,6 +538,9 @@ class AppHost final : public WindowHost {
   Instant trace_start_;
   std::uint64_t traced_frames_ = 0;
   std::uint64_t observed_frames_ = 0;
+  // The refresh rate of the window's monitor the observer is told, as the
+  // last GPU frame's preparation read it.
+  std::optional<double> observed_refresh_hz_;
 };
 
 // Un-maximises a maximised window; maximises another one when the window

@@ -177,8 +177,8 @@ void probe_monitor_refresh(AppHost& host, wsys::EventLoop& loop, bool skip) {
   });
   if (!host.window_) return;
   const auto monitor = loop.window_monitor(host.window_->id);
-  if (!monitor || monitor->refresh_millihertz == 0) return;
-  state.refresh_rate = monitor->refresh_millihertz / 1000.0;
+  if (const std::optional<double> hz = monitor ? wsys::refresh_hz(*monitor) : std::nullopt)
+    state.refresh_rate = hz;
 }
 
 }  // namespace tarn

@@ -110,6 +110,7 @@ void AppHost::prepare_full_frame(GateContext& cx, const FrameRun& run) {
   if (!run.urgent_copy) apply_size_request(cx.loop);
   if (!window_ || !window_->gpu) return;
   (void)window_->pacing.retry.step(RetryTimer::Clear{});
+  observe_refresh_rate(cx.loop);
   const wsys::PhysicalSize client = client_size(cx.loop);
   (void)resize_surface(*window_->gpu, client.width, client.height);
 }
@@ -239,6 +240,7 @@ SurfaceStepOutcome AppHost::replace_surface(wsys::EventLoop& loop, FrameRun& run
   if (gpu.presents > 0 && paint_complete && !size_request_ && resize_settled(resize_expectation_) &&
       blend_agrees) {
     (void)pacing.retry.step(RetryTimer::Clear{});
+    observe_refresh_rate(loop);
     return SurfaceStepOutcome::Cycle;
   }
   return SurfaceStepOutcome::Full;

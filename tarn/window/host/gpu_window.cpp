@@ -8,6 +8,7 @@
 #include "tarn-core/image_atlas.h"
 #include "tarn-core/trace.h"
 #include "tarn/env_settings.h"
+#include "tarn/render/damage_fill.h"
 #include "tarn/render/frame_drift.h"
 #include "tarn/render/loop_pixel_check.h"
 #include "tarn/render/pass.h"
@@ -34,6 +35,14 @@ GpuWindow::~GpuWindow() {
 }
 
 namespace {
+
+// Damage as the renderer's scissors take it: corner and size.
+std::vector<ScissorRect> scissor_boxes(std::span<const DamageRect> rects) {
+  std::vector<ScissorRect> boxes;
+  for (const DamageRect& r : rects)
+    boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+  return boxes;
+}
 
 base::Result<std::unique_ptr<GpuWindow>> gpu_window_on(base::Result<gpu::Surface> surface,
                                                        wsys::PhysicalSize size, bool srgb_blend,
@@ -326,12 +335,9 @@ bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input, Wind
     renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
                            last.width(), last.height(), byte_exact, input.layer_registry);
     const FrameDamage& damage = window.frame_damage;
-    std::vector<ScissorRect> boxes;
-    for (const DamageRect& r : damage.rects)
-      boxes.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
     renderer.encode_damaged_frame(encoder,
                                   {last.create_view(format), last, last.width(), last.height()},
-                                  boxes, damage.fill_colour, damage.ranges);
+                                  scissor_boxes(damage.rects), damage.ranges);
     window.last_damage = damage.rects;
     ++window.damage_frames;
     if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, damage.rects);
@@ -374,9 +380,10 @@ void record_frame_damage(GpuWindow& window, std::span<const DamageRect> rects,
                          const std::array<float, 4>& fill_colour) {
   ensure_last_frame(window);
   FrameDamage& damage = window.frame_damage;
-  damage.rects.assign(rects.begin(), rects.begin() + std::min<std::size_t>(rects.size(), 4));
+  damage.rects.assign(rects.begin(), rects.begin() + std::min(rects.size(), kDamageFills));
   damage.ranges.clear();
-  damage.fill_colour = fill_colour;
+  window.renderer->write_damage_fills(window.context->device, window.context->queue,
+                                      scissor_boxes(damage.rects), fill_colour);
   window.frame_note = kDrawnByTheCompositor;
 }
 

@@ -46,12 +46,12 @@ struct LoopCheckTargets {
 };
 
 // What a frame drawn through its damage redraws into the kept last frame:
-// at most four rectangles, filled with the clear colour first, and per
-// rectangle the record ranges to draw there (every record when none).
+// at most four rectangles, filled with the clear colour first (the
+// renderer holds their fills), and per rectangle the record ranges to draw
+// there (every record when none).
 struct FrameDamage {
   std::vector<DamageRect> rects;
   std::vector<std::vector<InstanceRange>> ranges;
-  std::array<float, 4> fill_colour{0, 0, 0, 1};
 };
 
 // The frame note of damage offered and not drawn yet.
@@ -189,7 +189,8 @@ struct WindowFrame {
 
 // Keeps the last frame's texture for the window's size and format (a new
 // one holds no frame yet) and records the frame's damage for the drawing:
-// the first four rectangles, their fill, no ranges yet.
+// the first four rectangles, their fills written for the renderer, no
+// ranges yet.
 void record_frame_damage(GpuWindow& window, std::span<const DamageRect> rects,
                          const std::array<float, 4>& fill_colour);
 

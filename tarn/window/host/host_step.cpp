@@ -271,7 +271,7 @@ void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
                                     std::optional<HostStepRecord> timing) {
   if (!spec_.frame_observer) return;
   FrameReport report;
-  report.refresh_hz = first_frame_.refresh_rate;
+  report.refresh_hz = observed_refresh_hz_;
   if (timing) {
     report.build_ms = timing->layout_ms;
     const double since_start = std::chrono::duration<double, std::milli>(a - timing->start).count();
@@ -284,6 +284,12 @@ void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
   report.sequence = observed_frames_++;
   report.kind = kind;
   spec_.frame_observer(report);
+}
+
+void AppHost::observe_refresh_rate(wsys::EventLoop& loop) {
+  if (!spec_.frame_observer || !window_) return;
+  const std::optional<wsys::Monitor> monitor = loop.window_monitor(window_->id);
+  observed_refresh_hz_ = monitor ? wsys::refresh_hz(*monitor) : std::nullopt;
 }
 
 void AppHost::count_present(wsys::EventLoop& loop) {

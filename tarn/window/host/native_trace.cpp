@@ -18,8 +18,7 @@ void AppHost::install_native_trace(wsys::EventLoop& loop, Instant first_present)
   // X11 tells the rate of the monitor the window is on; 60 Hz when it
   // tells none.
   const std::optional<wsys::Monitor> monitor = loop.window_monitor(window_->id);
-  const double hz =
-      monitor && monitor->refresh_millihertz != 0 ? monitor->refresh_millihertz / 1000.0 : 60.0;
+  const double hz = (monitor ? wsys::refresh_hz(*monitor) : std::nullopt).value_or(60.0);
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
     trace_ = create_trace_recorder(spec_.native_trace->path, rt.metrics.logical_width,
                                    rt.metrics.logical_height, hz, rt.metrics.scale_factor, "wall");
