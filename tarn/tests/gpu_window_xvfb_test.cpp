@@ -95,8 +95,8 @@ void say_to(int out, const std::string& text) {
   (void)!write(out, line.data(), line.size());
 }
 
-// A session's window: `spec` drawing `view` over a runtime of the spec's
-// size (given back through `runtime` when asked, with its hooks through
+// A session's window as the window description asks, drawing `view` over
+// a runtime of the window's size (given back through `runtime` when asked, with its hooks through
 // `app`), held by a host that runs `turn` at the end of every loop turn.
 template <class Session>
 std::unique_ptr<WindowHost> session_window(Session& session, WindowBuildContext& context,
