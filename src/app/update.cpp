@@ -296,12 +296,16 @@ bool app_update(AppState& state, double clock, tarn::HandlerCx& cx) {
   sync_full_screen(state, cx);
   bool changed = drain_daemon_replies(state, cx);
   changed |= take_process_scan(state);
-  changed |= take_history_batch(state);
+  const bool rows_arrived = take_history_batch(state);
+  changed |= rows_arrived;
   changed |= take_clip_thumbs(state);
   changed |= load_clips_on_first_show(state);
   changed |= take_ffmpeg_progress(state);
   changed |= take_review_result(state);
-  page_history(state);
+  // The list's geometry was measured before rows that just arrived were
+  // laid out (at start, over the empty list): asking for a page on it
+  // would read one the player is nowhere near. The next update sees them.
+  if (!rows_arrived) page_history(state);
   changed |= take_tray_events(state, cx);
   poll_status(state, clock);
   rescan_processes(state, clock);

@@ -74,6 +74,23 @@ TEST_F(HistoryPagingTest, FortyFiveFilesPageAsTwentyTwentyFive) {
   EXPECT_EQ(std::set(all.begin(), all.end()).size(), 45u);
 }
 
+// History opens with its list still empty, so the last geometry has no
+// content below; the first page is laid out before a next one is asked.
+TEST_F(HistoryPagingTest, TheFirstPageIsLaidOutBeforeTheNextIsAsked) {
+  write_games(45);
+  AppState state = offline();
+  *state.scroll_bars[0].metrics = tarn::ScrollMetrics{.height = 500};
+  state.reload_history();
+  ASSERT_TRUE(update_until(state, [&] { return state.history_loaded; }));
+  EXPECT_EQ(state.history.size(), 20u);
+  EXPECT_FALSE(state.history_rx);
+  near_the_end(state);
+  tarn::HandlerCx cx;
+  app_update(state, 0.0, cx);
+  EXPECT_TRUE(state.history_rx);
+  EXPECT_EQ(state.history_requested, 40u);
+}
+
 TEST_F(HistoryPagingTest, ForgettingDuringAPageLosesNoRow) {
   for (int forgotten : {5, 25}) {
     SCOPED_TRACE(forgotten);
