@@ -462,9 +462,10 @@ struct PulseSession {
       }
     }
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
-      say(!ranged_seen    ? "cycle, every record drawn under each rectangle"
-          : !layered_seen ? "cycle, no damage frame through the layer"
-                          : "cycle");
+      say(!ranged_seen           ? "cycle, every record drawn under each rectangle"
+          : !layered_seen        ? "cycle, no damage frame through the layer"
+          : gpu->spans.hits == 0 ? "cycle, every loop-only frame scanned its list"
+                                 : "cycle");
       said = true;
     }
   }
@@ -490,7 +491,8 @@ std::uint32_t settled_dot_shade(::testing::Xvfb& server, std::uint64_t window) {
 // A repeating loop on a GPU window over a real X server, once its size is
 // settled: the frames its motion asks for are cycle frames, and while the
 // cycle stays live the renderer draws them alone, without the runtime's
-// frame, through their damage past a cache layer; every damage frame
+// frame, through their damage past a cache layer, from runs of the list
+// kept across those frames; every damage frame
 // equals the frame drawn whole (the loop pixel
 // check, status 0 at the close), every present arms the window's
 // swap-chain waiter, the pulse reaches the screen, and each frame the

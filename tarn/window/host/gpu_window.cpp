@@ -371,13 +371,16 @@ DamageDraw draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input
 }
 
 // The record ranges each rectangle of a loop-only frame redraws: the runs
-// of records that touch it or changed; none (every record under each
-// rectangle) when a layer scope is left open.
-std::vector<std::vector<InstanceRange>> loop_only_ranges(const GpuFrameInput& input,
+// of records that touch it or changed, kept from the frame before while
+// the recorded list is the same; none (every record under each rectangle)
+// when a layer scope is left open.
+std::vector<std::vector<InstanceRange>> loop_only_ranges(GpuWindow& window,
+                                                        const GpuFrameInput& input,
                                                         std::span<const DamageRect> rects,
                                                         std::uint32_t width,
                                                         std::uint32_t height) {
-  const auto runs = group_runs(input.instances, width, height);
+  const std::optional<std::vector<DrawRun>>& runs = display_runs(
+      window.spans, window.damage.list, input.instances, *input.changed, width, height);
   if (!runs) return {};
   std::vector<PixelBounds> damage;
   for (const DamageRect& r : rects)
@@ -433,7 +436,8 @@ WindowFrame begin_window_frame(GpuWindow& window, const GpuFrameInput& input,
                                                      *input.changed, config.width, config.height,
                                                      input.clear_colour, swap_chain)) {
       record_frame_damage(window, *rects, input.clear_colour);
-      window.frame_damage.ranges = loop_only_ranges(input, *rects, config.width, config.height);
+      window.frame_damage.ranges =
+          loop_only_ranges(window, input, *rects, config.width, config.height);
       frame.present_damage = std::move(*rects);
       return frame;
     }
