@@ -230,8 +230,11 @@ HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::Comman
   return readback;
 }
 
-// Why a frame cannot be drawn through its damage, in the order the
-// reasons are tested; empty when it can.
+// Why a frame cannot be drawn through its damage, of the reasons known
+// before it is prepared, in the order they are tested; empty when none
+// holds. Backdrops and layers are the prepared frame's to judge
+// (Renderer::whole_frame_reason), so a frame that also has one of the
+// later reasons here is noted for that one.
 std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& input,
                                   const VideoLayerSync& layers, const gpu::Texture& texture) {
   const auto has = [&](InstanceKind kind) {
@@ -239,8 +242,6 @@ std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& 
                                [&](const Instance& r) { return kind_of(r) == kind; });
   };
   if (has(InstanceKind::Effect)) return "effect";
-  // Backdrops and layers are the prepared frame's to judge
-  // (Renderer::whole_frame_reason).
   // The conversion rewrites the whole frame.
   if (window.alpha) return "straight alpha";
   // A video's picture changes with no record changing, unless it shows on
