@@ -4,15 +4,16 @@
 // frame's copy into the window) and to the GPU's fence (against the CPU
 // painter's whole frame plus its copy); a row's text recoloured, drawn as
 // a damage frame, alone or past a steady cache layer (against the copy of
-// a label's box); and the damage
-// classification of one changed record in the history list (against a
-// memcmp of the two lists).
+// a label's box); the damage classification of one changed record in the
+// history list (against a memcmp of the two lists); and the runs its
+// loop-only frame redraws from, scanned or kept.
 // A separate program from bench_window: the window must be GPU-first from
 // its creation, which the environment decides once per process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "bench/window/history_hooks.h"
 #include "platform/wsys/sdl.h"
 #include "tarn/render/cpu_boot/first_frame_masks.h"
+#include "tarn/render/damaged/span_cache.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
@@ -245,6 +247,23 @@ void BM_ClassifyOneChange(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(frame.size());
 }
 
+// The runs a loop-only frame of one changed record redraws from, in the
+// same history frame: the list scanned every frame (0), or the runs kept
+// from the frame before (1).
+void BM_LoopOnlyRuns(benchmark::State& state) {
+  const std::vector<tarn::Instance> frame = bench::history_frame(0, false);
+  const std::vector<std::uint32_t> changed = {static_cast<std::uint32_t>(frame.size() / 2)};
+  tarn::SpanCache cache;
+  std::uint64_t list = 1;
+  for (auto _ : state) {
+    if (state.range(0) == 0) ++list;
+    benchmark::DoNotOptimize(
+        tarn::display_runs(cache, list, frame, changed, bench::kWidth, bench::kHeight));
+  }
+  state.counters["hits"] =
+      benchmark::Counter(static_cast<double>(cache.hits), benchmark::Counter::kAvgIterations);
+}
+
 void BM_MemcmpLists(benchmark::State& state) {
   const std::vector<tarn::Instance> before = bench::history_frame(0, false);
   std::vector<tarn::Instance> after = before;
@@ -265,6 +284,7 @@ BENCHMARK(BM_CpuPaintAndCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuCopy)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyOneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcmpLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopOnlyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   auto server = testing::Xvfb::start();
