@@ -6,6 +6,8 @@
 
 #include "base/thread_name.h"
 #include "platform/os/session_watch.h"
+#include "platform/os/xdg.h"
+#include "platform/wsys/compose_cache.h"
 #include "src/app_builder.h"
 #include "src/app/process_args.h"
 #include "src/app/workers.h"
@@ -67,6 +69,12 @@ void start_identity_thread() {
 // interleaved runs: 76.2 ms against 75.5 ms (eight runs, load 15-17);
 // 66.6 ms against 66.9 ms (six runs, load 36-38).
 int run_windowed() {
+  // Before any thread exists, as it sets a variable for the whole process:
+  // without it, the input method SDL opens before the first window compiles
+  // the Compose table afresh at every start.
+  const auto home = os::home_dir();
+  const auto cache = os::cache_home();
+  if (home && cache) wsys::use_compose_cache(*home, *cache / "Morvex" / "compose");
   // Before any thread exists, so that every thread inherits the blocked
   // session signals and only the session thread reads them.
   os::SessionWatch::start();

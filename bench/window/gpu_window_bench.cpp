@@ -3,15 +3,17 @@
 // whole, from the acquire to the present's return (against the whole
 // frame's copy into the window) and to the GPU's fence (against the CPU
 // painter's whole frame plus its copy); a row's text recoloured, drawn as
-// a damage frame (against the copy of a label's box); and the damage
-// classification of one changed record in the history list (against a
-// memcmp of the two lists).
+// a damage frame, alone or past a steady cache layer (against the copy of
+// a label's box); the damage classification of one changed record in the
+// history list (against a memcmp of the two lists); and the runs its
+// loop-only frame redraws from, scanned or kept.
 // A separate program from bench_window: the window must be GPU-first from
 // its creation, which the environment decides once per process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "bench/window/history_hooks.h"
 #include "platform/wsys/sdl.h"
 #include "tarn/render/cpu_boot/first_frame_masks.h"
+#include "tarn/render/damaged/span_cache.h"
 #include "tarn/render/cpu_boot/painter.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/host/app_host.h"
@@ -126,13 +129,35 @@ void BM_GpuFrameToFence(benchmark::State& state) {
   }
 }
 
+// A still box in a cache layer of its own, far from the rows.
+void add_steady_cache_layer(std::vector<tarn::Instance>& frame) {
+  tarn::Instance opening;
+  opening.params = {0, 8, 0, 1};
+  opening.fill = {0, 0, 0, 1};
+  opening.radii = {7, 0, 0, 0};
+  opening.uv = {7, 1, 0, 0};
+  opening.clip = tarn::kUnboundedClip;
+  tarn::Instance box;
+  box.rect = {1000, 640, 120, 80};
+  box.fill = {0.3f, 0.6f, 0.4f, 1};
+  box.params = {0, 0, 0, 1};
+  box.clip = tarn::kUnboundedClip;
+  tarn::Instance scope_end;
+  scope_end.params = {0, 9, 0, 0};
+  scope_end.clip = tarn::kUnboundedClip;
+  frame.insert(frame.end(), {opening, box, scope_end});
+}
+
 // One record in the middle of the history list (a row's text) recoloured
-// every frame, drawn through the kept last frame and presented.
+// every frame, drawn through the kept last frame and presented; with 1,
+// past a steady cache layer at the list's end.
 void BM_GpuLabelDamageFrame(benchmark::State& state) {
   auto w = open_gpu_window(state);
   if (!w) return;
   std::vector<tarn::Instance> frame(w->records().begin(), w->records().end());
-  tarn::Instance* label = &frame[frame.size() / 2];
+  const std::size_t middle = frame.size() / 2;
+  if (state.range(0) == 1) add_steady_cache_layer(frame);
+  tarn::Instance* label = &frame[middle];
   tarn::GpuFrameInput input = w->input();
   input.instances = frame;
   (void)draw_whole(*w);
@@ -222,6 +247,23 @@ void BM_ClassifyOneChange(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(frame.size());
 }
 
+// The runs a loop-only frame of one changed record redraws from, in the
+// same history frame: the list scanned every frame (0), or the runs kept
+// from the frame before (1).
+void BM_LoopOnlyRuns(benchmark::State& state) {
+  const std::vector<tarn::Instance> frame = bench::history_frame(0, false);
+  const std::vector<std::uint32_t> changed = {static_cast<std::uint32_t>(frame.size() / 2)};
+  tarn::SpanCache cache;
+  std::uint64_t list = 1;
+  for (auto _ : state) {
+    if (state.range(0) == 0) ++list;
+    benchmark::DoNotOptimize(
+        tarn::display_runs(cache, list, frame, changed, bench::kWidth, bench::kHeight));
+  }
+  state.counters["hits"] =
+      benchmark::Counter(static_cast<double>(cache.hits), benchmark::Counter::kAvgIterations);
+}
+
 void BM_MemcmpLists(benchmark::State& state) {
   const std::vector<tarn::Instance> before = bench::history_frame(0, false);
   std::vector<tarn::Instance> after = before;
@@ -237,11 +279,12 @@ void BM_MemcmpLists(benchmark::State& state) {
 
 BENCHMARK(BM_GpuPresent)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuFrameToFence)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GpuLabelDamageFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuLabelDamageFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuPaintAndCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuCopy)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyOneChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcmpLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopOnlyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   auto server = testing::Xvfb::start();
@@ -263,7 +306,9 @@ int main(int argc, char** argv) {
   ratio_line("GPU frame to fence / CPU paint and copy: %.2fx (at most 20x)\n",
              "BM_GpuFrameToFence/real_time", "BM_CpuPaintAndCopy/real_time");
   ratio_line("GPU label damage frame / CPU label copy: %.2fx (at most 3x)\n",
-             "BM_GpuLabelDamageFrame/real_time", "BM_CpuCopy/0/real_time");
+             "BM_GpuLabelDamageFrame/0/real_time", "BM_CpuCopy/0/real_time");
+  ratio_line("GPU label damage frame past a cache layer / CPU label copy: %.2fx (at most 3x)\n",
+             "BM_GpuLabelDamageFrame/1/real_time", "BM_CpuCopy/0/real_time");
   ratio_line("classify one changed record / memcmp of the lists: %.2fx (at most 2x)\n",
              "BM_ClassifyOneChange", "BM_MemcmpLists");
   return 0;

@@ -3,9 +3,13 @@
 // History scene on a private Xvfb, against a process that only renders the
 // same scene: the same application painting its first frame into memory on
 // the headless window system, from its start to the same readiness file.
+// Each pair runs twice: as this process's user, and as a player, an
+// unprivileged user whose home is kept from start to start (the bench runs
+// as root, and libX11 keeps no compiled Compose table for root).
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,23 +59,48 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+// The user a run starts the program as; none keeps this process's.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
+// nobody's ids, for a bench run as root.
+constexpr RunAs kPlayer{65534, 65534};
+
+// Starts `argv` with its standard error on /dev/null, as `as` when there
+// is one; -1 when it could not start.
+pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp, std::optional<RunAs> as) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, 2);
+  if (as && (setgroups(0, nullptr) != 0 || setresgid(as->gid, as->gid, as->gid) != 0 ||
+             setresuid(as->uid, as->uid, as->uid) != 0))
+    _exit(127);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
 // Milliseconds from the start to the readiness file; negative when it did
 // not come within 30 s.
-double one_ready_run(const char* program, const std::string& display) {
-  const testing::TempFolder home;
+double one_ready_run(const char* program, const std::string& display,
+                     const std::filesystem::path& home, std::optional<RunAs> as) {
+  std::filesystem::remove_all(home / "ready");
   std::filesystem::create_directories(home / "ready");
-  std::vector<std::string> env = morvex_environment(display, home.path());
+  std::vector<std::string> env = morvex_environment(display, home);
+  // The folders this process made must be the player's to write in.
+  if (as) {
+    (void)chown(home.c_str(), as->uid, as->gid);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+      (void)chown(entry.path().c_str(), as->uid, as->gid);
+  }
   std::vector<std::string> args{program, "--snap=demo", "--scene", "history"};
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const Clock::time_point started = Clock::now();
-  pid_t pid = -1;
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) return -1.0;
+  const pid_t pid = start_program(argv, envp, as);
+  if (pid < 0) return -1.0;
   double ms = -1.0;
   while (Clock::now() - started < 30s) {
     if (!std::filesystem::is_empty(home / "ready")) {
@@ -84,16 +114,32 @@ double one_ready_run(const char* program, const std::string& display) {
   return ms;
 }
 
-void ready_runs(benchmark::State& state, const char* program) {
+// A player's runs share one home, as a player's starts do, after one start
+// that is not counted; this process's user starts from a new home each run.
+void ready_runs(benchmark::State& state, const char* program, bool as_player) {
   auto server = ::testing::Xvfb::start(
       {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
   if (!server) {
     state.SkipWithError(server.error().c_str());
     return;
   }
+  const std::optional<RunAs> as =
+      as_player && geteuid() == 0 ? std::optional<RunAs>(kPlayer) : std::nullopt;
+  std::optional<testing::TempFolder> kept;
+  if (as_player) {
+    kept.emplace();
+    (void)chmod(kept->path().c_str(), 0755);
+    if (one_ready_run(program, (*server)->display(), kept->path(), as) < 0.0) {
+      state.SkipWithError("no readiness file within 30 s");
+      return;
+    }
+  }
   double total = 0.0;
   for (auto _ : state) {
-    const double ms = one_ready_run(program, (*server)->display());
+    std::optional<testing::TempFolder> fresh;
+    if (!as_player) fresh.emplace();
+    const double ms =
+        one_ready_run(program, (*server)->display(), (kept ? *kept : *fresh).path(), as);
     if (ms < 0.0) {
       state.SkipWithError("no readiness file within 30 s");
       return;
@@ -105,17 +151,30 @@ void ready_runs(benchmark::State& state, const char* program) {
 }
 
 void BM_MorvexReady(benchmark::State& state) {
-  ready_runs(state, MORVEX_EXE);
+  ready_runs(state, MORVEX_EXE, false);
 }
 
 void BM_MorvexFirstFrameInMemory(benchmark::State& state) {
-  ready_runs(state, FIRST_FRAME_PROCESS_EXE);
+  ready_runs(state, FIRST_FRAME_PROCESS_EXE, false);
+}
+
+void BM_MorvexReadyAsPlayer(benchmark::State& state) {
+  ready_runs(state, MORVEX_EXE, true);
+}
+
+void BM_MorvexFirstFrameInMemoryAsPlayer(benchmark::State& state) {
+  ready_runs(state, FIRST_FRAME_PROCESS_EXE, true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_MorvexReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_MorvexFirstFrameInMemory)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK(BM_MorvexReadyAsPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_MorvexFirstFrameInMemoryAsPlayer)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(9);

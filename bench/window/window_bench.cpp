@@ -394,6 +394,11 @@ int main(int argc, char** argv) {
       "1.2x)\n",
       "BM_MorvexReady/iterations:9/manual_time",
       "BM_MorvexFirstFrameInMemory/iterations:9/manual_time");
+  ratio_line(
+      "Morvex started again by a player, to its first window / to its first frame in memory: "
+      "%.2fx (at most 1.2x)\n",
+      "BM_MorvexReadyAsPlayer/iterations:9/manual_time",
+      "BM_MorvexFirstFrameInMemoryAsPlayer/iterations:9/manual_time");
   ratio_line("window_hidden, 20 windows above / one XQueryTree round trip: %.2fx (at most 3x)\n",
              "BM_WindowHidden/real_time", "BM_QueryTreeRoundTrip/real_time");
   const double damage = reporter.time_of("BM_PresentBox/0/real_time") / 1e3;

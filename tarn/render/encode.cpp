@@ -13,8 +13,8 @@ void submit_command_buffer(const gpu::Queue& queue, gpu::CommandEncoder& encoder
   queue.submit(encoder.finish());
 }
 
-// The frame note and the damage path come with the frame's damage: until
-// then every frame is drawn whole.
+// The damage path is the window's (encode_damaged_frame): a frame given
+// here is drawn whole.
 void Renderer::encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             const std::array<float, 4>& clear_colour) {
   encode_frame_cleared(encoder, target, clear_colour);
@@ -44,9 +44,28 @@ void Renderer::encode_frame_pass(gpu::CommandEncoder& encoder, const GpuTarget& 
   encode_range(*this, pass, format, 0, upload.instance_count, std::nullopt);
 }
 
+// A backdrop blurs what lies behind it, beyond any rectangle; a layer's
+// turn, visible rectangle or blur moves its pixels away from the records'
+// own bounds.
+std::string_view Renderer::whole_frame_reason() const {
+  if (backdrop && !backdrop->plans.empty()) return "backdrop blur";
+  for (std::size_t i = 0; i < layers.plan.assignments.size() && i < layers.scopes.size(); ++i) {
+    const render::LayerPlacement placement = layers.plan.assignments[i].placement;
+    if (placement != render::LayerPlacement::Rendering &&
+        placement != render::LayerPlacement::Claimed)
+      continue;
+    const render::LayerScope& scope = layers.scopes[i];
+    if (scope.turned || scope.has_visible || !(scope.sigma == 0.0f)) return "layer";
+  }
+  return {};
+}
+
+// Every rendering layer is rendered whole, even one no rectangle reaches:
+// a cache layer's target is what later frames claim.
 void Renderer::encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                                     std::span<const ScissorRect> rects,
                                     std::span<const std::vector<InstanceRange>> ranges) {
+  encode_layer_targets(encoder);
   gpu::ColorAttachment attachment;
   attachment.view = target.view;
   attachment.load = gpu::LoadOp::Load;

@@ -171,18 +171,21 @@ std::uint32_t Renderer::draw(Renderer* renderer, const RendererFrame& frame) {
                              frame.target.width, frame.target.height, frame.host_record,
                              renderer->format});
   }
-  if (frame.atlas == nullptr) base::fatal("a frame without its glyph atlas");
-  renderer->upload.stop_curve = frame.stop_curve;
-  const bool byte_exact =
-      renderer->upload.srgb_blend && (frame.surface_format == gpu::TextureFormat::Rgba8Unorm ||
-                                      frame.surface_format == gpu::TextureFormat::Bgra8Unorm);
-  renderer->prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances,
-                          frame.target.width, frame.target.height, byte_exact,
-                          frame.layer_registry);
-  renderer->prepare_video(frame.device, frame.queue, frame.surfaces, frame.target.width,
-                          frame.target.height, frame.surface_format);
+  renderer->prepare_drawn_frame(frame);
   renderer->encode_frame(*frame.encoder, frame.target, frame.clear_colour);
   return 0;
+}
+
+void Renderer::prepare_drawn_frame(const RendererFrame& frame) {
+  if (frame.atlas == nullptr) base::fatal("a frame without its glyph atlas");
+  upload.stop_curve = frame.stop_curve;
+  const bool byte_exact =
+      upload.srgb_blend && (frame.surface_format == gpu::TextureFormat::Rgba8Unorm ||
+                            frame.surface_format == gpu::TextureFormat::Bgra8Unorm);
+  prepare_frame(frame.device, frame.queue, *frame.atlas, frame.instances, frame.target.width,
+                frame.target.height, byte_exact, frame.layer_registry);
+  prepare_video(frame.device, frame.queue, frame.surfaces, frame.target.width,
+                frame.target.height, frame.surface_format);
 }
 
 const gpu::RenderPipeline& Renderer::pipeline_for(gpu::TextureFormat target_format,

@@ -258,17 +258,27 @@ class Renderer {
   void prepare_video(const gpu::Device& device, const gpu::Queue& queue,
                      std::span<const SurfacePlacement> surfaces, std::uint32_t width,
                      std::uint32_t height, gpu::TextureFormat target_format);
+  // What `draw` does before it encodes: the frame's records, layers,
+  // backdrops and videos brought up to date on the GPU.
+  void prepare_drawn_frame(const RendererFrame& frame);
   void encode_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                     const std::array<float, 4>& clear_colour);
+  // Why the prepared frame cannot be drawn through its damage, in the
+  // order tested: "backdrop blur" while a backdrop is planned, "layer"
+  // while a layer drawn into a target of its own is turned, clipped to a
+  // visible rectangle or blurred; empty when it can.
+  [[nodiscard]] std::string_view whole_frame_reason() const;
   void finish_frame(const gpu::Queue& queue, gpu::CommandEncoder& encoder);
   // The fills of a damage frame's rectangles, the first four, in one
   // staging write into the damage fill buffer (made on first use).
   void write_damage_fills(const gpu::Device& device, const gpu::Queue& queue,
                           std::span<const ScissorRect> rects, const std::array<float, 4>& colour);
-  // Redraws only `rects` of the frame `target` already holds: each box is
-  // painted with its fill, written before, and its records drawn again
-  // under its scissor: the ranges given for it, else every record. The
-  // prepared frame holds no layer, effect or backdrop record.
+  // Redraws only `rects` of the frame `target` already holds: the layer
+  // targets are rendered first, then each box is painted with its fill,
+  // written before, and its records drawn again under its scissor (the
+  // ranges given for it, else every record), layers composited from their
+  // targets. The prepared frame has no `whole_frame_reason` and no effect
+  // slot.
   void encode_damaged_frame(gpu::CommandEncoder& encoder, const GpuTarget& target,
                             std::span<const ScissorRect> rects,
                             std::span<const std::vector<InstanceRange>> ranges = {});

@@ -92,8 +92,8 @@ struct SceneEffects {
   bool slot = true;
 };
 
-// Stripes under a frosted pane, a card holding an effect slot, two blurred
-// squares, the glow as far as `glow_blur` says and the haze as far as
+// A steady cache layer, stripes under a frosted pane, a card holding an
+// effect slot, two blurred squares, the glow as far as `glow_blur` says and the haze as far as
 // `haze_blur`, and a line of text on the dark ground; without an effect,
 // its element stands plain.
 El effects_scene(const std::string& words, const LiveRect& glow_blur, const LiveRect& haze_blur,
@@ -121,8 +121,17 @@ El effects_scene(const std::string& words, const LiveRect& glow_blur, const Live
   if (effects.slot)
     slot = std::move(slot).effect(
         Effect{.value = 1, .params = {0.25f, 0.5f, 0.75f, 1.0f}, .flag = 1, .id = kSlotId});
+  // A cache layer that never changes: frames that change nothing else of
+  // it are drawn through their damage.
+  El steady = El{}.key("steady")
+                  .absolute_at(400, 16)
+                  .width(Dimension::points(48))
+                  .height(Dimension::points(48))
+                  .background(Color{0.3f, 0.6f, 0.4f, 1.0f})
+                  .cache_layer();
   El content = El{}.key("content")
                    .background(Color{0.05f, 0.06f, 0.08f, 1.0f})
+                   .child(std::move(steady))
                    .child(std::move(stripes))
                    .child(std::move(frosted))
                    .child(std::move(slot));
@@ -138,7 +147,7 @@ El effects_scene(const std::string& words, const LiveRect& glow_blur, const Live
 }
 
 // The frames' notes as the effects come in: new words drawn through their
-// damage, then the layers, the frosted pane and the slot, each frame drawn
+// damage past the steady cache layer, then the blurred layers, the frosted pane and the slot, each frame drawn
 // whole for the first reason its records give.
 const std::vector<std::string> kExpectedNotes = {"", "layer", "backdrop blur", "effect"};
 
@@ -156,6 +165,9 @@ struct EffectsSession {
   SceneEffects effects{.layers = false, .backdrop = false, .slot = false};
   // The notes of the frames that changed the scene, one a change.
   std::vector<std::string> notes;
+  // The new words' frame redrew only its damage, with a layer in the list.
+  bool damage_through_layer = false;
+  std::uint64_t damage_frames = 0;
   bool changed = false;
   bool all_in = false;
   bool copied_slot = false;
@@ -209,7 +221,8 @@ struct EffectsSession {
       left += " the blurred glow";
     if (!blurred(runtime, kHazeSigma) || !reduced_blur(renderer, kHazeSigma))
       left += " the haze blurred through its reduced texture";
-    if (runtime.paint.pass.layer_registry.size() != 2) left += " the two kept cache layers";
+    if (runtime.paint.pass.layer_registry.size() != 3) left += " the three kept cache layers";
+    if (!damage_through_layer) left += " a damage frame through the steady layer";
     if (notes != kExpectedNotes) {
       left += " the frame notes";
       for (const std::string& note : notes)
@@ -268,7 +281,14 @@ struct EffectsSession {
     // settled frame.
     if (!changed && gpu->renderer->subpixel.kind != SubpixelKind::Ready) return;
     if (!all_in) {
+      if (changed && notes.empty()) {
+        damage_through_layer =
+            gpu->damage_frames > damage_frames &&
+            std::ranges::any_of(runtime.paint.display_list.instances,
+                                [](const Instance& r) { return kind_of(r) == InstanceKind::Layer; });
+      }
       if (changed) notes.emplace_back(gpu->frame_note);
+      damage_frames = gpu->damage_frames;
       if (add_next_change()) {
         runtime.commit.dirty = 1;
         host.request_window_redraw(loop);
@@ -425,7 +445,7 @@ std::string keep_picture(const RgbaImage& picture, const std::string& name) {
 // backdrop pyramid, the hook's two calls with the slot's copy, the layer
 // blur set with both layers kept and the haze's reduced work texture, and
 // the subpixel pipeline. On the way the effects came in one at a time: new
-// words drawn through their damage, then a frame drawn whole for "layer",
+// words drawn through their damage past a steady cache layer, then a frame drawn whole for "layer",
 // one for "backdrop blur" and one for "effect".
 TEST(GpuEffectsWindowOnX, ShowsBackdropEffectSlotBlurredLayerAndSubpixelText) {
   auto server = ::testing::Xvfb::start(

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tarn-core/trace.h"
@@ -348,7 +350,8 @@ TEST(GpuWindowOnX, ShowsTheSceneAfterResizeCoverAndDeviceLoss) {
 
 // A dot that pulses on a repeating loop over a plain ground, beside a
 // grid of still squares far from it (more records than a redraw bridges
-// over, so the dot's rectangle need not draw them).
+// over, so the dot's rectangle need not draw them) and a still square in
+// a cache layer of its own.
 El pulse_scene() {
   const Keyframes pulse{.points = {{0.0f, 0.3f}, {0.5f, 1.0f}, {1.0f, 0.3f}}, .period = 1.0f};
   El content = El{}.key("content")
@@ -359,6 +362,12 @@ El pulse_scene() {
                               .height(Dimension::points(80))
                               .background(Color{0.9f, 0.5f, 0.2f, 1.0f})
                               .loop(LoopSpec{pulse, 1.0}));
+  content = std::move(content).child(El{}.key("kept")
+                                         .absolute_at(40, 220)
+                                         .width(Dimension::points(40))
+                                         .height(Dimension::points(40))
+                                         .background(Color{0.4f, 0.3f, 0.7f, 1.0f})
+                                         .cache_layer());
   for (int i = 0; i < 24; ++i) {
     content = std::move(content).child(El{}.key("still" + std::to_string(i))
                                            .absolute_at(280 + 16 * (i % 6), 40 + 16 * (i / 6))
@@ -383,6 +392,9 @@ struct PulseSession {
   // A loop-only frame drew fewer records under a rectangle than the list
   // holds.
   bool ranged_seen = false;
+  // A frame drawn alone redrew only its damage, a layer in the list.
+  bool layered_seen = false;
+  std::uint64_t damage_frames = 0;
   bool size_asked = false;
   bool said = false;
   int held = 0;
@@ -432,6 +444,14 @@ struct PulseSession {
     }
     armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||
                  gpu->waiter.registered();
+    const bool through_damage =
+        std::exchange(damage_frames, gpu->damage_frames) != gpu->damage_frames;
+    if (drawn_alone && through_damage) {
+      const std::vector<Instance>& list = host.hooks().runtime()->paint.display_list.instances;
+      layered_seen = layered_seen || std::ranges::any_of(list, [](const Instance& r) {
+                       return kind_of(r) == InstanceKind::Layer;
+                     });
+    }
     if (drawn_alone && gpu->frame_note.empty()) {
       const std::size_t records = host.hooks().runtime()->paint.display_list.instances.size();
       for (const std::vector<InstanceRange>& ranges : gpu->frame_damage.ranges) {
@@ -442,7 +462,10 @@ struct PulseSession {
       }
     }
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
-      say(ranged_seen ? "cycle" : "cycle, every record drawn under each rectangle");
+      say(!ranged_seen           ? "cycle, every record drawn under each rectangle"
+          : !layered_seen        ? "cycle, no damage frame through the layer"
+          : gpu->spans.hits == 0 ? "cycle, every loop-only frame scanned its list"
+                                 : "cycle");
       said = true;
     }
   }
@@ -468,7 +491,9 @@ std::uint32_t settled_dot_shade(::testing::Xvfb& server, std::uint64_t window) {
 // A repeating loop on a GPU window over a real X server, once its size is
 // settled: the frames its motion asks for are cycle frames, and while the
 // cycle stays live the renderer draws them alone, without the runtime's
-// frame; every damage frame equals the frame drawn whole (the loop pixel
+// frame, through their damage past a cache layer, from runs of the list
+// kept across those frames; every damage frame
+// equals the frame drawn whole (the loop pixel
 // check, status 0 at the close), every present arms the window's
 // swap-chain waiter, the pulse reaches the screen, and each frame the
 // renderer drew alone shows a shade of its own there.

@@ -235,14 +235,18 @@ TEST(WindowDamage, TheLoopOnlyRouteRedrawsTheNamedRecordsThatChanged) {
     EXPECT_EQ(loop_only_damage(state, c.next, c.changed, 1000, 500, c.clear, c.swap_chain),
               c.want);
   }
-  // The route records what it redrew: the frame after it is compared with
-  // the button as recoloured.
+  // The route records what it redrew, in the list it keeps: the frame
+  // after it is compared with the button as recoloured, and recorded as
+  // another list.
   DamageState state;
   (void)classify_damage(state, damage_scene(), 1000, 500, kDamageClear, 7, true, false);
+  const std::uint64_t list = state.list;
   ASSERT_TRUE(loop_only_damage(state, button, std::vector<std::uint32_t>{1}, 1000, 500,
                                kDamageClear, 7));
+  EXPECT_EQ(state.list, list);
   EXPECT_EQ(rects_of(classify_damage(state, button, 1000, 500, kDamageClear, 7, true, false)),
             (std::vector<DamageRect>{{0, 0, 1, 1}}));
+  EXPECT_NE(state.list, list);
   EXPECT_FALSE(loop_only_damage(*std::make_unique<DamageState>(), button,
                                 std::vector<std::uint32_t>{1}, 1000, 500, kDamageClear, 7))
       << "nothing recorded";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarn/render/damaged/damaged.h"
+#include "tarn/render/damaged/span_cache.h"
 
 namespace tarn {
 namespace {
@@ -89,6 +90,50 @@ TEST(PlanPartialRedraw, RunsNearTheDamageAndChangedRunsAreDrawn) {
   ASSERT_TRUE(layer_runs.has_value());
   const std::vector<PixelBounds> near_layer = {{0, 0, 4, 4}};
   EXPECT_TRUE(plan_partial_redraw(layered, *layer_runs, near_layer, {}).draws_whole_layer);
+}
+
+// The runs of one recorded list are scanned once and served to its later
+// frames; another list or size scans again. A record that moved keeps a
+// run that covers both its places, so a later frame whose damage lies at
+// the new place draws it there although it did not change again.
+TEST(SpanCache, KeptForOneListAndGrownByTheRecordsThatMoved) {
+  std::vector<Instance> list = {box(10, 10, 10, 10), box(200, 200, 10, 10),
+                                of_kind(8, 300, 20, 10, 10), box(300, 20, 10, 10), of_kind(9)};
+  SpanCache cache;
+  const auto& scanned = display_runs(cache, 1, list, {}, 400, 400);
+  ASSERT_TRUE(scanned.has_value());
+  EXPECT_EQ(scanned->size(), 3u);
+  EXPECT_EQ(cache.hits, 0u);
+
+  list[0] = box(100, 100, 10, 10);
+  list[3] = box(340, 60, 10, 10);
+  const std::vector<uint32_t> moved = {0, 3};
+  const auto& kept = display_runs(cache, 1, list, moved, 400, 400);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(cache.hits, 1u);
+  EXPECT_EQ((*kept)[0].bounds, (PixelBounds{9, 9, 111, 111}));
+  EXPECT_EQ((*kept)[1].bounds, (PixelBounds{199, 199, 211, 211}));
+  EXPECT_EQ((*kept)[2].bounds, (PixelBounds{299, 19, 351, 71}));
+  const std::vector<PixelBounds> at_new_place = {{98, 98, 112, 112}};
+  EXPECT_EQ(plan_partial_redraw(list, *kept, at_new_place, {}).ranges[0],
+            (std::vector<InstanceRange>{{0, 1}}));
+
+  struct Case {
+    const char* name;
+    uint64_t list;
+    uint32_t width;
+    uint64_t hits;
+  };
+  for (const Case& c : {Case{"the same list", 1, 400, 2}, Case{"another list", 2, 400, 2},
+                        Case{"another size", 2, 300, 2}, Case{"that one again", 2, 300, 3}}) {
+    (void)display_runs(cache, c.list, list, {}, c.width, 400);
+    EXPECT_EQ(cache.hits, c.hits) << c.name;
+  }
+
+  const std::vector<Instance> open = {box(0, 0, 10, 10), of_kind(8), box(1, 1, 2, 2)};
+  EXPECT_FALSE(display_runs(cache, 3, open, {}, 400, 400).has_value());
+  EXPECT_FALSE(display_runs(cache, 3, open, {}, 400, 400).has_value()) << "kept as a failure";
+  EXPECT_EQ(cache.hits, 4u);
 }
 
 }  // namespace

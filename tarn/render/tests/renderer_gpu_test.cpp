@@ -804,6 +804,125 @@ TEST_F(RendererFixture, ADamageFramePaintsItsRectanglesAsTheWholeFrameWould) {
   EXPECT_EQ(drawn, draw_gpu(*gpu, *renderer, after, kWidth, kHeight, kClear));
 }
 
+// A cache layer: its keys name the content it keeps.
+Instance cache_layer(float key) {
+  Instance opening = layer(kUnboundedClip);
+  opening.params.w = 1.0f;
+  opening.radii = {key, 0, 0, 0};
+  opening.uv = {key, 1, 0, 0};
+  return opening;
+}
+
+// A damage frame over a frame that holds layers renders their targets
+// first and composites them inside its rectangles: the picture is the one
+// the new records drawn whole make, whether the layer stood still, took a
+// moved box inside it or came in with the damage.
+TEST_F(RendererFixture, ADamageFrameThroughLayersEqualsTheWholeFrame) {
+  constexpr std::uint32_t kWidth = 96;
+  constexpr std::uint32_t kHeight = 64;
+  const Instance kept_box = record(0.0f, {60, 10, 24, 24}, rgb(0.2f, 0.3f, 0.9f));
+  const Instance old_box = record(0.0f, {8, 8, 16, 16}, rgb(0.1f, 0.7f, 0.2f));
+  const Instance new_box = record(0.0f, {32, 30, 16, 16}, rgb(0.1f, 0.7f, 0.2f));
+  const ScissorRect old_place{6, 6, 20, 20};
+  const ScissorRect new_place{30, 28, 20, 20};
+  struct Case {
+    std::string name;
+    std::vector<Instance> before;
+    std::vector<Instance> after;
+    std::vector<ScissorRect> damage;
+  };
+  const Case cases[] = {
+      {"a steady cache layer, a box moved beside it",
+       {cache_layer(3), kept_box, scope_end(), old_box},
+       {cache_layer(3), kept_box, scope_end(), new_box},
+       {old_place, new_place}},
+      {"a box moved inside a half-opaque group",
+       {kept_box, group(0.5f), old_box, scope_end()},
+       {kept_box, group(0.5f), new_box, scope_end()},
+       {old_place, new_place}},
+      {"a cache layer that comes in with the damage",
+       {old_box},
+       {old_box, cache_layer(4), new_box, scope_end()},
+       {new_place}},
+      {"a rectangle over part of a steady cache layer",
+       {cache_layer(5), kept_box, scope_end(), old_box},
+       {cache_layer(5), kept_box, scope_end(), old_box,
+        record(0.0f, {56, 28, 12, 12}, rgb(0.9f, 0.8f, 0.1f))},
+       {{54, 26, 16, 16}}},
+  };
+  const std::array<float, 4> clear{kClear.x, kClear.y, kClear.z, kClear.w};
+  gpu::Texture kept = gpu->device.create_texture(
+      {"last frame", kWidth, kHeight, gpu::TextureFormat::Bgra8Unorm,
+       gpu::TextureUsageBit::RenderAttachment | gpu::TextureUsageBit::CopySrc});
+  const GpuTarget target{kept.create_view(), kept, kWidth, kHeight};
+  for (const Case& c : cases) {
+    prepare(c.before, kWidth, kHeight);
+    gpu::CommandEncoder whole = gpu->device.create_command_encoder("frame");
+    renderer->encode_frame(whole, target, clear);
+    renderer->finish_frame(gpu->queue, whole);
+    renderer->write_damage_fills(gpu->device, gpu->queue, c.damage, clear);
+    prepare(c.after, kWidth, kHeight);
+    EXPECT_EQ(renderer->whole_frame_reason(), "") << c.name;
+    gpu::CommandEncoder damaged = gpu->device.create_command_encoder("frame");
+    renderer->encode_damaged_frame(damaged, target, c.damage);
+    renderer->finish_frame(gpu->queue, damaged);
+    const auto bytes = ::testing::read_texture(*gpu, kept);
+    const std::vector<std::uint8_t> drawn(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          reinterpret_cast<const std::uint8_t*>(bytes.data()) +
+                                              bytes.size());
+    EXPECT_EQ(drawn, draw_gpu(*gpu, *renderer, c.after, kWidth, kHeight, kClear)) << c.name;
+  }
+}
+
+// Only a planned backdrop, or a layer drawn into a target of its own that
+// is turned or blurred keeps a prepared frame from being drawn through its
+// damage; a layer drawn in place never does.
+TEST_F(RendererFixture, APreparedFrameIsDrawnWholeOnlyForItsBackdropsAndReachingLayers) {
+  const Instance red = record(0.0f, {10, 10, 40, 30}, rgb(0.8f, 0.1f, 0.1f));
+  const auto opened = [](auto&& change) {
+    Instance opening = layer(kUnboundedClip);
+    change(opening);
+    return opening;
+  };
+  Instance frosted = record(13.0f, {24, 20, 40, 20}, rgb(0, 0, 0, 0.9f));
+  frosted.params.x = 4.0f;
+  struct Case {
+    std::string name;
+    std::vector<Instance> records;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"plain records", {red}, ""},
+      {"a half-opaque group", {group(0.5f), red, scope_end()}, ""},
+      {"a cache layer", {cache_layer(9), red, scope_end()}, ""},
+      {"an in-place clip", {layer({0, 0, 30, 30}), red, scope_end()}, ""},
+      {"a blurred layer", {opened([](Instance& r) { r.params.z = 3.0f; }), red, scope_end()},
+       "layer"},
+      {"a NaN blur, drawn in place",
+       {opened([](Instance& r) { r.params.z = std::nanf(""); }), red, scope_end()},
+       ""},
+      {"a turned layer",
+       {opened([](Instance& r) {
+          r.border = {0.0f, 0.3f, 30.0f, 25.0f};
+        }),
+        red, scope_end()},
+       "layer"},
+      {"a blurred layer outside the frame",
+       {opened([](Instance& r) {
+          r.params.z = 3.0f;
+          r.clip = {-90, -90, -40, -40};
+        }),
+        red, scope_end()},
+       ""},
+      {"a backdrop", {red, frosted}, "backdrop blur"},
+  };
+  for (const Case& c : cases) {
+    prepare(c.records, 96, 64);
+    EXPECT_EQ(renderer->whole_frame_reason(), c.reason) << c.name;
+    flush();
+  }
+}
+
 // A damage frame's fills reach the GPU in one staging write into the
 // renderer's one fill buffer, four records at most; no rectangle writes
 // nothing.

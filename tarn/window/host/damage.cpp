@@ -174,6 +174,7 @@ void record_frame(DamageState& state, std::span<const Instance> frame, std::uint
                   std::uint32_t height, const std::array<float, 4>& clear_colour,
                   std::uint64_t swap_chain) {
   state.previous.assign(frame.begin(), frame.end());
+  ++state.list;
   state.width = width;
   state.height = height;
   state.clear_colour = clear_colour;

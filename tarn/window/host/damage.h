@@ -27,6 +27,9 @@ struct DamageState {
   std::uint32_t height = 0;
   std::uint64_t swap_chain = 0;
   std::vector<Instance> previous;
+  // Counts the frames recorded whole: which list `previous` is, kept while
+  // the loop-only route updates it in place.
+  std::uint64_t list = 0;
 
   struct Count {
     std::int32_t balance = 0;

@@ -174,30 +174,44 @@ gpu::TextureFormat window_view_format(const GpuWindow& window) {
   return config.view_formats.empty() ? config.format : config.view_formats.front();
 }
 
-void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
-                         gpu::CommandEncoder& encoder) {
-  GpuContext& context = *window.context;
-  // Blending sRGB values into an sRGB-only surface goes through its plain
-  // view.
-  const gpu::TextureFormat target_format = window_view_format(window);
+namespace {
+
+// Blending sRGB values into an sRGB-only surface goes through its plain
+// view.
+GpuTarget window_target(const GpuWindow& window, const gpu::Texture& texture) {
+  return {texture.create_view(window_view_format(window)), texture, texture.width(),
+          texture.height()};
+}
+
+RendererFrame renderer_frame(const GpuWindow& window, const GpuFrameInput& input,
+                             const gpu::Texture& texture, gpu::CommandEncoder& encoder) {
+  const GpuContext& context = *window.context;
   RendererFrame frame;
   frame.device = context.device;
   frame.queue = context.queue;
   frame.encoder = &encoder;
-  frame.target = {texture.create_view(target_format), texture, texture.width(), texture.height()};
+  frame.target = window_target(window, texture);
   if (window.alpha) {
     const AlphaConversion& alpha = *window.alpha;
     frame.target = {alpha.composition_view, alpha.composition, alpha.width, alpha.height};
   }
-  frame.surface_format = target_format;
+  frame.surface_format = window_view_format(window);
   frame.clear_colour = input.clear_colour;
   frame.instances = input.instances;
   frame.surfaces = input.surfaces;
   frame.atlas = input.atlas;
   frame.layer_registry = input.layer_registry;
-  (void)Renderer::draw(window.renderer.get(), frame);
+  return frame;
+}
+
+}  // namespace
+
+void encode_window_frame(GpuWindow& window, const GpuFrameInput& input, const gpu::Texture& texture,
+                         gpu::CommandEncoder& encoder) {
+  (void)Renderer::draw(window.renderer.get(), renderer_frame(window, input, texture, encoder));
   if (window.alpha)
-    encode_straight_alpha_pass(*window.alpha, encoder, texture.create_view(target_format));
+    encode_straight_alpha_pass(*window.alpha, encoder,
+                               texture.create_view(window_view_format(window)));
 }
 
 namespace {
@@ -216,8 +230,11 @@ HandOverReadback read_back_handover_frame(const gpu::Device& device, gpu::Comman
   return readback;
 }
 
-// Why a frame cannot be drawn through its damage, in the order the
-// reasons are tested; empty when it can.
+// Why a frame cannot be drawn through its damage, of the reasons known
+// before it is prepared, in the order they are tested; empty when none
+// holds. Backdrops and layers are the prepared frame's to judge
+// (Renderer::whole_frame_reason), so a frame that also has one of the
+// later reasons here is noted for that one.
 std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& input,
                                   const VideoLayerSync& layers, const gpu::Texture& texture) {
   const auto has = [&](InstanceKind kind) {
@@ -225,8 +242,6 @@ std::string_view whole_frame_note(const GpuWindow& window, const GpuFrameInput& 
                                [&](const Instance& r) { return kind_of(r) == kind; });
   };
   if (has(InstanceKind::Effect)) return "effect";
-  if (has(InstanceKind::BackdropBlur)) return "backdrop blur";
-  if (has(InstanceKind::Layer)) return "layer";
   // The conversion rewrites the whole frame.
   if (window.alpha) return "straight alpha";
   // A video's picture changes with no record changing, unless it shows on
@@ -268,14 +283,14 @@ void ensure_loop_check(GpuWindow& window) {
   window.loop_check = std::move(check);
 }
 
-// The damage frame drawn whole beside it, and both copied for the
-// comparison after the frame's submission.
+// The damage frame drawn whole beside it from the same prepared frame,
+// and both copied for the comparison after the frame's submission.
 void copy_for_loop_check(GpuWindow& window, const GpuFrameInput& input,
                          gpu::CommandEncoder& encoder, const std::vector<DamageRect>& rects) {
   ensure_loop_check(window);
   LoopCheckTargets& check = *window.loop_check;
   const gpu::Texture& last = window.last_frame;
-  encode_window_frame(window, input, check.whole, encoder);
+  window.renderer->encode_frame(encoder, window_target(window, check.whole), input.clear_colour);
   const gpu::Extent extent{last.width(), last.height()};
   encoder.copy_texture_to_buffer({last, 0, 0}, {check.kept_copy, 0, check.pitch}, extent);
   encoder.copy_texture_to_buffer({check.whole, 0, 0}, {check.whole_copy, 0, check.pitch}, extent);
@@ -314,47 +329,59 @@ void compare_loop_check(GpuWindow& window) {
   check.whole_copy.unmap();
 }
 
-// The frame drawn into the last frame's texture, only its damage unless
-// that texture holds no whole frame yet, then copied into the swap chain's;
-// true when only the damage was drawn.
-bool draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input, WindowFrame& frame) {
+// How a frame offered damage was drawn.
+enum class DamageDraw : std::uint8_t {
+  Whole,     // into the swap chain's texture, for the reason noted
+  Refilled,  // whole into the last frame's texture, which held no frame
+  Damage,    // only its rectangles, over the last frame
+};
+
+// The frame prepared, then drawn into the last frame's texture (only its
+// damage unless that texture holds no whole frame yet) and copied into the
+// swap chain's, or drawn whole there when what preparation found forbids
+// the damage.
+DamageDraw draw_through_last_frame(GpuWindow& window, const GpuFrameInput& input,
+                                   WindowFrame& frame) {
+  Renderer& renderer = *window.renderer;
   const gpu::Texture& last = window.last_frame;
-  const bool through_damage = window.last_frame_valid;
   gpu::CommandEncoder& encoder = frame.encoder;
+  const RendererFrame prepared = renderer_frame(window, input, last, encoder);
+  renderer.prepare_drawn_frame(prepared);
+  if (const std::string_view reason = renderer.whole_frame_reason(); !reason.empty()) {
+    window.frame_note = reason;
+    window.last_frame_valid = false;
+    renderer.encode_frame(encoder, window_target(window, frame.texture), input.clear_colour);
+    return DamageDraw::Whole;
+  }
+  const bool through_damage = window.last_frame_valid;
   if (!through_damage) {
-    encode_window_frame(window, input, last, encoder);
+    renderer.encode_frame(encoder, prepared.target, input.clear_colour);
     window.last_frame_valid = true;
   } else {
-    GpuContext& context = *window.context;
-    Renderer& renderer = *window.renderer;
-    const gpu::TextureFormat format = window_view_format(window);
-    const bool byte_exact =
-        renderer.upload.srgb_blend &&
-        (format == gpu::TextureFormat::Rgba8Unorm || format == gpu::TextureFormat::Bgra8Unorm);
-    renderer.upload.stop_curve = {};
-    renderer.prepare_frame(context.device, context.queue, *input.atlas, input.instances,
-                           last.width(), last.height(), byte_exact, input.layer_registry);
     const FrameDamage& damage = window.frame_damage;
-    renderer.encode_damaged_frame(encoder,
-                                  {last.create_view(format), last, last.width(), last.height()},
-                                  scissor_boxes(damage.rects), damage.ranges);
+    renderer.encode_damaged_frame(encoder, prepared.target, scissor_boxes(damage.rects),
+                                  damage.ranges);
     window.last_damage = damage.rects;
     ++window.damage_frames;
     if (loop_pixel_check_on()) copy_for_loop_check(window, input, encoder, damage.rects);
   }
   encoder.copy_texture_to_texture({last, 0, 0}, {frame.texture, 0, 0},
                                   {last.width(), last.height()});
-  return through_damage;
+  window.frame_note = {};
+  return through_damage ? DamageDraw::Damage : DamageDraw::Refilled;
 }
 
 // The record ranges each rectangle of a loop-only frame redraws: the runs
-// of records that touch it or changed; none (every record under each
-// rectangle) when a layer scope is left open.
-std::vector<std::vector<InstanceRange>> loop_only_ranges(const GpuFrameInput& input,
+// of records that touch it or changed, kept from the frame before while
+// the recorded list is the same; none (every record under each rectangle)
+// when a layer scope is left open.
+std::vector<std::vector<InstanceRange>> loop_only_ranges(GpuWindow& window,
+                                                        const GpuFrameInput& input,
                                                         std::span<const DamageRect> rects,
                                                         std::uint32_t width,
                                                         std::uint32_t height) {
-  const auto runs = group_runs(input.instances, width, height);
+  const std::optional<std::vector<DrawRun>>& runs = display_runs(
+      window.spans, window.damage.list, input.instances, *input.changed, width, height);
   if (!runs) return {};
   std::vector<PixelBounds> damage;
   for (const DamageRect& r : rects)
@@ -410,7 +437,8 @@ WindowFrame begin_window_frame(GpuWindow& window, const GpuFrameInput& input,
                                                      *input.changed, config.width, config.height,
                                                      input.clear_colour, swap_chain)) {
       record_frame_damage(window, *rects, input.clear_colour);
-      window.frame_damage.ranges = loop_only_ranges(input, *rects, config.width, config.height);
+      window.frame_damage.ranges =
+          loop_only_ranges(window, input, *rects, config.width, config.height);
       frame.present_damage = std::move(*rects);
       return frame;
     }
@@ -436,9 +464,7 @@ void draw_frame(GpuWindow& window, const GpuFrameInput& input, WindowFrame& fram
   }
   // Only a frame drawn through its damage names what changed to the
   // present; the texture of a whole one may differ anywhere.
-  const bool through_damage = draw_through_last_frame(window, input, frame);
-  window.frame_note = {};
-  if (!through_damage) return;
+  if (draw_through_last_frame(window, input, frame) != DamageDraw::Damage) return;
   for (const DamageRect& r : *frame.present_damage)
     frame.dirty.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
 }

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "platform/wsys/event_loop.h"
+#include "tarn/render/damaged/span_cache.h"
 #include "tarn/render/renderer.h"
 #include "tarn/render/surface_alpha.h"
 #include "tarn/runtime/frame/frame_signature.h"
@@ -85,6 +86,7 @@ struct GpuWindow {
   bool last_frame_valid = false;
   window_damage::DamageState damage;
   FrameDamage frame_damage;
+  SpanCache spans;
   // Why the latest frame was drawn whole, if it was; empty when it was
   // drawn through the last frame.
   std::string_view frame_note;
