@@ -97,7 +97,7 @@ void update_owner_key(const SelectableView& view, const SelectionStore& store,
 // The fingerprint of every built row of the list the selection runs
 // through.
 void fill_row_map(const SelectableView& view, SelectableRef anchor, SelectableRef focus,
-                  std::map<std::string, std::uint64_t>& row_map) {
+                  std::unordered_map<std::string, std::uint64_t>& row_map) {
   const std::optional<std::string_view> scope = selectable_scope_key(view, anchor);
   if (!scope) return;
   const std::optional<ListSpan> span = selection_list_span(view, anchor, focus);

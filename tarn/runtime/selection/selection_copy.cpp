@@ -1,6 +1,7 @@
 #include "tarn/runtime/selection/selection_copy.h"
 
 #include <string>
+#include <utility>
 
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -63,8 +64,7 @@ std::optional<std::uint32_t> owner_target(const SelectableView& view,
 
 }  // namespace
 
-void select_range(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking,
-                  std::uint32_t first, std::uint32_t last) {
+SelectionRange range_between(const SelectableView& view, std::uint32_t first, std::uint32_t last) {
   const RetainedNode& a = view.nodes[first];
   SelectionRange range;
   range.anchor = SelectionEndpoint{std::string(a.path), std::string(node_text(a)), {}};
@@ -75,10 +75,12 @@ void select_range(const SelectableView& view, SelectionStore& store, SelectionTr
     range.focus = SelectionEndpoint{std::string(b.path), std::string(node_text(b)), {}};
     range.focus_offset = node_text(b).size();
   }
-  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(range)});
+  return range;
 }
 
-bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
+std::optional<SelectionRange> select_all_range(const SelectableView& view,
+                                               const SelectionStore& store,
+                                               const SelectionTracking& tracking) {
   const SelectableRef anchor = selection_anchor_ref(view, store);
   std::optional<std::uint32_t> target;
   if (anchor.kind == SelectableRef::Kind::Element) {
@@ -87,11 +89,8 @@ bool select_all(const SelectableView& view, SelectionStore& store, SelectionTrac
     target = owner_target(view, tracking);
     if (!target) target = window_target(view);
   }
-  if (!target) return false;
-  if (!is_scope(view.nodes[*target])) {
-    select_range(view, store, tracking, *target, *target);
-    return true;
-  }
+  if (!target) return std::nullopt;
+  if (!is_scope(view.nodes[*target])) return range_between(view, *target, *target);
   std::optional<std::uint32_t> first;
   std::uint32_t last = 0;
   for (auto j = static_cast<std::uint32_t>(*target + 1);
@@ -100,8 +99,14 @@ bool select_all(const SelectableView& view, SelectionStore& store, SelectionTrac
     if (!first) first = j;
     last = j;
   }
-  if (!first) return false;
-  select_range(view, store, tracking, *first, last);
+  if (!first) return std::nullopt;
+  return range_between(view, *first, last);
+}
+
+bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
+  std::optional<SelectionRange> range = select_all_range(view, store, tracking);
+  if (!range) return false;
+  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(*range)});
   return true;
 }
 

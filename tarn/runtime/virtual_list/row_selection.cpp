@@ -12,6 +12,7 @@
 #include "tarn/el/semantics.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/selection/selection_command.h"
+#include "tarn/runtime/selection/selection_copy.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -340,14 +341,12 @@ std::optional<SelectionEndpoint> row_end_endpoint(const SelectableView& view,
 
 }  // namespace
 
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
-                     SelectionTracking& tracking) {
-  const SelectionRange* stored = selection_range(store);
-  if (stored == nullptr) return;
-  std::optional<SelectionRange> range = *stored;
-  const SelectableRef anchor = selection_anchor_ref(view, store);
+void reach_list_ends(const SelectableView& view, VirtualListTable& lists, SelectionRange& range) {
+  // The ends resolve as they would once stored.
+  const SelectionStore probe = selection_store::Settled{range};
+  const SelectableRef anchor = selection_anchor_ref(view, probe);
   if (anchor.kind != SelectableRef::Kind::Element) return;
-  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  const SelectableRef focus = selection_focus_ref(view, probe, anchor);
   if (focus.kind != SelectableRef::Kind::Element) return;
   const auto moved = [&](SelectableRef ref, bool last) -> std::optional<SelectionEndpoint> {
     const std::optional<SelectionRowRef> at =
@@ -361,23 +360,28 @@ void select_all_rows(const SelectableView& view, VirtualListTable& lists, Select
   };
   std::optional<SelectionEndpoint> first = moved(anchor, false);
   std::optional<SelectionEndpoint> end = moved(focus, true);
-  if (!first && !end) return;
   if (first) {
-    range->anchor = std::move(*first);
-    range->anchor_offset = range->unit_start = range->unit_end = 0;
+    range.anchor = std::move(*first);
+    range.anchor_offset = range.unit_start = range.unit_end = 0;
   }
   if (end) {
-    range->focus_offset = end->row->offset;
-    range->focus = std::move(*end);
-  } else if (!range->focus) {
-    range->focus = SelectionEndpoint{
+    range.focus_offset = end->row->offset;
+    range.focus = std::move(*end);
+  } else if (first && !range.focus) {
+    range.focus = SelectionEndpoint{
         std::string(view.nodes[focus.index].path), std::string(node_text(view.nodes[focus.index])),
         row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(focus.index),
-                   range->focus_offset)};
+                   range.focus_offset)};
   }
-  // The ends moved into other selectables: what lies between them is
-  // worked out again.
+}
+
+bool select_all_with_rows(const SelectableView& view, VirtualListTable& lists,
+                          SelectionStore& store, SelectionTracking& tracking) {
+  std::optional<SelectionRange> range = select_all_range(view, store, tracking);
+  if (!range) return false;
+  reach_list_ends(view, lists, *range);
   selection_command(view, store, tracking, selection_command_kind::Replace{std::move(*range)});
+  return true;
 }
 
 }  // namespace tarn

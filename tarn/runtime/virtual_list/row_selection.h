@@ -87,11 +87,16 @@ void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, Selec
 // for it, nor any row selectables.
 void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store);
 
-// After select-all: an end that lies in a list's row moves to the list's
-// first or last row when the rows beyond it are not built, built off screen
-// with the list's row builder, so that "all" takes the rows scrolled away.
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
-                     SelectionTracking& tracking);
+// For a select-all's range: an end that lies in a list's row moves to the
+// list's first or last row when the rows beyond it are not built, built off
+// screen with the list's row builder, so that "all" takes the rows scrolled
+// away.
+void reach_list_ends(const SelectableView& view, VirtualListTable& lists, SelectionRange& range);
+
+// Select-all, its ends reaching the ends of the lists they lie in, stored
+// in one replace; false when it selects nothing.
+bool select_all_with_rows(const SelectableView& view, VirtualListTable& lists,
+                          SelectionStore& store, SelectionTracking& tracking);
 
 // The most rows one snapshot builds off screen, and the most text it joins.
 inline constexpr std::uint64_t kSnapshotRowBudget = 10000;

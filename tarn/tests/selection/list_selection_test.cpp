@@ -106,9 +106,7 @@ struct ListSelectRun {
     scroll_to_row(5000);
     click(*row_point(5000, false), false);
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt()));
-    if (!select_all(nodes.view, rt().selection, rt().selection_tracking)) return false;
-    select_all_rows(nodes.view, rt().lists, rt().selection, rt().selection_tracking);
-    return true;
+    return select_all_with_rows(nodes.view, rt().lists, rt().selection, rt().selection_tracking);
   }
   std::optional<SelectionSnapshot> snapshot() {
     return selection_snapshot_with_rows(selection_nodes(hit_records_of(rt())).view, rt().lists,
