@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,19 +77,27 @@ std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t r
   return out;
 }
 
-// The list's built rows by row key: the rows a snapshot reads from the
-// tree instead of building them off screen.
-std::unordered_map<std::string_view, std::uint32_t> built_rows(const SelectableView& view,
-                                                               std::string_view list) {
-  std::unordered_map<std::string_view, std::uint32_t> rows;
+// The list's built rows by row index, in row order: the rows a snapshot
+// reads from the tree instead of building them off screen.
+struct BuiltRow {
+  std::uint64_t row = 0;
+  std::uint32_t node = 0;
+};
+
+std::vector<BuiltRow> built_rows(const SelectableView& view, const VirtualList& rows,
+                                 std::string_view list) {
+  std::vector<BuiltRow> built;
   const std::optional<std::uint32_t> at = selectable_by_key(view, list);
-  if (!at) return rows;
+  if (!at) return built;
   for (std::uint32_t i = *at + 1; i < view.nodes.size(); ++i) {
     const RetainedNode& node = view.nodes[i];
-    if (node.parent == at && node.key && node_live(view, i)) rows.emplace(*node.key, i);
+    if (node.parent == at && node.key && node_live(view, i))
+      if (const std::optional<std::size_t> row = rows.index_of_key(*node.key))
+        built.push_back({*row, i});
     if (!node.path.view().starts_with(list)) break;
   }
-  return rows;
+  std::ranges::sort(built, {}, &BuiltRow::row);
+  return built;
 }
 
 // The snapshot as it is collected, row after row.
@@ -140,8 +147,10 @@ std::optional<std::string> list_scope_path(const SelectableView& view, std::stri
 }  // namespace
 
 std::string row_text_path(std::string_view list, std::string_view row_key, std::string_view part) {
-  std::string path = std::string(list) + "/" + std::string(row_key);
-  if (!part.empty()) path += "/" + std::string(part);
+  std::string path;
+  path.reserve(list.size() + 1 + row_key.size() + (part.empty() ? 0 : 1 + part.size()));
+  path.append(list).append(1, '/').append(row_key);
+  if (!part.empty()) path.append(1, '/').append(part);
   return path;
 }
 
@@ -286,10 +295,12 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   if (a.list != f.list) return std::nullopt;
   ListEntry* entry = lists.find_entry(a.list);
   if (entry == nullptr || entry->list.row_count() == 0) return std::nullopt;
-  const std::unordered_map<std::string_view, std::uint32_t> built = built_rows(view, a.list);
+  const std::vector<BuiltRow> built = built_rows(view, entry->list, a.list);
   // Within one built row the selection's pieces are the tree's; one row
   // that is not built is read off screen like the rows between.
-  if (a.row == f.row && built.contains(a.row)) return std::nullopt;
+  if (a.row == f.row &&
+      std::ranges::any_of(built, [&](const BuiltRow& b) { return view.nodes[b.node].key == a.row; }))
+    return std::nullopt;
   const RowEnd anchor{current_row(entry->list, a), a.part, range->anchor_offset};
   const RowEnd focus{current_row(entry->list, f), f.part, range->focus_offset};
   const bool backward =
@@ -302,10 +313,12 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   if (collect.start.row <= last)
     collect.items.reserve(
         std::min(last + 1 - collect.start.row, kSnapshotRowBudget + built.size()));
+  auto in_tree = std::ranges::lower_bound(built, collect.start.row, {}, &BuiltRow::row);
   for (std::uint64_t row = collect.start.row; row <= last && !collect.full; ++row) {
     const std::string& key = entry->list.row_keys[row];
-    if (const auto in_tree = built.find(key); in_tree != built.end()) {
-      collect.add(row, key, built_row_texts(view, in_tree->second));
+    if (in_tree != built.end() && in_tree->row == row) {
+      collect.add(row, key, built_row_texts(view, in_tree->node));
+      ++in_tree;
       continue;
     }
     if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;
