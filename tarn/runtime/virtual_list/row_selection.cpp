@@ -161,12 +161,13 @@ SelectionEndpoint row_text_endpoint(std::string_view list, std::string_view row_
       SelectionRowRef{std::string(list), std::string(row_key), text.part, row, offset}};
 }
 
-std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry, std::uint64_t row) {
-  if (!entry.row_builder || row >= entry.list.row_count()) return std::nullopt;
-  OffScreenRow built{entry.row_builder->build(row), {}};
+bool build_row_off_screen(const ListEntry& entry, std::uint64_t row, OffScreenRow& built) {
+  if (!entry.row_builder || row >= entry.list.row_count()) return false;
+  built.texts.clear();
+  built.element = entry.row_builder->build(row);
   built.element.key_text = entry.list.row_keys[row];
   collect_el_texts(built.element, {}, std::nullopt, built.texts);
-  return built;
+  return true;
 }
 
 std::optional<SelectionRowRef> row_ref_of(std::span<const RetainedNode> nodes,
@@ -214,11 +215,11 @@ void collect_row_selectables(const SelectableView& view, VirtualListTable& lists
   const std::string& key = entry->list.row_keys[row];
   std::vector<RowSelectable>& kept = entry->row_selectables;
   if (std::ranges::any_of(kept, [&](const RowSelectable& r) { return r.row == key; })) return;
-  const std::optional<OffScreenRow> built = build_row_off_screen(*entry, row);
-  if (!built) return;
+  OffScreenRow built;
+  if (!build_row_off_screen(*entry, row, built)) return;
   const std::optional<std::string> outer = list_scope_path(view, list);
-  for (std::uint64_t i = 0; i < built->texts.size(); ++i) {
-    const RowText& t = built->texts[i];
+  for (std::uint64_t i = 0; i < built.texts.size(); ++i) {
+    const RowText& t = built.texts[i];
     std::optional<std::string> scope = outer;
     if (t.scope_part) scope = row_text_path(list, key, *t.scope_part);
     kept.push_back({t.spec->text, std::string(list), key, t.part, row_text_path(list, key, t.part),
@@ -309,6 +310,8 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   RowCollector collect{a.list, backward ? focus : anchor, backward ? anchor : focus, {}, {}, false};
   const std::uint64_t last = std::min<std::uint64_t>(collect.end.row, entry->list.row_count() - 1);
   std::uint64_t built_off_screen = 0;
+  // One row built at a time, its texts' storage kept from row to row.
+  OffScreenRow off;
   // A piece a row, mostly: the pieces are not moved again as they come.
   if (collect.start.row <= last)
     collect.items.reserve(
@@ -323,8 +326,7 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
     }
     if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;
     ++built_off_screen;
-    if (const std::optional<OffScreenRow> off = build_row_off_screen(*entry, row))
-      collect.add(row, key, off->texts);
+    if (build_row_off_screen(*entry, row, off)) collect.add(row, key, off.texts);
   }
   if (collect.join.text.empty()) return std::nullopt;
   return SelectionSnapshot{std::move(collect.items), std::move(collect.join.text), backward};

@@ -42,10 +42,11 @@ struct OffScreenRow {
   std::vector<RowText> texts;
 };
 
-// Row `row` of the list built off screen; none without a row builder or
-// past the last row. Nothing of it enters the tree.
-[[nodiscard]] std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry,
-                                                               std::uint64_t row);
+// Row `row` of the list built off screen into `built`, whose texts'
+// storage is kept for rows built one after another; false without a row
+// builder or past the last row. Nothing of it enters the tree.
+[[nodiscard]] bool build_row_off_screen(const ListEntry& entry, std::uint64_t row,
+                                        OffScreenRow& built);
 
 // The path of a row's selectable, and an end in it at `offset`.
 [[nodiscard]] std::string row_text_path(std::string_view list, std::string_view row_key,

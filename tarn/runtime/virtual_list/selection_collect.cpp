@@ -175,10 +175,11 @@ void find_in_virtual_lists(const SelectableView& view, VirtualListTable& lists,
                            const SelectionRequest& asked, std::string_view target) {
   for (const auto& [path, entry] : lists.entries()) {
     if (!selectable_by_key(view, path)) continue;
-    for (const std::uint64_t row : candidate_rows(entry.list, target)) {
-      const std::optional<OffScreenRow> built = build_row_off_screen(entry, row);
-      if (built && apply_in_row(view, store, tracking, path, row, *built, asked)) return;
-    }
+    OffScreenRow built;
+    for (const std::uint64_t row : candidate_rows(entry.list, target))
+      if (build_row_off_screen(entry, row, built) &&
+          apply_in_row(view, store, tracking, path, row, built, asked))
+        return;
   }
 }
 
