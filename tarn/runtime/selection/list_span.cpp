@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +60,24 @@ std::uint64_t row_subtree_fingerprint(const SelectableView& view, std::uint32_t 
     mix(h, node_text(view.nodes[i]));
   }
   return h;
+}
+
+// The map takes the rows' fingerprints. A selection moved within the same
+// built rows, as a drag moves it frame after frame, keeps the map's entries
+// and only writes their values.
+void replace_fingerprints(std::unordered_map<std::string, std::uint64_t>& out,
+                          std::span<const std::pair<const std::string*, std::uint64_t>> found) {
+  const bool same_rows = out.size() == found.size() && std::ranges::all_of(found, [&](const auto& f) {
+                           return out.contains(*f.first);
+                         });
+  if (!same_rows) {
+    out.clear();
+    for (const auto& [key, h] : found)
+      out.emplace(*key, h);
+    return;
+  }
+  for (const auto& [key, h] : found)
+    out.find(*key)->second = h;
 }
 
 // Between two ends of one scope outside any list span: what the element
@@ -203,10 +222,13 @@ void built_row_fingerprints(const SelectableView& view, std::string_view list, s
                             std::uint64_t end, std::string_view scope,
                             std::unordered_map<std::string, std::uint64_t>& out) {
   const SelectionList* registered = list_of(view, list);
-  if (registered == nullptr || !registered->node) return;
+  if (registered == nullptr || !registered->node || first >= end) {
+    out.clear();
+    return;
+  }
   const std::uint32_t at = *registered->node;
   const VirtualList& rows = *registered->list;
-  if (first >= end) return;
+  std::vector<std::pair<const std::string*, std::uint64_t>> found;
   // One walk over the list's subtree. Per node: whether it lies in the
   // subtree and whether what it holds has `scope` as its nearest scope,
   // each from its parent's, parents coming first in tree order.
@@ -223,7 +245,7 @@ void built_row_fingerprints(const SelectableView& view, std::string_view list, s
   const std::string* row_key = nullptr;
   std::uint64_t h = 0;
   const auto finish_row = [&] {
-    if (row_key != nullptr) out.emplace(*row_key, h);
+    if (row_key != nullptr) found.emplace_back(row_key, h);
     row_key = nullptr;
   };
   for (std::uint32_t i = at + 1; i < view.nodes.size(); ++i) {
@@ -252,6 +274,7 @@ void built_row_fingerprints(const SelectableView& view, std::string_view list, s
     mix(h, node_text(node));
   }
   finish_row();
+  replace_fingerprints(out, found);
 }
 
 std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,

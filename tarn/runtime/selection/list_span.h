@@ -48,7 +48,8 @@ struct ListRow {
                                                            std::string_view scope);
 
 // The fingerprints of the built rows of `list` whose index lies in
-// [first, end), by row key, as `row_fingerprint` gives them, in one walk.
+// [first, end), by row key, as `row_fingerprint` gives them, in one walk;
+// they replace what `out` held.
 void built_row_fingerprints(const SelectableView& view, std::string_view list, std::uint64_t first,
                             std::uint64_t end, std::string_view scope,
                             std::unordered_map<std::string, std::uint64_t>& out);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -19,12 +20,6 @@ bool live_text(const SelectableView& view, std::uint32_t i) {
 // A selectable's home: its nearest scope, or itself outside scopes.
 std::uint32_t home_of(const SelectableView& view, std::uint32_t i) {
   return nearest_scope(view.nodes, i).value_or(i);
-}
-
-bool descends_from(const SelectableView& view, std::uint32_t node, std::uint32_t ancestor) {
-  for (std::optional<std::uint32_t> at = view.nodes[node].parent; at; at = view.nodes[*at].parent)
-    if (*at == ancestor) return true;
-  return false;
 }
 
 bool scope_holds_text_after(const SelectableView& view, std::uint32_t scope) {
@@ -93,9 +88,16 @@ std::optional<SelectionRange> select_all_range(const SelectableView& view,
   if (!is_scope(view.nodes[*target])) return range_between(view, *target, *target);
   std::optional<std::uint32_t> first;
   std::uint32_t last = 0;
-  for (auto j = static_cast<std::uint32_t>(*target + 1);
-       j < view.nodes.size() && descends_from(view, j, *target); ++j) {
-    if (!live_text(view, j) || nearest_scope(view.nodes, j) != *target) continue;
+  // One walk over the target's subtree. Per node, whether the nodes below
+  // it have the target as their nearest scope, from its parent's: parents
+  // come first in tree order.
+  std::vector<char> scoped_below{1};
+  for (auto j = static_cast<std::uint32_t>(*target + 1); j < view.nodes.size(); ++j) {
+    const std::optional<std::uint32_t> parent = view.nodes[j].parent;
+    if (!parent || *parent < *target) break;
+    const bool scoped = scoped_below[*parent - *target] != 0;
+    scoped_below.push_back(scoped && !is_scope(view.nodes[j]) ? 1 : 0);
+    if (!scoped || !live_text(view, j)) continue;
     if (!first) first = j;
     last = j;
   }
