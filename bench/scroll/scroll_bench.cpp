@@ -10,9 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,29 +197,46 @@ tarn::El growing_rows_view(const GrowingRows& app) {
 
 constexpr int kHandoffRows = 50;
 
-// A hand-off over the rows of a growing list: every row drawn displaced,
-// the first one driving and the others following it.
-tarn::Handoff handoff_over(const tarn::RetainedTree& tree, std::uint64_t list) {
+// What a hand-off over a growing list holds displaced: every row, more
+// than the commit's hand-off ever holds, or the elements around the list
+// as the commit's holds them (here the list and its ancestors, the view
+// having nothing below the list).
+enum class Displaced : std::uint8_t { Rows, AroundTheList };
+
+tarn::HandoffRow displaced_row(const tarn::RetainedTree& tree, std::size_t i) {
+  const tarn::RetainedNode& n = tree.nodes[i];
+  return tarn::HandoffRow{tarn::scene_frame(n, tree.nodes), n.node_id, -10.0f, 0.0f,
+                          static_cast<std::uint32_t>(i)};
+}
+
+// A hand-off over the rows of a growing list: the first row driving and
+// the others following it.
+tarn::Handoff handoff_over(const tarn::RetainedTree& tree, std::uint64_t list,
+                           Displaced displaced) {
   tarn::Handoff h;
   h.container = list;
   for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
     const tarn::RetainedNode& n = tree.nodes[i];
     if (!n.parent || tree.nodes[*n.parent].node_id != list) continue;
-    const tarn::Rect frame = tarn::scene_frame(n, tree.nodes);
-    h.rows.push_back(tarn::HandoffRow{frame, n.node_id, -10.0f, 0.0f});
+    if (displaced == Displaced::Rows) h.rows.push_back(displaced_row(tree, i));
     if (h.driver == 0) {
       h.driver = n.node_id;
+      if (displaced == Displaced::AroundTheList)
+        for (std::optional<std::uint32_t> at = n.parent; at; at = tree.nodes[*at].parent)
+          h.rows.push_back(displaced_row(tree, *at));
       continue;
     }
-    h.followers.push_back(tarn::HandoffFollower{n.node_id, 24.0f, frame.height});
+    const float height = n.laid_rect[3] - n.laid_rect[1];
+    h.followers.push_back(tarn::HandoffFollower{n.node_id, 24.0f, height});
   }
   return h;
 }
 
 // One frame of the pass over range(0) rows while every row still grows,
-// with a hand-off holding them all when range(1) is 1: each frame starts
-// the rows again at 24 points, which costs a store a row beside the pass;
-// half grown, the driver keeps the hand-off running.
+// with a hand-off holding them all when range(1) is 1 or 2 (the rows
+// displaced as well when 1): each frame starts the rows again at 24
+// points, which costs a store a row beside the pass; half grown, the
+// driver keeps the hand-off running.
 void BM_RowGrowthPass(benchmark::State& state) {
   GrowingRows rows{.builds = 0, .rows = static_cast<int>(state.range(0))};
   Frames f([&rows] { return growing_rows_view(rows); });
@@ -232,7 +251,8 @@ void BM_RowGrowthPass(benchmark::State& state) {
   }
   if (state.range(1) != 0)
     motion.growth_states.begin()->second.handoff =
-        handoff_over(f.rt->tree, motion.growth_states.begin()->first);
+        handoff_over(f.rt->tree, motion.growth_states.begin()->first,
+                     state.range(1) == 1 ? Displaced::Rows : Displaced::AroundTheList);
   for (auto _ : state) {
     for (auto& [id, follower] : motion.growth_followers)
       follower.position = 24.0f;
@@ -246,6 +266,7 @@ BENCHMARK(BM_RowGrowthPass)
     ->Args({kGrowingRows, 0})
     ->Args({kHandoffRows, 0})
     ->Args({kHandoffRows, 1})
+    ->Args({kHandoffRows, 2})
     ->Unit(benchmark::kMicrosecond);
 
 void print_goals(const bench::RatioReporter& r) {
@@ -267,6 +288,13 @@ void print_goals(const bench::RatioReporter& r) {
   if (alone > 0 && handed > 0)
     std::printf("row growth pass with a hand-off over %d rows: %.2fx the pass alone (goal <= 1.2x)\n",
                 kHandoffRows, handed / alone);
+  const double around =
+      r.cpu_time_of("BM_RowGrowthPass/" + std::to_string(kHandoffRows) + "/2");
+  if (alone > 0 && around > 0)
+    std::printf(
+        "row growth pass with a hand-off over %d rows, the list's ancestors displaced: %.2fx the "
+        "pass alone\n",
+        kHandoffRows, around / alone);
   const double reveal = r.cpu_time_of("BM_RevealUnbuiltVirtualRow");
   const double build = r.cpu_time_of("BM_VirtualListBuildAndCommit");
   if (reveal > 0 && build > 0)

@@ -73,9 +73,8 @@ struct ListWindow {
     // The rows the last select-all collected go with its selection.
     tarn::pin_selection_rows(rt->lists, rt->selection);
     const tarn::SelectionNodes nodes = tarn::selection_nodes(tarn::hit_records_of(*rt));
-    if (!tarn::select_all(nodes.view, rt->selection, rt->selection_tracking)) return false;
-    tarn::select_all_rows(nodes.view, rt->lists, rt->selection, rt->selection_tracking);
-    return true;
+    return tarn::select_all_with_rows(nodes.view, rt->lists, rt->selection,
+                                      rt->selection_tracking);
   }
 };
 

@@ -119,8 +119,10 @@ std::optional<std::span<const float>> Scene::track_lanes(std::uint32_t slot, Pro
 }
 
 bool Scene::skip_moving_goal(NodeId id, PropId p, std::span<const float> lanes) const {
-  if (!skip_unchanged_) return false;
-  std::uint32_t track = store_.find(id, p);
+  return skip_unchanged_ && moving_toward(store_.find(id, p), lanes);
+}
+
+bool Scene::moving_toward(std::uint32_t track, std::span<const float> lanes) const {
   if (track == kNone || !store_.is_active(track)) return false;
   std::uint32_t first = store_.first_lane(track);
   std::size_t n = std::min<std::size_t>(lanes.size(), store_.lane_count(track));
@@ -131,8 +133,20 @@ bool Scene::skip_moving_goal(NodeId id, PropId p, std::span<const float> lanes) 
   return true;
 }
 
+std::uint32_t Scene::track_of(std::uint32_t slot, NodeId id, PropId p) const {
+  if (p < prop::kChannels) {
+    const TrackHandle h = handle(slot, p);
+    if (store_.is_valid(h) && store_.owner_of(h.track) == id && store_.prop_of(h.track) == p)
+      return h.track;
+  }
+  return store_.find(id, p);
+}
+
 bool Scene::matches_base(std::uint32_t slot, PropId p, std::span<const float> lanes) const {
-  if (!prop::has_base(p) || has_track(slot, p)) return false;
+  return prop::has_base(p) && !has_track(slot, p) && equals_base(slot, p, lanes);
+}
+
+bool Scene::equals_base(std::uint32_t slot, PropId p, std::span<const float> lanes) const {
   auto base = base_lanes(slot, p);
   return base && lanes_equal(lanes, std::span<const float>(*base).first(lanes.size()));
 }
@@ -176,12 +190,19 @@ void Scene::set_vec2(NodeId id, PropId p, ValueKind kind, float x, float y) {
   write_now(slot, p, kind, lanes);
 }
 
+// The node and its track are found once: a hand-off writes the frames of
+// the elements it holds every frame.
 void Scene::set_frame(NodeId id, PropId p, ValueKind kind, Rect r) {
   const float lanes[] = {r.x, r.y, r.x + r.width, r.y + r.height};
-  if (skip_moving_goal(id, p, lanes)) return;
-  std::uint32_t slot = slot_of(id);
-  if (slot == kNone || matches_base(slot, p, lanes)) return;
-  write_now(slot, p, kind, lanes);
+  const std::uint32_t slot = slot_of(id);
+  if (slot == kNone) return;
+  const std::uint32_t track = track_of(slot, id, p);
+  if (skip_unchanged_ && moving_toward(track, lanes)) return;
+  const bool tracked = track != kNone || (p < prop::kChannels && handle(slot, p).track != kNone);
+  if (!tracked && prop::has_base(p) && equals_base(slot, p, lanes)) return;
+  adopt(slot, p,
+        track != kNone ? store_.write_track(track, id, p, lanes)
+                       : store_.set_untracked(id, p, kind, lanes));
 }
 
 void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v) {

@@ -694,8 +694,15 @@ class Scene {
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool skip_moving_goal(NodeId id, PropId prop, std::span<const float> lanes) const;
+  // Whether the track moves toward the lanes already; false for none.
+  [[nodiscard]] bool moving_toward(std::uint32_t track, std::span<const float> lanes) const;
+  // The store's track of channel `prop` of the node at `slot`, whose id is
+  // `id`: its handle's while that still names it, else looked up.
+  [[nodiscard]] std::uint32_t track_of(std::uint32_t slot, NodeId id, PropId prop) const;
   [[nodiscard]] bool matches_base(std::uint32_t slot, PropId prop,
                                   std::span<const float> lanes) const;
+  [[nodiscard]] bool equals_base(std::uint32_t slot, PropId prop,
+                                 std::span<const float> lanes) const;
   [[nodiscard]] bool matches_base_color(std::uint32_t slot, PropId prop, Color c) const;
   void seed(std::uint32_t slot, PropId prop, ValueKind kind, std::size_t lanes);
   void retarget(std::uint32_t slot, PropId prop, ValueKind kind, std::span<const float> lanes,

@@ -180,6 +180,10 @@ class MotionStore {
   // A write of lanes for a key that holds no track, which the caller knows
   // without the lookup a write would make: the track opens resting on them.
   TypedWrite set_untracked(NodeId owner, PropId prop, ValueKind kind, std::span<const float> lanes);
+  // A write of lanes to `track`, the owner's track of the property, which
+  // the caller already holds: the write without its lookup.
+  TypedWrite write_track(std::uint32_t track, NodeId owner, PropId prop,
+                         std::span<const float> lanes);
   // Gamma-encoded sRGB into the scene's fill (property 7, kind Color).
   TypedWrite set_fill_color(NodeId owner, float r, float g, float b, float a);
   TypedWrite animate_or_set_scalar(NodeId owner, PropId prop, ValueKind kind, float v,

@@ -7,13 +7,17 @@ namespace tarn {
 
 TypedWrite MotionStore::write_lanes(NodeId owner, PropId prop, ValueKind kind,
                                     std::span<const float> lanes) {
-  if (std::uint32_t existing = find(owner, prop); existing != kNone) {
-    check_lanes(existing, owner, prop, lanes.size());
-    if (is_resting_at(existing, lanes)) return {existing, ids_[existing].epoch, false};
-    set_lanes(existing, lanes);
-    return {existing, ids_[existing].epoch, true};
-  }
+  if (std::uint32_t existing = find(owner, prop); existing != kNone)
+    return write_track(existing, owner, prop, lanes);
   return set_untracked(owner, prop, kind, lanes);
+}
+
+TypedWrite MotionStore::write_track(std::uint32_t track, NodeId owner, PropId prop,
+                                    std::span<const float> lanes) {
+  check_lanes(track, owner, prop, lanes.size());
+  if (is_resting_at(track, lanes)) return {track, ids_[track].epoch, false};
+  set_lanes(track, lanes);
+  return {track, ids_[track].epoch, true};
 }
 
 TypedWrite MotionStore::set_untracked(NodeId owner, PropId prop, ValueKind kind,

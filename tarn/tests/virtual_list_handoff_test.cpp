@@ -25,6 +25,7 @@
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/testing/child_window.h"
 #include "tarn/tests/clocked_window.h"
+#include "tarn/tests/forked_window.h"
 #include "testing/temp_folder.h"
 #include "testing/wait_until.h"
 #include "testing/xvfb.h"
@@ -332,15 +333,7 @@ Seam first_frame_seam(::testing::Xvfb& server, std::uint64_t window) {
 // waited for, when the test ends.
 struct ChatOnX {
   explicit ChatOnX(const std::filesystem::path& shown_file = "/dev/null") {
-    auto started = ::testing::Xvfb::start(
-        {.width = 800, .height = 800, .resources = std::nullopt, .arguments = {}});
-    if (!started) {
-      ADD_FAILURE() << started.error();
-      return;
-    }
-    server = std::move(*started);
-    std::fflush(nullptr);
-    child = fork();
+    if (!test::start_and_fork(800, 800, server, child)) return;
     if (child == 0) {
       auto chat_state = std::make_shared<ArrivingMessages>();
       chat_state->shown_file = shown_file.string();

@@ -24,7 +24,7 @@
 #include "tarn/runtime/paint/selection_view.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/scroll/scroll_services.h"
-#include "tarn/runtime/selection/selection_copy.h"
+#include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tooling/trace_record.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -353,9 +353,7 @@ class Navigation {
           selection_anchor_ref(nodes.view, in_.selection).none())
         selection_command(nodes.view, in_.selection, in_.selection_tracking,
                           selection_command_kind::Clear{});
-      if (!select_all(nodes.view, in_.selection, in_.selection_tracking)) return false;
-      select_all_rows(nodes.view, in_.lists, in_.selection, in_.selection_tracking);
-      return true;
+      return select_all_with_rows(nodes.view, in_.lists, in_.selection, in_.selection_tracking);
     }
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     std::optional<ClipboardContent> write =

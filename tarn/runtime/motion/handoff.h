@@ -20,6 +20,10 @@ struct HandoffRow {
   std::uint64_t node = 0;
   float dy = 0.0f;
   float dh = 0.0f;
+  // Where the element stands in the committed tree, checked against its
+  // id before use: a step finds it there without a lookup until a commit
+  // moves it.
+  std::uint32_t at = UINT32_MAX;
 };
 
 // A row growing beside the new one, moved from `start` to `target` at the

@@ -1,10 +1,14 @@
 #include "tarn/runtime/selection/list_span.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "base/key_hasher.h"
 #include "tarn/el/virtual_list.h"
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -13,15 +17,12 @@ namespace {
 
 constexpr std::uint64_t kFingerprintSeed = 0xcbf29ce484222325ull;
 
-// FNV-1a, 64 bits, over the bytes and then an end mark, so that two texts
-// fed one after the other never read as one.
+// Each text folded in as its length and a digest of its bytes, read a word
+// at a time: a fingerprint reads the path and text of every built row.
 void mix(std::uint64_t& h, std::string_view bytes) {
-  for (const char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
-  }
-  h ^= 0xff;
-  h *= 0x100000001b3ull;
+  const std::uint64_t digest = base::bytes_digest(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  h = std::rotl((h ^ digest) * 0x9e3779b97f4a7c15ull, 29) ^ bytes.size();
 }
 
 void mix_number(std::uint64_t& h, std::uint64_t n) {
@@ -59,6 +60,24 @@ std::uint64_t row_subtree_fingerprint(const SelectableView& view, std::uint32_t 
     mix(h, node_text(view.nodes[i]));
   }
   return h;
+}
+
+// The map takes the rows' fingerprints. A selection moved within the same
+// built rows, as a drag moves it frame after frame, keeps the map's entries
+// and only writes their values.
+void replace_fingerprints(std::unordered_map<std::string, std::uint64_t>& out,
+                          std::span<const std::pair<const std::string*, std::uint64_t>> found) {
+  const bool same_rows = out.size() == found.size() && std::ranges::all_of(found, [&](const auto& f) {
+                           return out.contains(*f.first);
+                         });
+  if (!same_rows) {
+    out.clear();
+    for (const auto& [key, h] : found)
+      out.emplace(*key, h);
+    return;
+  }
+  for (const auto& [key, h] : found)
+    out.find(*key)->second = h;
 }
 
 // Between two ends of one scope outside any list span: what the element
@@ -201,17 +220,61 @@ std::optional<std::uint64_t> row_fingerprint(const SelectableView& view, std::st
 
 void built_row_fingerprints(const SelectableView& view, std::string_view list, std::uint64_t first,
                             std::uint64_t end, std::string_view scope,
-                            std::map<std::string, std::uint64_t>& out) {
+                            std::unordered_map<std::string, std::uint64_t>& out) {
   const SelectionList* registered = list_of(view, list);
-  if (registered == nullptr || !registered->node) return;
-  const std::uint32_t at = *registered->node;
-  for (std::uint32_t i = at + 1; i < view.nodes.size() && under(view.nodes, i, at); ++i) {
-    const RetainedNode& node = view.nodes[i];
-    if (node.parent != at || !node.key) continue;
-    const std::optional<std::size_t> row = registered->list->index_of_key(*node.key);
-    if (row && *row >= first && *row < end)
-      out.emplace(*node.key, row_subtree_fingerprint(view, i, scope));
+  if (registered == nullptr || !registered->node || first >= end) {
+    out.clear();
+    return;
   }
+  const std::uint32_t at = *registered->node;
+  const VirtualList& rows = *registered->list;
+  std::vector<std::pair<const std::string*, std::uint64_t>> found;
+  // One walk over the list's subtree. Per node: whether it lies in the
+  // subtree and whether what it holds has `scope` as its nearest scope,
+  // each from its parent's, parents coming first in tree order.
+  const auto in_scope_below = [&](std::uint32_t n, bool parent_in_scope) {
+    return view.nodes[n].selection_root != 0 ? view.nodes[n].path.view() == scope
+                                             : parent_in_scope;
+  };
+  const std::optional<std::uint32_t> outer = nearest_scope(view.nodes, at);
+  std::vector<char> holds_scope{
+      in_scope_below(at, outer && view.nodes[*outer].path.view() == scope)};
+  // Built rows come in row order, so the next row's key is tried before
+  // the key index.
+  std::uint64_t next_row = rows.window_start;
+  const std::string* row_key = nullptr;
+  std::uint64_t h = 0;
+  const auto finish_row = [&] {
+    if (row_key != nullptr) found.emplace_back(row_key, h);
+    row_key = nullptr;
+  };
+  for (std::uint32_t i = at + 1; i < view.nodes.size(); ++i) {
+    const RetainedNode& node = view.nodes[i];
+    if (!node.parent || *node.parent < at) break;
+    const std::uint32_t parent = *node.parent;
+    if (parent == at) {
+      finish_row();
+      std::optional<std::size_t> index;
+      if (node.key && next_row < rows.row_count() && rows.row_keys[next_row] == *node.key)
+        index = next_row;
+      else if (node.key)
+        index = rows.index_of_key(*node.key);
+      if (index) next_row = *index + 1;
+      if (index && *index >= first && *index < end) {
+        row_key = &*node.key;
+        h = kFingerprintSeed;
+      }
+    }
+    const bool parent_in_scope = holds_scope[parent - at] != 0;
+    holds_scope.push_back(in_scope_below(i, parent_in_scope));
+    if (row_key == nullptr || !parent_in_scope || !node_live(view, i) ||
+        !is_text_selectable(view.nodes, i))
+      continue;
+    mix(h, node.path);
+    mix(h, node_text(node));
+  }
+  finish_row();
+  replace_fingerprints(out, found);
 }
 
 std::uint64_t selection_fingerprint(const SelectableView& view, SelectableRef anchor,

@@ -5,9 +5,9 @@
 // the content between two ends.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "tarn/runtime/selection/selectable.h"
@@ -48,10 +48,11 @@ struct ListRow {
                                                            std::string_view scope);
 
 // The fingerprints of the built rows of `list` whose index lies in
-// [first, end), by row key, as `row_fingerprint` gives them, in one walk.
+// [first, end), by row key, as `row_fingerprint` gives them, in one walk;
+// they replace what `out` held.
 void built_row_fingerprints(const SelectableView& view, std::string_view list, std::uint64_t first,
                             std::uint64_t end, std::string_view scope,
-                            std::map<std::string, std::uint64_t>& out);
+                            std::unordered_map<std::string, std::uint64_t>& out);
 
 // The content fingerprint of what lies strictly between two resolved ends
 // of one scope: the path and text of every selectable of the scope there,

@@ -97,11 +97,14 @@ void update_owner_key(const SelectableView& view, const SelectionStore& store,
 // The fingerprint of every built row of the list the selection runs
 // through.
 void fill_row_map(const SelectableView& view, SelectableRef anchor, SelectableRef focus,
-                  std::map<std::string, std::uint64_t>& row_map) {
+                  std::unordered_map<std::string, std::uint64_t>& row_map) {
   const std::optional<std::string_view> scope = selectable_scope_key(view, anchor);
-  if (!scope) return;
-  const std::optional<ListSpan> span = selection_list_span(view, anchor, focus);
-  if (!span) return;
+  const std::optional<ListSpan> span =
+      scope ? selection_list_span(view, anchor, focus) : std::nullopt;
+  if (!span) {
+    row_map.clear();
+    return;
+  }
   built_row_fingerprints(view, span->list, span->first, span->last + 1, *scope, row_map);
 }
 
@@ -109,12 +112,12 @@ void fill_row_map(const SelectableView& view, SelectableRef anchor, SelectableRe
 
 void recompute_selection_extent(const SelectableView& view, SelectionStore& store,
                                 SelectionTracking& tracking) {
-  tracking.row_map.clear();
   const SelectableRef anchor = selection_anchor_ref(view, store);
   const SelectableRef focus =
       anchor.none() ? SelectableRef{} : selection_focus_ref(view, store, anchor);
   if (anchor.none() || focus.none()) {
     set_fingerprint(store, 0);
+    tracking.row_map.clear();
   } else {
     set_fingerprint(store, selection_fingerprint(view, anchor, focus));
     fill_row_map(view, anchor, focus, tracking.row_map);

@@ -1,6 +1,8 @@
 #include "tarn/runtime/selection/selection_copy.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -18,12 +20,6 @@ bool live_text(const SelectableView& view, std::uint32_t i) {
 // A selectable's home: its nearest scope, or itself outside scopes.
 std::uint32_t home_of(const SelectableView& view, std::uint32_t i) {
   return nearest_scope(view.nodes, i).value_or(i);
-}
-
-bool descends_from(const SelectableView& view, std::uint32_t node, std::uint32_t ancestor) {
-  for (std::optional<std::uint32_t> at = view.nodes[node].parent; at; at = view.nodes[*at].parent)
-    if (*at == ancestor) return true;
-  return false;
 }
 
 bool scope_holds_text_after(const SelectableView& view, std::uint32_t scope) {
@@ -63,8 +59,7 @@ std::optional<std::uint32_t> owner_target(const SelectableView& view,
 
 }  // namespace
 
-void select_range(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking,
-                  std::uint32_t first, std::uint32_t last) {
+SelectionRange range_between(const SelectableView& view, std::uint32_t first, std::uint32_t last) {
   const RetainedNode& a = view.nodes[first];
   SelectionRange range;
   range.anchor = SelectionEndpoint{std::string(a.path), std::string(node_text(a)), {}};
@@ -75,10 +70,12 @@ void select_range(const SelectableView& view, SelectionStore& store, SelectionTr
     range.focus = SelectionEndpoint{std::string(b.path), std::string(node_text(b)), {}};
     range.focus_offset = node_text(b).size();
   }
-  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(range)});
+  return range;
 }
 
-bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
+std::optional<SelectionRange> select_all_range(const SelectableView& view,
+                                               const SelectionStore& store,
+                                               const SelectionTracking& tracking) {
   const SelectableRef anchor = selection_anchor_ref(view, store);
   std::optional<std::uint32_t> target;
   if (anchor.kind == SelectableRef::Kind::Element) {
@@ -87,21 +84,31 @@ bool select_all(const SelectableView& view, SelectionStore& store, SelectionTrac
     target = owner_target(view, tracking);
     if (!target) target = window_target(view);
   }
-  if (!target) return false;
-  if (!is_scope(view.nodes[*target])) {
-    select_range(view, store, tracking, *target, *target);
-    return true;
-  }
+  if (!target) return std::nullopt;
+  if (!is_scope(view.nodes[*target])) return range_between(view, *target, *target);
   std::optional<std::uint32_t> first;
   std::uint32_t last = 0;
-  for (auto j = static_cast<std::uint32_t>(*target + 1);
-       j < view.nodes.size() && descends_from(view, j, *target); ++j) {
-    if (!live_text(view, j) || nearest_scope(view.nodes, j) != *target) continue;
+  // One walk over the target's subtree. Per node, whether the nodes below
+  // it have the target as their nearest scope, from its parent's: parents
+  // come first in tree order.
+  std::vector<char> scoped_below{1};
+  for (auto j = static_cast<std::uint32_t>(*target + 1); j < view.nodes.size(); ++j) {
+    const std::optional<std::uint32_t> parent = view.nodes[j].parent;
+    if (!parent || *parent < *target) break;
+    const bool scoped = scoped_below[*parent - *target] != 0;
+    scoped_below.push_back(scoped && !is_scope(view.nodes[j]) ? 1 : 0);
+    if (!scoped || !live_text(view, j)) continue;
     if (!first) first = j;
     last = j;
   }
-  if (!first) return false;
-  select_range(view, store, tracking, *first, last);
+  if (!first) return std::nullopt;
+  return range_between(view, *first, last);
+}
+
+bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking) {
+  std::optional<SelectionRange> range = select_all_range(view, store, tracking);
+  if (!range) return false;
+  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(*range)});
   return true;
 }
 

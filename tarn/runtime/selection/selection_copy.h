@@ -3,6 +3,7 @@
 // What the select-all key does with the text selection.
 
 #include <cstdint>
+#include <optional>
 
 #include "tarn/runtime/selection/selection_command.h"
 #include "tarn/runtime/selection/selection_store.h"
@@ -15,8 +16,13 @@ namespace tarn {
 // homes has no window-wide select-all.
 bool select_all(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking);
 
+// The range select-all would store, before it is stored; none when it
+// selects nothing.
+std::optional<SelectionRange> select_all_range(const SelectableView& view,
+                                               const SelectionStore& store,
+                                               const SelectionTracking& tracking);
+
 // Everything from the start of selectable `first` to the end of `last`.
-void select_range(const SelectableView& view, SelectionStore& store, SelectionTracking& tracking,
-                  std::uint32_t first, std::uint32_t last);
+SelectionRange range_between(const SelectableView& view, std::uint32_t first, std::uint32_t last);
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -81,7 +82,7 @@ struct SelectionTracking {
   // while the anchor does not resolve.
   std::optional<std::string> owner_key;
   // Row key to fingerprint of the built rows the selection runs through.
-  std::map<std::string, std::uint64_t> row_map;
+  std::unordered_map<std::string, std::uint64_t> row_map;
   // (list path, row key) to the row's index at the last commit, for the
   // rows the ends lie in and those of the row map: what the commit checks
   // the rows' places against.

@@ -40,6 +40,15 @@ const RetainedNode* old_node(const RetainedTree& old, std::uint64_t id) {
   return &old.nodes[*at];
 }
 
+// The element at `at` when it still is `id`, else looked up, `at` then
+// moved to where it stands now.
+const RetainedNode* held_node(const RetainedTree& tree, std::uint32_t& at, std::uint64_t id) {
+  if (at < tree.nodes.size() && tree.nodes[at].node_id == id) return &tree.nodes[at];
+  const RetainedNode* n = old_node(tree, id);
+  if (n != nullptr) at = static_cast<std::uint32_t>(n - tree.nodes.data());
+  return n;
+}
+
 // The container grew downward into the trailing element, which shrank from
 // its top and kept its bottom.
 bool grew_into(const RetainedNode& was_container, const RetainedNode& container,
@@ -97,7 +106,7 @@ std::vector<HandoffRow> displaced_rows(const HandoffInputs& in, std::uint32_t tr
     const Rect laid = scene_frame(in.nodes[i], in.nodes);
     const float dy = shown->y - laid.y;
     const float dh = shown->height - laid.height;
-    if (dy != 0.0f || dh != 0.0f) rows.push_back(HandoffRow{laid, id, dy, dh});
+    if (dy != 0.0f || dh != 0.0f) rows.push_back(HandoffRow{laid, id, dy, dh, i});
   }
   return rows;
 }
@@ -150,8 +159,8 @@ bool step_handoff(std::optional<Handoff>& handoff, const HandoffStepCx& cx, bool
     f->second.velocity = (h.target - h.start) * rate;
   }
   if (hold != nullptr) *hold = true;
-  for (const HandoffRow& row : handoff->rows) {
-    const RetainedNode* n = old_node(cx.tree, row.node);
+  for (HandoffRow& row : handoff->rows) {
+    const RetainedNode* n = held_node(cx.tree, row.at, row.node);
     if (n == nullptr) continue;
     const Rect laid = scene_frame(*n, cx.tree.nodes);
     if (laid.y != row.frame.y || laid.height != row.frame.height) continue;

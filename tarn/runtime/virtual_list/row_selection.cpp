@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "tarn/el/semantics.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/selection/selection_command.h"
+#include "tarn/runtime/selection/selection_copy.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tree/retained_node.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -77,19 +77,27 @@ std::vector<RowText> built_row_texts(const SelectableView& view, std::uint32_t r
   return out;
 }
 
-// The list's built rows by row key: the rows a snapshot reads from the
-// tree instead of building them off screen.
-std::unordered_map<std::string_view, std::uint32_t> built_rows(const SelectableView& view,
-                                                               std::string_view list) {
-  std::unordered_map<std::string_view, std::uint32_t> rows;
+// The list's built rows by row index, in row order: the rows a snapshot
+// reads from the tree instead of building them off screen.
+struct BuiltRow {
+  std::uint64_t row = 0;
+  std::uint32_t node = 0;
+};
+
+std::vector<BuiltRow> built_rows(const SelectableView& view, const VirtualList& rows,
+                                 std::string_view list) {
+  std::vector<BuiltRow> built;
   const std::optional<std::uint32_t> at = selectable_by_key(view, list);
-  if (!at) return rows;
+  if (!at) return built;
   for (std::uint32_t i = *at + 1; i < view.nodes.size(); ++i) {
     const RetainedNode& node = view.nodes[i];
-    if (node.parent == at && node.key && node_live(view, i)) rows.emplace(*node.key, i);
+    if (node.parent == at && node.key && node_live(view, i))
+      if (const std::optional<std::size_t> row = rows.index_of_key(*node.key))
+        built.push_back({*row, i});
     if (!node.path.view().starts_with(list)) break;
   }
-  return rows;
+  std::ranges::sort(built, {}, &BuiltRow::row);
+  return built;
 }
 
 // The snapshot as it is collected, row after row.
@@ -139,8 +147,10 @@ std::optional<std::string> list_scope_path(const SelectableView& view, std::stri
 }  // namespace
 
 std::string row_text_path(std::string_view list, std::string_view row_key, std::string_view part) {
-  std::string path = std::string(list) + "/" + std::string(row_key);
-  if (!part.empty()) path += "/" + std::string(part);
+  std::string path;
+  path.reserve(list.size() + 1 + row_key.size() + (part.empty() ? 0 : 1 + part.size()));
+  path.append(list).append(1, '/').append(row_key);
+  if (!part.empty()) path.append(1, '/').append(part);
   return path;
 }
 
@@ -151,12 +161,13 @@ SelectionEndpoint row_text_endpoint(std::string_view list, std::string_view row_
       SelectionRowRef{std::string(list), std::string(row_key), text.part, row, offset}};
 }
 
-std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry, std::uint64_t row) {
-  if (!entry.row_builder || row >= entry.list.row_count()) return std::nullopt;
-  OffScreenRow built{entry.row_builder->build(row), {}};
+bool build_row_off_screen(const ListEntry& entry, std::uint64_t row, OffScreenRow& built) {
+  if (!entry.row_builder || row >= entry.list.row_count()) return false;
+  built.texts.clear();
+  built.element = entry.row_builder->build(row);
   built.element.key_text = entry.list.row_keys[row];
   collect_el_texts(built.element, {}, std::nullopt, built.texts);
-  return built;
+  return true;
 }
 
 std::optional<SelectionRowRef> row_ref_of(std::span<const RetainedNode> nodes,
@@ -204,11 +215,11 @@ void collect_row_selectables(const SelectableView& view, VirtualListTable& lists
   const std::string& key = entry->list.row_keys[row];
   std::vector<RowSelectable>& kept = entry->row_selectables;
   if (std::ranges::any_of(kept, [&](const RowSelectable& r) { return r.row == key; })) return;
-  const std::optional<OffScreenRow> built = build_row_off_screen(*entry, row);
-  if (!built) return;
+  OffScreenRow built;
+  if (!build_row_off_screen(*entry, row, built)) return;
   const std::optional<std::string> outer = list_scope_path(view, list);
-  for (std::uint64_t i = 0; i < built->texts.size(); ++i) {
-    const RowText& t = built->texts[i];
+  for (std::uint64_t i = 0; i < built.texts.size(); ++i) {
+    const RowText& t = built.texts[i];
     std::optional<std::string> scope = outer;
     if (t.scope_part) scope = row_text_path(list, key, *t.scope_part);
     kept.push_back({t.spec->text, std::string(list), key, t.part, row_text_path(list, key, t.part),
@@ -285,10 +296,12 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   if (a.list != f.list) return std::nullopt;
   ListEntry* entry = lists.find_entry(a.list);
   if (entry == nullptr || entry->list.row_count() == 0) return std::nullopt;
-  const std::unordered_map<std::string_view, std::uint32_t> built = built_rows(view, a.list);
+  const std::vector<BuiltRow> built = built_rows(view, entry->list, a.list);
   // Within one built row the selection's pieces are the tree's; one row
   // that is not built is read off screen like the rows between.
-  if (a.row == f.row && built.contains(a.row)) return std::nullopt;
+  if (a.row == f.row &&
+      std::ranges::any_of(built, [&](const BuiltRow& b) { return view.nodes[b.node].key == a.row; }))
+    return std::nullopt;
   const RowEnd anchor{current_row(entry->list, a), a.part, range->anchor_offset};
   const RowEnd focus{current_row(entry->list, f), f.part, range->focus_offset};
   const bool backward =
@@ -297,20 +310,23 @@ std::optional<SelectionSnapshot> selection_snapshot_with_rows(const SelectableVi
   RowCollector collect{a.list, backward ? focus : anchor, backward ? anchor : focus, {}, {}, false};
   const std::uint64_t last = std::min<std::uint64_t>(collect.end.row, entry->list.row_count() - 1);
   std::uint64_t built_off_screen = 0;
+  // One row built at a time, its texts' storage kept from row to row.
+  OffScreenRow off;
   // A piece a row, mostly: the pieces are not moved again as they come.
   if (collect.start.row <= last)
     collect.items.reserve(
         std::min(last + 1 - collect.start.row, kSnapshotRowBudget + built.size()));
+  auto in_tree = std::ranges::lower_bound(built, collect.start.row, {}, &BuiltRow::row);
   for (std::uint64_t row = collect.start.row; row <= last && !collect.full; ++row) {
     const std::string& key = entry->list.row_keys[row];
-    if (const auto in_tree = built.find(key); in_tree != built.end()) {
-      collect.add(row, key, built_row_texts(view, in_tree->second));
+    if (in_tree != built.end() && in_tree->row == row) {
+      collect.add(row, key, built_row_texts(view, in_tree->node));
+      ++in_tree;
       continue;
     }
     if (!entry->row_builder || built_off_screen == kSnapshotRowBudget) break;
     ++built_off_screen;
-    if (const std::optional<OffScreenRow> off = build_row_off_screen(*entry, row))
-      collect.add(row, key, off->texts);
+    if (build_row_off_screen(*entry, row, off)) collect.add(row, key, off.texts);
   }
   if (collect.join.text.empty()) return std::nullopt;
   return SelectionSnapshot{std::move(collect.items), std::move(collect.join.text), backward};
@@ -340,14 +356,12 @@ std::optional<SelectionEndpoint> row_end_endpoint(const SelectableView& view,
 
 }  // namespace
 
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
-                     SelectionTracking& tracking) {
-  const SelectionRange* stored = selection_range(store);
-  if (stored == nullptr) return;
-  std::optional<SelectionRange> range = *stored;
-  const SelectableRef anchor = selection_anchor_ref(view, store);
+void reach_list_ends(const SelectableView& view, VirtualListTable& lists, SelectionRange& range) {
+  // The ends resolve as they would once stored.
+  const SelectionStore probe = selection_store::Settled{range};
+  const SelectableRef anchor = selection_anchor_ref(view, probe);
   if (anchor.kind != SelectableRef::Kind::Element) return;
-  const SelectableRef focus = selection_focus_ref(view, store, anchor);
+  const SelectableRef focus = selection_focus_ref(view, probe, anchor);
   if (focus.kind != SelectableRef::Kind::Element) return;
   const auto moved = [&](SelectableRef ref, bool last) -> std::optional<SelectionEndpoint> {
     const std::optional<SelectionRowRef> at =
@@ -361,23 +375,28 @@ void select_all_rows(const SelectableView& view, VirtualListTable& lists, Select
   };
   std::optional<SelectionEndpoint> first = moved(anchor, false);
   std::optional<SelectionEndpoint> end = moved(focus, true);
-  if (!first && !end) return;
   if (first) {
-    range->anchor = std::move(*first);
-    range->anchor_offset = range->unit_start = range->unit_end = 0;
+    range.anchor = std::move(*first);
+    range.anchor_offset = range.unit_start = range.unit_end = 0;
   }
   if (end) {
-    range->focus_offset = end->row->offset;
-    range->focus = std::move(*end);
-  } else if (!range->focus) {
-    range->focus = SelectionEndpoint{
+    range.focus_offset = end->row->offset;
+    range.focus = std::move(*end);
+  } else if (first && !range.focus) {
+    range.focus = SelectionEndpoint{
         std::string(view.nodes[focus.index].path), std::string(node_text(view.nodes[focus.index])),
         row_ref_of(view.nodes, lists, static_cast<std::uint32_t>(focus.index),
-                   range->focus_offset)};
+                   range.focus_offset)};
   }
-  // The ends moved into other selectables: what lies between them is
-  // worked out again.
+}
+
+bool select_all_with_rows(const SelectableView& view, VirtualListTable& lists,
+                          SelectionStore& store, SelectionTracking& tracking) {
+  std::optional<SelectionRange> range = select_all_range(view, store, tracking);
+  if (!range) return false;
+  reach_list_ends(view, lists, *range);
   selection_command(view, store, tracking, selection_command_kind::Replace{std::move(*range)});
+  return true;
 }
 
 }  // namespace tarn

@@ -42,10 +42,11 @@ struct OffScreenRow {
   std::vector<RowText> texts;
 };
 
-// Row `row` of the list built off screen; none without a row builder or
-// past the last row. Nothing of it enters the tree.
-[[nodiscard]] std::optional<OffScreenRow> build_row_off_screen(const ListEntry& entry,
-                                                               std::uint64_t row);
+// Row `row` of the list built off screen into `built`, whose texts'
+// storage is kept for rows built one after another; false without a row
+// builder or past the last row. Nothing of it enters the tree.
+[[nodiscard]] bool build_row_off_screen(const ListEntry& entry, std::uint64_t row,
+                                        OffScreenRow& built);
 
 // The path of a row's selectable, and an end in it at `offset`.
 [[nodiscard]] std::string row_text_path(std::string_view list, std::string_view row_key,
@@ -87,11 +88,16 @@ void refresh_row_refs(const SelectableView& view, VirtualListTable& lists, Selec
 // for it, nor any row selectables.
 void pin_selection_rows(VirtualListTable& lists, const SelectionStore& store);
 
-// After select-all: an end that lies in a list's row moves to the list's
-// first or last row when the rows beyond it are not built, built off screen
-// with the list's row builder, so that "all" takes the rows scrolled away.
-void select_all_rows(const SelectableView& view, VirtualListTable& lists, SelectionStore& store,
-                     SelectionTracking& tracking);
+// For a select-all's range: an end that lies in a list's row moves to the
+// list's first or last row when the rows beyond it are not built, built off
+// screen with the list's row builder, so that "all" takes the rows scrolled
+// away.
+void reach_list_ends(const SelectableView& view, VirtualListTable& lists, SelectionRange& range);
+
+// Select-all, its ends reaching the ends of the lists they lie in, stored
+// in one replace; false when it selects nothing.
+bool select_all_with_rows(const SelectableView& view, VirtualListTable& lists,
+                          SelectionStore& store, SelectionTracking& tracking);
 
 // The most rows one snapshot builds off screen, and the most text it joins.
 inline constexpr std::uint64_t kSnapshotRowBudget = 10000;

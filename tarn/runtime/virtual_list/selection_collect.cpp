@@ -107,8 +107,9 @@ void select_all_inside(const SelectableView& view, VirtualListTable& lists, Sele
       for (std::uint32_t j = *first + 1; j < end; ++j)
         if (live_text(view, j) && nearest_scope(view.nodes, j) == scope) last = j;
   }
-  select_range(view, store, tracking, *first, last);
-  if (holds_list(view, lists, root)) select_all_rows(view, lists, store, tracking);
+  SelectionRange range = range_between(view, *first, last);
+  if (holds_list(view, lists, root)) reach_list_ends(view, lists, range);
+  selection_command(view, store, tracking, selection_command_kind::Replace{std::move(range)});
 }
 
 bool row_built(const VirtualList& list, std::uint64_t row) {
@@ -174,10 +175,11 @@ void find_in_virtual_lists(const SelectableView& view, VirtualListTable& lists,
                            const SelectionRequest& asked, std::string_view target) {
   for (const auto& [path, entry] : lists.entries()) {
     if (!selectable_by_key(view, path)) continue;
-    for (const std::uint64_t row : candidate_rows(entry.list, target)) {
-      const std::optional<OffScreenRow> built = build_row_off_screen(entry, row);
-      if (built && apply_in_row(view, store, tracking, path, row, *built, asked)) return;
-    }
+    OffScreenRow built;
+    for (const std::uint64_t row : candidate_rows(entry.list, target))
+      if (build_row_off_screen(entry, row, built) &&
+          apply_in_row(view, store, tracking, path, row, built, asked))
+        return;
   }
 }
 

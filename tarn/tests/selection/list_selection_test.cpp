@@ -106,9 +106,7 @@ struct ListSelectRun {
     scroll_to_row(5000);
     click(*row_point(5000, false), false);
     const SelectionNodes nodes = selection_nodes(hit_records_of(rt()));
-    if (!select_all(nodes.view, rt().selection, rt().selection_tracking)) return false;
-    select_all_rows(nodes.view, rt().lists, rt().selection, rt().selection_tracking);
-    return true;
+    return select_all_with_rows(nodes.view, rt().lists, rt().selection, rt().selection_tracking);
   }
   std::optional<SelectionSnapshot> snapshot() {
     return selection_snapshot_with_rows(selection_nodes(hit_records_of(rt())).view, rt().lists,
@@ -295,6 +293,28 @@ TEST(ListSelection, TheSpanOfRowsBetweenTheEndsAndTheirFingerprints) {
     EXPECT_FALSE(row_fingerprint(nodes.view, rows, "row-9000", scope)) << "not built";
     EXPECT_FALSE(row_fingerprint(nodes.view, rows, "no-such-row", scope));
   }
+}
+
+// The row map follows the selection to other rows as many as before, and
+// keeps its entries while the selection moves within the same rows.
+TEST(ListSelection, TheRowMapFollowsTheSelectionToOtherRows) {
+  const std::string rows = "tarn-frame/root/scope/pane/rows";
+  const std::string scope = "tarn-frame/root/scope";
+  ListSelectRun r;
+  r.click(*r.row_point(3, false), false);
+  r.click(*r.row_point(7, true), true);
+  r.click(*r.row_point(7, false), true);
+  ASSERT_EQ(r.rt().selection_tracking.row_map.size(), 5u) << "rows 3 to 7, the focus moved in row 7";
+  r.click(*r.row_point(4, false), false);
+  r.click(*r.row_point(8, true), true);
+  const SelectionNodes nodes = selection_nodes(hit_records_of(r.rt()));
+  const auto& row_map = r.rt().selection_tracking.row_map;
+  EXPECT_EQ(row_map.size(), 5u);
+  EXPECT_FALSE(row_map.contains(list_select_key(3)));
+  for (std::uint64_t i = 4; i <= 8; ++i)
+    EXPECT_EQ(row_map.at(list_select_key(i)),
+              *row_fingerprint(nodes.view, rows, list_select_key(i), scope))
+        << "row " << i;
 }
 
 // A list of keyed rows whose keys the case rearranges.

@@ -21,6 +21,7 @@
 #include "tarn/testing/child_window.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "tarn/tests/forked_window.h"
 #include "tarn/tests/selection/selection_lines.h"
 #include "tarn/tests/selection/selection_menu_look.h"
 #include "tarn/window/event_loop.h"
@@ -177,15 +178,7 @@ bool select_x_keys(const KeyEvent& event, HandlerCx& cx, const std::string& read
 struct SelectXWindow {
   using Scene = El (*)(const std::string& pressed_file);
   explicit SelectXWindow(Scene scene = select_x_scene) {
-    auto started = ::testing::Xvfb::start(
-        {.width = 800, .height = 600, .resources = std::nullopt, .arguments = {}});
-    if (!started) {
-      ADD_FAILURE() << started.error();
-      return;
-    }
-    server = std::move(*started);
-    std::fflush(nullptr);
-    child = fork();
+    if (!test::start_and_fork(800, 600, server, child)) return;
     if (child == 0)
       testing::run_child_window(server->display(),
                                 {"tarn selection window", kSelectXWidth, kSelectXHeight,
