@@ -44,7 +44,7 @@ FontStyleKey style_key(const FontFamilySpec& spec, float weight, bool italic) {
 
 // The renderer has reported per-channel blending ready for its target.
 bool per_channel_possible() {
-  return gpu_subpixel_status().load() == 1;
+  return gpu_subpixel_status().load() == SubpixelStatus::Allowed;
 }
 
 // Bit 31 stands for every page from 31 up.

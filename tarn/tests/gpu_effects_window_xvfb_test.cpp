@@ -315,7 +315,7 @@ struct CpuEffectsPicture {
 // whose renderer reported per-channel blending, from masks queued for
 // fills as the GPU renderer's window queues them and filled by the CPU.
 CpuEffectsPicture cpu_effects_picture() {
-  gpu_subpixel_status().store(1);
+  gpu_subpixel_status().store(SubpixelStatus::Allowed);
   const LiveRect unblurred = LiveRect::make(0, 0, 0, 0);
   StatesView none;
   testing::ScriptedHooks hooks(none);

@@ -29,7 +29,7 @@ struct FrameTarget {
 
 struct FrameModes {
   ClipStops clip_stops;
-  uint8_t atlas_mode = 0;  // 1: subpixel coverage may be written per channel
+  bool per_channel_text = false;  // subpixel coverage may be written per channel
   bool native_surfaces = false;
   bool effect_hook = false;
   HalfRounding half_rounding = HalfRounding::NearestEven;  // for layer tiles

@@ -208,7 +208,7 @@ TEST(SceneGlyphsGpu, SubpixelTextBlendsEachChannelAsTheCpuDoes) {
   runtime.commit.dirty = 1;
   (void)run.frame();
   (void)run.gpu_picture();
-  ASSERT_EQ(gpu_subpixel_status().load(), 1);
+  ASSERT_EQ(gpu_subpixel_status().load(), SubpixelStatus::Allowed);
   words = "Subpixel text 42 wavy";
   runtime.commit.dirty = 1;
   (void)run.settle(20);
