@@ -24,7 +24,6 @@ namespace {
 
 using State = TouchTrack::State;
 
-
 // A scroll container under the contact with its offset along the axis.
 struct Container {
   std::uint64_t node_id = 0;
@@ -41,8 +40,8 @@ std::optional<Container> container_at(const PointerRouteCx& in, Point p, bool ho
   return Container{id, horizontal ? s->x : s->y};
 }
 
-std::optional<Container> container_by_id(const PointerRouteCx& in, std::uint64_t node_id) {
-  const ScrollState* s = in.scroll.states.find(node_id);
+std::optional<Container> container_by_id(const ScrollServices& scroll, std::uint64_t node_id) {
+  const ScrollState* s = scroll.states.find(node_id);
   if (s == nullptr) return std::nullopt;
   return Container{node_id, s->y};
 }
@@ -128,7 +127,7 @@ void decide(const PointerRouteCx& in, TouchTrack& track, float dx, float dy) {
   const std::optional<Container> across =
       sideways ? container_at(in, track.start, true) : std::nullopt;
   const std::optional<Container> down =
-      track.has_container ? container_by_id(in, track.container) : std::nullopt;
+      track.has_container ? container_by_id(in.scroll, track.container) : std::nullopt;
   // Read once: GCC 12 at -O2 takes a second read of the optional for one
   // that may be unset.
   const std::uint64_t across_id = across ? across->node_id : 0;

@@ -22,8 +22,8 @@
 namespace tarn {
 namespace {
 
-void log_input(const WheelCx& in, std::string text) {
-  if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
+void log_input(InputRecord& input, std::string text) {
+  if (input.input_log_on) push_trace_text(input.input_log, std::move(text));
 }
 
 bool is_container(const RetainedNode& node) {
@@ -64,8 +64,8 @@ double wheel_position(const ScrollState& s) {
 }
 
 // The latest queued Wheel event's latch id.
-std::optional<std::uint32_t> queued_wheel_latch(const WheelCx& in) {
-  const std::vector<QueuedInput>& queue = in.input.input_queue;
+std::optional<std::uint32_t> queued_wheel_latch(const InputRecord& input) {
+  const std::vector<QueuedInput>& queue = input.input_queue;
   for (auto it = queue.rbegin(); it != queue.rend(); ++it)
     if (const auto* wheel = std::get_if<input::Wheel>(&it->event)) return wheel->latch;
   return std::nullopt;
@@ -87,9 +87,9 @@ void cancel_captured_press(const WheelCx& in, std::uint64_t container) {
   }
 }
 
-void set_scroll_latch(const WheelCx& in, const WheelScrollTarget& target, Point p, float delta,
+void set_scroll_latch(PointerInput& pointer, const WheelScrollTarget& target, Point p, float delta,
                       bool moved, double now) {
-  ScrollLatch& latch = in.pointer.scroll_latch;
+  ScrollLatch& latch = pointer.scroll_latch;
   latch.time = now;
   if (latch.moved && target.latched) return;
   latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
@@ -131,12 +131,12 @@ void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   if (run.running) {
     s->phase.motion = plan;
     scroll_phase_step(s->phase, phase_event::Moved{});
-    log_input(in, fmt::format("wheel-notch {}", record.dy));
+    log_input(in.input, fmt::format("wheel-notch {}", record.dy));
     cancel_captured_press(in, target->node_id);
   } else if (was_gliding) {
     apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, maximum);
   }
-  set_scroll_latch(in, *target, p, record.dy, run.running, now);
+  set_scroll_latch(in.pointer, *target, p, record.dy, run.running, now);
   WheelNotch& notch = in.pointer.wheel_latch.last_notch;
   if (notch.gliding == WheelNotch::kNone || !target->latched) {
     notch = WheelNotch{target->node_id, p, record.dy < 0.0f,
@@ -145,8 +145,8 @@ void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   notch.time = now;
 }
 
-bool glides_on(const WheelCx& in) {
-  return !settle_at_once(in.motion);
+bool glides_on(const MotionState& motion) {
+  return !settle_at_once(motion);
 }
 
 // Whether the latch in force must give way to a new one for this step.
@@ -177,9 +177,9 @@ void note_wheel_mode(WheelLatch& latch, WheelRecord& record, double now) {
   latch.mode_time = now;
 }
 
-void begin_wheel_sequence(const WheelCx& in) {
-  WheelLatch& latch = in.pointer.wheel_latch;
-  const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
+void begin_wheel_sequence(PointerInput& pointer, const InputRecord& input) {
+  WheelLatch& latch = pointer.wheel_latch;
+  const std::optional<std::uint32_t> queued = queued_wheel_latch(input);
   const bool has_target = !std::holds_alternative<WheelToNothing>(latch.target);
   if (latch.state == WheelLatch::State::Ended && (has_target || queued == latch.id)) {
     latch.state = WheelLatch::State::Resumed;
@@ -279,10 +279,10 @@ void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now) {
   const double before = s->y;
   s->y = std::min(s->y_max, std::max(0.0, s->y - static_cast<double>(delta)));
   apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, s->y_max);
-  log_input(in, fmt::format("wheel {:.1f}", delta));
+  log_input(in.input, fmt::format("wheel {:.1f}", delta));
   const bool moved = !(s->y == before);
   if (moved) cancel_captured_press(in, target->node_id);
-  set_scroll_latch(in, *target, p, delta, moved, now);
+  set_scroll_latch(in.pointer, *target, p, delta, moved, now);
 }
 
 namespace {
@@ -307,7 +307,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
   // mirrored container.
   const double d = s->x_reversed ? record.dx : -record.dx;
   const double maximum = std::max(s->x_max, 0.0);
-  if (record.notched && glides_on(in)) {
+  if (record.notched && glides_on(in.motion)) {
     GlidePlan plan;
     if (const auto* running = std::get_if<GlidePlan>(&s->x_motion)) {
       plan = *running;
@@ -322,7 +322,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
     if (scroll_glide(plan, aim, scroll_device_scale(in.metrics)).running) {
       s->x_motion = plan;
       scroll_phase_step(s->phase, phase_event::Moved{});
-      log_input(in, fmt::format("wheel-x-notch {}", record.dx));
+      log_input(in.input, fmt::format("wheel-x-notch {}", record.dx));
       cancel_captured_press(in, *node_id);
     } else if (std::holds_alternative<GlidePlan>(s->x_motion)) {
       s->x_motion = ScrollIdle{};
@@ -333,7 +333,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
   s->x = std::min(maximum, std::max(0.0, s->x + d));
   s->x_motion = ScrollIdle{};
   scroll_phase_step(s->phase, phase_event::Moved{});
-  log_input(in, fmt::format("wheel-x {}", record.dx));
+  log_input(in.input, fmt::format("wheel-x {}", record.dx));
   if (s->x != before) cancel_captured_press(in, *node_id);
 }
 
@@ -366,7 +366,7 @@ void wheel_apply(const WheelCx& in, std::uint32_t latch_id, const WheelRecord& r
     return;
   }
   if (record.dy == 0.0f) return;
-  if (!record.notched || !glides_on(in)) {
+  if (!record.notched || !glides_on(in.motion)) {
     wheel_scroll_step(in, {record.x, record.y}, record.dy, now);
     return;
   }
@@ -380,13 +380,13 @@ bool handle_wheel(const WheelCx& in, WheelRecord record, double now) {
       !std::isfinite(record.y))
     return false;
   WheelLatch& latch = in.pointer.wheel_latch;
-  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(in);
+  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(in.pointer, in.input);
   const bool zero = record.dx == 0.0f && record.dy == 0.0f;
   if (zero && record.phase == WheelRecord::Phase::Moved) return false;
   bool handled = false;
   if (!zero) {
     in.scroll.requests.apply(ClearAll{});
-    const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
+    const std::optional<std::uint32_t> queued = queued_wheel_latch(in.input);
     if (starts_new_latch(latch, record, now)) latch.restart(queued == latch.id);
     if (latch.state == WheelLatch::State::PhaseLess) {
       latch.latch_time = WheelLatch::kPhaseLessMark;
