@@ -42,15 +42,16 @@ bool follows_end(const RetainedNode& node) {
 }
 
 // A container a step may scroll: present, reachable by input, not leaving.
-bool usable(const WheelCx& in, std::uint32_t index, bool horizontal = false) {
-  return scrolls_along(in.tree.nodes[index], horizontal) && reachable(hit_records_of(in), index);
+bool usable(const HitCx& hit, std::uint32_t index, bool horizontal = false) {
+  return scrolls_along(hit.tree.nodes[index], horizontal) && reachable(hit, index);
 }
 
 // The innermost container under the point that scrolls sideways.
-std::optional<std::uint32_t> horizontal_container_at(const WheelCx& in, Point p) {
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
-       at = in.tree.nodes[*at].parent) {
-    if (usable(in, *at, true) && in.scroll.states.find(in.tree.nodes[*at].node_id) != nullptr)
+std::optional<std::uint32_t> horizontal_container_at(const HitCx& hit, const ScrollServices& scroll,
+                                                     Point p) {
+  for (std::optional<std::uint32_t> at = top_element_at(hit, p); at;
+       at = hit.tree.nodes[*at].parent) {
+    if (usable(hit, *at, true) && scroll.states.find(hit.tree.nodes[*at].node_id) != nullptr)
       return at;
   }
   return std::nullopt;
@@ -102,7 +103,7 @@ bool keeps_latch(const WheelCx& in, double now, Point p, float delta) {
   const bool same_direction = (delta < 0.0f) == latch.negative;
   if (!same_direction && !*latch.moved) return false;
   const std::optional<std::uint32_t> index = node_index_of(in.tree, latch.container);
-  return index && usable(in, *index);
+  return index && usable(hit_records_of(in), *index);
 }
 
 // A notch toward a glide target built on the running glide's own target.
@@ -259,7 +260,7 @@ std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double n
     return WheelScrollTarget{in.pointer.scroll_latch.container, true};
   for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
        at = in.tree.nodes[*at].parent) {
-    if (!usable(in, *at)) continue;
+    if (!usable(hit_records_of(in), *at)) continue;
     const ScrollState* s = in.scroll.states.find(in.tree.nodes[*at].node_id);
     if (s == nullptr) continue;
     const double v = wheel_position(*s);
@@ -289,18 +290,20 @@ namespace {
 
 // The sideways container a step moves: the one its latch is bound to while
 // that still scrolls sideways, else the one under the pointer.
-std::optional<std::uint64_t> sideways_target(const WheelCx& in, std::uint64_t bound, Point p) {
-  const std::optional<std::uint32_t> index = node_index_of(in.tree, bound);
-  if (index && usable(in, *index, true)) return bound;
-  const std::optional<std::uint32_t> under = horizontal_container_at(in, p);
+std::optional<std::uint64_t> sideways_target(const HitCx& hit, const ScrollServices& scroll,
+                                             std::uint64_t bound, Point p) {
+  const std::optional<std::uint32_t> index = node_index_of(hit.tree, bound);
+  if (index && usable(hit, *index, true)) return bound;
+  const std::optional<std::uint32_t> under = horizontal_container_at(hit, scroll, p);
   if (!under) return std::nullopt;
-  return in.tree.nodes[*under].node_id;
+  return hit.tree.nodes[*under].node_id;
 }
 
 // A sideways step: notches glide toward a target that adds them up, pixel
 // steps (and every step while motion lands at once) move at once.
 void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bound) {
-  const std::optional<std::uint64_t> node_id = sideways_target(in, bound, {record.x, record.y});
+  const std::optional<std::uint64_t> node_id =
+      sideways_target(hit_records_of(in), in.scroll, bound, {record.x, record.y});
   ScrollState* s = node_id ? in.scroll.states.find(*node_id) : nullptr;
   if (s == nullptr) return;
   // Positive steps move toward the start, which lies on the right of a
@@ -346,8 +349,9 @@ const WheelTarget& bind_wheel_axis(const WheelCx& in, std::uint32_t latch_id,
   if (std::holds_alternative<WheelToVertical>(bound) && record.dy != 0.0f) return bound;
   if (std::holds_alternative<WheelToHorizontal>(bound) && record.dx != 0.0f) return bound;
   const std::optional<std::uint32_t> sideways =
-      std::abs(record.dx) > std::abs(record.dy) ? horizontal_container_at(in, {record.x, record.y})
-                                                : std::nullopt;
+      std::abs(record.dx) > std::abs(record.dy)
+          ? horizontal_container_at(hit_records_of(in), in.scroll, {record.x, record.y})
+          : std::nullopt;
   if (sideways) {
     bound = WheelToHorizontal{in.tree.nodes[*sideways].node_id};
   } else {
