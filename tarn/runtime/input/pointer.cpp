@@ -278,29 +278,29 @@ bool off_element(const HitCx& hit, std::uint32_t index, Point p) {
   return true;
 }
 
-void move_field_press(const PointerCx& cx, const PressRecord& record, Point p) {
-  if (beyond_slop(record.point, p)) cx.state.field_clicks = PressCounter{};
-  const std::optional<std::uint32_t> field = find_node_by_path(cx.hit, *cx.state.field_press_path);
+void move_field_press(PointerState& state, const HitCx& hit, std::vector<QueuedInput>& queue,
+                      const PressRecord& record, Point p) {
+  if (beyond_slop(record.point, p)) state.field_clicks = PressCounter{};
+  const std::optional<std::uint32_t> field = find_node_by_path(hit, *state.field_press_path);
   const Semantics* sem =
-      field && node_at(cx.hit, *field).semantics ? &**node_at(cx.hit, *field).semantics : nullptr;
+      field && node_at(hit, *field).semantics ? &**node_at(hit, *field).semantics : nullptr;
   if (sem != nullptr && sem->edit_field) {
-    queue_input_event(cx.queue, input::FieldPress{*cx.state.field_press_path, p.x, p.y});
+    queue_input_event(queue, input::FieldPress{*state.field_press_path, p.x, p.y});
   } else {
-    cx.state.field_press_path.reset();
+    state.field_press_path.reset();
   }
 }
 
-void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool changed,
-                      bool deliver_drag) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+void move_plain_press(const HitCx& hit, std::vector<QueuedInput>& queue, bool drag_out_mode,
+                      PressRecord& record, Point p, bool changed, bool deliver_drag) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
   if (!index) return;
   if (changed && record.tracking != PressTracking::NotTracked)
-    record.tracking =
-        off_element(cx.hit, *index, p) ? PressTracking::Outside : PressTracking::Inside;
-  const Handlers& h = node_at(cx.hit, *index).handler_slots();
-  if (deliver_drag && h.on_drag && !drags_out(cx.drag_out_mode, h)) {
-    const Point local = pointer_local_point(cx.hit, *index, p);
-    queue_input_event(cx.queue, input::Drag{record.path, drag_record(DragRecord::kMove, local, p)});
+    record.tracking = off_element(hit, *index, p) ? PressTracking::Outside : PressTracking::Inside;
+  const Handlers& h = node_at(hit, *index).handler_slots();
+  if (deliver_drag && h.on_drag && !drags_out(drag_out_mode, h)) {
+    const Point local = pointer_local_point(hit, *index, p);
+    queue_input_event(queue, input::Drag{record.path, drag_record(DragRecord::kMove, local, p)});
   }
 }
 
@@ -364,12 +364,13 @@ bool past_threshold(const PressRecord& record, Point p) {
 
 // A clean primary press on an element that takes double presses leaves
 // what the next press is compared against.
-PressSlot slot_after(const PointerCx& cx, const PressRecord& record, bool field_press) {
+PressSlot slot_after(const PointerState& state, const HitCx& hit, double now,
+                     const PressRecord& record, bool field_press) {
   if (field_press || record.double_press || record.tracking == PressTracking::Outside ||
-      record.moved || cx.now - record.time > cx.state.double_click_interval)
+      record.moved || now - record.time > state.double_click_interval)
     return std::monostate{};
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
-  if (!index || !node_at(cx.hit, *index).handler_slots().on_double_press) return std::monostate{};
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
+  if (!index || !node_at(hit, *index).handler_slots().on_double_press) return std::monostate{};
   return LastPress{record.path, record.time, record.point};
 }
 
@@ -471,10 +472,10 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   if (beyond_slop(record->point, p)) record->moved = true;
   if (changed && !cx.state.field_press_path) drag_selection(cx, *record, p);
   if (cx.state.field_press_path) {
-    if (deliver_drag) move_field_press(cx, *record, p);
+    if (deliver_drag) move_field_press(cx.state, cx.hit, cx.queue, *record, p);
     return;
   }
-  move_plain_press(cx, *record, p, changed, deliver_drag);
+  move_plain_press(cx.hit, cx.queue, cx.drag_out_mode, *record, p, changed, deliver_drag);
 }
 
 void handle_primary_release(const PointerCx& cx, Point p) {
@@ -491,7 +492,7 @@ void handle_primary_release(const PointerCx& cx, Point p) {
   }
   PressRecord record = std::move(*held);
   settle_selection(cx);
-  cx.state.press = slot_after(cx, record, field_press);
+  cx.state.press = slot_after(cx.state, cx.hit, cx.now, record, field_press);
   hover_target_update(hover_cx(cx));
   if (record.moved) cx.state.plain_clicks = PressCounter{};
   if (!field_press) queue_release_events(cx, record, p);
