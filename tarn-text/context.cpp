@@ -44,7 +44,7 @@ FontStyleKey style_key(const FontFamilySpec& spec, float weight, bool italic) {
 
 // The renderer has reported per-channel blending ready for its target.
 bool per_channel_possible() {
-  return gpu_subpixel_status().load() == 1;
+  return gpu_subpixel_status().load() == SubpixelStatus::Allowed;
 }
 
 // Bit 31 stands for every page from 31 up.
@@ -126,24 +126,25 @@ std::pair<std::unique_ptr<TextContext>, uint64_t> make_text_context(
   return {TextContext::create(font_files, families.first, families.second), followed};
 }
 
-uint8_t TextContext::set_text_render_mode(uint8_t mode) {
+TextRenderMode TextContext::set_text_render_mode(TextRenderMode mode) {
   requested_render_mode_ = mode;
-  uint8_t effective = mode;
-  if (mode == 9) {
+  TextRenderMode effective = mode;
+  if (mode == TextRenderMode::SystemPerChannel) {
     // The system rasteriser is never available here: the own rasteriser
     // takes over, as when creating it fails.
     if (per_channel_possible() && direct_write_ == DirectWriteSlot::NotTried)
       direct_write_ = DirectWriteSlot::Unavailable;
-    effective = 2;
-  } else if (mode == 8) {
-    effective = per_channel_possible() ? 8 : 4;
+    effective = TextRenderMode::SystemGrey;
+  } else if (mode == TextRenderMode::PerChannel) {
+    effective = per_channel_possible() ? TextRenderMode::PerChannel : TextRenderMode::Outline;
   }
   effective_render_mode_ = effective;
-  atlas.subpixel_asked = mode == 8;
-  atlas.subpixel_masks = effective == 8;
-  raster_config_ = GlyphRasterConfig{effective == 0 || effective == 3, true, true};
-  per_channel_in_effect_ = effective >= 8;
-  automatic_request_ = mode == 8 || mode == 9;
+  atlas.subpixel_asked = mode == TextRenderMode::PerChannel;
+  atlas.subpixel_masks = effective == TextRenderMode::PerChannel;
+  raster_config_ = GlyphRasterConfig{
+      effective == TextRenderMode::Grey || effective == TextRenderMode::OutlineHinted, true, true};
+  per_channel_in_effect_ = effective == TextRenderMode::PerChannel;
+  automatic_request_ = is_automatic(mode);
   return effective;
 }
 
@@ -167,8 +168,11 @@ std::optional<std::chrono::nanoseconds> TextContext::frame_upkeep(uint32_t prote
 
 // An automatic request follows what the surface and renderer allow now.
 void TextContext::settle_automatic_render_mode() {
-  if (requested_render_mode_ != 8 && requested_render_mode_ != 9) return;
-  const uint8_t would = requested_render_mode_ == 8 ? (per_channel_possible() ? 8 : 4) : 2;
+  if (!is_automatic(requested_render_mode_)) return;
+  const TextRenderMode would = requested_render_mode_ == TextRenderMode::SystemPerChannel
+                                   ? TextRenderMode::SystemGrey
+                               : per_channel_possible() ? TextRenderMode::PerChannel
+                                                        : TextRenderMode::Outline;
   if (would != effective_render_mode_) set_text_render_mode(requested_render_mode_);
 }
 

@@ -38,6 +38,7 @@
 #include "tarn-text/paint_colors.h"
 #include "tarn-text/paragraphs/records.h"
 #include "tarn-text/raster/outline_mask.h"
+#include "tarn-text/render_mode.h"
 #include "tarn-text/style/text_style.h"
 
 namespace tarn {
@@ -184,7 +185,8 @@ class TextContext {
   std::unordered_set<uint64_t> layout_cache_keys() const;
   size_t evict_new_layouts(const std::unordered_set<uint64_t>& before, uint64_t budget);
 
-  uint8_t set_text_render_mode(uint8_t mode);
+  // Gives the mode that takes effect.
+  TextRenderMode set_text_render_mode(TextRenderMode mode);
   // Once per painted frame: the atlas trim (`keep_pages` keeps every page
   // for the coming frame; paint passes false), the mask pump, the glyph
   // cache trim and the image budgets. Gives the delay after which text work
@@ -263,11 +265,12 @@ class TextContext {
 
   // Rendering: the render mode in effect (the requested one, or what stands
   // in for it here), and what it asks of the rasterisers.
-  uint8_t effective_render_mode() const { return effective_render_mode_; }
-  uint8_t requested_render_mode() const { return requested_render_mode_; }
-  // The own rasteriser's switches: darkening in effective modes 0 and 3.
+  TextRenderMode effective_render_mode() const { return effective_render_mode_; }
+  TextRenderMode requested_render_mode() const { return requested_render_mode_; }
+  // The own rasteriser's switches: darkening in the effective modes
+  // `Grey` and `OutlineHinted`.
   const GlyphRasterConfig& raster_config() const { return raster_config_; }
-  // Whether the request was one of the automatic modes (8 and 9).
+  // Whether the request was one of the automatic modes.
   bool automatic_request() const { return automatic_request_; }
 
   // Painting: the colour tables of the text being drawn, the offset a
@@ -283,7 +286,7 @@ class TextContext {
   // Nodes whose text draws with settings of their own, by node id: the
   // render mode each asks for. While such a node draws (a text grid's
   // rows), the per-node draw flag is set, and the grid keys its rows on it.
-  std::unordered_map<uint64_t, uint8_t> node_render_modes;
+  std::unordered_map<uint64_t, TextRenderMode> node_render_modes;
   bool node_draw = false;
   [[nodiscard]] bool id_map_lookup(uint64_t node_id) const {
     return node_render_modes.contains(node_id);
@@ -427,8 +430,8 @@ class TextContext {
   std::unordered_set<uint64_t> truncated_texts_;
   GenerationalCache<TruncationEntry> truncation_cache_;
 
-  uint8_t requested_render_mode_ = 4;
-  uint8_t effective_render_mode_ = 4;
+  TextRenderMode requested_render_mode_ = TextRenderMode::Outline;
+  TextRenderMode effective_render_mode_ = TextRenderMode::Outline;
   GlyphRasterConfig raster_config_;
   DirectWriteSlot direct_write_ = DirectWriteSlot::NotTried;
   bool per_channel_in_effect_ = false;

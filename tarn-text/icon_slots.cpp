@@ -42,10 +42,10 @@ std::optional<RgbaImage> render_tinted(const icon::SvgRenderer& render_svg,
                                        const icon::IconSource& icon, int32_t size,
                                        std::string_view key_text, const SpanColor& color) {
   if (size < 1) return std::nullopt;
-  icon::ColorMode mode{0, {color.r, color.g, color.b, color.a}};
+  icon::ColorMode mode{icon::IconColors::Own, {color.r, color.g, color.b, color.a}};
   std::string_view colour_text = key_text;
   if (key_text.starts_with("one")) {
-    mode.mode = 1;
+    mode.colors = icon::IconColors::Single;
     colour_text.remove_prefix(3);
   }
   return icon::render_colored_icon(icon, static_cast<uint32_t>(size), colour_text, mode,
@@ -65,7 +65,7 @@ std::optional<GlyphQuad> TextContext::icon_slot(const icon::IconSource& icon, ui
   if (!icon_atlas) return std::nullopt;
   const IconKey key{icon::icon_id(drawn), icon_key_bits(size, exact_size, mirror)};
   if (auto it = icons.slots.find(key); it != icons.slots.end()) {
-    if (it->second.state == 2) return std::nullopt;
+    if (it->second.state == IconSlotState::Empty) return std::nullopt;
     // A slot on a page the atlas has since recycled is placed again.
     if (icon_atlas->slot_valid(it->second.slot)) {
       icon_atlas->count_slot_used(it->second.slot);
@@ -75,13 +75,13 @@ std::optional<GlyphQuad> TextContext::icon_slot(const icon::IconSource& icon, ui
   const icon::AtlasIconResult placed = icon::rasterize_icon_to_atlas(
       drawn, size, icon_key_pixel_scale(key.bits), mirror, *icon_atlas);
   if (std::holds_alternative<icon::AtlasEmpty>(placed)) {
-    icons.slots.insert_or_assign(key, IconSlotEntry{{}, 2});
+    icons.slots.insert_or_assign(key, IconSlotEntry{{}, IconSlotState::Empty});
     return std::nullopt;
   }
   // Too large or no room: nothing is remembered, the next frame tries again.
   const auto* slot = std::get_if<icon::AtlasSlot>(&placed);
   if (slot == nullptr) return std::nullopt;
-  icons.slots.insert_or_assign(key, IconSlotEntry{*slot, 0});
+  icons.slots.insert_or_assign(key, IconSlotEntry{*slot, IconSlotState::Placed});
   return icon_quad(*slot, size, x, y);
 }
 

@@ -19,11 +19,17 @@ namespace tarn {
 
 class TextContext;
 
-// A placed icon raster, or the memory that the icon covers no pixel at its
-// key (state 2), so that it is not rasterised again every frame.
+enum class IconSlotState : uint8_t {
+  Placed,
+  // The icon covers no pixel at its key: remembered so that it is not
+  // rasterised again every frame.
+  Empty,
+};
+
+// A placed icon raster, or the memory that the icon rasterised to nothing.
 struct IconSlotEntry {
   icon::AtlasSlot slot;
-  uint8_t state = 0;  // 0 placed, 2 empty
+  IconSlotState state = IconSlotState::Placed;
 };
 
 struct IconState {

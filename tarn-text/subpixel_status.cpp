@@ -2,8 +2,8 @@
 
 namespace tarn {
 
-std::atomic<std::uint8_t>& gpu_subpixel_status() {
-  static std::atomic<std::uint8_t> status{0};
+std::atomic<SubpixelStatus>& gpu_subpixel_status() {
+  static std::atomic<SubpixelStatus> status{SubpixelStatus::NotYetKnown};
   return status;
 }
 

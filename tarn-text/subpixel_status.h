@@ -5,10 +5,18 @@
 
 namespace tarn {
 
-// Whether text may blend by channel on the window: 1 once the renderer's
-// subpixel pipeline is ready for its target, 2 when it cannot be, 0 before
-// either. Written by the renderer, read when the text settles its render
-// mode each frame; one byte, written whole.
-std::atomic<std::uint8_t>& gpu_subpixel_status();
+// The renderer's verdict on whether text may blend by channel on the
+// window's surface.
+enum class SubpixelStatus : std::uint8_t {
+  NotYetKnown,
+  // The renderer's subpixel pipeline is ready for its target.
+  Allowed,
+  // It cannot be: the device or the pipeline refused.
+  NotAllowed,
+};
+
+// Written by the renderer, read when the text settles its render mode each
+// frame.
+std::atomic<SubpixelStatus>& gpu_subpixel_status();
 
 }  // namespace tarn

@@ -21,7 +21,7 @@ constexpr float kAll = std::numeric_limits<float>::infinity();
 constexpr const char* kSentence =
     "Sphinx of black quartz, judge my vow; the quick brown fox jumps over the lazy dog 0123456789";
 
-std::unique_ptr<tarn::TextContext> context(uint8_t mode) {
+std::unique_ptr<tarn::TextContext> context(tarn::TextRenderMode mode) {
   auto cx = tarn::TextContext::create({}, "Inter", "");
   cx->set_text_render_mode(mode);
   return cx;
@@ -43,7 +43,7 @@ size_t glyph_count(const tarn::TextLayout& layout) {
 // full.
 void BM_MakeMasks(benchmark::State& state) {
   testing::use_private_font_folder();
-  auto cx = context(static_cast<uint8_t>(state.range(0)));
+  auto cx = context(static_cast<tarn::TextRenderMode>(state.range(0)));
   const tarn::TextLayout layout = sentence(*cx);
   std::vector<tarn::GlyphQuad> quads;
   for (auto _ : state) {
@@ -63,7 +63,7 @@ BENCHMARK(BM_MakeMasks)->Arg(0)->Arg(4);
 
 void BM_FreeTypeRender(benchmark::State& state) {
   testing::use_private_font_folder();
-  auto cx = context(4);
+  auto cx = context(tarn::TextRenderMode::Outline);
   const tarn::TextLayout layout = sentence(*cx);
   const auto& record = layout->fonts.front();
   FT_Face raw = nullptr;
@@ -88,7 +88,7 @@ BENCHMARK(BM_FreeTypeRender);
 
 void BM_FetchHit(benchmark::State& state) {
   testing::use_private_font_folder();
-  auto cx = context(4);
+  auto cx = context(tarn::TextRenderMode::Outline);
   const tarn::TextLayout layout = sentence(*cx);
   std::vector<tarn::GlyphQuad> quads;
   tarn::emit_glyph_run(*cx, *layout, 0, 20, 1, false, -kAll, kAll, quads);
@@ -105,7 +105,7 @@ BENCHMARK(BM_FetchHit);
 
 void BM_PrepareLayoutHit(benchmark::State& state) {
   testing::use_private_font_folder();
-  auto cx = context(4);
+  auto cx = context(tarn::TextRenderMode::Outline);
   const tarn::TextLayout layout = sentence(*cx);
   std::vector<tarn::GlyphQuad> quads;
   cx->prepare_layout_glyphs(layout, 0, 20, 1, false, {.top = -kAll, .bottom = kAll}, quads);

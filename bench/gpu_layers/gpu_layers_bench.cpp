@@ -101,7 +101,7 @@ struct OutlineText {
   std::vector<Instance> records;
 
   OutlineText() {
-    (void)cx->set_text_render_mode(4);
+    (void)cx->set_text_render_mode(tarn::TextRenderMode::Outline);
     cx->outline_glyphs = true;
     const textlayout::Face& face = cx->fonts.collection.face(0);
     GlyphRunFont font;

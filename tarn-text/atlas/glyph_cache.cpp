@@ -444,7 +444,7 @@ uint64_t glyph_table_hash(std::span<const uint8_t> table) {
 void GlyphCache::prepare_layout(const GlyphDrawCx& cx, MaskCache& masks, const TextLayout& layout,
                                 float origin_x, float origin_y, float scale, bool want_offsets,
                                 const GlyphBand& band, std::vector<GlyphQuad>& quads) {
-  const uint8_t mode = cx.render_mode;
+  const TextRenderMode mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
   const std::span<const uint8_t> table = cx.darkening_levels;
   const GlyphCacheKey key{

@@ -15,6 +15,7 @@
 #include "tarn-text/outline/glyph_lookup.h"
 #include "tarn-text/outline/vertical_hint.h"
 #include "tarn-text/raster/outline_mask.h"
+#include "tarn-text/render_mode.h"
 #include "tarn-text/style/text_style.h"
 
 namespace textlayout {
@@ -45,7 +46,7 @@ struct GlyphDrawCx {
   std::vector<LiveImage>& inline_images;  // colour glyphs are added as pictures
   const textlayout::FontCollection& collection;
   const GlyphRasterConfig& raster_config;
-  uint8_t render_mode = 0;  // the effective one
+  TextRenderMode render_mode = TextRenderMode::Grey;  // the effective one
   // The paint colour tables of the text being drawn.
   std::span<const uint8_t> darkening_levels;
   std::span<const StyleRange> color_runs;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "tarn-core/trace.h"
 #include "tarn-text/atlas/mask_batch.h"
@@ -21,10 +22,6 @@ namespace {
 
 // Far past any screen; a glyph this large is drawn by no path here.
 constexpr float kMaxGlyphPixelSize = 65536.0f;
-
-bool outline_mode(uint8_t mode) {
-  return mode >= 3 && mode <= 8;
-}
 
 // Entry 0 for an index beyond the table, 0 for an empty table.
 uint8_t tuning_entry(std::span<const uint8_t> table, uint16_t index) {
@@ -156,7 +153,7 @@ ColorGlyphImage prebuilt_color_image(const PrebuiltHit& hit) {
 // fills when it can, else filled here and placed.
 PlacedMask outline_mask(const GlyphDrawCx& cx, const GlyphMaskKey& key,
                         const OutlineGlyphGeometry& g) {
-  const uint8_t mode = cx.render_mode;
+  const TextRenderMode mode = cx.render_mode;
   const int32_t left = g.left, top = -g.top;
   FillParams fill{g.pen_x - static_cast<float>(g.left),
                   g.pen_y - static_cast<float>(g.top),
@@ -170,7 +167,7 @@ PlacedMask outline_mask(const GlyphDrawCx& cx, const GlyphMaskKey& key,
   PlacedMask placed;
   if (cx.atlas.gpu_fill_state == GpuFillState::GpuFills) {
     uint32_t width = g.width;
-    if (mode == 8) {
+    if (mode == TextRenderMode::PerChannel) {
       width *= 3;
       fill.pen_x *= 3;
       fill.mode = kSubpixelCoverageMode;
@@ -192,17 +189,20 @@ std::atomic<bool>& text_incomplete() {
   return flag;
 }
 
-uint8_t raster_config_byte(uint8_t render_mode, bool darkening, bool flatten_curves,
+uint8_t raster_config_byte(TextRenderMode render_mode, bool darkening, bool flatten_curves,
                            bool vertical_alignment) {
-  if (outline_mode(render_mode)) return static_cast<uint8_t>(0x40 + (render_mode - 3));
+  // The outline modes count up from 0x40, in the order of their values.
+  if (fills_from_outlines(render_mode))
+    return static_cast<uint8_t>(0x40 + std::to_underlying(render_mode) -
+                                std::to_underlying(TextRenderMode::OutlineHinted));
   return static_cast<uint8_t>((flatten_curves ? 2 : 0) | (darkening ? 1 : 0) |
                               (vertical_alignment ? 4 : 0));
 }
 
-double darkening_amount(float size, uint8_t level, uint8_t render_mode) {
+double darkening_amount(float size, uint8_t level, TextRenderMode render_mode) {
   const double l = std::min<uint8_t>(level, 4);
   double amount = std::min(static_cast<double>(size) * (0.0058 + 0.0025 * l), 0.3);
-  if (outline_mode(render_mode)) amount *= 0.93;
+  if (fills_from_outlines(render_mode)) amount *= 0.93;
   return amount;
 }
 
@@ -211,7 +211,7 @@ GlyphPen glyph_pen(const GlyphDrawCx& cx, float x, float y, float size) {
 }
 
 GlyphGrid pen_grid(const GlyphDrawCx& cx, float size) {
-  return glyph_grid(size, outline_mode(cx.render_mode), cx.offset_x, cx.offset_y);
+  return glyph_grid(size, fills_from_outlines(cx.render_mode), cx.offset_x, cx.offset_y);
 }
 
 GlyphPen glyph_pen(const GlyphGrid& grid, float x, float y) {
@@ -227,7 +227,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
   // A size from a style or a scale past any real glyph (+inf, 3e38, NaN)
   // draws nothing: every integer made from it further on would overflow.
   if (!(size >= 0.0f && size <= kMaxGlyphPixelSize)) return {};
-  const uint8_t mode = cx.render_mode;
+  const TextRenderMode mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
   if (cx.outline_glyphs) {
     const OutlineResult outline = outline_for_glyph(cx.atlas.outlines, cx.caches.font_classes, mode,
@@ -282,7 +282,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     return {};
   }
 
-  if (outline_mode(mode)) {
+  if (fills_from_outlines(mode)) {
     if (const std::optional<PrebuiltHit> hit = prebuilt_mask(cx.caches, font, key, false)) {
       const PlacedMask placed = place_prebuilt_mask(cx.atlas, *hit);
       if (placed.format != MaskFormat::NoRoom)
@@ -313,7 +313,7 @@ MaskFetch AtlasMaskCache::fetch(const GlyphDrawCx& cx, const GlyphRunFont& font,
     }
   }
 
-  if (outline_mode(mode)) {
+  if (fills_from_outlines(mode)) {
     const OutlineResult outline = outline_for_glyph(cx.atlas.outlines, cx.caches.font_classes, mode,
                                                     font, coords, glyph, size);
     if (outline.status == OutlineStatus::NoOutline)

@@ -14,6 +14,7 @@
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn-text/atlas/glyph_draw.h"
 #include "tarn-text/layout/glyph_quad.h"
+#include "tarn-text/render_mode.h"
 
 namespace tarn {
 
@@ -84,11 +85,11 @@ std::atomic<bool>& text_incomplete();
 
 // The raster config byte of a mask key for the render mode and switches
 // (the system rasteriser is never available here).
-[[nodiscard]] uint8_t raster_config_byte(uint8_t render_mode, bool darkening, bool flatten_curves,
-                                         bool vertical_alignment);
+[[nodiscard]] uint8_t raster_config_byte(TextRenderMode render_mode, bool darkening,
+                                         bool flatten_curves, bool vertical_alignment);
 
 // The outset of a glyph at a pixel size and darkening level (0..4, larger
 // counts as 4), as the mask cache computes it in the render mode.
-[[nodiscard]] double darkening_amount(float size, uint8_t level, uint8_t render_mode);
+[[nodiscard]] double darkening_amount(float size, uint8_t level, TextRenderMode render_mode);
 
 }  // namespace tarn

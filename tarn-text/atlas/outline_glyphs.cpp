@@ -22,10 +22,18 @@ float synthetic_bold_radius(float size) {
   return (0.041666668f - 0.010416668f * t) * size * 0.5f;
 }
 
-uint32_t coverage_mode_of(uint8_t render_mode) {
-  if (render_mode == 5) return 1;
-  if (render_mode == 8) return 2;
+// The renderer's coverage mode of an outline quad: 1 exact coverage, 2
+// coverage by channel, 0 the mask's.
+uint32_t coverage_mode_of(TextRenderMode render_mode) {
+  if (render_mode == TextRenderMode::OutlineExact) return 1;
+  if (render_mode == TextRenderMode::PerChannel) return 2;
   return 0;
+}
+
+// The modes that leave an outline's hinting to the outline record itself;
+// the others fit it to the vertical alignment map.
+bool hints_in_record(TextRenderMode mode) {
+  return mode >= TextRenderMode::Outline && mode <= TextRenderMode::PerChannel;
 }
 
 }  // namespace
@@ -40,17 +48,17 @@ std::optional<textlayout::HintReference> face_hint_reference(
 OutlineGlyphParams outline_glyph_params(const GlyphDrawCx& cx, const GlyphRunFont& font,
                                         std::span<const int16_t>, float size, uint16_t color_index,
                                         bool whole) {
-  const uint8_t mode = cx.render_mode;
+  const TextRenderMode mode = cx.render_mode;
   const GlyphRasterConfig& config = cx.raster_config;
   const float bold = font.embolden != 0 ? synthetic_bold_radius(size) : 0.0f;
-  // The amount before the outline modes' own factor (render mode 0 has none).
-  const double d =
-      config.darkening ? darkening_amount(size, darkening_level(cx, color_index), 0) : 0.0;
-  const double f = mode == 3 ? (whole ? 0.5 : 0.93) : 1.0;
+  // The amount before the outline modes' own factor (the grey modes have none).
+  const double d = config.darkening ? darkening_amount(size, darkening_level(cx, color_index),
+                                                       TextRenderMode::Grey)
+                                    : 0.0;
+  const double f = mode == TextRenderMode::OutlineHinted ? (whole ? 0.5 : 0.93) : 1.0;
   OutlineGlyphParams params;
   params.radius = static_cast<float>(static_cast<double>(bold) + d * f);
-  const bool hinted_mode = mode < 4 || mode > 8;
-  if (!hinted_mode || whole || font.skew != 0 || !font.data) return params;
+  if (hints_in_record(mode) || whole || font.skew != 0 || !font.data) return params;
   const std::span<const uint8_t> bytes = font.data->bytes();
   if (!face_offset(bytes, font.face_index)) return params;
   const std::optional<HintTransform> hint = vertical_alignment_map_for(
@@ -65,8 +73,8 @@ OutlineGlyphGeometry outline_glyph_geometry(const GlyphDrawCx& cx, const GlyphRu
                                             std::span<const int16_t> coords,
                                             const OutlineResult& result, float size,
                                             const DevicePosition& at, uint16_t color_index) {
-  const uint8_t mode = cx.render_mode;
-  const bool whole = mode == 7 || result.whole_pixel;
+  const TextRenderMode mode = cx.render_mode;
+  const bool whole = mode == TextRenderMode::OutlineAutoHintedWhole || result.whole_pixel;
   const OutlineGlyphParams params =
       outline_glyph_params(cx, font, coords, size, color_index, whole);
   const float s = size / result.units_per_em;

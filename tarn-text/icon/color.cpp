@@ -48,7 +48,7 @@ std::optional<RgbaImage> render_colored_icon(const IconSource& icon, uint32_t si
                                              const SvgRenderer& render_svg) {
   std::optional<RgbaImage> image = render_svg(colored_icon_document(icon, colour_text), size);
   if (!image) return std::nullopt;
-  if (mode.mode == 1) tint_pixels(image->pixels, mode.tint);
+  if (mode.colors == IconColors::Single) tint_pixels(image->pixels, mode.tint);
   return image;
 }
 

@@ -17,8 +17,13 @@
 // currentColor or, for a single-colour request, over the whole picture.
 namespace tarn::icon {
 
+enum class IconColors : uint8_t {
+  Own,     // the icon's own colours, the tint standing in for currentColor
+  Single,  // every pixel in the tint
+};
+
 struct ColorMode {
-  uint32_t mode = 0;             // 0 the icon's own colours, 1 a single colour
+  IconColors colors = IconColors::Own;
   float tint[4] = {0, 0, 0, 1};  // linear light
 };
 

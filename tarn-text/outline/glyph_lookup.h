@@ -10,6 +10,7 @@
 
 #include "tarn-text/fonts/trak.h"
 #include "tarn-text/outline/store.h"
+#include "tarn-text/render_mode.h"
 
 namespace tarn {
 
@@ -21,14 +22,14 @@ using FaceClasses = std::map<std::pair<uint64_t, uint32_t>, FontKind>;
 // The hinting of an outline record in a render mode for a face of the
 // class at a pixel size; `gasp_hinting` is whether the face's gasp table
 // asks for grid fitting at that size.
-[[nodiscard]] OutlineHintMode outline_hint_mode(uint8_t render_mode, FontKind kind, float size,
-                                                bool gasp_hinting);
+[[nodiscard]] OutlineHintMode outline_hint_mode(TextRenderMode render_mode, FontKind kind,
+                                                float size, bool gasp_hinting);
 
 // Unavailable for bytes that are no font, a face index out of range or a
 // colour or bitmap face; else the store's answer, whole-pixel for records
 // the scaler hinted. `render_mode` is the effective one.
 [[nodiscard]] OutlineResult outline_for_glyph(OutlineStore& outlines, FaceClasses& classes,
-                                              uint8_t render_mode, const GlyphRunFont& font,
+                                              TextRenderMode render_mode, const GlyphRunFont& font,
                                               std::span<const int16_t> coords, uint32_t glyph,
                                               float size);
 

@@ -64,7 +64,7 @@ Instance paint_glyph_color(const GlyphQuad& quad, const Vec4& color, const Vec4&
 GlyphRunRecords::GlyphRunRecords(const Vec4& clip, const ClipFade& fade)
     : clip_(clip), packed_fade_(pack_clip_fade(fade, clip)) {}
 
-float GlyphRunRecords::contrast(std::uint8_t mode, const Vec4& color) {
+float GlyphRunRecords::contrast(TextRenderMode mode, const Vec4& color) {
   if (mode_ != mode || !same_bits(color_, color)) {
     mode_ = mode;
     color_ = color;

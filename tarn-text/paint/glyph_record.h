@@ -8,6 +8,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-text/layout/glyph_quad.h"
+#include "tarn-text/render_mode.h"
 
 namespace tarn {
 
@@ -30,12 +31,12 @@ class GlyphRunRecords {
   [[nodiscard]] const Vec4& clip() const { return clip_; }
   [[nodiscard]] const UVec4& packed_fade() const { return packed_fade_; }
   // The contrast the shader raises a glyph of `color` to in render `mode`.
-  [[nodiscard]] float contrast(std::uint8_t mode, const Vec4& color);
+  [[nodiscard]] float contrast(TextRenderMode mode, const Vec4& color);
 
  private:
   Vec4 clip_;
   UVec4 packed_fade_;
-  std::optional<std::uint8_t> mode_;
+  std::optional<TextRenderMode> mode_;
   Vec4 color_;
   float contrast_ = 1.0f;
 };

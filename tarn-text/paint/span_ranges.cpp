@@ -59,8 +59,10 @@ std::vector<SpanPiece> split_ranges_at_spans(std::span<const std::pair<uint64_t,
   return out;
 }
 
-float text_contrast_for_color(uint8_t mode, SpanColor c) {
-  if (mode == 0 || mode == 2 || mode == 3 || mode == 9 || c.a <= 0) return 1.0f;
+float text_contrast_for_color(TextRenderMode mode, SpanColor c) {
+  const bool plain = mode == TextRenderMode::Grey || mode == TextRenderMode::OutlineHinted ||
+                     uses_system_rasteriser(mode);
+  if (plain || c.a <= 0) return 1.0f;
   float l = std::clamp((0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b) / c.a, 0.0f, 1.0f);
   float base = 1.12f + (0.45f - 1.12f) * l;
   return base + contrast_bump(255 * l);

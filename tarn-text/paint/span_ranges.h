@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "tarn-text/render_mode.h"
 #include "tarn-text/style/text_style.h"
 
 namespace tarn {
@@ -20,8 +21,9 @@ struct SpanPiece {
 std::vector<SpanPiece> split_ranges_at_spans(std::span<const std::pair<uint64_t, uint64_t>> ranges,
                                              std::span<const TextSpan> spans);
 
-// The contrast factor of glyph runs for the shader: 1 for render modes 0,
-// 2, 3 and 9; otherwise more for dark text than for light.
-float text_contrast_for_color(uint8_t render_mode, SpanColor premultiplied);
+// The contrast factor of glyph runs for the shader: 1 in the modes without
+// contrast (`Grey`, `OutlineHinted` and the system rasteriser's); otherwise
+// more for dark text than for light.
+float text_contrast_for_color(TextRenderMode render_mode, SpanColor premultiplied);
 
 }  // namespace tarn

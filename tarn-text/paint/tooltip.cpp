@@ -199,7 +199,7 @@ class TooltipPainter {
     Vec4 panel = pivot_.map(pixel_rect());
     float radius = style_.panel_radius * s_ * pivot_.a;
     for (const TooltipShadow& slot : style_.shadows) {
-      if (slot.kind == 2 || !(slot.color.a > 0)) continue;
+      if (slot.kind == TooltipShadowKind::Empty || !(slot.color.a > 0)) continue;
       rt_.paint_shadow(rt_.display_list, {.slot = slot,
                                           .rect = panel,
                                           .radii = {radius, radius, radius, radius},

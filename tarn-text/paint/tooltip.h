@@ -17,10 +17,12 @@ namespace tarn {
 
 struct ImageAtlas;
 
+enum class TooltipShadowKind : uint8_t { Shadow, Empty };
+
 struct TooltipShadow {
   float offset_x = 0, offset_y = 0, blur = 0, spread = 0;
   SpanColor color;
-  uint8_t kind = 2;  // 2: an empty slot
+  TooltipShadowKind kind = TooltipShadowKind::Empty;
 };
 
 struct TooltipStyle {

@@ -186,11 +186,14 @@ TEST_F(Context, FollowsTheThreadsFontConfig) {
 
 TEST_F(Context, RenderModesSettleWithoutTheSystemRasteriser) {
   struct Case {
-    uint8_t request, effective;
+    TextRenderMode request, effective;
     bool first_flag, automatic;
   };
-  for (Case c : {Case{9, 2, false, true}, Case{8, 4, false, true}, Case{0, 0, true, false},
-                 Case{3, 3, true, false}, Case{5, 5, false, false}}) {
+  for (Case c : {Case{TextRenderMode::SystemPerChannel, TextRenderMode::SystemGrey, false, true},
+                 Case{TextRenderMode::PerChannel, TextRenderMode::Outline, false, true},
+                 Case{TextRenderMode::Grey, TextRenderMode::Grey, true, false},
+                 Case{TextRenderMode::OutlineHinted, TextRenderMode::OutlineHinted, true, false},
+                 Case{TextRenderMode::OutlineExact, TextRenderMode::OutlineExact, false, false}}) {
     EXPECT_EQ(cx_->set_text_render_mode(c.request), c.effective);
     EXPECT_EQ(cx_->raster_config().darkening, c.first_flag);
     EXPECT_EQ(cx_->automatic_request(), c.automatic);

@@ -132,7 +132,7 @@ TEST_F(IconSlots, EmptyIconIsRasterisedOnce) {
   EXPECT_FALSE(cx_->icon_slot(icon, 16, 16, 0, 0, false));
   EXPECT_EQ(atlas().page_count(), 1u);  // nothing was placed
   EXPECT_EQ(cx_->icons.slots.size(), 1u);
-  EXPECT_EQ(cx_->icons.slots.begin()->second.state, 2);
+  EXPECT_EQ(cx_->icons.slots.begin()->second.state, IconSlotState::Empty);
   // Another size is another key.
   EXPECT_TRUE(cx_->icon_slot(icon, 12, 12, 0, 0, false));
 }

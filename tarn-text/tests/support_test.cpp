@@ -36,19 +36,20 @@ TEST(SplitRangesAtSpans, Cases) {
 }
 
 TEST(TextContrast, ModesAndLightness) {
-  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {1, 1, 1, 1}), 0.45f);
-  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {0, 0, 0, 1}), 1.12f);
-  EXPECT_FLOAT_EQ(text_contrast_for_color(2, {0, 0, 0, 1}), 1.0f);
-  EXPECT_FLOAT_EQ(text_contrast_for_color(1, {0, 0, 0, 0}), 1.0f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(TextRenderMode::GreyContrast, {1, 1, 1, 1}), 0.45f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(TextRenderMode::GreyContrast, {0, 0, 0, 1}), 1.12f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(TextRenderMode::SystemGrey, {0, 0, 0, 1}), 1.0f);
+  EXPECT_FLOAT_EQ(text_contrast_for_color(TextRenderMode::GreyContrast, {0, 0, 0, 0}), 1.0f);
   // Half alpha is judged un-premultiplied: L = 0.5.
   float half = 1.12f + (0.45f - 1.12f) * 0.5f;
-  EXPECT_NEAR(text_contrast_for_color(1, {0.25f, 0.25f, 0.25f, 0.5f}), half, 1e-5);
+  EXPECT_NEAR(text_contrast_for_color(TextRenderMode::GreyContrast, {0.25f, 0.25f, 0.25f, 0.5f}),
+              half, 1e-5);
   float l92 = 92.0f / 255;
-  EXPECT_NEAR(text_contrast_for_color(4, {l92, l92, l92, 1}),
+  EXPECT_NEAR(text_contrast_for_color(TextRenderMode::Outline, {l92, l92, l92, 1}),
               1.12f + (0.45f - 1.12f) * l92 + 0.177f, 1e-4);
   float l200 = 200.0f / 255;
-  EXPECT_NEAR(text_contrast_for_color(4, {l200, l200, l200, 1}), 1.12f + (0.45f - 1.12f) * l200,
-              1e-5);
+  EXPECT_NEAR(text_contrast_for_color(TextRenderMode::Outline, {l200, l200, l200, 1}),
+              1.12f + (0.45f - 1.12f) * l200, 1e-5);
 }
 
 struct Entry {

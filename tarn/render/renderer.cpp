@@ -94,7 +94,7 @@ Renderer::Renderer(const gpu::Device& gpu_device, gpu::TextureFormat target_form
   atlas.image_placeholder =
       device.create_texture({"image atlas", 1, 1, gpu::TextureFormat::Rgba8UnormSrgb,
                              gpu::TextureUsageBit::CopyDst | gpu::TextureUsageBit::TextureBinding});
-  if (!device.features().has(gpu::FeatureBit::DualSourceBlending)) gpu_subpixel_status().store(2);
+  if (!device.features().has(gpu::FeatureBit::DualSourceBlending)) gpu_subpixel_status().store(SubpixelStatus::NotAllowed);
   std::optional<ZephrelMain> zephrel =
       try_zephrel(device, format, pipelines.zephrel, {ZephrelOfferKind::Attempt, false, {}});
   atlas.first_page = device.create_texture(

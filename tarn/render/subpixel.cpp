@@ -79,7 +79,7 @@ void report_subpixel_unavailable(std::string_view reason) {
 void Renderer::start_subpixel_pipeline(const gpu::Device& gpu_device) {
   auto fail = [&](std::string_view reason) {
     report_subpixel_unavailable(reason);
-    gpu_subpixel_status().store(2);
+    gpu_subpixel_status().store(SubpixelStatus::NotAllowed);
     subpixel.kind = SubpixelKind::Failed;
   };
   if (!gpu_device.features().has(gpu::FeatureBit::DualSourceBlending)) {
@@ -118,7 +118,7 @@ void Renderer::poll_subpixel_pipeline() {
   subpixel.receiver.reset();
   if (!answer || !answer->has_value()) {
     report_subpixel_unavailable(answer ? answer->error() : "its compile ended without a pipeline");
-    gpu_subpixel_status().store(2);
+    gpu_subpixel_status().store(SubpixelStatus::NotAllowed);
     subpixel.kind = SubpixelKind::Failed;
     return;
   }
@@ -128,7 +128,7 @@ void Renderer::poll_subpixel_pipeline() {
 void Renderer::settle_subpixel_pipeline(SubpixelPipeline made) {
   subpixel.ready = std::move(made);
   subpixel.kind = SubpixelKind::Ready;
-  gpu_subpixel_status().store(1);
+  gpu_subpixel_status().store(SubpixelStatus::Allowed);
   // The text settles on per-channel masks in the frame this wakes.
   if (pipelines.waker && *pipelines.waker) (*pipelines.waker)();
 }

@@ -16,6 +16,7 @@
 #include "base/rc.h"
 #include "base/secret.h"
 #include "tarn-core/shape.h"
+#include "tarn-text/render_mode.h"
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
 #include "tarn/states/roles.h"
@@ -332,8 +333,8 @@ struct HandlerCx {
   // which direct children of the list keyed `list_key` overlap the element
   // keyed `window_key` as they were last drawn.
   void watch_row_window(std::string name, std::string list_key, std::string window_key) {
-    row_window_requests.emplace_back(std::move(name),
-                                     RowWindowRequest{std::move(list_key), std::move(window_key), {}});
+    row_window_requests.emplace_back(
+        std::move(name), RowWindowRequest{std::move(list_key), std::move(window_key), {}});
   }
   // This frame's answer under `name`: the overlapping children's keys in
   // tree order; none for a name never asked or outside the runtime's
@@ -481,12 +482,12 @@ struct HandlerCx {
   std::uint8_t selection_quiet = 0;
   std::optional<WindowFrameMotion> window_frame_motion;
   std::optional<std::uint64_t> optional_request;
-  std::optional<Instant> frame_clock;                    // input
-  std::optional<Instant> arrival;                        // input
-  std::uint64_t activation = 0;                          // 0: none
-  SelectionReader* selection_reader = nullptr;           // input
-  const RowWindowRequests* row_windows = nullptr;        // input
-  double clock = 0.0;                                    // input
+  std::optional<Instant> frame_clock;              // input
+  std::optional<Instant> arrival;                  // input
+  std::uint64_t activation = 0;                    // 0: none
+  SelectionReader* selection_reader = nullptr;     // input
+  const RowWindowRequests* row_windows = nullptr;  // input
+  double clock = 0.0;                              // input
   std::optional<WindowFrameRequest> window_frame;
   // Where the window goes on a monitor; the newest request wins.
   std::optional<WindowPlacement> window_placement;
@@ -519,8 +520,8 @@ struct HandlerCx {
   // 0 none; 1 and 2 a mark (1 becomes 2 in any merge); 3 is 2 with the
   // second mark, 4 is the second mark alone.
   std::uint8_t render_mark = 0;
-  // The text render mode asked for, 0 to 9.
-  std::optional<std::uint8_t> text_render_mode;
+  // The text render mode asked for.
+  std::optional<TextRenderMode> text_render_mode;
 
   // Written by input dispatch for the event being handled; never merged
   // except `urgency`, which merges as the larger.

@@ -255,7 +255,7 @@ RgbaImage SceneRun::picture() {
   CpuPaintInput input =
       build_paint_input(runtime.paint.display_list.instances, rows, runtime.texts.text->atlas,
                         width, height, Vec4{clear.r, clear.g, clear.b, clear.a});
-  input.modes.atlas_mode = size.per_channel_text ? 1 : 0;
+  input.modes.per_channel_text = size.per_channel_text;
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
   CpuBootRenderer renderer(1);
   const FrameTarget target{pixels.data(), pixels.size(), std::uint64_t{width} * 4, width, height};

@@ -185,7 +185,7 @@ struct EffectsSession {
     hooks->held_runtime = std::make_unique<Runtime>(kEffectsWidth, kEffectsHeight, 1.0f, 1,
                                                     TextContext::create({}, "Inter", "Inter"));
     // Per-channel text once the renderer can blend it.
-    (void)hooks->held_runtime->texts.text->set_text_render_mode(8);
+    (void)hooks->held_runtime->texts.text->set_text_render_mode(TextRenderMode::PerChannel);
     hooks->on_view = [this] { return effects_scene(words, glow_blur, haze_blur, effects); };
     WindowSpec spec;
     spec.title = "tarn effects window";
@@ -213,7 +213,7 @@ struct EffectsSession {
     if (gpu.chosen.configuration.format != gpu::TextureFormat::Bgra8Unorm)
       left += " a Bgra8Unorm surface";
     if (renderer.subpixel.kind != SubpixelKind::Ready || !renderer.upload.subpixel_this_frame ||
-        runtime.texts.text->effective_render_mode() != 8)
+        runtime.texts.text->effective_render_mode() != TextRenderMode::PerChannel)
       left += " per-channel text";
     if (!renderer.backdrop || !renderer.backdrop->pyramid) left += " the backdrop pyramid";
     if (!copied_slot || !drew_slot) left += " the effect slot's two calls";
@@ -335,7 +335,7 @@ struct CpuEffectsPicture {
 // whose renderer reported per-channel blending, from masks queued for
 // fills as the GPU renderer's window queues them and filled by the CPU.
 CpuEffectsPicture cpu_effects_picture() {
-  gpu_subpixel_status().store(1);
+  gpu_subpixel_status().store(SubpixelStatus::Allowed);
   const LiveRect unblurred = LiveRect::make(0, 0, 0, 0);
   StatesView none;
   testing::ScriptedHooks hooks(none);
@@ -348,7 +348,8 @@ CpuEffectsPicture cpu_effects_picture() {
   Runtime& runtime = run.runtime();
   GlyphAtlas& atlas = runtime.texts.text->atlas;
   atlas.gpu_fill_state = GpuFillState::GpuFills;
-  EXPECT_EQ(runtime.texts.text->set_text_render_mode(8), 8);
+  EXPECT_EQ(runtime.texts.text->set_text_render_mode(TextRenderMode::PerChannel),
+            TextRenderMode::PerChannel);
   // The window's words change before its effects come in.
   words = kWords;
   runtime.commit.dirty = 1;

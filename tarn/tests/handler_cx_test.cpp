@@ -209,7 +209,7 @@ TEST(HandlerCxAbsorb, RenderMarkTable) {
 TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   HandlerCx target;
   target.window_title = "old";
-  target.text_render_mode = 3;
+  target.text_render_mode = TextRenderMode::OutlineHinted;
   target.srgb_colors = SrgbColors::On;
   target.activation = 7;
   target.urgency = 3;
@@ -225,7 +225,7 @@ TEST(HandlerCxAbsorb, SlotsTakeTheNewerValueAndFlagsOr) {
   other.motion_trace = MotionTraceLines{{"line"}, {}};
   target.absorb(std::move(other));
   EXPECT_EQ(target.window_title, "new");
-  EXPECT_EQ(target.text_render_mode, 3);
+  EXPECT_EQ(target.text_render_mode, TextRenderMode::OutlineHinted);
   EXPECT_EQ(target.srgb_colors, SrgbColors::On);
   EXPECT_EQ(target.activation, 7u);
   EXPECT_EQ(target.urgency, 3);

@@ -125,7 +125,7 @@ TEST(ModifierState, EventFlagsFollowTheGroupAndFnKeepsItsOwn) {
   EXPECT_EQ(modifier_changes(state, ModifiersReport{kNoModifierFlags}, false), ModifierChanges{})
       << "no report clears Fn, and Control was never reported down";
 
-  state.tracking = 0;
+  state.tracking = ModifierTracking::Off;
   EXPECT_TRUE(apply_modifier_input(state, keyboard::Other{}, false, false).empty());
   EXPECT_NE(state.mask, 0);
 }

@@ -119,7 +119,7 @@ TEST(RuntimeBrackets, NeedsFrameTests) {
   same_mode.text_render_mode = rt->texts.text->requested_render_mode();
   EXPECT_FALSE(rt->needs_frame(same_mode));
   HandlerCx other_mode;
-  other_mode.text_render_mode = 2;
+  other_mode.text_render_mode = TextRenderMode::SystemGrey;
   EXPECT_TRUE(rt->needs_frame(other_mode));
   HandlerCx blur;
   blur.blur = true;

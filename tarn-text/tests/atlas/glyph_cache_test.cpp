@@ -39,9 +39,9 @@ class Prepare : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::use_private_font_folder();
-    make(4);
+    make(TextRenderMode::Outline);
   }
-  void make(uint8_t mode) {
+  void make(TextRenderMode mode) {
     cx_ = TextContext::create({}, "Inter", "");
     cx_->set_text_render_mode(mode);
     cx_->set_mask_cache(std::make_unique<CountingMasks>(fetches_));
@@ -76,16 +76,16 @@ class Prepare : public ::testing::Test {
 constexpr std::string_view kSentence = "The quick brown fox jumps over the lazy dog";
 
 TEST_F(Prepare, SecondFrameIsPureCacheHitsInModesZeroAndFour) {
-  for (const uint8_t mode : {0, 4}) {
+  for (const TextRenderMode mode : {TextRenderMode::Grey, TextRenderMode::Outline}) {
     make(mode);
     const TextLayout layout = shape(kSentence);
     const std::vector<GlyphQuad> first = prepare(layout);
-    EXPECT_EQ(fetches_, 43) << int{mode};  // every glyph, spaces included
+    EXPECT_EQ(fetches_, 43) << static_cast<int>(mode);  // every glyph, spaces included
     EXPECT_EQ(first.size(), 35u);
     const uint64_t placed = cx_->atlas.placements;
     cx_->frame_upkeep(false);
     const std::vector<GlyphQuad> second = prepare(layout);
-    EXPECT_EQ(fetches_, 0) << int{mode};
+    EXPECT_EQ(fetches_, 0) << static_cast<int>(mode);
     EXPECT_EQ(cx_->atlas.placements, placed);
     ASSERT_EQ(second.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) {
@@ -105,7 +105,7 @@ TEST_F(Prepare, SizesPastAnyGlyphDrawNothingAndStayDefined) {
   const Case cases[] = {{kAll, 1}, {3e38f, 1}, {16, kAll},  {16, 3e38f}, {nan, 1},
                         {16, nan}, {-16, 1},   {16, -kAll}, {1e6f, 1e6f}};
   for (const Case& c : cases) {
-    make(4);
+    make(TextRenderMode::Outline);
     ShapeRequest request;
     request.text = "Wg";
     request.style.font_size = c.font_size;
@@ -167,7 +167,7 @@ TEST_F(Prepare, OnlyGlyphsReachingIntoTheBandAreDrawn) {
     float left, right;
   };
   for (const Case c : {Case{-50, 120}, Case{700, 900}, Case{layout->width - 40, kAll}}) {
-    make(4);
+    make(TextRenderMode::Outline);
     const TextLayout again = shape(line);
     const std::vector<GlyphQuad> banded = prepare(again, 1, {.left = c.left, .right = c.right});
     EXPECT_LT(fetches_, 60) << c.left;
@@ -251,7 +251,7 @@ TEST_F(Prepare, ABandedDrawGivesTheQuadsOfTheWholeLineInTheBand) {
       }
     };
     for (const float offset : offsets) {
-      make(4);
+      make(TextRenderMode::Outline);
       if (t.rebroken) {
         ShapeRequest wider = request;
         wider.max_width = *t.width * 2;
@@ -296,7 +296,7 @@ TEST_F(Prepare, AnEditedLayoutTakesThePlacementsTheEditLeft) {
   std::string edited = line;
   edited.insert(edited.size() - 4, "x");
   for (const bool source_alive : {true, false}) {
-    make(4);
+    make(TextRenderMode::Outline);
     std::optional<TextLayout> source = shape(line);
     const int all = static_cast<int>(prepare(*source).size());
     const TextLayout layout = shape(edited);

@@ -314,7 +314,7 @@ class PrebuiltFetch : public ::testing::Test {
   }
   void TearDown() override { publish_prebuilt_mask_table(nullptr); }
 
-  std::unique_ptr<TextContext> context(uint8_t mode) {
+  std::unique_ptr<TextContext> context(TextRenderMode mode) {
     auto cx = TextContext::empty();
     cx->set_text_render_mode(mode);
     return cx;
@@ -324,7 +324,7 @@ class PrebuiltFetch : public ::testing::Test {
                                   glyph_pen(cx.glyph_draw(), 4, 10, font_.size), 1, 0, 0, quads_);
   }
   // The key and placement the mask cache gives the glyph in the mode.
-  std::pair<GlyphMaskKey, PlacedMask> made(uint8_t mode, uint32_t glyph) {
+  std::pair<GlyphMaskKey, PlacedMask> made(TextRenderMode mode, uint32_t glyph) {
     auto cx = context(mode);
     EXPECT_EQ(fetch(*cx, glyph).status, FetchStatus::Placed);
     EXPECT_EQ(cx->atlas.masks.size(), 1u);
@@ -353,7 +353,7 @@ class PrebuiltFetch : public ::testing::Test {
 };
 
 TEST_F(PrebuiltFetch, AnAdoptedTableServesItsMasks) {
-  const auto [key, slot] = made(4, 36);
+  const auto [key, slot] = made(TextRenderMode::Outline, 36);
   const std::vector<uint8_t> pattern(size_t{slot.width} * slot.height, 0x5A);
   GlyphMaskKey space = key;
   space.glyph = 3;
@@ -362,7 +362,7 @@ TEST_F(PrebuiltFetch, AnAdoptedTableServesItsMasks) {
             {MaskBatchSource::Owned{pattern, false}}},
            {space, std::nullopt, {}}});
 
-  auto cx = context(4);
+  auto cx = context(TextRenderMode::Outline);
   EXPECT_EQ(cx->prebuilt_masks(), nullptr);
   cx->frame_upkeep(false);
   ASSERT_NE(cx->prebuilt_masks(), nullptr);
@@ -379,26 +379,26 @@ TEST_F(PrebuiltFetch, AnAdoptedTableServesItsMasks) {
 }
 
 TEST_F(PrebuiltFetch, OtherModesAndEntriesOutsideTheirBlobRasterise) {
-  const auto [key, slot] = made(0, 36);
+  const auto [key, slot] = made(TextRenderMode::Grey, 36);
   const std::vector<uint8_t> pattern(size_t{slot.width} * slot.height, 0x5A);
   publish({{key,
             MaskPlacement{slot.width, slot.height, slot.left, slot.top, MaskFormat::Alpha, false},
             {MaskBatchSource::Owned{pattern, false}}}});
-  auto mode0 = context(0);
+  auto mode0 = context(TextRenderMode::Grey);
   mode0->frame_upkeep(false);
   const MaskFetch own = fetch(*mode0, 36);
   ASSERT_EQ(own.status, FetchStatus::Placed);
   EXPECT_NE(texels(*mode0, own.mask), pattern);
 
   // A table whose entry points past its blob: the glyph is made as usual.
-  const auto [key4, slot4] = made(4, 36);
+  const auto [key4, slot4] = made(TextRenderMode::Outline, 36);
   auto table = std::make_shared<PrebuiltMaskTable>();
   table->entries.emplace(
       mask_batch_key(key4, fold_hash_font_prefix(font_.data->bytes()), false),
       PrebuiltMask{8, MaskPlacement{slot4.width, slot4.height, 0, 0, MaskFormat::Alpha, false}});
   table->blob.assign(16, 0x5A);
   publish_prebuilt_mask_table(table);
-  auto cx = context(4);
+  auto cx = context(TextRenderMode::Outline);
   cx->frame_upkeep(false);
   const MaskFetch f = fetch(*cx, 36);
   ASSERT_EQ(f.status, FetchStatus::Placed);
@@ -418,7 +418,7 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
   publish({{key,
             MaskPlacement{2, 1, 3, 11, MaskFormat::Alpha, true},
             {MaskBatchSource::Owned{rgba, true}}}});
-  auto cx = context(4);
+  auto cx = context(TextRenderMode::Outline);
   cx->frame_upkeep(false);
   ASSERT_TRUE(cx->prebuilt_masks() && cx->prebuilt_masks()->has_color);
   EXPECT_EQ(fetch(*cx, glyph).status, FetchStatus::Passing);
@@ -437,14 +437,14 @@ TEST_F(PrebuiltFetch, AColourGlyphComesBackAsItsImage) {
 // A mask that only the GPU holds is filled by the batch job as the mask
 // cache's own CPU fill would have placed it.
 TEST_F(PrebuiltFetch, GpuOnlyMasksAreFilledByTheJob) {
-  auto cpu = context(4);
+  auto cpu = context(TextRenderMode::Outline);
   ASSERT_EQ(fetch(*cpu, 36).status, FetchStatus::Placed);
   ASSERT_EQ(cpu->atlas.masks.size(), 1u);
   const auto& [cpu_key, cpu_entry] = *cpu->atlas.masks.begin();
   const std::vector<uint8_t> expected = texels(*cpu, cpu_entry.slot);
   ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](uint8_t b) { return b != 0; }));
 
-  auto gpu = context(4);
+  auto gpu = context(TextRenderMode::Outline);
   gpu->atlas.gpu_fill_state = GpuFillState::GpuFills;
   ASSERT_EQ(fetch(*gpu, 36).status, FetchStatus::Placed);
   ASSERT_EQ(gpu->atlas.masks.size(), 1u);

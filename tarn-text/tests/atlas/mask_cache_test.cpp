@@ -48,13 +48,13 @@ bool same_quads(const std::vector<GlyphQuad>& a, const std::vector<GlyphQuad>& b
 }
 
 TEST_F(Masks, ASentenceIsMadeOnceThenServedFromTheTable) {
-  for (const uint8_t mode : {0, 4}) {
+  for (const TextRenderMode mode : {TextRenderMode::Grey, TextRenderMode::Outline}) {
     cx_ = TextContext::create({}, "Inter", "");
     cx_->set_text_render_mode(mode);
     const TextLayout layout = shape("The quick brown fox jumps over the lazy dog");
     const std::vector<GlyphQuad> first = emit(layout);
     // One quad per inked glyph: the eight spaces draw nothing.
-    EXPECT_EQ(first.size(), 35u) << int{mode};
+    EXPECT_EQ(first.size(), 35u) << static_cast<int>(mode);
     const uint64_t placed = cx_->atlas.placements;
     EXPECT_GT(placed, 20u);
     for (const GlyphQuad& q : first) {
@@ -72,26 +72,26 @@ TEST_F(Masks, ASentenceIsMadeOnceThenServedFromTheTable) {
     }
     cx_->frame_upkeep(false);
     const std::vector<GlyphQuad> second = emit(layout);
-    EXPECT_EQ(cx_->atlas.placements, placed) << int{mode};
+    EXPECT_EQ(cx_->atlas.placements, placed) << static_cast<int>(mode);
     EXPECT_TRUE(same_quads(first, second));
   }
 }
 
 TEST_F(Masks, DarkeningEntersTheKeyInModeZeroOnly) {
-  EXPECT_EQ(raster_config_byte(0, true, true, true), 7);
-  EXPECT_EQ(raster_config_byte(1, false, true, false), 2);
-  EXPECT_EQ(raster_config_byte(3, true, true, true), 0x40);
-  EXPECT_EQ(raster_config_byte(8, false, true, true), 0x45);
-  EXPECT_NEAR(darkening_amount(16, 4, 0), 16 * 0.0158, 1e-12);
-  EXPECT_NEAR(darkening_amount(16, 9, 3), 16 * 0.0158 * 0.93, 1e-12);
-  EXPECT_DOUBLE_EQ(darkening_amount(40, 4, 0), 0.3);
+  EXPECT_EQ(raster_config_byte(TextRenderMode::Grey, true, true, true), 7);
+  EXPECT_EQ(raster_config_byte(TextRenderMode::GreyContrast, false, true, false), 2);
+  EXPECT_EQ(raster_config_byte(TextRenderMode::OutlineHinted, true, true, true), 0x40);
+  EXPECT_EQ(raster_config_byte(TextRenderMode::PerChannel, false, true, true), 0x45);
+  EXPECT_NEAR(darkening_amount(16, 4, TextRenderMode::Grey), 16 * 0.0158, 1e-12);
+  EXPECT_NEAR(darkening_amount(16, 9, TextRenderMode::OutlineHinted), 16 * 0.0158 * 0.93, 1e-12);
+  EXPECT_DOUBLE_EQ(darkening_amount(40, 4, TextRenderMode::Grey), 0.3);
 }
 
 class FetchOne : public ::testing::Test {
  protected:
   void SetUp() override {
     cx_ = TextContext::empty();
-    cx_->set_text_render_mode(0);
+    cx_->set_text_render_mode(TextRenderMode::Grey);
     auto data = textlayout::FontData::read_file(kDejaVuSans);
     ASSERT_TRUE(data);
     font_.data = *data;

@@ -20,7 +20,7 @@ struct DejaVu {
   std::shared_ptr<const textlayout::FontData> data = *textlayout::FontData::read_file(kDejaVuFont);
   std::unique_ptr<TextContext> cx;
   GlyphRunFont font;
-  explicit DejaVu(uint8_t mode, float size = 16) {
+  explicit DejaVu(TextRenderMode mode, float size = 16) {
     const std::span<const uint8_t> files[] = {data->bytes()};
     cx = TextContext::create(files, "DejaVu Sans", "");
     cx->set_text_render_mode(mode);
@@ -46,7 +46,7 @@ struct DejaVu {
 constexpr uint32_t kSpace = 3, kH = 43, kA = 68, kZ = 93;
 
 TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
-  DejaVu d(5);
+  DejaVu d(TextRenderMode::OutlineExact);
   std::vector<GlyphQuad> quads;
   const MaskFetch f = d.fetch(kA, 10.3f, 20, quads);
   ASSERT_EQ(f.status, FetchStatus::Placed);
@@ -83,7 +83,7 @@ TEST(OutlineMasks, OutlineModesFillMasksFromRecords) {
 
 // A glyph larger than any slot finds no room and is not filled.
 TEST(OutlineMasks, GlyphLargerThanASlotFindsNoRoom) {
-  DejaVu d(5, 4000);
+  DejaVu d(TextRenderMode::OutlineExact, 4000);
   text_incomplete().store(false);
   std::vector<GlyphQuad> quads;
   EXPECT_EQ(d.fetch(kH, 0, 0, quads).status, FetchStatus::Passing);
@@ -94,7 +94,7 @@ TEST(OutlineMasks, GlyphLargerThanASlotFindsNoRoom) {
 }
 
 TEST(OutlineMasks, SpaceIsBlank) {
-  DejaVu d(4);
+  DejaVu d(TextRenderMode::Outline);
   std::vector<GlyphQuad> quads;
   EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, FetchStatus::NoPixels);
   EXPECT_EQ(d.fetch(kSpace, 3, 20, quads).status, FetchStatus::NoPixels);
@@ -105,7 +105,7 @@ TEST(OutlineMasks, SpaceIsBlank) {
 // With the renderer filling outline masks, the mask cache only reserves
 // the slot and queues the fill.
 TEST(OutlineMasks, GpuFillsAreQueued) {
-  DejaVu d(5);
+  DejaVu d(TextRenderMode::OutlineExact);
   d.cx->atlas.gpu_fill_state = GpuFillState::GpuFills;
   std::vector<GlyphQuad> quads;
   const MaskFetch f = d.fetch(kH, 4, 30, quads);
@@ -116,7 +116,7 @@ TEST(OutlineMasks, GpuFillsAreQueued) {
   EXPECT_EQ(e.state, MaskState::FillQueued);
   const OutlineResult r = d.outline(kH);
   EXPECT_EQ(e.fill.record, r.first_texel);
-  EXPECT_EQ(e.fill.mode, 1u);  // render mode 5
+  EXPECT_EQ(e.fill.mode, 1u);  // mode `OutlineExact`
   EXPECT_EQ(e.fill.pen_y, static_cast<float>(f.mask.top));
   EXPECT_EQ(e.slot.width, f.mask.width);
   const std::vector<PageFills> fills = d.cx->atlas.atlas_take_gpu_fills(FillTake::Gpu);
@@ -129,7 +129,7 @@ TEST(OutlineMasks, GpuFillsAreQueued) {
 // kind-1 quad two pixels wider than the scaled bounds plus twice the
 // radius, rounded outward; nothing is stored.
 TEST(OutlineGlyphs, SwitchDrawsFromRecords) {
-  DejaVu d(5);
+  DejaVu d(TextRenderMode::OutlineExact);
   d.cx->outline_glyphs = true;
   std::vector<GlyphQuad> quads;
   EXPECT_EQ(d.fetch(kH, 10.3f, 20, quads).status, FetchStatus::Passing);
@@ -155,7 +155,7 @@ TEST(OutlineGlyphs, SwitchDrawsFromRecords) {
   EXPECT_EQ(quads.size(), 1u);
 }
 
-// Render mode 3 hints small whole sizes of upright glyphs with a record
+// `OutlineHinted` hints small whole sizes of upright glyphs with a record
 // of the face's vertical fit; the quad reaches 1.5 px further up and down.
 TEST(OutlineGlyphs, SmallTextIsHintedInModeThree) {
   struct Case {
@@ -165,14 +165,14 @@ TEST(OutlineGlyphs, SmallTextIsHintedInModeThree) {
   };
   for (const Case c : {Case{12, 0, true}, Case{12.5f, 0, false}, Case{12, 12, false},
                        Case{18, 0, true}, Case{19, 0, false}}) {
-    DejaVu d(3, c.size);
+    DejaVu d(TextRenderMode::OutlineHinted, c.size);
     d.font.skew = c.skew;
     d.cx->outline_glyphs = true;
     std::vector<GlyphQuad> quads;
     (void)d.fetch(kZ, 5, 20, quads);
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0].outline.hint != 0, c.hinted) << c.size << " " << int(c.skew);
-    EXPECT_GT(quads[0].outline.radius, 0) << c.size;  // darkening in mode 3
+    EXPECT_GT(quads[0].outline.radius, 0) << c.size;  // its darkening
   }
 }
 
@@ -182,7 +182,7 @@ TEST(OutlineGlyphs, SmallTextIsHintedInModeThree) {
 // unaligned it is partly covered.
 TEST(VerticalAlignment, CapHeightLandsOnAWholePixel) {
   constexpr uint32_t kT = 55;
-  DejaVu d(0);
+  DejaVu d(TextRenderMode::Grey);
   const textlayout::Face& face = d.cx->fonts.collection.face(0);
   const std::optional<FaceVerticalMetrics> metrics =
       face_vertical_metrics(face.data->bytes(), 0, face.hint_reference);

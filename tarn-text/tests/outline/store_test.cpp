@@ -92,7 +92,7 @@ struct Fixture {
 // DejaVu's glyph 68 is "a", glyph 3 the space.
 TEST(OutlineForGlyph, UnhintedRecordsServeEverySize) {
   Fixture f(kDejaVuSans);
-  f.cx->set_text_render_mode(5);
+  f.cx->set_text_render_mode(TextRenderMode::OutlineExact);
   const OutlineResult at12 = f.lookup(68, 12);
   ASSERT_EQ(at12.status, OutlineStatus::Ready);
   EXPECT_FALSE(at12.whole_pixel);
@@ -102,7 +102,7 @@ TEST(OutlineForGlyph, UnhintedRecordsServeEverySize) {
   EXPECT_EQ(f.cx->atlas.outlines.used(), used);
   // In render mode 4 the face's own hinting applies where its gasp table
   // asks for it: one record per size.
-  f.cx->set_text_render_mode(4);
+  f.cx->set_text_render_mode(TextRenderMode::Outline);
   const OutlineResult hinted12 = f.lookup(68, 12);
   const OutlineResult hinted13 = f.lookup(68, 13);
   ASSERT_EQ(hinted12.status, OutlineStatus::Ready);
@@ -139,7 +139,7 @@ TEST(OutlineForGlyph, RefusesWhatIsNoOutlineFont) {
 
 TEST(OutlineHintModes, ByRenderModeClassAndSize) {
   struct Case {
-    uint8_t render_mode;
+    TextRenderMode render_mode;
     FontKind kind;
     float size;
     bool gasp;
@@ -147,17 +147,17 @@ TEST(OutlineHintModes, ByRenderModeClassAndSize) {
   };
   const float nan = std::nanf("");
   const std::vector<Case> cases = {
-      {6, FontKind::Plain, 12, false, OutlineHintMode::Auto},
-      {7, FontKind::Cjk, 12, false, OutlineHintMode::Auto},
-      {4, FontKind::Cjk, 24, false, OutlineHintMode::Scaler},
-      {4, FontKind::Cjk, 24.5f, false, OutlineHintMode::None},
-      {4, FontKind::Hinted, 12, true, OutlineHintMode::Native},
-      {8, FontKind::Hinted, 40, true, OutlineHintMode::Native},
-      {4, FontKind::Hinted, 12, false, OutlineHintMode::None},
-      {5, FontKind::Hinted, 12, true, OutlineHintMode::None},
-      {3, FontKind::Cjk, 20, false, OutlineHintMode::Scaler},
-      {3, FontKind::Cjk, nan, false, OutlineHintMode::None},
-      {0, FontKind::Plain, 12, false, OutlineHintMode::None},
+      {TextRenderMode::OutlineAutoHinted, FontKind::Plain, 12, false, OutlineHintMode::Auto},
+      {TextRenderMode::OutlineAutoHintedWhole, FontKind::Cjk, 12, false, OutlineHintMode::Auto},
+      {TextRenderMode::Outline, FontKind::Cjk, 24, false, OutlineHintMode::Scaler},
+      {TextRenderMode::Outline, FontKind::Cjk, 24.5f, false, OutlineHintMode::None},
+      {TextRenderMode::Outline, FontKind::Hinted, 12, true, OutlineHintMode::Native},
+      {TextRenderMode::PerChannel, FontKind::Hinted, 40, true, OutlineHintMode::Native},
+      {TextRenderMode::Outline, FontKind::Hinted, 12, false, OutlineHintMode::None},
+      {TextRenderMode::OutlineExact, FontKind::Hinted, 12, true, OutlineHintMode::None},
+      {TextRenderMode::OutlineHinted, FontKind::Cjk, 20, false, OutlineHintMode::Scaler},
+      {TextRenderMode::OutlineHinted, FontKind::Cjk, nan, false, OutlineHintMode::None},
+      {TextRenderMode::Grey, FontKind::Plain, 12, false, OutlineHintMode::None},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(outline_hint_mode(c.render_mode, c.kind, c.size, c.gasp), c.mode)

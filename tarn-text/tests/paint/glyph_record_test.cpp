@@ -69,11 +69,14 @@ class DrawItem : public ::testing::Test {
 
 TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
   struct Case {
-    uint8_t mode;
+    TextRenderMode mode;
     Vec4 color;
   };
-  const Case cases[] = {
-      {4, {0, 0, 0, 1}}, {1, {1, 1, 1, 1}}, {0, {0, 0, 0, 1}}, {2, {0, 0, 0, 1}}, {4, {}}};
+  const Case cases[] = {{TextRenderMode::Outline, {0, 0, 0, 1}},
+                        {TextRenderMode::GreyContrast, {1, 1, 1, 1}},
+                        {TextRenderMode::Grey, {0, 0, 0, 1}},
+                        {TextRenderMode::SystemGrey, {0, 0, 0, 1}},
+                        {TextRenderMode::Outline, {}}};
   for (const Case& c : cases) {
     ASSERT_EQ(cx_->set_text_render_mode(c.mode), c.mode);
     std::optional<Instance> record =
@@ -83,7 +86,7 @@ TEST_F(DrawItem, GlyphAlwaysGivesAKindTwoRecordWithTheContrastExponent) {
     EXPECT_EQ(record->params.w,
               text_contrast_for_color(c.mode, {c.color.x, c.color.y, c.color.z, c.color.w}));
   }
-  cx_->set_text_render_mode(4);
+  cx_->set_text_render_mode(TextRenderMode::Outline);
   EXPECT_FLOAT_EQ(
       glyph_quad_draw_item(mask_glyph(), *cx_, &atlas_, {0, 0, 0, 1}, kClip, kFade)->params.w,
       1.12f);

@@ -122,9 +122,9 @@ TEST_F(TooltipPaint, AutomaticStyleFollowsTheFrameThenTheAppearance) {
 
 TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
   TooltipStyle style = automatic_tooltip_style(false);
-  style.shadows[0] = {0, 2, 8, 0, {0, 0, 0, 0.3f}, 0};
-  style.shadows[1] = {0, 4, 8, 0, {0, 0, 0, 0}, 0};     // transparent: skipped
-  style.shadows[3] = {0, 4, 8, 0, {0, 0, 0, 0.5f}, 2};  // an empty slot
+  style.shadows[0] = {0, 2, 8, 0, {0, 0, 0, 0.3f}, TooltipShadowKind::Shadow};
+  style.shadows[1] = {0, 4, 8, 0, {0, 0, 0, 0}, TooltipShadowKind::Shadow};  // transparent: skipped
+  style.shadows[3] = {0, 4, 8, 0, {0, 0, 0, 0.5f}, TooltipShadowKind::Empty};
   TooltipRuntime rt = runtime();
   rt.style = &style;
   paint_tooltip(rt, {.text = "Copy\x1f"

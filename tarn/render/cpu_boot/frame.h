@@ -11,6 +11,7 @@
 #include "tarn-core/instance.h"
 #include "tarn-text/layout/glyph_quad.h"
 #include "tarn-text/outline/coverage.h"
+#include "tarn-text/render_mode.h"
 #include "tarn/render/cpu_boot/shade.h"
 #include "tarn/render/half_color.h"
 
@@ -28,11 +29,11 @@ struct FrameTarget {
 
 struct FrameModes {
   ClipStops clip_stops;
-  uint8_t atlas_mode = 0;  // 1: subpixel coverage may be written per channel
+  bool per_channel_text = false;  // subpixel coverage may be written per channel
   bool native_surfaces = false;
   bool effect_hook = false;
   HalfRounding half_rounding = HalfRounding::NearestEven;  // for layer tiles
-  std::optional<uint8_t> text_render_mode;                 // 0 to 9
+  std::optional<TextRenderMode> text_render_mode;
   friend bool operator==(const FrameModes&, const FrameModes&) = default;
 };
 

@@ -211,7 +211,7 @@ void raster_outline_glyph(RasterContext& cx, const Instance& r, const PixelRect&
   const float z = r.radii.w;
   const float hw = 0.5f / z;
   const float third = hw * 2.0f / 3.0f;
-  const bool three = mode == 2 && cx.input.modes.atlas_mode == 1 && cx.depth == 0;
+  const bool three = mode == 2 && cx.input.modes.per_channel_text && cx.depth == 0;
   const float e = r.params.w;
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const auto coverage = [&](float lx, float ly) {
@@ -268,7 +268,7 @@ void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region)
   if (page_index >= cx.input.atlas_pages.size()) return;
   const bool filtered = r.uv.z > 0.0f || r.params.x != 0.0f;
   const bool subpixel = !filtered && r.radii.x > 0.5f;
-  const bool direct = subpixel && cx.input.modes.atlas_mode == 1 && cx.depth == 0;
+  const bool direct = subpixel && cx.input.modes.per_channel_text && cx.depth == 0;
   const size_t table = gamma_table_for(cx.gammas, r.params.w);
   GlyphWalk walk{cx,
                  r,

@@ -592,7 +592,8 @@ bool image_rows_dirty(std::span<const ImageRowSpan> images, const Instance& r) {
 }
 
 bool cpu_can_paint(const CpuPaintInput& input) {
-  if (input.modes.native_surfaces || input.modes.text_render_mode == 5) return false;
+  if (input.modes.native_surfaces || input.modes.text_render_mode == TextRenderMode::OutlineExact)
+    return false;
   uint32_t depth = 0;
   for (const Instance& r : input.instances) {
     const std::optional<InstanceKind> kind = kind_of(r);

@@ -309,7 +309,7 @@ Scene glyphs() {
     g.border = Vec4{float(stored.start), 0, 0, mode == 0 ? 0.0f : float(mode + 1)};
     v.push_back(g);
   }
-  s.modes.atlas_mode = 1;
+  s.modes.per_channel_text = true;
   return s;
 }
 

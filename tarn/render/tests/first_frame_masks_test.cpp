@@ -56,7 +56,7 @@ struct DejaVu {
   explicit DejaVu(GpuFillState fill_state) {
     const std::span<const uint8_t> files[] = {data->bytes()};
     cx = TextContext::create(files, "DejaVu Sans", "");
-    cx->set_text_render_mode(5);
+    cx->set_text_render_mode(TextRenderMode::OutlineExact);
     cx->atlas.gpu_fill_state = fill_state;
     const textlayout::Face& face = cx->fonts.collection.face(0);
     font.data = face.data;

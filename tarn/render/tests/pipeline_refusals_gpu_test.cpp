@@ -159,14 +159,15 @@ TEST_F(PipelineRefusals, TheOutlineVariantDegradesAsItsLinesSay) {
 }
 
 // Subpixel text: a refused blob compiles the text on its thread; a text
-// that does not compile leaves text grayscale, status 2.
+// that does not compile leaves text grayscale and
+// per-channel text not allowed.
 TEST_F(PipelineRefusals, SubpixelTextDegradesAsItsLinesSay) {
   struct Case {
     std::string name;
     Fault faults;
     std::vector<Line> lines;
     SubpixelKind settled;
-    std::uint8_t status;
+    SubpixelStatus status;
   };
   const Line refused{"tarn: the precompiled subpixel uber shader was refused (",
                      "); compiling GLSL"};
@@ -175,19 +176,19 @@ TEST_F(PipelineRefusals, SubpixelTextDegradesAsItsLinesSay) {
        {{BlobSetName::SubpixelUber}, {}},
        {refused},
        SubpixelKind::Ready,
-       1},
+       SubpixelStatus::Allowed},
       {"a refused blob and a failing text",
        {{BlobSetName::SubpixelUber}, {ShaderVariant::ZephrelVertex}},
        {refused, {"tarn: subpixel text can't blend by channel here (", "); it draws grayscale"}},
        SubpixelKind::Failed,
-       2},
+       SubpixelStatus::NotAllowed},
   };
   Renderer renderer(gpu->device, gpu::TextureFormat::Bgra8Unorm);
   GlyphAtlas glyphs;
   glyphs.subpixel_asked = true;
   for (const Case& c : cases) {
     renderer.subpixel = {};
-    gpu_subpixel_status().store(0);
+    gpu_subpixel_status().store(SubpixelStatus::NotYetKnown);
     std::string printed;
     {
       const Faults faults(c.faults);
@@ -204,7 +205,7 @@ TEST_F(PipelineRefusals, SubpixelTextDegradesAsItsLinesSay) {
     Scene scene = boxes_scene();
     expect_matches_cpu(*gpu, renderer, scene, c.name);
   }
-  gpu_subpixel_status().store(0);
+  gpu_subpixel_status().store(SubpixelStatus::NotYetKnown);
   EXPECT_TRUE(::testing::wait_idle(gpu->device));
 }
 
@@ -258,8 +259,7 @@ TEST_F(PipelineRefusals, RefusedBackdropProgramsCompileTheirTexts) {
        {"tarn: the precompiled backdrop blur shader was refused (", "); compiling GLSL"}},
       {"a refused composite",
        {{BlobSetName::BackdropBlurComposite}, {}},
-       {"tarn: the precompiled backdrop blur composite shader was refused (",
-        "); compiling GLSL"}},
+       {"tarn: the precompiled backdrop blur composite shader was refused (", "); compiling GLSL"}},
   };
   for (const Case& c : cases) {
     Renderer renderer(gpu->device, gpu::TextureFormat::Bgra8Unorm);

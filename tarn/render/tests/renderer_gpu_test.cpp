@@ -1117,9 +1117,9 @@ TEST(SubpixelText, WithoutDualSourceBlendingTextDrawsGrayscaleWithOneLine) {
   auto device = adapter.request_device({"no dual source", without, std::nullopt});
   ASSERT_TRUE(device.has_value());
   ::testing::fail_on_uncaptured_errors(*device);
-  gpu_subpixel_status().store(0);
+  gpu_subpixel_status().store(SubpixelStatus::NotYetKnown);
   Renderer renderer(*device, gpu::TextureFormat::Bgra8Unorm);
-  EXPECT_EQ(gpu_subpixel_status().load(), 2);
+  EXPECT_EQ(gpu_subpixel_status().load(), SubpixelStatus::NotAllowed);
   GlyphAtlas glyphs;
   glyphs.subpixel_asked = true;
   ::testing::internal::CaptureStderr();
@@ -1130,11 +1130,11 @@ TEST(SubpixelText, WithoutDualSourceBlendingTextDrawsGrayscaleWithOneLine) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tarn: subpixel text can't blend by channel here (the device has no dual-source "
             "blending); it draws grayscale\n");
-  EXPECT_EQ(gpu_subpixel_status().load(), 2);
+  EXPECT_EQ(gpu_subpixel_status().load(), SubpixelStatus::NotAllowed);
   EXPECT_EQ(renderer.subpixel.kind, SubpixelKind::Failed);
   EXPECT_FALSE(renderer.upload.subpixel_this_frame);
   EXPECT_TRUE(::testing::wait_idle(*device));
-  gpu_subpixel_status().store(0);
+  gpu_subpixel_status().store(SubpixelStatus::NotYetKnown);
 }
 
 }  // namespace

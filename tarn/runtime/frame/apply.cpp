@@ -136,7 +136,7 @@ void Runtime::apply_file_dialogs(HandlerCx& cx) {
 }
 
 void Runtime::apply_text_settings(HandlerCx& cx) {
-  const std::optional<std::uint8_t> mode = std::exchange(cx.text_render_mode, std::nullopt);
+  const std::optional<TextRenderMode> mode = std::exchange(cx.text_render_mode, std::nullopt);
   if (mode && *mode != texts.text->requested_render_mode()) {
     texts.text->set_text_render_mode(*mode);
     commit.dirty = 1;

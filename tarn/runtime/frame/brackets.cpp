@@ -21,7 +21,7 @@ HandlerCx Runtime::begin_handler() const {
 bool Runtime::needs_frame(const HandlerCx& cx, bool effective_mode) const {
   if (cx.holds_frame_lists()) return true;
   if (cx.srgb_colors != SrgbColors::None && cx.srgb_colors != paint.srgb_colors) return true;
-  const std::uint8_t mode =
+  const TextRenderMode mode =
       effective_mode ? texts.text->effective_render_mode() : texts.text->requested_render_mode();
   if (cx.text_render_mode && *cx.text_render_mode != mode) return true;
   if (cx.font_families && (cx.font_families->first != texts.text->primary_family() ||

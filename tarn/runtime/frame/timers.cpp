@@ -102,10 +102,12 @@ std::optional<std::string_view> Runtime::live_reason() const {
     return "a commit or input";
   }
   if (commit.window_frame_flag != 0 || window.window_frame) return "a settle or window frame";
-  const bool pointer_busy =
-      std::ranges::any_of(pointer.records, [](const PointerRecord& r) { return r.state != 1; }) ||
-      (pointer.deadline && *pointer.deadline > motion.clock + 1e-6) ||
-      !pointer.drag_end_list.empty() || pointer.pending_drag_end.has_value();
+  const bool pointer_busy = std::ranges::any_of(pointer.records,
+                                                [](const PointerRecord& r) {
+                                                  return r.state != PointerMotionState::Settled;
+                                                }) ||
+                            (pointer.deadline && *pointer.deadline > motion.clock + 1e-6) ||
+                            !pointer.drag_end_list.empty() || pointer.pending_drag_end.has_value();
   if (pointer_busy) return "pointer work";
   if (pointer.file_drop != 0) return "files";
   const bool live = wake.live_kind == LiveKind::Always ||

@@ -24,12 +24,12 @@ namespace {
 
 using input::A11yActionKind;
 
-void log(const KeyCx& in, std::string text) {
-  if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
+void log(InputRecord& input, std::string text) {
+  if (input.input_log_on) push_trace_text(input.input_log, std::move(text));
 }
 
-bool focused_on(const KeyCx& in, const std::string& path) {
-  const auto& key = in.focus_state.focus.focused_key;
+bool focused_on(const FocusState& focus_state, const std::string& path) {
+  const auto& key = focus_state.focus.focused_key;
   return key && *key == path;
 }
 
@@ -40,7 +40,7 @@ bool step(const KeyCx& in, AppHooks& hooks, const input::A11yAction& a) {
   const Behaviour* b =
       node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
   if (!b || !b->on_step) return false;
-  log(in, fmt::format("a11y step {} {}", a.value, a.path));
+  log(in.input, fmt::format("a11y step {} {}", a.value, a.path));
   const SharedStateFn<void(std::int32_t)> handler = *b->on_step;
   (*handler)(hooks.state_handle(), a.value);
   in.commit.dirty = 1;
@@ -48,8 +48,9 @@ bool step(const KeyCx& in, AppHooks& hooks, const input::A11yAction& a) {
 }
 
 bool edit(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
-  if (!focused_on(in, a.path)) focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
-  log(in, fmt::format("a11y edit {}", a.path));
+  if (!focused_on(in.focus_state, a.path))
+    focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
+  log(in.input, fmt::format("a11y edit {}", a.path));
   switch (a.action) {
     case A11yActionKind::SetValue:
       return key_edit(focus_records_of(in), hooks, replace_all_edit(a.text), false, cx);
@@ -71,16 +72,17 @@ bool edit(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx)
   }
 }
 
-bool scroll_by_steps(const KeyCx& in, const input::A11yAction& a, HandlerCx& cx) {
+bool scroll_by_steps(const RetainedTree& tree, const ScrollServices& scroll,
+                     const input::A11yAction& a, HandlerCx& cx) {
   const RetainedNode* node = nullptr;
-  for (const RetainedNode& n : in.tree.nodes) {
+  for (const RetainedNode& n : tree.nodes) {
     if (n.path.view() == a.path) {
       node = &n;
       break;
     }
   }
   if (!node) return false;
-  const ScrollState* state = in.scroll.states.find(node->node_id);
+  const ScrollState* state = scroll.states.find(node->node_id);
   if (!state) return false;
   const bool page = (a.flags & input::A11yAction::kPage) != 0;
   const auto vertical = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.words[0]));
@@ -104,7 +106,7 @@ bool scroll_by_steps(const KeyCx& in, const input::A11yAction& a, HandlerCx& cx)
 bool deliver_a11y_action(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
   switch (a.action) {
     case A11yActionKind::Focus:
-      log(in, fmt::format("a11y focus {}", a.path));
+      log(in.input, fmt::format("a11y focus {}", a.path));
       focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
       if (a.words[0] & 1u) in.focus_state.focus.focused_link = a.words[1];
       return true;
@@ -120,7 +122,7 @@ bool deliver_a11y_action(const KeyCx& in, AppHooks& hooks, input::A11yAction& a,
       cx.push_reveal(a.path);
       return true;
     case A11yActionKind::ScrollBySteps:
-      return scroll_by_steps(in, a, cx);
+      return scroll_by_steps(in.tree, in.scroll, a, cx);
     case A11yActionKind::ScrollTo:
       cx.push_scroll_to(a.path, std::bit_cast<float>(static_cast<std::uint32_t>(a.value)),
                         std::bit_cast<float>(static_cast<std::uint32_t>(a.words[0])));

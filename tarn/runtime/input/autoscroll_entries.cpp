@@ -31,29 +31,29 @@ std::optional<std::uint64_t> container_along(const AutoscrollCx& in, Point p, bo
   return in.tree.nodes[*at].node_id;
 }
 
-bool follows_end_of(const AutoscrollCx& in, std::uint64_t node_id) {
-  const std::optional<std::uint32_t> index = node_index_of(in.tree, node_id);
+bool follows_end_of(const RetainedTree& tree, std::uint64_t node_id) {
+  const std::optional<std::uint32_t> index = node_index_of(tree, node_id);
   if (!index) return false;
-  const RetainedNode& node = in.tree.nodes[*index];
+  const RetainedNode& node = tree.nodes[*index];
   return node.semantics && (*node.semantics)->scroll == ScrollSetting::FollowsEnd;
 }
 
 // Moves one axis by `delta`, clamped to its range; true when it moved.
-bool scroll_axis(const AutoscrollCx& in, std::optional<std::uint64_t> node_id, double delta,
-                 bool horizontal) {
+bool scroll_axis(const RetainedTree& tree, ScrollServices& scroll,
+                 std::optional<std::uint64_t> node_id, double delta, bool horizontal) {
   if (!node_id || delta == 0.0) return false;
-  ScrollState* s = in.scroll.states.find(*node_id);
+  ScrollState* s = scroll.states.find(*node_id);
   if (s == nullptr) return false;
   double& offset = horizontal ? s->x : s->y;
   const double maximum = horizontal ? s->x_max : s->y_max;
   const double before = offset;
   offset = std::clamp(offset + delta, 0.0, std::max(0.0, maximum));
-  if (!horizontal) apply_pin_rule(s->phase, follows_end_of(in, *node_id), s->y, s->y_max);
+  if (!horizontal) apply_pin_rule(s->phase, follows_end_of(tree, *node_id), s->y, s->y_max);
   return !(offset == before);
 }
 
-bool has_state(const AutoscrollCx& in, std::optional<std::uint64_t> node_id) {
-  return node_id && in.scroll.states.find(*node_id) != nullptr;
+bool has_state(const ScrollServices& scroll, std::optional<std::uint64_t> node_id) {
+  return node_id && scroll.states.find(*node_id) != nullptr;
 }
 
 }  // namespace
@@ -88,7 +88,8 @@ void autoscroll_cancel(AutoscrollRecord& autoscroll) {
 bool autoscroll_frame_step(const AutoscrollCx& in, double now) {
   const auto* active = std::get_if<anchor_autoscroll::Active>(&in.autoscroll.state);
   if (active == nullptr) return false;
-  const bool live = has_state(in, active->horizontal) || has_state(in, active->vertical);
+  const bool live =
+      has_state(in.scroll, active->horizontal) || has_state(in.scroll, active->vertical);
   const AutoscrollEffects effects =
       anchor_autoscroll_frame_tick(in.autoscroll.state, in.autoscroll.serial, now, live);
   bool wants_frames = false;
@@ -98,8 +99,8 @@ bool autoscroll_frame_step(const AutoscrollCx& in, double now) {
       wants_frames = true;
     } else if (const auto* by = std::get_if<autoscroll_effect::ScrollBy>(&e)) {
       if (by->dx == 0.0 && by->dy == 0.0) continue;
-      const bool moved_x = scroll_axis(in, by->horizontal, by->dx, true);
-      const bool moved_y = scroll_axis(in, by->vertical, by->dy, false);
+      const bool moved_x = scroll_axis(in.tree, in.scroll, by->horizontal, by->dx, true);
+      const bool moved_y = scroll_axis(in.tree, in.scroll, by->vertical, by->dy, false);
       if (!moved_x && !moved_y) (void)send(in.autoscroll, ev::Stalled{});
     }
   }

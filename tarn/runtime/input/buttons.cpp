@@ -51,15 +51,13 @@ bool takes(const RetainedNode& node, std::uint16_t button) {
 // From the topmost element under the point up to the first that takes the
 // button; an element input cannot reach ends the walk without one. With
 // none, a secondary press goes to the first selectable text on the way.
-std::optional<std::uint32_t> button_target(const PointerRouteCx& in, Point p,
-                                           std::uint16_t button) {
-  const HitCx cx = hit_records_of(in);
+std::optional<std::uint32_t> button_target(const HitCx& hit, Point p, std::uint16_t button) {
   std::optional<std::uint32_t> text;
-  for (std::optional<std::uint32_t> at = topmost_hittable_at(cx, p); at;
-       at = in.tree.nodes[*at].parent) {
-    if (!reachable(cx, *at)) return std::nullopt;
-    if (takes(in.tree.nodes[*at], button)) return at;
-    if (!text && button == kSecondary && offers_selection_menu(in.tree.nodes[*at])) text = at;
+  for (std::optional<std::uint32_t> at = topmost_hittable_at(hit, p); at;
+       at = hit.tree.nodes[*at].parent) {
+    if (!reachable(hit, *at)) return std::nullopt;
+    if (takes(hit.tree.nodes[*at], button)) return at;
+    if (!text && button == kSecondary && offers_selection_menu(hit.tree.nodes[*at])) text = at;
   }
   return text;
 }
@@ -130,7 +128,7 @@ bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button
       return true;
     }
   }
-  const std::optional<std::uint32_t> target = button_target(in, p, button);
+  const std::optional<std::uint32_t> target = button_target(hit_records_of(in), p, button);
   if (!target) return button == kMiddle && autoscroll_middle_press(autoscroll_of(in), p);
   in.pointer.button_press =
       ButtonPress{button, button_id, std::string(in.tree.nodes[*target].path), std::nullopt};
@@ -151,7 +149,7 @@ bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t butt
     release_on_link(in, p, press);
     return true;
   }
-  const std::optional<std::uint32_t> target = button_target(in, p, button);
+  const std::optional<std::uint32_t> target = button_target(hit_records_of(in), p, button);
   if (!target || in.tree.nodes[*target].path != press.path) return false;
   // A press beside the text's links released on one of them is neither.
   if (button == kSecondary && secondary_link(in, p)) return true;

@@ -43,12 +43,12 @@ int arrow_step(Key::Kind kind, std::string_view role, bool right_to_left) {
   }
 }
 
-std::vector<std::uint32_t> items_of(const KeyCx& in, std::uint32_t composite) {
-  const std::vector<RetainedNode>& nodes = in.tree.nodes;
+std::vector<std::uint32_t> items_of(const RetainedTree& tree, const ModalRecord& modal,
+                                    std::uint32_t composite) {
+  const std::vector<RetainedNode>& nodes = tree.nodes;
   std::vector<std::uint32_t> items;
   for (std::uint32_t i = composite + 1; i < nodes.size(); ++i)
-    if (composite_of(nodes, i) == composite && can_focus(nodes, i, in.modal.mask))
-      items.push_back(i);
+    if (composite_of(nodes, i) == composite && can_focus(nodes, i, modal.mask)) items.push_back(i);
   return items;
 }
 
@@ -160,7 +160,7 @@ bool composite_keys(KeyRoute& route, std::uint32_t focused) {
   if (is_text_field(in.tree.nodes[focused])) return false;
   const std::optional<std::uint32_t> composite = composite_of(in.tree.nodes, focused);
   if (!composite) return false;
-  const std::vector<std::uint32_t> items = items_of(in, *composite);
+  const std::vector<std::uint32_t> items = items_of(in.tree, in.modal, *composite);
   const auto at = std::ranges::find(items, focused);
   if (at == items.end()) return false;
   const std::optional<std::size_t> target =

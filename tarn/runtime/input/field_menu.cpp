@@ -126,10 +126,10 @@ struct SpellcheckChoices {
   base::OptRc<StateFn<void(const std::vector<std::string>&, HandlerCx&)>> on_languages;
 };
 
-SpellcheckChoices spellcheck_choices(const FocusCx& in, std::uint32_t index) {
+SpellcheckChoices spellcheck_choices(const RetainedTree& tree, std::uint32_t index) {
   SpellcheckChoices found;
-  for (std::optional<std::uint32_t> at = index; at; at = in.tree.nodes[*at].parent) {
-    const RareHandlers& rare = in.tree.nodes[*at].handler_slots().rare_slots();
+  for (std::optional<std::uint32_t> at = index; at; at = tree.nodes[*at].parent) {
+    const RareHandlers& rare = tree.nodes[*at].handler_slots().rare_slots();
     if (!found.preference && rare.spellcheck_preference)
       found.preference = rare.spellcheck_preference;
     if (!found.on_languages && rare.on_spellcheck_languages)
@@ -206,8 +206,7 @@ std::optional<std::uint64_t> suggestion_index(std::string_view id) {
 // pressed so; a field that has none, a secret one, or a press beside its
 // links opens the menu.
 bool link_takes_press(const FocusCx& in, AppHooks& hooks, const EditField& field,
-                      std::uint32_t index, Point menu, const FieldMenuPress& press,
-                      HandlerCx& cx) {
+                      std::uint32_t index, Point menu, const FieldMenuPress& press, HandlerCx& cx) {
   if (!field.display_buffer.rich || field.display_buffer.secure) return false;
   const std::optional<LinkHit> hit = link_at_pointer(press.links, index, press.point);
   if (!hit) return false;
@@ -261,7 +260,7 @@ bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, 
   const EditField& field = *(*node.semantics)->edit_field;
   if (press && link_takes_press(in, hooks, field, *index, menu, *press, cx)) return true;
   if (!field.buffer) return false;
-  const SpellcheckChoices choices = spellcheck_choices(in, *index);
+  const SpellcheckChoices choices = spellcheck_choices(in.tree, *index);
   const auto access = *field.buffer;
   const bool secure = field.display_buffer.secure;
   const bool spelling = !secure && field.spellcheck != 0;

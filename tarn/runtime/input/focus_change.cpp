@@ -24,8 +24,8 @@
 namespace tarn {
 namespace {
 
-bool composing(const FocusCx& in, AppHooks& hooks, std::uint32_t index) {
-  const RetainedNode& node = in.tree.nodes[index];
+bool composing(const RetainedTree& tree, AppHooks& hooks, std::uint32_t index) {
+  const RetainedNode& node = tree.nodes[index];
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
   if (!buffer) return false;
@@ -39,7 +39,7 @@ bool composing(const FocusCx& in, AppHooks& hooks, std::uint32_t index) {
 void commit_blurred_composition(const FocusCx& in, const FocusApp& app) {
   if (in.window.activity == WindowActivity::Inactive) return;
   const std::optional<std::uint32_t> focused = focused_element(in);
-  if (!focused || !composing(in, app.hooks, *focused)) return;
+  if (!focused || !composing(in.tree, app.hooks, *focused)) return;
   if (key_edit(in, app.hooks, commit_composition_edit(), false, app.pending)) in.commit.dirty = 1;
 }
 

@@ -52,16 +52,17 @@ bool has_delays(const Handlers& h) {
 
 // An element without delays is told at once; one with them through its
 // delay entry.
-void queue_immediate_change(const HoverCx& cx, const std::string& path, bool hovered) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
-  if (index && has_delays(cx.hit.tree.nodes[*index].handler_slots())) return;
-  queue_input_event(cx.queue, input::HoverChange{path, hovered});
+void queue_immediate_change(const HitCx& hit, std::vector<QueuedInput>& queue,
+                            const std::string& path, bool hovered) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, path);
+  if (index && has_delays(hit.tree.nodes[*index].handler_slots())) return;
+  queue_input_event(queue, input::HoverChange{path, hovered});
 }
 
-void wake_for(const HoverCx& cx, std::string_view path) {
-  const auto entry = std::ranges::find(cx.state.hover_delays, path, &HoverDelayEntry::path);
-  if (entry == cx.state.hover_delays.end()) return;
-  insert_wake_deadline(cx.deadlines, entry->time);
+void wake_for(const PointerState& state, std::vector<double>& deadlines, std::string_view path) {
+  const auto entry = std::ranges::find(state.hover_delays, path, &HoverDelayEntry::path);
+  if (entry == state.hover_delays.end()) return;
+  insert_wake_deadline(deadlines, entry->time);
 }
 
 void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
@@ -79,7 +80,7 @@ void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
         cx.state, path,
         hover_delay::Update{in_chain, show_allowed, h.hover_delays[0], h.hover_delays[1], cx.now},
         cx.queue);
-    if (later) wake_for(cx, path);
+    if (later) wake_for(cx.state, cx.deadlines, path);
   }
 }
 
@@ -102,9 +103,11 @@ std::vector<std::string> kept_chain(const HoverReads& cx) {
 void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
   const std::vector<std::string>& old = cx.state.hovered_paths;
   for (const std::string& path : old)
-    if (std::ranges::find(chain, path) == chain.end()) queue_immediate_change(cx, path, false);
+    if (std::ranges::find(chain, path) == chain.end())
+      queue_immediate_change(cx.hit, cx.queue, path, false);
   for (const std::string& path : chain)
-    if (std::ranges::find(old, path) == old.end()) queue_immediate_change(cx, path, true);
+    if (std::ranges::find(old, path) == old.end())
+      queue_immediate_change(cx.hit, cx.queue, path, true);
   step_delays(cx, chain);
   cx.state.hovered_paths = std::move(chain);
 }

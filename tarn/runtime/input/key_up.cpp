@@ -30,8 +30,8 @@ const KeyUpSlot& key_up_slot(const RetainedNode& node) {
   return (*(*node.semantics)->behaviour)->on_key_up;
 }
 
-bool any_key_up_handler(const KeyCx& in) {
-  return std::ranges::any_of(in.tree.nodes,
+bool any_key_up_handler(const RetainedTree& tree) {
+  return std::ranges::any_of(tree.nodes,
                              [](const RetainedNode& n) { return key_up_slot(n).has_value(); });
 }
 
@@ -110,7 +110,7 @@ bool handle_key_up(const KeyCx& in, KeyEvent key) {
   // With no frame due, a release nothing takes is not worth one.
   if (!frame_due(in.commit, in.pending, in.input)) {
     KeyUpPairing& pairing = in.keyboard.key_up;
-    bool drop = !any_key_up_handler(in);
+    bool drop = !any_key_up_handler(in.tree);
     if (!drop && composition_pending(in.keyboard)) {
       count_down_composing(pairing);
       drop = true;

@@ -115,7 +115,7 @@ ModifierFlags event_flags(ModifierFlags flags, unsigned bit, std::uint16_t mask)
 
 ModifierChanges modifier_changes(const ModifierState& state, const KeyboardInput& input,
                                  bool altgr) {
-  if (state.tracking != 1) return {};
+  if (state.tracking == ModifierTracking::Off) return {};
   if (const auto* key = std::get_if<keyboard::KeyInput>(&input)) return key_changes(state, *key);
   if (const auto* report = std::get_if<keyboard::ModifiersReport>(&input)) {
     return report_changes(state, report->flags, altgr);
@@ -125,7 +125,7 @@ ModifierChanges modifier_changes(const ModifierState& state, const KeyboardInput
 
 std::vector<ModifierKeyEvent> apply_modifier_input(ModifierState& state, const KeyboardInput& input,
                                                    bool silent, bool altgr) {
-  if (state.tracking != 1) return {};
+  if (state.tracking == ModifierTracking::Off) return {};
   const ModifierChanges changes = modifier_changes(state, input, altgr);
   if (const auto* report = std::get_if<keyboard::ModifiersReport>(&input)) {
     state.last_report = report->flags;

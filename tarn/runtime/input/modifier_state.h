@@ -44,11 +44,14 @@ struct Other {};
 
 using KeyboardInput = std::variant<keyboard::ModifiersReport, keyboard::KeyInput, keyboard::Other>;
 
+enum class ModifierTracking : std::uint8_t { Off, On };
+
 // Mask bits are the `Modifier` enumerators: bit 0 left Shift up to bit 8 Fn.
 struct ModifierState {
   std::uint16_t mask = 0;
   ModifierFlags last_report;
-  std::uint8_t tracking = 1;  // 0: nothing changes and no events are made
+  // Off: nothing changes and no events are made.
+  ModifierTracking tracking = ModifierTracking::On;
 };
 
 struct ModifierChanges {

@@ -97,18 +97,20 @@ bool inside_modal(const ModalMask& modal, std::uint32_t index) {
 
 // The focused element's link that holds the focus, when its text still
 // has it.
-std::optional<std::uint64_t> focused_link_of(const KeyCx& in, std::uint32_t focused) {
-  const std::optional<std::uint64_t> link = in.focus_state.focus.focused_link;
-  if (!link || *link >= link_count(in.tree.nodes[focused])) return std::nullopt;
+std::optional<std::uint64_t> focused_link_of(const RetainedTree& tree,
+                                             const FocusState& focus_state, std::uint32_t focused) {
+  const std::optional<std::uint64_t> link = focus_state.focus.focused_link;
+  if (!link || *link >= link_count(tree.nodes[focused])) return std::nullopt;
   return link;
 }
 
 // Enter activates the element itself when a link of its text holds the
 // focus, when it has a press of its own or is an item of a composite;
 // otherwise Enter goes to the default button.
-bool takes_activation_keys(const KeyCx& in, std::uint32_t i) {
-  const std::vector<RetainedNode>& nodes = in.tree.nodes;
-  if (focused_link_of(in, i)) return true;
+bool takes_activation_keys(const RetainedTree& tree, const FocusState& focus_state,
+                           std::uint32_t i) {
+  const std::vector<RetainedNode>& nodes = tree.nodes;
+  if (focused_link_of(tree, focus_state, i)) return true;
   if (has_marker(nodes[i])) return true;
   if (nodes[i].handler_slots().on_press && is_focusable(nodes, i)) return true;
   return composite_of(nodes, i).has_value();
@@ -120,13 +122,14 @@ struct Region {
   std::uint32_t first_stop = 0;
 };
 
-std::vector<Region> regions_of(const KeyCx& in, std::span<const std::uint32_t> sequence) {
-  const std::vector<RetainedNode>& nodes = in.tree.nodes;
+std::vector<Region> regions_of(const RetainedTree& tree, const MotionState& motion,
+                               std::span<const std::uint32_t> sequence) {
+  const std::vector<RetainedNode>& nodes = tree.nodes;
   std::vector<Region> regions;
   for (std::uint32_t i = 0; i < nodes.size(); ++i) {
     const RetainedNode& node = nodes[i];
     if (nearest_landmark(nodes, i) != FoundIndex{true, i}) continue;
-    if (is_disabled(node) || presence_exiting(in.motion, node.node_id) ||
+    if (is_disabled(node) || presence_exiting(motion, node.node_id) ||
         !(node.size.x > 0.0f && node.size.y > 0.0f))
       continue;
     const auto stop = std::ranges::find_if(
@@ -157,7 +160,7 @@ class Navigation {
     if (focused && !in_field && is_focusable(in_.tree.nodes, *focused) && key_handlers(*focused))
       return true;
     if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
-        !(focused && takes_activation_keys(in_, *focused)) &&
+        !(focused && takes_activation_keys(in_.tree, in_.focus_state, *focused)) &&
         default_button_press(focus_records_of(in_), route_.hooks, route_.repeat, route_.cx))
       return true;
     if (!focused && app_key()) return true;
@@ -233,7 +236,7 @@ class Navigation {
   }
 
   bool step_link(std::uint32_t focused, bool back) {
-    const std::optional<std::uint64_t> link = focused_link_of(in_, focused);
+    const std::optional<std::uint64_t> link = focused_link_of(in_.tree, in_.focus_state, focused);
     if (!link) return false;
     const std::size_t links = link_count(in_.tree.nodes[focused]);
     if (back ? *link == 0 : *link + 1 >= links) return false;
@@ -268,7 +271,7 @@ class Navigation {
   // time onto the stop focused there last, else the first stop inside it.
   bool regions(std::optional<std::uint32_t> focused) {
     const std::vector<std::uint32_t> sequence = tab_sequence(in_.tree.nodes, focused, std::nullopt);
-    const std::vector<Region> found = regions_of(in_, sequence);
+    const std::vector<Region> found = regions_of(in_.tree, in_.motion, sequence);
     if (found.empty()) return false;
     const auto n = static_cast<std::ptrdiff_t>(found.size());
     const bool back = route_.key.shift;
@@ -316,7 +319,8 @@ class Navigation {
     const bool space = is_space(route_.key);
     const bool enter = route_.key.key.kind == Key::Kind::Enter;
     const std::vector<RetainedNode>& nodes = in_.tree.nodes;
-    if (!space && !(enter && takes_activation_keys(in_, focused))) return false;
+    if (!space && !(enter && takes_activation_keys(in_.tree, in_.focus_state, focused)))
+      return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
     if (space && space_scrolls(in_, focused)) return false;
     // On a menu or list item the pointer focused, the first key shows the
@@ -327,7 +331,8 @@ class Navigation {
     }
     // A focused link of the element's text is activated before the
     // element's own press.
-    if (const std::optional<std::uint64_t> link = focused_link_of(in_, focused)) {
+    if (const std::optional<std::uint64_t> link =
+            focused_link_of(in_.tree, in_.focus_state, focused)) {
       if (!route_.repeat)
         activate_focused_link(link_records_of(in_), in_.traces, route_.hooks.state_handle(),
                               focused, link, route_.cx);

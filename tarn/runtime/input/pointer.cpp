@@ -33,20 +33,16 @@ constexpr std::uint32_t kMostFieldClicks = 3;
 // says otherwise.
 constexpr float kDragOutThreshold = 4.0f;
 
-const RetainedNode& node_at(const PointerCx& cx, std::uint32_t index) {
-  return cx.hit.tree.nodes[index];
-}
-
-void queue(const PointerCx& cx, InputEvent event) {
-  queue_input_event(cx.queue, std::move(event));
+const RetainedNode& node_at(const HitCx& hit, std::uint32_t index) {
+  return hit.tree.nodes[index];
 }
 
 HoverCx hover_cx(const PointerCx& cx) {
   return HoverCx{cx.state, cx.queue, cx.focus, cx.hit, cx.clock, cx.deadlines};
 }
 
-PressRecord* held_press(const PointerCx& cx) {
-  return std::get_if<PressRecord>(&cx.state.press);
+PressRecord* held_press(PointerState& state) {
+  return std::get_if<PressRecord>(&state.press);
 }
 
 // Beyond the slop on either axis; a NaN distance counts as beyond.
@@ -54,49 +50,49 @@ bool beyond_slop(Point from, Point to) {
   return !(std::abs(to.x - from.x) <= kPressSlop) || !(std::abs(to.y - from.y) <= kPressSlop);
 }
 
-bool in_window(const PointerCx& cx, Point p) {
-  return p.x >= 0.0f && p.y >= 0.0f && p.x < cx.window_size.x && p.y < cx.window_size.y;
+bool in_window(Point window_size, Point p) {
+  return p.x >= 0.0f && p.y >= 0.0f && p.x < window_size.x && p.y < window_size.y;
 }
 
-void blur_when_focused(const PointerCx& cx) {
-  if (cx.focus.focused_key) queue(cx, input::Blur{});
+void blur_when_focused(const FocusRecord& focus, std::vector<QueuedInput>& queue) {
+  if (focus.focused_key) queue_input_event(queue, input::Blur{});
 }
 
-void forget_field_press(const PointerCx& cx) {
-  cx.state.field_clicks = PressCounter{};
-  cx.state.field_press_path.reset();
+void forget_field_press(PointerState& state) {
+  state.field_clicks = PressCounter{};
+  state.field_press_path.reset();
 }
 
 // With a modal open, a press that reaches nothing inside it goes no
 // further; the modal closes when it asked to on a press outside.
-void press_outside_modal(const PointerCx& cx) {
-  const std::optional<std::uint32_t> root = cx.hit.modal.trap_root;
-  if (!root || *root >= cx.hit.tree.nodes.size()) return;
-  const RetainedNode& modal = node_at(cx, *root);
+void press_outside_modal(const HitCx& hit, std::vector<QueuedInput>& queue) {
+  const std::optional<std::uint32_t> root = hit.modal.trap_root;
+  if (!root || *root >= hit.tree.nodes.size()) return;
+  const RetainedNode& modal = node_at(hit, *root);
   if (modal.handler_slots().dismiss_mode == DismissMode::EscapeOrPressOutside)
-    queue(cx, input::Dismiss{std::string(modal.path)});
+    queue_input_event(queue, input::Dismiss{std::string(modal.path)});
 }
 
-bool modal_traps(const PointerCx& cx, std::optional<std::uint32_t> target) {
-  return cx.hit.modal.mask && (!target || !reachable(cx.hit, *target));
+bool modal_traps(const HitCx& hit, std::optional<std::uint32_t> target) {
+  return hit.modal.mask && (!target || !reachable(hit, *target));
 }
 
-PressRecord press_record(const PointerCx& cx, std::uint32_t index, Point p) {
-  const RetainedNode& node = node_at(cx, index);
+PressRecord press_record(const HitCx& hit, std::uint32_t index, Point p, double now) {
+  const RetainedNode& node = node_at(hit, index);
   PressRecord record;
   record.path = node.path;
   record.point = p;
-  record.time = cx.now;
-  record.local = pointer_local_point(cx.hit, index, p);
+  record.time = now;
+  record.local = pointer_local_point(hit, index, p);
   record.press_local = record.local;
   record.size = node.size;
   return record;
 }
 
-bool is_double_press(const PointerCx& cx, const RetainedNode& node,
+bool is_double_press(const PointerState& state, double now, const RetainedNode& node,
                      const std::optional<LastPress>& last, Point p) {
   if (!node.handler_slots().on_double_press || !last || last->path != node.path) return false;
-  return last->time >= cx.now - cx.state.double_click_interval && !beyond_slop(last->point, p);
+  return last->time >= now - state.double_click_interval && !beyond_slop(last->point, p);
 }
 
 // With Shift held a field press counts one whatever came before it, and
@@ -112,11 +108,11 @@ std::uint32_t field_press_count(const PointerCx& cx, std::string_view path, Poin
 }
 
 void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_press) {
-  const RetainedNode& node = node_at(cx, field);
+  const RetainedNode& node = node_at(cx.hit, field);
   const std::uint32_t count = field_press_count(cx, node.path, p);
   cx.state.field_press_path = node.path;
-  queue(cx, input::FieldPress{std::string(node.path), p.x, p.y, count, cx.shift});
-  PressRecord record = press_record(cx, field, p);
+  queue_input_event(cx.queue, input::FieldPress{std::string(node.path), p.x, p.y, count, cx.shift});
+  PressRecord record = press_record(cx.hit, field, p, cx.now);
   record.click_count = count;
   record.double_press = double_press;
   box_pointer_event(cx.state.press, std::move(record));
@@ -135,10 +131,10 @@ bool focus_flag(const RetainedNode& node) {
 // the nearest ancestor input can reach that does. Clickable elements
 // without the flag take none, so a press on a plain button leaves focus
 // where it was.
-std::optional<std::uint32_t> press_focus_element(const PointerCx& cx, std::uint32_t target) {
-  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+std::optional<std::uint32_t> press_focus_element(const HitCx& hit, std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   for (std::optional<std::uint32_t> at = target; at && *at < nodes.size(); at = nodes[*at].parent) {
-    if (*at != target && !reachable(cx.hit, *at)) return std::nullopt;
+    if (*at != target && !reachable(hit, *at)) return std::nullopt;
     if (focus_flag(nodes[*at]) && is_focusable(nodes, *at)) return at;
   }
   return std::nullopt;
@@ -146,14 +142,15 @@ std::optional<std::uint32_t> press_focus_element(const PointerCx& cx, std::uint3
 
 // A press on something that takes no focus clears it; selectable text
 // keeps the press for its selection and clears focus too.
-void press_focus(const PointerCx& cx, std::uint32_t target) {
-  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+void press_focus(const HitCx& hit, const FocusRecord& focus_record, std::vector<QueuedInput>& queue,
+                 std::uint32_t target) {
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   const std::optional<std::uint32_t> focus =
-      selectable_text(nodes[target]) ? std::nullopt : press_focus_element(cx, target);
+      selectable_text(nodes[target]) ? std::nullopt : press_focus_element(hit, target);
   if (focus) {
-    queue(cx, input::FocusPath{std::string(nodes[*focus].path)});
+    queue_input_event(queue, input::FocusPath{std::string(nodes[*focus].path)});
   } else {
-    blur_when_focused(cx);
+    blur_when_focused(focus_record, queue);
   }
 }
 
@@ -169,11 +166,11 @@ SelectionUnit unit_of_count(std::uint32_t count) {
 
 // The selectable text under the point that a press selects in: none on a
 // field, a link or anything else.
-std::optional<std::uint32_t> pressed_text(const PointerCx& cx, const SelectableView& view,
-                                          Point p) {
-  const std::optional<std::uint32_t> u = topmost_hittable_at(cx.hit, p);
+std::optional<std::uint32_t> pressed_text(const HitCx& hit, const std::optional<LinksCx>& links,
+                                          const SelectableView& view, Point p) {
+  const std::optional<std::uint32_t> u = topmost_hittable_at(hit, p);
   if (!u || !node_live(view, *u) || !is_text_selectable(view.nodes, *u)) return std::nullopt;
-  if (cx.links && link_at_pointer(*cx.links, *u, p)) return std::nullopt;
+  if (links && link_at_pointer(*links, *u, p)) return std::nullopt;
   return u;
 }
 
@@ -183,7 +180,7 @@ std::optional<std::uint32_t> pressed_text(const PointerCx& cx, const SelectableV
 void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
   if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
   const SelectionNodes nodes = selection_nodes(cx.hit);
-  const std::optional<std::uint32_t> text = pressed_text(cx, nodes.view, p);
+  const std::optional<std::uint32_t> text = pressed_text(cx.hit, cx.links, nodes.view, p);
   if (!text) {
     cx.state.text_clicks = PressCounter{};
     run_selection_command(cx, nodes.view, selection_command_kind::Clear{});
@@ -191,7 +188,7 @@ void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
   }
   const std::optional<std::uint64_t> offset = text_offset_at_point(cx.hit, *text, p);
   if (!offset) return;
-  const RetainedNode& node = node_at(cx, *text);
+  const RetainedNode& node = node_at(cx.hit, *text);
   const std::uint32_t count = press_count_update(cx.state.text_clicks, node.path, cx.now, p,
                                                  cx.state.double_click_interval);
   if (cx.shift && selection_range(*cx.selection) != nullptr) {
@@ -208,7 +205,7 @@ void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
         selection_command_kind::Start{std::string(node.path), std::string(node_text(node)), start,
                                       end, unit});
   }
-  if (node_at(cx, target).handler_slots().on_drag)
+  if (node_at(cx.hit, target).handler_slots().on_drag)
     run_selection_command(cx, nodes.view, selection_command_kind::Settle{});
 }
 
@@ -228,8 +225,8 @@ void settle_selection(const PointerCx& cx) {
 
 // An element that drags data out of the window gets no drag steps of its
 // own while the host can run the system drag.
-bool drags_out(const PointerCx& cx, const Handlers& h) {
-  return cx.drag_out_mode && h.drag_out_source.has_value();
+bool drags_out(bool drag_out_mode, const Handlers& h) {
+  return drag_out_mode && h.drag_out_source.has_value();
 }
 
 DragRecord drag_record(std::uint8_t phase, Point local, Point window) {
@@ -241,32 +238,32 @@ DragRecord drag_record(std::uint8_t phase, Point local, Point window) {
 }
 
 void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synthetic) {
-  const RetainedNode& node = node_at(cx, target);
+  const RetainedNode& node = node_at(cx.hit, target);
   std::optional<LastPress> last;
   if (auto* memory = std::get_if<LastPress>(&cx.state.press)) last = std::move(*memory);
   if (!std::holds_alternative<PressRecord>(cx.state.press)) cx.state.press = std::monostate{};
   const std::uint32_t count = press_count_update(cx.state.plain_clicks, node.path, cx.now, p,
                                                  cx.state.double_click_interval);
-  const bool double_press = is_double_press(cx, node, last, p);
+  const bool double_press = is_double_press(cx.state, cx.now, node, last, p);
   if (const std::optional<std::uint32_t> field = press_focus_target(cx.hit, target)) {
     press_field(cx, *field, p, double_press);
     return;
   }
-  press_focus(cx, target);
-  PressRecord record = press_record(cx, target, p);
+  press_focus(cx.hit, cx.focus, cx.queue, target);
+  PressRecord record = press_record(cx.hit, target, p, cx.now);
   record.click_count = count;
   record.double_press = double_press;
   record.synthetic = synthetic;
   const Handlers& h = node.handler_slots();
-  if (drags_out(cx, h)) {
+  if (drags_out(cx.drag_out_mode, h)) {
     record.drag_out_armed = true;
     record.drag_out_threshold = h.drag_out_threshold.value_or(kDragOutThreshold);
   } else if (h.on_drag) {
-    queue(cx,
-          input::Drag{std::string(node.path), drag_record(DragRecord::kStart, record.local, p)});
+    queue_input_event(cx.queue, input::Drag{std::string(node.path),
+                                            drag_record(DragRecord::kStart, record.local, p)});
   }
   if (!synthetic && h.press_on_down != 0 && h.on_press) {
-    queue(cx, input::Press{std::string(node.path), 0, 0, 0});
+    queue_input_event(cx.queue, input::Press{std::string(node.path), 0, 0, 0});
     record.pressed_on_down = true;
   }
   box_pointer_event(cx.state.press, std::move(record));
@@ -274,64 +271,65 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
 
 // Whether the pointer is off the pressed element: none of its hit entries
 // holds the point.
-bool off_element(const PointerCx& cx, std::uint32_t index, Point p) {
-  const std::uint64_t id = node_at(cx, index).node_id;
-  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions)
-    if (entry.node_id == id && region_holds(cx.hit, entry.node_id, entry.rect, p)) return false;
+bool off_element(const HitCx& hit, std::uint32_t index, Point p) {
+  const std::uint64_t id = node_at(hit, index).node_id;
+  for (const PointerRegion& entry : hit.paint.regions.pointer_regions)
+    if (entry.node_id == id && region_holds(hit, entry.node_id, entry.rect, p)) return false;
   return true;
 }
 
-void move_field_press(const PointerCx& cx, const PressRecord& record, Point p) {
-  if (beyond_slop(record.point, p)) cx.state.field_clicks = PressCounter{};
-  const std::optional<std::uint32_t> field = find_node_by_path(cx.hit, *cx.state.field_press_path);
+void move_field_press(PointerState& state, const HitCx& hit, std::vector<QueuedInput>& queue,
+                      const PressRecord& record, Point p) {
+  if (beyond_slop(record.point, p)) state.field_clicks = PressCounter{};
+  const std::optional<std::uint32_t> field = find_node_by_path(hit, *state.field_press_path);
   const Semantics* sem =
-      field && node_at(cx, *field).semantics ? &**node_at(cx, *field).semantics : nullptr;
+      field && node_at(hit, *field).semantics ? &**node_at(hit, *field).semantics : nullptr;
   if (sem != nullptr && sem->edit_field) {
-    queue(cx, input::FieldPress{*cx.state.field_press_path, p.x, p.y});
+    queue_input_event(queue, input::FieldPress{*state.field_press_path, p.x, p.y});
   } else {
-    cx.state.field_press_path.reset();
+    state.field_press_path.reset();
   }
 }
 
-void move_plain_press(const PointerCx& cx, PressRecord& record, Point p, bool changed,
-                      bool deliver_drag) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+void move_plain_press(const HitCx& hit, std::vector<QueuedInput>& queue, bool drag_out_mode,
+                      PressRecord& record, Point p, bool changed, bool deliver_drag) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
   if (!index) return;
   if (changed && record.tracking != PressTracking::NotTracked)
-    record.tracking = off_element(cx, *index, p) ? PressTracking::Outside : PressTracking::Inside;
-  const Handlers& h = node_at(cx, *index).handler_slots();
-  if (deliver_drag && h.on_drag && !drags_out(cx, h)) {
-    const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::Drag{record.path, drag_record(DragRecord::kMove, local, p)});
+    record.tracking = off_element(hit, *index, p) ? PressTracking::Outside : PressTracking::Inside;
+  const Handlers& h = node_at(hit, *index).handler_slots();
+  if (deliver_drag && h.on_drag && !drags_out(drag_out_mode, h)) {
+    const Point local = pointer_local_point(hit, *index, p);
+    queue_input_event(queue, input::Drag{record.path, drag_record(DragRecord::kMove, local, p)});
   }
 }
 
-void queue_move_local(const PointerCx& cx, Point p) {
-  for (const PointerRegion& entry : cx.hit.paint.regions.pointer_regions) {
-    if (!region_holds(cx.hit, entry.node_id, entry.rect, p)) continue;
-    const std::optional<std::uint32_t> index = node_index_of(cx.hit.tree, entry.node_id);
-    if (!index || !node_at(cx, *index).handler_slots().on_pointer_move_local) continue;
-    const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::PointerMoveLocal{std::string(node_at(cx, *index).path), local.x, local.y, p.x,
-                                      p.y});
+void queue_move_local(const HitCx& hit, std::vector<QueuedInput>& queue, Point p) {
+  for (const PointerRegion& entry : hit.paint.regions.pointer_regions) {
+    if (!region_holds(hit, entry.node_id, entry.rect, p)) continue;
+    const std::optional<std::uint32_t> index = node_index_of(hit.tree, entry.node_id);
+    if (!index || !node_at(hit, *index).handler_slots().on_pointer_move_local) continue;
+    const Point local = pointer_local_point(hit, *index, p);
+    queue_input_event(queue, input::PointerMoveLocal{std::string(node_at(hit, *index).path),
+                                                     local.x, local.y, p.x, p.y});
   }
 }
 
 // The drawn rectangle cut by the clip its parent hands on: what of the
 // element shows, for the drag image.
-Rect visible_part(const PointerCx& cx, std::uint32_t index) {
-  const Vec4 drawn = element_drawn_edges(cx.hit, index);
-  const Vec4 clip = element_clip_rect(cx.hit, index);
+Rect visible_part(const HitCx& hit, std::uint32_t index) {
+  const Vec4 drawn = element_drawn_edges(hit, index);
+  const Vec4 clip = element_clip_rect(hit, index);
   const float x = std::max(clip.x, drawn.x);
   const float y = std::max(clip.y, drawn.y);
   return Rect{x, y, std::max(0.0f, std::min(clip.z, drawn.z) - x),
               std::max(0.0f, std::min(clip.w, drawn.w) - y)};
 }
 
-std::optional<DragOutPayload> drag_out_payload(const PointerCx& cx, const Handlers& h) {
-  if (cx.hooks == nullptr || !h.drag_out_source) return std::nullopt;
+std::optional<DragOutPayload> drag_out_payload(AppHooks* hooks, const Handlers& h) {
+  if (hooks == nullptr || !h.drag_out_source) return std::nullopt;
   const SharedStateFn<std::optional<DragOutPayload>()> source = *h.drag_out_source;
-  std::optional<DragOutPayload> payload = (*source)(cx.hooks->state_handle());
+  std::optional<DragOutPayload> payload = (*source)(hooks->state_handle());
   if (!payload || !has_drag_out_data(*payload)) return std::nullopt;
   return payload;
 }
@@ -342,14 +340,16 @@ void start_drag_out(const PointerCx& cx, PressRecord& record) {
   record.drag_out_armed = false;
   const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
   if (!index) return;
-  std::optional<DragOutPayload> payload = drag_out_payload(cx, node_at(cx, *index).handler_slots());
+  std::optional<DragOutPayload> payload =
+      drag_out_payload(cx.hooks, node_at(cx.hit, *index).handler_slots());
   if (!payload) return;
   if (cx.pending_drag_out)
-    queue(cx, input::DragEnd{cx.pending_drag_out->path, input::DragOutcome::Cancelled});
-  queue(cx, input::DragStart{record.path});
+    queue_input_event(cx.queue,
+                      input::DragEnd{cx.pending_drag_out->path, input::DragOutcome::Cancelled});
+  queue_input_event(cx.queue, input::DragStart{record.path});
   const Vec4 drawn = element_drawn_edges(cx.hit, *index);
   cx.pending_drag_out =
-      DragOutRecord{record.path, *std::move(payload), visible_part(cx, *index),
+      DragOutRecord{record.path, *std::move(payload), visible_part(cx.hit, *index),
                     Rect{drawn.x, drawn.y, drawn.z - drawn.x, drawn.w - drawn.y}, record.point};
   cx.state.press = std::monostate{};
   cx.state.held = false;
@@ -364,33 +364,53 @@ bool past_threshold(const PressRecord& record, Point p) {
 
 // A clean primary press on an element that takes double presses leaves
 // what the next press is compared against.
-PressSlot slot_after(const PointerCx& cx, const PressRecord& record, bool field_press) {
+PressSlot slot_after(const PointerState& state, const HitCx& hit, double now,
+                     const PressRecord& record, bool field_press) {
   if (field_press || record.double_press || record.tracking == PressTracking::Outside ||
-      record.moved || cx.now - record.time > cx.state.double_click_interval)
+      record.moved || now - record.time > state.double_click_interval)
     return std::monostate{};
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
-  if (!index || !node_at(cx, *index).handler_slots().on_double_press) return std::monostate{};
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
+  if (!index || !node_at(hit, *index).handler_slots().on_double_press) return std::monostate{};
   return LastPress{record.path, record.time, record.point};
 }
 
 void queue_release_events(const PointerCx& cx, const PressRecord& record, Point p) {
   const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
   if (!index) return;
-  const Handlers& h = node_at(cx, *index).handler_slots();
+  const Handlers& h = node_at(cx.hit, *index).handler_slots();
   // A press a scroll or a capture took over follows the pointer no more
   // and clicks nothing.
   const bool inside = record.tracking == PressTracking::Inside;
-  if (h.on_drag && !drags_out(cx, h)) {
+  if (h.on_drag && !drags_out(cx.drag_out_mode, h)) {
     const Point local = pointer_local_point(cx.hit, *index, p);
-    queue(cx, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
+    queue_input_event(cx.queue, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
   }
   if (h.on_press && inside && !record.double_press && !record.pressed_on_down &&
       !record.selection_moved)
-    queue(cx,
-          input::Press{record.path, 0, 0, record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
+    queue_input_event(cx.queue, input::Press{record.path, 0, 0,
+                                             record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
   if (h.on_double_press && inside && record.double_press && !record.moved &&
       cx.now - record.time <= cx.state.double_click_interval)
-    queue(cx, input::DoublePress{record.path});
+    queue_input_event(cx.queue, input::DoublePress{record.path});
+}
+
+// Where a held press on an element that drags for itself stands: the
+// pointer in the window, or the press point once it left, and that point
+// in the element's own units.
+struct HeldDrag {
+  Point at;
+  Point local;
+};
+
+std::optional<HeldDrag> held_self_drag(const PointerCx& cx, const PressRecord& record) {
+  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+  if (!index) return std::nullopt;
+  const Handlers& h = node_at(cx.hit, *index).handler_slots();
+  if (!h.on_drag || drags_out(cx.drag_out_mode, h)) return std::nullopt;
+  const Point at = cx.state.position && in_window(cx.window_size, *cx.state.position)
+                       ? *cx.state.position
+                       : record.point;
+  return HeldDrag{at, pointer_local_point(cx.hit, *index, at)};
 }
 
 }  // namespace
@@ -419,13 +439,13 @@ void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
   cx.focus.focus_visible = 0;
   cx.state.pressed_since_move = true;
   const std::optional<std::uint32_t> target = pointer_target_at(cx.hit, p);
-  if (!target || !press_focus_target(cx.hit, *target)) forget_field_press(cx);
-  if (modal_traps(cx, target)) {
-    press_outside_modal(cx);
+  if (!target || !press_focus_target(cx.hit, *target)) forget_field_press(cx.state);
+  if (modal_traps(cx.hit, target)) {
+    press_outside_modal(cx.hit, cx.queue);
     return;
   }
   if (!target) {
-    blur_when_focused(cx);
+    blur_when_focused(cx.focus, cx.queue);
     return;
   }
   if (!synthetic) press_selection(cx, *target, p);
@@ -438,9 +458,9 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   if (changed) cx.state.pressed_since_move = false;
   cx.state.position = p;
   note_pointer_motion(cx.state, cx.hit);
-  PressRecord* record = held_press(cx);
-  if (record != nullptr && in_window(cx, p)) record->left_window = false;
-  queue_move_local(cx, p);
+  PressRecord* record = held_press(cx.state);
+  if (record != nullptr && in_window(cx.window_size, p)) record->left_window = false;
+  queue_move_local(cx.hit, cx.queue, p);
   hover_target_update(hover_cx(cx));
   if (changed && !cx.state.hover_styling_due)
     cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit});
@@ -452,36 +472,36 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   if (beyond_slop(record->point, p)) record->moved = true;
   if (changed && !cx.state.field_press_path) drag_selection(cx, *record, p);
   if (cx.state.field_press_path) {
-    if (deliver_drag) move_field_press(cx, *record, p);
+    if (deliver_drag) move_field_press(cx.state, cx.hit, cx.queue, *record, p);
     return;
   }
-  move_plain_press(cx, *record, p, changed, deliver_drag);
+  move_plain_press(cx.hit, cx.queue, cx.drag_out_mode, *record, p, changed, deliver_drag);
 }
 
 void handle_primary_release(const PointerCx& cx, Point p) {
-  if (PressRecord* held = held_press(cx)) held->drag_out_armed = false;
+  if (PressRecord* held = held_press(cx.state)) held->drag_out_armed = false;
   const bool changed = !cx.state.position || !(*cx.state.position == p);
   handle_pointer_move(cx, p, changed);
   const bool field_press = cx.state.field_press_path.has_value();
   cx.state.field_press_path.reset();
   cx.state.held = false;
-  PressRecord* held = held_press(cx);
+  PressRecord* held = held_press(cx.state);
   if (held == nullptr) {
-    if (!in_window(cx, p)) pointer_left(cx);
+    if (!in_window(cx.window_size, p)) pointer_left(cx);
     return;
   }
   PressRecord record = std::move(*held);
   settle_selection(cx);
-  cx.state.press = slot_after(cx, record, field_press);
+  cx.state.press = slot_after(cx.state, cx.hit, cx.now, record, field_press);
   hover_target_update(hover_cx(cx));
   if (record.moved) cx.state.plain_clicks = PressCounter{};
   if (!field_press) queue_release_events(cx, record, p);
-  if (record.left_window || !in_window(cx, p)) pointer_left(cx);
+  if (record.left_window || !in_window(cx.window_size, p)) pointer_left(cx);
 }
 
 void pointer_left(const PointerCx& cx) {
-  if (held_press(cx) != nullptr) {
-    held_press(cx)->left_window = true;
+  if (held_press(cx.state) != nullptr) {
+    held_press(cx.state)->left_window = true;
     return;
   }
   cx.state.position.reset();
@@ -490,16 +510,12 @@ void pointer_left(const PointerCx& cx) {
 }
 
 bool end_pointer_drag(const PointerCx& cx) {
-  const PressRecord* record = held_press(cx);
+  const PressRecord* record = held_press(cx.state);
   if (record == nullptr || cx.state.field_press_path) return false;
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record->path);
-  if (!index) return false;
-  const Handlers& h = node_at(cx, *index).handler_slots();
-  if (!h.on_drag || drags_out(cx, h)) return false;
-  const Point at =
-      cx.state.position && in_window(cx, *cx.state.position) ? *cx.state.position : record->point;
-  queue(cx, input::Drag{record->path,
-                        drag_record(DragRecord::kUp, pointer_local_point(cx.hit, *index, at), at)});
+  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  if (!drag) return false;
+  queue_input_event(cx.queue,
+                    input::Drag{record->path, drag_record(DragRecord::kUp, drag->local, drag->at)});
   cx.state.press = std::monostate{};
   cx.state.held = false;
   return true;
@@ -509,22 +525,18 @@ void cancel_pointer_press(const PointerCx& cx) {
   (void)end_pointer_drag(cx);
   cx.state.field_press_path.reset();
   settle_selection(cx);
-  if (held_press(cx) != nullptr) cx.state.press = std::monostate{};
+  if (held_press(cx.state) != nullptr) cx.state.press = std::monostate{};
   cx.state.held = false;
   pointer_left(cx);
 }
 
 bool repeat_pointer_drag(const PointerCx& cx, const std::string& path) {
-  const PressRecord* record = held_press(cx);
+  const PressRecord* record = held_press(cx.state);
   if (record == nullptr || record->path != path || cx.state.field_press_path) return false;
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, path);
-  if (!index) return false;
-  const Handlers& h = node_at(cx, *index).handler_slots();
-  if (!h.on_drag || drags_out(cx, h)) return false;
-  const Point at =
-      cx.state.position && in_window(cx, *cx.state.position) ? *cx.state.position : record->point;
-  queue(cx, input::FrameDrag{
-                path, drag_record(DragRecord::kMove, pointer_local_point(cx.hit, *index, at), at)});
+  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  if (!drag) return false;
+  queue_input_event(cx.queue,
+                    input::FrameDrag{path, drag_record(DragRecord::kMove, drag->local, drag->at)});
   return true;
 }
 

@@ -24,25 +24,24 @@ namespace {
 
 using State = TouchTrack::State;
 
-
 // A scroll container under the contact with its offset along the axis.
 struct Container {
   std::uint64_t node_id = 0;
   double offset = 0.0;
 };
 
-std::optional<Container> container_at(const PointerRouteCx& in, Point p, bool horizontal) {
-  const HitCx hit = hit_records_of(in);
+std::optional<Container> container_at(const HitCx& hit, const ScrollServices& scroll, Point p,
+                                      bool horizontal) {
   const std::optional<std::uint32_t> at =
-      scrollable_ancestor(hit, in.scroll, top_element_at(hit, p), horizontal);
+      scrollable_ancestor(hit, scroll, top_element_at(hit, p), horizontal);
   if (!at) return std::nullopt;
-  const std::uint64_t id = in.tree.nodes[*at].node_id;
-  const ScrollState* s = in.scroll.states.find(id);
+  const std::uint64_t id = hit.tree.nodes[*at].node_id;
+  const ScrollState* s = scroll.states.find(id);
   return Container{id, horizontal ? s->x : s->y};
 }
 
-std::optional<Container> container_by_id(const PointerRouteCx& in, std::uint64_t node_id) {
-  const ScrollState* s = in.scroll.states.find(node_id);
+std::optional<Container> container_by_id(const ScrollServices& scroll, std::uint64_t node_id) {
+  const ScrollState* s = scroll.states.find(node_id);
   if (s == nullptr) return std::nullopt;
   return Container{node_id, s->y};
 }
@@ -64,15 +63,15 @@ std::optional<std::uint64_t> start_container(const TouchTrack& track) {
 }
 
 // The held press's element, when it drags and is not leaving.
-const RetainedNode* pressed_node(const PointerRouteCx& in) {
-  const auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
+const RetainedNode* pressed_node(const HitCx& hit, const PointerInput& pointer) {
+  const auto* press = std::get_if<PressRecord>(&pointer.state.press);
   if (press == nullptr) return nullptr;
-  const std::optional<std::uint32_t> at = find_node_by_path(hit_records_of(in), press->path);
-  return at ? &in.tree.nodes[*at] : nullptr;
+  const std::optional<std::uint32_t> at = find_node_by_path(hit, press->path);
+  return at ? &hit.tree.nodes[*at] : nullptr;
 }
 
-bool drags_at_once(const PointerRouteCx& in) {
-  const RetainedNode* node = pressed_node(in);
+bool drags_at_once(const HitCx& hit, const PointerInput& pointer) {
+  const RetainedNode* node = pressed_node(hit, pointer);
   if (node == nullptr) return false;
   const Handlers& h = node->handler_slots();
   return h.touch_drag != 0 && static_cast<bool>(h.on_drag);
@@ -80,19 +79,19 @@ bool drags_at_once(const PointerRouteCx& in) {
 
 // An element that drags takes the finger, unless a system drag would
 // carry it off.
-bool drags_itself(const PointerRouteCx& in) {
-  const RetainedNode* node = pressed_node(in);
+bool drags_itself(const HitCx& hit, const PointerInput& pointer) {
+  const RetainedNode* node = pressed_node(hit, pointer);
   if (node == nullptr) return false;
   const Handlers& h = node->handler_slots();
-  return h.on_drag && !(in.pointer.drag_out_mode && h.drag_out_source);
+  return h.on_drag && !(pointer.drag_out_mode && h.drag_out_source);
 }
 
 void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time) {
   TouchTrack& track = in.pointer.touch_track;
   // A second finger is not followed.
   if (track.state != State::Idle) return;
-  const std::optional<Container> across = container_at(in, p, true);
-  const std::optional<Container> down = container_at(in, p, false);
+  const std::optional<Container> across = container_at(hit_records_of(in), in.scroll, p, true);
+  const std::optional<Container> down = container_at(hit_records_of(in), in.scroll, p, false);
   feed(in,
        TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
                   down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
@@ -100,7 +99,7 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
   handle_pointer_move(cx, p, true);
   handle_pointer_press(cx, p, true);
   track = TouchTrack{};
-  if (drags_at_once(in)) {
+  if (drags_at_once(hit_records_of(in), in.pointer)) {
     feed_end(in, down ? std::optional(down->node_id) : std::nullopt, 0.0f);
     track.state = State::Dragging;
   } else {
@@ -120,15 +119,15 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
 // sideways over one that scrolls so, else the vertical one. With nothing
 // to pan it drags after all.
 void decide(const PointerRouteCx& in, TouchTrack& track, float dx, float dy) {
-  if (drags_itself(in)) {
+  if (drags_itself(hit_records_of(in), in.pointer)) {
     track.state = State::Dragging;
     return;
   }
   const bool sideways = std::abs(dx) > std::abs(dy);
   const std::optional<Container> across =
-      sideways ? container_at(in, track.start, true) : std::nullopt;
+      sideways ? container_at(hit_records_of(in), in.scroll, track.start, true) : std::nullopt;
   const std::optional<Container> down =
-      track.has_container ? container_by_id(in, track.container) : std::nullopt;
+      track.has_container ? container_by_id(in.scroll, track.container) : std::nullopt;
   // Read once: GCC 12 at -O2 takes a second read of the optional for one
   // that may be unset.
   const std::uint64_t across_id = across ? across->node_id : 0;

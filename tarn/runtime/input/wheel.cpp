@@ -22,8 +22,8 @@
 namespace tarn {
 namespace {
 
-void log_input(const WheelCx& in, std::string text) {
-  if (in.input.input_log_on) push_trace_text(in.input.input_log, std::move(text));
+void log_input(InputRecord& input, std::string text) {
+  if (input.input_log_on) push_trace_text(input.input_log, std::move(text));
 }
 
 bool is_container(const RetainedNode& node) {
@@ -42,15 +42,16 @@ bool follows_end(const RetainedNode& node) {
 }
 
 // A container a step may scroll: present, reachable by input, not leaving.
-bool usable(const WheelCx& in, std::uint32_t index, bool horizontal = false) {
-  return scrolls_along(in.tree.nodes[index], horizontal) && reachable(hit_records_of(in), index);
+bool usable(const HitCx& hit, std::uint32_t index, bool horizontal = false) {
+  return scrolls_along(hit.tree.nodes[index], horizontal) && reachable(hit, index);
 }
 
 // The innermost container under the point that scrolls sideways.
-std::optional<std::uint32_t> horizontal_container_at(const WheelCx& in, Point p) {
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
-       at = in.tree.nodes[*at].parent) {
-    if (usable(in, *at, true) && in.scroll.states.find(in.tree.nodes[*at].node_id) != nullptr)
+std::optional<std::uint32_t> horizontal_container_at(const HitCx& hit, const ScrollServices& scroll,
+                                                     Point p) {
+  for (std::optional<std::uint32_t> at = top_element_at(hit, p); at;
+       at = hit.tree.nodes[*at].parent) {
+    if (usable(hit, *at, true) && scroll.states.find(hit.tree.nodes[*at].node_id) != nullptr)
       return at;
   }
   return std::nullopt;
@@ -64,8 +65,8 @@ double wheel_position(const ScrollState& s) {
 }
 
 // The latest queued Wheel event's latch id.
-std::optional<std::uint32_t> queued_wheel_latch(const WheelCx& in) {
-  const std::vector<QueuedInput>& queue = in.input.input_queue;
+std::optional<std::uint32_t> queued_wheel_latch(const InputRecord& input) {
+  const std::vector<QueuedInput>& queue = input.input_queue;
   for (auto it = queue.rbegin(); it != queue.rend(); ++it)
     if (const auto* wheel = std::get_if<input::Wheel>(&it->event)) return wheel->latch;
   return std::nullopt;
@@ -87,9 +88,9 @@ void cancel_captured_press(const WheelCx& in, std::uint64_t container) {
   }
 }
 
-void set_scroll_latch(const WheelCx& in, const WheelScrollTarget& target, Point p, float delta,
+void set_scroll_latch(PointerInput& pointer, const WheelScrollTarget& target, Point p, float delta,
                       bool moved, double now) {
-  ScrollLatch& latch = in.pointer.scroll_latch;
+  ScrollLatch& latch = pointer.scroll_latch;
   latch.time = now;
   if (latch.moved && target.latched) return;
   latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
@@ -102,7 +103,7 @@ bool keeps_latch(const WheelCx& in, double now, Point p, float delta) {
   const bool same_direction = (delta < 0.0f) == latch.negative;
   if (!same_direction && !*latch.moved) return false;
   const std::optional<std::uint32_t> index = node_index_of(in.tree, latch.container);
-  return index && usable(in, *index);
+  return index && usable(hit_records_of(in), *index);
 }
 
 // A notch toward a glide target built on the running glide's own target.
@@ -131,12 +132,12 @@ void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   if (run.running) {
     s->phase.motion = plan;
     scroll_phase_step(s->phase, phase_event::Moved{});
-    log_input(in, fmt::format("wheel-notch {}", record.dy));
+    log_input(in.input, fmt::format("wheel-notch {}", record.dy));
     cancel_captured_press(in, target->node_id);
   } else if (was_gliding) {
     apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, maximum);
   }
-  set_scroll_latch(in, *target, p, record.dy, run.running, now);
+  set_scroll_latch(in.pointer, *target, p, record.dy, run.running, now);
   WheelNotch& notch = in.pointer.wheel_latch.last_notch;
   if (notch.gliding == WheelNotch::kNone || !target->latched) {
     notch = WheelNotch{target->node_id, p, record.dy < 0.0f,
@@ -145,8 +146,8 @@ void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   notch.time = now;
 }
 
-bool glides_on(const WheelCx& in) {
-  return !settle_at_once(in.motion);
+bool glides_on(const MotionState& motion) {
+  return !settle_at_once(motion);
 }
 
 // Whether the latch in force must give way to a new one for this step.
@@ -177,9 +178,9 @@ void note_wheel_mode(WheelLatch& latch, WheelRecord& record, double now) {
   latch.mode_time = now;
 }
 
-void begin_wheel_sequence(const WheelCx& in) {
-  WheelLatch& latch = in.pointer.wheel_latch;
-  const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
+void begin_wheel_sequence(PointerInput& pointer, const InputRecord& input) {
+  WheelLatch& latch = pointer.wheel_latch;
+  const std::optional<std::uint32_t> queued = queued_wheel_latch(input);
   const bool has_target = !std::holds_alternative<WheelToNothing>(latch.target);
   if (latch.state == WheelLatch::State::Ended && (has_target || queued == latch.id)) {
     latch.state = WheelLatch::State::Resumed;
@@ -259,7 +260,7 @@ std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double n
     return WheelScrollTarget{in.pointer.scroll_latch.container, true};
   for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
        at = in.tree.nodes[*at].parent) {
-    if (!usable(in, *at)) continue;
+    if (!usable(hit_records_of(in), *at)) continue;
     const ScrollState* s = in.scroll.states.find(in.tree.nodes[*at].node_id);
     if (s == nullptr) continue;
     const double v = wheel_position(*s);
@@ -279,35 +280,37 @@ void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now) {
   const double before = s->y;
   s->y = std::min(s->y_max, std::max(0.0, s->y - static_cast<double>(delta)));
   apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, s->y_max);
-  log_input(in, fmt::format("wheel {:.1f}", delta));
+  log_input(in.input, fmt::format("wheel {:.1f}", delta));
   const bool moved = !(s->y == before);
   if (moved) cancel_captured_press(in, target->node_id);
-  set_scroll_latch(in, *target, p, delta, moved, now);
+  set_scroll_latch(in.pointer, *target, p, delta, moved, now);
 }
 
 namespace {
 
 // The sideways container a step moves: the one its latch is bound to while
 // that still scrolls sideways, else the one under the pointer.
-std::optional<std::uint64_t> sideways_target(const WheelCx& in, std::uint64_t bound, Point p) {
-  const std::optional<std::uint32_t> index = node_index_of(in.tree, bound);
-  if (index && usable(in, *index, true)) return bound;
-  const std::optional<std::uint32_t> under = horizontal_container_at(in, p);
+std::optional<std::uint64_t> sideways_target(const HitCx& hit, const ScrollServices& scroll,
+                                             std::uint64_t bound, Point p) {
+  const std::optional<std::uint32_t> index = node_index_of(hit.tree, bound);
+  if (index && usable(hit, *index, true)) return bound;
+  const std::optional<std::uint32_t> under = horizontal_container_at(hit, scroll, p);
   if (!under) return std::nullopt;
-  return in.tree.nodes[*under].node_id;
+  return hit.tree.nodes[*under].node_id;
 }
 
 // A sideways step: notches glide toward a target that adds them up, pixel
 // steps (and every step while motion lands at once) move at once.
 void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bound) {
-  const std::optional<std::uint64_t> node_id = sideways_target(in, bound, {record.x, record.y});
+  const std::optional<std::uint64_t> node_id =
+      sideways_target(hit_records_of(in), in.scroll, bound, {record.x, record.y});
   ScrollState* s = node_id ? in.scroll.states.find(*node_id) : nullptr;
   if (s == nullptr) return;
   // Positive steps move toward the start, which lies on the right of a
   // mirrored container.
   const double d = s->x_reversed ? record.dx : -record.dx;
   const double maximum = std::max(s->x_max, 0.0);
-  if (record.notched && glides_on(in)) {
+  if (record.notched && glides_on(in.motion)) {
     GlidePlan plan;
     if (const auto* running = std::get_if<GlidePlan>(&s->x_motion)) {
       plan = *running;
@@ -322,7 +325,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
     if (scroll_glide(plan, aim, scroll_device_scale(in.metrics)).running) {
       s->x_motion = plan;
       scroll_phase_step(s->phase, phase_event::Moved{});
-      log_input(in, fmt::format("wheel-x-notch {}", record.dx));
+      log_input(in.input, fmt::format("wheel-x-notch {}", record.dx));
       cancel_captured_press(in, *node_id);
     } else if (std::holds_alternative<GlidePlan>(s->x_motion)) {
       s->x_motion = ScrollIdle{};
@@ -333,7 +336,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
   s->x = std::min(maximum, std::max(0.0, s->x + d));
   s->x_motion = ScrollIdle{};
   scroll_phase_step(s->phase, phase_event::Moved{});
-  log_input(in, fmt::format("wheel-x {}", record.dx));
+  log_input(in.input, fmt::format("wheel-x {}", record.dx));
   if (s->x != before) cancel_captured_press(in, *node_id);
 }
 
@@ -346,8 +349,9 @@ const WheelTarget& bind_wheel_axis(const WheelCx& in, std::uint32_t latch_id,
   if (std::holds_alternative<WheelToVertical>(bound) && record.dy != 0.0f) return bound;
   if (std::holds_alternative<WheelToHorizontal>(bound) && record.dx != 0.0f) return bound;
   const std::optional<std::uint32_t> sideways =
-      std::abs(record.dx) > std::abs(record.dy) ? horizontal_container_at(in, {record.x, record.y})
-                                                : std::nullopt;
+      std::abs(record.dx) > std::abs(record.dy)
+          ? horizontal_container_at(hit_records_of(in), in.scroll, {record.x, record.y})
+          : std::nullopt;
   if (sideways) {
     bound = WheelToHorizontal{in.tree.nodes[*sideways].node_id};
   } else {
@@ -366,7 +370,7 @@ void wheel_apply(const WheelCx& in, std::uint32_t latch_id, const WheelRecord& r
     return;
   }
   if (record.dy == 0.0f) return;
-  if (!record.notched || !glides_on(in)) {
+  if (!record.notched || !glides_on(in.motion)) {
     wheel_scroll_step(in, {record.x, record.y}, record.dy, now);
     return;
   }
@@ -380,13 +384,13 @@ bool handle_wheel(const WheelCx& in, WheelRecord record, double now) {
       !std::isfinite(record.y))
     return false;
   WheelLatch& latch = in.pointer.wheel_latch;
-  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(in);
+  if (record.phase == WheelRecord::Phase::Started) begin_wheel_sequence(in.pointer, in.input);
   const bool zero = record.dx == 0.0f && record.dy == 0.0f;
   if (zero && record.phase == WheelRecord::Phase::Moved) return false;
   bool handled = false;
   if (!zero) {
     in.scroll.requests.apply(ClearAll{});
-    const std::optional<std::uint32_t> queued = queued_wheel_latch(in);
+    const std::optional<std::uint32_t> queued = queued_wheel_latch(in.input);
     if (starts_new_latch(latch, record, now)) latch.restart(queued == latch.id);
     if (latch.state == WheelLatch::State::PhaseLess) {
       latch.latch_time = WheelLatch::kPhaseLessMark;

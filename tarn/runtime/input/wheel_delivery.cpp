@@ -39,13 +39,12 @@ bool handles(const RetainedNode& node, GestureKind kind) {
 
 // The elements under the point that handle the gesture, nearest first; an
 // element input cannot reach ends the walk.
-std::vector<std::string> gesture_chain(const WheelCx& in, GestureKind kind, Point p) {
-  const HitCx cx = hit_records_of(in);
+std::vector<std::string> gesture_chain(const HitCx& hit, GestureKind kind, Point p) {
   std::vector<std::string> chain;
-  for (std::optional<std::uint32_t> at = top_element_at(cx, p); at;
-       at = in.tree.nodes[*at].parent) {
-    if (!reachable(cx, *at)) break;
-    if (handles(in.tree.nodes[*at], kind)) chain.emplace_back(in.tree.nodes[*at].path);
+  for (std::optional<std::uint32_t> at = top_element_at(hit, p); at;
+       at = hit.tree.nodes[*at].parent) {
+    if (!reachable(hit, *at)) break;
+    if (handles(hit.tree.nodes[*at], kind)) chain.emplace_back(hit.tree.nodes[*at].path);
   }
   return chain;
 }
@@ -109,7 +108,7 @@ bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> val
                    std::uint32_t phase) {
   const Point p =
       kind == GestureKind::SmartMagnify ? Point{values[0], values[1]} : Point{values[1], values[2]};
-  std::vector<std::string> chain = gesture_chain(in, kind, p);
+  std::vector<std::string> chain = gesture_chain(hit_records_of(in), kind, p);
   if (chain.empty()) return false;
   input::Gesture event{std::move(chain), static_cast<std::uint32_t>(kind), {}, phase};
   for (std::size_t i = 0; i < values.size(); ++i)

@@ -19,9 +19,13 @@
 
 namespace tarn {
 
+// Whether a pointer's motion has come to rest; one that has not keeps the
+// frame loop live.
+enum class PointerMotionState : std::uint8_t { Unsettled, Settled };
+
 // One pointer's motion state.
 struct PointerRecord {
-  std::uint32_t state = 1;  // 1: settled
+  PointerMotionState state = PointerMotionState::Settled;
 };
 
 // A drag-out waiting for the window host's system drag, in logical units:

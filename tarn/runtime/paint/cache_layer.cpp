@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/fatal.h"
 #include "base/fx_hash.h"
@@ -358,10 +359,11 @@ void PendingCacheLayer::close_recorded(DisplayList& list, const LayerScope& scop
   }
   Instance& composite = list.instances[cache.opening];
   const float blur = std::clamp(composite.params.z, 0.0f, 64.0f);
-  const std::uint64_t seed = base::fx_hash(
-      cache.key, word(composite.params.z),
-      2u * px_.text->effective_render_mode() + (px_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
-      word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
+  const std::uint64_t seed =
+      base::fx_hash(cache.key, word(composite.params.z),
+                    2u * std::to_underlying(px_.text->effective_render_mode()) +
+                        (px_.paint.srgb_colors == SrgbColors::On ? 1u : 0u),
+                    word(cache.layer_scale), word(cache.origin.z), word(cache.origin.w));
   const ContentSummary content = summarise(list, cache, seed);
   const float m = std::ceil(3.0f * blur);
   const Vec4 edges{std::floor(content.bounds.x - m), std::floor(content.bounds.y - m),

@@ -41,9 +41,9 @@ LoopTerms loop_terms(const LoopState& loop) {
   terms.strength_target = loop.envelope.goals[0];
   terms.strength_moving_kind = !loop.envelope.segments[0].settled();
   terms.strength_end = loop.envelope.segments[0].end;
-  if (std::holds_alternative<Keyframes>(loop.shape)) terms.kind = kLoopKeyframeCycle;
+  if (std::holds_alternative<Keyframes>(loop.shape)) terms.kind = LoopTermsKind::KeyframeCycle;
   if (std::holds_alternative<Sequence>(loop.shape)) {
-    terms.kind = kLoopSequence;
+    terms.kind = LoopTermsKind::Sequence;
     terms.duration = loop.period;
   }
   return terms;
@@ -68,12 +68,12 @@ void note_loop_terms(const PaintCx& px, const LoopTerms& loop, double owner_time
   const bool running = t >= loop.start && loop.strength_target > 0.0f;
   const bool moving = loop.strength_moving_kind && t < loop.strength_end;
   const bool clocks_run = scale > 0.0f && owner_rate > 0.0f && !loop.ended;
-  if (loop.kind == kLoopKeyframeCycle && loop.tick_rate != 0.0f && !loop.ended &&
+  if (loop.kind == LoopTermsKind::KeyframeCycle && loop.tick_rate != 0.0f && !loop.ended &&
       (running || moving)) {
     note_stepped_cycle(px, loop, stepped);
   } else if (clocks_run) {
     const bool needs =
-        loop.kind == kLoopSequence ? running && loop.start + loop.duration > t : running || moving;
+        loop.kind == LoopTermsKind::Sequence ? running && loop.start + loop.duration > t : running || moving;
     if (needs) px.paint.loops_need_frames = 1;
   }
   if (clocks_run && loop.strength_target > 0.0f && loop.start > t) {

@@ -11,6 +11,9 @@ namespace tarn {
 struct PaintCx;
 struct LoopState;
 
+// The shapes of loop that liveness tells apart.
+enum class LoopTermsKind : std::uint8_t { Other, KeyframeCycle, Sequence };
+
 // The facts of a running loop that liveness reads, on the node's owner
 // clock.
 struct LoopTerms {
@@ -19,13 +22,10 @@ struct LoopTerms {
   float strength_target = 0.0f;
   bool strength_moving_kind = false;  // the strength track is not at rest
   double strength_end = 0.0;
-  std::uint8_t kind = 0;   // 5 keyframe cycle, 6 sequence, else another loop
+  LoopTermsKind kind = LoopTermsKind::Other;
   float tick_rate = 0.0f;  // steps a second; 0 continuous
   double duration = 0.0;   // a sequence's length
 };
-
-inline constexpr std::uint8_t kLoopKeyframeCycle = 5;
-inline constexpr std::uint8_t kLoopSequence = 6;
 
 [[nodiscard]] LoopTerms loop_terms(const LoopState& loop);
 

@@ -42,7 +42,7 @@ std::size_t outline_glyphs_in(const std::vector<Instance>& list) {
 // frame is drawn while it moves.
 void frame_while_scaling(SceneRun& run, float target) {
   Runtime& runtime = run.runtime();
-  (void)runtime.texts.text->set_text_render_mode(4);
+  (void)runtime.texts.text->set_text_render_mode(TextRenderMode::Outline);
   for (const RetainedNode& node : runtime.tree.nodes)
     if (node.text)
       runtime.motion.scene.animate_scalar(node.node_id, prop::kScale, ValueKind::Scale, target,
@@ -92,7 +92,7 @@ TEST(SceneGlyphsGpu, TextWhoseScaleChangesDrawsFromItsOutlines) {
   hooks.on_view = [&] { return glyph_scene(words, 17); };
   SceneRun run(hooks, {.width = 200, .height = 60});
   Runtime& runtime = run.runtime();
-  (void)runtime.texts.text->set_text_render_mode(4);
+  (void)runtime.texts.text->set_text_render_mode(TextRenderMode::Outline);
   runtime.commit.dirty = 1;
   (void)run.frame();
   std::vector<Instance>& list = runtime.paint.display_list.instances;
@@ -204,15 +204,15 @@ TEST(SceneGlyphsGpu, SubpixelTextBlendsEachChannelAsTheCpuDoes) {
   hooks.on_view = [&] { return glyph_scene(words, 15); };
   SceneRun run(hooks, {.width = 200, .height = 60, .per_channel_text = true});
   Runtime& runtime = run.runtime();
-  (void)runtime.texts.text->set_text_render_mode(8);
+  (void)runtime.texts.text->set_text_render_mode(TextRenderMode::PerChannel);
   runtime.commit.dirty = 1;
   (void)run.frame();
   (void)run.gpu_picture();
-  ASSERT_EQ(gpu_subpixel_status().load(), 1);
+  ASSERT_EQ(gpu_subpixel_status().load(), SubpixelStatus::Allowed);
   words = "Subpixel text 42 wavy";
   runtime.commit.dirty = 1;
   (void)run.settle(20);
-  EXPECT_EQ(runtime.texts.text->effective_render_mode(), 8);
+  EXPECT_EQ(runtime.texts.text->effective_render_mode(), TextRenderMode::PerChannel);
   GlyphAtlas& atlas = runtime.texts.text->atlas;
   EXPECT_TRUE(std::ranges::any_of(atlas.masks, [](const auto& entry) {
     return entry.second.state == MaskState::FillQueued &&

@@ -174,22 +174,25 @@ TEST_F(ContentPaint, TextUnderAChangingScaleDrawsFromItsOutlines) {
   scaling.raster_mode = RasterMode::Fixed;
   struct Case {
     const char* name;
-    std::uint8_t render_mode;
+    TextRenderMode render_mode;
     GpuFillState fills;
     // Outline glyphs in a frame at rest, two changing, then three at rest.
     std::vector<bool> outlines;
   } cases[] = {
-      {"an outline mode", 4, GpuFillState::GpuFills, {false, true, true, true, false, false}},
+      {"an outline mode",
+       TextRenderMode::Outline,
+       GpuFillState::GpuFills,
+       {false, true, true, true, false, false}},
       {"masks filled on the CPU",
-       3,
+       TextRenderMode::OutlineHinted,
        GpuFillState::CpuFills,
        {false, true, true, true, false, false}},
       {"a mode without outlines",
-       0,
+       TextRenderMode::Grey,
        GpuFillState::GpuFills,
        {false, false, false, false, false, false}},
       {"no outline glyphs drawn",
-       4,
+       TextRenderMode::Outline,
        GpuFillState::NoOutlines,
        {false, false, false, false, false, false}},
   };
@@ -220,7 +223,7 @@ TEST_F(ContentPaint, EachNodeOfOneLayoutDrawsByItsOwnScale) {
   copy.node_id = 8;
   copy.path = "#1";
   rt_->tree.nodes.push_back(std::move(copy));
-  rt_->texts.text->set_text_render_mode(4);
+  rt_->texts.text->set_text_render_mode(TextRenderMode::Outline);
   rt_->texts.text->atlas.gpu_fill_state = GpuFillState::GpuFills;
   ContentPaintCx scaling = cx();
   scaling.scale = 1.3f;

@@ -310,7 +310,7 @@ struct LoopWindow {
   SteppedCycles stepped;
 };
 
-LoopTerms running_loop(std::uint8_t kind) {
+LoopTerms running_loop(LoopTermsKind kind) {
   LoopTerms loop;
   loop.kind = kind;
   loop.start = 1.0;
@@ -325,17 +325,17 @@ TEST(LoopLiveness, WhichLoopsNeedFrames) {
     double owner_time;
     bool needs_frames;
   };
-  LoopTerms ended = running_loop(0);
+  LoopTerms ended = running_loop(LoopTermsKind::Other);
   ended.ended = true;
-  LoopTerms sequence = running_loop(kLoopSequence);
+  LoopTerms sequence = running_loop(LoopTermsKind::Sequence);
   sequence.duration = 4.5;
-  LoopTerms fading = running_loop(0);
+  LoopTerms fading = running_loop(LoopTermsKind::Other);
   fading.strength_target = 0.0f;
   fading.strength_moving_kind = true;
   fading.strength_end = 6.0;
   const Case cases[] = {
-      {"continuous", running_loop(0), 5.0, true},
-      {"keyframes without a rate", running_loop(kLoopKeyframeCycle), 5.0, true},
+      {"continuous", running_loop(LoopTermsKind::Other), 5.0, true},
+      {"keyframes without a rate", running_loop(LoopTermsKind::KeyframeCycle), 5.0, true},
       {"ended", ended, 5.0, false},
       {"sequence running", sequence, 5.0, true},
       {"sequence over", sequence, 5.5, false},
@@ -349,13 +349,13 @@ TEST(LoopLiveness, WhichLoopsNeedFrames) {
     EXPECT_FALSE(w.rt->paint.earliest_wake) << c.name;
   }
   LoopWindow slow;
-  slow.note(running_loop(0), 5.0, 0.0f);
+  slow.note(running_loop(LoopTermsKind::Other), 5.0, 0.0f);
   EXPECT_EQ(slow.rt->paint.loops_need_frames, 0);
 }
 
 TEST(LoopLiveness, SteppedCyclesGiveThePeriodicTick) {
   LoopWindow w;
-  LoopTerms four = running_loop(kLoopKeyframeCycle);
+  LoopTerms four = running_loop(LoopTermsKind::KeyframeCycle);
   four.tick_rate = 4.0f;
   w.note(four);
   EXPECT_EQ(w.rt->paint.loops_need_frames, 0);
@@ -381,7 +381,7 @@ TEST(LoopLiveness, SteppedCyclesGiveThePeriodicTick) {
 
 TEST(LoopLiveness, ALaterStartIsWokenFor) {
   LoopWindow w;
-  LoopTerms later = running_loop(0);
+  LoopTerms later = running_loop(LoopTermsKind::Other);
   later.start = 7.0;
   w.note(later, 5.0, 2.0f);
   EXPECT_EQ(w.rt->paint.loops_need_frames, 0);

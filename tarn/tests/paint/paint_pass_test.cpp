@@ -1776,7 +1776,7 @@ TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
 // every pass checked against one painted afresh.
 std::unique_ptr<Runtime> checked_label_row(FnView& view) {
   auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
-  rt->texts.text->set_text_render_mode(4);
+  rt->texts.text->set_text_render_mode(TextRenderMode::Outline);
   rt->paint.keep_verify = true;
   commit_for_paint(*rt, view);
   settle(*rt);
@@ -1830,10 +1830,10 @@ TEST(PaintKeep, ANewTextRenderModePaintsTheTextsAgain) {
   const std::unique_ptr<Runtime> rt = checked_label_row(view);
   pass_again(*rt);
   ASSERT_EQ(pass_again(*rt).kept, rt->tree.nodes.size());
-  for (const std::uint8_t mode : {std::uint8_t{0}, std::uint8_t{4}}) {
+  for (const TextRenderMode mode : {TextRenderMode::Grey, TextRenderMode::Outline}) {
     rt->texts.text->set_text_render_mode(mode);
-    EXPECT_LT(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << int{mode};
-    EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << int{mode};
+    EXPECT_LT(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << static_cast<int>(mode);
+    EXPECT_EQ(pass_again(*rt).kept, rt->tree.nodes.size()) << "mode " << static_cast<int>(mode);
   }
 }
 

@@ -211,7 +211,7 @@ TEST(PushShadow, InsetShadowLiesInsideTheBorder) {
 }
 
 TEST(PushShadow, TooltipBubblesCastTheirShadowsThroughIt) {
-  BoxShadow bubble{.slot = {0, 4, 12, 0, {0, 0, 0, 0.5f}, 0},
+  BoxShadow bubble{.slot = {0, 4, 12, 0, {0, 0, 0, 0.5f}, TooltipShadowKind::Shadow},
                    .rect = {0, 0, 300, 200},
                    .radii = {8, 8, 8, 8},
                    .opaque = true};

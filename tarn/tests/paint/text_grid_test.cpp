@@ -167,9 +167,11 @@ TEST_F(TextGridPaintTest, RowsReplayUntilTheirKeyChanges) {
       {"a recycled atlas page", [&](ContentPaintCx&) { ++rt_->texts.text->atlas.generation; },
        false},
       {"the node draws with settings of its own",
-       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[9] = 2; }, false},
+       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[9] = TextRenderMode::SystemGrey; },
+       false},
       {"settings of another node",
-       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[8] = 2; }, true},
+       [&](ContentPaintCx&) { rt_->texts.text->node_render_modes[8] = TextRenderMode::SystemGrey; },
+       true},
   };
   constexpr float kMarker = 12345.0f;
   for (const Case& c : cases) {

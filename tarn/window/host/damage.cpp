@@ -63,26 +63,42 @@ Bounds turned(Bounds b, float angle, float cx, float cy) {
   return {tx - half_w, ty - half_h, tx + half_w, ty + half_h};
 }
 
+// None for a record that covers no pixels of its own: a scope's end, or a
+// record of no kind, which no renderer draws.
 std::optional<Bounds> drawn_bounds(const Instance& r) {
-  const float kind = r.params.y;
+  const std::optional<InstanceKind> kind = kind_of(r);
+  if (!kind) return std::nullopt;
   const float z = r.params.z;
-  if (kind == 2.0f) {
-    const Bounds b = grown(r, 0.0f);
-    if (r.params.x == 0.0f) return b;
-    return turned(b, r.params.x, (b.lo_x + b.hi_x) / 2.0f, (b.lo_y + b.hi_y) / 2.0f);
+  switch (*kind) {
+    case InstanceKind::Glyph: {
+      const Bounds b = grown(r, 0.0f);
+      if (r.params.x == 0.0f) return b;
+      return turned(b, r.params.x, (b.lo_x + b.hi_x) / 2.0f, (b.lo_y + b.hi_y) / 2.0f);
+    }
+    case InstanceKind::ScopeEnd:
+      return std::nullopt;
+    case InstanceKind::Layer: {
+      const Bounds b = grown(r, 1.0f);
+      if (r.border.y == 0.0f) return b;
+      return turned(b, r.border.y, r.border.z, r.border.w);
+    }
+    case InstanceKind::Shadow:
+      return grown(r, 1.0f + 3.0f * z);
+    case InstanceKind::InsetShadow:
+    case InstanceKind::Stroke:
+    case InstanceKind::Triangle:
+    case InstanceKind::Image:
+    case InstanceKind::BackdropBlur:
+      return grown(r, 1.0f);
+    case InstanceKind::Effect:
+      return grown(r, 1.0f + std::max(z, 0.0f));
+    case InstanceKind::Box:
+    case InstanceKind::VerticalGradient:
+    case InstanceKind::DashedBorder:
+    case InstanceKind::GradientStop:
+      return grown(r, 1.0f + 2.0f * z);
   }
-  if (kind == 9.0f) return std::nullopt;
-  if (kind == 8.0f) {
-    const Bounds b = grown(r, 1.0f);
-    if (r.border.y == 0.0f) return b;
-    return turned(b, r.border.y, r.border.z, r.border.w);
-  }
-  if (kind == 1.0f) return grown(r, 1.0f + 3.0f * z);
-  if (kind == 3.0f || kind == 5.0f || kind == 6.0f || kind == 7.0f || kind == 13.0f)
-    return grown(r, 1.0f);
-  if (kind == 12.0f) return grown(r, 1.0f + std::max(z, 0.0f));
-  if (kind > 11.5f) return std::nullopt;
-  return grown(r, 1.0f + 2.0f * z);
+  return std::nullopt;
 }
 
 DamageRect union_of(const DamageRect& a, const DamageRect& b) {
@@ -319,7 +335,8 @@ std::optional<std::vector<DamageRect>> loop_only_damage(DamageState& state,
     rects.push_back({side(b.x0), side(b.y0), side(b.x1), side(b.y1)});
   }
   if (rects.empty()) rects.push_back({0, 0, 1, 1});
-  for (const std::uint32_t i : differing) state.previous[i] = frame[i];
+  for (const std::uint32_t i : differing)
+    state.previous[i] = frame[i];
   return rects;
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "base/fx_hash.h"
 #include "tarn-core/image.h"
@@ -51,8 +52,9 @@ struct Emission {
 // render mode draws its glyphs straight from their outlines: sharp at each
 // scale, where masks would be stretched or made anew at every step.
 bool draws_from_outlines(NodeGlyphs& n) {
-  const std::uint8_t mode = n.text.effective_render_mode();
-  if (mode < 3 || mode > 8 || n.text.atlas.gpu_fill_state == GpuFillState::NoOutlines) return false;
+  if (!fills_from_outlines(n.text.effective_render_mode()) ||
+      n.text.atlas.gpu_fill_state == GpuFillState::NoOutlines)
+    return false;
   return draws_scaled_text(n.scaled_texts, n.node_id, n.raster_mode != RasterMode::FollowScale);
 }
 
@@ -93,7 +95,7 @@ std::uint64_t run_content_hash(const NodeGlyphs& n, const ParagraphGlyphs& p, co
     h = base::fx_add(h, bits(v));
   h = add_color(h, srgb_encode_color(n.colors.content, n.colors.opacity, n.colors.encode));
   h = base::fx_add(h, n.colors.encode ? 1 : 0);
-  h = base::fx_add(h, n.text.effective_render_mode());
+  h = base::fx_add(h, std::to_underlying(n.text.effective_render_mode()));
   h = base::fx_add(h, n.text.atlas.generation);
   h = add_color(h, n.clip);
   if (n.cull_clip) h = add_color(h, *n.cull_clip);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/fx_hash.h"
 #include "tarn-core/geometry_ops.h"
@@ -84,9 +85,10 @@ std::uint64_t add_block(std::uint64_t h, const std::array<float, 4>& block) {
 // too, since the fade words are packed from them.
 std::uint64_t row_key(const TextGridPaint& p, const RowBox& row) {
   std::uint64_t h = 0;
-  h = base::fx_add(h, p.text.effective_render_mode());
+  h = base::fx_add(h, std::to_underlying(p.text.effective_render_mode()));
   h = base::fx_add(h, p.text.node_draw ? 1 : 0);
-  if (p.text.node_draw) h = base::fx_add(h, p.text.node_render_modes.at(p.node_id));
+  if (p.text.node_draw)
+    h = base::fx_add(h, std::to_underlying(p.text.node_render_modes.at(p.node_id)));
   h = base::fx_add(h, p.text.atlas.generation);
   h = add_block(h, {row.left, row.top, row.right, row.bottom()});
   h = add_block(h, {p.clip.x, p.clip.y, p.clip.z, p.clip.w});

@@ -151,7 +151,7 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
                                   px.text->atlas.generation, px.tree.paint_order.empty() ? 0 : 1);
   // The render mode decides how every glyph rasterises, so a new one
   // leaves no text's records as they were.
-  h = base::fx_add(h, px.text->effective_render_mode());
+  h = base::fx_add(h, std::to_underlying(px.text->effective_render_mode()));
   h = base::fx_add(h, std::hash<std::string>{}(px.focus.focused_key.value_or("")));
   h = base::fx_hash(h, px.focus.focused_key ? 1 : 0, px.focus.focus_visible);
   for (const Color& accent : px.window.accents)
