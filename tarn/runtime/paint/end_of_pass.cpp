@@ -92,7 +92,8 @@ void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
     store_visited_painted(px, pass.keep);
     for (const auto& [i, at] : pass.keep.visited_nodes)
       changes.rewritten.push_back(i);
-    std::ranges::sort(changes.rewritten);
+    // A walk in index order noted them in order, runs passed over too.
+    if (!std::ranges::is_sorted(changes.rewritten)) std::ranges::sort(changes.rewritten);
   } else if (!last_stored || !pass.keep.took_whole) {
     store_painted(px, pass);
     changes.all = true;

@@ -108,7 +108,7 @@ bool misses_clip(const ContentPaintCx& cx) {
 bool icon_draws_nothing(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!px.text) return true;
   // An animated icon steps its frames while it is drawn at all.
-  return icon_class(*px.text, **node.visual) != IconClass::Animated && misses_clip(cx);
+  return misses_clip(cx) && icon_class(*px.text, **node.visual) != IconClass::Animated;
 }
 
 bool paint_node_icon(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
