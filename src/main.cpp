@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/thread_name.h"
+#include "platform/os/bus.h"
 #include "platform/os/session_watch.h"
 #include "src/app_builder.h"
 #include "src/app/process_args.h"
@@ -67,6 +68,9 @@ void start_identity_thread() {
 // interleaved runs: 76.2 ms against 75.5 ms (eight runs, load 15-17);
 // 66.6 ms against 66.9 ms (six runs, load 36-38).
 int run_windowed() {
+  // Before any thread exists: the window system's start must not wait on a
+  // session bus that is not there.
+  os::bus::mark_absent_session_bus();
   // Before any thread exists, so that every thread inherits the blocked
   // session signals and only the session thread reads them.
   os::SessionWatch::start();
