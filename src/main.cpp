@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/thread_name.h"
+#include "platform/os/bus.h"
 #include "platform/os/session_watch.h"
 #include "platform/os/xdg.h"
 #include "platform/wsys/compose_cache.h"
@@ -69,6 +70,9 @@ void start_identity_thread() {
 // interleaved runs: 76.2 ms against 75.5 ms (eight runs, load 15-17);
 // 66.6 ms against 66.9 ms (six runs, load 36-38).
 int run_windowed() {
+  // Before any thread exists: the window system's start must not wait on a
+  // session bus that is not there.
+  os::bus::mark_absent_session_bus();
   // Before any thread exists, as it sets a variable for the whole process:
   // without it, the input method SDL opens before the first window compiles
   // the Compose table afresh at every start.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
 #include <unistd.h>
@@ -380,11 +381,23 @@ Slot::~Slot() {
 
 // ---- Connection ------------------------------------------------------------
 
+void mark_absent_session_bus() {
+  const std::optional<std::string> address = environment_value("DBUS_SESSION_BUS_ADDRESS");
+  if (address && !address->empty()) return;
+  if (const std::optional<std::string> runtime = environment_value("XDG_RUNTIME_DIR")) {
+    struct stat found {};
+    const std::string user_bus = *runtime + "/bus";
+    if (::stat(user_bus.c_str(), &found) == 0 && S_ISSOCK(found.st_mode)) return;
+  }
+  set_environment("DBUS_SESSION_BUS_ADDRESS", std::string(kAbsentSessionBus));
+}
+
 base::Result<Connection> Connection::open(BusKind kind, std::chrono::milliseconds timeout) {
   const char* variable =
       kind == BusKind::Session ? "DBUS_SESSION_BUS_ADDRESS" : "DBUS_SYSTEM_BUS_ADDRESS";
   const std::optional<std::string> address = environment_value(variable);
-  if (address && !address->empty()) return open_address(*address, timeout);
+  const bool absent = kind == BusKind::Session && address == kAbsentSessionBus;
+  if (address && !address->empty() && !absent) return open_address(*address, timeout);
   if (kind == BusKind::System)
     return open_address("unix:path=/run/dbus/system_bus_socket", timeout);
   return base::err(fmt::format("{} is not set", variable));

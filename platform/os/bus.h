@@ -34,6 +34,19 @@ enum class BusKind : std::uint8_t {
 // Our own calls and the bus open wait this long at most.
 inline constexpr std::chrono::milliseconds kCallTimeout{2000};
 
+// The session bus address that says there is none: a path no socket can
+// have, so that a connect fails at once.
+inline constexpr std::string_view kAbsentSessionBus = "unix:path=/dev/null/no-session-bus";
+
+// With no session bus address and no bus at $XDG_RUNTIME_DIR/bus, libdbus
+// (which the window system library's input method and screen saver code
+// use) forks a helper to launch a bus of its own. In a process with threads
+// that child can hang before it runs, and the window start with it; where it
+// runs it leaves a stray bus behind. This names the bus as absent instead,
+// so every D-Bus user of the process, and every program it starts, finds
+// none at once. Called before any thread starts.
+void mark_absent_session_bus();
+
 // One message, to write (a call, a reply, a signal) or to read. Writing
 // keeps the first failure and reports it when the message is sent; reading
 // reports each failure: a peer that sends another type than the one asked

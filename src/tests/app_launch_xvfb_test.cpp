@@ -4,11 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/os/environment.h"
 #include "src/tests/app_driver.h"
 #include "src/tests/running_morvex.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
 
@@ -54,6 +57,50 @@ TEST(MorvexLaunches, ASecondLaunchBringsTheHiddenWindowBackAndEnds) {
 
   (*server)->send_close(*window);
   EXPECT_EQ(first.wait_exit(20s), 0);
+}
+
+// A desktop with no session bus: the environment names none and the
+// runtime folder holds none. The window comes up at once, each time, no
+// bus launcher runs (one on the path notes that it ran, and launches
+// nothing), and the services that need the bus say so and leave the
+// program working: closing the window (no tray holds it) quits.
+TEST(MorvexLaunches, WithNoSessionBusTheWindowComesUpAtOnce) {
+  PrivateWorld world;
+  const testing::TempFolder runtime;
+  const testing::TempFolder tools;
+  const std::filesystem::path launched = tools / "launched";
+  const std::filesystem::path launcher =
+      tools.write("dbus-launch", "#!/bin/sh\ntouch '" + launched.string() + "'\nexit 1\n");
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  const std::optional<std::string> path = os::environment_value("PATH");
+  const testing::ScopedEnv tools_first("PATH", tools.path().string() + ":" + path.value_or(""));
+  const testing::ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  const testing::ScopedEnv empty_runtime("XDG_RUNTIME_DIR", runtime.path().string());
+  ::testing::use_private_font_folder();
+  auto server = ::testing::Xvfb::start(
+      {.width = 1600, .height = 1000, .resources = std::nullopt, .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  // A start that waits on a bus helper does not hang every time.
+  for (int launch = 0; launch < 3; ++launch) {
+    SCOPED_TRACE(launch);
+    testing::TempFolder ready;
+    const std::filesystem::path err = world.dir / ("stderr-" + std::to_string(launch) + ".txt");
+    RunningMorvex morvex(**server, ready.path(), {}, err);
+    ASSERT_GT(morvex.pid(), 0);
+    ASSERT_FALSE(wait_ready(ready.path(), 30s).empty()) << "no readiness file";
+    auto window = (*server)->find_window("Morvex");
+    ASSERT_TRUE(window) << window.error();
+    EXPECT_TRUE((*server)->wait_mapped(*window, 20s));
+    (*server)->send_close(*window);
+    EXPECT_EQ(morvex.wait_exit(20s), 0);
+    std::ifstream in(err);
+    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    for (const char* line : {"tray icon unavailable: DBUS_SESSION_BUS_ADDRESS is not set",
+                             "no screen reader can find the window"})
+      EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+  EXPECT_FALSE(std::filesystem::exists(launched)) << "a bus launcher ran";
 }
 
 class MorvexSessionEnd : public ::testing::TestWithParam<int> {};

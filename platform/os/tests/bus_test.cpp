@@ -1,8 +1,14 @@
 #include "platform/os/bus.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +16,8 @@
 #include "platform/os/waker.h"
 #include "testing/fake_peer.h"
 #include "testing/private_bus.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_folder.h"
 
 namespace os::bus {
 namespace {
@@ -157,6 +165,58 @@ TEST(Bus, OpensTheBusTheEnvironmentNames) {
   bus.export_as(BusKind::System);
   EXPECT_TRUE(Connection::open(BusKind::System));
 }
+
+// Where the environment names no session bus and none listens at the
+// user's runtime folder, the address says there is none, and opening the
+// session bus still says why; a named address or a user bus stays.
+struct AbsentBusCase {
+  const char* name;
+  std::optional<std::string> address;
+  bool runtime_folder;
+  bool user_bus;
+  std::optional<std::string> after;
+};
+
+class BusMarksAbsentSessionBus : public ::testing::TestWithParam<AbsentBusCase> {};
+
+TEST_P(BusMarksAbsentSessionBus, OnlyWhereNoBusIsNamedOrFound) {
+  const AbsentBusCase& c = GetParam();
+  const testing::TempFolder runtime;
+  if (c.user_bus) {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string path = (runtime / "bus").native();
+    ASSERT_LT(path.size(), sizeof at.sun_path);
+    std::memcpy(at.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ::close(listener);
+  }
+  const testing::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.address);
+  const testing::ScopedEnv folder(
+      "XDG_RUNTIME_DIR",
+      c.runtime_folder ? std::optional<std::string>(runtime.path().native()) : std::nullopt);
+  mark_absent_session_bus();
+  const char* now = ::getenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(now != nullptr ? std::optional<std::string>(now) : std::nullopt, c.after);
+  if (c.after == kAbsentSessionBus) {
+    auto opened = Connection::open(BusKind::Session);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "DBUS_SESSION_BUS_ADDRESS is not set");
+  }
+}
+
+const std::string kAbsent(kAbsentSessionBus);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusMarksAbsentSessionBus,
+    ::testing::Values(
+        AbsentBusCase{"Unset", std::nullopt, false, false, kAbsent},
+        AbsentBusCase{"Empty", "", true, false, kAbsent},
+        AbsentBusCase{"UnsetWithAnEmptyRuntimeFolder", std::nullopt, true, false, kAbsent},
+        AbsentBusCase{"UnsetWithAUserBus", std::nullopt, true, true, std::nullopt},
+        AbsentBusCase{"Named", "unix:path=/run/elsewhere", true, false, "unix:path=/run/elsewhere"}),
+    [](const ::testing::TestParamInfo<AbsentBusCase>& info) { return info.param.name; });
 
 // The bus starts only what the test put in its service folder: a service
 // the machine installed (a notification server, a desktop portal) is

@@ -49,8 +49,8 @@ void store_painted(const PaintCx& px, const PaintPass& pass) {
   std::vector<PaintedRecord>& painted = px.paint.painted;
   painted.assign(px.tree.nodes.size(), PaintedRecord{0.0f, Rect{}});
   std::size_t at = 0;
-  const float* opacity = pass.far_opacity.data();
-  for (const KeepRange& run : pass.far_drawn) {
+  const float* opacity = pass.far.opacity.data();
+  for (const KeepRange& run : pass.far.drawn) {
     store_drawn(px, at, run.start);
     for (at = run.start; at < run.end; ++at)
       painted[list.drawn[at]] = drawn_record(list, list.drawn[at], *opacity++);
@@ -92,12 +92,15 @@ void finish_paint_pass(const PaintCx& px, PaintPass& pass) {
     store_visited_painted(px, pass.keep);
     for (const auto& [i, at] : pass.keep.visited_nodes)
       changes.rewritten.push_back(i);
-    std::ranges::sort(changes.rewritten);
+    // A walk in index order noted them in order, runs passed over too.
+    if (!std::ranges::is_sorted(changes.rewritten)) std::ranges::sort(changes.rewritten);
   } else if (!last_stored || !pass.keep.took_whole) {
     store_painted(px, pass);
     changes.all = true;
   }
   px.paint.pass.draw_items = pass.draw_items;
+  pass.far.clear();
+  px.paint.pass.far_runs = std::move(pass.far);
 }
 
 void cover_owner_tags(PaintState& paint) {

@@ -94,6 +94,8 @@ void prepare_frame_inputs(const PaintCx& px, PaintPass& pass) {
   pass.inputs = read_frame_inputs(px);
   pass.layers = std::move(px.paint.pass.layer_stack);
   pass.layers.clear();
+  pass.far = std::move(px.paint.pass.far_runs);
+  pass.far.clear();
 }
 
 // Rows of growing lists are drawn at their animated heights; keep reads

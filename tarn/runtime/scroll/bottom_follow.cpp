@@ -112,6 +112,11 @@ const GrowthState* list_growth(const FollowCx& cx, std::uint32_t list) {
 }
 
 std::optional<std::uint32_t> growth_child(const FollowCx& cx, std::uint32_t container) {
+  // Asked of every scroll container each frame: a tree the summary finds
+  // no growing list in is not walked for one.
+  const TreeSummary& summary = cx.tree.summary;
+  if (summary.node_count == cx.tree.nodes.size() && !summary.features.has(NodeFeature::GrowthList))
+    return std::nullopt;
   std::optional<std::uint32_t> found;
   for_live_children(cx, container, [&](std::uint32_t j) {
     if (!found && declares_growth(cx.tree.nodes[j])) found = j;

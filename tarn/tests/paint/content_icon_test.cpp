@@ -124,6 +124,37 @@ TEST_F(ContentIcon, AnAnimatedIconIsStillUnderReducedMotion) {
   }
 }
 
+// A still icon whose box, grown by half its size on each side, lies
+// outside the clip draws nothing, as the content test answers for a node
+// far out of view; an animated one steps its frames however far out it
+// lies. The box is 10..34 across and 30..54 down.
+TEST_F(ContentIcon, AStillIconFarOutsideItsClipDrawsNothing) {
+  struct Case {
+    const char* what;
+    const icon::IconSource* icon;
+    Vec4 clip;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"in the clip", &kSquare, {0, 0, 400, 200}, true},
+      {"below the clip, within half its size", &kSquare, {0, 0, 400, 20}, true},
+      {"above the clip, within half its size", &kSquare, {0, 60, 400, 200}, true},
+      {"far below the clip", &kSquare, {0, 0, 400, 10}, false},
+      {"far above the clip", &kSquare, {0, 80, 400, 200}, false},
+      {"far left of the clip", &kSquare, {60, 0, 400, 200}, false},
+      {"far right of the clip", &kSquare, {-100, 0, -10, 200}, false},
+      {"animated, far above the clip", &kSpinner, {0, 80, 400, 200}, true},
+  };
+  for (const Case& c : cases) {
+    visual().icon = c.icon;
+    visual().tint = kIconInk;
+    ContentPaintCx at = cx_at(10);
+    at.clip = c.clip;
+    EXPECT_EQ(paint(at).size(), c.draws ? 1u : 0u) << c.what;
+    EXPECT_EQ(content_draws_nothing(paint_records(*rt_), 0, at), !c.draws) << c.what;
+  }
+}
+
 TEST_F(ContentIcon, WithoutAnIconTheNodeDrawsNothingOfIt) {
   visual().tint = kIconInk;
   EXPECT_TRUE(paint(cx_at(10)).empty());

@@ -18,6 +18,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/node_index.h"
 #include "tarn/tests/paint/pass_fixture.h"
+#include "tarn/tests/paint/test_icons.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {
@@ -46,6 +47,8 @@ struct ListState {
   // A badge drawn before the list, and the list's background.
   bool badge = false;
   Color panel = kPanel;
+  // Each row shows hover, and its dot is a tinted icon.
+  bool dressed = false;
 };
 
 // A list 300 x 200 points of sixty rows 40 points high, each a box with a
@@ -56,6 +59,7 @@ El long_list(const ListState& state) {
   for (int k = 0; k < kRows; ++k) {
     const std::string n = std::to_string(k);
     El dot = box("dot" + n, 8, 8).background(kAccent);
+    if (state.dressed) dot = std::move(dot).icon(test_icons::kSquare).color(kInk);
     if (k == state.extra_row && state.extra == RowExtra::Shadow) {
       dot = std::move(dot).shadow({.offset_y = -60.0f, .blur = 8.0f, .color = kInk});
     }
@@ -72,6 +76,7 @@ El long_list(const ListState& state) {
       row = std::move(row).shadow({.offset_y = 4.0f, .blur = 8.0f, .color = kInk});
     }
     if (extra && state.extra == RowExtra::Raised) row = std::move(row).on_top();
+    if (state.dressed) row = std::move(row).hover_fill(kPanel);
     list = std::move(list).child(std::move(row));
   }
   El root = box("root", 320, 200);
@@ -199,8 +204,9 @@ std::uint64_t paint_far_and_visited(const ListState& start, const std::vector<St
   return far.rt->paint.pass.far_nodes;
 }
 
-ListState labelled_list(RowExtra extra, int extra_row) {
+ListState labelled_list(RowExtra extra, int extra_row, bool dressed = false) {
   ListState state;
+  state.dressed = dressed;
   for (int k = 0; k < kRows; ++k)
     state.labels.push_back("row " + std::to_string(k));
   state.extra = extra;
@@ -225,8 +231,19 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
     int extra_row;
     std::vector<Step> steps;
     std::uint64_t far_nodes;  // in the last pass
+    bool dressed = false;
   } cases[] = {
       {"the first pass", RowExtra::None, -1, {{0}}, 3 * (kRows - 7) - 1},
+      // Hover and a tinted icon are drawn in view alone: rows that show
+      // them are passed over as plain ones are. Keep copies no icon, which
+      // is painted anew: a later pass passes over those rows again.
+      {"rows showing hover with icon dots", RowExtra::None, -1, {{0}}, 3 * (kRows - 7) - 1, true},
+      {"rows showing hover with icon dots, scrolled",
+       RowExtra::None,
+       -1,
+       {{0}, {700}},
+       3 * (kRows - 7) - 2,
+       true},
       {"passed-over rows scrolled into view", RowExtra::None, -1, {{0}, {700}}, 2 * (kRows - 7)},
       {"a passed-over row relabelled, then scrolled in",
        RowExtra::None,
@@ -238,8 +255,9 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(paint_far_and_visited(labelled_list(c.extra, c.extra_row), c.steps, c.what),
-              c.far_nodes);
+    EXPECT_EQ(
+        paint_far_and_visited(labelled_list(c.extra, c.extra_row, c.dressed), c.steps, c.what),
+        c.far_nodes);
   }
 }
 

@@ -541,7 +541,12 @@ bool node_has_content(const RetainedNode& node) {
 
 bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentPaintCx& cx) {
   const RetainedNode& n = px.tree.nodes[node];
-  if (n.visual) return false;
+  if (n.visual) {
+    // An icon is drawn in place of the text, after any grid, shape or
+    // picture.
+    const ElVisual& v = **n.visual;
+    return !v.grid && !v.shape && !v.image && v.icon != nullptr && icon_draws_nothing(px, n, cx);
+  }
   if (!n.text || !n.measured_text || !px.text) return true;
   return draws_glyphs_alone(n, **n.text) && !band_reaches_layout(px, n, cx);
 }

@@ -25,11 +25,12 @@ void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& 
 // walk builds no content context for most nodes, which have none.
 [[nodiscard]] bool node_has_content(const RetainedNode& node);
 
-// Whether `paint_content` draws nothing for a node without a visual record
-// at `cx` and writes nothing but the raster mark: it has no text, or a text
-// drawn by glyphs alone none of whose lines the band reaches. False for a
-// node with a visual record. Of `cx` it reads where the text is placed (box,
-// scale, snap, motion and raster) and the band, never the content box, the
+// Whether `paint_content` draws nothing for a node at `cx` and writes
+// nothing but the raster mark: it has no text, a text drawn by glyphs alone
+// none of whose lines the band reaches, or a visual record whose only
+// content is an icon that draws nothing there. False for any other visual
+// record. Of `cx` it reads where the text is placed (box, scale, snap,
+// motion and raster), the band and the clip, never the content box, the
 // radii, the clip's fades or the icon's size.
 [[nodiscard]] bool content_draws_nothing(const PaintCx& px, std::uint32_t node,
                                          const ContentPaintCx& cx);

@@ -88,15 +88,36 @@ void push_full_color_icon(const PaintCx& px, const ElVisual& visual, const IconG
   px.paint.display_list.instances.push_back(r);
 }
 
+IconClass icon_class(TextContext& text, const ElVisual& visual) {
+  return static_cast<IconClass>(text.icon_kind(*visual.icon));
+}
+
+// An icon is drawn about its box's centre and no wider than the box, at
+// any turn: one whose box, grown by half its width and height, misses the
+// clip draws nothing.
+bool misses_clip(const ContentPaintCx& cx) {
+  const float rx = (cx.box_max[0] - cx.box_min[0]) / 2 + 1.0f;
+  const float ry = (cx.box_max[1] - cx.box_min[1]) / 2 + 1.0f;
+  const Vec4& c = cx.clip;
+  return cx.box_max[0] + rx <= c.x || cx.box_min[0] - rx >= c.z || cx.box_max[1] + ry <= c.y ||
+         cx.box_min[1] - ry >= c.w;
+}
+
 }  // namespace
+
+bool icon_draws_nothing(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
+  if (!px.text) return true;
+  // An animated icon steps its frames while it is drawn at all.
+  return misses_clip(cx) && icon_class(*px.text, **node.visual) != IconClass::Animated;
+}
 
 bool paint_node_icon(const PaintCx& px, const RetainedNode& node, const ContentPaintCx& cx) {
   if (!node.visual || (*node.visual)->icon == nullptr) return false;
-  if (!px.text) return true;
+  if (icon_draws_nothing(px, node, cx)) return true;
   const ElVisual& visual = **node.visual;
   const Color color =
       content_color(px.motion.scene, node.node_id, icon_base_color(node, visual), std::nullopt, cx);
-  const auto kind = static_cast<IconClass>(px.text->icon_kind(*visual.icon));
+  const IconClass kind = icon_class(*px.text, visual);
   const float rotation = icon_rotation(px.motion.scene, node.node_id, visual, cx);
   const IconGeometry at = icon_geometry(px, cx, rotation, kind == IconClass::FullColor);
   if (kind == IconClass::FullColor) {

@@ -108,6 +108,12 @@ void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index) {
   frame.visited_nodes.emplace_back(index, static_cast<std::uint32_t>(list.drawn.size()));
 }
 
+void keep_note_far_rows(KeepFrame& frame, KeepRange nodes, std::uint32_t drawn) {
+  if (!frame.rows_in_place) return;
+  for (std::uint32_t d = nodes.start; d < nodes.end; ++d)
+    frame.visited_nodes.emplace_back(d, drawn + (d - nodes.start));
+}
+
 void keep_close_subtrees(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& layers,
                          std::optional<std::uint32_t> next_parent, std::uint64_t draw_items,
                          PendingCacheLayer* cache) {

@@ -52,6 +52,12 @@ void decide_keep(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextRa
 // last pass's, which the keep steps of the visit read.
 void keep_save_rows(const PaintCx& px, KeepFrame& frame, std::uint32_t index);
 
+// Before the rows of a run of nodes passed over far out of view are
+// written, in index order from the drawn list's length `drawn` on: while
+// rows stay in place, notes them as rewritten. No keep step reads their
+// last rows but their entries, which `keep_record_far_entries` keeps.
+void keep_note_far_rows(KeepFrame& frame, KeepRange nodes, std::uint32_t drawn);
+
 // Closes every recorded subtree the next visited node lies outside of
 // (`next_parent` its parent, none for a root or the end of the walk),
 // closing the layer scopes opened inside it first.

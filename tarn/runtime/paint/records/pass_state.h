@@ -8,6 +8,7 @@
 #include "tarn-core/instance.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/records/cache_layer_entry.h"
+#include "tarn/runtime/paint/records/far_runs.h"
 #include "tarn/runtime/paint/records/input_regions.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/layer_scope.h"
@@ -35,8 +36,10 @@ struct StickyLine {
 // What the paint pass keeps in the runtime from one pass to the next.
 struct PaintPassState {
   std::uint64_t pass_counter = 0;
-  // The walk's layer stack; empty between passes, its storage kept.
+  // The walk's layer stack and far runs; empty between passes, their
+  // storage kept.
   std::vector<LayerScope> layer_stack;
+  FarRuns far_runs;
   // Text draw items turned into records by the last pass.
   std::uint64_t draw_items = 0;
   // How many nodes the tree had when a pass last stored what was drawn of

@@ -140,6 +140,17 @@ SoftClip handed_clip(const WalkClip& clip) {
   return children;
 }
 
+// A visual record whose visit out of view writes nothing its placement
+// does not: the record clips, fades, cuts, groups, caches and turns
+// nothing, casts no shadow and holds no picture, shape, grid or video.
+// Its decorations draw only in view, and its icon the content test judges.
+bool far_plain_visual(const ElVisual& v) {
+  return v.clip_content == 0 && !v.clip_radii && !v.soft_clip && !v.cutout &&
+         v.opacity_group == 0 && v.cache_layer == 0 && v.z == 0 && v.stuck_shade == 0.0f &&
+         v.backdrop_blur == 0.0f && v.shadows.empty() && !v.transition_pair &&
+         !v.root_transition_pair && !v.shape && !v.grid && !v.image && !v.video;
+}
+
 // Whether the nodes below a record may be passed over when far out of
 // view: it is drawn, unturned, in no cache layer, and clips by no rounded
 // corners.
@@ -240,11 +251,11 @@ class FarNodes {
     if (end <= first_ || !ends_subtree(root_, end) || holds_node_to_visit(first_, end))
       return false;
     start();
-    if (!in_list_) pass_.far_rows.reserve(end - first_);
-    pass_.far_declared.reserve(end - first_);
+    if (!in_list_) pass_.far.rows.reserve(end - first_);
+    pass_.far.declared.reserve(end - first_);
     for (std::uint32_t d = first_; d < end; ++d) {
       if (settle_node(d, root_)) continue;
-      pass_.far_opacity.resize(opacity_at_);
+      pass_.far.opacity.resize(opacity_at_);
       return false;
     }
     end_ = end;
@@ -268,9 +279,9 @@ class FarNodes {
     // The visit of the sibling that stopped the run writes its rows again
     // in the list, and its entry; its rows beside the list and its
     // declared bits are dropped.
-    if (!in_list_) pass_.far_rows.resize(end_ - first_);
-    pass_.far_declared.resize(end_ - first_);
-    pass_.far_opacity.resize(opacity_at_ + (end_ - first_));
+    if (!in_list_) pass_.far.rows.resize(end_ - first_);
+    pass_.far.declared.resize(end_ - first_);
+    pass_.far.opacity.resize(opacity_at_ + (end_ - first_));
     return end_ > first_;
   }
 
@@ -298,7 +309,7 @@ class FarNodes {
       for (std::uint32_t d = first_; d < end_; ++d)
         list_.spring_ids.resize(list_.instances.size(), list_.records[d].owner);
     }
-    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far_declared, tops_,
+    keep_record_far_entries(px_, pass_.keep, {first_, end_}, pass_.far.declared, tops_,
                             pass_.draw_items, pass_.inputs.selection_ranges);
     note_cycle_node(px_, end_ - 1);
     px_.paint.pass.far_nodes += end_ - first_;
@@ -328,17 +339,16 @@ class FarNodes {
   // noted as they settled.
   void note_drawn_run() {
     const auto at = static_cast<std::uint32_t>(list_.drawn.size());
-    pass_.far_drawn.push_back({at, at + (end_ - first_)});
+    pass_.far.drawn.push_back({at, at + (end_ - first_)});
   }
 
-  // Only rows kept in place hold last pass's rows to keep: each node's are
-  // kept as its visit keeps them, before the rows worked out beside the
-  // list take their place.
+  // Only rows kept in place hold last pass's rows: the rows worked out
+  // beside the list take their place.
   void write_rows_in_place() {
     const float ds = px_.metrics.scale_factor;
+    keep_note_far_rows(pass_.keep, {first_, end_}, static_cast<std::uint32_t>(list_.drawn.size()));
     for (std::uint32_t d = first_; d < end_; ++d) {
-      keep_save_rows(px_, pass_.keep, d);
-      const FarNodeRows& row = pass_.far_rows[d - first_];
+      const FarNodeRows& row = pass_.far.rows[d - first_];
       list_.records[d] = row.record;
       list_.painted_bounds[d] = painted_rect(row.edges, ds);
       list_.paint_scales[d] = row.record.scale;
@@ -351,12 +361,12 @@ class FarNodes {
     in_list_ = !pass_.keep.rows_in_place;
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
-    pass_.far_declared.clear();
+    pass_.far.declared.clear();
     // Room for every node: the runs draw each at most once, and a table
     // that grows would copy what it holds again and again.
-    pass_.far_opacity.reserve(px_.tree.nodes.size());
-    opacity_at_ = pass_.far_opacity.size();
-    if (!in_list_) pass_.far_rows.clear();
+    pass_.far.opacity.reserve(px_.tree.nodes.size());
+    opacity_at_ = pass_.far.opacity.size();
+    if (!in_list_) pass_.far.rows.clear();
   }
 
   // A child of the root with its subtree, which its visit would not copy
@@ -397,38 +407,38 @@ class FarNodes {
 
   [[nodiscard]] const PaintRecord& record_of(std::uint32_t index) const {
     return index == root_ || in_list_ ? list_.records[index]
-                                      : pass_.far_rows[index - first_].record;
+                                      : pass_.far.rows[index - first_].record;
   }
 
   // The node's row, starting as its parent's record.
   PaintRecord& start_row(std::uint32_t index, const PaintRecord& parent) {
     if (in_list_) return list_.records[index] = parent;
-    return pass_.far_rows.emplace_back(parent, Vec4{}).record;
+    return pass_.far.rows.emplace_back(parent, Vec4{}).record;
   }
 
   // Beside the list, room for `count` more rows, grown as an append grows
   // it: no row moves while a sibling's rows start from their parents'.
   void make_room(std::size_t count) {
-    std::vector<FarNodeRows>& rows = pass_.far_rows;
+    std::vector<FarNodeRows>& rows = pass_.far.rows;
     if (in_list_ || rows.capacity() - rows.size() >= count) return;
     rows.reserve(std::max(2 * rows.capacity(), rows.size() + count));
   }
 
   void bound_row(std::uint32_t index, const Vec4& edges, float scale) {
     if (!in_list_) {
-      pass_.far_rows.back().edges = edges;
+      pass_.far.rows.back().edges = edges;
       return;
     }
     list_.painted_bounds[index] = painted_rect(edges, px_.metrics.scale_factor);
     list_.paint_scales[index] = scale;
   }
 
-  // A node whose visit draws nothing out of view: no visual record to
-  // draw beyond its box, to clip or to group with, nothing drawn over
-  // the others, no text typed into it and no container clip to hand on.
+  // A node whose visit draws nothing out of view: no visual record but
+  // one its placement reads alone, nothing drawn over the others, no text
+  // typed into it and no container clip to hand on.
   [[nodiscard]] bool plain(const RetainedNode& node, std::uint32_t index) const {
-    if (node.visual || (node.el_flags & El::kOnTop) != 0 || edit_field_of(node) != nullptr)
-      return false;
+    if (node.visual && !far_plain_visual(**node.visual)) return false;
+    if ((node.el_flags & El::kOnTop) != 0 || edit_field_of(node) != nullptr) return false;
     if (node.extras && (*node.extras)->text_input_target != 0) return false;
     if (opacity_group_at(pass_.inputs, index)) return false;
     return !narrows_as_container(node, px_.paint.pass.growth, index);
@@ -440,7 +450,7 @@ class FarNodes {
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
     if (!node.parent || *node.parent < lowest) return false;
-    pass_.far_declared.push_back(keep_note_far_node(px_, pass_.keep, index));
+    pass_.far.declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
     if (frame == nullptr || frame->rotation != 0.0f || frame->blur != 0.0f) {
       pass_.far_visited = index;
@@ -476,7 +486,7 @@ class FarNodes {
     if (*node.parent == root_) record.clip.visible = root_handed_;
     quantized_ =
         quantized_ || record.raster_mode == static_cast<std::uint8_t>(RasterMode::Quantized);
-    pass_.far_opacity.push_back(record.opacity[0]);
+    pass_.far.opacity.push_back(record.opacity[0]);
     return true;
   }
 

@@ -11,19 +11,13 @@
 #include "tarn/runtime/paint/cycle_loops.h"
 #include "tarn/runtime/paint/follow_order.h"
 #include "tarn/runtime/paint/frame_inputs.h"
+#include "tarn/runtime/paint/records/far_runs.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/layer_scope.h"
 
 namespace tarn {
 
 struct PaintCx;
-
-// The rows a visit would write for one node of a subtree drawn far out of
-// view, worked out before any of the subtree's rows is written.
-struct FarNodeRows {
-  PaintRecord record;
-  Vec4 edges;  // device pixels
-};
 
 // The state of one paint pass's walk over the retained tree.
 struct PaintPass {
@@ -68,21 +62,13 @@ struct PaintPass {
   std::unique_ptr<std::uint8_t[]> record_as_last;
   // Set while nothing of the pass draws a node away from where its
   // ancestors place it: a subtree drawn far out of view may be passed over,
-  // its rows worked out in `far_rows`.
+  // its rows worked out in `far`.
   bool far_passable = false;
-  std::vector<FarNodeRows> far_rows;
+  // The storage is the runtime's.
+  FarRuns far;
   // The last node found that the walk must visit however far out of view
   // it lies, for what it is: no run that holds it is worked out again.
   std::optional<std::uint32_t> far_visited;
-  // The declared bits of the nodes passed over, from the first on, as
-  // their entries take them.
-  std::vector<std::uint8_t> far_declared;
-  // Where in the drawn list each run of nodes passed over lies, in drawing
-  // order, and the opacity each node of the runs is drawn with, in the
-  // same order: the painted table takes them from here rather than from
-  // records long out of the cache.
-  std::vector<KeepRange> far_drawn;
-  std::vector<float> far_opacity;
 };
 
 // Visits every node once, in paint order, and appends its records to the
