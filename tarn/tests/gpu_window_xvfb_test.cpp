@@ -386,6 +386,8 @@ El pulse_scene() {
 // grabbed that frame from the screen.
 struct PulseSession {
   static constexpr int kHeldFrames = 4;
+  // About five seconds of the pulse at 60 Hz.
+  static constexpr std::uint64_t kCycleFramesToSeeAll = 300;
   int out = -1;
   std::filesystem::path steps;
   bool armed_seen = false;
@@ -461,7 +463,12 @@ struct PulseSession {
         ranged_seen = ranged_seen || drawn < records;
       }
     }
-    if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen) {
+    // On a loaded machine the first loop-only frames can each follow a
+    // whole one: wait until every kind of frame has shown, and after many
+    // cycle frames say which never did.
+    const bool all_seen = ranged_seen && layered_seen && gpu->spans.hits > 0;
+    if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen &&
+        (all_seen || counters.cycle_frames >= kCycleFramesToSeeAll)) {
       say(!ranged_seen           ? "cycle, every record drawn under each rectangle"
           : !layered_seen        ? "cycle, no damage frame through the layer"
           : gpu->spans.hits == 0 ? "cycle, every loop-only frame scanned its list"
