@@ -3,7 +3,9 @@
 // changed, to set beside bench/layout's full and one-dirty layout of the
 // same tree (no outside engine commits element trees, so the layout figures
 // are the peer); the steady full build-and-commit prints its time a node
-// against the goal. A 10,000-row list scrolled by the remount is set beside the
+// against the goal, and so does the commit from nothing, beside the same
+// commit with every text shaped before, which parts the commit's own work
+// from its texts' first shaping. A 10,000-row list scrolled by the remount is set beside the
 // full build of the same scroll. The whole build-and-commit runs unchanged
 // (the relayout path), after one colour changed, and from nothing; the
 // history tree's steady full build-and-commit counts its heap allocations
@@ -98,6 +100,41 @@ void BM_CommitHistoryFull(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CommitHistoryFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same commit from nothing on a fresh runtime whose text context has
+// shaped every text of the tree before, as a window's whole view replaced
+// finds them: what the commit itself costs beside shaping, which the row
+// above pays for every text.
+void BM_CommitHistoryFullTextsShaped(benchmark::State& state) {
+  HistoryView view;
+  std::unique_ptr<tarn::TextContext> text = [&] {
+    auto rt = history_runtime();
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    return std::move(rt->texts.text);
+  }();
+  std::uint64_t shaped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rt = std::make_unique<tarn::Runtime>(1200, 800, 1, 0, std::move(text));
+    const std::uint32_t shaped_before = rt->texts.text->shaped_count();
+    state.ResumeTiming();
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    benchmark::DoNotOptimize(out.nodes.data());
+    state.PauseTiming();
+    shaped += rt->texts.text->shaped_count() - shaped_before;
+    text = std::move(rt->texts.text);
+    rt.reset();
+    state.ResumeTiming();
+  }
+  state.counters["shaped_per_commit"] =
+      benchmark::Counter(static_cast<double>(shaped), benchmark::Counter::kAvgIterations);
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(bench::kHistoryNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommitHistoryFullTextsShaped)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_CommitHistoryOneLabelChanged(benchmark::State& state) {
   HistoryView view;
@@ -446,14 +483,28 @@ BENCHMARK(BM_CommitDeepTree)
 
 namespace {
 
+// In microseconds a history node, from a case's CPU median in milliseconds;
+// 0 when the case did not run.
+double us_a_node(const bench::RatioReporter& r, const std::string& name) {
+  return r.cpu_time_of(name) * 1e3 / static_cast<double>(bench::kHistoryNodes);
+}
+
 // A full commit of the history tree at 1.2 µs a node, from the CPU median
-// of the steady full build-and-commit.
+// of the steady full build-and-commit; a commit from nothing at 3.7 µs a
+// node, printed with the part of it its texts' first shaping takes.
 void print_goals(const bench::RatioReporter& r) {
-  // In the case's unit, milliseconds.
-  const double full_ms = r.cpu_time_of("BM_BuildAndCommitHistorySteady/min_time:1.000");
-  if (full_ms > 0) {
-    std::printf("full commit, 10k nodes: %.2f us a node (goal <= 1.2 us)\n",
-                full_ms * 1e3 / static_cast<double>(bench::kHistoryNodes));
+  const double full = us_a_node(r, "BM_BuildAndCommitHistorySteady/min_time:1.000");
+  if (full > 0) std::printf("full commit, 10k nodes: %.2f us a node (goal <= 1.2 us)\n", full);
+  const double from_nothing = us_a_node(r, "BM_CommitHistoryFull/min_time:1.000");
+  if (from_nothing > 0) {
+    std::printf("commit from nothing, 10k nodes: %.2f us a node (goal <= 3.7 us)\n", from_nothing);
+  }
+  const double shaped = us_a_node(r, "BM_CommitHistoryFullTextsShaped/min_time:1.000");
+  if (from_nothing > 0 && shaped > 0) {
+    std::printf(
+        "commit from nothing, 10k nodes: %.2f us a node with its texts shaped before; "
+        "shaping and breaking them the first time %.2f us a node\n",
+        shaped, from_nothing - shaped);
   }
 }
 
