@@ -171,6 +171,11 @@ bool any_heavy_weight(const TextStyle& style, std::span<const TextSpan> spans) {
          });
 }
 
+// Whether a line limit leaves every line of the layout.
+bool within_line_limit(const textlayout::Layout& layout, uint32_t limit) {
+  return limit == 0 || layout.lines.size() <= limit;
+}
+
 }  // namespace
 
 TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
@@ -178,17 +183,26 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   ++rebreak_count_;
   const LayoutCacheEntry& cached = layout_cache_.find(cached_key)->second;
   TextLayout layout = cached.layout;
-  if (layout.strong_count() == 2 && cached.generation != generation_) {
+  const auto alignment = static_cast<textlayout::Alignment>(r.alignment);
+  const bool in_place = layout.strong_count() == 2 && cached.generation != generation_;
+  // A width the lines already stand at, which a first commit's second
+  // measure of most texts asks, takes the record as it is rather than a
+  // copy broken again.
+  const bool stands = !in_place && within_line_limit(*layout, r.line_limit) &&
+                      lines_unchanged_by(*layout, r.text, breaking, alignment);
+  if (in_place) {
     // Once the entry is gone this call holds the only reference: re-break
     // the record in place, after the glyph cache let go of its lines.
     layout_cache_.erase(cached_key);
     forget_layout_glyphs(layout);
-  } else {
+  } else if (!stands) {
     layout = clone_text_layout(layout);
   }
-  textlayout::Layout& record = layout.make_mut();
-  break_paragraph_lines(record, r.text, breaking, static_cast<textlayout::Alignment>(r.alignment));
-  keep_first_lines(record, r.line_limit);
+  if (!stands) {
+    textlayout::Layout& record = layout.make_mut();
+    break_paragraph_lines(record, r.text, breaking, alignment);
+    keep_first_lines(record, r.line_limit);
+  }
   if (cached_key != layout_key && layout_cache_.contains(cached_key))
     note_layout_beside(text_key, cached_key);
   layout_cache_.insert_or_assign(

@@ -31,6 +31,14 @@ void reorder_visually(std::vector<LineItem>& items) {
   }
 }
 
+// What `find_line_end` reads of a cluster.
+struct ClusterAtom {
+  float advance = 0;
+  BreakAfter break_after = BreakAfter::None;
+  bool whitespace = false;
+  bool hard_break = false;
+};
+
 struct LineEnd {
   size_t end = 0;
   BreakReason reason = BreakReason::None;
@@ -244,6 +252,29 @@ void break_all_lines(Layout& layout, float max_advance) {
   LineBreaker breaker(layout);
   breaker.break_remaining(max_advance);
   breaker.finish();
+}
+
+// Each line's end found as `break_remaining` finds it, from the clusters
+// alone, and its text as `commit_line` spells it; a line placed otherwise
+// than that pass places it (an indent, no alignment) does not stand.
+bool lines_stand_at(const Layout& layout, float max_advance) {
+  if (!layout.inline_boxes.empty()) return false;
+  const std::vector<Cluster>& clusters = layout.clusters;
+  const auto atom_at = [&](size_t j) {
+    const Cluster& c = clusters[j];
+    return ClusterAtom{c.advance, c.break_after, c.whitespace, c.hard_break};
+  };
+  size_t next = 0;
+  for (const Line& line : layout.lines) {
+    if (next >= clusters.size() || line.indent != 0 || !line.align_applies) return false;
+    const LineEnd end = find_line_end(atom_at, next, clusters.size(), max_advance);
+    const uint32_t start = clusters[next].text.start;
+    if (end.reason != line.break_reason || line.text.start != start ||
+        line.text.end != std::max(start, clusters[end.end - 1].text.end))
+      return false;
+    next = end.end;
+  }
+  return next >= clusters.size();
 }
 
 }  // namespace textlayout

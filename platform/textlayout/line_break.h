@@ -59,4 +59,11 @@ class LineBreaker {
 // Breaks all lines at one width (kUnbounded: no wrapping).
 void break_all_lines(Layout& layout, float max_advance);
 
+// Whether `break_all_lines` at `max_advance` would end every line of the
+// layout where it ends now, for the same reason, place it as it stands and
+// reach the text's end: a layout without inline boxes, asked without
+// breaking it. The lines it would make differ from these in their alignment
+// width alone.
+[[nodiscard]] bool lines_stand_at(const Layout& layout, float max_advance);
+
 }  // namespace textlayout

@@ -212,4 +212,16 @@ void break_paragraph_lines(textlayout::Layout& layout, std::string_view text,
   textlayout::align(layout, alignment);
 }
 
+bool lines_unchanged_by(const textlayout::Layout& layout, std::string_view text,
+                        const BreakParameters& params, textlayout::Alignment alignment) {
+  using textlayout::Alignment;
+  const bool from_start =
+      alignment == Alignment::Left || (alignment == Alignment::Start && !layout.rtl);
+  if (params.use_blocks || !from_start || layout.alignment != alignment) return false;
+  if (!textlayout::lines_stand_at(layout, params.wrap ? params.max_width : kLargestWidth))
+    return false;
+  return !(params.wrap && params.pretty) ||
+         pretty_line_widths(layout, text, params.font_size, params.scale, params.max_width).empty();
+}
+
 }  // namespace tarn

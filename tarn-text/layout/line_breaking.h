@@ -52,4 +52,12 @@ void break_lines_for_layout(textlayout::Layout& layout, std::string_view text,
 void break_paragraph_lines(textlayout::Layout& layout, std::string_view text,
                            const BreakParameters& params, textlayout::Alignment alignment);
 
+// Whether `break_paragraph_lines` with these parameters would leave the
+// layout as a reader sees it: plain text whose lines stand at the width,
+// which no balancing pass moves, set from the start of each line, where the
+// width it is aligned in places nothing.
+[[nodiscard]] bool lines_unchanged_by(const textlayout::Layout& layout, std::string_view text,
+                                      const BreakParameters& params,
+                                      textlayout::Alignment alignment);
+
 }  // namespace tarn

@@ -62,6 +62,60 @@ TEST_F(Context, WidthChangeRebreaksWithoutReshaping) {
   EXPECT_EQ(cx_->shaped_count(), 1u);
 }
 
+// A text asked again at a width its lines already stand at takes the
+// layout it has, which reads as the text shaped afresh at that width; any
+// other width, alignment or limit breaks a copy.
+TEST_F(Context, AWidthTheLinesStandAtSharesTheLayout) {
+  struct Case {
+    std::string text;
+    float width;
+    textlayout::Alignment alignment;
+    uint32_t line_limit;
+    bool shared;
+  };
+  using textlayout::Alignment;
+  const Case cases[] = {
+      {"The quick brown fox", 400, Alignment::Start, 0, true},
+      {"The quick brown fox", 400, Alignment::Left, 0, true},
+      {"The quick brown fox\nand the dog", 400, Alignment::Start, 0, true},
+      {"The quick brown fox", 60, Alignment::Start, 0, false},
+      {"The quick brown fox", 400, Alignment::Center, 0, false},
+      {"The quick brown fox", 400, Alignment::End, 0, false},
+      {"The quick brown fox\nand the dog", 400, Alignment::Start, 1, false},
+  };
+  for (const Case& c : cases) {
+    cx_ = TextContext::create({}, "Inter", "ui-monospace");
+    ShapeRequest request;
+    request.text = c.text;
+    request.style.font_size = 16;
+    request.scale = 1;
+    request.alignment = static_cast<uint8_t>(c.alignment);
+    request.allow_pretty = true;
+    const TextLayout unbroken = cx_->shape(request);
+    request.max_width = c.width;
+    request.line_limit = c.line_limit;
+    const TextLayout at_width = cx_->shape(request);
+    EXPECT_EQ(cx_->shaped_count(), 1u) << c.text;
+    EXPECT_EQ(TextLayout::ptr_eq(unbroken, at_width), c.shared) << c.text << " at " << c.width;
+    request.cache_mode = CacheMode::Bypass;
+    const TextLayout fresh = cx_->shape(request);
+    ASSERT_EQ(at_width->lines.size(), fresh->lines.size()) << c.text;
+    for (size_t i = 0; i < fresh->lines.size(); ++i) {
+      const textlayout::Line& a = at_width->lines[i];
+      const textlayout::Line& b = fresh->lines[i];
+      EXPECT_EQ(a.text.start, b.text.start) << c.text;
+      EXPECT_EQ(a.text.end, b.text.end) << c.text;
+      EXPECT_EQ(a.break_reason, b.break_reason) << c.text;
+      EXPECT_EQ(a.offset, b.offset) << c.text;
+      EXPECT_EQ(a.advance, b.advance) << c.text;
+      EXPECT_EQ(a.metrics.baseline, b.metrics.baseline) << c.text;
+    }
+    EXPECT_EQ(at_width->width, fresh->width) << c.text;
+    EXPECT_EQ(at_width->height, fresh->height) << c.text;
+    EXPECT_EQ(at_width->cluster_pens, fresh->cluster_pens) << c.text;
+  }
+}
+
 TEST_F(Context, OutsideTextNeverFails) {
   EXPECT_TRUE(shape("")->lines.empty());
   const char* texts[] = {"\xFF\xFE broken \xC3", "\xE0\xB8", "tab\there\n\n\r\n",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/textlayout/queries.h"
 #include "platform/textlayout/tests/fixture.h"
 #include "testing/font_folder.h"
@@ -195,6 +197,65 @@ TEST_F(Breaking, CaretInRightToLeftTextStartsAtTheRight) {
 
 // A text that never wraps may break only where the line-breaking rules
 // force it: after every kind of hard break, and nowhere else.
+// Whether the lines stand at a width is what breaking a copy there shows:
+// every line ends where it did, for the same reason.
+TEST_F(Breaking, LinesStandAtAWidthExactlyWhereBreakingAgainKeepsThem) {
+  struct Case {
+    std::string text;
+    float broken_at;  // in advances of 'a'; kUnbounded: not wrapped
+    float asked_at;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"aaa bbb ccc", kUnbounded, kUnbounded, true},
+      {"aaa bbb ccc", kUnbounded, 400, true},
+      {"aaa bbb ccc", kUnbounded, 5, false},
+      {"aaa bbb ccc", 7.5f, 7.5f, true},
+      {"aaa bbb ccc", 7.5f, 9, true},
+      {"aaa bbb ccc", 7.5f, 4, false},
+      {"aaa bbb ccc", 7.5f, kUnbounded, false},
+      {"a\nbb\nc", kUnbounded, 2.5f, true},
+      {"a\nbb\nc", kUnbounded, 1.5f, false},
+      {"aaaaaa", 2.5f, 2.5f, true},
+      {"aaaaaa", 2.5f, 3.5f, false},
+      {"", kUnbounded, 1, true},
+  };
+  for (const Case& c : cases) {
+    Layout l = layout(c.text);
+    const float a = l.clusters.empty() ? 1 : advance_of(l, "a");
+    const auto width = [&](float chars) { return chars == kUnbounded ? kUnbounded : chars * a; };
+    break_all_lines(l, width(c.broken_at));
+    Layout again = l;
+    break_all_lines(again, width(c.asked_at));
+    bool same = again.lines.size() == l.lines.size();
+    for (size_t i = 0; same && i < l.lines.size(); ++i) {
+      same = again.lines[i].text.start == l.lines[i].text.start &&
+             again.lines[i].text.end == l.lines[i].text.end &&
+             again.lines[i].break_reason == l.lines[i].break_reason;
+    }
+    EXPECT_EQ(same, c.stands) << c.text << " at " << c.asked_at;
+    EXPECT_EQ(lines_stand_at(l, width(c.asked_at)), c.stands) << c.text << " at " << c.asked_at;
+  }
+  // The whole text's own advance is a width it stands at; a hair less is not.
+  Layout l = layout("aaa bbb ccc");
+  break_all_lines(l, kUnbounded);
+  const float exact = advance_of(l, "aaa bbb ccc");
+  EXPECT_TRUE(lines_stand_at(l, exact));
+  EXPECT_FALSE(lines_stand_at(l, std::nextafter(exact, 0.0f)));
+}
+
+TEST_F(Breaking, LinesPlacedOtherwiseThanABreakAtOneWidthDoNotStand) {
+  Layout l = layout("aaa bbb ccc");
+  LineBreaker breaker(l);
+  breaker.break_next(kUnbounded, 10, kUnbounded);
+  breaker.finish();
+  EXPECT_FALSE(lines_stand_at(l, kUnbounded));
+  break_all_lines(l, kUnbounded);
+  EXPECT_TRUE(lines_stand_at(l, kUnbounded));
+  l.lines[0].align_applies = false;
+  EXPECT_FALSE(lines_stand_at(l, kUnbounded));
+}
+
 TEST_F(Breaking, TextThatNeverWrapsBreaksOnlyWhereItMust) {
   for (const std::string text :
        {"aa bb-cc", "a\nb c", "a\r\nb", "a\vb\fc", "a\u0085b", "x\u2028y\u2029z", "\n\n"}) {
