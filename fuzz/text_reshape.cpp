@@ -1,6 +1,8 @@
 // Texts built from the input and edited step by step, as typing edits a
 // field: every layout built from the one before equals a fresh build of
-// the same text, run for run, cluster for cluster and glyph for glyph.
+// the same text, run for run, cluster for cluster and glyph for glyph; and
+// each one's lines, broken at one width the input picks, stand at another
+// exactly when breaking them there again ends every line where it ended.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "base/utf8.h"
 #include "platform/textlayout/builder.h"
 #include "platform/textlayout/font_collection.h"
+#include "platform/textlayout/line_break.h"
 
 namespace {
 
@@ -94,6 +97,28 @@ bool same(const Layout& a, const Layout& b) {
   return true;
 }
 
+bool same_line_ends(const Layout& a, const Layout& b) {
+  if (a.lines.size() != b.lines.size()) return false;
+  for (std::size_t i = 0; i < a.lines.size(); ++i) {
+    if (a.lines[i].text != b.lines[i].text || a.lines[i].break_reason != b.lines[i].break_reason)
+      return false;
+  }
+  return true;
+}
+
+// Widths of up to about a dozen clusters, and no wrapping at all.
+float width_from(std::uint8_t byte) {
+  return byte == 255 ? kUnbounded : static_cast<float>(byte) * 0.75f;
+}
+
+void check_lines_stand(const Layout& layout, std::uint8_t first, std::uint8_t second) {
+  Layout broken = layout;
+  break_all_lines(broken, width_from(first));
+  Layout again = broken;
+  break_all_lines(again, width_from(second));
+  if (lines_stand_at(broken, width_from(second)) != same_line_ends(broken, again)) std::abort();
+}
+
 // The character boundary at or before `at`.
 std::size_t boundary(const std::string& text, std::size_t at) {
   at = std::min(at, text.size());
@@ -123,6 +148,7 @@ void walk(std::string text, const std::uint8_t* data, std::size_t size) {
     Layout next = build(text, &last, context);
     LayoutContext fresh;
     if (!same(next, build(text, nullptr, fresh))) std::abort();
+    check_lines_stand(next, data[i], data[i + 2]);
     last = std::move(next);
   }
 }
