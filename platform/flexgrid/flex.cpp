@@ -474,7 +474,7 @@ class FlexFormattingContext {
     const FlexItemStyle& s = item.style;
     const std::optional<float> specified = main(item.sizes.size);
     if (s.flex_grow != 0.0f || s.flex_shrink != 0.0f || !s.flex_basis.is_auto() ||
-        main(s.size_auto) || !specified)
+        main(s.size_auto) || !specified || !std::isfinite(*specified))
       return std::nullopt;
     const float suggestion =
         item.max_main_size ? std::min(*specified, *item.max_main_size) : *specified;
