@@ -1,7 +1,11 @@
 #include "tarn-motion/segment.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "tarn-motion/math.h"
 #include "tarn-motion/spring.h"
@@ -78,13 +82,52 @@ double overdamped_settle(const MotionSegment& s, double pt, double vt) {
   return search_settle(max_of(-1.0 / r_slow, 0.001), holds);
 }
 
+double settle_of(SpringBranch branch, const MotionSegment& s, double pt, double vt) {
+  switch (branch) {
+    case SpringBranch::Underdamped:
+      return underdamped_settle(s, pt, vt);
+    case SpringBranch::Critical:
+      return critical_settle(s, pt, vt);
+    case SpringBranch::Overdamped:
+      return overdamped_settle(s, pt, vt);
+  }
+  return 0.0;
+}
+
+// What a spring segment's settle time follows from, bit for bit.
+struct SettleInputs {
+  std::array<std::uint32_t, 6> bits{};
+
+  SettleInputs(const MotionSpec& spec, float x0, float v0, float pt, float vt)
+      : bits{std::bit_cast<std::uint32_t>(spec.first), std::bit_cast<std::uint32_t>(spec.second),
+             std::bit_cast<std::uint32_t>(x0),         std::bit_cast<std::uint32_t>(v0),
+             std::bit_cast<std::uint32_t>(pt),         std::bit_cast<std::uint32_t>(vt)} {}
+  bool operator==(const SettleInputs&) const = default;
+};
+
+// The last settle time searched and what it was searched for: a search
+// takes about a hundred exponentials, and a commit starts many alike
+// springs at once (each row a scroll brings into a list fades in from the
+// same pose), so the next spring with the same inputs takes the answer.
+struct LastSettle {
+  std::optional<SettleInputs> inputs;
+  double settle = 0.0;
+};
+
+thread_local LastSettle last_settle;
+
+double remembered_settle(SpringBranch branch, const MotionSegment& s, const SettleInputs& inputs,
+                         double pt, double vt) {
+  if (last_settle.inputs != inputs) last_settle = {inputs, settle_of(branch, s, pt, vt)};
+  return last_settle.settle;
+}
+
 MotionSegment prepare_spring(const MotionSpec& spec, double start, float x0, float v0, float pt,
                              float vt) {
   MotionSegment s;
   if (x0 == 0.0f && v0 == 0.0f) return s;
   SpringParams p = spring_params(spec.first, spec.second);
   float w0 = p.omega0;
-  double settle = 0;
   switch (p.branch) {
     case SpringBranch::Underdamped: {
       float sigma = w0 * p.zeta;
@@ -97,7 +140,6 @@ MotionSegment prepare_spring(const MotionSpec& spec, double start, float x0, flo
       s.c3 = -x0 * wd - sigma * b;
       s.r0 = sigma;
       s.r1 = wd;
-      settle = underdamped_settle(s, pt, vt);
       break;
     }
     case SpringBranch::Critical: {
@@ -108,7 +150,6 @@ MotionSegment prepare_spring(const MotionSpec& spec, double start, float x0, flo
       s.c2 = v0;
       s.c3 = -w0 * c;
       s.r0 = w0;
-      settle = critical_settle(s, pt, vt);
       break;
     }
     case SpringBranch::Overdamped: {
@@ -121,12 +162,12 @@ MotionSegment prepare_spring(const MotionSpec& spec, double start, float x0, flo
       s.c1 = x0 - b_slow;
       s.c2 = r_slow;
       s.c3 = r_fast;
-      settle = overdamped_settle(s, pt, vt);
       break;
     }
   }
   s.start = start;
-  s.end = start + safe_settle(settle);
+  s.end = start +
+          safe_settle(remembered_settle(p.branch, s, SettleInputs(spec, x0, v0, pt, vt), pt, vt));
   return s;
 }
 

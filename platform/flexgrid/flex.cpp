@@ -446,6 +446,7 @@ class FlexFormattingContext {
 
   // §4.5: the content-based minimum size of a flex item.
   float automatic_minimum_size(const FlexItem& item) {
+    if (const std::optional<float> least = minimum_of_rigid_item(item)) return *least;
     // Without a main size property, content sizing and the (cached)
     // inherent sizing agree in the main axis.
     bool plain = main(item.style.size_auto) && !item.style.aspect_ratio;
@@ -458,6 +459,26 @@ class FlexFormattingContext {
         content = std::min(content, *specified);
     }
     return std::max(content, main(item.sizes.min).value_or(0.0f));
+  }
+
+  // An item that neither grows nor shrinks keeps its hypothetical main
+  // size, which is also its min-content contribution; when its flex base
+  // size is its own definite main size S, the minimum bounds that size
+  // from below only, and the content suggestion, never above min(S, max),
+  // cannot raise it: any minimum up to there lays the item out alike.
+  // Taking that one spares the item's layout in min-content space, which
+  // content sizing never caches: a list of such rows under a column of
+  // unknown width had every row laid out again in each of the column's
+  // passes.
+  [[nodiscard]] std::optional<float> minimum_of_rigid_item(const FlexItem& item) const {
+    const FlexItemStyle& s = item.style;
+    const std::optional<float> specified = main(item.sizes.size);
+    if (s.flex_grow != 0.0f || s.flex_shrink != 0.0f || !s.flex_basis.is_auto() ||
+        main(s.size_auto) || !specified || !std::isfinite(*specified))
+      return std::nullopt;
+    const float suggestion =
+        item.max_main_size ? std::min(*specified, *item.max_main_size) : *specified;
+    return std::max(suggestion, main(item.sizes.min).value_or(0.0f));
   }
 
   // The main size the item's layout in min-content space gives. A box

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "tarn-motion/spring.h"
 
@@ -54,6 +56,47 @@ TEST(MotionSegmentSpring, SettleTimes) {
   MotionSegment slow = MotionSegment::prepare(MotionSpec::spring(1000, -0.9f), 0, 100, 0, kPt, kVt);
   EXPECT_EQ(slow.kind, SegmentKind::Overdamped);
   EXPECT_EQ(slow.end, 120.0);
+}
+
+// Springs that differ from the one before in one input each settle when
+// each does prepared first: prepared after any other, in either order,
+// and again after the others.
+TEST(MotionSegmentSpring, EachSettlesAsWhenPreparedFirst) {
+  struct Spring {
+    float duration, bounce, x0, v0, pt, vt;
+  };
+  const Spring springs[] = {
+      {0.3f, 0.0f, -1.0f, 0.0f, kPt, kVt},       // a row's fade in, critical
+      {0.35f, 0.0f, -1.0f, 0.0f, kPt, kVt},      // longer
+      {0.35f, 0.5f, -1.0f, 0.0f, kPt, kVt},      // bouncing
+      {0.35f, -0.6f, -1.0f, 0.0f, kPt, kVt},     // overdamped
+      {0.35f, -0.6f, -40.0f, 0.0f, kPt, kVt},    // farther
+      {0.35f, -0.6f, -40.0f, 90.0f, kPt, kVt},   // moving
+      {0.35f, -0.6f, -40.0f, 90.0f, 0.5f, kVt},  // a looser position
+      {0.35f, -0.6f, -40.0f, 90.0f, 0.5f, 4.0f},
+  };
+  auto end_of = [](const Spring& s) {
+    return MotionSegment::prepare(MotionSpec::spring(s.duration, s.bounce), 1.0, s.x0, s.v0, s.pt,
+                                  s.vt)
+        .end;
+  };
+  // A spring that no case holds, prepared first.
+  auto other = [] {
+    (void)MotionSegment::prepare(MotionSpec::spring(0.9f, 0.1f), 0.0, 3.0f, 0.0f, kPt, kVt);
+  };
+  std::vector<double> first;
+  for (const Spring& s : springs) {
+    other();
+    first.push_back(end_of(s));
+  }
+  for (std::size_t i = 0; i < std::size(springs); ++i)
+    for (std::size_t j = 0; j < std::size(springs); ++j) {
+      other();
+      (void)end_of(springs[j]);
+      EXPECT_EQ(end_of(springs[i]), first[i]) << "spring " << i << " after " << j;
+    }
+  for (std::size_t i = 1; i < first.size(); ++i)
+    EXPECT_NE(first[i], first[i - 1]) << "springs " << i - 1 << " and " << i << " settle alike";
 }
 
 TEST(MotionSegmentEased, CarriesVelocityAndHoldsEnd) {

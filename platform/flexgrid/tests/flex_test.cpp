@@ -436,6 +436,101 @@ TEST(Flex, AColumnReadsNoDefiniteAvailableHeight) {
       }
 }
 
+// An item that neither grows nor shrinks, sized along the main axis by a
+// length of its own, keeps that size (capped by its maximum, raised to its
+// minimum) whatever it holds, in columns and rows with room or without:
+// its content is not laid out to find a minimum that cannot move it. With
+// room, it lays out bit for bit as its twin that may shrink, which needs
+// that minimum and is asked more.
+TEST(Flex, ARigidItemKeepsItsOwnSizeWithoutLayingOutItsContentForItsMinimum) {
+  auto pad = [](FullStyle s, float v) {
+    s.padding = {Length::points(v), Length::points(v), Length::points(v), Length::points(v)};
+    return s;
+  };
+  auto along = [](FlexDirection direction, float main, float cross) {
+    return direction == FlexDirection::Row ? sized(main, cross) : sized(cross, main);
+  };
+  struct Item {
+    FullStyle (*style)(FullStyle);
+    float main;  // the main size it keeps
+    // Without a minimum of its own, the twin that may shrink lays its
+    // content out for the automatic one.
+    bool automatic_minimum = true;
+  };
+  const Item items[] = {
+      {[](FullStyle s) { return s; }, 24},
+      {[](FullStyle s) {
+         s.padding = {Length::points(6), Length::points(6), Length::points(6), Length::points(6)};
+         return s;
+       },
+       24},
+      {[](FullStyle s) {
+         s.max_size = {Length::points(10), Length::points(10)};
+         return s;
+       },
+       10},
+      {[](FullStyle s) {
+         s.min_size = {Length::points(40), Length::points(40)};
+         return s;
+       },
+       40, false},
+      {[](FullStyle s) {
+         s.box_sizing = BoxSizing::ContentBox;
+         s.padding = {Length::points(3), Length::points(3), Length::points(3), Length::points(3)};
+         return s;
+       },
+       30},
+  };
+  const TextContent texts[] = {
+      {.glyphs = 0, .word = 0}, {.glyphs = 2, .word = 2}, {.glyphs = 80, .word = 10}};
+  for (FlexDirection direction : {FlexDirection::Row, FlexDirection::Column})
+    for (std::size_t i = 0; i < std::size(items); ++i)
+      for (float room : {5.0f, 400.0f}) {
+        std::vector<std::vector<std::uint32_t>> by_text;
+        for (const TextContent& text : texts) {
+          std::vector<std::vector<std::uint32_t>> laid_out[2];
+          std::size_t asks[2] = {0, 0};
+          for (float shrink : {0.0f, 1.0f}) {
+            TestTree t;
+            FullStyle item = items[i].style(along(direction, 24, 24));
+            item.flex_shrink = shrink;
+            const NodeId a = t.add(item, {t.add_text({}, text)});
+            const NodeId b = t.add(item, {t.add_text({}, text)});
+            FullStyle container = pad(FullStyle{}, 1);
+            container.flex_direction = direction;
+            container.align_items.keyword = ItemAlign::FlexStart;
+            if (direction == FlexDirection::Row) {
+              container.size.width = Length::points(room);
+            } else {
+              container.size.height = Length::points(room);
+            }
+            const NodeId root = t.add(container, {a, b});
+            layout_root(t, root, {AvailableSpace::definite(500), AvailableSpace::definite(500)});
+            const bool rigid = shrink == 0.0f;
+            const Layout& laid = t.layout(a);
+            if (rigid) {
+              EXPECT_EQ(direction == FlexDirection::Row ? laid.size.width : laid.size.height,
+                        items[i].main)
+                  << "item " << i << ", room " << room << ", " << text.glyphs << " glyphs";
+              by_text.push_back(layout_bits({laid.location, laid.size, {}, {}, {}}));
+            }
+            for (NodeId n : {a, b, root})
+              laid_out[rigid ? 0 : 1].push_back(layout_bits(t.layout(n)));
+            asks[rigid ? 0 : 1] = t.asks;
+          }
+          if (room < 400.0f) continue;
+          EXPECT_EQ(laid_out[0], laid_out[1]) << "item " << i << ", " << text.glyphs << " glyphs";
+          if (items[i].automatic_minimum) {
+            EXPECT_LT(asks[0], asks[1]) << "item " << i << ", " << text.glyphs << " glyphs";
+          } else {
+            EXPECT_EQ(asks[0], asks[1]) << "item " << i << ", " << text.glyphs << " glyphs";
+          }
+        }
+        for (const std::vector<std::uint32_t>& bits : by_text)
+          EXPECT_EQ(bits, by_text.front()) << "item " << i << ", room " << room;
+      }
+}
+
 // Styles an application may get wrong still lay out, and finish.
 TEST(LayoutInputs, OddStylesFinish) {
   auto nan_grow = [](TestTree& t) {
