@@ -49,11 +49,6 @@ struct MaskScratch {
   std::vector<short> ends;
 };
 
-MaskScratch& thread_scratch() {
-  thread_local MaskScratch scratch;
-  return scratch;
-}
-
 // The unscaled, unhinted outline of a glyph in font units.
 struct OutlineCollector {
   std::vector<PathElement>& path;
@@ -553,7 +548,7 @@ std::optional<GlyphMask> outline_glyph_mask(const GlyphRasterConfig& config,
           : vertical_alignment_map_for(config, metrics, request.face_key, request.font,
                                        request.face_index, request.hint_reference, request.size,
                                        request.darkening);
-  MaskScratch& scratch = thread_scratch();
+  thread_local MaskScratch scratch;
   const std::span<const PathElement> path = glyph_mask_path(config, request, hint, scratch);
   if (path.empty()) return GlyphMask{};
   return fill_path(path, scratch);
