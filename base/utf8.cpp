@@ -5,37 +5,6 @@
 
 namespace base {
 
-Utf8Char decode_utf8(std::string_view text, std::size_t offset) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  std::uint8_t lead = byte(offset);
-  if (lead < 0x80) return {lead, 1, true};
-  std::uint32_t length;
-  std::uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {kReplacementCharacter, 1, false};
-  }
-  char32_t c = lead & (0xFF >> (length + 1));
-  for (std::uint32_t i = 1; i < length; ++i) {
-    if (offset + i >= text.size()) return {kReplacementCharacter, i, false};
-    std::uint8_t next = byte(offset + i);
-    if (next < low || next > high) return {kReplacementCharacter, i, false};
-    low = 0x80;
-    high = 0xBF;
-    c = (c << 6) | (next & 0x3F);
-  }
-  return {c, length, true};
-}
-
 namespace {
 
 // Runs of ASCII, most of any text here, are passed eight bytes at a time.

@@ -1,8 +1,9 @@
 // A font file from the user or the system drawn through outline records:
 // its face checks and vertical metrics, the records of its first glyphs,
-// small masks filled from them and boxes evaluated over them; and the same
-// bytes read as a damaged texel array, which must give wrong coverage at
-// worst, never a fault.
+// small masks filled from them and boxes evaluated over them; the masks of
+// those glyphs through FreeType's outlines, slanted, darkened, aligned and
+// flattened; and the same bytes read as a damaged texel array, which must
+// give wrong coverage at worst, never a fault.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "tarn-text/outline/fill_requests.h"
 #include "tarn-text/outline/store.h"
 #include "tarn-text/outline/vertical_hint.h"
+#include "tarn-text/raster/outline_mask.h"
 
 namespace {
 
@@ -31,6 +33,25 @@ void fill_small(std::span<const tarn::OutlineTexel> texels, uint32_t record, uin
     check_coverage(outline_coverage(texels, record, hint, {y * 0.8f, y}, scale, radius, 0.5f));
 }
 
+// Every switch of the own rasteriser on, the glyph slanted when odd.
+void outline_masks(std::span<const uint8_t> bytes, uint16_t glyph) {
+  using namespace tarn;
+  VerticalMetricsCache metrics;
+  for (const float size : {12.0f, 31.5f}) {
+    const GlyphRasterRequest request{.font = bytes,
+                                     .darkening = 0.4,
+                                     .size = size,
+                                     .x_offset = 0.25f,
+                                     .y_offset = 0.5f,
+                                     .glyph = glyph,
+                                     .oblique = static_cast<uint8_t>(glyph % 2 == 1 ? 12 : 0),
+                                     .hint_reference = textlayout::HintReference{1100, 1480}};
+    const std::optional<GlyphMask> mask = outline_glyph_mask(
+        {.darkening = true, .flatten_curves = true, .vertical_alignment = true}, metrics, request);
+    if (mask && mask->coverage.size() != size_t{mask->width} * mask->height) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   OutlineStore store;
   for (uint32_t glyph = 0; glyph < 4; ++glyph) {
+    outline_masks(bytes, static_cast<uint16_t>(glyph));
     for (const OutlineHintMode mode : {OutlineHintMode::None, OutlineHintMode::Native}) {
       OutlineSource source;
       source.font = bytes;

@@ -1,7 +1,8 @@
-// One character typed into a focused 200-character single-line field on a
-// headless runtime: from the queued key to the painted display list
-// (routing, the buffer's edit, commit, layout and paint; no raster). No
-// outside engine does this work; the budget is 50 µs a character.
+// One character typed into a focused single-line field of 200 and of
+// 10,000 characters on a headless runtime: from the queued key to the
+// painted display list (routing, the buffer's edit, commit, layout and
+// paint; no raster). No outside engine does this work; the budget is 50 µs
+// a character.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -22,7 +23,7 @@ namespace {
 constexpr int kSettleFrames = 4;
 
 struct FieldState {
-  tarn::EditBuffer buffer{std::string(200, 'a')};
+  tarn::EditBuffer buffer;
 };
 
 tarn::El field_view(const FieldState& state) {
@@ -42,7 +43,7 @@ struct FocusedField {
   tarn::testing::ScriptedHooks hooks = tarn::testing::ScriptedHooks::of(state);
   double clock = 0.0;
 
-  FocusedField() {
+  explicit FocusedField(std::size_t length) : state{tarn::EditBuffer{std::string(length, 'a')}} {
     testing::use_private_font_folder();
     rt = std::make_unique<tarn::Runtime>(800, 200, 1, 0,
                                          tarn::TextContext::create({}, "Inter", "Inter"));
@@ -90,7 +91,8 @@ struct FocusedField {
 };
 
 void BM_TypeIntoSingleLineField(benchmark::State& state) {
-  FocusedField field;
+  const auto length = static_cast<std::size_t>(state.range(0));
+  FocusedField field(length);
   if (!field.state.buffer.focused) {
     state.SkipWithError("the field did not take focus");
     return;
@@ -98,7 +100,7 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
   const std::uint32_t shaped_before = field.rt->texts.text->shaped_count();
   for (auto _ : state) {
     field.press(tarn::Key::text_key("x"), tarn::PhysicalKey::KeyX);
-    // Each press types into the 200 characters, not into a field that
+    // Each press types into the field's length, not into a field that
     // grows by one a press.
     state.PauseTiming();
     field.press(tarn::Key::named(tarn::Key::Kind::Backspace), tarn::PhysicalKey::Backspace);
@@ -109,9 +111,10 @@ void BM_TypeIntoSingleLineField(benchmark::State& state) {
   state.counters["shaped_per_key"] =
       static_cast<double>(field.rt->texts.text->shaped_count() - shaped_before) /
       (2.0 * static_cast<double>(state.iterations()));
-  if (field.state.buffer.text.size() != 200) state.SkipWithError("the keys did not edit the field");
+  if (field.state.buffer.text.size() != length)
+    state.SkipWithError("the keys did not edit the field");
 }
-BENCHMARK(BM_TypeIntoSingleLineField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeIntoSingleLineField)->Arg(200)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Glyph masks: making the masks of a sentence in render modes 0 and 4
 // through the mask cache against FreeType loading and rendering the same
-// glyphs unhinted; then the cost per glyph of a mask-table hit (`fetch`)
-// and of a per-layout cache hit (`prepare_layout`).
+// glyphs unhinted; then the cost per glyph of a mask-table hit (`fetch`),
+// with the start-up counters on and after the first frame, and of a
+// per-layout cache hit (`prepare_layout`).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "tarn-core/trace.h"
 #include "tarn-text/atlas/glyph_cache.h"
 #include "tarn-text/context.h"
 #include "tarn-text/outline/freetype.h"
@@ -102,6 +104,15 @@ void BM_FetchHit(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FetchHit);
+
+// The same once a window has shown its first frame, when the start-up
+// counters stop and a hit takes no start time.
+void BM_FetchHitAfterFirstFrame(benchmark::State& state) {
+  tarn::first_frame_presented.store(1);
+  BM_FetchHit(state);
+  tarn::first_frame_presented.store(0);
+}
+BENCHMARK(BM_FetchHitAfterFirstFrame);
 
 void BM_PrepareLayoutHit(benchmark::State& state) {
   testing::use_private_font_folder();

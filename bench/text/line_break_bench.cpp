@@ -1,7 +1,7 @@
 // Line break opportunities of the text benchmark's paragraphs through the
 // engine against ICU's bare line break iterator on the same texts: the
-// engine's share is the UTF-16 copy, the dictionary stand-ins and the
-// per-byte table.
+// engine's share is the scan for dictionary characters (and their
+// stand-ins' copy where a text has them) and the per-byte table.
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
 #include <unicode/ustring.h>

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <atomic>
 #include <string>
@@ -76,8 +77,9 @@ void add_word_boundaries(std::string_view text, std::vector<BreakAfter>& breaks,
 }
 
 // The segmentation that runs before the dictionaries are warm: characters
-// ICU would hand to a dictionary are replaced, unit for unit, by stand-ins
-// of the class the rules give them without one. For line breaks that is
+// ICU would hand to a dictionary are replaced, unit for unit in UTF-16 and
+// byte length for byte length in UTF-8, by stand-ins of the class the rules
+// give them without one. For line breaks that is
 // UAX #14 LB1 (SA becomes CM when a mark, else AL); for words every Kana and
 // Kanji character, Thai, Lao, Khmer or Myanmar letter stands alone, as UAX
 // #29 without a dictionary segments them, and Hangul syllables and Katakana
@@ -95,24 +97,56 @@ bool handed_to_dictionary(UChar32 c, Segmenter segmenter) {
          u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
 }
 
-char16_t stand_in(UChar32 c, Segmenter segmenter) {
+char16_t word_stand_in(UChar32 c) {
   if (is_mark(static_cast<char32_t>(c))) return u'\u0300';
-  if (segmenter == Segmenter::Line) return u'a';
   bool letter =
       (c >= 0xAC00 && c <= 0xD7A3) || u_getIntPropertyValue(c, UCHAR_WORD_BREAK) == U_WB_KATAKANA;
   return letter ? u'a' : u'\u00A7';
 }
 
-void hide_dictionary_characters(std::u16string& units, Segmenter segmenter) {
+void hide_word_dictionary_characters(std::u16string& units) {
   for (size_t i = 0; i < units.size();) {
     size_t start = i;
     UChar32 c = 0;
     U16_NEXT(units.data(), i, units.size(), c);
-    if (!handed_to_dictionary(c, segmenter)) continue;
-    units[start] = stand_in(c, segmenter);
+    if (!handed_to_dictionary(c, Segmenter::Word)) continue;
+    units[start] = word_stand_in(c);
     // The second unit of a pair becomes a mark that stays with the first.
     if (i - start == 2) units[start + 1] = u'\u0300';
   }
+}
+
+// The line segmenter's stand-ins in UTF-8, of the replaced character's own
+// length so that byte offsets hold: a letter (AL) or a mark (CM), by the
+// length of a character from U+0E00 up (three or four bytes).
+std::string_view line_stand_in_utf8(char32_t c, uint32_t length) {
+  bool mark = is_mark(c);
+  if (length == 3) return mark ? "\u1DC0" : "\u1E00";
+  return mark ? "\U000E0100" : "\U00010000";
+}
+
+// The text with every character ICU would hand to a line dictionary
+// replaced by its stand-in; the text itself when it has none, as most do.
+std::string_view hide_line_dictionary_characters(std::string_view text, std::string& copy) {
+  bool copied = false;
+  for (uint32_t offset = 0; offset < text.size();) {
+    // Lead bytes under 0xE0 begin characters below U+0800.
+    if (static_cast<unsigned char>(text[offset]) < 0xE0) {
+      ++offset;
+      continue;
+    }
+    uint32_t start = offset;
+    UChar32 c = 0;
+    // ICU's own reading: an ill-formed sequence reads as a negative value
+    // and is passed by its maximal subpart, as ICU's iterator passes it.
+    U8_NEXT(text.data(), offset, text.size(), c);
+    if (c < 0 || !handed_to_dictionary(c, Segmenter::Line)) continue;
+    if (!copied) copy.assign(text);
+    copied = true;
+    std::string_view stand_in = line_stand_in_utf8(static_cast<char32_t>(c), offset - start);
+    copy.replace(start, stand_in.size(), stand_in);
+  }
+  return copied ? std::string_view(copy) : text;
 }
 
 // One iterator per thread and locale, kept between texts.
@@ -147,7 +181,7 @@ std::vector<uint32_t> uax29_word_boundaries(std::string_view text) {
   std::vector<uint32_t> boundaries;
   if (text.empty()) return boundaries;
   base::Utf16Text utf16 = base::utf16_with_offsets(text);
-  hide_dictionary_characters(utf16.units, Segmenter::Word);
+  hide_word_dictionary_characters(utf16.units);
   BreakIterator* words = iterator(UBRK_WORD, "");
   bool segmented = words != nullptr && words->for_each_boundary(utf16.units, [&](int32_t at, int) {
     boundaries.push_back(utf16.byte_of_unit[at]);
@@ -165,17 +199,17 @@ std::vector<uint32_t> uax29_word_boundaries(std::string_view text) {
 std::vector<BreakAfter> line_break_opportunities(std::string_view text, std::string_view locale) {
   std::vector<BreakAfter> breaks(text.size(), BreakAfter::None);
   if (text.empty()) return breaks;
-  base::Utf16Text utf16 = base::utf16_with_offsets(text);
-  hide_dictionary_characters(utf16.units, Segmenter::Line);
+  thread_local std::string hidden;
+  std::string_view segmented = hide_line_dictionary_characters(text, hidden);
   // UAX #14 with the strict rules of CSS Text 3 line-break: strict.
   std::string strict(locale);
   strict += strict.find('@') == std::string::npos ? "@lb=strict" : ";lb=strict";
   BreakIterator* lines = iterator(UBRK_LINE, strict);
   if (lines != nullptr) {
-    lines->for_each_boundary(utf16.units, [&](int32_t at, int status) {
+    lines->for_each_boundary_utf8(segmented, [&](int32_t at, int status) {
       // The end of the text is no break opportunity of its own.
-      if (static_cast<size_t>(at) >= utf16.units.size()) return;
-      breaks[utf16.byte_of_unit[at] - 1] =
+      if (static_cast<size_t>(at) >= text.size()) return;
+      breaks[static_cast<size_t>(at) - 1] =
           status >= UBRK_LINE_HARD ? BreakAfter::Mandatory : BreakAfter::Allowed;
     });
   }

@@ -288,6 +288,7 @@ class FontSelector {
     }
     choices_.clear();
     singles_ = {};
+    mapped_ = {};
     fallback_faces_.clear();
   }
 
@@ -471,9 +472,16 @@ class FontSelector {
   }
 
   bool covers(uint32_t face, std::span<const char32_t> grapheme) const {
-    const Face& f = fonts_->face(face);
     return std::all_of(grapheme.begin(), grapheme.end(),
-                       [&](char32_t c) { return ignorable_for_coverage(c) || f.has_glyph(c); });
+                       [&](char32_t c) { return ignorable_for_coverage(c) || maps(face, c); });
+  }
+  // A face's character map, asked through a small table: the spaces and
+  // punctuation of a paragraph ask the face before them again and again.
+  // The table is emptied with the choices, whenever the collection changes.
+  bool maps(uint32_t face, char32_t c) const {
+    MappedSlot& slot = mapped_[(c ^ (face * 0x9E3779B1u)) % mapped_.size()];
+    if (slot.face != face || slot.c != c) slot = {face, c, fonts_->face(face).has_glyph(c)};
+    return slot.mapped;
   }
   uint32_t from_stack(uint16_t style, std::span<const char32_t> grapheme) const {
     for (uint32_t face : stacks_[style]) {
@@ -517,6 +525,12 @@ class FontSelector {
   std::vector<std::vector<uint32_t>> stacks_;
   std::unordered_map<ChoiceKey, uint32_t, ChoiceHash, ChoiceEqual> choices_;
   std::array<SingleChoice, 128> singles_{};
+  struct MappedSlot {
+    uint32_t face = kNoFont;
+    char32_t c = 0;
+    bool mapped = false;
+  };
+  mutable std::array<MappedSlot, 256> mapped_{};
   struct FallbackFaces {
     hb_script_t script;
     std::string locale;

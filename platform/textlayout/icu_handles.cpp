@@ -13,4 +13,15 @@ std::unique_ptr<BreakIterator> BreakIterator::open(UBreakIteratorType type, cons
   return std::unique_ptr<BreakIterator>(new BreakIterator(it));
 }
 
+BreakIterator::~BreakIterator() {
+  utext_close(&utf8_);
+}
+
+bool BreakIterator::point_at_utf8(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  utext_openUTF8(&utf8_, text.data(), static_cast<int64_t>(text.size()), &status);
+  ubrk_setUText(it_.get(), &utf8_, &status);
+  return U_SUCCESS(status);
+}
+
 }  // namespace textlayout

@@ -2,6 +2,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
 #include <memory>
 #include <string_view>
@@ -23,6 +24,9 @@ class BreakIterator {
  public:
   // Null when ICU cannot open an iterator of the type for the locale.
   static std::unique_ptr<BreakIterator> open(UBreakIteratorType type, const char* locale);
+  ~BreakIterator();
+  BreakIterator(const BreakIterator&) = delete;
+  BreakIterator& operator=(const BreakIterator&) = delete;
 
   // Calls visit(position, rule status) for every boundary after the start of
   // the text, in UTF-16 units; the last is the text's length. The iterator
@@ -33,16 +37,34 @@ class BreakIterator {
     ubrk_setText(it_.get(), reinterpret_cast<const UChar*>(text.data()),
                  static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) return false;
-    ubrk_first(it_.get());
-    for (int32_t at = ubrk_next(it_.get()); at != UBRK_DONE; at = ubrk_next(it_.get()))
-      visit(at, ubrk_getRuleStatus(it_.get()));
+    visit_boundaries(visit);
     ubrk_setText(it_.get(), nullptr, 0, &status);
+    return true;
+  }
+
+  // The same over UTF-8 read in place, positions in bytes. The iterator
+  // points at the text until the next call and reads it no more.
+  template <typename Visit>
+  bool for_each_boundary_utf8(std::string_view text, Visit&& visit) {
+    if (!point_at_utf8(text)) return false;
+    visit_boundaries(visit);
     return true;
   }
 
  private:
   explicit BreakIterator(UBreakIterator* it) : it_(it) {}
+  bool point_at_utf8(std::string_view text);
+
+  template <typename Visit>
+  void visit_boundaries(Visit& visit) {
+    ubrk_first(it_.get());
+    for (int32_t at = ubrk_next(it_.get()); at != UBRK_DONE; at = ubrk_next(it_.get()))
+      visit(at, ubrk_getRuleStatus(it_.get()));
+  }
+
   std::unique_ptr<UBreakIterator, BreakIteratorClose> it_;
+  // Kept between texts so that ICU sets up its UTF-8 reader once.
+  UText utf8_ = UTEXT_INITIALIZER;
 };
 
 }  // namespace textlayout

@@ -40,21 +40,6 @@ struct PathElement {
   bool operator==(const PathElement&) const = default;
 };
 
-// Every point of every element moved by (dx, dy); a close has none.
-[[nodiscard]] std::vector<PathElement> translate_path(std::span<const PathElement> elements,
-                                                      double dx, double dy);
-
-// One command of the rasteriser's single-precision path: a move 0 or line 1
-// takes one point, a cubic 2 three, a quadratic 3 two (the two curve kinds
-// swap their numbers against `PathVerb`), a close 4 none.
-enum class FillVerb : uint32_t { MoveTo = 0, LineTo = 1, CubicTo = 2, QuadTo = 3, Close = 4 };
-struct FillCommand {
-  FillVerb kind = FillVerb::MoveTo;
-  std::array<float, 6> points{};  // x, y pairs, controls first
-  bool operator==(const FillCommand&) const = default;
-};
-[[nodiscard]] std::vector<FillCommand> path_to_commands(std::span<const PathElement> elements);
-
 struct QuadSegment {
   PathPoint start;
   PathPoint control;

@@ -36,9 +36,22 @@ PathElement element(PathVerb verb, MaskPoint a = {}, MaskPoint b = {}, MaskPoint
   return PathElement{verb, {a, b, c}};
 }
 
+// The stages a glyph's path passes through, kept per thread between glyphs
+// so that making a mask allocates only its coverage.
+struct MaskScratch {
+  std::vector<PathElement> outline;
+  std::vector<PathElement> turned;
+  std::vector<MaskPoint> starts;
+  std::vector<PathElement> darkened;
+  std::vector<PathElement> flat;
+  std::vector<FT_Vector> ft_points;
+  std::vector<char> tags;
+  std::vector<short> ends;
+};
+
 // The unscaled, unhinted outline of a glyph in font units.
 struct OutlineCollector {
-  std::vector<PathElement> path;
+  std::vector<PathElement>& path;
   static MaskPoint at(const FT_Vector* v) {
     return {static_cast<double>(v->x), static_cast<double>(v->y)};
   }
@@ -64,10 +77,12 @@ struct OutlineCollector {
   }
 };
 
-// The glyph's outline scaled to pixels; none when it has no outline.
-std::optional<std::vector<PathElement>> scaled_glyph_outline(const GlyphRasterRequest& r) {
+// The glyph's outline scaled to pixels into `path`; false when it has no
+// outline.
+bool scaled_glyph_outline(const GlyphRasterRequest& r, std::vector<PathElement>& path) {
+  path.clear();
   FT_Library lib = freetype::thread_library();
-  if (lib == nullptr) return std::nullopt;
+  if (lib == nullptr) return false;
   std::vector<uint16_t> coords(r.coords.begin(), r.coords.end());
   freetype::Face owned;
   FT_Face face = nullptr;
@@ -77,26 +92,29 @@ std::optional<std::vector<PathElement>> scaled_glyph_outline(const GlyphRasterRe
     owned = freetype::open_face(lib, r.font, r.face_index, coords, 1);
     face = owned.get();
   }
-  if (face == nullptr || face->units_per_EM == 0) return std::nullopt;
+  if (face == nullptr || face->units_per_EM == 0) return false;
   if (FT_Load_Glyph(face, r.glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
-    return std::nullopt;
+    return false;
   FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return std::nullopt;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return false;
   const FT_Outline_Funcs funcs{&OutlineCollector::move,
                                &OutlineCollector::line,
                                &OutlineCollector::conic,
                                &OutlineCollector::cubic,
                                0,
                                0};
-  OutlineCollector collected;
-  if (FT_Outline_Decompose(&slot->outline, &funcs, &collected) != 0) return std::nullopt;
-  collected.path.push_back(element(PathVerb::Close));
+  OutlineCollector collected{path};
+  if (FT_Outline_Decompose(&slot->outline, &funcs, &collected) != 0) {
+    path.clear();
+    return false;
+  }
+  path.push_back(element(PathVerb::Close));
   const double scale = static_cast<double>(r.size) / face->units_per_EM;
-  for (PathElement& e : collected.path) {
+  for (PathElement& e : path) {
     for (MaskPoint& p : e.points)
       p = p * scale;
   }
-  return std::move(collected.path);
+  return true;
 }
 
 template <class F>
@@ -163,9 +181,11 @@ double path_area(std::span<const PathElement> path) {
   return area;
 }
 
-// Each contour run backwards and closed.
-std::vector<PathElement> reverse_contours(std::span<const PathElement> path) {
-  std::vector<PathElement> out;
+// Each contour run backwards and closed, into `out`; `starts` is room for
+// a contour's segment starts.
+void reverse_contours(std::span<const PathElement> path, std::vector<PathElement>& out,
+                      std::vector<MaskPoint>& starts) {
+  out.clear();
   size_t i = 0;
   while (i < path.size()) {
     if (path[i].kind != PathVerb::MoveTo) {
@@ -176,7 +196,7 @@ std::vector<PathElement> reverse_contours(std::span<const PathElement> path) {
     while (end < path.size() && path[end].kind != PathVerb::MoveTo)
       ++end;
     // The segments' start points: the move's point, then each end point.
-    std::vector<MaskPoint> starts{path[i].points[0]};
+    starts.assign(1, path[i].points[0]);
     for (size_t k = i + 1; k < end; ++k) {
       if (path[k].kind != PathVerb::Close)
         starts.push_back(path[k].points[point_count(path[k].kind) - 1]);
@@ -195,26 +215,34 @@ std::vector<PathElement> reverse_contours(std::span<const PathElement> path) {
     out.push_back(element(PathVerb::Close));
     i = end;
   }
-  return out;
 }
 
+// At most two parameters of a cubic, in the order found.
+struct TurningPoints {
+  std::array<double, 2> t{};
+  size_t count = 0;
+};
+
 // Parameters in (0, 1) where one coordinate of the cubic turns.
-void turning_points(double p0, double p1, double p2, double p3, std::vector<double>& roots) {
+TurningPoints turning_points(double p0, double p1, double p2, double p3) {
+  TurningPoints roots;
   const double a = -p0 + 3 * p1 - 3 * p2 + p3;
   const double b = 2 * (p0 - 2 * p1 + p2);
   const double c = p1 - p0;
   auto keep = [&](double t) {
-    if (std::isfinite(t) && t >= 1e-10 && t <= 0.9999999999) roots.push_back(t);
+    if (std::isfinite(t) && t >= 1e-10 && t <= 0.9999999999) roots.t[roots.count++] = t;
   };
   if (a == 0) {
     if (b != 0) keep(-c / b);
-    return;
+    return roots;
   }
   const double disc = b * b - 4 * a * c;
-  if (disc < 0) return;
+  if (disc < 0) return roots;
   const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
   keep(q / a);
   if (q != 0) keep(c / q);
+  if (roots.count == 2 && roots.t[1] < roots.t[0]) std::swap(roots.t[0], roots.t[1]);
+  return roots;
 }
 
 using Cubic = std::array<MaskPoint, 4>;
@@ -226,31 +254,37 @@ std::pair<Cubic, Cubic> split_cubic(const Cubic& c, double t) {
   return {{c[0], ab, abc, mid}, {mid, bcd, cd, c[3]}};
 }
 
+// A cubic cut at its turning points of one axis: at most three pieces.
+struct MonotonePieces {
+  std::array<Cubic, 3> piece{};
+  size_t count = 0;
+  std::span<const Cubic> pieces() const { return {piece.data(), count}; }
+};
+
 // The cubic cut where dx/dt = 0 (axis 0) or dy/dt = 0 (axis 1).
-std::vector<Cubic> split_cubic_monotone(const Cubic& c, int axis) {
+MonotonePieces split_cubic_monotone(const Cubic& c, int axis) {
   auto coord = [axis](MaskPoint p) { return axis == 0 ? p.x : p.y; };
-  std::vector<double> roots;
-  turning_points(coord(c[0]), coord(c[1]), coord(c[2]), coord(c[3]), roots);
-  std::sort(roots.begin(), roots.end());
-  std::vector<Cubic> pieces;
+  const TurningPoints roots = turning_points(coord(c[0]), coord(c[1]), coord(c[2]), coord(c[3]));
+  MonotonePieces out;
   Cubic rest = c;
   double done = 0;
   double last = -1;
-  for (const double t : roots) {
+  for (size_t i = 0; i < roots.count; ++i) {
+    const double t = roots.t[i];
     if (t - last < 1e-12) continue;
     last = t;
     auto [head, tail] = split_cubic(rest, (t - done) / (1 - done));
-    pieces.push_back(head);
+    out.piece[out.count++] = head;
     rest = tail;
     done = t;
   }
-  pieces.push_back(rest);
-  return pieces;
+  out.piece[out.count++] = rest;
+  return out;
 }
 
 class DarkenPathBuilder {
  public:
-  explicit DarkenPathBuilder(float b) : b_(b) {}
+  DarkenPathBuilder(float b, std::vector<PathElement>& out) : b_(b), out_(out) { out_.clear(); }
 
   void add(const PathElement& e) {
     const auto& pt = e.points;
@@ -278,10 +312,7 @@ class DarkenPathBuilder {
     }
   }
 
-  std::vector<PathElement> finish() {
-    close();
-    return std::move(out_);
-  }
+  void finish() { close(); }
 
  private:
   MaskPoint offset(MaskPoint d) const {
@@ -302,8 +333,10 @@ class DarkenPathBuilder {
     current_ = to_f32(p);
   }
   void cubic_to(MaskPoint c1, MaskPoint c2, MaskPoint p) {
-    for (const Cubic& x_piece : split_cubic_monotone({current_, c1, c2, p}, 0)) {
-      for (const Cubic& piece : split_cubic_monotone(x_piece, 1)) {
+    const MonotonePieces x_pieces = split_cubic_monotone({current_, c1, c2, p}, 0);
+    for (const Cubic& x_piece : x_pieces.pieces()) {
+      const MonotonePieces pieces = split_cubic_monotone(x_piece, 1);
+      for (const Cubic& piece : pieces.pieces()) {
         const MaskPoint o = offset(piece[3] - current_);
         begin(piece[0] + o);
         out_.push_back(element(PathVerb::CubicTo, piece[1] + o, piece[2] + o, piece[3] + o));
@@ -321,7 +354,7 @@ class DarkenPathBuilder {
   float b_;
   MaskPoint current_, start_;
   bool open_ = false;
-  std::vector<PathElement> out_;
+  std::vector<PathElement>& out_;
 };
 
 constexpr int kFlattenLevels = 22;
@@ -354,30 +387,15 @@ void flatten_cubic(const Cubic& c, int level, std::vector<PathElement>& out) {
   flatten_cubic(tail, level + 1, out);
 }
 
-size_t command_points(FillVerb kind) {
-  switch (kind) {
-    case FillVerb::MoveTo:
-    case FillVerb::LineTo:
-      return 1;
-    case FillVerb::CubicTo:
-      return 3;
-    case FillVerb::QuadTo:
-      return 2;
-    case FillVerb::Close:
-      break;
-  }
-  return 0;
-}
-
-// Fills the rasteriser's commands (pixels, y up) into whole pixels of their
-// point bounds.
-std::optional<GlyphMask> fill_path(std::span<const FillCommand> path) {
+// Fills the path (pixels, y up, read as the rasteriser's single-precision
+// points) into whole pixels of its point bounds.
+std::optional<GlyphMask> fill_path(std::span<const PathElement> path, MaskScratch& scratch) {
   float min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
   size_t points = 0, contours = 0;
-  for (const FillCommand& c : path) {
-    contours += c.kind == FillVerb::MoveTo ? 1 : 0;
-    for (size_t i = 0; i < command_points(c.kind); ++i) {
-      const float x = c.points[2 * i], y = c.points[2 * i + 1];
+  for (const PathElement& e : path) {
+    contours += e.kind == PathVerb::MoveTo ? 1 : 0;
+    for (size_t i = 0; i < point_count(e.kind); ++i) {
+      const float x = static_cast<float>(e.points[i].x), y = static_cast<float>(e.points[i].y);
       if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
       min_x = std::min(min_x, x);
       max_x = std::max(max_x, x);
@@ -392,18 +410,21 @@ std::optional<GlyphMask> fill_path(std::span<const FillCommand> path) {
   if (right - left > kMaxSlotSide || top - bottom > kMaxSlotSide) return std::nullopt;
   if (points > 32767 || contours > 32767) return std::nullopt;
 
-  std::vector<FT_Vector> ft_points;
-  std::vector<char> tags;
-  std::vector<short> ends;
-  for (const FillCommand& c : path) {
-    if (c.kind == FillVerb::MoveTo && !ft_points.empty())
+  std::vector<FT_Vector>& ft_points = scratch.ft_points;
+  std::vector<char>& tags = scratch.tags;
+  std::vector<short>& ends = scratch.ends;
+  ft_points.clear();
+  tags.clear();
+  ends.clear();
+  for (const PathElement& e : path) {
+    if (e.kind == PathVerb::MoveTo && !ft_points.empty())
       ends.push_back(static_cast<short>(ft_points.size() - 1));
-    const size_t count = command_points(c.kind);
+    const size_t count = point_count(e.kind);
     for (size_t i = 0; i < count; ++i) {
-      ft_points.push_back(
-          {static_cast<FT_Pos>(std::lround((c.points[2 * i] - left) * 64.0)),
-           static_cast<FT_Pos>(std::lround((c.points[2 * i + 1] - bottom) * 64.0))});
-      const char control = c.kind == FillVerb::CubicTo ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_CONIC;
+      const float x = static_cast<float>(e.points[i].x), y = static_cast<float>(e.points[i].y);
+      ft_points.push_back({static_cast<FT_Pos>(std::lround((x - left) * 64.0)),
+                           static_cast<FT_Pos>(std::lround((y - bottom) * 64.0))});
+      const char control = e.kind == PathVerb::CubicTo ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_CONIC;
       tags.push_back(i + 1 == count ? FT_CURVE_TAG_ON : control);
     }
   }
@@ -423,18 +444,21 @@ std::optional<GlyphMask> fill_path(std::span<const FillCommand> path) {
   return mask;
 }
 
-}  // namespace
-
-std::vector<PathElement> darken_path(std::vector<PathElement> path, float b) {
-  if (path_area(path) < 0) path = reverse_contours(path);
-  DarkenPathBuilder builder(b);
+// Into `out`; contours turned counter-clockwise first, through `turned`.
+void darken_path_into(std::span<const PathElement> path, float b, std::vector<PathElement>& out,
+                      std::vector<PathElement>& turned, std::vector<MaskPoint>& starts) {
+  if (path_area(path) < 0) {
+    reverse_contours(path, turned, starts);
+    path = turned;
+  }
+  DarkenPathBuilder builder(b, out);
   for (const PathElement& e : path)
     builder.add(e);
-  return builder.finish();
+  builder.finish();
 }
 
-std::vector<PathElement> flatten_path(std::span<const PathElement> path) {
-  std::vector<PathElement> out;
+void flatten_path_into(std::span<const PathElement> path, std::vector<PathElement>& out) {
+  out.clear();
   MaskPoint current;
   for (PathElement e : path) {
     for (MaskPoint& p : e.points)
@@ -453,25 +477,53 @@ std::vector<PathElement> flatten_path(std::span<const PathElement> path) {
     }
     if (e.kind != PathVerb::Close) current = pt[point_count(e.kind) - 1];
   }
+}
+
+void translate_points(std::vector<PathElement>& path, double dx, double dy) {
+  map_points(path, [&](MaskPoint p) { return MaskPoint{p.x + dx, p.y + dy}; });
+}
+
+// The path the mask is filled from, in pixels with y up, in one of the
+// scratch's stages; empty for a glyph without outline. `hint` maps every y
+// after darkening.
+std::span<const PathElement> glyph_mask_path(const GlyphRasterConfig& config,
+                                             const GlyphRasterRequest& r,
+                                             const std::optional<HintTransform>& hint,
+                                             MaskScratch& scratch) {
+  if (!scaled_glyph_outline(r, scratch.outline)) return {};
+  std::vector<PathElement>* path = &scratch.outline;
+  if (r.oblique != 0) {
+    const double slant = std::tan(r.oblique * 0.017453292519943295);
+    map_points(*path, [&](MaskPoint p) { return MaskPoint{p.x + p.y * slant, p.y}; });
+  }
+  translate_points(*path, r.x_offset, 0);
+  if (config.darkening) {
+    darken_path_into(*path, static_cast<float>(r.darkening), scratch.darkened, scratch.turned,
+                     scratch.starts);
+    path = &scratch.darkened;
+  }
+  if (hint) map_points(*path, [&](MaskPoint p) { return MaskPoint{p.x, hint->apply(p.y)}; });
+  if (config.flatten_curves) {
+    flatten_path_into(*path, scratch.flat);
+    path = &scratch.flat;
+  }
+  if (r.y_offset != 0) translate_points(*path, 0, -r.y_offset);
+  return *path;
+}
+
+}  // namespace
+
+std::vector<PathElement> darken_path(std::vector<PathElement> path, float b) {
+  std::vector<PathElement> out, turned;
+  std::vector<MaskPoint> starts;
+  darken_path_into(path, b, out, turned, starts);
   return out;
 }
 
-std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
-                                         const GlyphRasterRequest& r,
-                                         const std::optional<HintTransform>& hint) {
-  std::optional<std::vector<PathElement>> outline = scaled_glyph_outline(r);
-  if (!outline) return {};
-  std::vector<PathElement> path = std::move(*outline);
-  if (r.oblique != 0) {
-    const double slant = std::tan(r.oblique * 0.017453292519943295);
-    map_points(path, [&](MaskPoint p) { return MaskPoint{p.x + p.y * slant, p.y}; });
-  }
-  path = translate_path(path, r.x_offset, 0);
-  if (config.darkening) path = darken_path(std::move(path), static_cast<float>(r.darkening));
-  if (hint) map_points(path, [&](MaskPoint p) { return MaskPoint{p.x, hint->apply(p.y)}; });
-  if (config.flatten_curves) path = flatten_path(path);
-  if (r.y_offset != 0) path = translate_path(path, 0, -r.y_offset);
-  return path;
+std::vector<PathElement> flatten_path(std::span<const PathElement> path) {
+  std::vector<PathElement> out;
+  flatten_path_into(path, out);
+  return out;
 }
 
 std::optional<HintTransform> vertical_alignment_map_for(
@@ -496,9 +548,10 @@ std::optional<GlyphMask> outline_glyph_mask(const GlyphRasterConfig& config,
           : vertical_alignment_map_for(config, metrics, request.face_key, request.font,
                                        request.face_index, request.hint_reference, request.size,
                                        request.darkening);
-  const std::vector<PathElement> path = glyph_mask_path(config, request, hint);
+  thread_local MaskScratch scratch;
+  const std::span<const PathElement> path = glyph_mask_path(config, request, hint, scratch);
   if (path.empty()) return GlyphMask{};
-  return fill_path(path_to_commands(path));
+  return fill_path(path, scratch);
 }
 
 }  // namespace tarn

@@ -58,12 +58,6 @@ struct GlyphRasterRequest {
     std::span<const uint8_t> font, uint32_t face_index,
     const std::optional<textlayout::HintReference>& reference, float size, double darkening);
 
-// The path the mask is filled from, in pixels with y up; empty for a glyph
-// without outline. `hint` maps every y after darkening.
-[[nodiscard]] std::vector<PathElement> glyph_mask_path(const GlyphRasterConfig& config,
-                                                       const GlyphRasterRequest& request,
-                                                       const std::optional<HintTransform>& hint);
-
 // Grows the glyph by b on both sides and by 2b upwards: every edge moves
 // outward by b, leftward (top) edges by 2b, rightward (bottom) edges not at
 // all. Contours are first turned counter-clockwise.

@@ -60,6 +60,8 @@ TEST(LineBreakOpportunities, Uax14Table) {
       {"small kana", "ファイル", {{6, A}, {9, A}}},
       // Without the dictionary segmenter Thai breaks at spaces only (LB1).
       {"Thai", "ภาษาไทย ง่าย", {{22, A}}},
+      {"Tai Ahom, four bytes a character", "\U00011700\U0001171D \U00011700", {{9, A}}},
+      {"Thai beside a broken byte", "ก\xffข ค", {{8, A}}},
       {"hyphen", "well-known", {{5, A}}},
       {"no-break space", "a\u00A0b c", {{5, A}}},
       {"URL", "https://example.com/a-b?c=d", {{8, A}, {20, A}, {22, A}, {24, A}}},
