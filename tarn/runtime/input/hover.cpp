@@ -156,12 +156,15 @@ bool can_be_under_pointer(const HitCx& cx, std::uint32_t index) {
 
 // The hover-styled and group elements the pointer can reach, in tree
 // order, by node id; `styled` lists the nodes that take pointer styling.
+// The box test first: it reads the paint's tables, where the styling test
+// reads the node's decoration and visual records, which for the many
+// nodes of a long list clipped out of its view lie far out of the cache.
 std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx,
                                                std::span<const std::uint32_t> styled) {
   std::vector<std::uint64_t> ids;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   for (const std::uint32_t i : styled) {
-    if ((styling_of(nodes[i]).hover || marks_group(nodes[i])) && can_be_under_pointer(cx, i))
+    if (can_be_under_pointer(cx, i) && (styling_of(nodes[i]).hover || marks_group(nodes[i])))
       ids.push_back(nodes[i].node_id);
   }
   return ids;
@@ -220,6 +223,47 @@ std::vector<std::uint64_t> collect_hover_entries(const HoverReads& cx,
   return ids;
 }
 
+// The styled nodes whose pointer state this frame cannot change: while no
+// press is held and no group lights its members, a node the pointer lies
+// outside of where it was drawn is neither hovered nor pressed, and one
+// that shows neither, nor a press value, has nothing to change. Its
+// styling is not asked: that reads its visual records, which for most
+// nodes of a long list, drawn far from the pointer, lie far out of the
+// cache. Under a turn the drawn box is not the shape hit, and no node is
+// passed over.
+class StillNodes {
+ public:
+  StillNodes(const HoverReads& cx, const HoverGroup& group) : cx_(cx) {
+    on_ = held_press(cx.state) == nullptr && group.name == nullptr &&
+          cx.hit.paint.display_list.turns.empty();
+    if (!on_) return;
+    for (const std::vector<std::uint64_t>* shown :
+         {&cx.state.hover_shown, &cx.state.press_shown, &cx.state.press_value_shown}) {
+      for (const std::uint64_t id : *shown)
+        if (const std::optional<std::uint32_t> i = node_index_of(cx.hit.tree, id))
+          showing_.push_back(*i);
+    }
+  }
+
+  [[nodiscard]] bool holds(std::uint32_t index) const {
+    return on_ && pointer_outside(index) && std::ranges::find(showing_, index) == showing_.end();
+  }
+
+ private:
+  // Each side alone keeps the hit test from holding the point, whatever
+  // clip cuts the box and whichever of its edges is not a number.
+  [[nodiscard]] bool pointer_outside(std::uint32_t index) const {
+    const std::optional<Point>& at = cx_.state.position;
+    if (!at) return true;
+    const Vec4 r = element_drawn_edges(cx_.hit, index);
+    return at->x < r.x || at->x >= r.z || at->y < r.y || at->y >= r.w;
+  }
+
+  const HoverReads& cx_;
+  bool on_ = false;
+  std::vector<std::uint32_t> showing_;
+};
+
 // Moves the node's channel towards 1 or 0 when its heading changes; true
 // when it did.
 bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
@@ -242,8 +286,9 @@ bool style_node(const HoverReads& cx, Scene& scene, std::uint32_t index, const H
   const bool waiting = cx.state.hover_freeze == HoverFreeze::Waiting;
   if (styling.hover) {
     const bool hovered = hovered_now(cx, index, group);
-    const bool rest = !hovered && !reachable(cx.hit, index);
-    if ((!waiting || rest) && head(cx.state.hover_shown, node.node_id, hovered)) {
+    // Asked only while hover waits: reachability reads the node's records.
+    const bool free = !waiting || (!hovered && !reachable(cx.hit, index));
+    if (free && head(cx.state.hover_shown, node.node_id, hovered)) {
       changed = true;
       if (hovered) {
         scene.set_scalar(node.node_id, prop_of(MotionChannel::Hover), ValueKind::Presence, 1.0f);
@@ -419,9 +464,10 @@ bool update_hover(const HoverReads& cx, Scene& scene) {
       summary_nodes(tree.summary, tree.summary.pointer_styled,
                     std::span<const RetainedNode>(tree.nodes), takes_pointer_styling, walked);
   const HoverGroup group = hover_group_among(cx, styled);
+  const StillNodes still(cx, group);
   bool changed = false;
   for (const std::uint32_t i : styled)
-    if (style_node(cx, scene, i, group)) changed = true;
+    if (!still.holds(i) && style_node(cx, scene, i, group)) changed = true;
   cx.state.hover_candidates = hover_candidates_of(cx.hit, styled);
   return changed;
 }

@@ -274,9 +274,14 @@ bool channel_moving(const Scene& scene, std::uint64_t node_id, std::uint16_t cha
   return track != kNone && store.is_active(track);
 }
 
-// A state track of the element drives its scale.
-bool scale_tracked(const RetainedNode& node) {
-  if (!node.semantics) return false;
+// A state track of the element drives its scale. A tree whose summary
+// finds no state track in it is not asked node by node: that reads each
+// node's semantics record, most of them far out of the cache.
+bool scale_tracked(const RetainedTree& tree, const RetainedNode& node) {
+  const TreeSummary& summary = tree.summary;
+  const bool summarised = summary.node_count == tree.nodes.size();
+  if (!node.semantics || (summarised && !summary.features.has(NodeFeature::StateTracks)))
+    return false;
   return std::ranges::any_of((*node.semantics)->state_tracks, [](const StateTrack& t) {
     return t.property == TrackProperty::Scale;
   });
@@ -317,7 +322,7 @@ bool presence_moving(const PaintCx& px, std::uint64_t node_id) {
 // A node whose own scale settles keeps the frames coming.
 void place_raster_mode(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                        float loop_scale, PaintRecord& record) {
-  const bool tracked = scale_tracked(node);
+  const bool tracked = scale_tracked(px.tree, node);
   const bool settling = scale_settles(px, node, frame, tracked);
   if (settling && !tracked) px.paint.scale_settling = 1;
   const Scene& scene = px.motion.scene;
@@ -550,10 +555,14 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
                       const GrowthPaint& growth, PaintRecord& record, NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
   // A growing row moves with the animated heights above it, and is drawn
-  // at its own.
-  record.offset_y += growth.row_shift[index];
-  record.origin_y += growth.row_shift[index];
-  const float extent = growth.row_extent[index];
+  // at its own. While no row grows, the lists hold their defaults: read
+  // for every node, they would take a line of the cache for every few.
+  float extent = -1.0f;
+  if (!growth.at_defaults) {
+    record.offset_y += growth.row_shift[index];
+    record.origin_y += growth.row_shift[index];
+    extent = growth.row_extent[index];
+  }
   const float height = extent >= 0.0f ? extent : frame.height;
   place_by_anchor(px, index, record, p);
   if (p.suppressed) return extent;

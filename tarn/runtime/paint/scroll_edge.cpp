@@ -211,9 +211,12 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
   return p;
 }
 
-bool narrows_as_container(const RetainedNode& node, const GrowthPaint& growth,
+// While no row grows, the fades hold their defaults, and the tree's
+// summary answers whether the node scrolls: a far run asks this of every
+// node, and reads neither the fade nor the node's semantics record.
+bool narrows_as_container(const RetainedTree& tree, const GrowthPaint& growth,
                           std::uint32_t index) {
-  return scrolls(node) || growth.row_fade[index] >= 0.0f;
+  return node_scrolls(tree, index) || (!growth.at_defaults && growth.row_fade[index] >= 0.0f);
 }
 
 void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& node,

@@ -65,7 +65,7 @@ void paint_scroll_container(const ScrollPaintCx& cx, const ScrollContainerNode& 
 // Whether `paint_scroll_container` changes anything for the node at
 // `index`: it scrolls, or it is a growing row of this pass. Most nodes are
 // neither, and the walk passes them over without the container step.
-[[nodiscard]] bool narrows_as_container(const RetainedNode& node, const GrowthPaint& growth,
+[[nodiscard]] bool narrows_as_container(const RetainedTree& tree, const GrowthPaint& growth,
                                         std::uint32_t index);
 
 // A sticky node inherits the top edge its container's clip had before the

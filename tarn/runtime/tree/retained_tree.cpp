@@ -56,6 +56,24 @@ bool holds_edit_field(const RetainedNode& node) {
   return node.semantics && (*node.semantics)->edit_field.has_value();
 }
 
+namespace {
+
+bool summarised(const RetainedTree& tree) {
+  return tree.summary.node_count == tree.nodes.size();
+}
+
+}  // namespace
+
+bool node_scrolls(const RetainedTree& tree, std::uint32_t index) {
+  if (!summarised(tree)) return scrolls(tree.nodes[index]);
+  return std::ranges::binary_search(tree.summary.scroll_containers, index);
+}
+
+bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index) {
+  if (!summarised(tree)) return holds_edit_field(tree.nodes[index]);
+  return std::ranges::binary_search(tree.summary.edit_fields, index);
+}
+
 bool has_lazy_paragraphs(const RetainedNode& node) {
   const auto* list =
       node.measured_text ? std::get_if<SharedParagraphs>(&*node.measured_text) : nullptr;

@@ -54,6 +54,11 @@ struct RetainedTree {
 // Whether the node scrolls its content.
 [[nodiscard]] bool scrolls(const RetainedNode& node);
 [[nodiscard]] bool holds_edit_field(const RetainedNode& node);
+// The same two tests of node `index`, asked of the tree's summary when it
+// was gathered for these nodes: a pass over many nodes then reads none of
+// their semantics records, which lie far out of the cache.
+[[nodiscard]] bool node_scrolls(const RetainedTree& tree, std::uint32_t index);
+[[nodiscard]] bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index);
 // Whether the node's text shapes its paragraphs as they come into view,
 // some of them still unshaped.
 [[nodiscard]] bool has_lazy_paragraphs(const RetainedNode& node);

@@ -34,9 +34,19 @@ constexpr int kRows = 60;
 constexpr float kListRowHeight = 40.0f;
 
 // What a row of the list holds beyond its label and its dot: its dot
-// draws a shadow or is turned; or the row itself draws a shadow, is placed
-// in view at the second row's place, or is drawn over the others.
-enum class RowExtra : std::uint8_t { None, Shadow, Turned, RowShadow, InView, Raised };
+// draws a shadow or is turned; its label is an edit field; or the row
+// itself draws a shadow, is placed in view at the second row's place, is
+// drawn over the others, or scrolls its content.
+enum class RowExtra : std::uint8_t {
+  None,
+  Shadow,
+  Turned,
+  Field,
+  RowShadow,
+  InView,
+  Raised,
+  Scrolls
+};
 
 // The list's state: the label texts, and the row with something beyond
 // its box.
@@ -67,11 +77,19 @@ El long_list(const ListState& state) {
     const float y = extra && state.extra == RowExtra::InView
                         ? kListRowHeight
                         : static_cast<float>(k) * kListRowHeight;
+    El label = el::text(state.labels[k]).key("label" + n);
+    if (extra && state.extra == RowExtra::Field) {
+      EditField field;
+      field.display_buffer.set_text(state.labels[k]);
+      label.semantics_mut().edit_field = std::move(field);
+    }
     El row = box("row" + n, 280, kListRowHeight)
                  .background(k % 2 == 0 ? kInk : kAccent)
-                 .child(el::text(state.labels[k]).key("label" + n))
+                 .child(std::move(label))
                  .child(std::move(dot))
                  .absolute_at(0, y);
+    if (extra && state.extra == RowExtra::Scrolls)
+      row.semantics_mut().scroll = ScrollSetting::Scrolls;
     if (extra && state.extra == RowExtra::RowShadow) {
       row = std::move(row).shadow({.offset_y = 4.0f, .blur = 8.0f, .color = kInk});
     }
@@ -262,10 +280,10 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
 }
 
 // The far rows after the first one a pass visits are passed over with
-// it, up to a row the walk must visit: one that draws a shadow of its own
-// starts the next run at the row after it, one placed in view starts none,
-// and one drawn over the others puts the walk in paint order, which passes
-// over nothing. Scrolled to the top, rows 7 to 59 are far out of view.
+// it, up to a row the walk must visit: one that draws a shadow of its own,
+// holds an edit field or scrolls starts the next run at the row after it,
+// one placed in view starts none, and one drawn over the others puts the
+// walk in paint order, which passes over nothing. Scrolled to the top, rows 7 to 59 are far out of view.
 // The next pass copies the rows passed over as it copies visited ones,
 // visits a relabelled one, and visits each row a scroll moves.
 TEST(FarSubtreePass, PassesOverRunsOfFarSiblings) {
@@ -283,6 +301,12 @@ TEST(FarSubtreePass, PassesOverRunsOfFarSiblings) {
       {"a row with a shadow", RowExtra::RowShadow, {{0}}, kBothRuns + 3},
       {"a row in view", RowExtra::InView, {{0}}, kBothRuns},
       {"a raised row", RowExtra::Raised, {{0}}, 0},
+      // Row 30 and its field are visited, and its dot as the node after a
+      // visited one; row 31 starts the second run.
+      {"a row with an edit field", RowExtra::Field, {{0}}, kBothRuns},
+      // Row 30 is visited as a scroll container, its label and dot passed
+      // over, and row 31 is in a run.
+      {"a row that scrolls", RowExtra::Scrolls, {{0}}, kBothRuns + 3},
       {"the next pass, a row in view relabelled", RowExtra::None, {{0}, {0, 2}}, 0},
       {"the next pass, every row at a new index", RowExtra::None, {{0}, {0, -1, true}}, 0},
       // Row 40 is visited, its label and dot passed over.

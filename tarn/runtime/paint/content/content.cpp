@@ -300,9 +300,12 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
 }
 
 // A text whose glyphs are all it draws: one layout, not a field, with no
-// selection or marks, links, inline items or span boxes.
-bool draws_glyphs_alone(const RetainedNode& n, const TextSpec& spec) {
-  return std::holds_alternative<TextLayout>(*n.measured_text) && edit_field_of(n) == nullptr &&
+// selection or marks, links, inline items or span boxes. The tree's summary
+// answers for the field, as this is asked of every far text.
+bool draws_glyphs_alone(const RetainedTree& tree, std::uint32_t index, const TextSpec& spec) {
+  const RetainedNode& n = tree.nodes[index];
+  return std::holds_alternative<TextLayout>(*n.measured_text) &&
+         !node_holds_edit_field(tree, index) &&
          spec.selectable == 0 && links_of(spec).empty() &&
          (!spec.extras || (*spec.extras)->inline_spans.empty()) && !has_decoration_runs(spec.runs);
 }
@@ -489,7 +492,7 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
   if (!n.text || !n.measured_text || !px.text) return;
   // Most texts of a long list lie out of the band and draw nothing: one
   // that would draw glyphs alone needs no colours, runs or boxes.
-  if (draws_glyphs_alone(n, **n.text) && !band_reaches_layout(px, n, cx)) return;
+  if (draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx)) return;
   TextBlock t = prepare_text_block(px, node, cx, selection);
   const TextBand band = text_band(cx, t.place, t.band_margin);
   lay_out_visible_paragraphs(px, n, band);
@@ -548,7 +551,7 @@ bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentP
     return !v.grid && !v.shape && !v.image && v.icon != nullptr && icon_draws_nothing(px, n, cx);
   }
   if (!n.text || !n.measured_text || !px.text) return true;
-  return draws_glyphs_alone(n, **n.text) && !band_reaches_layout(px, n, cx);
+  return draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx);
 }
 
 void note_content_raster(const PaintCx& px, RasterMode mode) {

@@ -438,10 +438,10 @@ class FarNodes {
   // typed into it and no container clip to hand on.
   [[nodiscard]] bool plain(const RetainedNode& node, std::uint32_t index) const {
     if (node.visual && !far_plain_visual(**node.visual)) return false;
-    if ((node.el_flags & El::kOnTop) != 0 || edit_field_of(node) != nullptr) return false;
+    if ((node.el_flags & El::kOnTop) != 0 || node_holds_edit_field(px_.tree, index)) return false;
     if (node.extras && (*node.extras)->text_input_target != 0) return false;
     if (opacity_group_at(pass_.inputs, index)) return false;
-    return !narrows_as_container(node, px_.paint.pass.growth, index);
+    return !narrows_as_container(px_.tree, px_.paint.pass.growth, index);
   }
 
   // Appends the node's rows as its visit writes them, after its parent's,
@@ -1085,7 +1085,7 @@ class NodeVisit {
 
   // A scroll container or a growing row narrows what its children inherit.
   void narrow_as_container() {
-    if (!narrows_as_container(node_, px_.paint.pass.growth, index_)) return;
+    if (!narrows_as_container(px_.tree, px_.paint.pass.growth, index_)) return;
     const ScrollPaintCx cx{px_.tree,
                            px_.scroll,
                            px_.motion.scene,
