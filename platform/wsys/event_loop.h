@@ -74,6 +74,13 @@ class EventLoop {
   };
   [[nodiscard]] virtual std::optional<DesktopLook> desktop_look() { return std::nullopt; }
 
+  // The size and scale a window made now from `attributes` would start
+  // with, known before it is made (its first frame is laid out at them
+  // while the window system makes it); none when the loop cannot tell.
+  [[nodiscard]] virtual std::optional<NewWindowMetrics> new_window_metrics(
+      const WindowAttributes&) {
+    return std::nullopt;
+  }
   virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
   virtual void destroy_window(WindowId id) = 0;
   virtual void set_visible(WindowId id, bool visible) = 0;

@@ -86,6 +86,53 @@ TEST(SdlLoop, DesktopSettingsComeFromTheRootAndTheSettingsManager) {
   EXPECT_EQ((*loop)->double_click_time(), 250ms);
 }
 
+// SDL starts on a thread of its own while the loop is already taken in
+// hand: the window's metrics are known before it is made, and a wake sent
+// before SDL has started still reaches the loop.
+TEST(SdlLoop, AWindowComesOutAsForetoldAndAWakeSentWhileSdlStartsArrives) {
+  auto server = testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = "Xft.dpi:\t144\n", .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  ASSERT_TRUE((*loop)->proxy().send(std::make_unique<SdlWake>()));
+  struct Case {
+    const char* what;
+    wsys::InnerSize asked;
+    wsys::NewWindowMetrics foretold;
+  };
+  const Case cases[] = {
+      {"points, at the desktop's scale", {300.0, 200.0, false}, {{450, 300}, 1.5}},
+      {"pixels as they are", {301.0, 201.0, true}, {{301, 201}, 1.5}},
+      {"a fraction of a pixel rounds", {100.5, 0.2, true}, {{101, 1}, 1.5}},
+  };
+  for (const Case& c : cases) {
+    wsys::WindowAttributes attributes;
+    attributes.title = "wsys foretold";
+    attributes.visible = false;
+    attributes.inner_size = c.asked;
+    EXPECT_EQ((*loop)->new_window_metrics(attributes), c.foretold) << c.what;
+    const auto id = (*loop)->create_window(attributes);
+    ASSERT_TRUE(id) << c.what << ": " << id.error();
+    EXPECT_EQ((*loop)->inner_size(*id), c.foretold.size) << c.what;
+    EXPECT_DOUBLE_EQ((*loop)->scale_factor(*id), c.foretold.scale) << c.what;
+    (*loop)->destroy_window(*id);
+  }
+  bool woke = false;
+  Driver driver;
+  driver.deadline = std::chrono::steady_clock::now() + 10s;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::User>(event)) {
+      woke = true;
+      l.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  EXPECT_TRUE(woke) << "the wake sent while SDL started";
+  EXPECT_FALSE(driver.timed_out);
+}
+
 TEST(SdlLoop, WithoutSettingsTheScaleIsOneAndDoubleClicksTakeFourHundredMilliseconds) {
   auto server = testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();
@@ -192,8 +239,8 @@ TEST(SdlLoop, AServerThatDiesUnderAShownWindowEndsTheLoopAndItsTeardown) {
   ASSERT_TRUE(window && x.wait_mapped(*window)) << "the window never showed";
   x.kill_server();
   int status = -1;
-  const bool ended = testing::wait_until(
-      [&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  const bool ended =
+      testing::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -7,9 +7,11 @@
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/app_icon.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/frame_log.h"
 #include "tarn/window/host/system_theme.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
@@ -57,6 +59,44 @@ void AppHost::start_gpu_window(wsys::EventLoop& loop) {
   trace_mark("gpu.renderer");
 }
 
+void AppHost::open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize size, double scale) {
+  const std::optional<Appearance> appearance =
+      opening_appearance(spec_.appearance_override, loop.system_theme_is_dark());
+  const auto factor = static_cast<float>(scale);
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
+    if (appearance) (void)set_runtime_appearance(rt, *appearance);
+    // The glyph masks are filled on the CPU: no GPU takes them.
+    rt.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
+    // The bitmap's bytes are shown as sRGB: colours are encoded before
+    // they are blended.
+    rt.paint.srgb_colors = SrgbColors::On;
+    if (rt.paint.images == nullptr) rt.paint.images = &images_;
+    rt.pointer.state.double_click_interval =
+        std::chrono::duration<double>(loop.double_click_time()).count();
+    rt.set_window_metrics(static_cast<float>(size.width) / factor,
+                          static_cast<float>(size.height) / factor, factor);
+    rt.run_host_hook(app, true);
+  });
+}
+
+// The window system's start and the window's making need no frame, and the
+// first frame's layout needs no window: only its size and scale, which the
+// loop knows before it makes the window. A window made the first time on
+// the CPU is laid out here, while the window system finishes its start;
+// its first step paints this layout when the window came out as expected.
+void AppHost::lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes& attributes) {
+  if (created_once_ || env::gpu_first()) return;
+  const std::optional<wsys::NewWindowMetrics> expected = loop.new_window_metrics(attributes);
+  if (!expected) return;
+  open_runtime_to_window(loop, expected->size, expected->scale);
+  sync_caption_with(NativeCaption{.maximised = false,
+                                  .minimise_box = true,
+                                  .maximise_box = spec_.resizable,
+                                  .full_caption = true});
+  log_host_frame(runtime_view(), {.whole = true, .first_frame = true, .now = loop.now()});
+  first_frame_.ahead = FirstLayoutAhead{*expected, first_frame_layout(*this, loop)};
+}
+
 base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) {
   trace_mark("window.create");
   // A window made again after a close first runs the frame its runtime
@@ -72,6 +112,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
       spec_, title, spec_.size.width, spec_.size.height, min_override_, show);
   attributes.visible = false;
   attributes.inactive = true;
+  if (show) lay_out_ahead(loop, attributes);
   attributes.icon = window_icon();
   auto id = loop.create_window(attributes);
   if (!id) return base::err(id.error());
@@ -129,23 +170,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                                  : FrameMode{frame_mode::CpuBoot{gpu_start::GaveUp{}}};
   }
 
-  const auto scale = static_cast<float>(loop.scale_factor(*id));
-  const std::optional<Appearance> appearance =
-      opening_appearance(spec_.appearance_override, loop.system_theme_is_dark());
-  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
-    if (appearance) (void)set_runtime_appearance(rt, *appearance);
-    // The glyph masks are filled on the CPU: no GPU takes them.
-    rt.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
-    // The bitmap's bytes are shown as sRGB: colours are encoded before
-    // they are blended.
-    rt.paint.srgb_colors = SrgbColors::On;
-    if (rt.paint.images == nullptr) rt.paint.images = &images_;
-    rt.pointer.state.double_click_interval =
-        std::chrono::duration<double>(loop.double_click_time()).count();
-    rt.set_window_metrics(static_cast<float>(size.width) / scale,
-                          static_cast<float>(size.height) / scale, scale);
-    rt.run_host_hook(app, true);
-  });
+  open_runtime_to_window(loop, size, loop.scale_factor(*id));
   // The first frame already leaves the caption buttons their room.
   (void)sync_caption(loop);
   created_once_ = true;
