@@ -32,6 +32,7 @@
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_events.h"
 #include "platform/wsys/sdl_keys.h"
+#include "platform/wsys/x_atoms.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
 #include "platform/wsys/x_drag_source.h"
@@ -74,9 +75,12 @@ std::optional<std::vector<std::uint8_t>> read_property(Display* display, ::Windo
 }
 
 // The selection an XSETTINGS manager owns for the display's screen.
+std::string xsettings_selection_name(Display* display) {
+  return "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+}
+
 Atom xsettings_selection(Display* display) {
-  const std::string name = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
-  return XInternAtom(display, name.c_str(), False);
+  return XInternAtom(display, xsettings_selection_name(display).c_str(), False);
 }
 
 // Minimised, or otherwise hidden by the window manager while it stays
@@ -806,10 +810,15 @@ void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
   display_ = info.info.x11.display;
   watch_x_faults(display_);
   root_ = DefaultRootWindow(display_);
-  resource_manager_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
-  manager_ = XInternAtom(display_, "MANAGER", False);
-  xsettings_selection_ = xsettings_selection(display_);
-  xsettings_property_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+  const std::string selection = xsettings_selection_name(display_);
+  const std::array<const char*, 4> names{"RESOURCE_MANAGER", "MANAGER", selection.c_str(),
+                                         "_XSETTINGS_SETTINGS"};
+  std::array<Atom, names.size()> atoms{};
+  intern_atoms(display_, names, atoms);
+  resource_manager_ = atoms[0];
+  manager_ = atoms[1];
+  xsettings_selection_ = atoms[2];
+  xsettings_property_ = atoms[3];
   XWindowAttributes attributes;
   // SDL may select events on the root itself: they stay selected. A new
   // settings manager announces itself to the root's structure listeners.
