@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -514,6 +515,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   [[nodiscard]] std::optional<NativeWindow> native_window(WindowId id) override;
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
+  [[nodiscard]] std::optional<ReservedPixels> reserve_cpu_bitmap(PhysicalSize size) override;
   void set_ime_allowed(WindowId id, bool allowed) override;
   void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
@@ -595,6 +597,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   SdlStart start_;
   // The loop's thread's locale while SDL starts.
   std::optional<OwnLocale> own_locale_;
+  // The next window's bitmap memory, made before the window.
+  std::optional<SharedSegment> reserved_;
   double scale_ = 1.0;
   ControlFlow flow_ = ControlFlowWait{};
   bool exit_requested_ = false;
@@ -803,7 +807,28 @@ base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
     return base::err("the window is not an X11 window");
   }
-  return make_x_bitmap(info.info.x11.display, info.info.x11.window, size);
+  std::optional<SharedSegment> reserved = std::move(reserved_);
+  reserved_.reset();
+  return make_x_bitmap(info.info.x11.display, info.info.x11.window, size, std::move(reserved));
+}
+
+std::optional<ReservedPixels> SdlLoop::reserve_cpu_bitmap(PhysicalSize size) {
+  reserved_.reset();
+  Display* own = settings_.display();
+  if (own == nullptr || XShmQueryExtension(own) == False) return std::nullopt;
+  // A window's bitmap is as large as its monitor, and no monitor is larger
+  // than the screen.
+  const auto screen_side = [](int pixels) {
+    return static_cast<std::uint32_t>(std::max(pixels, 1));
+  };
+  const std::uint32_t width =
+      std::max(size.width, screen_side(DisplayWidth(own, DefaultScreen(own))));
+  const std::uint32_t height =
+      std::max(size.height, screen_side(DisplayHeight(own, DefaultScreen(own))));
+  std::optional<SharedSegment> made = SharedSegment::make(width, height);
+  if (!made) return std::nullopt;
+  reserved_.emplace(std::move(*made));
+  return reserved_->pixels();
 }
 
 void SdlLoop::watch_root(const SDL_SysWMinfo& info) {

@@ -133,6 +133,53 @@ TEST(SdlLoop, AWindowComesOutAsForetoldAndAWakeSentWhileSdlStartsArrives) {
   EXPECT_FALSE(driver.timed_out);
 }
 
+// Memory reserved before a window exists is as large as the screen, so
+// that the window's bitmap, as large as its monitor, takes it.
+TEST(SdlLoop, ABitmapTakesTheMemoryReservedBeforeItsWindowWhenItFits) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  const int screen_width = (*loop)->monitors().at(0).width;
+  const int screen_height = (*loop)->monitors().at(0).height;
+  const auto screen = wsys::PhysicalSize{static_cast<std::uint32_t>(screen_width),
+                                         static_cast<std::uint32_t>(screen_height)};
+  const wsys::PhysicalSize wider{screen.width + 100, screen.height};
+  struct Case {
+    const char* what;
+    wsys::PhysicalSize reserved;
+    wsys::PhysicalSize covers;
+    wsys::PhysicalSize bitmap;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a small window's reservation covers the screen", {300, 200}, screen, screen, true},
+      {"a window wider than the screen", wider, wider, wider, true},
+      {"a bitmap larger than the reservation", {300, 200}, screen, wider, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<wsys::ReservedPixels> reserved = (*loop)->reserve_cpu_bitmap(c.reserved);
+    ASSERT_TRUE(reserved) << c.what;
+    EXPECT_EQ(reserved->width, c.covers.width) << c.what;
+    EXPECT_EQ(reserved->height, c.covers.height) << c.what;
+    reserved->pixels[std::uint64_t{reserved->width} * reserved->height * 4 - 1] = 1;
+    wsys::WindowAttributes attributes;
+    attributes.title = "wsys reserved";
+    attributes.inner_size = {64.0, 32.0, true};
+    const auto id = (*loop)->create_window(attributes);
+    ASSERT_TRUE(id) << c.what << ": " << id.error();
+    auto bitmap = (*loop)->create_cpu_bitmap(*id, c.bitmap);
+    ASSERT_TRUE(bitmap) << c.what << ": " << bitmap.error();
+    EXPECT_EQ((*bitmap)->pixels() == reserved->pixels, c.taken) << c.what;
+    EXPECT_TRUE((*bitmap)->shared()) << c.what;
+    EXPECT_TRUE((*bitmap)->copy_to_window({0, 0, 64, 32})) << c.what;
+    (*bitmap)->release_window_side();
+    bitmap->reset();
+    (*loop)->destroy_window(*id);
+  }
+}
+
 TEST(SdlLoop, WithoutSettingsTheScaleIsOneAndDoubleClicksTakeFourHundredMilliseconds) {
   auto server = testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();

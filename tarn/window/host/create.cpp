@@ -88,6 +88,13 @@ void AppHost::lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes&
   if (created_once_ || env::gpu_first()) return;
   const std::optional<wsys::NewWindowMetrics> expected = loop.new_window_metrics(attributes);
   if (!expected) return;
+  // Its frame buffer's pages are touched while it is laid out. A touch of
+  // memory reserved before ends before the loop lets that memory go.
+  if (first_frame_.reserved_touch.joinable()) first_frame_.reserved_touch.join();
+  first_frame_.reserved = loop.reserve_cpu_bitmap(frame_buffer_size(std::nullopt, expected->size));
+  if (first_frame_.reserved)
+    first_frame_.reserved_touch =
+        start_reserved_touch(*first_frame_.reserved, expected->size.height);
   open_runtime_to_window(loop, expected->size, expected->scale);
   sync_caption_with(NativeCaption{.maximised = false,
                                   .minimise_box = true,
@@ -143,6 +150,10 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     monitor = wsys::PhysicalSize{static_cast<std::uint32_t>(std::max(m->width, 0)),
                                  static_cast<std::uint32_t>(std::max(m->height, 0))};
   }
+  // The loop takes or drops the reserved memory: its touch ends first.
+  if (first_frame_.reserved_touch.joinable()) first_frame_.reserved_touch.join();
+  const std::optional<wsys::ReservedPixels> reserved =
+      std::exchange(first_frame_.reserved, std::nullopt);
   auto bitmap = loop.create_cpu_bitmap(*id, frame_buffer_size(monitor, size));
   if (!bitmap) {
     loop.destroy_window(*id);
@@ -150,7 +161,12 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     return base::err("no memory for the window's frame buffer");
   }
   cpu->monitor = monitor;
-  cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
+  if (reserved && (*bitmap)->pixels() == reserved->pixels &&
+      (*bitmap)->pitch() <= std::uint64_t{reserved->width} * 4) {
+    cpu->touch = FrameBufferTouch{std::thread{}, std::move(*bitmap)};
+  } else {
+    cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
+  }
   window_->cpu = std::move(cpu);
   trace_mark("cpu.side");
   // A see-through window needs a 32-bit visual, which SDL's windows lack:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/wsys/event_loop.h"
@@ -51,6 +52,10 @@ struct FirstFrameState {
   // The host asks for a clocked first frame.
   bool clocked = true;
   std::optional<FirstLayoutAhead> ahead;
+  // The first bitmap's memory, reserved before the window was made, and the
+  // worker that touches its pages meanwhile.
+  std::optional<wsys::ReservedPixels> reserved;
+  std::jthread reserved_touch;
   // The frame is already settled: the clocked frame marks nothing.
   bool settled = false;
   std::optional<Instant> redraw_at;
