@@ -164,7 +164,7 @@ HandOverTurns run_hand_over_session(bool force_cpu_steps) {
     turns.failure = loop.error();
     return turns;
   }
-  const auto builder = [&](std::vector<wsys::Monitor>) {
+  const auto builder = [&](const tarn::MonitorList&) {
     std::vector<std::unique_ptr<tarn::WindowDecl>> decls;
     decls.push_back(std::make_unique<HandOverDecl>(watch));
     return decls;

@@ -96,7 +96,7 @@ void BM_HostWake(benchmark::State& state) {
       std::fprintf(stderr, "bench_window: %s\n", loop.error().c_str());
       std::abort();
     }
-    const auto builder = [&](std::vector<wsys::Monitor>) {
+    const auto builder = [&](const tarn::MonitorList&) {
       std::vector<std::unique_ptr<tarn::WindowDecl>> decls;
       decls.push_back(std::make_unique<BenchDecl>(
           [&](tarn::testing::WatchedHost& host, const tarn::WindowHandle& window) {

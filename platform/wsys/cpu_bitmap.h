@@ -13,6 +13,14 @@ struct PixelBox {
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+// Memory set aside for a window's bitmap before the window exists: rows of
+// `width` pixels of four bytes.
+struct ReservedPixels {
+  std::uint8_t* pixels = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 // The pixels a window's CPU frames are painted into and copied from: rows
 // of four bytes a pixel (blue, green, red and one unused byte), `pitch`
 // bytes apart, top row first. Made on the loop's thread for one window.

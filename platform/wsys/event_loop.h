@@ -74,6 +74,13 @@ class EventLoop {
   };
   [[nodiscard]] virtual std::optional<DesktopLook> desktop_look() { return std::nullopt; }
 
+  // The size and scale a window made now from `attributes` would start
+  // with, known before it is made (its first frame is laid out at them
+  // while the window system makes it); none when the loop cannot tell.
+  [[nodiscard]] virtual std::optional<NewWindowMetrics> new_window_metrics(
+      const WindowAttributes&) {
+    return std::nullopt;
+  }
   virtual base::Result<WindowId> create_window(const WindowAttributes& attributes) = 0;
   virtual void destroy_window(WindowId id) = 0;
   virtual void set_visible(WindowId id, bool visible) = 0;
@@ -124,6 +131,14 @@ class EventLoop {
   // the given size; fails with the reason.
   [[nodiscard]] virtual base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) = 0;
+  // Memory for the next window's CPU bitmap, made before the window is so
+  // that its pages can be touched meanwhile: rows of four bytes a pixel,
+  // at least `size` and as large as the screen. The next `create_cpu_bitmap`
+  // takes it when it fits and lets it go otherwise; nothing may touch it
+  // from then on. None when the loop cannot make a bitmap ahead.
+  [[nodiscard]] virtual std::optional<ReservedPixels> reserve_cpu_bitmap(PhysicalSize) {
+    return std::nullopt;
+  }
   // The window as a GPU surface names it; none for a window the GPU cannot
   // present to (a scripted one, or one that is gone).
   [[nodiscard]] virtual std::optional<NativeWindow> native_window(WindowId) { return std::nullopt; }

@@ -73,4 +73,12 @@ struct WindowAttributes {
   std::optional<WindowIcon> icon;
 };
 
+// The size and scale a window starts with, as the window system would make
+// it from its attributes.
+struct NewWindowMetrics {
+  PhysicalSize size;
+  double scale = 1.0;
+  friend bool operator==(const NewWindowMetrics&, const NewWindowMetrics&) = default;
+};
+
 }  // namespace wsys

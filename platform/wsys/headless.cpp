@@ -63,14 +63,21 @@ HeadlessWindow* HeadlessLoop::live(WindowId id) {
   return &found->second;
 }
 
+std::optional<NewWindowMetrics> HeadlessLoop::new_window_metrics(
+    const WindowAttributes& attributes) {
+  const double factor = attributes.inner_size.physical ? 1.0 : scale_;
+  return NewWindowMetrics{
+      PhysicalSize{static_cast<std::uint32_t>(std::lround(attributes.inner_size.width * factor)),
+                   static_cast<std::uint32_t>(std::lround(attributes.inner_size.height * factor))},
+      scale_};
+}
+
 base::Result<WindowId> HeadlessLoop::create_window(const WindowAttributes& attributes) {
   if (create_failure_) return base::err(*create_failure_);
   HeadlessWindow window;
   window.attributes = attributes;
-  const double factor = attributes.inner_size.physical ? 1.0 : scale_;
-  window.size =
-      PhysicalSize{static_cast<std::uint32_t>(std::lround(attributes.inner_size.width * factor)),
-                   static_cast<std::uint32_t>(std::lround(attributes.inner_size.height * factor))};
+  if (made_as_) scale_ = made_as_->scale;
+  window.size = made_as_ ? made_as_->size : new_window_metrics(attributes)->size;
   window.position = attributes.position.value_or(PhysicalPosition{});
   window.visible = attributes.visible;
   window.focused = attributes.visible && !attributes.inactive;

@@ -101,6 +101,9 @@ class HeadlessLoop final : public EventLoop {
   // The window manager offers a window menu of its own.
   void offer_window_menu(bool offered) { window_menu_offered_ = offered; }
   void fail_window_creation(std::string reason) { create_failure_ = std::move(reason); }
+  // Windows are made at this size and scale from now on, whatever their
+  // attributes said: a window manager's rule, a monitor of another scale.
+  void make_windows_as(NewWindowMetrics made) { made_as_ = made; }
   // CPU bitmaps of more bytes than this cannot be made.
   void limit_cpu_bitmaps(std::uint64_t bytes) { bitmap_limit_ = bytes; }
   // Copies of CPU bitmaps reach no window while set.
@@ -131,6 +134,8 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] std::chrono::milliseconds double_click_time() override { return double_click_; }
   [[nodiscard]] std::optional<bool> system_theme_is_dark() override { return dark_theme_; }
 
+  [[nodiscard]] std::optional<NewWindowMetrics> new_window_metrics(
+      const WindowAttributes& attributes) override;
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
   void destroy_window(WindowId id) override;
   void set_visible(WindowId id, bool visible) override;
@@ -185,6 +190,7 @@ class HeadlessLoop final : public EventLoop {
   std::deque<Step> script_;
   std::vector<Monitor> monitors_;
   double scale_ = 1.0;
+  std::optional<NewWindowMetrics> made_as_;
   bool window_menu_offered_ = false;
   std::chrono::milliseconds double_click_{400};
   std::optional<bool> dark_theme_;

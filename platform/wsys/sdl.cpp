@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -20,14 +22,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/overload.h"
+#include "base/thread_name.h"
 #include "platform/wsys/frame_hit.h"
 #include "platform/wsys/sdl_cursor.h"
 #include "platform/wsys/sdl_events.h"
 #include "platform/wsys/sdl_keys.h"
+#include "platform/wsys/x_atoms.h"
 #include "platform/wsys/x_bitmap.h"
 #include "platform/wsys/x_dispatch.h"
 #include "platform/wsys/x_drag_source.h"
@@ -70,9 +76,12 @@ std::optional<std::vector<std::uint8_t>> read_property(Display* display, ::Windo
 }
 
 // The selection an XSETTINGS manager owns for the display's screen.
+std::string xsettings_selection_name(Display* display) {
+  return "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+}
+
 Atom xsettings_selection(Display* display) {
-  const std::string name = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
-  return XInternAtom(display, name.c_str(), False);
+  return XInternAtom(display, xsettings_selection_name(display).c_str(), False);
 }
 
 // Minimised, or otherwise hidden by the window manager while it stays
@@ -304,6 +313,87 @@ SDL_HitTestResult sdl_hit(FrameHit hit) {
 
 SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, void* data);
 
+// A window's side in whole pixels, as SDL takes it.
+int window_side(double pixels) {
+  return static_cast<int>(std::clamp(std::round(pixels), 1.0, 65535.0));
+}
+
+// A full SDL queue drops the signal; the events stay queued and the next
+// signal or turn delivers them.
+void push_user_event(std::uint32_t type) {
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
+// SDL's own start: its connection, the monitors, the input method with the
+// locale's Compose table and the keyboard tables. It runs on a thread of
+// its own while the loop's first window lays out its first frame, which
+// needs only the window's size and scale, and those the loop reads on its
+// own connection. Every call that reaches SDL waits for it first.
+class SdlStart {
+ public:
+  SdlStart() = default;
+  SdlStart(const SdlStart&) = delete;
+  SdlStart& operator=(const SdlStart&) = delete;
+  ~SdlStart() { (void)finish(); }
+
+  // Runs the start here when no thread can be made for it.
+  void begin() {
+    try {
+      thread_ = std::thread([this] {
+        base::set_thread_name("wsys-sdl-start");
+        failure_ = start();
+      });
+    } catch (const std::system_error&) {
+      failure_ = start();
+    }
+  }
+  // Whether the start is still to be waited for.
+  [[nodiscard]] bool pending() const { return thread_.joinable(); }
+  // SDL's reason when it could not start, once the start has ended.
+  const std::optional<std::string>& finish() {
+    if (thread_.joinable()) thread_.join();
+    return failure_;
+  }
+
+ private:
+  static std::optional<std::string> start() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
+    // Every X event of SDL's connection comes through it, for the loop's
+    // X event readers.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // Drops are the loop's own XDND target's; SDL would mark every window
+    // it creates as a target of its own.
+    for (const std::uint32_t type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+      SDL_EventState(type, SDL_DISABLE);
+    return std::nullopt;
+  }
+
+  std::thread thread_;
+  std::optional<std::string> failure_;
+};
+
+// While SDL starts it sets the process's locale for a moment (for the
+// input method); the loop's thread keeps a locale of its own meanwhile, so
+// that nothing it parses or prints sees the change.
+class OwnLocale {
+ public:
+  OwnLocale() : own_(duplocale(LC_GLOBAL_LOCALE)) {
+    if (own_ != locale_t{}) uselocale(own_);
+  }
+  OwnLocale(const OwnLocale&) = delete;
+  OwnLocale& operator=(const OwnLocale&) = delete;
+  ~OwnLocale() {
+    if (own_ == locale_t{}) return;
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(own_);
+  }
+
+ private:
+  locale_t own_;
+};
+
 // The loop's wake from other threads: an eventfd its sleep watches beside
 // the X connection.
 class LoopWake {
@@ -336,12 +426,11 @@ class SdlLoop final : public EventLoop, private XEventReader {
   explicit SdlLoop(std::uint32_t user_type)
       : user_type_(user_type),
         wake_(std::make_shared<LoopWake>()),
-        queue_(std::make_shared<UserQueue>([user_type, wake = wake_] {
-          SDL_Event event{};
-          event.type = user_type;
-          // A full SDL queue drops the signal; the events stay queued and
-          // the next signal or turn delivers them.
-          SDL_PushEvent(&event);
+        sdl_up_(std::make_shared<std::atomic<bool>>(false)),
+        queue_(std::make_shared<UserQueue>([user_type, wake = wake_, up = sdl_up_] {
+          // Before SDL has started its queue takes nothing: the loop pushes
+          // the signal itself once it has.
+          if (up->load()) push_user_event(user_type);
           wake->ring();
         })) {
     watch_x_faults(settings_.display());
@@ -350,7 +439,22 @@ class SdlLoop final : public EventLoop, private XEventReader {
     look_ = settings_.look();
   }
 
+  // Starts SDL, on a thread when the display answered the loop's own
+  // connection; without a display SDL's start fails at once, here, with
+  // its own words.
+  base::Result<void> start_sdl() {
+    if (settings_.display() != nullptr) {
+      own_locale_.emplace();
+      start_.begin();
+      return {};
+    }
+    start_.begin();
+    if (const std::optional<std::string>& failure = sdl_started()) return base::err(*failure);
+    return {};
+  }
+
   ~SdlLoop() override {
+    (void)sdl_started();
     queue_->close();
     cursors_.reset();
     // Their windows live on SDL's connection.
@@ -378,6 +482,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   }
   [[nodiscard]] std::optional<DesktopLook> desktop_look() override { return look_; }
 
+  [[nodiscard]] std::optional<NewWindowMetrics> new_window_metrics(
+      const WindowAttributes& attributes) override;
   base::Result<WindowId> create_window(const WindowAttributes& attributes) override;
   void destroy_window(WindowId id) override;
   void set_visible(WindowId id, bool visible) override;
@@ -409,6 +515,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   [[nodiscard]] std::optional<NativeWindow> native_window(WindowId id) override;
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
+  [[nodiscard]] std::optional<ReservedPixels> reserve_cpu_bitmap(PhysicalSize size) override;
   void set_ime_allowed(WindowId id, bool allowed) override;
   void set_ime_cursor_area(WindowId id, PhysicalPosition position, PhysicalSize size) override;
   [[nodiscard]] bool input_pending() override;
@@ -426,6 +533,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   }
   [[nodiscard]] base::Result<CustomCursorHandle> create_custom_cursor(
       const CursorPixels& pixels) override {
+    if (const std::optional<std::string>& failure = sdl_started()) return base::err(*failure);
     return cursors_->create(pixels);
   }
   // What SDL's hit test asks of a window whose edges resize it.
@@ -440,6 +548,8 @@ class SdlLoop final : public EventLoop, private XEventReader {
   // and SDL asks again, for ever. Without a server, the windows and SDL's
   // connection end with the process.
   void release_sdl();
+  // Waits for SDL's start; its reason when it failed.
+  const std::optional<std::string>& sdl_started();
   SDL_Window* find(WindowId id) const;
   // SDL's monitors, leaving the scale as the loop last told the windows.
   [[nodiscard]] std::vector<Monitor> listed_monitors() const;
@@ -480,8 +590,15 @@ class SdlLoop final : public EventLoop, private XEventReader {
 
   std::uint32_t user_type_;
   std::shared_ptr<LoopWake> wake_;
+  // Set once SDL has started: other threads' signals may reach its queue.
+  std::shared_ptr<std::atomic<bool>> sdl_up_;
   std::shared_ptr<UserQueue> queue_;
   DesktopSettings settings_;
+  SdlStart start_;
+  // The loop's thread's locale while SDL starts.
+  std::optional<OwnLocale> own_locale_;
+  // The next window's bitmap memory, made before the window.
+  std::optional<SharedSegment> reserved_;
   double scale_ = 1.0;
   ControlFlow flow_ = ControlFlowWait{};
   bool exit_requested_ = false;
@@ -540,6 +657,18 @@ SDL_HitTestResult resize_hit_test(SDL_Window* window, const SDL_Point* point, vo
       frame_hit_test(size, point->x, point->y, border->logical * *border->scale, maximised));
 }
 
+const std::optional<std::string>& SdlLoop::sdl_started() {
+  if (!start_.pending()) return start_.finish();
+  const std::optional<std::string>& failure = start_.finish();
+  own_locale_.reset();
+  if (!failure) {
+    sdl_up_->store(true);
+    // A signal sent while SDL started reached no queue.
+    if (!queue_->empty()) push_user_event(user_type_);
+  }
+  return failure;
+}
+
 void SdlLoop::release_sdl() {
   if (x_server_lost()) return;
   for (const auto& [id, window] : windows_)
@@ -557,6 +686,7 @@ SDL_Window* SdlLoop::find(WindowId id) const {
 
 std::vector<Monitor> SdlLoop::monitors() {
   scale_ = settings_.scale();
+  if (sdl_started()) return {};
   return listed_monitors();
 }
 
@@ -594,17 +724,23 @@ std::optional<Monitor> SdlLoop::primary_monitor() {
   return std::nullopt;
 }
 
+std::optional<NewWindowMetrics> SdlLoop::new_window_metrics(const WindowAttributes& a) {
+  const double factor = a.inner_size.physical ? 1.0 : scale_;
+  return NewWindowMetrics{
+      PhysicalSize{static_cast<std::uint32_t>(window_side(a.inner_size.width * factor)),
+                   static_cast<std::uint32_t>(window_side(a.inner_size.height * factor))},
+      scale_};
+}
+
 base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
+  if (const std::optional<std::string>& failure = sdl_started()) return base::err(*failure);
   std::uint32_t flags = a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (a.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!a.decorations) flags |= SDL_WINDOW_BORDERLESS;
   if (a.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  const double factor = a.inner_size.physical ? 1.0 : scale_;
-  const auto to_int = [](double v) {
-    return static_cast<int>(std::clamp(std::round(v), 1.0, 65535.0));
-  };
-  const int width = to_int(a.inner_size.width * factor);
-  const int height = to_int(a.inner_size.height * factor);
+  const PhysicalSize size = new_window_metrics(a)->size;
+  const auto width = static_cast<int>(size.width);
+  const auto height = static_cast<int>(size.height);
   int x = a.position ? a.position->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   int y = a.position ? a.position->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
   // A window manager centres a window larger than the screen, which puts
@@ -620,12 +756,12 @@ base::Result<WindowId> SdlLoop::create_window(const WindowAttributes& a) {
   SDL_Window* window = SDL_CreateWindow(a.title.c_str(), x, y, width, height, flags);
   if (window == nullptr) return base::err(SDL_GetError());
   if (a.min_inner_size) {
-    SDL_SetWindowMinimumSize(window, to_int(a.min_inner_size->width * scale_),
-                             to_int(a.min_inner_size->height * scale_));
+    SDL_SetWindowMinimumSize(window, window_side(a.min_inner_size->width * scale_),
+                             window_side(a.min_inner_size->height * scale_));
   }
   if (a.max_inner_size) {
-    SDL_SetWindowMaximumSize(window, to_int(a.max_inner_size->width * scale_),
-                             to_int(a.max_inner_size->height * scale_));
+    SDL_SetWindowMaximumSize(window, window_side(a.max_inner_size->width * scale_),
+                             window_side(a.max_inner_size->height * scale_));
   }
   if (a.icon && a.icon->width > 0 && a.icon->height > 0 &&
       a.icon->rgba.size() == std::size_t{a.icon->width} * a.icon->height * 4) {
@@ -671,17 +807,43 @@ base::Result<std::unique_ptr<CpuBitmap>> SdlLoop::create_cpu_bitmap(WindowId id,
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
     return base::err("the window is not an X11 window");
   }
-  return make_x_bitmap(info.info.x11.display, info.info.x11.window, size);
+  std::optional<SharedSegment> reserved = std::move(reserved_);
+  reserved_.reset();
+  return make_x_bitmap(info.info.x11.display, info.info.x11.window, size, std::move(reserved));
+}
+
+std::optional<ReservedPixels> SdlLoop::reserve_cpu_bitmap(PhysicalSize size) {
+  reserved_.reset();
+  Display* own = settings_.display();
+  if (own == nullptr || XShmQueryExtension(own) == False) return std::nullopt;
+  // A window's bitmap is as large as its monitor, and no monitor is larger
+  // than the screen.
+  const auto screen_side = [](int pixels) {
+    return static_cast<std::uint32_t>(std::max(pixels, 1));
+  };
+  const std::uint32_t width =
+      std::max(size.width, screen_side(DisplayWidth(own, DefaultScreen(own))));
+  const std::uint32_t height =
+      std::max(size.height, screen_side(DisplayHeight(own, DefaultScreen(own))));
+  std::optional<SharedSegment> made = SharedSegment::make(width, height);
+  if (!made) return std::nullopt;
+  reserved_.emplace(std::move(*made));
+  return reserved_->pixels();
 }
 
 void SdlLoop::watch_root(const SDL_SysWMinfo& info) {
   display_ = info.info.x11.display;
   watch_x_faults(display_);
   root_ = DefaultRootWindow(display_);
-  resource_manager_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
-  manager_ = XInternAtom(display_, "MANAGER", False);
-  xsettings_selection_ = xsettings_selection(display_);
-  xsettings_property_ = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+  const std::string selection = xsettings_selection_name(display_);
+  const std::array<const char*, 4> names{"RESOURCE_MANAGER", "MANAGER", selection.c_str(),
+                                         "_XSETTINGS_SETTINGS"};
+  std::array<Atom, names.size()> atoms{};
+  intern_atoms(display_, names, atoms);
+  resource_manager_ = atoms[0];
+  manager_ = atoms[1];
+  xsettings_selection_ = atoms[2];
+  xsettings_property_ = atoms[3];
   XWindowAttributes attributes;
   // SDL may select events on the root itself: they stay selected. A new
   // settings manager announces itself to the root's structure listeners.
@@ -1145,6 +1307,7 @@ StartCause SdlLoop::wait(SDL_Event& event, bool& have_event) {
 base::Result<void> SdlLoop::run(LoopHandler& handler) {
   handler.on_event(*this, loop_event::NewEvents{Init{}});
   handler.on_event(*this, loop_event::Resumed{});
+  if (const std::optional<std::string>& failure = sdl_started()) return base::err(*failure);
   SDL_Event event;
   bool have_event = false;
   while (true) {
@@ -1188,26 +1351,14 @@ base::Result<std::unique_ptr<EventLoop>> make_sdl_loop() {
   // The click that focuses a window is the user's click, as on Windows;
   // SDL would drop a press within 10 ms of the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::string reason = SDL_GetError();
-    SDL_Quit();
-    loop_exists = false;
-    return base::err(std::move(reason));
-  }
-  // Every X event of SDL's connection comes through it, for the loop's
-  // X event readers.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  // Drops are the loop's own XDND target's; SDL would mark every window
-  // it creates as a target of its own.
-  for (const std::uint32_t type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
-    SDL_EventState(type, SDL_DISABLE);
   const std::uint32_t user_type = SDL_RegisterEvents(1);
   if (user_type == static_cast<std::uint32_t>(-1)) {
-    SDL_Quit();
     loop_exists = false;
     return base::err("no SDL event type is left for the loop's user events");
   }
-  return std::unique_ptr<EventLoop>(std::make_unique<SdlLoop>(user_type));
+  auto loop = std::make_unique<SdlLoop>(user_type);
+  TRY(loop->start_sdl());
+  return std::unique_ptr<EventLoop>(std::move(loop));
 }
 
 std::optional<std::uint32_t> active_window_pid() {

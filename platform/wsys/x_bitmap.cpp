@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace wsys {
 
@@ -85,22 +86,29 @@ class XBitmap final : public CpuBitmap {
 
 // The image in a shared segment the server has attached, or none when the
 // server cannot share memory with us.
-XImage* shared_image(Display* display, Visual* visual, PhysicalSize size, XShmSegmentInfo& shm) {
+XImage* shared_image(Display* display, Visual* visual, PhysicalSize size, XShmSegmentInfo& shm,
+                     std::optional<SharedSegment> reserved) {
   if (XShmQueryExtension(display) == False) return nullptr;
   XImage* image =
       XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &shm, size.width, size.height);
   if (image == nullptr) return nullptr;
   const std::size_t bytes = std::size_t(image->bytes_per_line) * size.height;
-  shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (shm.shmid < 0) {
-    XDestroyImage(image);
-    return nullptr;
-  }
-  shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-  if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(shm.shmid, IPC_RMID, nullptr);
-    XDestroyImage(image);
-    return nullptr;
+  if (reserved && reserved->length() >= bytes) {
+    shm.shmid = reserved->id();
+    shm.shmaddr = reinterpret_cast<char*>(reserved->pixels().pixels);
+    reserved->taken();
+  } else {
+    shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm.shmid < 0) {
+      XDestroyImage(image);
+      return nullptr;
+    }
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+      shmctl(shm.shmid, IPC_RMID, nullptr);
+      XDestroyImage(image);
+      return nullptr;
+    }
   }
   image->data = shm.shmaddr;
   shm.readOnly = False;
@@ -135,8 +143,32 @@ XImage* own_image(Display* display, Visual* visual, PhysicalSize size) {
 
 }  // namespace
 
+std::optional<SharedSegment> SharedSegment::make(std::uint32_t width, std::uint32_t height) {
+  const int id = shmget(IPC_PRIVATE, std::size_t{width} * height * 4, IPC_CREAT | 0600);
+  if (id < 0) return std::nullopt;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return std::nullopt;
+  }
+  return SharedSegment(id, static_cast<std::uint8_t*>(address), width, height);
+}
+
+SharedSegment::SharedSegment(SharedSegment&& other) noexcept
+    : id_(other.id_),
+      address_(std::exchange(other.address_, nullptr)),
+      width_(other.width_),
+      height_(other.height_) {}
+
+SharedSegment::~SharedSegment() {
+  if (address_ == nullptr) return;
+  shmdt(address_);
+  shmctl(id_, IPC_RMID, nullptr);
+}
+
 base::Result<std::unique_ptr<CpuBitmap>> make_x_bitmap(void* display_handle, unsigned long window,
-                                                       PhysicalSize size) {
+                                                       PhysicalSize size,
+                                                       std::optional<SharedSegment> reserved) {
   auto* display = static_cast<Display*>(display_handle);
   size.width = std::max(size.width, 1u);
   size.height = std::max(size.height, 1u);
@@ -152,7 +184,7 @@ base::Result<std::unique_ptr<CpuBitmap>> make_x_bitmap(void* display_handle, uns
   }
   XShmSegmentInfo shm{};
   std::optional<XShmSegmentInfo> segment;
-  XImage* image = shared_image(display, visual, size, shm);
+  XImage* image = shared_image(display, visual, size, shm, std::move(reserved));
   if (image != nullptr) {
     segment = shm;
   } else {

@@ -7,11 +7,13 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/wsys/uri_list.h"
+#include "platform/wsys/x_atoms.h"
 #include "platform/wsys/x_selection.h"
 #include "platform/wsys/x_xdnd_send.h"
 #include "platform/wsys/xdnd_message.h"
@@ -31,26 +33,29 @@ struct Atoms {
   Atom copy, move, link, targets, uri_list, gnome_files, utf8, text_plain, png;
 };
 
-Atoms intern_atoms(Display* d) {
-  const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-  return Atoms{atom("XdndAware"),
-               atom("XdndEnter"),
-               atom("XdndPosition"),
-               atom("XdndStatus"),
-               atom("XdndLeave"),
-               atom("XdndDrop"),
-               atom("XdndFinished"),
-               atom("XdndSelection"),
-               atom("XdndTypeList"),
-               atom("XdndActionCopy"),
-               atom("XdndActionMove"),
-               atom("XdndActionLink"),
-               atom("TARGETS"),
-               atom("text/uri-list"),
-               atom("x-special/gnome-copied-files"),
-               atom("UTF8_STRING"),
-               atom("text/plain;charset=utf-8"),
-               atom("image/png")};
+Atoms intern_drag_atoms(Display* d) {
+  constexpr std::array names{"XdndAware",
+                             "XdndEnter",
+                             "XdndPosition",
+                             "XdndStatus",
+                             "XdndLeave",
+                             "XdndDrop",
+                             "XdndFinished",
+                             "XdndSelection",
+                             "XdndTypeList",
+                             "XdndActionCopy",
+                             "XdndActionMove",
+                             "XdndActionLink",
+                             "TARGETS",
+                             "text/uri-list",
+                             "x-special/gnome-copied-files",
+                             "UTF8_STRING",
+                             "text/plain;charset=utf-8",
+                             "image/png"};
+  std::array<Atom, names.size()> a{};
+  intern_atoms(d, names, a);
+  return Atoms{a[0], a[1],  a[2],  a[3],  a[4],  a[5],  a[6],  a[7],  a[8],
+               a[9], a[10], a[11], a[12], a[13], a[14], a[15], a[16], a[17]};
 }
 
 // One target the drag offers, with its bytes.
@@ -333,8 +338,12 @@ struct XDragSource::State {
 };
 
 XDragSource::XDragSource(Display* display, std::function<bool(std::uint64_t)> own)
-    : state_(std::make_unique<State>(State{
-          display, std::move(own), intern_atoms(display), DefaultRootWindow(display), 0, {}})) {
+    : state_(std::make_unique<State>(State{display,
+                                           std::move(own),
+                                           intern_drag_atoms(display),
+                                           DefaultRootWindow(display),
+                                           0,
+                                           {}})) {
   state_->window = XCreateSimpleWindow(display, state_->root, -1, -1, 1, 1, 0, 0, 0);
   const auto version = static_cast<long>(xdnd::kVersion);
   XChangeProperty(display, state_->window, state_->atoms.aware, XA_ATOM, 32, PropModeReplace,
@@ -362,8 +371,7 @@ void XDragSource::start(std::uint64_t x_window, DragOut drag, DragOutDone done, 
     done(DragOutEnd::Cancelled);
     return;
   }
-  XSelectInput(s.display, from,
-               attributes.your_event_mask & ~(EnterWindowMask | LeaveWindowMask));
+  XSelectInput(s.display, from, attributes.your_event_mask & ~(EnterWindowMask | LeaveWindowMask));
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   if (XGrabPointer(s.display, from, False, mask, GrabModeAsync, GrabModeAsync, None, None,
                    CurrentTime) != GrabSuccess) {

@@ -3,12 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/wsys/uri_list.h"
+#include "platform/wsys/x_atoms.h"
 #include "platform/wsys/x_xdnd_send.h"
 #include "platform/wsys/xdnd_message.h"
 
@@ -25,12 +27,13 @@ struct DropAtoms {
 };
 
 DropAtoms intern_drop_atoms(Display* d) {
-  const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
-  return DropAtoms{atom("XdndAware"),      atom("XdndEnter"),     atom("XdndPosition"),
-                   atom("XdndStatus"),     atom("XdndLeave"),     atom("XdndDrop"),
-                   atom("XdndFinished"),   atom("XdndSelection"), atom("XdndTypeList"),
-                   atom("XdndActionCopy"), atom("text/uri-list"), atom("INCR"),
-                   atom("TARN_XDND_LIST")};
+  constexpr std::array names{"XdndAware",     "XdndEnter",      "XdndPosition",  "XdndStatus",
+                             "XdndLeave",     "XdndDrop",       "XdndFinished",  "XdndSelection",
+                             "XdndTypeList",  "XdndActionCopy", "text/uri-list", "INCR",
+                             "TARN_XDND_LIST"};
+  std::array<Atom, names.size()> a{};
+  intern_atoms(d, names, a);
+  return DropAtoms{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12]};
 }
 
 std::optional<xdnd::Kind> kind_of(const DropAtoms& a, Atom type) {

@@ -33,7 +33,7 @@ base::Result<DevOptions> read_dev_options(std::vector<std::string> args);
 template <class State>
 WindowBuilder app_windows(AppBuilder<State>&& builder) {
   auto owned = std::make_shared<AppBuilder<State>>(std::move(builder));
-  return [owned](std::vector<wsys::Monitor>) {
+  return [owned](const MonitorList&) {
     std::vector<std::unique_ptr<WindowDecl>> windows;
     windows.push_back(std::make_unique<AppWindow<State>>(std::move(*owned)));
     return windows;

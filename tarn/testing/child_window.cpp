@@ -50,7 +50,7 @@ void run_child_window(const std::string& display, ChildWindow window, ChildWindo
   ::testing::use_private_font_folder();
   int app = 0;
   const auto result = run_event_loop(
-      [&](std::vector<wsys::Monitor>) {
+      [&](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
         decls.push_back(std::make_unique<ChildDecl>(app, std::move(window), std::move(extra)));
         return decls;

@@ -70,7 +70,7 @@ TEST(AppWindow, KeyPressesInTheWindowReachTheApplicationsKeyCallback) {
   auto owned = std::make_shared<AppBuilder<Typed>>(typed_builder());
   ASSERT_TRUE(run_event_loop_on(
       loop,
-      [owned](std::vector<wsys::Monitor>) {
+      [owned](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Typed>>(std::move(*owned)));
         return windows;
@@ -140,7 +140,7 @@ AppBuilder<Asking> asking_builder() {
   auto owned = std::make_shared<AppBuilder<Asking>>(asking_builder());
   const auto ran = run_event_loop_on(
       loop,
-      [owned](std::vector<wsys::Monitor>) {
+      [owned](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
         return windows;
@@ -285,7 +285,7 @@ TEST(AppWindow, AHandlersPlacementAndMoveReachTheWindow) {
     auto owned = std::make_shared<AppBuilder<Asking>>(placing_builder());
     ASSERT_TRUE(run_event_loop_on(
         loop,
-        [owned](std::vector<wsys::Monitor>) {
+        [owned](const MonitorList&) {
           std::vector<std::unique_ptr<WindowDecl>> windows;
           windows.push_back(std::make_unique<AppWindow<Asking>>(std::move(*owned)));
           return windows;

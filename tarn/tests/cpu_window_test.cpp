@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/wsys/headless.h"
@@ -34,9 +35,11 @@ struct CpuWindow {
   explicit CpuWindow(bool visible = true,
                      wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0},
                      double scale = 1.0, bool transparent = false,
-                     const std::function<void(WindowSpec&)>& adjust = {}) {
+                     const std::function<void(WindowSpec&)>& adjust = {},
+                     std::optional<wsys::NewWindowMetrics> made_as = std::nullopt) {
     loop.set_monitors({monitor});
     loop.set_scale(scale);
+    if (made_as) loop.make_windows_as(*made_as);
     auto made = std::make_unique<testing::ScriptedHooks>(StatesView::of(app));
     made->held_runtime = test::make_runtime(200, 100, 1);
     made->on_view = [this] {
@@ -137,6 +140,45 @@ TEST(CpuWindow, MetricsFollowTheMonitorsScaleAndTransparencyFallsBackToOpaque) {
   EXPECT_EQ(w.runtime().metrics.scale_factor, 2.0f);
   EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, 400, 200}}));
   EXPECT_EQ(w.pixel(20, 20), (std::array<std::uint8_t, 3>{0, 0, 255})) << "the box, scaled";
+}
+
+// The first frame is laid out before the window is made, at the size and
+// scale the window system foretold; a window made otherwise is laid out
+// again before anything reaches it, so its one first copy is whole and
+// drawn at the size and scale the window came out with.
+TEST(CpuWindow, TheFirstCopyHasTheSizeAndScaleTheWindowCameOutWith) {
+  struct Case {
+    const char* what;
+    std::optional<wsys::NewWindowMetrics> made;
+    wsys::PhysicalSize size;
+    float logical_width;
+    float scale;
+    std::uint32_t in_box;
+  };
+  const Case cases[] = {
+      {"as foretold", std::nullopt, {200, 100}, 200.0f, 1.0f, 10},
+      {"larger, by the window manager",
+       wsys::NewWindowMetrics{{300, 150}, 1.0},
+       {300, 150},
+       300.0f,
+       1.0f,
+       10},
+      {"at another scale", wsys::NewWindowMetrics{{400, 200}, 2.0}, {400, 200}, 200.0f, 2.0f, 20},
+  };
+  for (const Case& c : cases) {
+    CpuWindow w(true, {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}, 1.0, false, {}, c.made);
+    ASSERT_TRUE(w.host->window_id()) << c.what;
+    EXPECT_EQ(w.window().size, c.size) << c.what;
+    EXPECT_TRUE(w.window().visible) << c.what << ": mapped with its first frame";
+    EXPECT_EQ(w.copies(), (std::vector<PixelBox>{{0, 0, c.size.width, c.size.height}})) << c.what;
+    EXPECT_EQ(w.runtime().metrics.logical_width, c.logical_width) << c.what;
+    EXPECT_EQ(w.runtime().metrics.scale_factor, c.scale) << c.what;
+    EXPECT_EQ(w.pixel(c.in_box, c.in_box), (std::array<std::uint8_t, 3>{0, 0, 255}))
+        << c.what << ": the red box";
+    EXPECT_EQ(w.pixel(c.in_box + 10, c.in_box), (std::array<std::uint8_t, 3>{0, 0, 0}))
+        << c.what << ": the clear colour right of it";
+    EXPECT_FALSE(w.host->first_frame().ahead) << c.what;
+  }
 }
 
 TEST(CpuWindow, LaterFramesCopyTheirDamageAndAWholeFrameAfterAResizeOrExposure) {

@@ -166,7 +166,7 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
       Session& session;
     };
     const auto result = run_event_loop(
-        [&](std::vector<wsys::Monitor>) {
+        [&](const MonitorList&) {
           std::vector<std::unique_ptr<WindowDecl>> decls;
           decls.push_back(std::make_unique<Decl>(session));
           return decls;
@@ -244,9 +244,10 @@ TEST_P(CpuWindowOnX, ShowsTheSceneCopiesDamageAndReportsReady) {
   EXPECT_EQ(differ, 0u) << "first at " << first % expected.width << ", " << first / expected.width;
 
   (*server)->send_close(*window);
+  // The first frame is laid out while SDL starts, before the native window.
   EXPECT_EQ(testing::read_child_line(report[0], 30s),
-            "window.create window.native window.frame_installed window.framed window.created "
-            "frame.first.begin frame.first.layout frame.first.masks frame.first.painted "
+            "window.create frame.first.layout window.native window.frame_installed window.framed "
+            "window.created frame.first.begin frame.first.masks frame.first.painted "
             "window.cloaked window.visible frame.first.copied window.uncloaked window.activated "
             "window.shown frame.first.done window.close window.close.hidden window.close.hooked "
             "window.destroyed window.hidden ");

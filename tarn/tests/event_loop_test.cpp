@@ -87,7 +87,7 @@ struct Session {
       made.push_back(std::move(host));
     }
     auto shared = std::make_shared<std::vector<std::unique_ptr<FakeHost>>>(std::move(made));
-    return [shared](std::vector<wsys::Monitor>) {
+    return [shared](const MonitorList&) {
       std::vector<std::unique_ptr<WindowDecl>> decls;
       for (auto& host : *shared) {
         std::string key = host->name;
@@ -251,9 +251,9 @@ TEST(EventLoopSession, ASecondResumeDoesNothing) {
   WindowBuilder inner = s.builder({[](FakeHost&) {}});
   tarn::LoopHandler handler(
       {}, s.loop.proxy(),
-      [&](std::vector<wsys::Monitor> monitors) {
+      [&](const MonitorList& monitors) {
         ++builds;
-        return inner(std::move(monitors));
+        return inner(monitors);
       },
       nullptr);
   handler.resumed(s.loop);
@@ -300,7 +300,7 @@ TEST(EventLoopSessionDeathTest, EmptyOrRepeatedWindowKeysStopTheProgram) {
     std::vector<std::unique_ptr<FakeHost>> hosts;
     tarn::LoopHandler handler(
         {}, s.loop.proxy(),
-        [&](std::vector<wsys::Monitor>) {
+        [&](const MonitorList&) {
           std::vector<std::unique_ptr<WindowDecl>> decls;
           for (const std::string& key : keys) {
             decls.push_back(

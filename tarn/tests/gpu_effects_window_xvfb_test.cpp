@@ -316,7 +316,7 @@ pid_t start_effects_window_child(const ::testing::Xvfb& server, EffectsSession& 
     EffectsSession& session;
   };
   const auto result = run_event_loop(
-      [&](std::vector<wsys::Monitor>) {
+      [&](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
         decls.push_back(std::make_unique<Decl>(session));
         return decls;

@@ -238,7 +238,7 @@ pid_t start_gpu_window_child(
     const std::function<std::unique_ptr<WindowHost>(WindowBuildContext&)>& build;
   };
   const auto result = run_event_loop(
-      [&](std::vector<wsys::Monitor>) {
+      [&](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
         decls.push_back(std::make_unique<Decl>(build));
         return decls;

@@ -256,7 +256,7 @@ AppBuilder<Probe> probe_builder(QuitStart start) {
   auto owned = std::make_shared<AppBuilder<Probe>>(probe_builder(start));
   (void)run_event_loop_on(
       loop,
-      [owned](std::vector<wsys::Monitor>) {
+      [owned](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Probe>>(std::move(*owned)));
         return windows;

@@ -68,7 +68,7 @@ TEST(AppHost, OpensAPlainWindowAtResumeAndDestroysItOnClose) {
   AppHost* host = nullptr;
   std::optional<wsys::WindowId> window_id;
   int user_events = 0;
-  const auto builder = [&](std::vector<wsys::Monitor>) {
+  const auto builder = [&](const MonitorList&) {
     std::vector<std::unique_ptr<WindowDecl>> decls;
     decls.push_back(std::make_unique<WokenDecl>("Morvex", [&](WatchedHost& watched) {
       host = watched.host.get();
@@ -113,7 +113,7 @@ TEST(AppHost, OpensAPlainWindowAtResumeAndDestroysItOnClose) {
 TEST(RunEventLoop, WithoutADisplayTheLoopAnswersWhy) {
   const ::testing::ScopedEnv display("DISPLAY", std::nullopt);
   const auto result = run_event_loop(
-      [](std::vector<wsys::Monitor>) { return std::vector<std::unique_ptr<WindowDecl>>{}; }, {},
+      [](const MonitorList&) { return std::vector<std::unique_ptr<WindowDecl>>{}; }, {},
       [] {});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().rfind("event loop: ", 0), 0u) << result.error();
@@ -139,7 +139,7 @@ TEST(RunEventLoop, AWindowOpensTakesAWakeAndItsCloseEndsTheRun) {
       const std::string line = text + "\n";
       (void)!write(out, line.data(), line.size());
     };
-    const auto builder = [&](std::vector<wsys::Monitor>) {
+    const auto builder = [&](const MonitorList&) {
       std::vector<std::unique_ptr<WindowDecl>> decls;
       decls.push_back(std::make_unique<WokenDecl>("tarn session", [&](WatchedHost& watched) {
         watched.on_user_event = [&](HostEventKind kind) {

@@ -249,6 +249,11 @@ void LoopHandler::activate(wsys::EventLoop& loop) {
   reap_closed_hosts(loop);
 }
 
+const std::vector<wsys::Monitor>& MonitorList::list() const {
+  if (!listed_) listed_ = loop_->monitors();
+  return *listed_;
+}
+
 void LoopHandler::resumed(wsys::EventLoop& loop) {
   const InHandler scope;
   if (pending_builder_) open_windows(loop);
@@ -263,7 +268,7 @@ void LoopHandler::open_windows(wsys::EventLoop& loop) {
   WindowBuilder builder = std::move(*pending_builder_);
   pending_builder_.reset();
   trace_mark("loop.resumed");
-  std::vector<std::unique_ptr<WindowDecl>> declared = builder(loop.monitors());
+  std::vector<std::unique_ptr<WindowDecl>> declared = builder(MonitorList(loop));
   builder = nullptr;
   std::vector<std::unique_ptr<WindowDecl>> declarations;
   flatten(declared, declarations);

@@ -41,8 +41,20 @@ class WindowDecl {
                                                  WindowBuildContext& context) = 0;
 };
 
-using WindowBuilder =
-    std::function<std::vector<std::unique_ptr<WindowDecl>>(std::vector<wsys::Monitor>)>;
+// The monitors a window builder is given, listed by the loop when first
+// read: a builder that reads none does not wait for the window system's
+// start, which runs meanwhile.
+class MonitorList {
+ public:
+  explicit MonitorList(wsys::EventLoop& loop) : loop_(&loop) {}
+  [[nodiscard]] const std::vector<wsys::Monitor>& list() const;
+
+ private:
+  wsys::EventLoop* loop_;
+  mutable std::optional<std::vector<wsys::Monitor>> listed_;
+};
+
+using WindowBuilder = std::function<std::vector<std::unique_ptr<WindowDecl>>(const MonitorList&)>;
 
 // Posts the loop's wake event from any thread; wakes made while one is
 // pending are one wake.

@@ -86,6 +86,100 @@ TEST(SdlLoop, DesktopSettingsComeFromTheRootAndTheSettingsManager) {
   EXPECT_EQ((*loop)->double_click_time(), 250ms);
 }
 
+// SDL starts on a thread of its own while the loop is already taken in
+// hand: the window's metrics are known before it is made, and a wake sent
+// before SDL has started still reaches the loop.
+TEST(SdlLoop, AWindowComesOutAsForetoldAndAWakeSentWhileSdlStartsArrives) {
+  auto server = testing::Xvfb::start(
+      {.width = 800, .height = 600, .resources = "Xft.dpi:\t144\n", .arguments = {}});
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  ASSERT_TRUE((*loop)->proxy().send(std::make_unique<SdlWake>()));
+  struct Case {
+    const char* what;
+    wsys::InnerSize asked;
+    wsys::NewWindowMetrics foretold;
+  };
+  const Case cases[] = {
+      {"points, at the desktop's scale", {300.0, 200.0, false}, {{450, 300}, 1.5}},
+      {"pixels as they are", {301.0, 201.0, true}, {{301, 201}, 1.5}},
+      {"a fraction of a pixel rounds", {100.5, 0.2, true}, {{101, 1}, 1.5}},
+  };
+  for (const Case& c : cases) {
+    wsys::WindowAttributes attributes;
+    attributes.title = "wsys foretold";
+    attributes.visible = false;
+    attributes.inner_size = c.asked;
+    EXPECT_EQ((*loop)->new_window_metrics(attributes), c.foretold) << c.what;
+    const auto id = (*loop)->create_window(attributes);
+    ASSERT_TRUE(id) << c.what << ": " << id.error();
+    EXPECT_EQ((*loop)->inner_size(*id), c.foretold.size) << c.what;
+    EXPECT_DOUBLE_EQ((*loop)->scale_factor(*id), c.foretold.scale) << c.what;
+    (*loop)->destroy_window(*id);
+  }
+  bool woke = false;
+  Driver driver;
+  driver.deadline = std::chrono::steady_clock::now() + 10s;
+  driver.act = [&](wsys::EventLoop& l, wsys::LoopEvent& event) {
+    if (std::holds_alternative<wsys::loop_event::User>(event)) {
+      woke = true;
+      l.exit();
+    }
+  };
+  ASSERT_TRUE((*loop)->run(driver));
+  EXPECT_TRUE(woke) << "the wake sent while SDL started";
+  EXPECT_FALSE(driver.timed_out);
+}
+
+// Memory reserved before a window exists is as large as the screen, so
+// that the window's bitmap, as large as its monitor, takes it.
+TEST(SdlLoop, ABitmapTakesTheMemoryReservedBeforeItsWindowWhenItFits) {
+  auto server = testing::Xvfb::start();
+  ASSERT_TRUE(server) << server.error();
+  const testing::ScopedEnv display("DISPLAY", (*server)->display());
+  auto loop = wsys::make_sdl_loop();
+  ASSERT_TRUE(loop) << loop.error();
+  const int screen_width = (*loop)->monitors().at(0).width;
+  const int screen_height = (*loop)->monitors().at(0).height;
+  const auto screen = wsys::PhysicalSize{static_cast<std::uint32_t>(screen_width),
+                                         static_cast<std::uint32_t>(screen_height)};
+  const wsys::PhysicalSize wider{screen.width + 100, screen.height};
+  struct Case {
+    const char* what;
+    wsys::PhysicalSize reserved;
+    wsys::PhysicalSize covers;
+    wsys::PhysicalSize bitmap;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a small window's reservation covers the screen", {300, 200}, screen, screen, true},
+      {"a window wider than the screen", wider, wider, wider, true},
+      {"a bitmap larger than the reservation", {300, 200}, screen, wider, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<wsys::ReservedPixels> reserved = (*loop)->reserve_cpu_bitmap(c.reserved);
+    ASSERT_TRUE(reserved) << c.what;
+    EXPECT_EQ(reserved->width, c.covers.width) << c.what;
+    EXPECT_EQ(reserved->height, c.covers.height) << c.what;
+    reserved->pixels[std::uint64_t{reserved->width} * reserved->height * 4 - 1] = 1;
+    wsys::WindowAttributes attributes;
+    attributes.title = "wsys reserved";
+    attributes.inner_size = {64.0, 32.0, true};
+    const auto id = (*loop)->create_window(attributes);
+    ASSERT_TRUE(id) << c.what << ": " << id.error();
+    auto bitmap = (*loop)->create_cpu_bitmap(*id, c.bitmap);
+    ASSERT_TRUE(bitmap) << c.what << ": " << bitmap.error();
+    EXPECT_EQ((*bitmap)->pixels() == reserved->pixels, c.taken) << c.what;
+    EXPECT_TRUE((*bitmap)->shared()) << c.what;
+    EXPECT_TRUE((*bitmap)->copy_to_window({0, 0, 64, 32})) << c.what;
+    (*bitmap)->release_window_side();
+    bitmap->reset();
+    (*loop)->destroy_window(*id);
+  }
+}
+
 TEST(SdlLoop, WithoutSettingsTheScaleIsOneAndDoubleClicksTakeFourHundredMilliseconds) {
   auto server = testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();
@@ -192,8 +286,8 @@ TEST(SdlLoop, AServerThatDiesUnderAShownWindowEndsTheLoopAndItsTeardown) {
   ASSERT_TRUE(window && x.wait_mapped(*window)) << "the window never showed";
   x.kill_server();
   int status = -1;
-  const bool ended = testing::wait_until(
-      [&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  const bool ended =
+      testing::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

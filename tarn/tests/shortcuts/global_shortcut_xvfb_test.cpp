@@ -67,7 +67,7 @@ void run_app(testing::Xvfb& x, AppBuilder<Pressed> builder, std::string_view tit
   auto owned = std::make_shared<AppBuilder<Pressed>>(std::move(builder));
   const auto ran = run_event_loop_on(
       **loop,
-      [owned](std::vector<wsys::Monitor>) {
+      [owned](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> windows;
         windows.push_back(std::make_unique<AppWindow<Pressed>>(std::move(*owned)));
         return windows;

@@ -246,7 +246,7 @@ El trace_window_view(const TraceWindowApp& app) {
     std::filesystem::path trace;
   };
   const auto result = run_event_loop(
-      [&](std::vector<wsys::Monitor>) {
+      [&](const MonitorList&) {
         std::vector<std::unique_ptr<WindowDecl>> decls;
         decls.push_back(std::make_unique<Decl>(app, dir / "T.jsonl"));
         return decls;

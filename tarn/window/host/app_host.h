@@ -25,9 +25,9 @@
 #include "tarn/window/host/ensure_plan.h"
 #include "tarn/window/host/first_frame.h"
 #include "tarn/window/host/frame_pacing.h"
+#include "tarn/window/host/frame_run.h"
 #include "tarn/window/host/gpu_window.h"
 #include "tarn/window/host/ime_sync.h"
-#include "tarn/window/host/frame_run.h"
 #include "tarn/window/host/resize_expectation.h"
 #include "tarn/window/host/surface_replacement.h"
 #include "tarn/window/native/cpu_frame.h"
@@ -36,6 +36,8 @@
 #include "tarn/window/window_spec.h"
 
 namespace tarn {
+
+struct NativeCaption;
 
 namespace host {
 // Where a host's window is in its life; the runtime's `WindowState` is
@@ -155,6 +157,9 @@ class AppHost final : public WindowHost {
 
   // The step's operations, in the order `host_step` runs them.
   [[nodiscard]] Gate host_gate(GateContext& cx);
+  // Whether the first frame laid out ahead fits the window as it was made
+  // and nothing changed since.
+  [[nodiscard]] bool laid_out_as_made(const FirstLayoutAhead& ahead, wsys::EventLoop& loop);
   void host_pre_layout(GateContext& cx);
   [[nodiscard]] HostStepRecord host_layout(GateContext& cx);
   void host_prepare(GateContext& cx, const HostStepRecord& record);
@@ -320,6 +325,11 @@ class AppHost final : public WindowHost {
   // Makes the native window, hidden, with its CPU frame, and paints,
   // copies and shows its first frame; the failure text otherwise.
   base::Result<void> create_window(wsys::EventLoop& loop, bool activate);
+  // The runtime takes the window's size and scale, appearance and input
+  // settings, and hears that its window is open.
+  void open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize size, double scale);
+  // Lays the first frame out before the window is made.
+  void lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes& attributes);
   void fit_to_content();
   void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
   void map_window(wsys::EventLoop& loop);
@@ -427,6 +437,7 @@ class AppHost final : public WindowHost {
   void gesture(wsys::EventLoop& loop, GestureKind kind, float amount, wsys::TouchPhase phase);
   // Mirrors the native caption into the runtime; a change asks for a frame.
   bool sync_caption(wsys::EventLoop& loop);
+  bool sync_caption_with(NativeCaption native);
   // Whether a press at `p` (logical) is on the caption strip, where the
   // window manager moves the window or shows its menu.
   [[nodiscard]] bool on_caption_strip(Point p) const;

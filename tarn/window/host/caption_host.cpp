@@ -96,8 +96,11 @@ void AppHost::show_window_menu_at(wsys::EventLoop& loop, std::optional<Point> at
 
 bool AppHost::sync_caption(wsys::EventLoop& loop) {
   if (!window_) return false;
-  const NativeCaption native{loop.is_maximized(window_->id), true, spec_.resizable,
-                             !loop.is_fullscreen(window_->id)};
+  return sync_caption_with(NativeCaption{loop.is_maximized(window_->id), true, spec_.resizable,
+                                         !loop.is_fullscreen(window_->id)});
+}
+
+bool AppHost::sync_caption_with(NativeCaption native) {
   bool changed = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     const std::optional<float> height =

@@ -7,9 +7,11 @@
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
 #include "tarn/env_settings.h"
+#include "tarn/runtime/frame/caption_sync.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/window/app_icon.h"
 #include "tarn/window/host/app_host.h"
+#include "tarn/window/host/frame_log.h"
 #include "tarn/window/host/system_theme.h"
 #include "tarn/window/monitors.h"
 #include "tarn/window/run_on_runtime.h"
@@ -57,6 +59,51 @@ void AppHost::start_gpu_window(wsys::EventLoop& loop) {
   trace_mark("gpu.renderer");
 }
 
+void AppHost::open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize size, double scale) {
+  const std::optional<Appearance> appearance =
+      opening_appearance(spec_.appearance_override, loop.system_theme_is_dark());
+  const auto factor = static_cast<float>(scale);
+  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
+    if (appearance) (void)set_runtime_appearance(rt, *appearance);
+    // The glyph masks are filled on the CPU: no GPU takes them.
+    rt.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
+    // The bitmap's bytes are shown as sRGB: colours are encoded before
+    // they are blended.
+    rt.paint.srgb_colors = SrgbColors::On;
+    if (rt.paint.images == nullptr) rt.paint.images = &images_;
+    rt.pointer.state.double_click_interval =
+        std::chrono::duration<double>(loop.double_click_time()).count();
+    rt.set_window_metrics(static_cast<float>(size.width) / factor,
+                          static_cast<float>(size.height) / factor, factor);
+    rt.run_host_hook(app, true);
+  });
+}
+
+// The window system's start and the window's making need no frame, and the
+// first frame's layout needs no window: only its size and scale, which the
+// loop knows before it makes the window. A window made the first time on
+// the CPU is laid out here, while the window system finishes its start;
+// its first step paints this layout when the window came out as expected.
+void AppHost::lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes& attributes) {
+  if (created_once_ || env::gpu_first()) return;
+  const std::optional<wsys::NewWindowMetrics> expected = loop.new_window_metrics(attributes);
+  if (!expected) return;
+  // Its frame buffer's pages are touched while it is laid out. A touch of
+  // memory reserved before ends before the loop lets that memory go.
+  if (first_frame_.reserved_touch.joinable()) first_frame_.reserved_touch.join();
+  first_frame_.reserved = loop.reserve_cpu_bitmap(frame_buffer_size(std::nullopt, expected->size));
+  if (first_frame_.reserved)
+    first_frame_.reserved_touch =
+        start_reserved_touch(*first_frame_.reserved, expected->size.height);
+  open_runtime_to_window(loop, expected->size, expected->scale);
+  sync_caption_with(NativeCaption{.maximised = false,
+                                  .minimise_box = true,
+                                  .maximise_box = spec_.resizable,
+                                  .full_caption = true});
+  log_host_frame(runtime_view(), {.whole = true, .first_frame = true, .now = loop.now()});
+  first_frame_.ahead = FirstLayoutAhead{*expected, first_frame_layout(*this, loop)};
+}
+
 base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) {
   trace_mark("window.create");
   // A window made again after a close first runs the frame its runtime
@@ -72,6 +119,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
       spec_, title, spec_.size.width, spec_.size.height, min_override_, show);
   attributes.visible = false;
   attributes.inactive = true;
+  if (show) lay_out_ahead(loop, attributes);
   attributes.icon = window_icon();
   auto id = loop.create_window(attributes);
   if (!id) return base::err(id.error());
@@ -102,6 +150,10 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     monitor = wsys::PhysicalSize{static_cast<std::uint32_t>(std::max(m->width, 0)),
                                  static_cast<std::uint32_t>(std::max(m->height, 0))};
   }
+  // The loop takes or drops the reserved memory: its touch ends first.
+  if (first_frame_.reserved_touch.joinable()) first_frame_.reserved_touch.join();
+  const std::optional<wsys::ReservedPixels> reserved =
+      std::exchange(first_frame_.reserved, std::nullopt);
   auto bitmap = loop.create_cpu_bitmap(*id, frame_buffer_size(monitor, size));
   if (!bitmap) {
     loop.destroy_window(*id);
@@ -109,19 +161,23 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
     return base::err("no memory for the window's frame buffer");
   }
   cpu->monitor = monitor;
-  cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
+  if (reserved && (*bitmap)->pixels() == reserved->pixels &&
+      (*bitmap)->pitch() <= std::uint64_t{reserved->width} * 4) {
+    cpu->touch = FrameBufferTouch{std::thread{}, std::move(*bitmap)};
+  } else {
+    cpu->touch = start_frame_buffer_touch(std::move(*bitmap), size.height);
+  }
   window_->cpu = std::move(cpu);
   trace_mark("cpu.side");
   // A see-through window needs a 32-bit visual, which SDL's windows lack:
   // it stays with the CPU.
-  // A window that may start the GPU later opens its connection now.
   // A window wsys cannot present to never starts the GPU.
-  if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id)) {
-    if (!env::cpu_first_only() && !spec_.transparent) prepare_gpu_connection(*native);
-  } else {
-    window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
-  }
+  const std::optional<wsys::NativeWindow> native = loop.native_window(*id);
+  if (!native) window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
   if (env::gpu_first() && !spec_.transparent) {
+    // A CPU-first window opens the GPU's connection when its GPU starts,
+    // after its first frame.
+    if (native) prepare_gpu_connection(*native);
     start_gpu_window(loop);
     // A GPU-first window that found no GPU said why once; it is not
     // started again in the background.
@@ -129,23 +185,7 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                                  : FrameMode{frame_mode::CpuBoot{gpu_start::GaveUp{}}};
   }
 
-  const auto scale = static_cast<float>(loop.scale_factor(*id));
-  const std::optional<Appearance> appearance =
-      opening_appearance(spec_.appearance_override, loop.system_theme_is_dark());
-  run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks& app) {
-    if (appearance) (void)set_runtime_appearance(rt, *appearance);
-    // The glyph masks are filled on the CPU: no GPU takes them.
-    rt.texts.text->atlas.gpu_fill_state = GpuFillState::CpuFills;
-    // The bitmap's bytes are shown as sRGB: colours are encoded before
-    // they are blended.
-    rt.paint.srgb_colors = SrgbColors::On;
-    if (rt.paint.images == nullptr) rt.paint.images = &images_;
-    rt.pointer.state.double_click_interval =
-        std::chrono::duration<double>(loop.double_click_time()).count();
-    rt.set_window_metrics(static_cast<float>(size.width) / scale,
-                          static_cast<float>(size.height) / scale, scale);
-    rt.run_host_hook(app, true);
-  });
+  open_runtime_to_window(loop, size, loop.scale_factor(*id));
   // The first frame already leaves the caption buttons their room.
   (void)sync_caption(loop);
   created_once_ = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/wsys/event_loop.h"
@@ -35,12 +36,26 @@ struct HostStepRecord {
   bool in_motion = false;
 };
 
+// A first frame laid out before its window was made, at the size and scale
+// the window system said the window would start with. It is painted as it
+// stands when the window came out so; otherwise the frame is laid out again
+// before the window is shown.
+struct FirstLayoutAhead {
+  wsys::NewWindowMetrics expected;
+  HostStepRecord record;
+};
+
 // What a host keeps for its window's first frames.
 struct FirstFrameState {
   explicit FirstFrameState(Instant created) : frame_clock(created) {}
 
   // The host asks for a clocked first frame.
   bool clocked = true;
+  std::optional<FirstLayoutAhead> ahead;
+  // The first bitmap's memory, reserved before the window was made, and the
+  // worker that touches its pages meanwhile.
+  std::optional<wsys::ReservedPixels> reserved;
+  std::jthread reserved_touch;
   // The frame is already settled: the clocked frame marks nothing.
   bool settled = false;
   std::optional<Instant> redraw_at;

@@ -101,12 +101,25 @@ Gate AppHost::host_gate(GateContext& cx) {
   if (!cx.exposed && !cx.forced && !needs_gpu_frame && paced && *paced > now) return {};
   ++counters_.steps;
   stats_.count(SurfaceCounter::Redraws);
+  if (std::optional<FirstLayoutAhead> ahead = std::exchange(first_frame_.ahead, std::nullopt);
+      ahead && laid_out_as_made(*ahead, loop)) {
+    return {GateKind::Frame, ahead->record};
+  }
   const bool work = frame_pending_ || runtime_view().host_needs_frame();
   // An exposure alone repaints what the window held; a hand-over frame
   // draws the records of the last one.
   if ((cx.exposed || needs_gpu_frame) && !work)
     return {GateKind::Frame, HostStepRecord{now, 0.0, false}};
   return {GateKind::Layout, {}};
+}
+
+bool AppHost::laid_out_as_made(const FirstLayoutAhead& ahead, wsys::EventLoop& loop) {
+  const wsys::NewWindowMetrics made{client_size(loop), loop.scale_factor(window_->id)};
+  // Input that the first frame queued itself waits for the next frame, as
+  // it would have after a first frame laid out now.
+  const Runtime& rt = runtime_view();
+  return made == ahead.expected && rt.commit.dirty == 0 && rt.commit.relayout == 0 &&
+         !rt.pending.holds_pending_lists();
 }
 
 void AppHost::host_pre_layout(GateContext& cx) {
@@ -241,8 +254,7 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   retire_composition(window_->mode);
   // The old swap chain and device go before a new surface is made on the
   // same window, its videos' layers first.
-  if (const GpuWindow* gpu = window_->gpu.get())
-    drop_video_layers(composition_of(*gpu));
+  if (const GpuWindow* gpu = window_->gpu.get()) drop_video_layers(composition_of(*gpu));
   window_->gpu.reset();
   std::optional<std::string> gave_up;
   if (const auto* give_up = std::get_if<replacement::GiveUp>(&step)) {

@@ -40,6 +40,19 @@ std::optional<FrameBufferTouch> start_frame_buffer_touch(std::unique_ptr<wsys::C
   }
 }
 
+std::jthread start_reserved_touch(wsys::ReservedPixels pixels, std::uint32_t rows) {
+  const std::uint64_t length = std::uint64_t{std::min(pixels.height, rows)} * pixels.width * 4;
+  try {
+    return std::jthread([memory = pixels.pixels, length] {
+      base::set_thread_name("tarn-dib-touch");
+      touch_pages(memory, length);
+    });
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "tarn: could not start the frame buffer's worker: %s\n", e.what());
+    return {};
+  }
+}
+
 std::unique_ptr<wsys::CpuBitmap> take_touched_frame_buffer(std::optional<FrameBufferTouch> worker) {
   if (!worker) return nullptr;
   if (worker->thread.joinable()) worker->thread.join();

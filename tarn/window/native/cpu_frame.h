@@ -29,6 +29,10 @@ struct FrameBufferTouch {
 // start.
 [[nodiscard]] std::optional<FrameBufferTouch> start_frame_buffer_touch(
     std::unique_ptr<wsys::CpuBitmap> bitmap, std::uint32_t rows);
+
+// The same for memory reserved for a window's bitmap before the window
+// exists; the worker is joined when the handle goes.
+[[nodiscard]] std::jthread start_reserved_touch(wsys::ReservedPixels pixels, std::uint32_t rows);
 // Waits for the worker and takes the bitmap back.
 [[nodiscard]] std::unique_ptr<wsys::CpuBitmap> take_touched_frame_buffer(
     std::optional<FrameBufferTouch> worker);
