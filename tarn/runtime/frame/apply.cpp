@@ -25,7 +25,7 @@ ExitRequest larger_exit(ExitRequest a, ExitRequest b) {
 }  // namespace
 
 void Runtime::format_for_trace(std::string_view text) {
-  if (traces.tracing) push_trace_text(traces.trace_texts, std::string(text));
+  tarn::format_for_trace(traces, text);
 }
 
 void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {

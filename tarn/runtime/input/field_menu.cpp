@@ -205,15 +205,16 @@ std::optional<std::uint64_t> suggestion_index(std::string_view id) {
 // A press on a link of a rich field runs the field's handler for links
 // pressed so; a field that has none, a secret one, or a press beside its
 // links opens the menu.
-bool link_takes_press(const FocusCx& in, AppHooks& hooks, const EditField& field,
-                      std::uint32_t index, Point menu, const FieldMenuPress& press, HandlerCx& cx) {
+bool link_takes_press(const RetainedTree& tree, TraceRecord& traces, AppHooks& hooks,
+                      const EditField& field, std::uint32_t index, Point menu,
+                      const FieldMenuPress& press, HandlerCx& cx) {
   if (!field.display_buffer.rich || field.display_buffer.secure) return false;
   const std::optional<LinkHit> hit = link_at_pointer(press.links, index, press.point);
   if (!hit) return false;
   // Copied: the handler may rebuild the tree that holds the path.
-  const std::string path(in.tree.nodes[index].path);
-  return dispatch_link_secondary(press.links, in.traces, hooks.state_handle(), path, hit->link,
-                                 menu, cx);
+  const std::string path(tree.nodes[index].path);
+  return dispatch_link_secondary(press.links, traces, hooks.state_handle(), path, hit->link, menu,
+                                 cx);
 }
 
 // The shortcut's own edit, as if Ctrl and the letter were pressed.
@@ -258,7 +259,8 @@ bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, 
   const RetainedNode& node = in.tree.nodes[*index];
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const EditField& field = *(*node.semantics)->edit_field;
-  if (press && link_takes_press(in, hooks, field, *index, menu, *press, cx)) return true;
+  if (press && link_takes_press(in.tree, in.traces, hooks, field, *index, menu, *press, cx))
+    return true;
   if (!field.buffer) return false;
   const SpellcheckChoices choices = spellcheck_choices(in.tree, *index);
   const auto access = *field.buffer;

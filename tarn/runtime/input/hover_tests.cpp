@@ -18,12 +18,12 @@ bool takes_hover(const HoverTestCx& in, std::uint32_t index) {
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
-bool focus_inside(const HoverTestCx& in, std::uint32_t index) {
-  if (in.focus_state.focus.focus_visible != 1) return false;
-  const std::optional<std::uint32_t> focused = focused_element(in);
+bool focus_inside(const RetainedTree& tree, const FocusRecord& focus, std::uint32_t index) {
+  if (focus.focus_visible != 1) return false;
+  const std::optional<std::uint32_t> focused = focused_element(tree, focus);
   if (!focused) return false;
-  const std::string_view path = in.tree.nodes[*focused].path;
-  const std::string_view node = in.tree.nodes[index].path;
+  const std::string_view path = tree.nodes[*focused].path;
+  const std::string_view node = tree.nodes[index].path;
   return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
 }
 
@@ -34,7 +34,8 @@ std::optional<base::Rc<HoverStyle>> hover_entry_at(const HoverTestCx& in, std::u
   const RetainedNode& node = in.tree.nodes[index];
   if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
   if (!takes_hover(in, index)) return std::nullopt;
-  if (hit_test_point(hit_records_of(in), index, Point{x, y}) || focus_inside(in, index)) {
+  if (hit_test_point(hit_records_of(in), index, Point{x, y}) ||
+      focus_inside(in.tree, in.focus_state.focus, index)) {
     return (*node.visual)->hover_style;
   }
   return std::nullopt;

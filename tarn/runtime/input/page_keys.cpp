@@ -84,8 +84,8 @@ std::optional<std::uint32_t> page_container(const KeyCx& in, std::optional<std::
   return std::nullopt;
 }
 
-void trace_key(const KeyCx& in, std::string_view what, const Key& key) {
-  if (in.traces.tracing) format_for_trace(in, std::string(what) + key_debug_text(key));
+void trace_key(TraceRecord& traces, std::string_view what, const Key& key) {
+  if (traces.tracing) format_for_trace(traces, std::string(what) + key_debug_text(key));
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
     const PageTarget target = focused_scroll_target(key);
     if (target != nullptr && (!is_space(key) || space_scrolls(in, *focused)) &&
         page_to(in, *focused, target)) {
-      trace_key(in, "scroll ", key.key);
+      trace_key(in.traces, "scroll ", key.key);
       return true;
     }
   }
@@ -133,7 +133,7 @@ bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
   if (target == nullptr) return false;
   const std::optional<std::uint32_t> container = page_container(in, focused);
   if (!container || !page_to(in, *container, target)) return false;
-  trace_key(in, "page ", key.key);
+  trace_key(in.traces, "page ", key.key);
   return true;
 }
 
