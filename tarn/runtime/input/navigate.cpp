@@ -323,7 +323,7 @@ class Navigation {
     if (!space && !(enter && takes_activation_keys(in_.tree, in_.focus_state, focused)))
       return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
-    if (space && space_scrolls(in_, focused)) return false;
+    if (space && space_scrolls(hit_records_of(in_), in_.scroll, focused)) return false;
     // On a menu or list item the pointer focused, the first key shows the
     // focus instead of choosing the item.
     if (has_marker(nodes[focused]) && !route_.focus_was_visible) {

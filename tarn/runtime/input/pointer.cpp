@@ -406,15 +406,15 @@ struct HeldDrag {
   Point local;
 };
 
-std::optional<HeldDrag> held_self_drag(const PointerCx& cx, const PressRecord& record) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+std::optional<HeldDrag> held_self_drag(const HitCx& hit, std::optional<Point> pointer,
+                                       Point window_size, bool drag_out_mode,
+                                       const PressRecord& record) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
   if (!index) return std::nullopt;
-  const Handlers& h = node_at(cx.hit, *index).handler_slots();
-  if (!h.on_drag || drags_out(cx.drag_out_mode, h)) return std::nullopt;
-  const Point at = cx.state.position && in_window(cx.window_size, *cx.state.position)
-                       ? *cx.state.position
-                       : record.point;
-  return HeldDrag{at, pointer_local_point(cx.hit, *index, at)};
+  const Handlers& h = node_at(hit, *index).handler_slots();
+  if (!h.on_drag || drags_out(drag_out_mode, h)) return std::nullopt;
+  const Point at = pointer && in_window(window_size, *pointer) ? *pointer : record.point;
+  return HeldDrag{at, pointer_local_point(hit, *index, at)};
 }
 
 }  // namespace
@@ -517,7 +517,8 @@ void pointer_left(const PointerCx& cx) {
 bool end_pointer_drag(const PointerCx& cx) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || cx.state.field_press_path) return false;
-  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  const std::optional<HeldDrag> drag =
+      held_self_drag(cx.hit, cx.state.position, cx.window_size, cx.drag_out_mode, *record);
   if (!drag) return false;
   queue_input_event(cx.queue,
                     input::Drag{record->path, drag_record(DragRecord::kUp, drag->local, drag->at)});
@@ -538,7 +539,8 @@ void cancel_pointer_press(const PointerCx& cx) {
 bool repeat_pointer_drag(const PointerCx& cx, const std::string& path) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || record->path != path || cx.state.field_press_path) return false;
-  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  const std::optional<HeldDrag> drag =
+      held_self_drag(cx.hit, cx.state.position, cx.window_size, cx.drag_out_mode, *record);
   if (!drag) return false;
   queue_input_event(cx.queue,
                     input::FrameDrag{path, drag_record(DragRecord::kMove, drag->local, drag->at)});

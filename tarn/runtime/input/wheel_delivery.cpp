@@ -104,22 +104,22 @@ std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wh
   return std::nullopt;
 }
 
-bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> values,
-                   std::uint32_t phase) {
+bool queue_gesture(const HitCx& hit, std::vector<QueuedInput>& queue, GestureKind kind,
+                   std::array<float, 3> values, std::uint32_t phase) {
   const Point p =
       kind == GestureKind::SmartMagnify ? Point{values[0], values[1]} : Point{values[1], values[2]};
-  std::vector<std::string> chain = gesture_chain(hit_records_of(in), kind, p);
+  std::vector<std::string> chain = gesture_chain(hit, kind, p);
   if (chain.empty()) return false;
   input::Gesture event{std::move(chain), static_cast<std::uint32_t>(kind), {}, phase};
   for (std::size_t i = 0; i < values.size(); ++i)
     event.values[i] = values[i];
-  queue_input_event(in.input.input_queue, std::move(event));
+  queue_input_event(queue, std::move(event));
   return true;
 }
 
-bool wheel_as_magnify(const WheelCx& in, Point p, float dy) {
+bool wheel_as_magnify(const HitCx& hit, std::vector<QueuedInput>& queue, Point p, float dy) {
   if (dy == 0.0f) return false;
-  return queue_gesture(in, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
+  return queue_gesture(hit, queue, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
 }
 
 std::optional<bool> dispatch_gesture(const HitCx& hit, AppHooks& hooks, const input::Gesture& event,
