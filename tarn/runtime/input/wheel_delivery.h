@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarn-core/shape.h"
+#include "tarn/runtime/interaction/gesture_kind.h"
 #include "tarn/states/wheel_record.h"
 
 namespace tarn {
@@ -38,7 +39,6 @@ WheelAnswer deliver_wheel_to_key(const HitCx& hit, AppHooks& hooks, std::string_
 std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx);
 
-enum class GestureKind : std::uint32_t { Magnify = 0, Rotate = 1, SmartMagnify = 2 };
 // Queues a gesture for the elements under its point that handle its kind:
 // values are (amount, x, y) for magnify and rotate, (x, y, 0) for smart
 // magnify, in window units. False when none handles it.
