@@ -7,6 +7,7 @@
 // layout is spelled out once, here, beside the packers.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -63,6 +64,12 @@ struct ShadowView {
   [[nodiscard]] std::optional<BandWindow> band() const { return instance_detail::band_of(r); }
 };
 
+// How a glyph drawn from its outline turns the outline into coverage: a
+// box filter over the pixel, two rays through its centre, a box filter
+// about each of its three subpixels, or a box filter over each texel of a
+// subpixel mask (three to a pixel).
+enum class OutlineCoverage : std::uint8_t { Box, TwoRays, SubpixelBoxes, SubpixelTexels };
+
 struct GlyphView {
   const Instance& r;
   // Radians about the quad's centre.
@@ -75,8 +82,18 @@ struct GlyphView {
   // The atlas footprint of a quad drawn scaled away from its atlas size.
   [[nodiscard]] bool scaled() const { return r.uv.z > 0.0f; }
   [[nodiscard]] Point footprint() const { return {r.uv.z, r.uv.w}; }
-  // A three-channel mask rather than a single-channel one.
-  [[nodiscard]] bool subpixel() const { return r.radii.w > 0.0f; }
+  // Drawn from its outline record rather than from an atlas mask; the
+  // radii then hold the pen, the scale and the zoom.
+  [[nodiscard]] bool from_outline() const { return r.radii.w > 0.0f; }
+  // The outline's coverage mode, carried as a whole number in border.w;
+  // a number of no mode draws with the box filter, as the shader does.
+  [[nodiscard]] OutlineCoverage outline_coverage() const {
+    const float mode = std::floor(r.border.w + 0.5f);
+    if (mode == 1.0f) return OutlineCoverage::TwoRays;
+    if (mode == 2.0f) return OutlineCoverage::SubpixelBoxes;
+    if (mode == 3.0f) return OutlineCoverage::SubpixelTexels;
+    return OutlineCoverage::Box;
+  }
 };
 
 struct InsetShadowView {

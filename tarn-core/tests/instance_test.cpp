@@ -336,6 +336,35 @@ TEST(InstanceViews, FieldsReadByWhatTheKindStoresInThem) {
   EXPECT_FALSE(LayerView{layer}.plain_blend());
 }
 
+// An outline glyph's coverage mode as the writers store it (a whole number
+// as a float) and as a reader of odd words sees it: the box filter.
+TEST(InstanceViews, AGlyphsOutlineCoverageModeIsNamed) {
+  struct Case {
+    float word;
+    OutlineCoverage mode;
+  };
+  const Case cases[] = {
+      {0.0f, OutlineCoverage::Box},
+      {1.0f, OutlineCoverage::TwoRays},
+      {2.0f, OutlineCoverage::SubpixelBoxes},
+      {3.0f, OutlineCoverage::SubpixelTexels},
+      {2.6f, OutlineCoverage::SubpixelTexels},
+      {4.0f, OutlineCoverage::Box},
+      {-1.0f, OutlineCoverage::Box},
+      {kNaN, OutlineCoverage::Box},
+      {kInf, OutlineCoverage::Box},
+  };
+  for (const Case& c : cases) {
+    Instance glyph;
+    glyph.border.w = c.word;
+    EXPECT_EQ(GlyphView{glyph}.outline_coverage(), c.mode) << c.word;
+  }
+  Instance glyph;
+  EXPECT_FALSE(GlyphView{glyph}.from_outline());
+  glyph.radii.w = 1.0f;
+  EXPECT_TRUE(GlyphView{glyph}.from_outline()) << "a zoom marks a glyph drawn from its outline";
+}
+
 TEST(InstanceViews, AScopeEndIsZeroButForItsKind) {
   Instance expected;
   expected.params.y = 9.0f;

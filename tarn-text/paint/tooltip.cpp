@@ -112,8 +112,8 @@ TooltipLayout measure_tooltip(TextContext& cx, const TooltipStyle& style, std::s
   return out;
 }
 
-PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor, uint8_t side,
-                        float w, float h, float ww, float wh) {
+PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor,
+                        std::optional<TooltipSide> side, float w, float h, float ww, float wh) {
   auto [l, t, r, b] = anchor;
   float m = style.window_margin;
   float x = (l + r - w) / 2, y = 0;
@@ -121,23 +121,23 @@ PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor, 
     y = b + style.anchor_gap;
     if (y + h > wh - m && t - style.anchor_gap - h >= m) y = t - style.anchor_gap - h;
   };
-  switch (side) {
-    case 2:
+  switch (side.value_or(TooltipSide::Below)) {
+    case TooltipSide::Left:
       x = l - style.side_gap - w;
       if (x < m && r + style.side_gap + w <= ww - m) x = r + style.side_gap;
       y = (t + b - h) / 2;
       break;
-    case 3:
+    case TooltipSide::Right:
       x = r + style.side_gap;
       if (r + style.side_gap + w > ww - m && l - style.side_gap - w >= m)
         x = l - style.side_gap - w;
       y = (t + b - h) / 2;
       break;
-    case 0:
+    case TooltipSide::Above:
       y = t - style.side_gap - h;
       if (y < m) below();
       break;
-    default:
+    case TooltipSide::Below:
       below();
   }
   x = std::min(std::max(x, m), std::max(m, ww - w - m));

@@ -12,6 +12,7 @@
 
 #include "tarn-core/instance.h"
 #include "tarn-text/context.h"
+#include "tarn-text/paint/tooltip_side.h"
 
 namespace tarn {
 
@@ -54,9 +55,6 @@ struct TooltipStyle {
 // The automatic style on a light or a dark background.
 TooltipStyle automatic_tooltip_style(bool dark);
 
-// Preferred sides; any other value behaves as below.
-enum class TooltipSide : uint8_t { Above = 0, Below = 1, Left = 2, Right = 3 };
-
 struct TooltipCap {
   TextLayout layout;
   float width = 0;  // points
@@ -91,8 +89,9 @@ TooltipLayout measure_tooltip(TextContext& context, const TooltipStyle& style,
 
 // Places a tooltip of size (width, height) beside the anchor (left, top,
 // right, bottom) and confines it to the window.
-PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor, uint8_t side,
-                        float width, float height, float window_width, float window_height);
+PointRect place_tooltip(const TooltipStyle& style, std::array<float, 4> anchor,
+                        std::optional<TooltipSide> side, float width, float height,
+                        float window_width, float window_height);
 
 // The device-pixel rectangle and the point of the edge facing the anchor
 // that the tooltip scales about.
@@ -110,8 +109,8 @@ struct TooltipRequest {
   std::string_view text{};
   std::array<float, 4> anchor{};  // points: left, top, right, bottom
   float opacity = 1;
-  float scale = 1;   // the appear and leave scale, 1 at rest
-  uint8_t side = 4;  // a `TooltipSide`; 4: no preference
+  float scale = 1;  // the appear and leave scale, 1 at rest
+  std::optional<TooltipSide> side{};
 };
 
 // One box shadow of a shape, as the paint pass's shadow painter takes it.

@@ -253,7 +253,7 @@ struct El {
   El&& tooltip(std::string text) &&;
   El&& tooltip_when_truncated() &&;
   El&& tooltip_always() &&;
-  El&& tooltip_side(std::uint8_t side) &&;
+  El&& tooltip_side(TooltipSide side) &&;
   El&& text_input_target(std::uint8_t kind) &&;
 
   // Text fields.

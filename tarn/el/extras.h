@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tarn-text/paint/tooltip_side.h"
 #include "tarn/el/anchor.h"
 
 namespace tarn {
@@ -20,7 +21,7 @@ struct Extras {
   std::uint8_t tooltip_when_truncated = 0;
   // 1: the tooltip shows without waiting for the pointer.
   std::uint8_t tooltip_always = 0;
-  std::uint8_t tooltip_side = 4;  // a `TooltipSide`; 4: no preference
+  std::optional<TooltipSide> tooltip_side{};
   // 1: the element is where text is typed; the window host places the
   // input method's windows at it unless an edited field shows a caret.
   std::uint8_t text_input_target = 0;

@@ -78,7 +78,7 @@ El&& El::tooltip_always() && {
   return std::move(*this);
 }
 
-El&& El::tooltip_side(std::uint8_t side) && {
+El&& El::tooltip_side(TooltipSide side) && {
   element_extras_mut().tooltip_side = side;
   return std::move(*this);
 }

@@ -35,9 +35,13 @@ struct JobWaker {
   std::shared_ptr<const std::function<void()>> wake;
 };
 
+// Which of the two start commands began a job: the worker serves them
+// alike and only keeps the kind with the job.
+enum class JobKind : std::uint8_t { First, Second };
+
 // The request a clipboard worker serves; its thread only.
 struct ClipboardJob {
-  std::uint8_t kind = 0;  // the start command's number, 0 or 1
+  JobKind kind = JobKind::First;
   std::uint64_t key_a = 0;
   std::uint64_t key_b = 0;
   std::uint32_t key_c = 0;
@@ -74,7 +78,7 @@ using JobEffect =
 namespace job_command {
 // Commands 0 and 1: a new job of that kind replaces the current one.
 struct Start {
-  std::uint8_t kind = 0;
+  JobKind kind = JobKind::First;
   std::uint64_t key_a = 0;
   std::uint64_t key_b = 0;
   std::uint32_t key_c = 0;

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "tarn/runtime/tooling/trace_record.h"
+
 namespace tarn {
 
 void PendingReplies::cancel_all() {
@@ -32,6 +34,10 @@ void PendingReplies::release() {
 void push_trace_text(std::vector<std::string>& log, std::string text) {
   if (log.size() > 511) log.erase(log.begin(), log.begin() + 256);
   log.push_back(std::move(text));
+}
+
+void format_for_trace(TraceRecord& traces, std::string_view text) {
+  if (traces.tracing) push_trace_text(traces.trace_texts, std::string(text));
 }
 
 }  // namespace tarn

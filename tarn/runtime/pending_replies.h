@@ -4,9 +4,12 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarn {
+
+struct TraceRecord;
 
 enum class ReplyStatus : std::uint8_t { Awaited = 2, Cancelled = 3 };
 
@@ -41,6 +44,8 @@ struct PendingReplies {
 // The recent texts of interaction tracing: between 256 and 512 of the
 // newest after every push.
 void push_trace_text(std::vector<std::string>& log, std::string text);
+// A line of the trace, while tracing.
+void format_for_trace(TraceRecord& traces, std::string_view text);
 
 // Each id with the table entry at that index, or none past the table.
 template <class T>

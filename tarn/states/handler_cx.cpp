@@ -60,14 +60,6 @@ void merge_keyed_states(HandlerCx& target, std::vector<KeyedState>& other) {
 
 }  // namespace
 
-std::uint8_t merge_render_mark(std::uint8_t target, std::uint8_t other) {
-  // Rows: the target's mark; columns: the other's.
-  static constexpr std::uint8_t kTable[5][5] = {
-      {0, 2, 2, 3, 4}, {2, 2, 2, 3, 3}, {2, 2, 2, 3, 3}, {3, 3, 3, 3, 3}, {4, 3, 3, 3, 4},
-  };
-  return kTable[std::min<std::uint8_t>(target, 4)][std::min<std::uint8_t>(other, 4)];
-}
-
 void merge_window_frame(std::optional<WindowFrameRequest>& target,
                         const WindowFrameRequest& other) {
   if (!target) {
@@ -153,8 +145,8 @@ void HandlerCx::absorb(HandlerCx&& other) {
 bool HandlerCx::holds_pending_lists() const {
   return !queries.empty() || !reveal_requests.empty() || !scroll_to_end_requests.empty() ||
          !page_requests.empty() || !scroll_to_requests.empty() || !scroll_requests.empty() ||
-         !text_flight_requests.empty() || !flight_requests.empty() || selection_request.has_value() ||
-         !row_window_requests.empty();
+         !text_flight_requests.empty() || !flight_requests.empty() ||
+         selection_request.has_value() || !row_window_requests.empty();
 }
 
 bool HandlerCx::holds_frame_lists() const {

@@ -19,6 +19,7 @@
 #include "tarn-text/render_mode.h"
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
+#include "tarn/states/render_mark.h"
 #include "tarn/states/roles.h"
 #include "tarn/states/row_window_request.h"
 #include "tarn/states/states.h"
@@ -425,7 +426,7 @@ struct HandlerCx {
   }
 
   // A handler that changed its state marks the frame, keeping the second mark.
-  void mark_state_render() { render_mark = render_mark >= 3 ? 3 : 2; }
+  void mark_state_render() { render_mark = with_state_mark(render_mark); }
 
   // Raised by the input code where a response is urgent; never lowered.
   void raise_urgency() { urgency = urgency == 3 ? 3 : 2; }
@@ -517,9 +518,7 @@ struct HandlerCx {
   bool no_layout_motion = false;
   SrgbColors srgb_colors = SrgbColors::None;
   ExitRequest exit_request = ExitRequest::None;
-  // 0 none; 1 and 2 a mark (1 becomes 2 in any merge); 3 is 2 with the
-  // second mark, 4 is the second mark alone.
-  std::uint8_t render_mark = 0;
+  RenderMark render_mark = RenderMark::None;
   // The text render mode asked for.
   std::optional<TextRenderMode> text_render_mode;
 
@@ -564,9 +563,6 @@ struct ElementQuery {
 struct ClipboardReadSlot {
   std::optional<StateFn<void(const PasteContent&, HandlerCx&)>> callback;
 };
-
-// The render-mark merge of two contexts.
-[[nodiscard]] std::uint8_t merge_render_mark(std::uint8_t target, std::uint8_t other);
 
 // The window frame requests of two contexts combined: variant 1 replaces,
 // variant 0 fills an empty slot; the flag byte D is ORed.

@@ -96,7 +96,7 @@ TEST(A11yTextRuns, AFieldsTextIsOneRunOfClustersWithWordStarts) {
   for (std::size_t i = 1; i < run.char_positions.size(); ++i)
     EXPECT_GT(run.char_positions[i], run.char_positions[i - 1]) << i;
   EXPECT_GT(run.width, 0.0f);
-  EXPECT_EQ(run.direction, 0);
+  EXPECT_EQ(run.direction, atspi::TextDirection::LeftToRight);
 }
 
 TEST(A11yTextRuns, ARightToLeftWordAfterLatinIsASecondRunOnTheLine) {
@@ -106,7 +106,7 @@ TEST(A11yTextRuns, ARightToLeftWordAfterLatinIsASecondRunOnTheLine) {
   ASSERT_EQ(runs->runs.size(), 2u);
   EXPECT_FALSE(runs->runs[0].continues_line);
   EXPECT_TRUE(runs->runs[1].continues_line);
-  EXPECT_EQ(runs->runs[1].direction, 1);
+  EXPECT_EQ(runs->runs[1].direction, atspi::TextDirection::RightToLeft);
   EXPECT_EQ(runs->runs[0].end, runs->runs[1].start);
   EXPECT_EQ(total_length(runs->runs[0]) + total_length(runs->runs[1]), runs->text.size());
   // Positions from the right-to-left run's right edge: its first letter

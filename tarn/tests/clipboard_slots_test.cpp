@@ -83,7 +83,7 @@ std::vector<std::string> describe(const std::vector<JobEffect>& effects) {
 
 struct Worker {
   jc::Start start(std::shared_ptr<ReplySlot> reply, std::optional<JobWaker> w) {
-    return jc::Start{0, 1, 2, 3, std::move(reply), std::move(w), 0};
+    return jc::Start{JobKind::First, 1, 2, 3, std::move(reply), std::move(w), 0};
   }
   std::uint32_t generation = 0;
   JobSlot slot;

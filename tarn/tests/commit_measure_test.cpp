@@ -2016,16 +2016,16 @@ TEST(CommitRelayout, ListsKeepTheRowTheUserLooksAt) {
     const char* name;
     std::uint64_t rows;
     double offset;
-    std::uint8_t follow_mode;
+    FollowMode follow_mode;
     std::optional<RowAnchor> anchor;
   };
   // Rows of 20 points in a 400-point viewport: 100 rows end at 2,000 and
   // scroll at most to 1,600.
   const std::vector<Case> cases = {
-      {"middle", 10000, 2010.0, 0, RowAnchor{"row-100", 2000}},
-      {"pinned to the end", 10000, 2010.0, ScrollState::kFollowsEnd, std::nullopt},
-      {"empty", 0, 0.0, 0, std::nullopt},
-      {"past the extent", 100, 1.0e6, 0, RowAnchor{"row-80", 1600}},
+      {"middle", 10000, 2010.0, FollowMode::Off, RowAnchor{"row-100", 2000}},
+      {"pinned to the end", 10000, 2010.0, FollowMode::FollowsEnd, std::nullopt},
+      {"empty", 0, 0.0, FollowMode::Off, std::nullopt},
+      {"past the extent", 100, 1.0e6, FollowMode::Off, RowAnchor{"row-80", 1600}},
   };
   for (const Case& c : cases) {
     auto rt = runtime_with_fonts(400, 600);

@@ -191,18 +191,53 @@ TEST(HandlerCxAbsorb, ClipboardClearDropsOnlyATimedWrite) {
 }
 
 TEST(HandlerCxAbsorb, RenderMarkTable) {
-  const std::uint8_t expected[5][5] = {
-      {0, 2, 2, 3, 4}, {2, 2, 2, 3, 3}, {2, 2, 2, 3, 3}, {3, 3, 3, 3, 3}, {4, 3, 3, 3, 4},
+  using enum RenderMark;
+  constexpr RenderMark kMarks[] = {None, Raised, Marked, MarkedWithSecond, SecondOnly};
+  const RenderMark expected[5][5] = {
+      {None, Marked, Marked, MarkedWithSecond, SecondOnly},
+      {Marked, Marked, Marked, MarkedWithSecond, MarkedWithSecond},
+      {Marked, Marked, Marked, MarkedWithSecond, MarkedWithSecond},
+      {MarkedWithSecond, MarkedWithSecond, MarkedWithSecond, MarkedWithSecond, MarkedWithSecond},
+      {SecondOnly, MarkedWithSecond, MarkedWithSecond, MarkedWithSecond, SecondOnly},
   };
-  for (std::uint8_t t = 0; t < 5; ++t) {
-    for (std::uint8_t o = 0; o < 5; ++o) {
+  for (std::size_t t = 0; t < 5; ++t) {
+    for (std::size_t o = 0; o < 5; ++o) {
       HandlerCx target;
-      target.render_mark = t;
+      target.render_mark = kMarks[t];
       HandlerCx other;
-      other.render_mark = o;
+      other.render_mark = kMarks[o];
       target.absorb(std::move(other));
-      EXPECT_EQ(target.render_mark, expected[t][o]) << int(t) << " + " << int(o);
+      EXPECT_EQ(target.render_mark, expected[t][o]) << t << " + " << o;
     }
+  }
+}
+
+// The writers of the mark: a changed state and a focus ring, and what the
+// frame reads back (whether reveals are served, whether they animate).
+TEST(RenderMark, WritersAndReads) {
+  using enum RenderMark;
+  struct Case {
+    RenderMark mark;
+    RenderMark state_marked;
+    RenderMark ring_raised;
+    bool level;
+    bool second;
+  };
+  const Case cases[] = {
+      {None, Marked, Raised, false, false},
+      {Raised, Marked, Marked, true, false},
+      {Marked, Marked, Marked, true, false},
+      {MarkedWithSecond, MarkedWithSecond, MarkedWithSecond, true, true},
+      {SecondOnly, MarkedWithSecond, MarkedWithSecond, false, true},
+  };
+  for (const Case& c : cases) {
+    HandlerCx cx;
+    cx.render_mark = c.mark;
+    cx.mark_state_render();
+    EXPECT_EQ(cx.render_mark, c.state_marked) << int(c.mark);
+    EXPECT_EQ(raised_render_mark(c.mark), c.ring_raised) << int(c.mark);
+    EXPECT_EQ(carries_level(c.mark), c.level) << int(c.mark);
+    EXPECT_EQ(has_second_mark(c.mark), c.second) << int(c.mark);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarn/runtime/frame/input_records.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/hover_tests.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/tests/runtime_fixture.h"
@@ -32,7 +33,7 @@ struct Hoverable {
     return hover_entry_at(hover_test_records(*rt), button, x, y).has_value();
   }
   bool tracked_at(float x, float y) const {
-    return hover_tracked_hit(hover_test_records(*rt), button, x, y);
+    return hover_tracked_hit(hit_records_of(*rt), button, x, y);
   }
 
   std::unique_ptr<Runtime> rt;
@@ -50,7 +51,7 @@ TEST(HoverTests, HitNodesOfferTheirStyle) {
   EXPECT_FALSE(h.entry_at(5, 30));
   EXPECT_FALSE(h.tracked_at(5, 30));
   EXPECT_FALSE(hover_entry_at(hover_test_records(*h.rt), h.root, 50, 30)) << "no style, no entry";
-  EXPECT_FALSE(hover_tracked_hit(hover_test_records(*h.rt), h.root, 50, 30));
+  EXPECT_FALSE(hover_tracked_hit(hit_records_of(*h.rt), h.root, 50, 30));
 }
 
 TEST(HoverTests, LeavingDetachedAndOutOfScopeNodesTakeNoHover) {

@@ -277,7 +277,7 @@ TEST(KeyFeed, AppliedNotesGoToTheFeed) {
     cx.key_feed_notes = {{"first"}, {"second"}};
     p.rt->apply_requests(p.hooks, cx);
     EXPECT_TRUE(cx.key_feed_notes.empty());
-    EXPECT_EQ(cx.render_mark, 2);
+    EXPECT_EQ(cx.render_mark, RenderMark::Marked);
     EXPECT_EQ(p.rt->commit.dirty, attached ? 1 : 0);
     const std::vector<std::string> handed =
         attached ? std::vector<std::string>{"first", "second"} : std::vector<std::string>{};

@@ -17,6 +17,7 @@
 #include "tarn/runtime/commit/build_colour_mode.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/caption_marks.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/hover_target.h"
 #include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/paint/linear_blend.h"
@@ -200,10 +201,10 @@ TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
   const std::uint32_t cd = tracking(root, "cd");
   const std::uint32_t deep = tracking(ab, "x");
   const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
-  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
-  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
-  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), 0, end, 500, 500, {}), HoverBest{});
-  EXPECT_EQ(hover_target_rest(hover_test_records(*rt), cd, end, 50, 50, HoverBest{20, 0}),
+  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
+  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
+  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, end, 500, 500, {}), HoverBest{});
+  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), cd, end, 50, 50, HoverBest{20, 0}),
             (HoverBest{20, 0}));
 }
 

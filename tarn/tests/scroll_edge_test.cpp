@@ -37,7 +37,7 @@ TEST(ScrollContainerPaint, AtBottomWithinHalfAPoint) {
 
 TEST(ScrollContainerPaint, AReversingFollowScrollHoldsItsOffset) {
   ScrollState entry;
-  entry.follow_mode = ScrollState::kFollowsEnd;
+  entry.follow_mode = FollowMode::FollowsEnd;
   const float s = 1.0f;
   const auto paint = [&](double y) {
     entry.y = y;
@@ -63,7 +63,7 @@ TEST(ScrollContainerPaint, AReversingFollowScrollHoldsItsOffset) {
 
 TEST(ScrollContainerPaint, AStoredOffsetReachedEndsTheHold) {
   ScrollState entry;
-  entry.follow_mode = ScrollState::kFollowsEnd;
+  entry.follow_mode = FollowMode::FollowsEnd;
   entry.y = 10.02;
   paint_vertical_offset(entry, 10.02, std::nullopt, 1.0f);
   entry.y = 10.0;

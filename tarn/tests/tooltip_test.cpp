@@ -198,6 +198,39 @@ TEST_F(TooltipFrame, WithoutAStyleAPinnedTooltipShowsWholeAtOnceAndGoesAtOnce) {
   EXPECT_FALSE(help().fading) << "no fade-out without a style";
 }
 
+// The element's preferred side reaches the painter: the bubble lies on that
+// side of the button (40, 50 to 120, 70); without one it goes below.
+TEST_F(TooltipFrame, TheElementsSideChoosesWhereTheBubbleGoes) {
+  struct Case {
+    std::optional<TooltipSide> side;
+    bool (*beside)(const std::array<float, 4>& bubble);
+  };
+  const Case cases[] = {
+      {std::nullopt, [](const std::array<float, 4>& b) { return b[1] >= 70.0f; }},
+      {TooltipSide::Below, [](const std::array<float, 4>& b) { return b[1] >= 70.0f; }},
+      {TooltipSide::Above, [](const std::array<float, 4>& b) { return b[1] + b[3] <= 50.0f; }},
+      // No room on the left of x 40: it flips to the right, still beside.
+      {TooltipSide::Left,
+       [](const std::array<float, 4>& b) { return b[0] >= 120.0f && b[1] < 70.0f; }},
+      {TooltipSide::Right,
+       [](const std::array<float, 4>& b) { return b[0] >= 120.0f && b[1] < 70.0f; }},
+  };
+  for (const Case& c : cases) {
+    Extras extras = **rt_->tree.nodes[button_].extras;
+    extras.tooltip_side = c.side;
+    rt_->tree.nodes[button_].extras = base::Rc<Extras>::make(std::move(extras));
+    pin();
+    update_at(1.0);
+    ASSERT_TRUE(help().current);
+    EXPECT_EQ(help().current->placement, c.side);
+    EXPECT_TRUE(c.beside(help().current->bubble))
+        << int(c.side.value_or(TooltipSide::Below)) << ": " << help().current->bubble[0] << ", "
+        << help().current->bubble[1];
+    rt_->paint.regions.pinned_tooltip.reset();
+    update_at(1.1);
+  }
+}
+
 TEST_F(TooltipFrame, AStyledTooltipFadesInAndOutWithWakesWhileItFades) {
   pin();
   help().style = fading_style();
@@ -512,7 +545,7 @@ TEST(TooltipPass, AWrappedLinkAnchorsOnBothLines) {
   ASSERT_TRUE(rt->paint.tooltip_help.current);
   const TooltipRecord& shown = *rt->paint.tooltip_help.current;
   EXPECT_EQ(shown.text, "Opens the manual");
-  EXPECT_EQ(shown.placement, 4);
+  EXPECT_EQ(shown.placement, std::nullopt);
   EXPECT_EQ(shown.anchor,
             (std::array<float, 4>{std::min(spans[0].rect.x, spans[1].rect.x), spans[0].rect.y,
                                   std::max(spans[0].rect.z, spans[1].rect.z), spans[1].rect.w}));

@@ -51,7 +51,7 @@ struct ListWindow {
     ScrollContext context{.viewport_path = "scroll", .extent = kViewport};
     if (const ScrollState* s = rt->scroll.states.find(rt->tree.nodes[viewport].node_id)) {
       context.offset = static_cast<float>(s->y);
-      context.follows_end = s->follow_mode == ScrollState::kFollowsEnd;
+      context.follows_end = s->follow_mode == FollowMode::FollowsEnd;
     }
     VirtualList& l = rt->lists.list_for("scroll/list", "scroll");
     measure_virtual_stack({column_of(rows), "scroll/list", 20.0f, &context, {.generation = 1}}, l,
@@ -130,7 +130,7 @@ TEST(ListWindows, OffsetsAndPinning) {
   EXPECT_EQ(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").offset, 120.0f);
   EXPECT_FALSE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned);
 
-  w.scroll().follow_mode = ScrollState::kFollowsEnd;
+  w.scroll().follow_mode = FollowMode::FollowsEnd;
   EXPECT_TRUE(list_scroll_offset(rt.tree, rt.scroll.states, w.vlist(), "scroll/list").pinned);
   EXPECT_TRUE(list_needs_rows(scroll_records(rt), "scroll/list", w.vlist()))
       << "pinned lists build every row";
@@ -142,7 +142,7 @@ TEST(ListWindows, OffsetsAndPinning) {
 
 TEST(ListWindows, ExitingOrUnregisteredListsGetNothing) {
   ListWindow w(100);
-  w.scroll().follow_mode = ScrollState::kFollowsEnd;
+  w.scroll().follow_mode = FollowMode::FollowsEnd;
   w.rt->motion.presence[w.rt->tree.nodes[w.list].node_id] = PresenceState::Exiting;
   EXPECT_FALSE(list_needs_rows(scroll_records(*w.rt), "scroll/list", w.vlist()));
   EXPECT_FALSE(any_list_needs_rows(scroll_records(*w.rt), w.rt->lists));

@@ -114,7 +114,7 @@ void expect_one_wheel(const ScriptedWindow& w, Point delta, Point at) {
 
 // The gestures queued, as (kind, values, phase).
 struct QueuedGesture {
-  std::uint32_t kind;
+  GestureKind kind;
   std::array<float, 3> values;
   std::uint32_t phase;
   friend bool operator==(const QueuedGesture&, const QueuedGesture&) = default;
@@ -216,21 +216,22 @@ TEST(WindowEvents, ScriptedEventsReachTheRuntimeInLogicalUnits) {
        {we::CursorMoved{150.0, 75.0}, we::PinchGesture{0.25, wsys::TouchPhase::Started}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(queued_gestures(w.runtime()),
-                   (std::vector<QueuedGesture>{{0, {0.25f, 100.0f, 50.0f}, 0}}));
+                   (std::vector<QueuedGesture>{{GestureKind::Magnify, {0.25f, 100.0f, 50.0f}, 0}}));
        }},
       {"a cancelled rotation ends as an ended one",
        1.0,
        {we::CursorMoved{20.0, 30.0}, we::RotationGesture{10.0f, wsys::TouchPhase::Cancelled}},
        [](const ScriptedWindow& w) {
          EXPECT_EQ(queued_gestures(w.runtime()),
-                   (std::vector<QueuedGesture>{{1, {10.0f, 20.0f, 30.0f}, 2}}));
+                   (std::vector<QueuedGesture>{{GestureKind::Rotate, {10.0f, 20.0f, 30.0f}, 2}}));
        }},
       {"a double tap magnifies at the pointer",
        1.0,
        {we::CursorMoved{20.0, 30.0}, we::DoubleTapGesture{}},
        [](const ScriptedWindow& w) {
-         EXPECT_EQ(queued_gestures(w.runtime()),
-                   (std::vector<QueuedGesture>{{2, {20.0f, 30.0f, 0.0f}, 2}}));
+         EXPECT_EQ(
+             queued_gestures(w.runtime()),
+             (std::vector<QueuedGesture>{{GestureKind::SmartMagnify, {20.0f, 30.0f, 0.0f}, 2}}));
        }},
       {"a pinch without the pointer is dropped",
        1.0,

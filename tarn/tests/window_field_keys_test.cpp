@@ -327,12 +327,12 @@ TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
   w.typed("y");
   w.frame();
   ASSERT_EQ(w.app.notes.text.view(), "oxyne\ntwo");
-  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.state, BurstState::Counted);
   EXPECT_EQ(burst.count, 2u);
   EXPECT_FALSE(burst.path_set);
 
   w.named("ArrowRight", PhysicalKey::ArrowRight);
-  EXPECT_EQ(burst.state, 0);
+  EXPECT_EQ(burst.state, BurstState::None);
   EXPECT_EQ(burst.count, 1u) << "the ended burst steps back one";
   EXPECT_EQ(burst.sequence, 1u);
   std::optional<std::string> notes;
@@ -343,17 +343,17 @@ TEST(WindowFieldKeys, TypingRunsInBurstsThatAnUnchangingKeyEnds) {
 
   w.typed("z");
   w.frame();
-  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.state, BurstState::Counted);
   EXPECT_EQ(burst.count, 1u);
   EXPECT_EQ(burst.sequence, 1u);
 
   w.named("ArrowRight", PhysicalKey::ArrowRight);
   EXPECT_EQ(burst.count, 0u);
-  EXPECT_EQ(burst.state, 1) << "a burst stepped back to none counted";
+  EXPECT_EQ(burst.state, BurstState::Kept) << "a burst stepped back to none counted";
   EXPECT_EQ(burst.sequence, 2u);
   w.typed("w");
   w.frame();
-  EXPECT_EQ(burst.state, 2);
+  EXPECT_EQ(burst.state, BurstState::Counted);
   EXPECT_EQ(burst.count, 1u);
 }
 

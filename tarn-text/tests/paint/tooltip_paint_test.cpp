@@ -86,7 +86,8 @@ TEST_F(TooltipPaint, PanelRecordBelowTheAnchor) {
   for (float s : {1.0f, 2.0f}) {
     list_.clear();
     TooltipLayout m = measure("Copy", s);
-    PointRect placed = paint_tooltip(runtime(s), {.text = "Copy", .anchor = kAnchor, .side = 1});
+    PointRect placed =
+        paint_tooltip(runtime(s), {.text = "Copy", .anchor = kAnchor, .side = TooltipSide::Below});
     float x = (300 - m.width) / 2;
     EXPECT_EQ(placed, (PointRect{x, 126, m.width, 24}));
     ASSERT_FALSE(list_.empty());
@@ -132,7 +133,7 @@ TEST_F(TooltipPaint, ShadowsPanelThenEachRowsLabelAndCaps) {
                              "C",
                      .anchor = kAnchor,
                      .opacity = 0.5f,
-                     .side = 1});
+                     .side = TooltipSide::Below});
   EXPECT_EQ(kinds(),
             (std::vector<float>{kShadow, kBox, kGlyphKind, kGlyphKind, kGlyphKind, kGlyphKind, kBox,
                                 kGlyphKind, kGlyphKind, kGlyphKind, kGlyphKind, kBox, kGlyphKind}));
@@ -183,7 +184,7 @@ TEST_F(TooltipPaint, FadingAndShrinkingAboutThePivot) {
                              "Copy\x1f"
                              "Ctrl",
                          .anchor = kAnchor,
-                         .side = 1};
+                         .side = TooltipSide::Below};
   PointRect rest_rect = paint_tooltip(runtime(), request);
   std::vector<Instance> rest = list_;
   list_.clear();

@@ -13,31 +13,35 @@ TEST(TooltipPlacement, SidesFlipAndClampAsTheWindowAllows) {
   struct Case {
     const char* name;
     std::array<float, 4> anchor;
-    uint8_t side;
+    std::optional<TooltipSide> side;
     PointRect expected;
   };
   const Case cases[] = {
-      {"below", {100, 100, 200, 120}, 1, {110, 126, 80, 24}},
-      {"below flips above at the bottom edge, 6 away", {100, 570, 200, 590}, 1, {110, 540, 80, 24}},
-      {"no preference behaves as below", {100, 100, 200, 120}, 4, {110, 126, 80, 24}},
-      {"above, 4 away", {100, 100, 200, 120}, 0, {110, 72, 80, 24}},
+      {"below", {100, 100, 200, 120}, TooltipSide::Below, {110, 126, 80, 24}},
+      {"below flips above at the bottom edge, 6 away",
+       {100, 570, 200, 590},
+       TooltipSide::Below,
+       {110, 540, 80, 24}},
+      {"no preference behaves as below", {100, 100, 200, 120}, std::nullopt, {110, 126, 80, 24}},
+      {"above, 4 away", {100, 100, 200, 120}, TooltipSide::Above, {110, 72, 80, 24}},
       {"above at the top edge falls back to below, 6 away",
        {100, 10, 200, 30},
-       0,
+       TooltipSide::Above,
        {110, 36, 80, 24}},
-      {"left", {300, 100, 400, 120}, 2, {216, 98, 80, 24}},
-      {"left without room goes right", {10, 100, 60, 120}, 2, {64, 98, 80, 24}},
-      {"right", {300, 100, 400, 120}, 3, {404, 98, 80, 24}},
-      {"right without room goes left", {700, 100, 790, 120}, 3, {616, 98, 80, 24}},
+      {"left", {300, 100, 400, 120}, TooltipSide::Left, {216, 98, 80, 24}},
+      {"left without room goes right", {10, 100, 60, 120}, TooltipSide::Left, {64, 98, 80, 24}},
+      {"right", {300, 100, 400, 120}, TooltipSide::Right, {404, 98, 80, 24}},
+      {"right without room goes left", {700, 100, 790, 120}, TooltipSide::Right, {616, 98, 80, 24}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(place_tooltip(style, c.anchor, c.side, 80, 24, kWindowW, kWindowH), c.expected)
         << c.name;
   // Room on neither side: stays left, then the margin clamp pushes it in.
-  PointRect pinned = place_tooltip(style, {10, 100, 790, 120}, 2, 80, 24, kWindowW, kWindowH);
+  PointRect pinned =
+      place_tooltip(style, {10, 100, 790, 120}, TooltipSide::Left, 80, 24, kWindowW, kWindowH);
   EXPECT_FLOAT_EQ(pinned.x, 4);
   // A window smaller than the tooltip pins it at the margin.
-  EXPECT_FLOAT_EQ(place_tooltip(style, {0, 0, 10, 10}, 1, 80, 24, 50, 20).y, 4);
+  EXPECT_FLOAT_EQ(place_tooltip(style, {0, 0, 10, 10}, TooltipSide::Below, 80, 24, 50, 20).y, 4);
 }
 
 TEST(TooltipPlacement, PivotFacesTheAnchor) {

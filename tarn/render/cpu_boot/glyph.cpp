@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/int_math.h"
+#include "tarn-core/instance_views.h"
 #include "tarn/render/cpu_boot/fill.h"
 #include "tarn/render/cpu_boot/raster/columns.h"
 #include "tarn/render/cpu_boot/raster/segments.h"
@@ -206,12 +207,13 @@ void raster_outline_glyph(RasterContext& cx, const Instance& r, const PixelRect&
   const std::span<const OutlineTexel> records = *cx.input.outline_records;
   const uint32_t record = base::saturating_cast<uint32_t>(r.border.x);
   const uint32_t hint = base::saturating_cast<uint32_t>(r.border.y);
-  const uint32_t mode = base::saturating_cast<uint32_t>(r.border.w + 0.5f);
-  const float across = mode == 3 ? 3.0f : 1.0f;
+  const OutlineCoverage mode = GlyphView{r}.outline_coverage();
+  const float across = mode == OutlineCoverage::SubpixelTexels ? 3.0f : 1.0f;
   const float z = r.radii.w;
   const float hw = 0.5f / z;
   const float third = hw * 2.0f / 3.0f;
-  const bool three = mode == 2 && cx.input.modes.per_channel_text && cx.depth == 0;
+  const bool three =
+      mode == OutlineCoverage::SubpixelBoxes && cx.input.modes.per_channel_text && cx.depth == 0;
   const float e = r.params.w;
   const ClipRecord clip = decode_clip(r, cx.input.modes.clip_stops);
   const auto coverage = [&](float lx, float ly) {
@@ -260,7 +262,7 @@ size_t gamma_table_for(std::vector<GammaTable>& cache, float exponent) {
 }
 
 void raster_glyph(RasterContext& cx, const Instance& r, const PixelRect& region) {
-  if (r.radii.w > 0.0f) {
+  if (GlyphView{r}.from_outline()) {
     raster_outline_glyph(cx, r, region);
     return;
   }

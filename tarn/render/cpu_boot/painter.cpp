@@ -6,6 +6,7 @@
 
 #include "base/int_math.h"
 #include "tarn-core/geometry_ops.h"
+#include "tarn-core/instance_views.h"
 #include "tarn-text/atlas/glyph_atlas.h"
 #include "tarn/render/cpu_boot/backdrop.h"
 #include "tarn/render/cpu_boot/damage.h"
@@ -598,8 +599,8 @@ bool cpu_can_paint(const CpuPaintInput& input) {
   for (const Instance& r : input.instances) {
     const std::optional<InstanceKind> kind = kind_of(r);
     if (!kind) return false;
-    if (kind == InstanceKind::Glyph && r.radii.w > 0.0f &&
-        (!input.outline_records || r.border.w == 1.0f))
+    if (kind == InstanceKind::Glyph && GlyphView{r}.from_outline() &&
+        (!input.outline_records || GlyphView{r}.outline_coverage() == OutlineCoverage::TwoRays))
       return false;
     if (kind == InstanceKind::Layer) {
       if (r.params.z != 0.0f || r.border.y != 0.0f) return false;

@@ -116,7 +116,11 @@ class CompositionRemap {
  public:
   CompositionRemap(const A11yTextRun& piece, const Replaced& r, std::uint64_t caret,
                    std::string_view real_text)
-      : piece_(piece), r_(r), c_(caret), real_(real_text), rtl_(piece.direction == 1) {}
+      : piece_(piece),
+        r_(r),
+        c_(caret),
+        real_(real_text),
+        rtl_(piece.direction == atspi::TextDirection::RightToLeft) {}
 
   void apply(A11yTextRun& out) {
     std::uint64_t o = piece_.start;
@@ -231,7 +235,8 @@ std::optional<A11yTextRun> caret_line_piece(const MeasuredText& shaped, std::str
   if (!v.single && it + 1 == lines.end()) {
     if (const std::uint64_t brk = line_break_length(text, v.end); brk > 0) {
       piece->char_lengths.push_back(static_cast<std::uint8_t>(brk));
-      piece->char_positions.push_back(piece->direction == 1 ? 0.0f : piece->width);
+      piece->char_positions.push_back(
+          piece->direction == atspi::TextDirection::RightToLeft ? 0.0f : piece->width);
       piece->char_widths.push_back(0.0f);
       piece->end += brk;
     }
@@ -294,8 +299,7 @@ atspi::Node piece_node(const A11yTextRun& piece, const DisplayToText& to_text,
   n.role = A11yRole::GenericContainer;
   n.class_name = std::string(kLineClass);
   n.author_id = line_piece_author_id(to_text.start(piece.start), to_text.end(piece.end));
-  n.text_direction =
-      piece.direction == 1 ? atspi::TextDirection::RightToLeft : atspi::TextDirection::LeftToRight;
+  n.text_direction = piece.direction;
   const double dx = placement.offset_x;
   const double dy = placement.offset_y;
   n.bounds = atspi::Rect{snap_to_32nd(dx + piece.x), snap_to_32nd(dy + piece.y),
@@ -476,7 +480,8 @@ void append_line_break(const ParagraphView& p, std::string_view text, std::size_
   if (pieces.size() <= before) return;
   A11yTextRun& last = pieces.back();
   last.char_lengths.push_back(static_cast<std::uint8_t>(brk));
-  last.char_positions.push_back(last.direction == 1 ? 0.0f : last.width);
+  last.char_positions.push_back(last.direction == atspi::TextDirection::RightToLeft ? 0.0f
+                                                                                    : last.width);
   last.char_widths.push_back(0.0f);
   last.end += brk;
 }

@@ -120,8 +120,7 @@ atspi::Node text_run_node(const A11yTextRun& run, std::string_view text,
                          base::is_utf8_boundary(text, run.start) &&
                          base::is_utf8_boundary(text, run.end);
   n.value = sliceable ? std::string(text.substr(run.start, run.end - run.start)) : std::string();
-  n.text_direction =
-      run.direction == 1 ? atspi::TextDirection::RightToLeft : atspi::TextDirection::LeftToRight;
+  n.text_direction = run.direction;
   const double x0 = snap_to_32nd(run.x + placement.offset_x);
   const double y0 = snap_to_32nd(run.y + placement.offset_y);
   n.bounds = atspi::Rect{x0, y0, snap_to_32nd(run.x + run.width + placement.offset_x),

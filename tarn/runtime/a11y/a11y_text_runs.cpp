@@ -30,7 +30,7 @@ struct ClusterSpan {
   float x = 0.0f;
   float width = 0.0f;
   bool word_start = false;
-  std::uint8_t direction = 0;
+  atspi::TextDirection direction = atspi::TextDirection::LeftToRight;
 };
 
 struct LineSpans {
@@ -105,7 +105,7 @@ LineSpans line_spans(const textlayout::Layout& layout, const textlayout::Line& l
                              .x = (pen - line.offset) / k,
                              .width = advance / k,
                              .word_start = !cluster.whitespace && words.at(cluster.text.start),
-                             .direction = static_cast<std::uint8_t>(run.rtl() ? 1 : 0)});
+                             .direction = run_direction(run.rtl())});
       }
       pen += advance;
       out.right_extent = std::max(out.right_extent, pen);
@@ -145,7 +145,7 @@ struct LineBox {
 // The runs of one line, split where the direction changes, in logical
 // order.
 void runs_of_line(const LineSpans& line_spans, std::uint64_t line_start, std::uint64_t line_end,
-                  const LineBox& box, float k, float line_offset, std::uint8_t direction,
+                  const LineBox& box, float k, float line_offset, atspi::TextDirection direction,
                   bool first_line, std::string_view text, std::vector<A11yTextRun>& out) {
   const auto& spans = line_spans.spans;
   if (spans.empty()) {
@@ -167,7 +167,7 @@ void runs_of_line(const LineSpans& line_spans, std::uint64_t line_start, std::ui
     std::size_t g_end = g;
     while (g_end < spans.size() && spans[g_end].direction == spans[g].direction)
       ++g_end;
-    const bool rtl = spans[g].direction == 1;
+    const bool rtl = spans[g].direction == atspi::TextDirection::RightToLeft;
     float x_min = spans[g].x;
     float x_max = spans[g].x + std::max(spans[g].width, 0.0f);
     for (std::size_t i = g; i < g_end; ++i) {
@@ -241,7 +241,7 @@ void shaped_paragraph_runs(const ParagraphView& p, const textlayout::Layout& lay
     const LineBox box{line.offset / k + origin.x, (p.top + line.metrics.top) / k + origin.y,
                       (line.metrics.bottom - line.metrics.top) / k};
     runs_of_line(line_spans(layout, line, map, end, k, words), start, end, box, k, line.offset,
-                 p.direction, l == 0, text, out);
+                 run_direction(p.direction == 1), l == 0, text, out);
   }
 }
 
@@ -416,7 +416,7 @@ A11yTextRun empty_paragraph_run(const ParagraphView& p, const TextOrigin& origin
   empty.x = origin.x;
   empty.y = p.top / origin.k + origin.y;
   empty.height = p.height / origin.k;
-  empty.direction = p.direction;
+  empty.direction = run_direction(p.direction == 1);
   return empty;
 }
 
@@ -452,7 +452,7 @@ std::optional<A11yTextRun> line_piece(const ParagraphView& p, const textlayout::
   run.y = (p.top + line.metrics.top) / origin.k + origin.y;
   run.width = width;
   run.height = (line.metrics.bottom - line.metrics.top) / origin.k;
-  run.direction = p.direction;
+  run.direction = run_direction(p.direction == 1);
   return run;
 }
 

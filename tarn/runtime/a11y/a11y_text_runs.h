@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atspi/node.h"
 #include "tarn-text/measure.h"
 #include "tarn-text/paragraphs/isolates.h"
 
@@ -37,10 +38,14 @@ struct A11yTextRun {
   float y = 0.0f;
   float width = 0.0f;
   float height = 0.0f;
-  std::uint8_t direction = 0;  // 1: right to left
+  atspi::TextDirection direction = atspi::TextDirection::LeftToRight;
   // Not the first run of its line: the run before it lies on the same line.
   bool continues_line = false;
 };
+
+[[nodiscard]] constexpr atspi::TextDirection run_direction(bool right_to_left) {
+  return right_to_left ? atspi::TextDirection::RightToLeft : atspi::TextDirection::LeftToRight;
+}
 
 inline constexpr std::size_t kMaxTextRuns = 32766;
 inline constexpr std::size_t kMaxRunText = 65536;

@@ -14,13 +14,13 @@
 #include "tarn-layout/store.h"
 #include "tarn/runtime/commit/id_tables.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/scroll/scroll_services.h"
 #include "tarn/runtime/scroll/scroll_state_at.h"
 #include "tarn/runtime/tree/retained_tree.h"
-#include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/virtual_list/handoff.h"
 #include "tarn/runtime/virtual_list/row_reorder/shifts.h"
 #include "tarn/runtime/virtual_list/table.h"
@@ -37,7 +37,8 @@ std::optional<RowState> row_state_of(const RowStateInputs& row) {
   const bool moving = row.shift != 0.0f ||
                       (row.mode && row.follower != nullptr && !row_follower_settled(*row.follower));
   if (!moving && !row.neighbour) return std::nullopt;
-  return RowState{.moving = moving, .shift = row.shift, .mode = row.mode, .neighbour = row.neighbour};
+  return RowState{
+      .moving = moving, .shift = row.shift, .mode = row.mode, .neighbour = row.neighbour};
 }
 
 namespace commit {
@@ -207,7 +208,7 @@ class GrowthPass {
   // A viewport follows its end while its state says so, or while it is a
   // container that sticks to its end.
   [[nodiscard]] bool follows_end(const ScrollState& state, std::string_view viewport) const {
-    if (state.follow_mode == ScrollState::kFollowsEnd) return true;
+    if (state.follow_mode == FollowMode::FollowsEnd) return true;
     for (std::optional<std::uint32_t> at = list_node().parent; at; at = nodes_[*at].parent)
       if (nodes_[*at].path == viewport) return sticks_to_end(nodes_[*at]);
     return false;
@@ -387,9 +388,9 @@ class GrowthPass {
     if (row == nullptr) return;
     const std::optional<std::size_t> at = entry_->list.index_of_key(row->row_key);
     if (!at || *at < entry_->list.window_start || *at >= entry_->list.window_end) return;
-    std::optional<Handoff> built = build_handoff(HandoffInputs{
-        records_.tree, records_.motion.scene, records_.motion.growth_followers, nodes_,
-        *viewport, list_, row->row_key, row->position});
+    std::optional<Handoff> built = build_handoff(
+        HandoffInputs{records_.tree, records_.motion.scene, records_.motion.growth_followers,
+                      nodes_, *viewport, list_, row->row_key, row->position});
     if (!built) return;
     state_.handoff = std::move(built);
     handoff_active_ = true;
@@ -402,8 +403,9 @@ class GrowthPass {
 
   [[nodiscard]] const ListRowRequest* last_row_request() const {
     const auto& requests = c_.cx.row_requests;
-    const auto found = std::ranges::find_if(
-        requests.rbegin(), requests.rend(), [&](const ListRowRequest& r) { return names_list(r.name); });
+    const auto found =
+        std::ranges::find_if(requests.rbegin(), requests.rend(),
+                             [&](const ListRowRequest& r) { return names_list(r.name); });
     return found == requests.rend() ? nullptr : &*found;
   }
 
@@ -614,7 +616,7 @@ class GrowthPass {
     const ScrollState* state = records_.scroll.states.find(nodes_[*container].node_id);
     for (const std::uint32_t g : grown_) {
       SpringFollower& f = records_.motion.growth_followers[nodes_[g].node_id];
-      const bool follows = state != nullptr && state->follow_mode == ScrollState::kFollowsEnd;
+      const bool follows = state != nullptr && state->follow_mode == FollowMode::FollowsEnd;
       if (follows || f.aux_pending != 0) lead_from_old_place(f, offset_in(g, *container));
     }
   }
@@ -680,7 +682,7 @@ class GrowthPass {
     // only under a hand-off.
     const bool enabled = may_animate_ && !reduced_ && (!entering_ || handoff_active_);
     compute_row_reorder(state_.reorder, enabled, state_.order, order_, state_.gap,
-                       records_.motion.growth_followers);
+                        records_.motion.growth_followers);
   }
 
   // Joined rows are recorded only by a virtual-list hand-off; without one
@@ -707,12 +709,12 @@ class GrowthPass {
     for (std::size_t k = 0; k < rows_.size(); ++k) {
       const RetainedNode& row = nodes_[rows_[k]];
       const bool beside_shift = (k > 0 && shift_at(k - 1) != 0.0f) || shift_at(k + 1) != 0.0f;
-      const std::optional<RowState> state = row_state_of(RowStateInputs{
-          .follower = follower(row.node_id),
-          .shift = shift_at(k),
-          .mode = mode,
-          .neighbour = mode && beside_shift,
-          .in_window = in_built_window(row)});
+      const std::optional<RowState> state =
+          row_state_of(RowStateInputs{.follower = follower(row.node_id),
+                                      .shift = shift_at(k),
+                                      .mode = mode,
+                                      .neighbour = mode && beside_shift,
+                                      .in_window = in_built_window(row)});
       if (state) row_states_.insert_or_assign(row.node_id, *state);
     }
   }

@@ -110,7 +110,7 @@ void expand_list(El& e, const std::string& path, const std::string* scroller, Li
   ScrollContext scroll{.viewport_path = *scroller,
                        .extent = list.viewport > 0.0f ? list.viewport : NAN,
                        .offset = state ? static_cast<float>(state->y) : 0.0f,
-                       .follows_end = state && state->follow_mode == ScrollState::kFollowsEnd};
+                       .follows_end = state && state->follow_mode == FollowMode::FollowsEnd};
   const float offset = scroll.offset;
   VirtualStackFlags flags;
   flags.generation = cx.generation;
@@ -216,7 +216,7 @@ void record_row_heights(VirtualList& list, std::span<const RetainedNode> nodes, 
 // the anchor row's shift, never above 0.
 std::pair<float, bool> viewport_target(VirtualList& list, ScrollState* state) {
   if (!state) return list.scroll_target(0.0f, false);
-  if (state->follow_mode == ScrollState::kFollowsEnd)
+  if (state->follow_mode == FollowMode::FollowsEnd)
     return list.scroll_target(static_cast<float>(state->y), true);
   const float shift = list.anchor_offset();
   if (shift != 0.0f) state->y = std::max(0.0, state->y + shift);

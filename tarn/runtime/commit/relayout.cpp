@@ -70,7 +70,7 @@ void capture_list_anchors(const RelayoutCx& cx) {
   for (auto& [path, entry] : cx.lists.entries()) {
     VirtualList& list = entry.list;
     const ScrollState* state = list_scroll_state(cx.tree, cx.scroll, list, path);
-    const bool follows = state && state->follow_mode == ScrollState::kFollowsEnd;
+    const bool follows = state && state->follow_mode == FollowMode::FollowsEnd;
     const auto [target, pinned] =
         list.scroll_target(state ? static_cast<float>(state->y) : 0.0f, follows);
     list.anchor = pinned || list.at_end ? std::nullopt : list.anchor_at(target);

@@ -135,7 +135,7 @@ RemountPlan plan_list(CommitCx& cx, const ListSite& site, std::vector<std::strin
 
   const RetainedNode& scroller = cx.old_nodes[site.scroller];
   ScrollState* state = cx.scroll_states ? cx.scroll_states->find(scroller.node_id) : nullptr;
-  const bool pinned = state && state->follow_mode == ScrollState::kFollowsEnd;
+  const bool pinned = state && state->follow_mode == FollowMode::FollowsEnd;
   list.viewport = height_of(scroller);
   list.set_estimate(row_estimate(list));
   const auto [target, follows] =

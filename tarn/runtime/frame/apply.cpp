@@ -25,7 +25,7 @@ ExitRequest larger_exit(ExitRequest a, ExitRequest b) {
 }  // namespace
 
 void Runtime::format_for_trace(std::string_view text) {
-  if (traces.tracing) push_trace_text(traces.trace_texts, std::string(text));
+  tarn::format_for_trace(traces, text);
 }
 
 void Runtime::apply_requests(AppHooks& hooks, HandlerCx& cx) {
@@ -182,8 +182,8 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
   }
   if (cx.window_frame) {
     const WindowFrameRequest request = *std::exchange(cx.window_frame, std::nullopt);
-    const bool animate = request.animate == 1 && (cx.render_mark == 0 || cx.render_mark == 4) &&
-                         motion.reduced_motion == 0;
+    const bool animate =
+        request.animate == 1 && !carries_level(cx.render_mark) && motion.reduced_motion == 0;
     const bool sets_values = !window.window_frame || request.variant == 1;
     merge_window_frame(window.window_frame, request);
     if (sets_values) {

@@ -74,21 +74,11 @@ bool layout_event(const InputEvent& event) {
   return holds_one_of<input::VisibleRange, input::LayoutTransform, input::ScreenLayout>(event);
 }
 
-// The render mark a focus ring raises: 0→1, 1→2, 2→2, 3→3, 4→3.
-std::uint8_t raised_render_mark(std::uint8_t mark) {
-  constexpr std::uint8_t kRaised[] = {1, 2, 2, 3, 3};
-  return mark < 5 ? kRaised[mark] : mark;
-}
-
 // The window's menu was chosen or dismissed and waits to be handed over.
 bool popup_menu_ended(const Runtime& rt) {
   const std::shared_ptr<PopupMenuView>& view = rt.window.popup_menu.view;
   return view && view->slot &&
          std::holds_alternative<popup_menu_slot::Finished>(view->slot->state());
-}
-
-bool marks_reveal(std::uint8_t render_mark) {
-  return render_mark >= 1 && render_mark <= 3;
 }
 
 // The first typed key is marked once per process.
@@ -314,7 +304,7 @@ class FrameStep {
     if (rt_.commit.window_frame_flag == 0) return;
     if (!std::ranges::any_of(events_, [](const QueuedInput& q) { return q.user_input; })) return;
     answer_and_apply_keeping_urls();
-    cx_.render_mark = 3;
+    cx_.render_mark = RenderMark::MarkedWithSecond;
     rt_.motion.reveal_animate = 1;
     reasons_ |= CommitReason::Dirty | CommitReason::Settle;
     commit(reasons_);
@@ -368,7 +358,7 @@ class FrameStep {
 
   void hand_notes_to_feed() {
     std::vector<KeyFeedNote> notes = std::exchange(cx_.key_feed_notes, {});
-    cx_.render_mark = cx_.render_mark >= 3 ? 3 : 2;
+    cx_.render_mark = with_state_mark(cx_.render_mark);
     if (notes.empty()) return;
     if (KeyFeed* feed = hooks_.key_feed()) {
       feed->take_notes(std::move(notes));
@@ -395,9 +385,9 @@ class FrameStep {
 
   void full_commit(bool key, bool raise_mark) {
     if (rt_.commit.window_frame_flag != 0) {
-      cx_.render_mark = 3;
+      cx_.render_mark = RenderMark::MarkedWithSecond;
       rt_.motion.reveal_animate = 1;
-    } else if (cx_.render_mark >= 3) {
+    } else if (has_second_mark(cx_.render_mark)) {
       rt_.motion.reveal_animate = 1;
     }
     apply_focus_ring_rule(raise_mark);
@@ -427,7 +417,7 @@ class FrameStep {
   }
 
   void reset_one_shot_parts() {
-    cx_.render_mark = 0;
+    cx_.render_mark = RenderMark::None;
     cx_.focus_visible_byte = 0;
     cx_.keyboard_byte = 0;
     cx_.request_byte_a = 0;
@@ -498,10 +488,10 @@ class FrameStep {
       cx_.relayout_marks[rt_.commit.resize != 0 ? 0 : 1] = 1;
     }
     if (rt_.commit.window_frame_flag != 0) {
-      cx_.render_mark = 3;
+      cx_.render_mark = RenderMark::MarkedWithSecond;
       rt_.motion.reveal_animate = 1;
     } else {
-      rt_.motion.reveal_animate = cx_.render_mark >= 3 ? 1 : 0;
+      rt_.motion.reveal_animate = has_second_mark(cx_.render_mark) ? 1 : 0;
     }
     rt_.commit.relayout_only_after = !changed_ && rt_.commit.dirty == 0 &&
                                              rt_.commit.window_frame_flag == 0 && !layout_events_ &&
@@ -609,7 +599,7 @@ class FrameStep {
     } else {
       f.skip_tail = 0;
     }
-    const bool reveal = marks_reveal(cx_.render_mark) || rt_.motion.reveal_animate != 0;
+    const bool reveal = carries_level(cx_.render_mark) || rt_.motion.reveal_animate != 0;
     rt_.paint.content.shown_links =
         shown_link_states(links_records(rt_), rt_.pointer.state, rt_.focus_state.focus);
     paint_live_ = rt_.layout_and_paint(hooks_, tail, reveal) || motion_live_ || scroll_live_;

@@ -5,6 +5,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/input/wheel_delivery.h"
 #include "tarn/runtime/runtime.h"
@@ -26,7 +27,8 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
   if (notches.shift && notches.dx == 0.0f) std::swap(record.dx, record.dy);
   // Ctrl+wheel magnifies what takes a magnify gesture, and stays a wheel
   // step elsewhere.
-  if (notches.ctrl && wheel_as_magnify(wheel_records(rt), p, record.dy)) return;
+  if (notches.ctrl && wheel_as_magnify(hit_records_of(rt), rt.input.input_queue, p, record.dy))
+    return;
   handle_wheel(wheel_records(rt), record, now);
 }
 

@@ -23,12 +23,12 @@ AutoscrollOutcome send(AutoscrollRecord& autoscroll, const AutoscrollEvent& even
   return anchor_autoscroll_event(autoscroll.state, autoscroll.serial, event);
 }
 
-std::optional<std::uint64_t> container_along(const AutoscrollCx& in, Point p, bool horizontal) {
-  const HitCx hit = hit_records_of(in);
+std::optional<std::uint64_t> container_along(const HitCx& hit, const ScrollServices& scroll,
+                                             Point p, bool horizontal) {
   const std::optional<std::uint32_t> at =
-      scrollable_ancestor(hit, in.scroll, top_element_at(hit, p), horizontal);
+      scrollable_ancestor(hit, scroll, top_element_at(hit, p), horizontal);
   if (!at) return std::nullopt;
-  return in.tree.nodes[*at].node_id;
+  return hit.tree.nodes[*at].node_id;
 }
 
 bool follows_end_of(const RetainedTree& tree, std::uint64_t node_id) {
@@ -67,8 +67,9 @@ bool autoscroll_takes_release(AutoscrollRecord& autoscroll, AutoscrollButton but
 }
 
 bool autoscroll_middle_press(const AutoscrollCx& in, Point p) {
-  const std::optional<std::uint64_t> horizontal = container_along(in, p, true);
-  const std::optional<std::uint64_t> vertical = container_along(in, p, false);
+  const HitCx hit = hit_records_of(in);
+  const std::optional<std::uint64_t> horizontal = container_along(hit, in.scroll, p, true);
+  const std::optional<std::uint64_t> vertical = container_along(hit, in.scroll, p, false);
   if (!horizontal && !vertical) return false;
   return send(in.autoscroll, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
 }

@@ -15,19 +15,19 @@ std::uint32_t saturating_step(std::uint32_t value) {
 void edit_burst_note(EditBurst& burst, bool changed, bool keep,
                      const std::optional<std::string>& focused_path) {
   if (changed) {
-    if (burst.state == 2) {
+    if (burst.state == BurstState::Counted) {
       if (!keep) burst.count = saturating_step(burst.count);
       return;
     }
-    burst.state = 1;
+    burst.state = BurstState::Kept;
     if (!keep) {
       burst.count = 1;
-      burst.state = 2;
+      burst.state = BurstState::Counted;
     }
     return;
   }
   if (keep) return;
-  burst.state = 0;
+  burst.state = BurstState::None;
   burst.sequence = burst.path_set ? saturating_step(burst.sequence) : 1;
   burst.last_path = focused_path;
   burst.path_set = true;
@@ -35,14 +35,14 @@ void edit_burst_note(EditBurst& burst, bool changed, bool keep,
 
 void edit_burst_step_back(EditBurst& burst) {
   if (burst.count > 0) --burst.count;
-  if (burst.count == 0) burst.state = 1;
+  if (burst.count == 0) burst.state = BurstState::Kept;
 }
 
 void edit_burst_apply(EditBurst& burst, bool changed, bool keep,
                       const std::optional<std::string>& focused_path) {
-  const bool running = burst.state != 0;
+  const bool running = burst.state != BurstState::None;
   edit_burst_note(burst, changed, keep, focused_path);
-  if (running && burst.state == 0) edit_burst_step_back(burst);
+  if (running && burst.state == BurstState::None) edit_burst_step_back(burst);
 }
 
 }  // namespace tarn

@@ -10,14 +10,16 @@ namespace tarn {
 // commands that change the field; a command that changes nothing ends it
 // and starts a new sequence on the field then focused. `keep` commands
 // leave a burst as it is.
+// No burst running, a burst whose edits all kept it, or a counted burst.
+enum class BurstState : std::uint8_t { None, Kept, Counted };
+
 struct EditBurst {
   // The field focused when the last sequence began: none when nothing was
   // focused; `path_set` stays false until a burst first ends.
   std::optional<std::string> last_path;
   bool path_set = false;
   std::uint32_t sequence = 0;
-  // 0 no burst, 1 a burst whose edits all kept it, 2 a counted burst.
-  std::uint8_t state = 0;
+  BurstState state = BurstState::None;
   std::uint32_t count = 0;
 
   friend bool operator==(const EditBurst&, const EditBurst&) = default;

@@ -89,10 +89,11 @@ struct FieldTarget {
   EditBuffer& buffer;
 };
 
-std::optional<FieldTarget> field_target(const FocusCx& in, AppHooks& hooks) {
-  const std::optional<std::uint32_t> focused = focused_element(in);
+std::optional<FieldTarget> field_target(const RetainedTree& tree, const FocusRecord& focus,
+                                        AppHooks& hooks) {
+  const std::optional<std::uint32_t> focused = focused_element(tree, focus);
   if (!focused) return std::nullopt;
-  const RetainedNode& node = in.tree.nodes[*focused];
+  const RetainedNode& node = tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return std::nullopt;
   const EditField& field = *(*node.semantics)->edit_field;
   if (!field.buffer) return std::nullopt;
@@ -152,7 +153,7 @@ bool run_field_edit(const FocusCx& in, AppHooks& hooks, const FieldTarget& targe
     cx.urgency = cx.urgency >= 3 ? 4 : 0;
     (**on_submit)(states);
   } else if (outcome.submit) {
-    (void)default_button_press(in, hooks, repeat, cx);
+    (void)default_button_press(hit_records_of(in), in.traces, hooks, repeat, cx);
   }
   return true;
 }
@@ -262,7 +263,7 @@ FocusedEdit ime_edit(ImeEvent event) {
 }
 
 bool key_edit(const FocusCx& in, AppHooks& hooks, FocusedEdit edit, bool repeat, HandlerCx& cx) {
-  const std::optional<FieldTarget> target = field_target(in, hooks);
+  const std::optional<FieldTarget> target = field_target(in.tree, in.focus_state.focus, hooks);
   return target && run_field_edit(in, hooks, *target, std::move(edit), repeat, cx);
 }
 
@@ -312,7 +313,7 @@ bool focused_field_key(const FocusCx& in, AppHooks& hooks, const KeyEvent& key, 
                        HandlerCx& cx) {
   // Which keys the field takes depends on its options and on the blocks
   // under its selection now, so the application's buffer is asked.
-  const std::optional<FieldTarget> target = field_target(in, hooks);
+  const std::optional<FieldTarget> target = field_target(in.tree, in.focus_state.focus, hooks);
   if (!target) return false;
   const std::optional<KeyPress> press = field_key_press(key, target->buffer);
   if (!press) return false;

@@ -61,20 +61,21 @@ MenuSelection menu_selection(const EditBuffer& buffer) {
 
 // A press outside the selection (or with none) moves the caret there, or
 // selects the misspelled word it lands in; one inside keeps the selection.
-void place_menu_caret(const FocusCx& in, const RetainedNode& node, EditBuffer& buffer,
-                      bool spelling, Point press) {
+void place_menu_caret(const HitCx& hit, const RetainedNode& node, EditBuffer& buffer, bool spelling,
+                      Point press) {
   if (!node.measured_text || buffer.composition) return;
-  const std::optional<std::uint32_t> index = find_element_by_path(in, node.path);
+  const std::optional<std::uint32_t> index =
+      find_element_by_path(hit.tree, hit.motion, hit.paint, node.path);
   if (!index) return;
-  const Point local = pointer_local_point(hit_records_of(in), *index, press);
-  const float scale = in.metrics.scale_factor;
+  const Point local = pointer_local_point(hit, *index, press);
+  const float scale = hit.scale;
   const std::optional<Point> at =
-      text_local_point(node, local, scale, in.paint.content.field_scroll);
+      text_local_point(node, local, scale, hit.paint.content.field_scroll);
   if (!at) return;
   const MeasuredText& text = *node.measured_text;
-  const FieldHit hit = field_hit_offset(buffer, text_ref_of(text), menu_text_height(text), at->x,
-                                        at->y, scale, buffer.single_line());
-  const std::uint64_t o = hit.offset;
+  const FieldHit field_hit = field_hit_offset(buffer, text_ref_of(text), menu_text_height(text),
+                                              at->x, at->y, scale, buffer.single_line());
+  const std::uint64_t o = field_hit.offset;
   const MenuSelection sel = menu_selection(buffer);
   if (o >= sel.start && o <= sel.end && sel.start != sel.end) return;
   if (spelling) {
@@ -205,15 +206,16 @@ std::optional<std::uint64_t> suggestion_index(std::string_view id) {
 // A press on a link of a rich field runs the field's handler for links
 // pressed so; a field that has none, a secret one, or a press beside its
 // links opens the menu.
-bool link_takes_press(const FocusCx& in, AppHooks& hooks, const EditField& field,
-                      std::uint32_t index, Point menu, const FieldMenuPress& press, HandlerCx& cx) {
+bool link_takes_press(const RetainedTree& tree, TraceRecord& traces, AppHooks& hooks,
+                      const EditField& field, std::uint32_t index, Point menu,
+                      const FieldMenuPress& press, HandlerCx& cx) {
   if (!field.display_buffer.rich || field.display_buffer.secure) return false;
   const std::optional<LinkHit> hit = link_at_pointer(press.links, index, press.point);
   if (!hit) return false;
   // Copied: the handler may rebuild the tree that holds the path.
-  const std::string path(in.tree.nodes[index].path);
-  return dispatch_link_secondary(press.links, in.traces, hooks.state_handle(), path, hit->link,
-                                 menu, cx);
+  const std::string path(tree.nodes[index].path);
+  return dispatch_link_secondary(press.links, traces, hooks.state_handle(), path, hit->link, menu,
+                                 cx);
 }
 
 // The shortcut's own edit, as if Ctrl and the letter were pressed.
@@ -258,7 +260,8 @@ bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, 
   const RetainedNode& node = in.tree.nodes[*index];
   if (!node.semantics || !(*node.semantics)->edit_field) return false;
   const EditField& field = *(*node.semantics)->edit_field;
-  if (press && link_takes_press(in, hooks, field, *index, menu, *press, cx)) return true;
+  if (press && link_takes_press(in.tree, in.traces, hooks, field, *index, menu, *press, cx))
+    return true;
   if (!field.buffer) return false;
   const SpellcheckChoices choices = spellcheck_choices(in.tree, *index);
   const auto access = *field.buffer;
@@ -268,7 +271,7 @@ bool open_field_menu(const FocusCx& in, AppHooks& hooks, std::string_view path, 
     focus_set(in, FocusApp{hooks, cx}, std::string(path), false);
   EditBuffer& buffer = (*access)(hooks.state_handle());
   buffer.line_mode = field.in_text_area == 0 ? LineMode::SingleLine : LineMode::MultiLine;
-  if (press) place_menu_caret(in, node, buffer, spelling, press->point);
+  if (press) place_menu_caret(hit_records_of(in), node, buffer, spelling, press->point);
   const MenuSelection sel = menu_selection(buffer);
 
   FieldMenuState state;

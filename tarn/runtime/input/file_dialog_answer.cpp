@@ -20,8 +20,7 @@ constexpr int kDrainPasses = 64;
 
 // Takes the first queued answer out of the input queue; the other events
 // keep their order.
-std::optional<input::DialogResult> take_queued_answer(const DialogCx& in) {
-  std::vector<QueuedInput>& queue = in.input.input_queue;
+std::optional<input::DialogResult> take_queued_answer(std::vector<QueuedInput>& queue) {
   const auto found = std::ranges::find_if(queue, [](const QueuedInput& q) {
     return std::holds_alternative<input::DialogResult>(q.event);
   });
@@ -31,14 +30,14 @@ std::optional<input::DialogResult> take_queued_answer(const DialogCx& in) {
   return answer;
 }
 
-void drop_every_answer(const DialogCx& in) {
+void drop_every_answer(WindowState& window, std::vector<QueuedInput>& queue) {
   std::fprintf(stderr,
                "tarn: file dialog callbacks kept asking for dialogs while their window went away; "
                "dropping %zu\n",
-               in.window.pending_dialogs.size());
-  in.window.open_dialog.reset();
-  in.window.pending_dialogs.clear();
-  std::erase_if(in.input.input_queue, [](const QueuedInput& q) {
+               window.pending_dialogs.size());
+  window.open_dialog.reset();
+  window.pending_dialogs.clear();
+  std::erase_if(queue, [](const QueuedInput& q) {
     return std::holds_alternative<input::DialogResult>(q.event);
   });
 }
@@ -83,10 +82,10 @@ void drain_file_dialog_requests(const DialogCx& in, AppHooks& hooks) {
   for (int delivered = 0;;) {
     if (const std::optional<FileDialogSlot>& slot = in.window.open_dialog)
       queue_file_dialog_answer(in.window, in.input, slot->id, FileDialogCancelled{});
-    std::optional<input::DialogResult> answer = take_queued_answer(in);
+    std::optional<input::DialogResult> answer = take_queued_answer(in.input.input_queue);
     if (!answer) return;
     if (delivered == kDrainPasses) {
-      drop_every_answer(in);
+      drop_every_answer(in.window, in.input.input_queue);
       return;
     }
     deliver_file_dialog_answer(in.window, hooks, answer->id, std::move(answer->answer));

@@ -89,7 +89,7 @@ class DropDelivery {
     if (drop == nullptr || !drop->on_drop_move) return hovered;
     const auto handler = *drop->on_drop_move;
     const Point local = set_point(key->path, *point);
-    format_for_trace(in_, "drop-move:" + key->path);
+    format_for_trace(in_.traces, "drop-move:" + key->path);
     (*handler)(hooks_.state_handle(), local, *point, cx_);
     cx_.drop_point.reset();
     return true;
@@ -117,13 +117,14 @@ class DropDelivery {
     const auto handlers = *drop;
     if (point) set_point(path, *point);
     if (!target->accepted.empty() && handlers.on_drop_files) {
-      format_for_trace(in_, "drop-files:" + std::to_string(target->accepted.size()) + ":" + path);
+      format_for_trace(in_.traces,
+                       "drop-files:" + std::to_string(target->accepted.size()) + ":" + path);
       const auto handler = *handlers.on_drop_files;
       (*handler)(hooks_.state_handle(), target->accepted, cx_);
       ran = true;
     }
     if (!target->rejected.empty() && handlers.on_drop_rejected) {
-      format_for_trace(in_,
+      format_for_trace(in_.traces,
                        "drop-rejected:" + std::to_string(target->rejected.size()) + ":" + path);
       const auto handler = *handlers.on_drop_rejected;
       (*handler)(hooks_.state_handle(), target->rejected, cx_);
@@ -147,8 +148,9 @@ class DropDelivery {
     if (!slot) slot = stored;
     if (!slot) return false;
     const auto handler = *slot;
-    format_for_trace(in_, std::string(key.accepted ? "drop-hover:" : "drop-rejected-hover:") +
-                              (entering ? "true:" : "false:") + key.path);
+    format_for_trace(in_.traces,
+                     std::string(key.accepted ? "drop-hover:" : "drop-rejected-hover:") +
+                         (entering ? "true:" : "false:") + key.path);
     if (entering && point) set_point(key.path, *point);
     (*handler)(hooks_.state_handle(), entering, cx_);
     cx_.drop_point.reset();

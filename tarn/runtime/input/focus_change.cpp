@@ -46,13 +46,14 @@ void commit_blurred_composition(const FocusCx& in, const FocusApp& app) {
 // A selection started elsewhere goes when focus shows on its way or lands
 // in a field; a press that focuses a button keeps what was selected. A
 // clear resolves no end, so it reads no node's liveness.
-void drop_selection_elsewhere(const FocusMoveCx& in, const std::string& path, bool visible) {
-  const SelectionRange* range = selection_range(in.selection);
+void drop_selection_elsewhere(std::span<const RetainedNode> nodes, SelectionStore& selection,
+                              SelectionTracking& tracking, const std::string& path, bool visible) {
+  const SelectionRange* range = selection_range(selection);
   if (range == nullptr || range->anchor.path == path) return;
-  const auto node = std::ranges::find(in.nodes, path, &RetainedNode::path);
-  const bool field = node != in.nodes.end() && is_text_field(*node);
+  const auto node = std::ranges::find(nodes, path, &RetainedNode::path);
+  const bool field = node != nodes.end() && is_text_field(*node);
   if (visible || field)
-    selection_command(SelectableView{in.nodes, {}, {}}, in.selection, in.selection_tracking,
+    selection_command(SelectableView{nodes, {}, {}}, selection, tracking,
                       selection_command_kind::Clear{});
 }
 
@@ -68,7 +69,8 @@ bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::s
   // The record still names the element losing focus.
   if (in.focus.focused_key != path) {
     if (side != nullptr) commit_blurred_composition(side->records, side->app);
-    if (path) drop_selection_elsewhere(in, *path, visible);
+    if (path)
+      drop_selection_elsewhere(in.nodes, in.selection, in.selection_tracking, *path, visible);
     // The element losing focus is told its key sequence ended.
     if (side != nullptr)
       call_keyboard_state_handler(side->records, side->app.hooks, KeysReset{}, side->app.pending);

@@ -336,21 +336,22 @@ std::optional<std::uint32_t> hover_focus_target(const HitCx& hit, std::uint32_t 
 // The pointer moving onto a menu or list item focuses it with its ring,
 // unless a field holds focus for typing; moving off onto anything else
 // takes the ring a hover gave away again.
-void hover_focus(const HoverCx& cx, std::optional<std::uint32_t> target) {
-  const std::vector<RetainedNode>& nodes = cx.hit.tree.nodes;
+void hover_focus(const HitCx& hit, const FocusRecord& focus, std::vector<QueuedInput>& queue,
+                 std::optional<std::uint32_t> target) {
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   const std::optional<std::uint32_t> item =
-      target ? hover_focus_target(cx.hit, *target) : std::nullopt;
+      target ? hover_focus_target(hit, *target) : std::nullopt;
   if (!item) {
-    if (cx.focus.focused_key && cx.focus.ring != 0)
-      queue_input_event(cx.queue, input::HoverFocus{std::nullopt});
+    if (focus.focused_key && focus.ring != 0)
+      queue_input_event(queue, input::HoverFocus{std::nullopt});
     return;
   }
   const std::string_view path = nodes[*item].path;
-  if (cx.focus.focused_key == path && cx.focus.ring != 0) return;
+  if (focus.focused_key == path && focus.ring != 0) return;
   // Only over an item: the lookup reads the tree's tables or walks its nodes.
-  const std::optional<std::uint32_t> focused = focused_element(cx.hit.tree, cx.focus);
+  const std::optional<std::uint32_t> focused = focused_element(hit.tree, focus);
   if (focused && is_text_field(nodes[*focused])) return;
-  queue_input_event(cx.queue, input::HoverFocus{std::string(path)});
+  queue_input_event(queue, input::HoverFocus{std::string(path)});
 }
 
 // Ids of nodes that left the tree no longer head anywhere.
@@ -438,7 +439,7 @@ void hover_target_update(const HoverCx& cx) {
   if (path ? cx.state.hovered_path == *path : !cx.state.hovered_path) return;
   cx.state.hovered_path = path ? std::optional<std::string>(*path) : std::nullopt;
   if (path) queue_input_event(cx.queue, input::Hover{std::string(*path)});
-  hover_focus(cx, target);
+  hover_focus(cx.hit, cx.focus, cx.queue, target);
 }
 
 bool hover_styling_stale(const HoverReads& cx) {

@@ -6,7 +6,7 @@
 
 namespace tarn {
 
-struct HoverTestCx;
+struct HitCx;
 
 // The hover target so far: the longest element path, the later node among
 // equals.
@@ -19,7 +19,7 @@ struct HoverBest {
 
 // Goes on with the hover search over the nodes [from, to) after the first
 // candidate: every hover-tracking node under the pointer that takes hover.
-[[nodiscard]] HoverBest hover_target_rest(const HoverTestCx& in, std::uint32_t from,
-                                          std::uint32_t to, float x, float y, HoverBest best);
+[[nodiscard]] HoverBest hover_target_rest(const HitCx& hit, std::uint32_t from, std::uint32_t to,
+                                          float x, float y, HoverBest best);
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 // The hit and hover tests the hover and focus machines run per element.
 namespace tarn {
 
+struct HitCx;
 struct HoverTestCx;
 class Scene;
 
@@ -21,7 +22,7 @@ class Scene;
                                                                  std::uint32_t index, float x,
                                                                  float y);
 // Whether a node that tracks hover is under the pointer at (x, y).
-[[nodiscard]] bool hover_tracked_hit(const HoverTestCx& in, std::uint32_t index, float x, float y);
+[[nodiscard]] bool hover_tracked_hit(const HitCx& hit, std::uint32_t index, float x, float y);
 // The first owner whose presence is still entering or leaving.
 [[nodiscard]] std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,
                                                            const Scene& scene);

@@ -48,17 +48,18 @@ void store_modifiers(KeyboardRecord& keyboard, const KeyboardReport& report) {
 
 // Control with the left Shift sets the focused field's text left to right,
 // with the right Shift right to left.
-void deliver_side(const KeyCx& in, AppHooks& hooks, SideChord side) {
-  const std::optional<std::uint32_t> focused = focused_element(in);
+void deliver_side(const RetainedTree& tree, const FocusRecord& focus, CommitRecord& commit,
+                  AppHooks& hooks, SideChord side) {
+  const std::optional<std::uint32_t> focused = focused_element(tree, focus);
   if (!focused) return;
-  const RetainedNode& node = in.tree.nodes[*focused];
+  const RetainedNode& node = tree.nodes[*focused];
   if (!node.semantics || !(*node.semantics)->edit_field) return;
   const std::optional<SharedStateFn<EditBuffer&()>>& buffer = (*node.semantics)->edit_field->buffer;
   if (!buffer) return;
   const SharedStateFn<EditBuffer&()> held = *buffer;
   (*held)(hooks.state_handle()).direction =
       side == SideChord::Left ? EditDirection::Ltr : EditDirection::Rtl;
-  in.commit.dirty = 1;
+  commit.dirty = 1;
 }
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
@@ -129,7 +130,8 @@ bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardRepor
   const auto* header = std::get_if<KeyHeader>(&report);
   if (header != nullptr) {
     const SideChord side = side_chord_step(in.keyboard.side_chord, *header);
-    if (side != SideChord::Idle) deliver_side(in, hooks, side);
+    if (side != SideChord::Idle)
+      deliver_side(in.tree, in.focus_state.focus, in.commit, hooks, side);
   }
   const bool handled = call_keyboard_state_handler(focus_records_of(in), hooks, report, cx);
   if (!key) return handled;

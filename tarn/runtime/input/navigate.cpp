@@ -161,7 +161,8 @@ class Navigation {
       return true;
     if (bare(key) && key.key.kind == Key::Kind::Enter && !in_field &&
         !(focused && takes_activation_keys(in_.tree, in_.focus_state, *focused)) &&
-        default_button_press(focus_records_of(in_), route_.hooks, route_.repeat, route_.cx))
+        default_button_press(hit_records_of(in_), in_.traces, route_.hooks, route_.repeat,
+                             route_.cx))
       return true;
     if (!focused && app_key()) return true;
     // Tab in a field's list or code block edits it instead of moving on.
@@ -322,7 +323,7 @@ class Navigation {
     if (!space && !(enter && takes_activation_keys(in_.tree, in_.focus_state, focused)))
       return false;
     if (is_text_field(nodes[focused]) || !is_focusable(nodes, focused)) return false;
-    if (space && space_scrolls(in_, focused)) return false;
+    if (space && space_scrolls(hit_records_of(in_), in_.scroll, focused)) return false;
     // On a menu or list item the pointer focused, the first key shows the
     // focus instead of choosing the item.
     if (has_marker(nodes[focused]) && !route_.focus_was_visible) {
@@ -365,7 +366,7 @@ class Navigation {
         selection_clipboard_content(selection_copy_records_of(in_), route_.hooks);
     if (!write) return true;
     if (in_.traces.tracing)
-      format_for_trace(in_, "copy " + selection_range(in_.selection)->anchor.path);
+      format_for_trace(in_.traces, "copy " + selection_range(in_.selection)->anchor.path);
     route_.cx.clipboard_write = std::move(write);
     return true;
   }
@@ -394,7 +395,7 @@ class Navigation {
       const auto held = *slot;
       const Point local{corner[0] - nodes[*at].laid_rect[0], corner[3] - nodes[*at].laid_rect[1]};
       if (in_.traces.tracing)
-        format_for_trace(in_, "secondary press " + std::string(nodes[*at].path));
+        format_for_trace(in_.traces, "secondary press " + std::string(nodes[*at].path));
       (*held)(route_.hooks.state_handle(), local, route_.cx);
       return true;
     }
@@ -451,18 +452,19 @@ std::uint32_t tab_stop_beside(std::span<const std::uint32_t> sequence, std::uint
   return after != sequence.end() ? *after : sequence.front();
 }
 
-bool default_button_press(const FocusCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx) {
-  const std::vector<RetainedNode>& nodes = in.tree.nodes;
+bool default_button_press(const HitCx& hit, TraceRecord& traces, AppHooks& hooks, bool repeat,
+                          HandlerCx& cx) {
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
   for (std::size_t k = nodes.size(); k > 0; --k) {
     const auto i = static_cast<std::uint32_t>(k - 1);
     const RetainedNode& node = nodes[i];
     const Behaviour* b = behaviour_of(node);
     const auto& press = node.handler_slots().on_press;
     if (b == nullptr || b->default_action == 0 || !press || is_disabled(node)) continue;
-    if (!inside_modal(in.modal.mask, i) || presence_exiting(in.motion, node.node_id)) continue;
+    if (!inside_modal(hit.modal.mask, i) || presence_exiting(hit.motion, node.node_id)) continue;
     if (!(node.size.x > 0.0f && node.size.y > 0.0f) || !ancestors_visible(nodes, i)) continue;
     if (repeat) return true;
-    if (in.traces.tracing) format_for_trace(in, "default " + std::string(node.path));
+    if (traces.tracing) format_for_trace(traces, "default " + std::string(node.path));
     const auto held = *press;
     (*held)(hooks.state_handle(), cx);
     return true;

@@ -15,9 +15,10 @@
 namespace tarn {
 
 class AppHooks;
-struct FocusCx;
+struct HitCx;
 struct KeyCx;
 struct RetainedNode;
+struct TraceRecord;
 
 // The Tab stops in visiting order: every focusable node that the Tab order
 // does not pass over and that can show, one stop per composite (its
@@ -40,7 +41,8 @@ struct RetainedNode;
 // Presses the last enabled, shown element marked as the default action
 // (inside the open modal), unless the key is a repeat; true when there is
 // one, repeat or not.
-bool default_button_press(const FocusCx& in, AppHooks& hooks, bool repeat, HandlerCx& cx);
+bool default_button_press(const HitCx& hit, TraceRecord& traces, AppHooks& hooks, bool repeat,
+                          HandlerCx& cx);
 
 // Who gets a key, in order: the focused element's key handlers, nearest
 // first; the default button for Enter; the application's key hook when

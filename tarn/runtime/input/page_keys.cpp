@@ -64,76 +64,84 @@ PageTarget page_key_target(Key::Kind kind) {
   }
 }
 
-std::optional<std::uint32_t> scrollable_from(const KeyCx& in, std::optional<std::uint32_t> start) {
-  for (std::optional<std::uint32_t> at = start; at; at = in.tree.nodes[*at].parent)
-    if (node_scrollable(in, *at)) return at;
+std::optional<std::uint32_t> scrollable_from(const HitCx& hit, const ScrollServices& scroll,
+                                             std::optional<std::uint32_t> start) {
+  for (std::optional<std::uint32_t> at = start; at; at = hit.tree.nodes[*at].parent)
+    if (node_scrollable(hit, scroll, *at)) return at;
   return std::nullopt;
 }
 
 // The container around the focus, else the one around the element under
 // the pointer while it is in the window, else the first in tree order.
-std::optional<std::uint32_t> page_container(const KeyCx& in, std::optional<std::uint32_t> focused) {
-  if (const std::optional<std::uint32_t> around = scrollable_from(in, focused)) return around;
-  if (const std::optional<Point> p = in.pointer.state.position) {
+std::optional<std::uint32_t> page_container(const HitCx& hit, const ScrollServices& scroll,
+                                            std::optional<Point> pointer,
+                                            std::optional<std::uint32_t> focused) {
+  if (const std::optional<std::uint32_t> around = scrollable_from(hit, scroll, focused))
+    return around;
+  if (pointer) {
     if (const std::optional<std::uint32_t> under =
-            scrollable_from(in, top_element_at(hit_records_of(in), *p)))
+            scrollable_from(hit, scroll, top_element_at(hit, *pointer)))
       return under;
   }
-  for (std::uint32_t i = 0; i < in.tree.nodes.size(); ++i)
-    if (node_scrollable(in, i)) return i;
+  for (std::uint32_t i = 0; i < hit.tree.nodes.size(); ++i)
+    if (node_scrollable(hit, scroll, i)) return i;
   return std::nullopt;
 }
 
-void trace_key(const KeyCx& in, std::string_view what, const Key& key) {
-  if (in.traces.tracing) format_for_trace(in, std::string(what) + key_debug_text(key));
+void trace_key(TraceRecord& traces, std::string_view what, const Key& key) {
+  if (traces.tracing) format_for_trace(traces, std::string(what) + key_debug_text(key));
 }
 
 }  // namespace
 
-bool node_scrollable(const KeyCx& in, std::uint32_t index) {
-  const RetainedNode& node = in.tree.nodes[index];
+bool node_scrollable(const HitCx& hit, const ScrollServices& scroll, std::uint32_t index) {
+  const RetainedNode& node = hit.tree.nodes[index];
   if (!node.semantics || (*node.semantics)->scroll == ScrollSetting::None) return false;
-  if ((*node.semantics)->disabled != 0 || presence_exiting(in.motion, node.node_id)) return false;
-  const ModalMask& modal = in.modal.mask;
+  if ((*node.semantics)->disabled != 0 || presence_exiting(hit.motion, node.node_id)) return false;
+  const ModalMask& modal = hit.modal.mask;
   if (modal && (index >= modal->size() || (*modal)[index] == 0)) return false;
-  const ScrollState* state = in.scroll.states.find(node.node_id);
+  const ScrollState* state = scroll.states.find(node.node_id);
   return state != nullptr && state->y_max > 0.5;
 }
 
-bool space_scrolls(const KeyCx& in, std::uint32_t index) {
-  return !in.tree.nodes[index].handler_slots().on_press && node_scrollable(in, index);
+bool space_scrolls(const HitCx& hit, const ScrollServices& scroll, std::uint32_t index) {
+  return !hit.tree.nodes[index].handler_slots().on_press && node_scrollable(hit, scroll, index);
 }
 
-bool page_to(const KeyCx& in, std::uint32_t container, PageTarget target) {
-  const RetainedNode& node = in.tree.nodes[container];
-  ScrollState* state = in.scroll.states.find(node.node_id);
+bool page_to(const RetainedTree& tree, double now, ScrollServices& scroll, CommitRecord& commit,
+             std::uint32_t container, PageTarget target) {
+  const RetainedNode& node = tree.nodes[container];
+  ScrollState* state = scroll.states.find(node.node_id);
   if (state == nullptr) return false;
   const double wanted =
       std::clamp(target(state->y, state->y_max, kPageShare * node.size.y), 0.0, state->y_max);
   NodeIdTable ids;
   ids.set(node.node_id, container);
-  apply_offset_requests(in.scroll.states, in.tree.nodes, ids, clock_now(in.motion),
+  apply_offset_requests(scroll.states, tree.nodes, ids, now,
                         {OffsetRequest{node.node_id, false, wanted}});
-  in.commit.needed = 1;
+  commit.needed = 1;
   return true;
 }
 
 bool scroll_keys(KeyRoute& route, std::optional<std::uint32_t> focused) {
   const KeyCx& in = route.in;
   const KeyEvent& key = route.key;
-  if (focused && node_scrollable(in, *focused)) {
+  const HitCx hit = hit_records_of(in);
+  const double now = clock_now(in.motion);
+  if (focused && node_scrollable(hit, in.scroll, *focused)) {
     const PageTarget target = focused_scroll_target(key);
-    if (target != nullptr && (!is_space(key) || space_scrolls(in, *focused)) &&
-        page_to(in, *focused, target)) {
-      trace_key(in, "scroll ", key.key);
+    if (target != nullptr && (!is_space(key) || space_scrolls(hit, in.scroll, *focused)) &&
+        page_to(in.tree, now, in.scroll, in.commit, *focused, target)) {
+      trace_key(in.traces, "scroll ", key.key);
       return true;
     }
   }
   const PageTarget target = page_key_target(key.key.kind);
   if (target == nullptr) return false;
-  const std::optional<std::uint32_t> container = page_container(in, focused);
-  if (!container || !page_to(in, *container, target)) return false;
-  trace_key(in, "page ", key.key);
+  const std::optional<std::uint32_t> container =
+      page_container(hit, in.scroll, in.pointer.state.position, focused);
+  if (!container || !page_to(in.tree, now, in.scroll, in.commit, *container, target)) return false;
+  trace_key(in.traces, "page ", key.key);
   return true;
 }
 

@@ -97,19 +97,19 @@ bool is_double_press(const PointerState& state, double now, const RetainedNode& 
 
 // With Shift held a field press counts one whatever came before it, and
 // the press after it starts counting afresh.
-std::uint32_t field_press_count(const PointerCx& cx, std::string_view path, Point p) {
-  if (cx.shift) {
-    cx.state.field_clicks = PressCounter{};
+std::uint32_t field_press_count(PointerState& state, double now, bool shift, std::string_view path,
+                                Point p) {
+  if (shift) {
+    state.field_clicks = PressCounter{};
     return 1;
   }
-  return std::min(
-      press_count_update(cx.state.field_clicks, path, cx.now, p, cx.state.double_click_interval),
-      kMostFieldClicks);
+  return std::min(press_count_update(state.field_clicks, path, now, p, state.double_click_interval),
+                  kMostFieldClicks);
 }
 
 void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_press) {
   const RetainedNode& node = node_at(cx.hit, field);
-  const std::uint32_t count = field_press_count(cx, node.path, p);
+  const std::uint32_t count = field_press_count(cx.state, cx.now, cx.shift, node.path, p);
   cx.state.field_press_path = node.path;
   queue_input_event(cx.queue, input::FieldPress{std::string(node.path), p.x, p.y, count, cx.shift});
   PressRecord record = press_record(cx.hit, field, p, cx.now);
@@ -154,9 +154,9 @@ void press_focus(const HitCx& hit, const FocusRecord& focus_record, std::vector<
   }
 }
 
-void run_selection_command(const PointerCx& cx, const SelectableView& view,
-                           SelectionCommand command) {
-  selection_command(view, *cx.selection, *cx.selection_tracking, std::move(command));
+void run_selection_command(SelectionStore& selection, SelectionTracking& tracking,
+                           const SelectableView& view, SelectionCommand command) {
+  selection_command(view, selection, tracking, std::move(command));
 }
 
 SelectionUnit unit_of_count(std::uint32_t count) {
@@ -183,7 +183,8 @@ void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
   const std::optional<std::uint32_t> text = pressed_text(cx.hit, cx.links, nodes.view, p);
   if (!text) {
     cx.state.text_clicks = PressCounter{};
-    run_selection_command(cx, nodes.view, selection_command_kind::Clear{});
+    run_selection_command(*cx.selection, *cx.selection_tracking, nodes.view,
+                          selection_command_kind::Clear{});
     return;
   }
   const std::optional<std::uint64_t> offset = text_offset_at_point(cx.hit, *text, p);
@@ -194,33 +195,36 @@ void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
   if (cx.shift && selection_range(*cx.selection) != nullptr) {
     cx.state.text_clicks = PressCounter{};
     run_selection_command(
-        cx, nodes.view,
+        *cx.selection, *cx.selection_tracking, nodes.view,
         selection_command_kind::Extend{
             SelectionEndpoint{std::string(node.path), std::string(node_text(node)), {}}, *offset});
   } else {
     const SelectionUnit unit = unit_of_count(count);
     const auto [start, end] = unit_range_at(node, *offset, unit);
     run_selection_command(
-        cx, nodes.view,
+        *cx.selection, *cx.selection_tracking, nodes.view,
         selection_command_kind::Start{std::string(node.path), std::string(node_text(node)), start,
                                       end, unit});
   }
   if (node_at(cx.hit, target).handler_slots().on_drag)
-    run_selection_command(cx, nodes.view, selection_command_kind::Settle{});
+    run_selection_command(*cx.selection, *cx.selection_tracking, nodes.view,
+                          selection_command_kind::Settle{});
 }
 
 // A held press drags an active selection's focus along.
-void drag_selection(const PointerCx& cx, PressRecord& record, Point p) {
-  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
-  if (!std::holds_alternative<selection_store::Active>(*cx.selection)) return;
-  if (drag_select_to_point(SelectionInputCx{cx.hit, *cx.selection, *cx.selection_tracking}, p))
+void drag_selection(const HitCx& hit, SelectionStore* selection, SelectionTracking* tracking,
+                    PressRecord& record, Point p) {
+  if (selection == nullptr || tracking == nullptr) return;
+  if (!std::holds_alternative<selection_store::Active>(*selection)) return;
+  if (drag_select_to_point(SelectionInputCx{hit, *selection, *tracking}, p))
     record.selection_moved = true;
 }
 
-void settle_selection(const PointerCx& cx) {
-  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
-  if (!std::holds_alternative<selection_store::Active>(*cx.selection)) return;
-  run_selection_command(cx, selection_nodes(cx.hit).view, selection_command_kind::Settle{});
+void settle_selection(const HitCx& hit, SelectionStore* selection, SelectionTracking* tracking) {
+  if (selection == nullptr || tracking == nullptr) return;
+  if (!std::holds_alternative<selection_store::Active>(*selection)) return;
+  run_selection_command(*selection, *tracking, selection_nodes(hit).view,
+                        selection_command_kind::Settle{});
 }
 
 // An element that drags data out of the window gets no drag steps of its
@@ -402,15 +406,15 @@ struct HeldDrag {
   Point local;
 };
 
-std::optional<HeldDrag> held_self_drag(const PointerCx& cx, const PressRecord& record) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+std::optional<HeldDrag> held_self_drag(const HitCx& hit, std::optional<Point> pointer,
+                                       Point window_size, bool drag_out_mode,
+                                       const PressRecord& record) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
   if (!index) return std::nullopt;
-  const Handlers& h = node_at(cx.hit, *index).handler_slots();
-  if (!h.on_drag || drags_out(cx.drag_out_mode, h)) return std::nullopt;
-  const Point at = cx.state.position && in_window(cx.window_size, *cx.state.position)
-                       ? *cx.state.position
-                       : record.point;
-  return HeldDrag{at, pointer_local_point(cx.hit, *index, at)};
+  const Handlers& h = node_at(hit, *index).handler_slots();
+  if (!h.on_drag || drags_out(drag_out_mode, h)) return std::nullopt;
+  const Point at = pointer && in_window(window_size, *pointer) ? *pointer : record.point;
+  return HeldDrag{at, pointer_local_point(hit, *index, at)};
 }
 
 }  // namespace
@@ -470,7 +474,8 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
     return;
   }
   if (beyond_slop(record->point, p)) record->moved = true;
-  if (changed && !cx.state.field_press_path) drag_selection(cx, *record, p);
+  if (changed && !cx.state.field_press_path)
+    drag_selection(cx.hit, cx.selection, cx.selection_tracking, *record, p);
   if (cx.state.field_press_path) {
     if (deliver_drag) move_field_press(cx.state, cx.hit, cx.queue, *record, p);
     return;
@@ -491,7 +496,7 @@ void handle_primary_release(const PointerCx& cx, Point p) {
     return;
   }
   PressRecord record = std::move(*held);
-  settle_selection(cx);
+  settle_selection(cx.hit, cx.selection, cx.selection_tracking);
   cx.state.press = slot_after(cx.state, cx.hit, cx.now, record, field_press);
   hover_target_update(hover_cx(cx));
   if (record.moved) cx.state.plain_clicks = PressCounter{};
@@ -512,7 +517,8 @@ void pointer_left(const PointerCx& cx) {
 bool end_pointer_drag(const PointerCx& cx) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || cx.state.field_press_path) return false;
-  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  const std::optional<HeldDrag> drag =
+      held_self_drag(cx.hit, cx.state.position, cx.window_size, cx.drag_out_mode, *record);
   if (!drag) return false;
   queue_input_event(cx.queue,
                     input::Drag{record->path, drag_record(DragRecord::kUp, drag->local, drag->at)});
@@ -524,7 +530,7 @@ bool end_pointer_drag(const PointerCx& cx) {
 void cancel_pointer_press(const PointerCx& cx) {
   (void)end_pointer_drag(cx);
   cx.state.field_press_path.reset();
-  settle_selection(cx);
+  settle_selection(cx.hit, cx.selection, cx.selection_tracking);
   if (held_press(cx.state) != nullptr) cx.state.press = std::monostate{};
   cx.state.held = false;
   pointer_left(cx);
@@ -533,7 +539,8 @@ void cancel_pointer_press(const PointerCx& cx) {
 bool repeat_pointer_drag(const PointerCx& cx, const std::string& path) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || record->path != path || cx.state.field_press_path) return false;
-  const std::optional<HeldDrag> drag = held_self_drag(cx, *record);
+  const std::optional<HeldDrag> drag =
+      held_self_drag(cx.hit, cx.state.position, cx.window_size, cx.drag_out_mode, *record);
   if (!drag) return false;
   queue_input_event(cx.queue,
                     input::FrameDrag{path, drag_record(DragRecord::kMove, drag->local, drag->at)});

@@ -42,19 +42,15 @@ bool has_top_level_item(const popup_menu::Menu& menu, std::string_view id) {
 }
 
 // The anchor element's rectangle, or why the menu cannot be placed there.
-std::variant<Rect, std::string> anchor_rect(const MenuCx& in, const std::string& path) {
-  const std::optional<std::uint32_t> index =
-      find_element_by_path(in.tree, in.motion, in.paint, path);
+std::variant<Rect, std::string> anchor_rect(const RetainedTree& tree, const MotionState& motion,
+                                            const PaintState& paint, const std::string& path) {
+  const std::optional<std::uint32_t> index = find_element_by_path(tree, motion, paint, path);
   if (index) {
-    const std::array<float, 4>& r = in.tree.nodes[*index].laid_rect;
+    const std::array<float, 4>& r = tree.nodes[*index].laid_rect;
     const Rect rect{r[0], r[1], r[2] - r[0], r[3] - r[1]};
     if (rect.width > 0.0f || rect.height > 0.0f) return rect;
   }
   return "no element keyed " + base::debug_quoted(path) + " to anchor to";
-}
-
-void trace_menu(TraceRecord& traces, std::string text) {
-  if (traces.tracing) push_trace_text(traces.trace_texts, std::move(text));
 }
 
 std::shared_ptr<PopupMenuRequest> take_current(PopupMenuQueue& queue) {
@@ -109,7 +105,8 @@ MenuToOpen take_popup_menu_to_open(const MenuCx& in) {
   Rect anchor{request.x, request.y, 0.0f, 0.0f};
   std::optional<std::string> problem = validate_menu_ids(request.menu.entries);
   if (request.anchor) {
-    std::variant<Rect, std::string> rect = anchor_rect(in, *request.anchor);
+    std::variant<Rect, std::string> rect =
+        anchor_rect(in.tree, in.motion, in.paint, *request.anchor);
     if (const Rect* found = std::get_if<Rect>(&rect)) {
       anchor = *found;
     } else if (!problem) {
@@ -120,7 +117,7 @@ MenuToOpen take_popup_menu_to_open(const MenuCx& in) {
     std::fprintf(stderr, "tarn: pop-up menu: %s\n", problem->c_str());
     return MenuRefused{};
   }
-  trace_menu(in.traces, "popup-menu:open");
+  format_for_trace(in.traces, "popup-menu:open");
   in.commit.needed = 1;
   return place_menu_request(request.menu, request.anchor.has_value(), anchor);
 }
@@ -137,7 +134,7 @@ MenuChoice take_chosen_popup_menu(PopupMenuQueue& queue, TraceRecord& traces,
     if (!entry->enabled) return popup_menu_error::DisabledItem{*id};
   }
   std::shared_ptr<PopupMenuRequest> request = take_current(queue);
-  trace_menu(traces, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
+  format_for_trace(traces, id ? "popup-menu:pick:" + *id : std::string("popup-menu:cancel"));
   return request;
 }
 

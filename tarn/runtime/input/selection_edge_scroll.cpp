@@ -51,12 +51,11 @@ struct Band {
 
 // What of the container shows: its drawn frame inside its parent's clip,
 // inside the window.
-Band visible_band(const EdgeScrollCx& in, std::uint32_t container) {
-  const HitCx hit = hit_records_of(in);
+Band visible_band(const HitCx& hit, float window_height, std::uint32_t container) {
   const Vec4 clip = element_clip_rect(hit, container);
   const Vec4 frame = element_drawn_edges(hit, container);
   float top = std::max(clip.y, 0.0f);
-  float bottom = std::min(clip.w, in.metrics.logical_height);
+  float bottom = std::min(clip.w, window_height);
   if (!std::isnan(frame.y)) top = std::max(top, frame.y);
   if (!std::isnan(frame.w)) bottom = std::min(bottom, frame.w);
   return {top, bottom};
@@ -128,7 +127,7 @@ EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y) {
   const std::uint64_t node_id = in.tree.nodes[*container].node_id;
   const ScrollState* state = in.scroll.states.find(node_id);
   if (state == nullptr) return out;
-  const Band band = visible_band(in, *container);
+  const Band band = visible_band(hit_records_of(in), in.metrics.logical_height, *container);
   if (!(band.bottom - band.top > kSmallestBand)) return out;
   if (y >= band.bottom - kEdgeZone) {
     out.speed = edge_speed(y - (band.bottom - kEdgeZone));

@@ -65,10 +65,4 @@ template <class Records>
   return node_in_exit(r.tree, r.motion, r.paint, index);
 }
 
-// A line of the trace, while tracing.
-template <class Records>
-void format_for_trace(const Records& r, std::string_view text) {
-  if (r.traces.tracing) push_trace_text(r.traces.trace_texts, std::string(text));
-}
-
 }  // namespace tarn

@@ -74,14 +74,14 @@ std::optional<std::uint32_t> queued_wheel_latch(const InputRecord& input) {
 
 // A scroll that moves the content under a held press turns the press into
 // no click, unless the pressed element drags.
-void cancel_captured_press(const WheelCx& in, std::uint64_t container) {
-  auto* press = std::get_if<PressRecord>(&in.pointer.state.press);
+void cancel_captured_press(const HitCx& hit, PointerInput& pointer, std::uint64_t container) {
+  auto* press = std::get_if<PressRecord>(&pointer.state.press);
   if (press == nullptr) return;
-  const std::optional<std::uint32_t> pressed = find_node_by_path(hit_records_of(in), press->path);
-  if (!pressed || in.tree.nodes[*pressed].handler_slots().on_drag) return;
-  for (std::optional<std::uint32_t> at = in.tree.nodes[*pressed].parent; at;
-       at = in.tree.nodes[*at].parent) {
-    if (in.tree.nodes[*at].node_id != container) continue;
+  const std::optional<std::uint32_t> pressed = find_node_by_path(hit, press->path);
+  if (!pressed || hit.tree.nodes[*pressed].handler_slots().on_drag) return;
+  for (std::optional<std::uint32_t> at = hit.tree.nodes[*pressed].parent; at;
+       at = hit.tree.nodes[*at].parent) {
+    if (hit.tree.nodes[*at].node_id != container) continue;
     press->tracking = PressTracking::NotTracked;
     press->double_press = false;
     return;
@@ -96,14 +96,13 @@ void set_scroll_latch(PointerInput& pointer, const WheelScrollTarget& target, Po
   latch = ScrollLatch{target.node_id, now, p, delta < 0.0f, moved};
 }
 
-bool keeps_latch(const WheelCx& in, double now, Point p, float delta) {
-  const ScrollLatch& latch = in.pointer.scroll_latch;
+bool keeps_latch(const HitCx& hit, const ScrollLatch& latch, double now, Point p, float delta) {
   if (!latch.moved || now - latch.time > ScrollLatch::kHold) return false;
   if (std::hypot(latch.point.x - p.x, latch.point.y - p.y) >= ScrollLatch::kDistance) return false;
   const bool same_direction = (delta < 0.0f) == latch.negative;
   if (!same_direction && !*latch.moved) return false;
-  const std::optional<std::uint32_t> index = node_index_of(in.tree, latch.container);
-  return index && usable(hit_records_of(in), *index);
+  const std::optional<std::uint32_t> index = node_index_of(hit.tree, latch.container);
+  return index && usable(hit, *index);
 }
 
 // A notch toward a glide target built on the running glide's own target.
@@ -133,7 +132,7 @@ void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
     s->phase.motion = plan;
     scroll_phase_step(s->phase, phase_event::Moved{});
     log_input(in.input, fmt::format("wheel-notch {}", record.dy));
-    cancel_captured_press(in, target->node_id);
+    cancel_captured_press(hit_records_of(in), in.pointer, target->node_id);
   } else if (was_gliding) {
     apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, maximum);
   }
@@ -256,7 +255,7 @@ std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
 
 std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double now, Point p,
                                                      float delta) {
-  if (keeps_latch(in, now, p, delta))
+  if (keeps_latch(hit_records_of(in), in.pointer.scroll_latch, now, p, delta))
     return WheelScrollTarget{in.pointer.scroll_latch.container, true};
   for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
        at = in.tree.nodes[*at].parent) {
@@ -282,7 +281,7 @@ void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now) {
   apply_pin_rule(s->phase, follows_end(in.tree.nodes[*index]), s->y, s->y_max);
   log_input(in.input, fmt::format("wheel {:.1f}", delta));
   const bool moved = !(s->y == before);
-  if (moved) cancel_captured_press(in, target->node_id);
+  if (moved) cancel_captured_press(hit_records_of(in), in.pointer, target->node_id);
   set_scroll_latch(in.pointer, *target, p, delta, moved, now);
 }
 
@@ -326,7 +325,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
       s->x_motion = plan;
       scroll_phase_step(s->phase, phase_event::Moved{});
       log_input(in.input, fmt::format("wheel-x-notch {}", record.dx));
-      cancel_captured_press(in, *node_id);
+      cancel_captured_press(hit_records_of(in), in.pointer, *node_id);
     } else if (std::holds_alternative<GlidePlan>(s->x_motion)) {
       s->x_motion = ScrollIdle{};
     }
@@ -337,7 +336,7 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
   s->x_motion = ScrollIdle{};
   scroll_phase_step(s->phase, phase_event::Moved{});
   log_input(in.input, fmt::format("wheel-x {}", record.dx));
-  if (s->x != before) cancel_captured_press(in, *node_id);
+  if (s->x != before) cancel_captured_press(hit_records_of(in), in.pointer, *node_id);
 }
 
 // The axis a step moves: the one its latch is bound to while the step

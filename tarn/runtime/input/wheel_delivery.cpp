@@ -49,11 +49,6 @@ std::vector<std::string> gesture_chain(const HitCx& hit, GestureKind kind, Point
   return chain;
 }
 
-std::optional<GestureKind> gesture_kind(std::uint32_t kind) {
-  if (kind > static_cast<std::uint32_t>(GestureKind::SmartMagnify)) return std::nullopt;
-  return static_cast<GestureKind>(kind);
-}
-
 }  // namespace
 
 WheelAnswer deliver_wheel_to_key(const HitCx& hit, AppHooks& hooks, std::string_view path,
@@ -104,35 +99,34 @@ std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wh
   return std::nullopt;
 }
 
-bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> values,
-                   std::uint32_t phase) {
+bool queue_gesture(const HitCx& hit, std::vector<QueuedInput>& queue, GestureKind kind,
+                   std::array<float, 3> values, std::uint32_t phase) {
   const Point p =
       kind == GestureKind::SmartMagnify ? Point{values[0], values[1]} : Point{values[1], values[2]};
-  std::vector<std::string> chain = gesture_chain(hit_records_of(in), kind, p);
+  std::vector<std::string> chain = gesture_chain(hit, kind, p);
   if (chain.empty()) return false;
-  input::Gesture event{std::move(chain), static_cast<std::uint32_t>(kind), {}, phase};
+  input::Gesture event{std::move(chain), kind, {}, phase};
   for (std::size_t i = 0; i < values.size(); ++i)
     event.values[i] = values[i];
-  queue_input_event(in.input.input_queue, std::move(event));
+  queue_input_event(queue, std::move(event));
   return true;
 }
 
-bool wheel_as_magnify(const WheelCx& in, Point p, float dy) {
+bool wheel_as_magnify(const HitCx& hit, std::vector<QueuedInput>& queue, Point p, float dy) {
   if (dy == 0.0f) return false;
-  return queue_gesture(in, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
+  return queue_gesture(hit, queue, GestureKind::Magnify, {-dy / 200.0f, p.x, p.y}, 1);
 }
 
 std::optional<bool> dispatch_gesture(const HitCx& hit, AppHooks& hooks, const input::Gesture& event,
                                      HandlerCx& cx) {
-  const std::optional<GestureKind> kind = gesture_kind(event.kind);
-  if (!kind) return std::nullopt;
-  const bool smart = *kind == GestureKind::SmartMagnify;
+  const GestureKind kind = event.kind;
+  const bool smart = kind == GestureKind::SmartMagnify;
   const Point p =
       smart ? Point{event.values[0], event.values[1]} : Point{event.values[1], event.values[2]};
   for (const std::string& path : event.chain) {
     const std::optional<std::uint32_t> node = find_node_by_path(hit, path);
-    if (!node || !reachable(hit, *node) || !handles(hit.tree.nodes[*node], *kind)) continue;
-    const auto held = **gesture_slot(hit.tree.nodes[*node], *kind);
+    if (!node || !reachable(hit, *node) || !handles(hit.tree.nodes[*node], kind)) continue;
+    const auto held = **gesture_slot(hit.tree.nodes[*node], kind);
     const GestureRecord record{smart ? 0.0 : static_cast<double>(event.values[0]),
                                pointer_local_point(hit, *node, p), event.phase & 0xffu};
     (*held)(hooks.state_handle(), record, cx);

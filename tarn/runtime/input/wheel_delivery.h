@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "tarn-core/shape.h"
+#include "tarn/runtime/interaction/gesture_kind.h"
 #include "tarn/states/wheel_record.h"
 
 namespace tarn {
@@ -20,6 +22,7 @@ class AppHooks;
 struct HitCx;
 struct WheelCx;
 struct HandlerCx;
+struct QueuedInput;
 namespace input {
 struct Gesture;
 struct Wheel;
@@ -36,15 +39,14 @@ WheelAnswer deliver_wheel_to_key(const HitCx& hit, AppHooks& hooks, std::string_
 std::optional<bool> dispatch_wheel(const WheelCx& in, AppHooks& hooks, input::Wheel& event,
                                    HandlerCx& cx);
 
-enum class GestureKind : std::uint32_t { Magnify = 0, Rotate = 1, SmartMagnify = 2 };
 // Queues a gesture for the elements under its point that handle its kind:
 // values are (amount, x, y) for magnify and rotate, (x, y, 0) for smart
 // magnify, in window units. False when none handles it.
-bool queue_gesture(const WheelCx& in, GestureKind kind, std::array<float, 3> values,
-                   std::uint32_t phase);
+bool queue_gesture(const HitCx& hit, std::vector<QueuedInput>& queue, GestureKind kind,
+                   std::array<float, 3> values, std::uint32_t phase);
 // Ctrl+wheel: a magnify of -dy/200 for the elements under the point that
 // take one; false (the step stays a wheel step) otherwise.
-bool wheel_as_magnify(const WheelCx& in, Point p, float dy);
+bool wheel_as_magnify(const HitCx& hit, std::vector<QueuedInput>& queue, Point p, float dy);
 // Dispatch of a queued gesture: none when no handler ran.
 std::optional<bool> dispatch_gesture(const HitCx& hit, AppHooks& hooks, const input::Gesture& event,
                                      HandlerCx& cx);

@@ -10,6 +10,7 @@
 
 #include "base/rc.h"
 #include "tarn-core/rect.h"
+#include "tarn/runtime/interaction/gesture_kind.h"
 #include "tarn/runtime/interaction/ime.h"
 #include "tarn/runtime/interaction/key_report.h"
 #include "tarn/runtime/tree/node_path.h"
@@ -168,7 +169,7 @@ struct Wheel {
 };
 struct Gesture {
   std::vector<std::string> chain;
-  std::uint32_t kind = 0;
+  GestureKind kind = GestureKind::Magnify;
   float values[3] = {0.0f, 0.0f, 0.0f};
   std::uint32_t phase = 0;
 };

@@ -34,7 +34,6 @@ using Phase = TooltipState::Phase;
 using Piece = std::array<float, 4>;
 
 constexpr std::string_view kTooltipWarning = "<tooltip>";
-constexpr std::uint8_t kNoSide = 4;
 
 // The style's timings, or those of no style.
 struct Timings {
@@ -335,10 +334,10 @@ class TooltipUpdate {
       if (d.width > 0.0f || d.height > 0.0f) r.anchor = {d.x, d.y, d.x + d.width, d.y + d.height};
     }
     if (help_.state.source == TooltipKind::Element) {
-      r.placement = n.extras ? (*n.extras)->tooltip_side : kNoSide;
+      r.placement = n.extras ? (*n.extras)->tooltip_side : std::nullopt;
       return;
     }
-    r.placement = kNoSide;
+    r.placement = std::nullopt;
     const Vec4 at{r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]};
     std::optional<Vec4> box;
     for (const LinkSpanRect& span : link_span_rects(px_.scroll.states, px_.metrics, px_.tree.nodes,

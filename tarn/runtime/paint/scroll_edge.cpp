@@ -30,7 +30,7 @@ std::int8_t direction_of(float delta) {
 
 bool holds(const ScrollState& entry) {
   const PaintSnap& snap = entry.paint_snap;
-  return entry.follow_mode == ScrollState::kFollowsEnd &&
+  return entry.follow_mode == FollowMode::FollowsEnd &&
          (snap.tag == PaintSnap::Tag::Holding ||
           (snap.tag == PaintSnap::Tag::Normal && snap.follow));
 }
@@ -203,7 +203,7 @@ float paint_vertical_offset(ScrollState& entry, double y, std::optional<double> 
     snap.follow = !fresh && (snap.follow || snap.tag == PaintSnap::Tag::Holding);
   } else {
     snap.direction = d;
-    snap.follow = entry.follow_mode == ScrollState::kFollowsEnd;
+    snap.follow = entry.follow_mode == FollowMode::FollowsEnd;
   }
   snap.tag = PaintSnap::Tag::Normal;
   snap.last = p;

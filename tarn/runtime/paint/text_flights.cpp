@@ -58,7 +58,7 @@ Instance remap_instance(const Instance& r, FlightPlacement from, FlightPlacement
   const auto x = [&](float v) { return ((v / a - from.x) * k + to.x) * a; };
   const auto y = [&](float v) { return ((v / a - from.y) * k + to.y) * a; };
   Instance out = r;
-  if (kind_of(r) == InstanceKind::Glyph && GlyphView{r}.subpixel()) {
+  if (kind_of(r) == InstanceKind::Glyph && GlyphView{r}.from_outline()) {
     out.radii.w = r.radii.w * k;
     out.radii.x = x(r.radii.x);
     out.radii.y = y(r.radii.y);

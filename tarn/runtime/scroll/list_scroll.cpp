@@ -22,8 +22,8 @@ ListOffset list_scroll_offset(const RetainedTree& tree, const ScrollTable& state
                               const VirtualList& list, std::string_view path) {
   const ScrollState* state = list_scroll_state(tree, states, list, path);
   if (!state) return {};
-  const auto [offset, pinned] = list.local_offset(static_cast<float>(state->y),
-                                                  state->follow_mode == ScrollState::kFollowsEnd);
+  const auto [offset, pinned] =
+      list.local_offset(static_cast<float>(state->y), state->follow_mode == FollowMode::FollowsEnd);
   return {pinned, offset};
 }
 

@@ -173,6 +173,9 @@ struct GrowthFollower {
   bool hold = false;
 };
 
+// Whether a container keeps to its end as its content grows.
+enum class FollowMode : std::uint8_t { Off, FollowsEnd };
+
 // One scroll container's offsets, extents and motion, by node id.
 struct ScrollState {
   GrowthFollower growth;
@@ -188,7 +191,7 @@ struct ScrollState {
   float fling_speed = 0.0f;
   // Enables the pinned growth adjustment and paint's end shift.
   bool follow_growth = false;
-  std::uint8_t follow_mode = 0;  // 3: follows its end
+  FollowMode follow_mode = FollowMode::Off;
   std::uint32_t change_count = 0;
   bool changed = false;
   std::uint32_t change_stamp = 0;
@@ -204,8 +207,6 @@ struct ScrollState {
   std::uint8_t at_bottom = 0;
   EndState at_end = EndState::NotReported;
   EndState near_end = EndState::NotReported;
-
-  static constexpr std::uint8_t kFollowsEnd = 3;
 
   // Advances the horizontal motion by `dt`; true while a glide or spring is
   // under way or a fling moved.

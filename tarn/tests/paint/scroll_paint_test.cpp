@@ -123,26 +123,36 @@ TEST(ScrollContainerInTheWalk, PaintedOffsetsAndTheBottom) {
   struct Case {
     const char* what;
     float scale;
-    std::uint8_t follow_mode;
+    FollowMode follow_mode;
     std::vector<Pass> passes;
     float painted;
     std::uint8_t at_bottom;
   } cases[] = {
-      {"on the fine grid at scale 1.5 (10.004 x 96 = 960.38)", 1.5f, 0, {{10.004, 0}}, 10.0f, 0},
+      {"on the fine grid at scale 1.5 (10.004 x 96 = 960.38)",
+       1.5f,
+       FollowMode::Off,
+       {{10.004, 0}},
+       10.0f,
+       0},
       {"a follow scroll reversing by less than 1/64 px keeps its offset",
        1.0f,
-       ScrollState::kFollowsEnd,
+       FollowMode::FollowsEnd,
        {{10, 0}, {10, 0.05f}, {10, 0.035f}},
        643.0f / 64.0f,
        0},
       {"a plain scroll follows the reversal",
        1.0f,
-       0,
+       FollowMode::Off,
        {{10, 0}, {10, 0.05f}, {10, 0.035f}},
        642.0f / 64.0f,
        0},
-      {"0.4 points from the end rests at the bottom", 1.0f, 0, {{59.6, 0}}, 3814.0f / 64.0f, 1},
-      {"0.6 points from the end does not", 1.0f, 0, {{59.4, 0}}, 3802.0f / 64.0f, 0},
+      {"0.4 points from the end rests at the bottom",
+       1.0f,
+       FollowMode::Off,
+       {{59.6, 0}},
+       3814.0f / 64.0f,
+       1},
+      {"0.6 points from the end does not", 1.0f, FollowMode::Off, {{59.4, 0}}, 3802.0f / 64.0f, 0},
   };
   for (const Case& c : cases) {
     Painted p(c.scale, [] { return window_with(scroll_list("list", 16, std::nullopt)); });

@@ -9,6 +9,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/wheel_entries.h"
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/host_keys.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/runtime.h"
@@ -144,7 +145,8 @@ void AppHost::gesture(wsys::EventLoop& loop, GestureKind kind, float amount,
     const std::array<float, 3> values = kind == GestureKind::SmartMagnify
                                             ? std::array<float, 3>{at->x, at->y, 0.0f}
                                             : std::array<float, 3>{amount, at->x, at->y};
-    (void)queue_gesture(wheel_records(runtime), kind, values, gesture_phase(phase));
+    (void)queue_gesture(hit_records_of(runtime), runtime.input.input_queue, kind, values,
+                        gesture_phase(phase));
     return true;
   });
   if (at_pointer) request_window_redraw(loop);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tarn-text/paint/tooltip_side.h"
 #include "tarn/runtime/paint/records/input_regions.h"
 
 namespace tarn {
@@ -46,7 +47,7 @@ struct TooltipRecord {
   std::array<float, 4> anchor{};
   float opacity = 1.0f;
   float scale = 1.0f;
-  std::uint8_t placement = 4;
+  std::optional<TooltipSide> placement{};
   std::string accessible_text;  // separators shown as spaces and line feeds
   std::array<float, 4> bubble{};
   double fade_start = 0.0;  // the fading-out record's
