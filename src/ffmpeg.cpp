@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
@@ -25,7 +26,9 @@ constexpr int kMaxNameTries = 10000;
 
 std::mutex review_audio_lock;
 
-// The FFmpeg runs that write into a ".partial" folder, for the quit.
+// The FFmpeg runs that write into a ".partial" folder, for the quit. A run
+// is listed before its process starts, without a group until it has one,
+// so that a quit between the two still stops it.
 struct RunningFfmpeg {
   int process_group = 0;
   fs::path temp;
@@ -42,17 +45,30 @@ RunningFfmpegList& running_ffmpeg() {
 }
 
 void stop_group_and_remove(const RunningFfmpeg& run) {
-  ::kill(-run.process_group, SIGKILL);
+  if (run.process_group > 0) ::kill(-run.process_group, SIGKILL);
   std::error_code error;
   fs::remove(run.temp, error);
   // Left only when another run still writes there.
   fs::remove(run.temp.parent_path(), error);
 }
 
+void note_starting(const fs::path& temp) {
+  RunningFfmpegList& list = running_ffmpeg();
+  const std::lock_guard lock(list.mutex);
+  list.runs.push_back(RunningFfmpeg{0, temp});
+}
+
+// A run the quit took off the list while its process was starting is
+// stopped here, as soon as its group is known.
 void note_started(int process_group, const fs::path& temp) {
   RunningFfmpegList& list = running_ffmpeg();
   const std::lock_guard lock(list.mutex);
-  list.runs.push_back(RunningFfmpeg{process_group, temp});
+  const auto run = std::ranges::find(list.runs, temp, &RunningFfmpeg::temp);
+  if (run == list.runs.end()) {
+    stop_group_and_remove(RunningFfmpeg{process_group, temp});
+    return;
+  }
+  run->process_group = process_group;
 }
 
 void note_ended(const fs::path& temp) {
@@ -199,6 +215,7 @@ base::Result<fs::path> run_ffmpeg(const std::vector<std::string>& args, const fs
     }
   };
   run.on_start = [&temp](int process_group) { note_started(process_group, temp); };
+  note_starting(temp);
   auto exit = os::run_child(run);
   note_ended(temp);
   auto result = [&]() -> base::Result<fs::path> {

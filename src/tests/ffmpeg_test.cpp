@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "testing/command_run.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_folder.h"
+#include "testing/wait_until.h"
 
 namespace morvex {
 namespace {
@@ -366,26 +368,31 @@ TEST_F(FfmpegTest, DemoClipsGetATestVideoOnce) {
   EXPECT_FALSE(make_demo_test_video(real));
 }
 
+// A loaded machine may take seconds to start a shell or reap a process.
+constexpr std::chrono::milliseconds kFfmpegTestPatience = 30s;
+
 // Whether the process ended: gone, or a zombie its new parent has not
 // reaped yet.
 bool ffmpeg_test_process_ended(const std::string& pid) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (!stat || close == std::string::npos || text.substr(close + 2, 1) == "Z") return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return ::testing::wait_until(
+      [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        return !stat || close == std::string::npos || text.substr(close + 2, 1) == "Z";
+      },
+      kFfmpegTestPatience);
 }
 
 std::string ffmpeg_test_wait_file(const fs::path& file) {
-  for (int i = 0; i < 1000; ++i) {
-    std::string text;
-    if (std::ifstream in(file); in >> text) return text;
-    std::this_thread::sleep_for(10ms);
-  }
-  return {};
+  std::string text;
+  ::testing::wait_until(
+      [&] {
+        std::ifstream in(file);
+        return bool(in >> text);
+      },
+      kFfmpegTestPatience);
+  return text;
 }
 
 // The quit stops an export under way: its FFmpeg and what FFmpeg started
