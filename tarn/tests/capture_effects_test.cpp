@@ -17,8 +17,7 @@ namespace {
 constexpr std::uint64_t kList = 7;
 
 TouchAction effect(CaptureEffect kind, float amount, double value, bool horizontal = false) {
-  return TouchAction{static_cast<std::uint8_t>(kind),
-                     horizontal ? std::uint8_t{1} : std::uint8_t{0}, amount, kList, value};
+  return TouchAction{kind, horizontal ? std::uint8_t{1} : std::uint8_t{0}, amount, kList, value};
 }
 
 // One container of 1000 points' maximum, at rest at `y`.
@@ -132,8 +131,7 @@ TEST(CaptureEffects, HoldingTheBoundsAnswersForTheAxis) {
   EXPECT_TRUE(cap.s().phase.is<ScrollPhase::Idle>());
   EXPECT_EQ(cap.apply({effect(CaptureEffect::HoldBounds, 0.0f, -4.0)}), false);
   EXPECT_EQ(cap.s().y_max, 0.0) << "a negative maximum holds as 0";
-  EXPECT_EQ(cap.apply({TouchAction{static_cast<std::uint8_t>(CaptureEffect::HoldBounds), 0, 0.0f,
-                                   kList + 1, 10.0}}),
+  EXPECT_EQ(cap.apply({TouchAction{CaptureEffect::HoldBounds, 0, 0.0f, kList + 1, 10.0}}),
             std::nullopt)
       << "a node without a scroll state is skipped";
 }

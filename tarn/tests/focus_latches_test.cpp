@@ -152,39 +152,45 @@ TEST(WheelLatch, TargetsCarryOverWhileTheOldLatchsEventsWait) {
   EXPECT_EQ(latch.previous_id, 99u);
 }
 
+using C = CaptureEffect;
+using P = TouchArbiterPhase;
+
 TEST(TouchArbiter, Events) {
   TouchArbiter t;
-  EXPECT_EQ(t.step(TouchStart{true, 4, 0.0, true, 9, 120.0}),
-            (std::vector<TouchAction>{{1, 0, 0, 4, 0}, {0, 0, 0, 9, 0}}));
+  EXPECT_EQ(
+      t.step(TouchStart{true, 4, 0.0, true, 9, 120.0}),
+      (std::vector<TouchAction>{{C::StopHorizontal, 0, 0, 4, 0}, {C::StopVertical, 0, 0, 9, 0}}));
   EXPECT_EQ(t.target, 9u);
   EXPECT_EQ(t.value, 120.0);
   EXPECT_EQ(t.step(TouchScrolled{9, 130.0, 2.0f, false}),
-            (std::vector<TouchAction>{{4, 0, 0, 9, 130.0}}));
+            (std::vector<TouchAction>{{C::HoldBounds, 0, 0, 9, 130.0}}));
   EXPECT_TRUE(t.step(TouchScrolled{9, 130.0, 2.0f, true}).empty()) << "claim flags differ";
 
   EXPECT_TRUE(t.step(TouchTargets{true, 4, 1.0, false, 0, 0.0, true}).empty());
-  EXPECT_EQ(t.phase, 1);
+  EXPECT_EQ(t.phase, P::Tracking);
   EXPECT_TRUE(t.claimed);
-  EXPECT_EQ(t.step(TouchDragMove{4, 33.0f}), (std::vector<TouchAction>{{3, 1, 33.0f, 4, 1.0}}));
-  EXPECT_EQ(t.step(TouchEnd{1, 4, 500.0f}), (std::vector<TouchAction>{{2, 1, 500.0f, 4, 0}}));
-  EXPECT_EQ(t.phase, 2);
+  EXPECT_EQ(t.step(TouchDragMove{4, 33.0f}),
+            (std::vector<TouchAction>{{C::DragTo, 1, 33.0f, 4, 1.0}}));
+  EXPECT_EQ(t.step(TouchEnd{1, 4, 500.0f}),
+            (std::vector<TouchAction>{{C::Fling, 1, 500.0f, 4, 0}}));
+  EXPECT_EQ(t.phase, P::Released);
   EXPECT_EQ(t.step(TouchScrolled{4, 10.0, 3.0f, true}),
-            (std::vector<TouchAction>{{5, 1, 3.0f, 4, 10.0}}));
+            (std::vector<TouchAction>{{C::Coast, 1, 3.0f, 4, 10.0}}));
 
   t.step(TouchCapture{true});
-  EXPECT_EQ(t.phase, 2) << "kept";
+  EXPECT_EQ(t.phase, P::Released) << "kept";
   t.step(TouchCapture{false});
-  EXPECT_EQ(t.phase, 3);
-  EXPECT_TRUE(t.step(TouchEnd{1, 4, 0.0f}).empty()) << "a deadline in phase 3";
-  EXPECT_EQ(t.phase, 3);
+  EXPECT_EQ(t.phase, P::Dropped);
+  EXPECT_TRUE(t.step(TouchEnd{1, 4, 0.0f}).empty()) << "a deadline once dropped";
+  EXPECT_EQ(t.phase, P::Dropped);
   EXPECT_TRUE(t.step(TouchTargets{false, 0, 0, true, 8, 5.0, false}).empty());
-  EXPECT_EQ(t.target, 4u) << "phase 3 ignores targets";
+  EXPECT_EQ(t.target, 4u) << "a dropped touch ignores targets";
 
   EXPECT_EQ(t.step(TouchStart{true, 4, 2.0, false, 0, 0.0}),
-            (std::vector<TouchAction>{{1, 0, 0, 4, 0}}));
-  EXPECT_EQ(t.phase, 3) << "a claimed press in phase 3 is not taken";
+            (std::vector<TouchAction>{{C::StopHorizontal, 0, 0, 4, 0}}));
+  EXPECT_EQ(t.phase, P::Dropped) << "a claimed press is not taken once dropped";
   t.step(TouchStart{false, 0, 0.0, true, 8, 50.0});
-  EXPECT_EQ(t.phase, 0);
+  EXPECT_EQ(t.phase, P::Pressed);
   EXPECT_FALSE(t.claimed);
   EXPECT_EQ(t.target, 8u);
 }
@@ -193,7 +199,7 @@ TEST(TouchArbiter, SecondTargetTracksTheScroller) {
   TouchArbiter t;
   t.step(TouchTargets{true, 4, 1.0, false, 0, 0.0, true});
   t.step(TouchTargets{false, 0, 0.0, true, 9, 77.0, false});
-  EXPECT_EQ(t.phase, 1);
+  EXPECT_EQ(t.phase, P::Tracking);
   EXPECT_FALSE(t.claimed);
   EXPECT_EQ(t.target, 9u);
   EXPECT_EQ(t.value, 77.0) << "taken while the touch was claimed";

@@ -773,7 +773,7 @@ struct ObservedSession {
     spec.title = "tarn observed window";
     spec.size = {400.0f, 300.0f};
     spec.frame_observer = [this](const FrameReport& report) {
-      if (report.kind != 0 || presented) return;
+      if (report.kind != FrameEventKind::Presented || presented) return;
       presented_hz = report.refresh_hz;
       presented = true;
     };

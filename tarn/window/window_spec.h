@@ -28,6 +28,11 @@ struct LogicalPair {
   friend bool operator==(const LogicalPair&, const LogicalPair&) = default;
 };
 
+// What a frame observer is told of: a GPU present; a frame shown without
+// one (the CPU's frame copied into the window, or a frame that would change
+// nothing on screen); a frame that was not drawn.
+enum class FrameEventKind : std::uint8_t { Presented, ShownWithoutPresent, NotDrawn };
+
 // One frame event for the window's frame observer.
 struct FrameReport {
   std::optional<double> refresh_hz;
@@ -38,7 +43,7 @@ struct FrameReport {
   std::optional<std::chrono::steady_clock::time_point> frame_time;
   std::shared_ptr<const std::string> label;
   std::uint64_t sequence = 0;
-  std::uint8_t kind = 0;
+  FrameEventKind kind = FrameEventKind::Presented;
 };
 
 // Everything an application asks for one window. Consumed by open_window,

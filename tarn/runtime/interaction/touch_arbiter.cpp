@@ -4,7 +4,9 @@ namespace tarn {
 
 namespace {
 
-TouchAction action(std::uint8_t kind, std::uint64_t id) {
+using Phase = TouchArbiterPhase;
+
+TouchAction action(CaptureEffect kind, std::uint64_t id) {
   return TouchAction{kind, 0, 0.0f, id, 0.0};
 }
 
@@ -18,64 +20,65 @@ std::vector<TouchAction> TouchArbiter::step(const TouchEvent& event) {
   if (const auto* e = std::get_if<TouchStart>(&event)) return on_start(*e);
   if (const auto* e = std::get_if<TouchEnd>(&event)) return on_end(*e);
   if (const auto* e = std::get_if<TouchDragMove>(&event)) {
-    if (phase != 1 || e->id != target) return {};
-    return {TouchAction{3, claimed, e->amount, target, value}};
+    if (phase != Phase::Tracking || e->id != target) return {};
+    return {TouchAction{CaptureEffect::DragTo, claimed, e->amount, target, value}};
   }
   if (const auto* e = std::get_if<TouchScrolled>(&event)) return on_scrolled(*e);
-  if (!std::get<TouchCapture>(event).keep && phase == 2) phase = 3;
+  if (!std::get<TouchCapture>(event).keep && phase == Phase::Released) phase = Phase::Dropped;
   return {};
 }
 
 void TouchArbiter::on_targets(const TouchTargets& e) {
   if (e.primary && e.claim) {
-    phase = 1;
+    phase = Phase::Tracking;
     claimed = true;
     target = e.first_id;
     value = e.first_value;
     return;
   }
-  if (phase == 3) return;
+  if (phase == Phase::Dropped) return;
   if (e.has_second) {
-    if (claimed || phase == 2) value = e.second_value;
-    phase = 1;
+    if (claimed || phase == Phase::Released) value = e.second_value;
+    phase = Phase::Tracking;
     claimed = false;
     target = e.second_id;
   } else if (claimed) {
-    phase = 2;
+    phase = Phase::Released;
   }
 }
 
 std::vector<TouchAction> TouchArbiter::on_start(const TouchStart& e) {
   std::vector<TouchAction> out;
-  if (claimed && e.press && phase != 3 && target == e.press_id) {
-    phase = 0;
+  if (claimed && e.press && phase != Phase::Dropped && target == e.press_id) {
+    phase = Phase::Pressed;
     value = e.press_value;
-    out.push_back(action(1, e.press_id));
-    if (e.scroll) out.push_back(action(0, e.scroll_id));
+    out.push_back(action(CaptureEffect::StopHorizontal, e.press_id));
+    if (e.scroll) out.push_back(action(CaptureEffect::StopVertical, e.scroll_id));
     return out;
   }
   if (e.scroll) {
-    phase = 0;
+    phase = Phase::Pressed;
     claimed = false;
     target = e.scroll_id;
     value = e.scroll_value;
   }
-  if (e.press) out.push_back(action(1, e.press_id));
-  if (e.scroll) out.push_back(action(0, e.scroll_id));
+  if (e.press) out.push_back(action(CaptureEffect::StopHorizontal, e.press_id));
+  if (e.scroll) out.push_back(action(CaptureEffect::StopVertical, e.scroll_id));
   return out;
 }
 
 std::vector<TouchAction> TouchArbiter::on_end(const TouchEnd& e) {
-  if (phase == 3) return {};
-  phase = 2;
+  if (phase == Phase::Dropped) return {};
+  phase = Phase::Released;
   if (e.end != 1 || e.id != target) return {};
-  return {TouchAction{2, claimed, e.amount, target, 0.0}};
+  return {TouchAction{CaptureEffect::Fling, claimed, e.amount, target, 0.0}};
 }
 
 std::vector<TouchAction> TouchArbiter::on_scrolled(const TouchScrolled& e) const {
-  if (phase == 3 || e.id != target || e.claimed != claimed) return {};
-  if (phase == 2) return {TouchAction{5, claimed, e.amount, target, e.offset}};
-  return {TouchAction{4, e.claimed, 0.0f, target, e.offset}};
+  if (phase == Phase::Dropped || e.id != target || e.claimed != claimed) return {};
+  if (phase == Phase::Released)
+    return {TouchAction{CaptureEffect::Coast, claimed, e.amount, target, e.offset}};
+  return {TouchAction{CaptureEffect::HoldBounds, e.claimed, 0.0f, target, e.offset}};
 }
 
 }  // namespace tarn

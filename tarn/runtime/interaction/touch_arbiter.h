@@ -59,7 +59,7 @@ enum class CaptureEffect : std::uint8_t {
 
 // One capture effect; flag bit 0 set: it acts on the horizontal axis.
 struct TouchAction {
-  std::uint8_t kind = 0;
+  CaptureEffect kind = CaptureEffect::StopVertical;
   std::uint8_t flag = 0;
   float amount = 0.0f;
   std::uint64_t node_id = 0;
@@ -68,10 +68,13 @@ struct TouchAction {
   friend bool operator==(const TouchAction&, const TouchAction&) = default;
 };
 
-// Tracks the one node that takes the current touch: phase 0 pressed, 1
-// tracking, 2 released or timed out, 3 dropped by the capture step.
+// Where the touch the arbiter tracks stands: pressed, tracking a target,
+// released or timed out, dropped by the capture step.
+enum class TouchArbiterPhase : std::uint8_t { Pressed, Tracking, Released, Dropped };
+
+// Tracks the one node that takes the current touch.
 struct TouchArbiter {
-  std::uint8_t phase = 0;
+  TouchArbiterPhase phase = TouchArbiterPhase::Pressed;
   bool claimed = false;
   std::uint64_t target = 0;
   double value = 0.0;

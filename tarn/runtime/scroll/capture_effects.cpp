@@ -130,7 +130,7 @@ std::optional<bool> apply_capture_effects(const CaptureCx& cx,
   for (const TouchAction& e : effects) {
     ScrollState* s = cx.states.find(e.node_id);
     if (s == nullptr) continue;
-    switch (static_cast<CaptureEffect>(e.kind)) {
+    switch (e.kind) {
       case CaptureEffect::StopVertical:
         scroll_phase_step(s->phase, phase_event::Halt{});
         break;

@@ -305,10 +305,9 @@ class AppHost final : public WindowHost {
   // from the GPU's frame when a readback was made.
   void release_cpu_frame(std::optional<HandOverReadback> readback);
   [[nodiscard]] bool first_frame_finished() const;
-  // Tells the window's frame observer, if it has one, of a frame: kind 0
-  // a GPU present, 1 a CPU frame copied into the window, 2 a frame that
-  // was not drawn; with the frame's start and build time when known.
-  void notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+  // Tells the window's frame observer, if it has one, of a frame, with the
+  // frame's start and build time when known.
+  void notify_frame_observer(FrameEventKind kind, Instant a, Instant b,
                              std::optional<HostStepRecord> timing);
   // The observer, if any, is told the refresh rate of the monitor the
   // window is on now.

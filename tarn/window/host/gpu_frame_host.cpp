@@ -92,7 +92,8 @@ void AppHost::gpu_host_frame(wsys::EventLoop& loop, bool urgent, bool forced) {
   if (!frame) {
     // Nothing would change on screen.
     frame_pending_ = false;
-    notify_frame_observer(1, loop.now(), record.start, std::nullopt);
+    notify_frame_observer(FrameEventKind::ShownWithoutPresent, loop.now(), record.start,
+                          std::nullopt);
     (void)host_finish(cx, loop.now(), record);
     return;
   }
@@ -286,7 +287,7 @@ void AppHost::frame_skipped(wsys::EventLoop& loop, AcquireFailure reason, bool q
   // The runtime still runs its due timers, or its frame, without a draw.
   if (!quiet) run_on_runtime(*hooks_, [](Runtime& rt, AppHooks& app) { (void)rt.host_frame(app); });
   apply_window_state(loop);
-  notify_frame_observer(2, now, now, std::nullopt);
+  notify_frame_observer(FrameEventKind::NotDrawn, now, now, std::nullopt);
   surface_stats_record(
       stats_, Pacing{reason == AcquireFailure::Covered ? PacingKind::Idle : PacingKind::Vsync, 0});
   if (reason == AcquireFailure::Covered)
@@ -311,7 +312,7 @@ void AppHost::frame_hidden(wsys::EventLoop& loop) {
     (void)rt.host_frame(app);
   });
   apply_window_state(loop);
-  notify_frame_observer(2, now, now, std::nullopt);
+  notify_frame_observer(FrameEventKind::NotDrawn, now, now, std::nullopt);
 }
 
 void AppHost::report_surface_failure(wsys::EventLoop& loop, const std::string& message) {

@@ -71,7 +71,8 @@ std::optional<Instant> AppHost::host_step(wsys::EventLoop& loop, bool urgent, bo
   report_presented_interaction(*hooks_, submitted, presented);
   record_trace_frame(cx, presented);
   const Instant timing = gpu_first_frame(cx, gate.record);
-  notify_frame_observer(1, timing, gate.record.start, gate.record);
+  notify_frame_observer(FrameEventKind::ShownWithoutPresent, timing, gate.record.start,
+                        gate.record);
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     tick_motion_clock(first_frame_.frame_clock, runtime, timing);
   });
@@ -234,7 +235,7 @@ void AppHost::after_present(GateContext& cx, Instant presented, const HostStepRe
   report_presented_interaction(*hooks_, at, at);
   record_trace_frame(cx, at);
   count_present(loop);
-  notify_frame_observer(0, presented, record.start, record);
+  notify_frame_observer(FrameEventKind::Presented, presented, record.start, record);
   if (!window_ || !window_->gpu) return;
   GpuWindow& gpu = *window_->gpu;
   run_on_runtime(*hooks_, [&](Runtime& rt, AppHooks&) {
@@ -279,7 +280,7 @@ bool AppHost::replace_gpu_window(wsys::EventLoop& loop) {
   return false;
 }
 
-void AppHost::notify_frame_observer(std::uint8_t kind, Instant a, Instant b,
+void AppHost::notify_frame_observer(FrameEventKind kind, Instant a, Instant b,
                                     std::optional<HostStepRecord> timing) {
   if (!spec_.frame_observer) return;
   FrameReport report;
