@@ -359,7 +359,12 @@ class SdlStart {
 
  private:
   static std::optional<std::string> start() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::string reason = SDL_GetError();
+      // A failed start leaves SDL's half-made state behind until it quits.
+      SDL_Quit();
+      return reason;
+    }
     // Every X event of SDL's connection comes through it, for the loop's
     // X event readers.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
