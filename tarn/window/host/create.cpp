@@ -171,13 +171,14 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   trace_mark("cpu.side");
   // A see-through window needs a 32-bit visual, which SDL's windows lack:
   // it stays with the CPU.
+  // A window that may start the GPU later opens its connection now.
   // A window wsys cannot present to never starts the GPU.
-  const std::optional<wsys::NativeWindow> native = loop.native_window(*id);
-  if (!native) window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
+  if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id)) {
+    if (!env::cpu_first_only() && !spec_.transparent) prepare_gpu_connection(*native);
+  } else {
+    window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
+  }
   if (env::gpu_first() && !spec_.transparent) {
-    // A CPU-first window opens the GPU's connection when its GPU starts,
-    // after its first frame.
-    if (native) prepare_gpu_connection(*native);
     start_gpu_window(loop);
     // A GPU-first window that found no GPU said why once; it is not
     // started again in the background.

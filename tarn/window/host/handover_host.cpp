@@ -88,9 +88,6 @@ void AppHost::start_gpu(wsys::EventLoop& loop, bool below_normal, bool video_nee
     boot->start = gpu_start::GaveUp{};
     return;
   }
-  // The GPU's connection is opened here, on the loop's thread, where its
-  // fault watch belongs, not by the start thread.
-  prepare_gpu_connection(*native);
   GpuStartRequest request;
   request.native = *native;
   request.size = window_->size;
