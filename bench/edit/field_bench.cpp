@@ -83,9 +83,9 @@ struct FocusedField {
     tarn::KeyHeader header;
     header.physical = static_cast<std::uint8_t>(physical);
     header.pressed = 1;
-    (void)tarn::key_entry(tarn::key_records(*rt), header, tarn::KeyEvent{std::move(key)});
+    (void)tarn::key_entry(tarn::key_entry_records(*rt), header, tarn::KeyEvent{std::move(key)});
     header.pressed = 0;
-    (void)tarn::key_entry(tarn::key_records(*rt), header, std::nullopt);
+    (void)tarn::key_entry(tarn::key_entry_records(*rt), header, std::nullopt);
     frames(1);
   }
 };

@@ -78,10 +78,10 @@ inline void type_on(tarn::Runtime& rt, tarn::KeyEvent event, tarn::PhysicalKey p
   header.super_key = event.meta ? 1 : 0;
   header.physical = static_cast<std::uint8_t>(physical);
   header.pressed = 1;
-  (void)tarn::key_entry(tarn::key_records(rt), header, std::move(event));
+  (void)tarn::key_entry(tarn::key_entry_records(rt), header, std::move(event));
   frame();
   header.pressed = 0;
-  (void)tarn::key_entry(tarn::key_records(rt), header, std::nullopt);
+  (void)tarn::key_entry(tarn::key_entry_records(rt), header, std::nullopt);
   frame();
 }
 inline void tab_on(tarn::Runtime& rt, bool shift, const std::function<void()>& frame) {

@@ -125,11 +125,11 @@ class InProcessWindow {
     tarn::KeyHeader header;
     header.physical = static_cast<std::uint8_t>(tarn::PhysicalKey::Tab);
     header.pressed = 1;
-    (void)tarn::key_entry(tarn::key_records(run_.runtime()), header,
+    (void)tarn::key_entry(tarn::key_entry_records(run_.runtime()), header,
                           tarn::KeyEvent{tarn::Key::named(Kind::Tab)});
     (void)run_.settle();
     header.pressed = 0;
-    (void)tarn::key_entry(tarn::key_records(run_.runtime()), header, std::nullopt);
+    (void)tarn::key_entry(tarn::key_entry_records(run_.runtime()), header, std::nullopt);
     (void)run_.settle();
   }
   // Notches of the wheel at `at`, one event each, as X sends them; negative

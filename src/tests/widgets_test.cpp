@@ -171,7 +171,7 @@ TEST(Slider, StepsMoveFiveAndStopAtTheEnds) {
 // A 180-point slider: the knob travels 162 points, its centre at 9 + 162 f.
 TEST(Slider, PressesAwayFromTheKnobJumpAndOnItKeepTheGrab) {
   struct Step {
-    std::uint8_t phase;
+    tarn::DragRecord::Phase phase;
     float x;
     std::optional<std::uint32_t> value;
   };

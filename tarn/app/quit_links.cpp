@@ -29,8 +29,7 @@ void link_quit_services(wsys::Proxy sender) {
   session.session_hook = [sender = std::move(sender)](SessionEnd event) {
     const QuitCause cause =
         event == SessionEnd::Ends ? QuitCause::SessionEnds : QuitCause::SessionQuery;
-    return sender.send(std::make_unique<PostedHostEvent>(
-        HostEvent{HostEventKind::Quit, 0, static_cast<std::uint8_t>(cause)}));
+    return sender.send(std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, cause}));
   };
   ensure_session_watch(std::move(session));
   set_launch_links(

@@ -64,14 +64,14 @@ void merge_window_frame(std::optional<WindowFrameRequest>& target,
                         const WindowFrameRequest& other) {
   if (!target) {
     target = other;
-    if (other.variant == 0) {
+    if (other.variant == SizeRequestKind::Place) {
       target->animate = 0;
       target->b = 0;
     }
     return;
   }
   const std::uint8_t d = target->d | other.d;
-  if (other.variant == 1) {
+  if (other.variant == SizeRequestKind::ResizeAndPlace) {
     *target = other;
   } else {
     target->animate &= 1;

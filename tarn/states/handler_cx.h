@@ -19,9 +19,11 @@
 #include "tarn-text/render_mode.h"
 #include "tarn/states/clipboard_content.h"
 #include "tarn/states/key.h"
+#include "tarn/states/pointer_button.h"
 #include "tarn/states/render_mark.h"
 #include "tarn/states/roles.h"
 #include "tarn/states/row_window_request.h"
+#include "tarn/states/size_request_kind.h"
 #include "tarn/states/states.h"
 #include "tarn/states/window_placement.h"
 
@@ -269,10 +271,10 @@ struct WindowFrameMotion {
   float second = 0.0f;
 };
 
-// A request to move or resize the window: variant 1 carries the full set
-// of values, variant 0 only fills an empty slot.
+// A request to move or resize the window: a resize carries the full set
+// of values, a place-only request only fills an empty slot.
 struct WindowFrameRequest {
-  std::uint8_t variant = 0;
+  SizeRequestKind variant = SizeRequestKind::Place;
   std::uint64_t a = 0;
   std::uint32_t b = 0;
   std::uint64_t c = 0;
@@ -290,17 +292,6 @@ enum class SrgbColors : std::uint8_t { Off = 0, On = 1, None = 2 };
 struct DropPoint {
   Point local;
   Point window;
-};
-
-// The pointer button an event came from, numbered as the window host numbers
-// them.
-enum class PointerButton : std::uint16_t {
-  Primary = 0,
-  Secondary = 1,
-  Middle = 2,
-  Back = 3,
-  Forward = 4,
-  Other = 5,
 };
 
 // What an application callback asks of the runtime; merged into the pending

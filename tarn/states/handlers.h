@@ -43,7 +43,7 @@ struct ScrollMetrics {
 struct DragRecord {
   enum Phase : std::uint8_t { kStart = 0, kMove = 1, kUp = 2 };
 
-  std::uint8_t phase = kStart;
+  Phase phase = kStart;
   Point position;
   float scratch = 0.0f;
   Point window;

@@ -124,7 +124,7 @@ struct FieldInList {
     KeyHeader header;
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(physical);
-    ASSERT_TRUE(key_entry(key_records(rt()), header, KeyEvent{std::move(key)}));
+    ASSERT_TRUE(key_entry(key_entry_records(rt()), header, KeyEvent{std::move(key)}));
     run->frame();
   }
   void tab() { press(PhysicalKey::Tab, Key::named(Key::Kind::Tab)); }
@@ -277,7 +277,7 @@ TEST(CaretRect, FollowsARowThatARowGrowingAboveItMoves) {
   KeyHeader tab;
   tab.pressed = 1;
   tab.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
-  ASSERT_TRUE(key_entry(key_records(f.rt()), tab, KeyEvent{Key::named(Key::Kind::Tab)}));
+  ASSERT_TRUE(key_entry(key_entry_records(f.rt()), tab, KeyEvent{Key::named(Key::Kind::Tab)}));
   f.run->frame();
   ASSERT_EQ(f.rt().focus_state.focus.focused_key, f.rt().tree.nodes[f.index_of("notes")].path);
   const float rest_top = f.painted_top("field-row");

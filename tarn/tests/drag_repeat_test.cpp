@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // One call of the track's drag handler, on the runtime clock.
 struct TrackCall {
-  std::uint8_t phase = 0;
+  DragRecord::Phase phase = DragRecord::kStart;
   bool repeat = false;
   double clock = 0.0;
 };

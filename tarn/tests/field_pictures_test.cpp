@@ -71,7 +71,7 @@ class FieldPicture : public ::testing::Test {
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
     EXPECT_TRUE(
-        key_entry(key_records(run_->runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+        key_entry(key_entry_records(run_->runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
     run_->settle();
     EXPECT_TRUE(state_.buffer.focused);
     return *run_;
@@ -277,7 +277,7 @@ void shift_key(Runtime& rt, bool down) {
   header.shift = down ? 1 : 0;
   header.pressed = down ? 1 : 0;
   header.physical = static_cast<std::uint8_t>(PhysicalKey::ShiftLeft);
-  key_entry(key_records(rt), header,
+  key_entry(key_entry_records(rt), header,
             KeyEvent{Key::modifier_key(Modifier::ShiftLeft, down), down, false, false, false});
 }
 
@@ -285,7 +285,7 @@ void shift_key(Runtime& rt, bool down) {
 // after every primary press.
 void shift_press(Runtime& rt, Point p, double at) {
   host_pointer_press(rt, p, at);
-  keyboard_state_entry(key_records(rt), ModifiersChange{ModifierBytes{1, 0, 0, 0, 0}});
+  keyboard_state_entry(key_entry_records(rt), ModifiersChange{ModifierBytes{1, 0, 0, 0, 0}});
 }
 
 // A Shift press keeps the selection's anchor and moves its head under the

@@ -35,7 +35,7 @@ void tab(testing::SceneRun& run) {
   KeyHeader header;
   header.pressed = 1;
   header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
-  ASSERT_TRUE(key_entry(key_records(run.runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+  ASSERT_TRUE(key_entry(key_entry_records(run.runtime()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
   (void)run.settle();
 }
 

@@ -441,7 +441,7 @@ struct PulseSession {
     // then may a frame stand for the last one's layout.
     if (gpu->presents > 0 && !size_asked) {
       host.user_event(loop, HostEvent{HostEventKind::SizeRequest, slot,
-                                      SizeRequestPayload{1, 400.0f, 300.0f, 0, false}});
+                                      SizeRequestPayload{SizeRequestKind::ResizeAndPlace, 400.0f, 300.0f, 0, false}});
       size_asked = true;
     }
     armed_seen = armed_seen || std::holds_alternative<swap_wait::Armed>(gpu->waiter.state()) ||

@@ -128,15 +128,15 @@ TEST(HandlerCxAbsorb, ExitLevels) {
 }
 
 TEST(HandlerCxAbsorb, WindowFrames) {
-  const WindowFrameRequest v1{1, 10, 20, 30, 1, 0};
-  const WindowFrameRequest v0{0, 1, 2, 3, 1, 4};
+  const WindowFrameRequest v1{SizeRequestKind::ResizeAndPlace, 10, 20, 30, 1, 0};
+  const WindowFrameRequest v0{SizeRequestKind::Place, 1, 2, 3, 1, 4};
   {
     HandlerCx target;
     HandlerCx other;
     other.window_frame = v0;
     target.absorb(std::move(other));
     ASSERT_TRUE(target.window_frame);
-    EXPECT_EQ(target.window_frame->variant, 0);
+    EXPECT_EQ(target.window_frame->variant, SizeRequestKind::Place);
     EXPECT_EQ(target.window_frame->a, 1u);
     EXPECT_EQ(target.window_frame->b, 0u);
     EXPECT_EQ(target.window_frame->animate, 0);
@@ -147,7 +147,7 @@ TEST(HandlerCxAbsorb, WindowFrames) {
     HandlerCx other;
     other.window_frame = v0;
     target.absorb(std::move(other));
-    EXPECT_EQ(target.window_frame->variant, 1);
+    EXPECT_EQ(target.window_frame->variant, SizeRequestKind::ResizeAndPlace);
     EXPECT_EQ(target.window_frame->a, 10u);
     EXPECT_EQ(target.window_frame->b, 20u);
     EXPECT_EQ(target.window_frame->d, 4);
@@ -158,7 +158,7 @@ TEST(HandlerCxAbsorb, WindowFrames) {
     HandlerCx other;
     other.window_frame = v1;
     target.absorb(std::move(other));
-    EXPECT_EQ(target.window_frame->variant, 1);
+    EXPECT_EQ(target.window_frame->variant, SizeRequestKind::ResizeAndPlace);
     EXPECT_EQ(target.window_frame->a, 10u);
     EXPECT_EQ(target.window_frame->d, 4);
   }

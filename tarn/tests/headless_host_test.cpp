@@ -35,16 +35,16 @@ TEST(HeadlessHost, OpensItsWindowAndRunsTurnPlansOnTheHost) {
 
 TEST(HeadlessHost, HiddenWindowPassesOnlyWindowlessKinds) {
   Hosted h;
-  EXPECT_TRUE(h.host.deliver(input::Press{"x", 0, 0, 0}));
+  EXPECT_TRUE(h.host.deliver(input::Press{"x"}));
   ASSERT_EQ(h.rt->input.input_queue.size(), 1u);
   EXPECT_TRUE(h.rt->input.input_queue[0].arrival.has_value());
   EXPECT_FALSE(current_arrival().has_value());
   h.host.hide();
-  EXPECT_FALSE(h.host.deliver(input::Press{"x", 0, 0, 0}));
+  EXPECT_FALSE(h.host.deliver(input::Press{"x"}));
   EXPECT_TRUE(h.host.deliver(input::WindowFocus{true}));
   EXPECT_EQ(h.rt->input.input_queue.size(), 2u);
   h.host.show();
-  EXPECT_TRUE(h.host.deliver(input::Press{"x", 0, 0, 0}));
+  EXPECT_TRUE(h.host.deliver(input::Press{"x"}));
 }
 
 TEST(HeadlessHost, WakesMetricsSyncsAndPresents) {

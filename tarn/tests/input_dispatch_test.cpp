@@ -80,7 +80,7 @@ TEST(InputDispatch, DirectKindsReachTheirSlots) {
       input::DrawnLayoutTransform{path, {}},
       input::ScreenLayout{path, {}},
       input::Visible{path, true},
-      input::Press{path, 0, 0, 0},
+      input::Press{path},
       input::DoublePress{path},
       input::MiddlePress{path},
       input::SecondaryPress{path, {}, {}},
@@ -122,14 +122,14 @@ TEST(InputDispatch, MissingExitingAndAbsentTargetsRunNothing) {
         app.calls.push_back("press");
         cx.push_reveal("x");
       });
-  EXPECT_FALSE(w.dispatch(input::Press{"root/gone", 0, 0, 0}));
+  EXPECT_FALSE(w.dispatch(input::Press{"root/gone"}));
   EXPECT_FALSE(w.dispatch(input::Hover{"root/item"}));  // no hover slot
 
   w.rt->motion.presence[w.rt->tree.nodes[w.item].node_id] = PresenceState::Exiting;
-  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item"}));
   w.rt->motion.presence[w.rt->tree.nodes[w.item].node_id] = PresenceState::Present;
   w.rt->motion.presence.erase(w.rt->tree.nodes[w.root].node_id);
-  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item"}));
   EXPECT_TRUE(w.app.calls.empty());
   EXPECT_TRUE(w.frame.reveal_requests.empty());
 }
@@ -143,7 +143,7 @@ TEST(InputDispatch, PressFillsTheButtonAndMergesTheContext) {
                             std::to_string(cx.pointer_button_id));
         cx.push_reveal("x");
       });
-  EXPECT_TRUE(w.dispatch(input::Press{"root/item", 5, 9, 1}));
+  EXPECT_TRUE(w.dispatch(input::Press{"root/item", PointerButton::Other, 9, 1}));
   EXPECT_EQ(w.app.calls, std::vector<std::string>{"5/9"});
   EXPECT_EQ(w.frame.reveal_requests.size(), 1u);
   EXPECT_EQ(w.rt->input.input_log, std::vector<std::string>{"press root/item"});
@@ -160,11 +160,11 @@ TEST(InputDispatch, DragCarryUrgencyAndLog) {
         urgency.push_back(cx.urgency);
         if (d.phase == DragRecord::kStart) d.scratch = 7.5f;
       });
-  const auto drag = [&](std::uint8_t phase) {
+  const auto drag = [&](DragRecord::Phase phase) {
     DragRecord record;
     record.phase = phase;
     record.scratch = 99.0f;
-    return input::Drag{"root/item", record, 0, 0};
+    return input::Drag{"root/item", record};
   };
   EXPECT_TRUE(w.dispatch(drag(DragRecord::kStart)));
   EXPECT_TRUE(w.dispatch(drag(DragRecord::kMove)));
@@ -232,10 +232,10 @@ TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
         cx.state_changed = app.change_state;
         cx.urgency = 2;
       });
-  EXPECT_TRUE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_TRUE(w.dispatch(input::Press{"root/item"}));
   EXPECT_EQ(w.rt->input.state_change_count, 0u);
   w.app.change_state = true;
-  EXPECT_FALSE(w.dispatch(input::Press{"root/item", 0, 0, 0}));
+  EXPECT_FALSE(w.dispatch(input::Press{"root/item"}));
   EXPECT_EQ(w.rt->input.state_change_count, 1u);
   EXPECT_EQ(w.rt->commit.dirty, 1);
   EXPECT_FALSE(w.frame.state_changed);
@@ -244,11 +244,11 @@ TEST(InputDispatch, StateChangeCountsAndAnswersFalse) {
 TEST(InputDispatch, LogIsBoundedAndOffByDefault) {
   Window w;
   handlers_of(*w.rt, w.item).on_press = Window::handler<void(HandlerCx&)>([](App&) {});
-  w.dispatch(input::Press{"root/item", 0, 0, 0});
+  w.dispatch(input::Press{"root/item"});
   EXPECT_TRUE(w.rt->input.input_log.empty());
   w.rt->input.input_log_on = true;
   for (int i = 0; i < 600; ++i)
-    w.dispatch(input::Press{"root/item", 0, 0, 0});
+    w.dispatch(input::Press{"root/item"});
   EXPECT_LE(w.rt->input.input_log.size(), 512u);
 }
 

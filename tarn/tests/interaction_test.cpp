@@ -142,7 +142,7 @@ TEST(InputQueue, UserInputFollowsArrivalForKindsTheRuntimeQueuesItself) {
       {"clipboard read", input::ClipboardRead{}, false},
       {"composition state", input::KeyboardState{KeyEvent{}, KeysReset{}}, false},
       {"modifier state", input::KeyboardState{KeyEvent{}, KeyHeader{.shift = 1}}, true},
-      {"press", input::Press{"b", 0, 0, 0}, true},
+      {"press", input::Press{"b"}, true},
       {"key", input::Key{}, true},
       {"dialog result", input::DialogResult{}, true},
   };
@@ -164,9 +164,8 @@ TEST(InputQueue, UserInputFollowsArrivalForKindsTheRuntimeQueuesItself) {
 
 TEST(InputQueue, PrependedEventsGoFirstInTheirOrder) {
   std::vector<QueuedInput> queue;
-  queue_input_event(queue, input::Press{"q", 0, 0, 0});
-  std::vector<QueuedInput> front{queued(input::Press{"a", 0, 0, 0}),
-                                 queued(input::Press{"b", 0, 0, 0})};
+  queue_input_event(queue, input::Press{"q"});
+  std::vector<QueuedInput> front{queued(input::Press{"a"}), queued(input::Press{"b"})};
   prepend_input_events(queue, front);
   EXPECT_EQ(texts(queue), (std::vector<std::string>{"press:a", "press:b", "press:q"}));
   EXPECT_TRUE(front.empty());
@@ -193,7 +192,7 @@ TEST(InteractionKind, NamesClassesAndTargets) {
        Continuous, "list"},
       {"hover change", input::HoverChange{"b", true}, false, std::nullopt, "on_hover_change",
        HoverLike, "b"},
-      {"press", input::Press{"b", 0, 0, 0}, false, std::nullopt, "on_press", Discrete, "b"},
+      {"press", input::Press{"b"}, false, std::nullopt, "on_press", Discrete, "b"},
       {"finish composition", input::FinishComposition{}, false, "field", "key_edit", Discrete,
        "field"},
       {"dropped files", input::FileDrop{}, false, "field", "on_drop_files", Discrete, std::nullopt},

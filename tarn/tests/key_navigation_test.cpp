@@ -131,7 +131,7 @@ struct Keys {
     header.pressed = 1;
     header.repeat = repeat ? 1 : 0;
     header.physical = physical;
-    EXPECT_TRUE(key_entry(key_records(*rt), header, std::move(event)));
+    EXPECT_TRUE(key_entry(key_entry_records(*rt), header, std::move(event)));
     bool consumed = false;
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {}))
       consumed = dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
@@ -804,7 +804,7 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   k.focus("button");
   EXPECT_TRUE(k.key(text("q"), code(PhysicalKey::KeyQ)));
   EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
-  keyboard_state_entry(key_records(*k.rt), KeysReset{});
+  keyboard_state_entry(key_entry_records(*k.rt), KeysReset{});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
     dispatch_input_event(dispatch_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   EXPECT_EQ(k.app.calls,
@@ -982,7 +982,7 @@ TEST(KeyEntry, ModifierBytesFollowEachReport) {
     auto rt = make_runtime();
     rt->keyboard.modifiers = {0, 0, 1, 0, 1};
     rt->keyboard.shift_held = 1;
-    keyboard_state_entry(key_records(*rt), c.report);
+    keyboard_state_entry(key_entry_records(*rt), c.report);
     EXPECT_EQ(rt->keyboard.modifiers, c.modifiers) << c.name;
     EXPECT_EQ(rt->keyboard.shift_held, c.shift_held) << c.name;
     ASSERT_EQ(rt->input.input_queue.size(), 1u) << c.name;
@@ -1025,15 +1025,15 @@ TEST(KeyEntry, KeysQueueInOrderWithTheHeadersFlags) {
   auto rt = make_runtime();
   KeyHeader release;
   release.physical = code(PhysicalKey::ShiftLeft);
-  EXPECT_FALSE(key_entry(key_records(*rt), release, std::nullopt));
+  EXPECT_FALSE(key_entry(key_entry_records(*rt), release, std::nullopt));
   EXPECT_TRUE(rt->input.input_queue.empty());
 
   KeyHeader press;
   press.control = press.command = 1;
   press.pressed = press.repeat = 1;
   press.physical = code(PhysicalKey::KeyR);
-  EXPECT_TRUE(key_entry(key_records(*rt), press, text("r")));
-  EXPECT_TRUE(key_entry(key_records(*rt), release, std::nullopt));
+  EXPECT_TRUE(key_entry(key_entry_records(*rt), press, text("r")));
+  EXPECT_TRUE(key_entry(key_entry_records(*rt), release, std::nullopt));
   ASSERT_EQ(rt->input.input_queue.size(), 2u);
   const auto& queued = std::get<input::KeyboardState>(rt->input.input_queue[0].event);
   ASSERT_TRUE(queued.key);

@@ -132,7 +132,7 @@ TEST(Links, AnActivationRunsTheHandlerAndOpensOnlyWebAndMailLinks) {
   for (const Case& c : cases) {
     LinkScene s(c.target);
     const std::string path(s.rt().tree.nodes[s.words()].path);
-    queue_input_event(s.rt().input.input_queue, input::Link{path, 0, 0, 0});
+    queue_input_event(s.rt().input.input_queue, input::Link{path, 0});
     s.run->frame();
     EXPECT_EQ(s.opened.links, std::vector<std::string>{c.target}) << "the handler ran";
     EXPECT_EQ(s.reached.size(), c.opened ? 1u : 0u) << c.target;
@@ -223,18 +223,18 @@ TEST(Links, ARightClickOnALinkRunsItsSecondaryHandler) {
     const Point on = link_middle(s);
     const Point beside{s.rt().tree.nodes[s.words()].laid_rect[0] + 2, on.y};
     s.rt().focus_state.focus.focus_visible = 1;
-    host_button_press(s.rt(), c.press_on_link ? on : beside, 1, 0, 0.0);
+    host_button_press(s.rt(), c.press_on_link ? on : beside, PointerButton::Secondary, 0, 0.0);
     EXPECT_EQ(s.rt().focus_state.focus.focus_visible, 0) << c.name;
     if (c.focus_lost_between) {
       s.rt().set_window_active(s.hooks, false);
       ASSERT_TRUE(s.rt().pointer.button_press) << "the right press waits for its release";
     }
     if (c.pressed_again) {
-      host_button_press(s.rt(), on, 1, 0, 0.07);
+      host_button_press(s.rt(), on, PointerButton::Secondary, 0, 0.07);
       ASSERT_TRUE(s.rt().pointer.button_press);
       EXPECT_FALSE(s.rt().pointer.button_press->hand_off) << "the new press took its place";
     }
-    host_button_release(s.rt(), c.release_on_link ? on : beside, 1, 0.1);
+    host_button_release(s.rt(), c.release_on_link ? on : beside, PointerButton::Secondary, 0.1);
     EXPECT_FALSE(s.rt().pointer.button_press) << c.name;
     s.run->frame();
     const std::vector<std::string> want =

@@ -248,9 +248,8 @@ AppBuilder<Probe> probe_builder(QuitStart start) {
       l.push_window_event(wsys::WindowId{l.windows().begin()->first},
                           wsys::window_event::CloseRequested{});
     } else {
-      const std::uint8_t session_ends = 1;
-      (void)l.proxy().send(
-          std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, 0, session_ends}));
+      (void)l.proxy().send(std::make_unique<PostedHostEvent>(
+          HostEvent{HostEventKind::Quit, 0, QuitCause::SessionEnds}));
     }
   }});
   auto owned = std::make_shared<AppBuilder<Probe>>(probe_builder(start));

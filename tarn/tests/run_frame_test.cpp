@@ -127,7 +127,7 @@ TEST(RunFrame, CatchUpSteps) {
 TEST(RunFrame, HeldInputFollowsInputQueuedWhileCatchingUp) {
   Driven d;
   d.rt->timers.deadlines = {0.01};
-  queue_input_event(d.rt->input.input_queue, input::Press{"held", 0, 0, 0});
+  queue_input_event(d.rt->input.input_queue, input::Press{"held"});
   std::vector<std::vector<std::string>> kinds_at_tick;
   d.on_step = [&](Runtime& rt) {
     std::vector<std::string>& kinds = kinds_at_tick.emplace_back();
@@ -155,8 +155,8 @@ TEST(RunFrame, TheInputQueueKeepsItsBufferAcrossFrames) {
   for (const auto& c : cases) {
     Driven d;
     d.rt->timers.deadlines = c.deadlines;
-    queue_input_event(d.rt->input.input_queue, input::Press{"a", 0, 0, 0});
-    queue_input_event(d.rt->input.input_queue, input::Press{"b", 0, 0, 0});
+    queue_input_event(d.rt->input.input_queue, input::Press{"a"});
+    queue_input_event(d.rt->input.input_queue, input::Press{"b"});
     const QueuedInput* buffer = d.rt->input.input_queue.data();
     d.rt->run_frame(d.hooks, 0.05, 0.0);
     EXPECT_TRUE(d.rt->input.input_queue.empty()) << c.name;
@@ -184,7 +184,7 @@ TEST(HostFrame, RunsFramesOnlyForQueuedWork) {
   };
   for (const Case& c : cases) {
     Driven d;
-    if (c.queued) queue_input_event(d.rt->input.input_queue, input::Press{"a", 0, 0, 0});
+    if (c.queued) queue_input_event(d.rt->input.input_queue, input::Press{"a"});
     if (c.file_drop != 0)
       d.rt->frame_state.file_drops.push_back(QueuedInput{input::FileDrop{}, std::nullopt, true});
     d.hooks.on_tick = [&](double, HandlerCx&) {
@@ -204,7 +204,7 @@ TEST(HostNeedsFrame, AnyWaitingWork) {
       {"the relayout flag", [](Runtime& rt) { rt.commit.relayout = 1; }},
       {"queued input",
        [](Runtime& rt) {
-         queue_input_event(rt.input.input_queue, input::Press{"a", 0, 0, 0});
+         queue_input_event(rt.input.input_queue, input::Press{"a"});
        }},
       {"a selection change", [](Runtime& rt) { rt.pending.selection_request = selection_request::Clear{}; }},
       {"a scroll request", [](Runtime& rt) { rt.pending.scroll_requests.emplace_back(); }},

@@ -272,12 +272,12 @@ TEST(RuntimeApply, UrlsWaitForTheWindowThenOnlyWebAndMailLeave) {
 TEST(RuntimeApply, WindowFrameRequestMerges) {
   auto rt = make_runtime();
   HandlerCx first;
-  first.window_frame = WindowFrameRequest{1, 10, 20, 30, 1, 0};
+  first.window_frame = WindowFrameRequest{SizeRequestKind::ResizeAndPlace, 10, 20, 30, 1, 0};
   test::apply_requests(*rt, first);
   ASSERT_TRUE(rt->window.window_frame);
   EXPECT_TRUE(rt->window.window_frame_animate);
   HandlerCx second;
-  second.window_frame = WindowFrameRequest{0, 1, 2, 3, 0, 8};
+  second.window_frame = WindowFrameRequest{SizeRequestKind::Place, 1, 2, 3, 0, 8};
   test::apply_requests(*rt, second);
   EXPECT_EQ(rt->window.window_frame->a, 10u);
   EXPECT_EQ(rt->window.window_frame->d, 8);

@@ -325,7 +325,7 @@ TEST(ScrollPassReveal, FocusMovedByTabBringsTheCardIn) {
     KeyHeader header;
     header.pressed = 1;
     header.physical = static_cast<std::uint8_t>(PhysicalKey::Tab);
-    ASSERT_TRUE(key_entry(key_records(f.rt()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
+    ASSERT_TRUE(key_entry(key_entry_records(f.rt()), header, KeyEvent{Key::named(Key::Kind::Tab)}));
     f.run->frame();
   };
   tab();

@@ -475,17 +475,17 @@ bool is(const InputEvent& event) {
 TEST(HostButtons, SecondaryAndMiddlePressesNeedAReleaseOnTheSameElement) {
   struct Case {
     const char* name;
-    std::uint16_t button;
+    PointerButton button;
     Point release;
     // The kind of the queued event; none: nothing is queued.
     bool (*kind)(const InputEvent&) = nullptr;
   };
   const std::vector<Case> cases = {
-      {"secondary", 1, {20, 20}, is<input::SecondaryPress>},
-      {"middle", 2, {20, 20}, is<input::MiddlePress>},
-      {"released elsewhere", 1, {150, 150}},
-      {"back button", 3, {20, 20}},
-      {"on a disabled element", 2, {20, 220}},
+      {"secondary", PointerButton::Secondary, {20, 20}, is<input::SecondaryPress>},
+      {"middle", PointerButton::Middle, {20, 20}, is<input::MiddlePress>},
+      {"released elsewhere", PointerButton::Secondary, {150, 150}},
+      {"back button", PointerButton::Back, {20, 20}},
+      {"on a disabled element", PointerButton::Middle, {20, 220}},
   };
   for (const Case& c : cases) {
     WheelApp app([] {
@@ -599,13 +599,13 @@ TEST(WheelDelivery, CtrlWheelMagnifiesWhatTakesIt) {
 TEST(HostButtons, ExtraButtonsReachTheElementsWhoseMaskNamesThem) {
   struct Case {
     const char* name;
-    std::uint16_t button;
+    PointerButton button;
     std::optional<std::string> path_key;  // the pressed element's key
   };
   const std::vector<Case> cases = {
-      {"back on the element that takes it", 3, "inner"},
-      {"forward passes to the parent", 4, "outer"},
-      {"other reaches nothing", 5, std::nullopt},
+      {"back on the element that takes it", PointerButton::Back, "inner"},
+      {"forward passes to the parent", PointerButton::Forward, "outer"},
+      {"other reaches nothing", PointerButton::Other, std::nullopt},
   };
   for (const Case& c : cases) {
     WheelApp app([] {
@@ -652,7 +652,7 @@ void key_through_host(WheelApp& app, bool pressed) {
   KeyHeader header;
   header.pressed = pressed ? 1 : 0;
   header.physical = static_cast<std::uint8_t>(PhysicalKey::KeyA);
-  (void)key_entry(key_records(*app.rt), header, KeyEvent{Key::text_key("a")});
+  (void)key_entry(key_entry_records(*app.rt), header, KeyEvent{Key::text_key("a")});
   app.frame();
   app.frame();
 }

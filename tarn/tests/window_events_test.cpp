@@ -473,7 +473,8 @@ TEST(WindowEvents, TheAnswerToAnAnnouncedSizeRescalesTheRuntime) {
     ScriptedWindow w(1.5, {{600.0f, 400.0f}, std::nullopt, std::nullopt});
     ASSERT_TRUE(w.host->window_id());
     w.host->user_event(w.loop, HostEvent{HostEventKind::SizeRequest, 0,
-                                         SizeRequestPayload{1, 640.0f, 480.0f, 0, false}});
+                                         SizeRequestPayload{SizeRequestKind::ResizeAndPlace, 640.0f,
+                                                            480.0f, 0, false}});
     EXPECT_EQ(w.window().size, (wsys::PhysicalSize{960, 720}));
     w.runtime().commit.relayout = 0;
     w.runtime().commit.resize = 0;

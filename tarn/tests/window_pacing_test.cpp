@@ -228,10 +228,10 @@ TEST(FirstFrameTimer, AnswersOncePerReadinessAndPerHiddenMark) {
 }
 
 TEST(SizeRequest, PlaceOnlyRequestsKeepAPendingResize) {
-  const SizeRequestPayload place{0, 10.0f, 20.0f, 0, true};
-  const SizeRequestPayload resize{1, 640.0f, 480.0f, 1, false};
+  const SizeRequestPayload place{SizeRequestKind::Place, 10.0f, 20.0f, 0, true};
+  const SizeRequestPayload resize{SizeRequestKind::ResizeAndPlace, 640.0f, 480.0f, 1, false};
   const SizeRequest placed = merge_size_request(std::nullopt, place, false);
-  EXPECT_EQ(placed.kind, 0);
+  EXPECT_EQ(placed.kind, SizeRequestKind::Place);
   EXPECT_TRUE(placed.center);
   EXPECT_FALSE(placed.transition);
   const SizeRequest resized = merge_size_request(std::nullopt, resize, false);

@@ -179,8 +179,8 @@ void LoopHandler::user_event(wsys::EventLoop& loop, HostEvent event) {
       activate(loop);
       break;
     case HostEventKind::Quit: {
-      const auto* code = std::get_if<std::uint8_t>(&event.payload);
-      const auto cause = code ? static_cast<QuitCause>(*code) : QuitCause::SessionQuery;
+      const auto* given = std::get_if<QuitCause>(&event.payload);
+      const QuitCause cause = given ? *given : QuitCause::SessionQuery;
       // Only a session that asks leaves the loop running.
       const bool ends = cause != QuitCause::SessionQuery;
       quit_hosts(loop,
@@ -292,7 +292,7 @@ void LoopHandler::open_windows(wsys::EventLoop& loop) {
   }
   SessionEndHook::with([&](std::function<bool(std::uint8_t)>& hook) {
     hook = [sender = sender_](std::uint8_t code) {
-      return post(sender, HostEvent{HostEventKind::Quit, 0, code});
+      return post(sender, HostEvent{HostEventKind::Quit, 0, static_cast<QuitCause>(code)});
     };
   });
 }

@@ -7,6 +7,7 @@
 
 #include "platform/wsys/events.h"
 #include "platform/wsys/geometry.h"
+#include "tarn/states/size_request_kind.h"
 
 namespace tarn {
 
@@ -39,26 +40,23 @@ struct VisibilityPayload {
 };
 
 struct SizeRequestPayload {
-  // 0 place only, 1 resize and place.
-  std::uint8_t kind = 0;
+  SizeRequestKind kind = SizeRequestKind::Place;
   float width = 0.0f;
   float height = 0.0f;
   std::uint8_t animate = 0;
   bool center = false;
 };
 
-// The byte a quit event carries: the session asks the quit hooks to run,
-// or it ends; the application asks to quit, or to quit and start again.
+// Why a quit event came: the session asks the quit hooks to run, or it
+// ends; the application asks to quit, or to quit and start again.
 enum class QuitCause : std::uint8_t { SessionQuery = 0, SessionEnds = 1, App = 2, AppRelaunch = 3 };
 
 struct HostEvent {
   HostEventKind kind = HostEventKind::Wake;
   // The slot of the host the event is for.
   std::uint64_t slot = 0;
-  // Move: the screen position; window level: 0 normal, 1 always on top;
-  // quit: its `QuitCause`.
-  std::variant<std::monostate, VisibilityPayload, wsys::PhysicalPosition, std::uint8_t,
-               SizeRequestPayload>
+  std::variant<std::monostate, VisibilityPayload, wsys::PhysicalPosition, wsys::WindowLevel,
+               QuitCause, SizeRequestPayload>
       payload;
 };
 

@@ -114,8 +114,8 @@ std::optional<InputEvent> event_for(const RetainedTree& tree, std::uint32_t inde
   const std::uint64_t link_index = sub - kFirstLinkSubId;
   switch (r.action) {
     case Action::Click:
-      if (link) return input::Link{std::move(path), link_index, 0, 0};
-      if (h.on_press) return input::Press{std::move(path), 0, 0, 0};
+      if (link) return input::Link{std::move(path), link_index};
+      if (h.on_press) return input::Press{std::move(path)};
       if (s && s->edit_field) return a11y_event(std::move(path), A11yActionKind::Focus);
       return std::nullopt;
     case Action::Focus: {
@@ -133,7 +133,7 @@ std::optional<InputEvent> event_for(const RetainedTree& tree, std::uint32_t inde
     case Action::Expand: {
       const bool want = r.action == Action::Collapse;
       if (!s || !s->expanded || *s->expanded != want || !h.on_press) return std::nullopt;
-      return input::Press{std::move(path), 0, 0, 0};
+      return input::Press{std::move(path)};
     }
     case Action::Decrement:
     case Action::Increment: {

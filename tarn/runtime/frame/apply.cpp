@@ -184,7 +184,8 @@ void Runtime::apply_focus_and_window(HandlerCx& cx) {
     const WindowFrameRequest request = *std::exchange(cx.window_frame, std::nullopt);
     const bool animate =
         request.animate == 1 && !carries_level(cx.render_mark) && motion.reduced_motion == 0;
-    const bool sets_values = !window.window_frame || request.variant == 1;
+    const bool sets_values =
+        !window.window_frame || request.variant == SizeRequestKind::ResizeAndPlace;
     merge_window_frame(window.window_frame, request);
     if (sets_values) {
       window.window_frame_animate = animate;

@@ -229,7 +229,7 @@ class FrameStep {
   }
 
   // A touch held still past its deadline is a long press.
-  void run_touch_deadline() { (void)touch_long_press(pointer_route_records(rt_)); }
+  void run_touch_deadline() { (void)touch_long_press(pointer_route_records(rt_), rt_.autoscroll); }
 
   // A held press whose drag handler asked to be called again, once due.
   void run_drag_repeat() { (void)run_due_drag_repeat(pointer_route_records(rt_)); }

@@ -58,6 +58,10 @@ KeyCx key_records(Runtime& rt) {
   return key_records_of(dispatch_records(rt));
 }
 
+KeyEntryCx key_entry_records(Runtime& rt) {
+  return KeyEntryCx{pointer_route_records(rt), rt.keyboard, rt.autoscroll};
+}
+
 MenuCx menu_records(Runtime& rt) {
   return MenuCx{rt.window, rt.tree, rt.motion, rt.paint, rt.traces, rt.commit};
 }
@@ -78,8 +82,7 @@ EdgeScrollCx edge_scroll_records(Runtime& rt) {
 }
 
 AutoscrollCx autoscroll_records(Runtime& rt) {
-  return AutoscrollCx{rt.metrics, rt.tree,   rt.motion,     rt.paint,
-                      rt.modal,   rt.scroll, rt.autoscroll, rt.timers.deadlines};
+  return AutoscrollCx{rt.tree, rt.scroll, rt.autoscroll, rt.timers.deadlines};
 }
 
 }  // namespace tarn

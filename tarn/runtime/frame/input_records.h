@@ -28,6 +28,7 @@ class Runtime;
 // A focus move no application hears of, in the tree as it is.
 [[nodiscard]] FocusMoveCx focus_move_records(Runtime& rt);
 [[nodiscard]] KeyCx key_records(Runtime& rt);
+[[nodiscard]] KeyEntryCx key_entry_records(Runtime& rt);
 [[nodiscard]] MenuCx menu_records(Runtime& rt);
 [[nodiscard]] DialogCx dialog_records(Runtime& rt);
 [[nodiscard]] WheelCx wheel_records(Runtime& rt);

@@ -63,7 +63,7 @@ void host_pointer_left(Runtime& rt, double now) {
 void cancel_pointer_interaction(Runtime& rt, double now) {
   autoscroll_cancel(rt.autoscroll);
   cancel_pointer_press(pointer_records(rt, now, nullptr));
-  if (rt.pointer.button_press && rt.pointer.button_press->button == kSecondaryButton) {
+  if (rt.pointer.button_press && rt.pointer.button_press->button == PointerButton::Secondary) {
     rt.pointer.button_press->hand_off = true;
   } else {
     rt.pointer.button_press.reset();

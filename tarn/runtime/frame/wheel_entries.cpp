@@ -5,6 +5,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
+#include "tarn/runtime/input/buttons_cx.h"
 #include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/input/wheel_delivery.h"
@@ -32,21 +33,23 @@ void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now) 
   handle_wheel(wheel_records(rt), record, now);
 }
 
-void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
+void host_button_press(Runtime& rt, Point p, PointerButton button, std::uint16_t button_id,
                        double now) {
-  if (button == 0) {
+  if (button == PointerButton::Primary) {
     host_pointer_press(rt, p, now);
   } else {
-    handle_button_press(pointer_route_records(rt), p, button, button_id);
+    handle_button_press(buttons_records_of(dispatch_records(rt)), rt.focus_state, p, button,
+                        button_id);
   }
 }
 
-void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now) {
-  if (button == 0) {
+void host_button_release(Runtime& rt, Point p, PointerButton button, double now) {
+  if (button == PointerButton::Primary) {
     host_pointer_release(rt, p, now);
   } else {
     const bool hand_off = rt.pointer.button_press && rt.pointer.button_press->hand_off;
-    handle_button_release(pointer_route_records(rt), p, button);
+    handle_button_release(buttons_records_of(dispatch_records(rt)), rt.input.input_queue, p,
+                          button);
     if (hand_off) cancel_pointer_interaction(rt, now);
   }
 }

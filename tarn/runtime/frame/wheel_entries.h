@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tarn-core/shape.h"
+#include "tarn/states/pointer_button.h"
 
 namespace tarn {
 
@@ -22,10 +23,10 @@ struct WheelNotches {
 };
 void host_wheel_notches(Runtime& rt, Point p, WheelNotches notches, double now);
 
-// Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
-// 4 forward, 5 other.
-void host_button_press(Runtime& rt, Point p, std::uint16_t button, std::uint16_t button_id,
+// A button's id tells apart the buttons that are neither primary,
+// secondary, middle, back nor forward.
+void host_button_press(Runtime& rt, Point p, PointerButton button, std::uint16_t button_id,
                        double now);
-void host_button_release(Runtime& rt, Point p, std::uint16_t button, double now);
+void host_button_release(Runtime& rt, Point p, PointerButton button, double now);
 
 }  // namespace tarn

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "tarn-core/shape.h"
-#include "tarn/states/handler_cx.h"
+#include "tarn/states/pointer_button.h"
 
 namespace tarn {
 

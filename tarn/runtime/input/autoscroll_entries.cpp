@@ -66,12 +66,12 @@ bool autoscroll_takes_release(AutoscrollRecord& autoscroll, AutoscrollButton but
   return send(autoscroll, ev::Release{button}).consumed;
 }
 
-bool autoscroll_middle_press(const AutoscrollCx& in, Point p) {
-  const HitCx hit = hit_records_of(in);
-  const std::optional<std::uint64_t> horizontal = container_along(hit, in.scroll, p, true);
-  const std::optional<std::uint64_t> vertical = container_along(hit, in.scroll, p, false);
+bool autoscroll_middle_press(const HitCx& hit, const ScrollServices& scroll,
+                             AutoscrollRecord& autoscroll, Point p) {
+  const std::optional<std::uint64_t> horizontal = container_along(hit, scroll, p, true);
+  const std::optional<std::uint64_t> vertical = container_along(hit, scroll, p, false);
   if (!horizontal && !vertical) return false;
-  return send(in.autoscroll, ev::Press{horizontal, vertical, p, in.motion.clock}).consumed;
+  return send(autoscroll, ev::Press{horizontal, vertical, p, hit.motion.clock}).consumed;
 }
 
 void autoscroll_pointer_moved(AutoscrollRecord& autoscroll, Point p, double now,

@@ -5,20 +5,23 @@
 // release, and a release over the element it went down on is its event.
 
 #include <cstdint>
+#include <vector>
 
 #include "tarn-core/shape.h"
+#include "tarn/states/pointer_button.h"
 
 namespace tarn {
 
-struct PointerRouteCx;
+struct ButtonsCx;
+struct FocusState;
+struct QueuedInput;
 
-inline constexpr std::uint16_t kSecondaryButton = 1;
-
-// Buttons are numbered 0 primary, 1 secondary, 2 middle, 3 back,
-// 4 forward, 5 other. True when the press found an element that takes it.
-bool handle_button_press(const PointerRouteCx& in, Point p, std::uint16_t button,
-                         std::uint16_t button_id);
+// True when the press found an element that takes it; the primary button
+// is not this entry's. A secondary press hides the focus ring.
+bool handle_button_press(const ButtonsCx& in, FocusState& focus_state, Point p,
+                         PointerButton button, std::uint16_t button_id);
 // True when the release queued the press's event.
-bool handle_button_release(const PointerRouteCx& in, Point p, std::uint16_t button);
+bool handle_button_release(const ButtonsCx& in, std::vector<QueuedInput>& queue, Point p,
+                           PointerButton button);
 
 }  // namespace tarn

@@ -169,7 +169,7 @@ class Dispatcher {
 
   Delivery operator()(input::Press& e) {
     return with_slot(e.path, &Handlers::on_press, [&](auto& fn) {
-      cx_.pointer_button = static_cast<PointerButton>(e.button);
+      cx_.pointer_button = e.button;
       cx_.pointer_button_id = e.button_id;
       cx_.synthetic_press = e.synthetic;
       log("press " + e.path);
@@ -287,7 +287,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::KeyUp& e) {
-    const bool taken = deliver_key_up(key_records_of(in_), hooks_, e.key, cx_);
+    const bool taken = deliver_key_up(key_up_records_of(in_), hooks_, e.key, cx_);
     wipe_key_text(e.key.key);
     return taken ? Delivery{true, true} : kNotDelivered;
   }
@@ -301,7 +301,7 @@ class Dispatcher {
   }
 
   Delivery operator()(input::Link& e) {
-    cx_.pointer_button = static_cast<PointerButton>(e.button);
+    cx_.pointer_button = e.button;
     cx_.pointer_button_id = e.button_id;
     if (!dispatch_link(link_records_of(in_), in_.traces, state(), e.path, e.link, cx_))
       return kNotDelivered;
@@ -429,10 +429,10 @@ class Dispatcher {
     return {true, (*held)(state(), args...)};
   }
 
-  Delivery drag(const std::string& path, DragRecord& record, std::uint16_t button,
+  Delivery drag(const std::string& path, DragRecord& record, PointerButton button,
                 std::uint16_t button_id, bool from_frame) {
     return with_slot(path, &Handlers::on_drag, [&](auto& fn) {
-      cx_.pointer_button = static_cast<PointerButton>(button);
+      cx_.pointer_button = button;
       cx_.pointer_button_id = button_id;
       cx_.from_frame = from_frame;
       // The frame drives a drag only for a repeat its handler asked for.

@@ -8,6 +8,7 @@
 
 #include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/selection/selection_store.h"
+#include "tarn/states/handler_cx.h"
 
 namespace tarn {
 

@@ -29,7 +29,8 @@ bool run_due_drag_repeat(const PointerRouteCx& in) {
   std::optional<DueDragRepeat>& due = in.pointer.drag_repeat_due;
   if (!due || !(in.motion.clock >= due->due)) return false;
   const DueDragRepeat taken = *std::exchange(due, std::nullopt);
-  return repeat_pointer_drag(pointer_records(in, in.motion.clock, nullptr), taken.path);
+  return repeat_pointer_drag(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)),
+                             taken.path);
 }
 
 }  // namespace tarn

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -15,6 +17,7 @@ namespace tarn {
 struct AutoscrollRecord;
 struct CaretRecord;
 struct CommitRecord;
+struct FocusRecord;
 struct FocusState;
 struct HandlerCx;
 struct InputRecord;
@@ -67,6 +70,45 @@ template <class Records>
                r.keyboard,        r.caret,       r.input,      r.commit,    r.traces,
                r.pending_replies, r.scroll,      r.autoscroll, r.lists,     r.deadlines,
                r.pending,         r.selection_reader};
+}
+
+// What a key's entry from the window host reads before it queues the key:
+// the modifiers it stores, the pointer's drag an Escape ends and the
+// running autoscroll, which swallows a pressed key.
+struct KeyEntryCx {
+  PointerRouteCx route;
+  KeyboardRecord& keyboard;
+  AutoscrollRecord& autoscroll;
+};
+
+// What the host's key-up entry reads: whether a frame is due, whether
+// any element takes releases, and the keyboard's release pairing.
+struct KeyUpEntryCx {
+  const RetainedTree& tree;
+  const CommitRecord& commit;
+  const HandlerCx& pending;
+  KeyboardRecord& keyboard;
+  InputRecord& input;
+};
+
+template <class Records>
+[[nodiscard]] KeyUpEntryCx key_up_entry_records_of(const Records& r) {
+  return KeyUpEntryCx{r.tree, r.commit, r.pending, r.keyboard, r.input};
+}
+
+// What a queued release's delivery reads: the elements that may take it
+// as the last paint placed them, the focus it falls back to and the
+// keyboard's release pairing.
+struct KeyUpCx {
+  HitCx hit;
+  const FocusRecord& focus;
+  KeyboardRecord& keyboard;
+  InputRecord& input;
+};
+
+template <class Records>
+[[nodiscard]] KeyUpCx key_up_records_of(const Records& r) {
+  return KeyUpCx{hit_records_of(r), r.focus_state.focus, r.keyboard, r.input};
 }
 
 }  // namespace tarn

@@ -64,14 +64,15 @@ void deliver_side(const RetainedTree& tree, const FocusRecord& focus, CommitReco
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
 // swallows every pressed key; either keeps the key from the queue.
-bool taken_before_queue(const KeyCx& in, const KeyboardReport& report) {
+bool taken_before_queue(const PointerRouteCx& route, AutoscrollRecord& autoscroll,
+                        const KeyboardReport& report) {
   const auto* key = std::get_if<KeyHeader>(&report);
   if (key == nullptr || key->pressed == 0) return false;
   const KeyHeader& h = *key;
   if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
-      end_pointer_drag(pointer_records(pointer_route_records_of(in), in.motion.clock, nullptr)))
+      end_pointer_drag(held_drag_records_of(pointer_records(route, route.motion.clock, nullptr))))
     return true;
-  return autoscroll_takes_key(in.autoscroll);
+  return autoscroll_takes_key(autoscroll);
 }
 
 }  // namespace
@@ -98,9 +99,9 @@ void wipe_key_text(Key& key) {
   key.text.clear();
 }
 
-bool key_entry(const KeyCx& in, KeyHeader header, std::optional<KeyEvent> key) {
+bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   store_modifiers(in.keyboard, header);
-  if (taken_before_queue(in, header)) {
+  if (taken_before_queue(in.route, in.autoscroll, header)) {
     if (key) wipe_key_text(key->key);
     return true;
   }
@@ -110,18 +111,18 @@ bool key_entry(const KeyCx& in, KeyHeader header, std::optional<KeyEvent> key) {
     key->alt = header.alt != 0;
     key->meta = header.super_key != 0;
     key->repeat = header.repeat != 0;
-  } else if (in.input.input_queue.empty()) {
+  } else if (in.route.input.input_queue.empty()) {
     // Nothing waits that a modifier change could overtake.
     return false;
   }
-  queue_input_event(in.input.input_queue, input::KeyboardState{std::move(key), header});
+  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::move(key), header});
   return true;
 }
 
-void keyboard_state_entry(const KeyCx& in, const KeyboardReport& report) {
+void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report) {
   store_modifiers(in.keyboard, report);
-  if (taken_before_queue(in, report)) return;
-  queue_input_event(in.input.input_queue, input::KeyboardState{std::nullopt, report});
+  if (taken_before_queue(in.route, in.autoscroll, report)) return;
+  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::nullopt, report});
 }
 
 bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
@@ -149,7 +150,7 @@ bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardRepor
     if (key->key.kind != Key::Kind::Modifier)
       note_key_down(in.keyboard, in.focus_state.focus, repeat);
   } else if (header != nullptr) {
-    handle_key_up(in, *key);
+    handle_key_up(key_up_entry_records_of(in), *key);
   }
   wipe_key_text(key->key);
   return consumed;

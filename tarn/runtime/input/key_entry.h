@@ -17,12 +17,13 @@ namespace tarn {
 class AppHooks;
 struct FocusCx;
 struct KeyCx;
+struct KeyEntryCx;
 
 // Answers whether the report was queued (the runtime then wants a frame).
 // The key's modifier flags and repeat flag are taken from `header`, so the
 // two never disagree.
-bool key_entry(const KeyCx& in, KeyHeader header, std::optional<KeyEvent> key);
-void keyboard_state_entry(const KeyCx& in, const KeyboardReport& report);
+bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> key);
+void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report);
 
 // A queued keyboard state, handled: the Control+Shift side chord, the
 // focused element's keyboard-state handler (which may take the report),

@@ -106,7 +106,7 @@ void note_kept_composition(KeyboardRecord& keyboard) {
   if (pairing.suppression == Suppression::Deliver) pairing.suppression = Suppression::SwallowNext;
 }
 
-bool handle_key_up(const KeyCx& in, KeyEvent key) {
+bool handle_key_up(const KeyUpEntryCx& in, KeyEvent key) {
   // With no frame due, a release nothing takes is not worth one.
   if (!frame_due(in.commit, in.pending, in.input)) {
     KeyUpPairing& pairing = in.keyboard.key_up;
@@ -127,7 +127,7 @@ bool handle_key_up(const KeyCx& in, KeyEvent key) {
   return true;
 }
 
-bool deliver_key_up(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
+bool deliver_key_up(const KeyUpCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx) {
   KeyUpPairing& pairing = in.keyboard.key_up;
   if (composition_pending(in.keyboard)) {
     count_down_composing(pairing);
@@ -137,28 +137,28 @@ bool deliver_key_up(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, Handl
     count_down_swallowed(pairing);
     return false;
   }
-  const HitCx hit = hit_records_of(in);
-  const std::optional<std::string>& focused_path = in.focus_state.focus.focused_key;
+  const HitCx& hit = in.hit;
+  const std::vector<RetainedNode>& nodes = hit.tree.nodes;
+  const std::optional<std::string>& focused_path = in.focus.focused_key;
   const std::optional<std::uint32_t> focused =
       focused_path ? find_node_by_path(hit, *focused_path) : std::nullopt;
   const std::optional<std::string> target_path = take_target(pairing);
   const std::optional<std::uint32_t> target =
       target_path ? find_node_by_path(hit, *target_path) : std::nullopt;
   const std::optional<std::uint32_t> owner = target ? target : focused;
-  const bool redacted = owner && is_secure(in.tree.nodes[*owner]);
+  const bool redacted = owner && is_secure(nodes[*owner]);
   std::vector<std::uint32_t> order = candidates(hit, target, focused);
   const bool modal_root =
-      focused && in.modal.trap_root == focused && (!target || target == focused);
+      focused && hit.modal.trap_root == focused && (!target || target == focused);
   if (order.empty() || modal_root) {
     // Nothing on the chains: every other element that takes key-ups, last
     // first.
-    for (std::uint32_t i = static_cast<std::uint32_t>(in.tree.nodes.size()); i-- > 0;)
-      if (key_up_slot(in.tree.nodes[i]) && reachable(hit, i) &&
-          std::ranges::find(order, i) == order.end())
+    for (std::uint32_t i = static_cast<std::uint32_t>(nodes.size()); i-- > 0;)
+      if (key_up_slot(nodes[i]) && reachable(hit, i) && std::ranges::find(order, i) == order.end())
         order.push_back(i);
   }
   for (const std::uint32_t i : order) {
-    const KeyUpSlot& slot = key_up_slot(in.tree.nodes[i]);
+    const KeyUpSlot& slot = key_up_slot(nodes[i]);
     if (!slot) continue;
     const auto held = *slot;
     if ((*held)(hooks.state_handle(), key, cx)) {

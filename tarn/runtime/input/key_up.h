@@ -12,7 +12,8 @@ namespace tarn {
 
 class AppHooks;
 struct FocusRecord;
-struct KeyCx;
+struct KeyUpCx;
+struct KeyUpEntryCx;
 struct KeyboardRecord;
 struct HandlerCx;
 struct KeyEvent;
@@ -29,9 +30,9 @@ void note_key_down(KeyboardRecord& keyboard, const FocusRecord& focus, bool repe
 void note_kept_composition(KeyboardRecord& keyboard);
 
 // The host's key-up entry; true when a release was queued.
-bool handle_key_up(const KeyCx& in, KeyEvent key);
+bool handle_key_up(const KeyUpEntryCx& in, KeyEvent key);
 
 // Delivery of a queued release; true when a handler took it.
-bool deliver_key_up(const KeyCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
+bool deliver_key_up(const KeyUpCx& in, AppHooks& hooks, const KeyEvent& key, HandlerCx& cx);
 
 }  // namespace tarn

@@ -233,7 +233,7 @@ bool drags_out(bool drag_out_mode, const Handlers& h) {
   return drag_out_mode && h.drag_out_source.has_value();
 }
 
-DragRecord drag_record(std::uint8_t phase, Point local, Point window) {
+DragRecord drag_record(DragRecord::Phase phase, Point local, Point window) {
   DragRecord record;
   record.phase = phase;
   record.position = local;
@@ -267,7 +267,7 @@ void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synth
                                             drag_record(DragRecord::kStart, record.local, p)});
   }
   if (!synthetic && h.press_on_down != 0 && h.on_press) {
-    queue_input_event(cx.queue, input::Press{std::string(node.path), 0, 0, 0});
+    queue_input_event(cx.queue, input::Press{std::string(node.path)});
     record.pressed_on_down = true;
   }
   box_pointer_event(cx.state.press, std::move(record));
@@ -391,7 +391,7 @@ void queue_release_events(const PointerCx& cx, const PressRecord& record, Point 
   }
   if (h.on_press && inside && !record.double_press && !record.pressed_on_down &&
       !record.selection_moved)
-    queue_input_event(cx.queue, input::Press{record.path, 0, 0,
+    queue_input_event(cx.queue, input::Press{record.path, PointerButton::Primary, 0,
                                              record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
   if (h.on_double_press && inside && record.double_press && !record.moved &&
       cx.now - record.time <= cx.state.double_click_interval)
@@ -514,7 +514,7 @@ void pointer_left(const PointerCx& cx) {
   hover_target_update(hover_cx(cx));
 }
 
-bool end_pointer_drag(const PointerCx& cx) {
+bool end_pointer_drag(const HeldDragCx& cx) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || cx.state.field_press_path) return false;
   const std::optional<HeldDrag> drag =
@@ -528,7 +528,7 @@ bool end_pointer_drag(const PointerCx& cx) {
 }
 
 void cancel_pointer_press(const PointerCx& cx) {
-  (void)end_pointer_drag(cx);
+  (void)end_pointer_drag(held_drag_records_of(cx));
   cx.state.field_press_path.reset();
   settle_selection(cx.hit, cx.selection, cx.selection_tracking);
   if (held_press(cx.state) != nullptr) cx.state.press = std::monostate{};
@@ -536,7 +536,7 @@ void cancel_pointer_press(const PointerCx& cx) {
   pointer_left(cx);
 }
 
-bool repeat_pointer_drag(const PointerCx& cx, const std::string& path) {
+bool repeat_pointer_drag(const HeldDragCx& cx, const std::string& path) {
   const PressRecord* record = held_press(cx.state);
   if (record == nullptr || record->path != path || cx.state.field_press_path) return false;
   const std::optional<HeldDrag> drag =

@@ -50,6 +50,22 @@ struct PointerCx {
   std::optional<LinksCx> links;
 };
 
+// What ending or repeating the held press's own drag reads: the press, the
+// queue its last step joins, the element as the last paint placed it, and
+// whether the press would carry its element off in a system drag instead.
+struct HeldDragCx {
+  PointerState& state;
+  std::vector<QueuedInput>& queue;
+  HitCx hit;
+  Point window_size;  // logical units
+  bool drag_out_mode = false;
+};
+
+template <class Records>
+[[nodiscard]] HeldDragCx held_drag_records_of(const Records& r) {
+  return HeldDragCx{r.state, r.queue, r.hit, r.window_size, r.drag_out_mode};
+}
+
 // The pointer's records as input lends them, at the input time `now`.
 [[nodiscard]] PointerCx pointer_records(const PointerRouteCx& in, double now, AppHooks* hooks);
 
@@ -71,7 +87,7 @@ void pointer_left(const PointerCx& cx);
 // Escape ends the drag of the held press: the element's drag ends where
 // the pointer is (at the press point once it left the window) and the
 // press is dropped, so its release presses nothing. True when it ended one.
-bool end_pointer_drag(const PointerCx& cx);
+bool end_pointer_drag(const HeldDragCx& cx);
 // Ends the primary press in progress without a release: its drag ends, a
 // selection it was making stays as it is, and no press is delivered.
 void cancel_pointer_press(const PointerCx& cx);
@@ -79,7 +95,7 @@ void cancel_pointer_press(const PointerCx& cx);
 // The held press's element asked its drag handler to be called again: the
 // call comes as a frame drag at the pointer (at the press point once it
 // left the window). False when the press on that element has ended.
-bool repeat_pointer_drag(const PointerCx& cx, const std::string& path);
+bool repeat_pointer_drag(const HeldDragCx& cx, const std::string& path);
 
 // Focus goes to the path: a text-field press elsewhere forgets its count.
 void field_press_focus_moved(PointerState& state, const std::optional<std::string>& path);

@@ -4,7 +4,7 @@
 // button, touch contacts and the held press's drag repeats are routed
 // through the tree as the last paint placed it, keep their state in the
 // pointer record, queue element events in the input record and may start a
-// text selection, an autoscroll or a touch scroll.
+// text selection or a touch scroll.
 
 #include <vector>
 
@@ -12,7 +12,6 @@
 
 namespace tarn {
 
-struct AutoscrollRecord;
 struct FocusState;
 struct InputRecord;
 struct KeyboardRecord;
@@ -42,7 +41,6 @@ struct PointerRouteCx {
   SelectionTracking& selection_tracking;
   // The virtual lists, whose rows a selection's ends may lie in.
   const VirtualListTable& lists;
-  AutoscrollRecord& autoscroll;
   // The runtime's wake times, sorted.
   std::vector<double>& deadlines;
 };
@@ -52,7 +50,7 @@ template <class Records>
   return PointerRouteCx{r.metrics, r.tree,        r.motion,    r.paint,
                         r.modal,   r.keyboard,    r.scroll,    r.input,
                         r.pointer, r.focus_state, r.selection, r.selection_tracking,
-                        r.lists,   r.autoscroll,  r.deadlines};
+                        r.lists,   r.deadlines};
 }
 
 // What a file dragged over the window and dropped on it touches: the

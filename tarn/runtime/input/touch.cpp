@@ -5,11 +5,13 @@
 #include <variant>
 
 #include "tarn/runtime/input/buttons.h"
+#include "tarn/runtime/input/buttons_cx.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/scrollable_ancestor.h"
 #include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/input/wheel.h"
+#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/interaction/touch_track.h"
@@ -46,15 +48,20 @@ std::optional<Container> container_by_id(const ScrollServices& scroll, std::uint
   return Container{node_id, s->y};
 }
 
-// Every event goes through the touch machine, whose effects land on the
-// containers at once.
-void feed(const PointerRouteCx& in, const TouchEvent& event) {
-  const CaptureCx cx{in.scroll.states, in.tree.nodes, in.pointer.touch_arbiter, in.pointer.state};
-  (void)apply_capture_effects(cx, in.pointer.touch_arbiter.step(event));
+// The touch machine with what its effects land on: the containers and
+// the held press.
+template <class Records>
+CaptureCx capture_records_of(const Records& r) {
+  return CaptureCx{r.scroll.states, r.tree.nodes, r.pointer.touch_arbiter, r.pointer.state};
 }
 
-void feed_end(const PointerRouteCx& in, std::optional<std::uint64_t> container, float velocity) {
-  feed(in, TouchEnd{container ? 1u : 0u, container.value_or(0), velocity});
+// Every event goes through the touch machine, whose effects land at once.
+void feed(const CaptureCx& cx, const TouchEvent& event) {
+  (void)apply_capture_effects(cx, cx.machine.step(event));
+}
+
+void feed_end(const CaptureCx& cx, std::optional<std::uint64_t> container, float velocity) {
+  feed(cx, TouchEnd{container ? 1u : 0u, container.value_or(0), velocity});
 }
 
 std::optional<std::uint64_t> start_container(const TouchTrack& track) {
@@ -92,7 +99,7 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
   if (track.state != State::Idle) return;
   const std::optional<Container> across = container_at(hit_records_of(in), in.scroll, p, true);
   const std::optional<Container> down = container_at(hit_records_of(in), in.scroll, p, false);
-  feed(in,
+  feed(capture_records_of(in),
        TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
                   down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
   const PointerCx cx = pointer_records(in, time, nullptr);
@@ -100,7 +107,7 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
   handle_pointer_press(cx, p, true);
   track = TouchTrack{};
   if (drags_at_once(hit_records_of(in), in.pointer)) {
-    feed_end(in, down ? std::optional(down->node_id) : std::nullopt, 0.0f);
+    feed_end(capture_records_of(in), down ? std::optional(down->node_id) : std::nullopt, 0.0f);
     track.state = State::Dragging;
   } else {
     track.deadline = in.motion.clock + TouchTrack::kLongPressDelay;
@@ -118,21 +125,24 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
 // pans the container under the start point, sideways when it moved mostly
 // sideways over one that scrolls so, else the vertical one. With nothing
 // to pan it drags after all.
-void decide(const PointerRouteCx& in, TouchTrack& track, float dx, float dy) {
-  if (drags_itself(hit_records_of(in), in.pointer)) {
+void decide(const HitCx& hit, ScrollServices& scroll, PointerInput& pointer, float dx, float dy) {
+  TouchTrack& track = pointer.touch_track;
+  if (drags_itself(hit, pointer)) {
     track.state = State::Dragging;
     return;
   }
   const bool sideways = std::abs(dx) > std::abs(dy);
   const std::optional<Container> across =
-      sideways ? container_at(hit_records_of(in), in.scroll, track.start, true) : std::nullopt;
+      sideways ? container_at(hit, scroll, track.start, true) : std::nullopt;
   const std::optional<Container> down =
-      track.has_container ? container_by_id(in.scroll, track.container) : std::nullopt;
+      track.has_container ? container_by_id(scroll, track.container) : std::nullopt;
   // Read once: GCC 12 at -O2 takes a second read of the optional for one
   // that may be unset.
   const std::uint64_t across_id = across ? across->node_id : 0;
-  feed(in, TouchTargets{sideways, across_id, across ? across->offset : 0.0, down.has_value(),
-                        down ? down->node_id : 0, down ? down->offset : 0.0, across.has_value()});
+  const CaptureCx capture{scroll.states, hit.tree.nodes, pointer.touch_arbiter, pointer.state};
+  feed(capture,
+       TouchTargets{sideways, across_id, across ? across->offset : 0.0, down.has_value(),
+                    down ? down->node_id : 0, down ? down->offset : 0.0, across.has_value()});
   if (across) {
     track.state = State::Panning;
     track.horizontal = true;
@@ -151,7 +161,7 @@ void touch_moved(const PointerRouteCx& in, Point p, double time) {
   const float dx = p.x - track.start.x;
   const float dy = p.y - track.start.y;
   if (track.state == State::Pressed && std::hypot(dx, dy) > TouchTrack::kSlop)
-    decide(in, track, dx, dy);
+    decide(hit_records_of(in), in.scroll, in.pointer, dx, dy);
   const float s = track.horizontal ? dx : dy;
   if (time > track.last_time)
     track.velocity = static_cast<float>((s - track.last_coordinate) / (time - track.last_time));
@@ -160,13 +170,13 @@ void touch_moved(const PointerRouteCx& in, Point p, double time) {
   if (track.state == State::Dragging) {
     handle_pointer_move(pointer_records(in, time, nullptr), p, true);
   } else if (track.state == State::Panning) {
-    feed(in, TouchDragMove{track.container, s});
+    feed(capture_records_of(in), TouchDragMove{track.container, s});
   }
 }
 
 // The held press goes without a release: a drag ends where it is, any
 // other press is dropped.
-void drop_pending_press(const PointerCx& cx) {
+void drop_pending_press(const HeldDragCx& cx) {
   if (end_pointer_drag(cx)) return;
   cx.state.press = std::monostate{};
   cx.state.held = false;
@@ -179,22 +189,22 @@ void touch_ended(const PointerRouteCx& in, Point p, double time, bool cancelled)
     case State::Panning: {
       // A finger that rested before it lifted does not fling.
       const bool flings = !cancelled && time - track.last_time < TouchTrack::kFlingWindow;
-      feed_end(in, track.container, flings ? track.velocity : 0.0f);
+      feed_end(capture_records_of(in), track.container, flings ? track.velocity : 0.0f);
       break;
     }
     case State::Pressed:
-      feed_end(in, start_container(track), 0.0f);
+      feed_end(capture_records_of(in), start_container(track), 0.0f);
       break;
     case State::Dragging:
     case State::LongPressed:
     case State::Idle:
-      feed_end(in, std::nullopt, 0.0f);
+      feed_end(capture_records_of(in), std::nullopt, 0.0f);
       break;
   }
   const PointerCx cx = pointer_records(in, time, nullptr);
   if (was == State::LongPressed) return pointer_left(cx);
   if (cancelled) {
-    drop_pending_press(cx);
+    drop_pending_press(held_drag_records_of(cx));
     return pointer_left(cx);
   }
   if (was == State::Dragging) handle_pointer_move(cx, p, true);
@@ -224,13 +234,15 @@ void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase ph
   }
 }
 
-bool touch_long_press(const PointerRouteCx& in) {
+bool touch_long_press(const PointerRouteCx& in, AutoscrollRecord& autoscroll) {
   TouchTrack& track = in.pointer.touch_track;
   if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
-  feed_end(in, std::nullopt, 0.0f);
-  drop_pending_press(pointer_records(in, in.motion.clock, nullptr));
-  (void)handle_button_press(in, track.start, kSecondaryButton, 0);
-  (void)handle_button_release(in, track.start, kSecondaryButton);
+  feed_end(capture_records_of(in), std::nullopt, 0.0f);
+  drop_pending_press(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)));
+  const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.scroll, in.pointer,
+                          autoscroll};
+  (void)handle_button_press(buttons, in.focus_state, track.start, PointerButton::Secondary, 0);
+  (void)handle_button_release(buttons, in.input.input_queue, track.start, PointerButton::Secondary);
   if (track.state != State::Idle) track.state = State::LongPressed;
   return true;
 }

@@ -15,6 +15,7 @@
 
 namespace tarn {
 
+struct AutoscrollRecord;
 struct PointerRouteCx;
 
 // As the window system reports a contact: a cancelled contact is not an
@@ -30,6 +31,6 @@ void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase ph
 // The frame step's part: a touch still undecided at its deadline on the
 // runtime clock becomes a secondary press and release at its start point.
 // True when it did.
-bool touch_long_press(const PointerRouteCx& in);
+bool touch_long_press(const PointerRouteCx& in, AutoscrollRecord& autoscroll);
 
 }  // namespace tarn

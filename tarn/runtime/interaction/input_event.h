@@ -17,6 +17,7 @@
 #include "tarn/states/handler_cx.h"
 #include "tarn/states/handlers.h"
 #include "tarn/states/key.h"
+#include "tarn/states/pointer_button.h"
 #include "tarn/states/wheel_record.h"
 
 // The input events the runtime queues, one record per kind; the position of
@@ -99,7 +100,7 @@ struct Visible {
 };
 struct Press {
   std::string path;
-  std::uint16_t button = 0;
+  PointerButton button = PointerButton::Primary;
   std::uint16_t button_id = 0;
   std::uint8_t synthetic = 0;
 };
@@ -112,7 +113,7 @@ struct MiddlePress {
 struct Link {
   std::string path;
   std::uint64_t link = 0;
-  std::uint16_t button = 0;
+  PointerButton button = PointerButton::Primary;
   std::uint16_t button_id = 0;
 };
 struct LinkSecondary {
@@ -128,14 +129,14 @@ struct SecondaryPress {
 struct Drag {
   std::string path;
   DragRecord record;
-  std::uint16_t button = 0;
+  PointerButton button = PointerButton::Primary;
   std::uint16_t button_id = 0;
 };
 // A drag step the frame driver queues itself.
 struct FrameDrag {
   std::string path;
   DragRecord record;
-  std::uint16_t button = 0;
+  PointerButton button = PointerButton::Primary;
   std::uint16_t button_id = 0;
 };
 struct DragStart {

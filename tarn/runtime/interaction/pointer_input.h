@@ -16,6 +16,7 @@
 #include "tarn/runtime/interaction/touch_track.h"
 #include "tarn/runtime/interaction/wheel_latch.h"
 #include "tarn/states/handlers.h"
+#include "tarn/states/pointer_button.h"
 
 namespace tarn {
 
@@ -54,7 +55,7 @@ struct DueDragRepeat {
 // A secondary or middle press held until its release, on the element that
 // takes it.
 struct ButtonPress {
-  std::uint16_t button = 0;
+  PointerButton button = PointerButton::Primary;
   std::uint16_t button_id = 0;
   std::string path;
   // A secondary press on a link of the text at `path`: the link's index.

@@ -113,7 +113,7 @@ std::optional<input::Link> link_released(const LinksCx& cx, const PointerState& 
   if (!up) return std::nullopt;
   const std::optional<LinkHit> at_down = link_at_pointer(cx, up->node, *down);
   if (!at_down || at_down->link != up->hit.link) return std::nullopt;
-  return input::Link{std::string(cx.tree.nodes[up->node].path), up->hit.link, 0, 0};
+  return input::Link{std::string(cx.tree.nodes[up->node].path), up->hit.link};
 }
 
 std::optional<PressedLink> link_pressed_at(const LinksCx& cx, Point p) {

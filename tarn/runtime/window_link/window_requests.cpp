@@ -19,7 +19,7 @@ std::uint64_t take_window_request_order(std::atomic<std::uint64_t>& counter) {
 
 WindowFrameRequest window_frame_for_size(float width, float height, bool resize, bool center) {
   WindowFrameRequest request;
-  request.variant = resize ? 1 : 0;
+  request.variant = resize ? SizeRequestKind::ResizeAndPlace : SizeRequestKind::Place;
   request.a = std::uint64_t{std::bit_cast<std::uint32_t>(width)} |
               (std::uint64_t{std::bit_cast<std::uint32_t>(height)} << 32);
   request.d = center ? 1 : 0;

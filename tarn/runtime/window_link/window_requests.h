@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tarn/states/handler_cx.h"
+#include "tarn/states/size_request_kind.h"
 
 namespace tarn {
 
@@ -21,8 +22,7 @@ namespace tarn {
 
 // A place-only or resize request with what the host merges into it.
 struct SizeRequest {
-  // 0 place only, 1 resize and place.
-  std::uint8_t kind = 0;
+  SizeRequestKind kind = SizeRequestKind::Place;
   float width = 0.0f;
   float height = 0.0f;
   bool transition = false;
@@ -32,8 +32,8 @@ struct SizeRequest {
   friend bool operator==(const SizeRequest&, const SizeRequest&) = default;
 };
 
-// A handler asks for its window's size through the window frame request:
-// variant 1 resizes and places, variant 0 only places; value A holds the
+// A handler asks for its window's size through the window frame request,
+// a resize or a place-only request; value A holds the
 // logical size, the width in its low half; the flag byte centres the
 // window on its monitor.
 [[nodiscard]] WindowFrameRequest window_frame_for_size(float width, float height, bool resize,

@@ -18,8 +18,8 @@ namespace tarn {
 SizeRequest merge_size_request(std::optional<SizeRequest> pending, const SizeRequestPayload& event,
                                bool transitions_off) {
   SizeRequest merged;
-  if (event.kind == 1) {
-    merged.kind = 1;
+  if (event.kind == SizeRequestKind::ResizeAndPlace) {
+    merged.kind = SizeRequestKind::ResizeAndPlace;
     merged.width = event.width;
     merged.height = event.height;
     merged.animate = event.animate;
@@ -270,12 +270,9 @@ void AppHost::user_event(wsys::EventLoop& loop, HostEvent event) {
       }
       break;
     case HostEventKind::WindowLevel:
-      if (const auto* level = std::get_if<std::uint8_t>(&event.payload)) {
-        spec_.always_on_top = *level == 1;
-        if (window_) {
-          loop.set_level(window_->id,
-                         *level == 1 ? wsys::WindowLevel::AlwaysOnTop : wsys::WindowLevel::Normal);
-        }
+      if (const auto* level = std::get_if<wsys::WindowLevel>(&event.payload)) {
+        spec_.always_on_top = *level == wsys::WindowLevel::AlwaysOnTop;
+        if (window_) loop.set_level(window_->id, *level);
       }
       break;
     case HostEventKind::SizeRequest:

@@ -50,7 +50,7 @@ void AppHost::key_input(wsys::EventLoop& loop, const wsys::KeyEvent& event) {
   const KeyHeader header = key_header_from(event, modifiers_);
   bool queued = false;
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
-    queued = key_entry(key_records(runtime), header, std::move(key));
+    queued = key_entry(key_entry_records(runtime), header, std::move(key));
   });
   if (queued) request_window_redraw(loop);
 }

@@ -22,13 +22,23 @@ namespace tarn {
 
 namespace {
 
-// Buttons in the runtime's numbering, which wsys's order follows: 0
-// primary, 1 secondary, 2 middle, 3 back, 4 forward, 5 any other.
-static_assert(static_cast<int>(wsys::MouseButton::Right) == 1 &&
-              static_cast<int>(wsys::MouseButton::Other) == 5);
-
-std::uint16_t runtime_button(wsys::MouseButton button) {
-  return static_cast<std::uint16_t>(button);
+// The runtime's name of the window system's button.
+PointerButton runtime_button(wsys::MouseButton button) {
+  switch (button) {
+    case wsys::MouseButton::Left:
+      return PointerButton::Primary;
+    case wsys::MouseButton::Right:
+      return PointerButton::Secondary;
+    case wsys::MouseButton::Middle:
+      return PointerButton::Middle;
+    case wsys::MouseButton::Back:
+      return PointerButton::Back;
+    case wsys::MouseButton::Forward:
+      return PointerButton::Forward;
+    case wsys::MouseButton::Other:
+      return PointerButton::Other;
+  }
+  return PointerButton::Other;
 }
 
 }  // namespace
@@ -60,13 +70,13 @@ void AppHost::mouse_input(wsys::EventLoop& loop, const wsys::window_event::Mouse
   run_on_runtime(*hooks_, [&](Runtime& runtime, AppHooks&) {
     runtime.pointer.drag_out_mode = loop.drags_out();
     const Point p = logical_point(runtime, cursor_);
-    const std::uint16_t button = runtime_button(input.button);
+    const PointerButton button = runtime_button(input.button);
     if (input.pressed) {
       host_button_press(runtime, p, button, input.other, input_seconds(loop));
       // The modifiers held at a primary press reach the runtime after it,
       // as a modifiers change.
-      if (button == 0) {
-        keyboard_state_entry(key_records(runtime),
+      if (button == PointerButton::Primary) {
+        keyboard_state_entry(key_entry_records(runtime),
                              ModifiersChange{modifier_bytes_from(modifiers_)});
       }
     } else {

@@ -157,7 +157,7 @@ void AppHost::apply_size_request(wsys::EventLoop& loop) {
   const std::optional<SizeRequest> request = std::exchange(size_request_, std::nullopt);
   if (!request) return;
   std::optional<LogicalPair> size;
-  if (request->kind == 1) {
+  if (request->kind == SizeRequestKind::ResizeAndPlace) {
     const std::optional<LogicalPair> fallback =
         min_override_ ? std::optional(LogicalPair{min_override_->first, min_override_->second})
                       : std::nullopt;
@@ -240,8 +240,8 @@ void AppHost::refresh_origin(wsys::EventLoop& loop) {
 void AppHost::request_quit(bool relaunch) {
   const QuitCause cause = relaunch ? QuitCause::AppRelaunch : QuitCause::App;
   // A loop that has ended drops it: the quit is under way already.
-  (void)sender_.send(std::make_unique<PostedHostEvent>(
-      HostEvent{HostEventKind::Quit, slot_, static_cast<std::uint8_t>(cause)}));
+  (void)sender_.send(
+      std::make_unique<PostedHostEvent>(HostEvent{HostEventKind::Quit, slot_, cause}));
 }
 
 void AppHost::make_invisible(wsys::EventLoop& loop) {
