@@ -363,7 +363,7 @@ class Navigation {
     }
     if (*letter != U'c' || selection_range(in_.selection) == nullptr) return false;
     std::optional<ClipboardContent> write =
-        selection_clipboard_content(selection_copy_records_of(in_), route_.hooks);
+        selection_clipboard_content(hit_records_of(in_), in_.lists, in_.selection, route_.hooks);
     if (!write) return true;
     if (in_.traces.tracing)
       format_for_trace(in_.traces, "copy " + selection_range(in_.selection)->anchor.path);

@@ -83,9 +83,9 @@ SelectionExtent extent_of(const SelectionStore& store) {
   return {true, range->anchor_offset, range->focus_offset, std::move(focus)};
 }
 
-EdgeScrollRequest request_at_pointer(const EdgeScrollCx& in) {
-  if (!in.pointer.state.position) return {.now = in.motion.clock};
-  return selection_edge_scroll(in, in.pointer.state.position->y);
+EdgeScrollRequest request_at_pointer(const EdgeBandCx& in) {
+  if (!in.pointer.position) return {.now = in.hit.motion.clock};
+  return selection_edge_scroll(in, in.pointer.position->y);
 }
 
 struct EffectApplier {
@@ -114,20 +114,20 @@ struct EffectApplier {
 
 }  // namespace
 
-EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y) {
+EdgeScrollRequest selection_edge_scroll(const EdgeBandCx& in, float y) {
   EdgeScrollRequest out;
-  out.now = in.motion.clock;
+  out.now = in.hit.motion.clock;
   if (!std::holds_alternative<selection_store::Active>(in.selection)) return out;
-  if (!std::holds_alternative<PressRecord>(in.pointer.state.press)) return out;
-  const SelectionNodes nodes = selection_nodes(hit_records_of(in));
+  if (!std::holds_alternative<PressRecord>(in.pointer.press)) return out;
+  const SelectionNodes nodes = selection_nodes(in.hit);
   const std::optional<std::uint32_t> element = selectable_element_index(nodes.view, in.selection);
   if (!element) return out;
-  const std::optional<std::uint32_t> container = vertical_container(in.tree, *element);
+  const std::optional<std::uint32_t> container = vertical_container(in.hit.tree, *element);
   if (!container) return out;
-  const std::uint64_t node_id = in.tree.nodes[*container].node_id;
+  const std::uint64_t node_id = in.hit.tree.nodes[*container].node_id;
   const ScrollState* state = in.scroll.states.find(node_id);
   if (state == nullptr) return out;
-  const Band band = visible_band(hit_records_of(in), in.metrics.logical_height, *container);
+  const Band band = visible_band(in.hit, in.metrics.logical_height, *container);
   if (!(band.bottom - band.top > kSmallestBand)) return out;
   if (y >= band.bottom - kEdgeZone) {
     out.speed = edge_speed(y - (band.bottom - kEdgeZone));
@@ -161,7 +161,7 @@ void edge_scroll_pointer_moved(const EdgeScrollCx& in, Point p) {
   const bool active = std::holds_alternative<selection_store::Active>(in.selection);
   if (!active && std::holds_alternative<edge_scroll::Idle>(in.selection_tracking.edge_scroll.phase))
     return;
-  EdgeScrollRequest request = selection_edge_scroll(in, p.y);
+  EdgeScrollRequest request = selection_edge_scroll(edge_band_records_of(in), p.y);
   edge_scroll_effects_apply(
       in, edge_scroll_step(in.selection_tracking.edge_scroll, edge_scroll::Request{request}));
 }
@@ -176,9 +176,10 @@ bool edge_scroll_frame_tick(const EdgeScrollCx& in) {
   } else {
     return false;
   }
-  edge_scroll_effects_apply(in,
-                            edge_scroll_step(in.selection_tracking.edge_scroll,
-                                             edge_scroll::Tick{request_at_pointer(in), tick_id}));
+  edge_scroll_effects_apply(
+      in,
+      edge_scroll_step(in.selection_tracking.edge_scroll,
+                       edge_scroll::Tick{request_at_pointer(edge_band_records_of(in)), tick_id}));
   return !std::holds_alternative<edge_scroll::Idle>(in.selection_tracking.edge_scroll.phase) &&
          !std::holds_alternative<edge_scroll::Blocked>(in.selection_tracking.edge_scroll.phase);
 }
@@ -191,7 +192,8 @@ bool selection_edge_scroll_step(const EdgeScrollCx& in) {
   if (blocked == nullptr) return changed;
   const ScrollState* s = in.scroll.states.find(blocked->node_id);
   if (s != nullptr && s->y_max == blocked->maximum) return changed;
-  return edge_scroll_feed(in, edge_scroll::Recheck{request_at_pointer(in)}) || changed;
+  return edge_scroll_feed(in, edge_scroll::Recheck{request_at_pointer(edge_band_records_of(in))}) ||
+         changed;
 }
 
 }  // namespace tarn

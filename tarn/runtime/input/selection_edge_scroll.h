@@ -13,11 +13,12 @@
 
 namespace tarn {
 
+struct EdgeBandCx;
 struct EdgeScrollCx;
 
 // The container of the selection's text, and how fast a pointer at window
 // y (points) asks it to scroll; not found away from its band's edges.
-[[nodiscard]] EdgeScrollRequest selection_edge_scroll(const EdgeScrollCx& in, float y);
+[[nodiscard]] EdgeScrollRequest selection_edge_scroll(const EdgeBandCx& in, float y);
 
 void edge_scroll_effects_apply(const EdgeScrollCx& in,
                                const std::vector<EdgeScrollEffect>& effects);

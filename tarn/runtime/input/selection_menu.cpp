@@ -48,7 +48,8 @@ bool open_selection_menu(const SelectionCopyCx& in, AppHooks& hooks, std::string
   if (!index || !offers_selection_menu(in.tree.nodes[*index])) return false;
   // Taken now: a selection that changes while the menu is open does not
   // change what the item copies.
-  std::optional<ClipboardContent> copy = selection_clipboard_content(in, hooks);
+  std::optional<ClipboardContent> copy =
+      selection_clipboard_content(hit_records_of(in), in.lists, in.selection, hooks);
   if (in.traces.tracing)
     push_trace_text(in.traces.trace_texts, "selection menu " + std::string(path));
   auto request = std::make_shared<PopupMenuRequest>();

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -15,6 +16,7 @@ struct ModalRecord;
 struct MotionState;
 struct PaintState;
 struct PointerInput;
+struct PointerState;
 struct RetainedTree;
 struct ScrollServices;
 struct TraceRecord;
@@ -34,6 +36,22 @@ struct EdgeScrollCx {
   // The runtime's wake times, sorted.
   std::vector<double>& deadlines;
 };
+
+// What finding the edge band a selection drag is held in reads: the
+// selection's element as the last paint placed it, the window's height,
+// its container's offsets and the pointer's press.
+struct EdgeBandCx {
+  HitCx hit;
+  const WindowMetrics& metrics;
+  const ScrollServices& scroll;
+  const PointerState& pointer;
+  const SelectionStore& selection;
+};
+
+template <class Records>
+[[nodiscard]] EdgeBandCx edge_band_records_of(const Records& r) {
+  return EdgeBandCx{hit_records_of(r), r.metrics, r.scroll, r.pointer.state, r.selection};
+}
 
 struct SelectionCopyCx {
   const WindowMetrics& metrics;

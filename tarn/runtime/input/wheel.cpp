@@ -108,7 +108,8 @@ bool keeps_latch(const HitCx& hit, const ScrollLatch& latch, double now, Point p
 // A notch toward a glide target built on the running glide's own target.
 void glide_notch(const WheelCx& in, const WheelRecord& record, double now) {
   const Point p{record.x, record.y};
-  const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, record.dy);
+  const std::optional<WheelScrollTarget> target =
+      wheel_scroll_target(wheel_target_records_of(in), now, p, record.dy);
   if (!target) return;
   ScrollState* s = in.scroll.states.find(target->node_id);
   const std::optional<std::uint32_t> index = node_index_of(in.tree, target->node_id);
@@ -253,25 +254,26 @@ std::optional<std::uint32_t> top_element_at(const HitCx& cx, Point p) {
   return std::nullopt;
 }
 
-std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double now, Point p,
+std::optional<WheelScrollTarget> wheel_scroll_target(const WheelTargetCx& in, double now, Point p,
                                                      float delta) {
-  if (keeps_latch(hit_records_of(in), in.pointer.scroll_latch, now, p, delta))
+  if (keeps_latch(in.hit, in.pointer.scroll_latch, now, p, delta))
     return WheelScrollTarget{in.pointer.scroll_latch.container, true};
-  for (std::optional<std::uint32_t> at = top_element_at(hit_records_of(in), p); at;
-       at = in.tree.nodes[*at].parent) {
-    if (!usable(hit_records_of(in), *at)) continue;
-    const ScrollState* s = in.scroll.states.find(in.tree.nodes[*at].node_id);
+  const std::vector<RetainedNode>& nodes = in.hit.tree.nodes;
+  for (std::optional<std::uint32_t> at = top_element_at(in.hit, p); at; at = nodes[*at].parent) {
+    if (!usable(in.hit, *at)) continue;
+    const ScrollState* s = in.scroll.states.find(nodes[*at].node_id);
     if (s == nullptr) continue;
     const double v = wheel_position(*s);
     if ((delta > 0.0f && v > 0.0) || (delta <= 0.0f && v < s->y_max))
-      return WheelScrollTarget{in.tree.nodes[*at].node_id, false};
+      return WheelScrollTarget{nodes[*at].node_id, false};
   }
   in.pointer.scroll_latch.moved.reset();
   return std::nullopt;
 }
 
 void wheel_scroll_step(const WheelCx& in, Point p, float delta, double now) {
-  const std::optional<WheelScrollTarget> target = wheel_scroll_target(in, now, p, delta);
+  const std::optional<WheelScrollTarget> target =
+      wheel_scroll_target(wheel_target_records_of(in), now, p, delta);
   if (!target) return;
   ScrollState* s = in.scroll.states.find(target->node_id);
   const std::optional<std::uint32_t> index = node_index_of(in.tree, target->node_id);
@@ -342,17 +344,17 @@ void wheel_x_step(const WheelCx& in, const WheelRecord& record, std::uint64_t bo
 // The axis a step moves: the one its latch is bound to while the step
 // moves along it, else sideways when the step is mostly sideways over a
 // container that scrolls so (which the latch then holds), else vertical.
-const WheelTarget& bind_wheel_axis(const WheelCx& in, std::uint32_t latch_id,
+const WheelTarget& bind_wheel_axis(const WheelTargetCx& in, std::uint32_t latch_id,
                                    const WheelRecord& record) {
   WheelTarget& bound = in.pointer.wheel_latch.target_of(latch_id);
   if (std::holds_alternative<WheelToVertical>(bound) && record.dy != 0.0f) return bound;
   if (std::holds_alternative<WheelToHorizontal>(bound) && record.dx != 0.0f) return bound;
   const std::optional<std::uint32_t> sideways =
       std::abs(record.dx) > std::abs(record.dy)
-          ? horizontal_container_at(hit_records_of(in), in.scroll, {record.x, record.y})
+          ? horizontal_container_at(in.hit, in.scroll, {record.x, record.y})
           : std::nullopt;
   if (sideways) {
-    bound = WheelToHorizontal{in.tree.nodes[*sideways].node_id};
+    bound = WheelToHorizontal{in.hit.tree.nodes[*sideways].node_id};
   } else {
     bound = WheelToVertical{};
   }
@@ -363,8 +365,8 @@ const WheelTarget& bind_wheel_axis(const WheelCx& in, std::uint32_t latch_id,
 
 void wheel_apply(const WheelCx& in, std::uint32_t latch_id, const WheelRecord& record, double now) {
   if (record.dx == 0.0f && record.dy == 0.0f) return;
-  if (const auto* sideways =
-          std::get_if<WheelToHorizontal>(&bind_wheel_axis(in, latch_id, record))) {
+  if (const auto* sideways = std::get_if<WheelToHorizontal>(
+          &bind_wheel_axis(wheel_target_records_of(in), latch_id, record))) {
     if (record.dx != 0.0f) wheel_x_step(in, record, sideways->node_id);
     return;
   }

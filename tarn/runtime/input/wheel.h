@@ -16,6 +16,7 @@
 namespace tarn {
 
 struct WheelCx;
+struct WheelTargetCx;
 
 // The host's entry for a wheel step with the pointer inside the window;
 // true when the step was applied (a zero step of a moving sequence is not).
@@ -34,8 +35,9 @@ struct WheelScrollTarget {
   std::uint64_t node_id = 0;
   bool latched = false;
 };
-[[nodiscard]] std::optional<WheelScrollTarget> wheel_scroll_target(const WheelCx& in, double now,
-                                                                   Point p, float delta);
+[[nodiscard]] std::optional<WheelScrollTarget> wheel_scroll_target(const WheelTargetCx& in,
+                                                                   double now, Point p,
+                                                                   float delta);
 
 // The paths of the elements with on_wheel from the one under the point
 // outward, ending at the first scroll container.

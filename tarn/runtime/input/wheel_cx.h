@@ -4,6 +4,8 @@
 // routed through the tree as the last paint placed it, latch in the
 // pointer record, queue in the input record and move scroll offsets.
 
+#include "tarn/runtime/input/hit_records.h"
+
 namespace tarn {
 
 struct InputRecord;
@@ -31,6 +33,20 @@ struct WheelCx {
 template <class Records>
 [[nodiscard]] WheelCx wheel_records_of(Records& r) {
   return WheelCx{r.metrics, r.tree, r.motion, r.paint, r.modal, r.scroll, r.input, r.pointer};
+}
+
+// What choosing the container of a wheel step reads: the elements under
+// the point as the last paint placed them, the scroll offsets and the
+// pointer's latches, which hold a container across a movement's steps.
+struct WheelTargetCx {
+  HitCx hit;
+  const ScrollServices& scroll;
+  PointerInput& pointer;
+};
+
+template <class Records>
+[[nodiscard]] WheelTargetCx wheel_target_records_of(const Records& r) {
+  return WheelTargetCx{hit_records_of(r), r.scroll, r.pointer};
 }
 
 }  // namespace tarn

@@ -85,7 +85,8 @@ TEST(SelectionEdgeScroll, TheSpeedGrowsWithTheDistancePastTheEdge) {
   EdgePaneRun r;
   ASSERT_GT(r.pane().y_max, 0.0);
   for (const Case& c : cases) {
-    const EdgeScrollRequest q = selection_edge_scroll(edge_scroll_records(r.rt()), c.y);
+    const EdgeScrollRequest q =
+        selection_edge_scroll(edge_band_records_of(edge_scroll_records(r.rt())), c.y);
     EXPECT_EQ(q.found, c.found) << c.name;
     if (!c.found) continue;
     EXPECT_FLOAT_EQ(q.speed, c.speed) << c.name;
@@ -97,7 +98,9 @@ TEST(SelectionEdgeScroll, TheSpeedGrowsWithTheDistancePastTheEdge) {
 TEST(SelectionEdgeScroll, NoHeldPressAsksForNothing) {
   EdgePaneRun r;
   host_pointer_release(r.rt(), Point{12, 60}, 1.1);
-  EXPECT_FALSE(selection_edge_scroll(edge_scroll_records(r.rt()), kEdgePaneBottom + 20).found);
+  EXPECT_FALSE(
+      selection_edge_scroll(edge_band_records_of(edge_scroll_records(r.rt())), kEdgePaneBottom + 20)
+          .found);
 }
 
 // A step moves the offset within its range; two wakes at one time leave
