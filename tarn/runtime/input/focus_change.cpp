@@ -94,16 +94,10 @@ bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::s
 
 }  // namespace
 
-FocusMoveCx focus_move_records(const FocusCx& in) {
-  return FocusMoveCx{in.tree.nodes,           in.focus_state.focus, in.pending_replies,
-                     in.pointer.state,        in.selection,         in.selection_tracking,
-                     in.paint.pass.text_input};
-}
-
 bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
                bool visible) {
   const AppSide side{in, app};
-  return move_focus(focus_move_records(in), &side, std::move(path), visible);
+  return move_focus(focus_move_records_of(in), &side, std::move(path), visible);
 }
 
 bool focus_set(const FocusMoveCx& in, std::optional<std::string> path, bool visible) {

@@ -42,8 +42,13 @@ struct FocusMoveCx {
   TextInputArea& text_input;
 };
 
-// The move's records among a delivery's, in the tree focus moves in now.
-[[nodiscard]] FocusMoveCx focus_move_records(const FocusCx& in);
+// The move's records among those of anything that holds them under the
+// runtime's names, in the tree focus moves in now.
+template <class Records>
+[[nodiscard]] FocusMoveCx focus_move_records_of(const Records& r) {
+  return FocusMoveCx{r.tree.nodes, r.focus_state.focus,  r.pending_replies,      r.pointer.state,
+                     r.selection,  r.selection_tracking, r.paint.pass.text_input};
+}
 
 // Moves focus to the element at `path` (none: nothing focused) with the
 // ring shown when `visible`. True when the focus or a field's focus
