@@ -79,6 +79,16 @@ void AppHost::open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize s
   });
 }
 
+// The runtime was opened to the window the loop foretold. A window that
+// came out at another size or scale is followed as a resize is, its
+// elements taking their boxes at once, and the first step lays the frame
+// out again; one as foretold changes nothing, and its first step paints
+// the layout made ahead.
+void AppHost::follow_made_window(wsys::EventLoop& loop, const wsys::NewWindowMetrics& made) {
+  if (made == first_frame_.ahead->expected) return;
+  set_metrics(loop, made.size, MetricsCall::Full);
+}
+
 // The window system's start and the window's making need no frame, and the
 // first frame's layout needs no window: only its size and scale, which the
 // loop knows before it makes the window. A window made the first time on
@@ -186,7 +196,11 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                                  : FrameMode{frame_mode::CpuBoot{gpu_start::GaveUp{}}};
   }
 
-  open_runtime_to_window(loop, size, loop.scale_factor(*id));
+  if (first_frame_.ahead) {
+    follow_made_window(loop, {size, loop.scale_factor(*id)});
+  } else {
+    open_runtime_to_window(loop, size, loop.scale_factor(*id));
+  }
   // The first frame already leaves the caption buttons their room.
   (void)sync_caption(loop);
   created_once_ = true;
