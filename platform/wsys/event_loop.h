@@ -142,6 +142,9 @@ class EventLoop {
   // The window as a GPU surface names it; none for a window the GPU cannot
   // present to (a scripted one, or one that is gone).
   [[nodiscard]] virtual std::optional<NativeWindow> native_window(WindowId) { return std::nullopt; }
+  // The display the loop's windows will be on, as their native windows
+  // name it, known before any is made; none without one.
+  [[nodiscard]] virtual std::optional<std::string> display_name() { return std::nullopt; }
   // Whether the window takes typed text through the input method; a window
   // starts with it on. Off, keys come without their text.
   virtual void set_ime_allowed(WindowId id, bool allowed) = 0;

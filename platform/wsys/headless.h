@@ -132,7 +132,12 @@ class HeadlessLoop final : public EventLoop {
   [[nodiscard]] std::vector<Monitor> monitors() override { return monitors_; }
   [[nodiscard]] std::optional<Monitor> primary_monitor() override;
   [[nodiscard]] std::chrono::milliseconds double_click_time() override { return double_click_; }
-  [[nodiscard]] std::optional<bool> system_theme_is_dark() override { return dark_theme_; }
+  [[nodiscard]] std::optional<bool> system_theme_is_dark() override {
+    ++theme_reads_;
+    return dark_theme_;
+  }
+  // How often the system theme was asked for.
+  [[nodiscard]] std::uint64_t theme_reads() const { return theme_reads_; }
 
   [[nodiscard]] std::optional<NewWindowMetrics> new_window_metrics(
       const WindowAttributes& attributes) override;
@@ -194,6 +199,7 @@ class HeadlessLoop final : public EventLoop {
   bool window_menu_offered_ = false;
   std::chrono::milliseconds double_click_{400};
   std::optional<bool> dark_theme_;
+  std::uint64_t theme_reads_ = 0;
   std::chrono::milliseconds idle_limit_{0};
   std::uint64_t turn_limit_ = 100'000;
   std::optional<std::string> create_failure_;

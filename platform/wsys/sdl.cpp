@@ -518,6 +518,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
   }
   [[nodiscard]] std::optional<Monitor> window_monitor(WindowId id) override;
   [[nodiscard]] std::optional<NativeWindow> native_window(WindowId id) override;
+  [[nodiscard]] std::optional<std::string> display_name() override;
   [[nodiscard]] base::Result<std::unique_ptr<CpuBitmap>> create_cpu_bitmap(
       WindowId id, PhysicalSize size) override;
   [[nodiscard]] std::optional<ReservedPixels> reserve_cpu_bitmap(PhysicalSize size) override;
@@ -1045,6 +1046,13 @@ std::optional<NativeWindow> SdlLoop::native_window(WindowId id) {
   const std::optional<XWindow> x = x_window(find(id));
   if (!x) return std::nullopt;
   return NativeWindow{DisplayString(x->display), static_cast<std::uint64_t>(x->window)};
+}
+
+// SDL's windows are on the display the loop's own connection opened.
+std::optional<std::string> SdlLoop::display_name() {
+  Display* own = settings_.display();
+  if (own == nullptr) return std::nullopt;
+  return std::string(DisplayString(own));
 }
 
 bool SdlLoop::is_covered(WindowId id) {

@@ -30,13 +30,17 @@ constexpr Color kWindowRed{1, 0, 0, 1};
 constexpr Color kWindowBlue{0, 0, 1, 1};
 
 // A CPU-first window of 200 × 100 on the headless loop, with a 1920 × 1080
-// monitor: a box at (5, 5) in `box_color` on the clear colour.
+// monitor: a box at (5, 5) in `box_color` on the clear colour; with the
+// half bar, a bar half the window wide at y 90 and an application that
+// hears of its window's focus.
 struct CpuWindow {
   explicit CpuWindow(bool visible = true,
                      wsys::Monitor monitor = {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0},
                      double scale = 1.0, bool transparent = false,
                      const std::function<void(WindowSpec&)>& adjust = {},
-                     std::optional<wsys::NewWindowMetrics> made_as = std::nullopt) {
+                     std::optional<wsys::NewWindowMetrics> made_as = std::nullopt,
+                     bool with_half_bar = false)
+      : half_bar(with_half_bar) {
     loop.set_monitors({monitor});
     loop.set_scale(scale);
     if (made_as) loop.make_windows_as(*made_as);
@@ -47,6 +51,13 @@ struct CpuWindow {
                                .height(Dimension::points(10))
                                .background(box_color)
                                .absolute_at(5, 5));
+      // Half the window wide: it follows the window's size.
+      if (half_bar) {
+        root = std::move(root).child(El{}.width(Dimension::percent(0.5f))
+                                         .height(Dimension::points(4))
+                                         .background(kWindowBlue)
+                                         .absolute_at(0, 90));
+      }
       if (spinning) {
         root = std::move(root).child(El{}.key("spinner")
                                          .width(Dimension::points(16))
@@ -59,6 +70,7 @@ struct CpuWindow {
       return root;
     };
     hooks = made.get();
+    if (half_bar) hooks->on_window_focus = [](bool, HandlerCx&) {};
     WindowSpec spec;
     spec.title = "cpu window";
     spec.size = {200.0f, 100.0f};
@@ -108,6 +120,7 @@ struct CpuWindow {
   } app;
   Color box_color = kWindowRed;
   bool spinning = false;
+  bool half_bar = false;
   wsys::HeadlessLoop loop;
   testing::ScriptedHooks* hooks = nullptr;
   std::unique_ptr<AppHost> host;
@@ -178,6 +191,34 @@ TEST(CpuWindow, TheFirstCopyHasTheSizeAndScaleTheWindowCameOutWith) {
     EXPECT_EQ(w.pixel(c.in_box + 10, c.in_box), (std::array<std::uint8_t, 3>{0, 0, 0}))
         << c.what << ": the clear colour right of it";
     EXPECT_FALSE(w.host->first_frame().ahead) << c.what;
+  }
+}
+
+// The runtime is opened to its window once, before the window is made:
+// its appearance read and its host hook run at the size the loop foretold.
+// A window the window manager makes at another size only gives the runtime
+// its real metrics, and the first frame is laid out again at them.
+TEST(CpuWindow, TheRuntimeIsOpenedOnceAndTheFirstLayoutFollowsTheRealSize) {
+  struct Case {
+    const char* what;
+    std::optional<wsys::NewWindowMetrics> made;
+    std::uint32_t bar_end;
+  };
+  const Case cases[] = {
+      {"as foretold", std::nullopt, 100},
+      {"wider, by the window manager", wsys::NewWindowMetrics{{300, 150}, 1.0}, 150},
+  };
+  for (const Case& c : cases) {
+    CpuWindow w(true, {"M", 0, 0, 0, 1920, 1080, 1.0, true, 0}, 1.0, false, {}, c.made, true);
+    EXPECT_EQ(w.loop.theme_reads(), 1u) << c.what << ": the appearance is read once";
+    EXPECT_EQ(w.hooks->focus_calls, std::vector<bool>{true})
+        << c.what << ": the host hook tells the application once";
+    EXPECT_EQ(w.hooks->view_calls, 1) << c.what;
+    ASSERT_EQ(w.copies().size(), 1u) << c.what << ": one whole first copy";
+    EXPECT_EQ(w.pixel(c.bar_end - 2, 92), (std::array<std::uint8_t, 3>{255, 0, 0}))
+        << c.what << ": the bar reaches half the real width";
+    EXPECT_EQ(w.pixel(c.bar_end + 2, 92), (std::array<std::uint8_t, 3>{0, 0, 0}))
+        << c.what << ": and ends there";
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 // The steps of the switch, in order; the child's exit status is the first
 // that did not hold (0: all held).
 int blend_switch_steps(const wsys::NativeWindow& native) {
-  prepare_gpu_connection(native);
+  prepare_gpu_connection(native.display);
   auto made = make_gpu_window(native, {64, 32}, false);
   if (!made) {
     std::fprintf(stderr, "%s\n", made.error().c_str());

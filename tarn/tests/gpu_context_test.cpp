@@ -116,7 +116,7 @@ TEST(GpuContextOnTheDriver, ANewSurfaceKeepsTheCurrentGpuUntilItsDeviceIsLost) {
   auto server = ::testing::Xvfb::start();
   ASSERT_TRUE(server) << server.error();
   const wsys::NativeWindow native{(*server)->display(), (*server)->map_cover(0, 0, 64, 32)};
-  prepare_gpu_connection(native);
+  prepare_gpu_connection(native.display);
 
   auto first = gpu_for_window(native, {});
   ASSERT_TRUE(first) << first.error();

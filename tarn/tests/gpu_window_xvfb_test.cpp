@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -386,8 +387,9 @@ El pulse_scene() {
 // grabbed that frame from the screen.
 struct PulseSession {
   static constexpr int kHeldFrames = 4;
-  // About five seconds of the pulse at 60 Hz.
-  static constexpr std::uint64_t kCycleFramesToSeeAll = 300;
+  // How long the pulse may take to show every kind of frame. A frame that
+  // comes late is the runtime's, and a loaded machine makes many late.
+  static constexpr std::chrono::seconds kTimeToSeeAll{90};
   int out = -1;
   std::filesystem::path steps;
   bool armed_seen = false;
@@ -396,6 +398,17 @@ struct PulseSession {
   bool ranged_seen = false;
   // A frame drawn alone redrew only its damage, a layer in the list.
   bool layered_seen = false;
+  // Loop-only frames that followed another on the same list, with no
+  // frame of the runtime's between, and those of them drawn from the runs
+  // the window kept.
+  std::uint64_t repeats = 0;
+  std::uint64_t repeats_kept = 0;
+  // The recorded list and the kept runs' hits as the last turn left them,
+  // and the list the last loop-only frame drew from.
+  std::uint64_t list = 0;
+  std::uint64_t span_hits = 0;
+  std::optional<std::uint64_t> loop_only_list;
+  std::optional<std::chrono::steady_clock::time_point> first_cycle;
   std::uint64_t damage_frames = 0;
   bool size_asked = false;
   bool said = false;
@@ -454,6 +467,18 @@ struct PulseSession {
                        return kind_of(r) == InstanceKind::Layer;
                      });
     }
+    // A frame compared with the whole last list records a new one; a
+    // loop-only frame keeps it.
+    const bool loop_only = drawn_alone && through_damage && gpu->damage.list == list;
+    if (drawn_alone) {
+      if (loop_only && loop_only_list == list) {
+        ++repeats;
+        if (gpu->spans.hits > span_hits) ++repeats_kept;
+      }
+      loop_only_list = loop_only ? std::optional(list) : std::nullopt;
+    }
+    list = gpu->damage.list;
+    span_hits = gpu->spans.hits;
     if (drawn_alone && gpu->frame_note.empty()) {
       const std::size_t records = host.hooks().runtime()->paint.display_list.instances.size();
       for (const std::vector<InstanceRange>& ranges : gpu->frame_damage.ranges) {
@@ -463,16 +488,19 @@ struct PulseSession {
         ranged_seen = ranged_seen || drawn < records;
       }
     }
-    // On a loaded machine the first loop-only frames can each follow a
-    // whole one: wait until every kind of frame has shown, and after many
-    // cycle frames say which never did.
-    const bool all_seen = ranged_seen && layered_seen && gpu->spans.hits > 0;
+    // On a loaded machine loop-only frames can each follow one of the
+    // runtime's: wait until every kind of frame has shown, and after the
+    // time limit say which never did.
+    const auto now = std::chrono::steady_clock::now();
+    if (counters.cycle_frames > 0 && !first_cycle) first_cycle = now;
+    const bool all_seen = ranged_seen && layered_seen && repeats > 0;
     if (counters.cycle_frames >= 5 && counters.renderer_alone_frames >= 5 && armed_seen &&
-        (all_seen || counters.cycle_frames >= kCycleFramesToSeeAll)) {
-      say(!ranged_seen           ? "cycle, every record drawn under each rectangle"
-          : !layered_seen        ? "cycle, no damage frame through the layer"
-          : gpu->spans.hits == 0 ? "cycle, every loop-only frame scanned its list"
-                                 : "cycle");
+        (all_seen || now - *first_cycle >= kTimeToSeeAll)) {
+      say(!ranged_seen              ? "cycle, every record drawn under each rectangle"
+          : !layered_seen           ? "cycle, no damage frame through the layer"
+          : repeats == 0            ? "cycle, no loop-only frame followed another"
+          : repeats_kept != repeats ? "cycle, a loop-only frame after another scanned its list"
+                                    : "cycle");
       said = true;
     }
   }

@@ -327,8 +327,14 @@ class AppHost final : public WindowHost {
   // The runtime takes the window's size and scale, appearance and input
   // settings, and hears that its window is open.
   void open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize size, double scale);
-  // Lays the first frame out before the window is made.
+  // Lays the first frame out before the window is made, the runtime
+  // opened to the window the loop foretells.
   void lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes& attributes);
+  // A window that may start the GPU later opens its connection ahead.
+  [[nodiscard]] bool may_start_gpu() const;
+  void open_gpu_connection_ahead(wsys::EventLoop& loop);
+  // The runtime follows a window that came out otherwise than foretold.
+  void follow_made_window(wsys::EventLoop& loop, const wsys::NewWindowMetrics& made);
   void fit_to_content();
   void cloak_event(wsys::EventLoop& loop, const CloakInput& input);
   void map_window(wsys::EventLoop& loop);

@@ -2,8 +2,10 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "tarn-core/trace.h"
 #include "tarn-media/vblank_timing.h"
 #include "tarn/env_settings.h"
@@ -79,6 +81,37 @@ void AppHost::open_runtime_to_window(wsys::EventLoop& loop, wsys::PhysicalSize s
   });
 }
 
+// The runtime was opened to the window the loop foretold. A window that
+// came out at another size or scale is followed as a resize is, its
+// elements taking their boxes at once, and the first step lays the frame
+// out again; one as foretold changes nothing, and its first step paints
+// the layout made ahead.
+void AppHost::follow_made_window(wsys::EventLoop& loop, const wsys::NewWindowMetrics& made) {
+  if (made == first_frame_.ahead->expected) return;
+  set_metrics(loop, made.size, MetricsCall::Full);
+}
+
+bool AppHost::may_start_gpu() const {
+  return !env::cpu_first_only() && !spec_.transparent;
+}
+
+// Its round trips to the server would keep the first frame waiting on the
+// main thread; opened this early, before the window exists, it meets the
+// same server the window's making does, and its fault watch holds it from
+// its return, as it would on the main thread.
+void AppHost::open_gpu_connection_ahead(wsys::EventLoop& loop) {
+  std::optional<std::string> display = loop.display_name();
+  if (!display) return;
+  try {
+    first_frame_.gpu_connection = std::jthread([display = std::move(*display)] {
+      base::set_thread_name("tarn-x-gpu");
+      prepare_gpu_connection(display);
+    });
+  } catch (const std::system_error&) {
+    // Without the thread the window opens the connection itself.
+  }
+}
+
 // The window system's start and the window's making need no frame, and the
 // first frame's layout needs no window: only its size and scale, which the
 // loop knows before it makes the window. A window made the first time on
@@ -95,6 +128,7 @@ void AppHost::lay_out_ahead(wsys::EventLoop& loop, const wsys::WindowAttributes&
   if (first_frame_.reserved)
     first_frame_.reserved_touch =
         start_reserved_touch(*first_frame_.reserved, expected->size.height);
+  if (may_start_gpu()) open_gpu_connection_ahead(loop);
   open_runtime_to_window(loop, expected->size, expected->scale);
   sync_caption_with(NativeCaption{.maximised = false,
                                   .minimise_box = true,
@@ -174,7 +208,8 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
   // A window that may start the GPU later opens its connection now.
   // A window wsys cannot present to never starts the GPU.
   if (const std::optional<wsys::NativeWindow> native = loop.native_window(*id)) {
-    if (!env::cpu_first_only() && !spec_.transparent) prepare_gpu_connection(*native);
+    if (may_start_gpu() && !first_frame_.gpu_connection.joinable())
+      prepare_gpu_connection(native->display);
   } else {
     window_->mode = frame_mode::CpuBoot{gpu_start::GaveUp{}};
   }
@@ -186,7 +221,11 @@ base::Result<void> AppHost::create_window(wsys::EventLoop& loop, bool activate) 
                                  : FrameMode{frame_mode::CpuBoot{gpu_start::GaveUp{}}};
   }
 
-  open_runtime_to_window(loop, size, loop.scale_factor(*id));
+  if (first_frame_.ahead) {
+    follow_made_window(loop, {size, loop.scale_factor(*id)});
+  } else {
+    open_runtime_to_window(loop, size, loop.scale_factor(*id));
+  }
   // The first frame already leaves the caption buttons their room.
   (void)sync_caption(loop);
   created_once_ = true;

@@ -56,6 +56,9 @@ struct FirstFrameState {
   // worker that touches its pages meanwhile.
   std::optional<wsys::ReservedPixels> reserved;
   std::jthread reserved_touch;
+  // Opens the GPU's own connection to the display while the first frame
+  // is laid out, off the main thread's way to the first window.
+  std::jthread gpu_connection;
   // The frame is already settled: the clocked frame marks nothing.
   bool settled = false;
   std::optional<Instant> redraw_at;

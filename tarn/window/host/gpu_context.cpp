@@ -66,9 +66,9 @@ const gpu::Instance& gpu_instance() {
   return gpu::Instance::process();
 }
 
-void prepare_gpu_connection(const wsys::NativeWindow& window) {
+void prepare_gpu_connection(const std::string& display) {
   gpu::Instance::watch_connections(&wsys::watch_x_faults);
-  (void)gpu::Instance::prepare_connection(window.display);
+  (void)gpu::Instance::prepare_connection(display);
 }
 
 gpu::Limits requested_limits(const gpu::Limits& adapter) {

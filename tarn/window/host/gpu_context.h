@@ -24,7 +24,7 @@ std::mutex& gpu_bring_up_lock();
 
 // Opens the GPU layer's own connection to the window's display while the
 // window is new, and counts it with the loop's own for X faults.
-void prepare_gpu_connection(const wsys::NativeWindow& window);
+void prepare_gpu_connection(const std::string& display);
 
 struct DeviceAndQueue {
   gpu::Device device;
