@@ -936,6 +936,17 @@ void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(Memo
   }
 }
 
+// The same, and the kept twin then draws and leaves in its tables what the
+// one with keep off does; gives the kept twin's runtime.
+Runtime& change_and_compare(MemoTwin& kept, MemoTwin& afresh,
+                            const std::function<void(MemoTwin&)>& change, bool commits) {
+  change_both(kept, afresh, change, commits);
+  Runtime& rt = *kept.rt;
+  EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh.rt).instances);
+  EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh.rt));
+  return rt;
+}
+
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
 // each step of a chain of such commits (a row built again, once more
@@ -1296,11 +1307,8 @@ TEST(PaintKeep, PassesWithoutACommitDecideAgainWhatTheSceneChanged) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    change_both(
+    Runtime& rt = change_and_compare(
         *kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); }, step.commits);
-    Runtime& rt = *kept->rt;
-    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
-    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     if (step.commits || step.changed.empty()) continue;
     const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;
     ASSERT_TRUE(checked.has_value());
@@ -1358,11 +1366,8 @@ TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    change_both(
+    Runtime& rt = change_and_compare(
         *kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); }, step.commits);
-    Runtime& rt = *kept->rt;
-    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
-    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     // A pass that builds every row again keeps no rows in place, and
     // leaves no decision.
     const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;
