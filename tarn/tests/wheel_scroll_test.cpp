@@ -213,6 +213,46 @@ TEST(WheelFrames, ThreeNotchesGlideThreeHundredPointsWithoutAView) {
   EXPECT_EQ(row.y, 0.0f) << "row 15 is drawn at the top";
 }
 
+// The extent a container scrolls over is its children's, found again
+// whenever the list changes: rows a commit adds or takes away, rows that
+// hold boxes of their own (not children of the list) reaching further down.
+TEST(WheelFrames, TheExtentFollowsTheRowsEachCommitLeaves) {
+  struct Case {
+    int rows;
+    bool nested;
+    double y_max;
+  };
+  const std::vector<Case> cases = {
+      {40, false, 40 * kWheelRow - 400},
+      {60, true, 60 * kWheelRow - 400},
+      {25, false, 25 * kWheelRow - 400},
+      {25, true, 25 * kWheelRow - 400},
+      {10, false, -200.0},
+      {50, false, 50 * kWheelRow - 400},
+  };
+  const Case* shown = &cases.front();
+  WheelApp app([&] {
+    El list = scroller("list", shown->rows, 400);
+    if (shown->nested) {
+      El column = El{}.key("list").column().height(Dimension::points(400)).scroll_vertical();
+      for (int i = 0; i < shown->rows; ++i) {
+        column = std::move(column).child(sized_box("row-" + std::to_string(i), 200, kWheelRow)
+                                             .flex_shrink(0.0f)
+                                             .child(sized_box("inner", 100, 3 * kWheelRow)));
+      }
+      list = std::move(column);
+    }
+    return El{}.child(std::move(list));
+  });
+  for (const Case& c : cases) {
+    shown = &c;
+    app.rt->commit.dirty = 1;
+    app.frame();
+    EXPECT_EQ(app.scroll("list").y_max, std::max(c.y_max, 0.0))
+        << c.rows << " rows" << (c.nested ? ", each holding a box" : "");
+  }
+}
+
 // A commit of urgency 3 stops a running glide where it stands, and the list
 // stays there; a plain commit lets the glide run on to its target.
 TEST(WheelFrames, AnUrgentCommitHaltsARunningGlideWhereItStands) {

@@ -250,10 +250,8 @@ double children_overflow(const ScrollCx& cx, std::uint32_t index, bool horizonta
   const float start = c.laid_rect[near];
   const double extent_of_view = static_cast<double>(c.laid_rect[far] - start);
   std::optional<double> extent;
-  // The subtree of a node follows it in tree order.
-  for (std::uint32_t j = index + 1;
-       j < nodes.size() && nodes[j].parent && *nodes[j].parent >= index; ++j) {
-    if (*nodes[j].parent != index || cx.in_exit(j)) continue;
+  for (const std::uint32_t j : cx.scroll.children.of(cx.tree, cx.commit_generation, index)) {
+    if (cx.in_exit(j)) continue;
     const double end = static_cast<double>(nodes[j].laid_rect[far] - start);
     extent = std::max(extent.value_or(end), end);
   }

@@ -936,6 +936,17 @@ void change_both(MemoTwin& kept, MemoTwin& afresh, const std::function<void(Memo
   }
 }
 
+// The same, and the kept twin then draws and leaves in its tables what the
+// one with keep off does; gives the kept twin's runtime.
+Runtime& change_and_compare(MemoTwin& kept, MemoTwin& afresh,
+                            const std::function<void(MemoTwin&)>& change, bool commits) {
+  change_both(kept, afresh, change, commits);
+  Runtime& rt = *kept.rt;
+  EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh.rt).instances);
+  EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh.rt));
+  return rt;
+}
+
 // After a commit that carried rows over whole, the keep decision checks
 // only the nodes it did not carry, the texts and those decided again: at
 // each step of a chain of such commits (a row built again, once more
@@ -1257,6 +1268,57 @@ TEST(PaintKeep, TheCheckReadsOnlyKeysNotedOfItsTree) {
   }
 }
 
+// Passes with no commit between them, each asked for by the scene alone
+// (a label's colour changed, another's, nothing, the first changed back),
+// decide again exactly the nodes the scene changed, whatever the pass
+// before decided again; a commit between them, and passes after it, do
+// the same. Each pass draws and leaves in its tables what a runtime with
+// keep off does.
+TEST(PaintKeep, PassesWithoutACommitDecideAgainWhatTheSceneChanged) {
+  struct Step {
+    const char* name;
+    std::function<void(Runtime&, MemoRows&)> change;
+    bool commits;
+    std::vector<std::string_view> changed;  // by key; a commit's are not listed
+  };
+  const auto relabel = [](std::size_t row) {
+    return [row](Runtime&, MemoRows& rows) {
+      rows.texts[row] += "7";
+      rows.rebuild(row);
+    };
+  };
+  const auto colour = [](std::string_view key, Color c) {
+    return [key, c](Runtime& rt, MemoRows&) {
+      rt.motion.scene.set_color(id_of(rt, key), kContentColorChannel, ValueKind::Color, c);
+    };
+  };
+  const auto nothing = [](Runtime&, MemoRows&) {};
+  const Step steps[] = {
+      {"a row's label changes", relabel(4), true, {}},
+      {"a label's colour changes", colour("label2", kAccent), false, {"label2"}},
+      {"another label's colour changes", colour("label4", kAccent), false, {"label4"}},
+      {"a pass with nothing changed", nothing, false, {}},
+      {"the first label's colour changes back", colour("label2", kInk), false, {"label2"}},
+      {"a row changes after them", relabel(1), true, {}},
+      {"a label's colour changes once more", colour("label1", kAccent), false, {"label1"}},
+      {"and another row's label", colour("label3", kInk), false, {"label3"}},
+  };
+  const std::unique_ptr<MemoTwin> kept = make_memo_twin(true);
+  const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Runtime& rt = change_and_compare(
+        *kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); }, step.commits);
+    if (step.commits || step.changed.empty()) continue;
+    const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;
+    ASSERT_TRUE(checked.has_value());
+    std::vector<std::uint32_t> changed;
+    for (const std::string_view key : step.changed)
+      changed.push_back(*node_index_of(rt.tree, id_of(rt, key)));
+    EXPECT_EQ(checked->redecided, changed);
+  }
+}
+
 // A decision leaves the next one the runs the commit of its tree carried,
 // each beside its first node's parent offset, which the next decision
 // finds that node's entry holding: only runs noted as that very commit
@@ -1304,11 +1366,8 @@ TEST(PaintKeep, TheDecisionLeavesOnlyRunsNotedOfItsTree) {
   const std::unique_ptr<MemoTwin> afresh = make_memo_twin(false);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    change_both(
+    Runtime& rt = change_and_compare(
         *kept, *afresh, [&](MemoTwin& t) { step.change(*t.rt, t.rows); }, step.commits);
-    Runtime& rt = *kept->rt;
-    EXPECT_EQ(pass_again(rt).instances, pass_again(*afresh->rt).instances);
-    EXPECT_TRUE(rows_across_runtimes(rt) == rows_across_runtimes(*afresh->rt));
     // A pass that builds every row again keeps no rows in place, and
     // leaves no decision.
     const std::optional<CheckedDecision>& checked = rt.paint.pass.keep_frame.checked;

@@ -272,6 +272,22 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
   return CarriedCheck(px, decided, entries, carried, last, scene_changed).run(px, decided);
 }
 
+std::optional<NodesSinceDecided> nodes_since_checked(const PaintCx& px,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries,
+                                                     CheckedDecision& last,
+                                                     std::span<const std::uint32_t> scene_changed) {
+  const auto n = static_cast<std::uint32_t>(entries.size());
+  if (n == 0) return std::nullopt;
+  CarriedRuns whole{.commit = px.commit.count, .nodes = n, .runs = {}, .laid_texts = std::nullopt};
+  whole.runs.push_back({.nodes = {0, n}, .root_offset = parent_offset(px.tree.nodes[0], 0)});
+  return CarriedCheck(px, decided, entries, whole, last, scene_changed).run(px, decided);
+}
+
+bool tree_as_checked(const PaintCx& px, const std::optional<CheckedDecision>& last) {
+  return last && last->commit == px.commit.count;
+}
+
 bool carried_runs_hold(const PaintCx& px, const KeepFrame& frame,
                        const std::optional<CheckedDecision>& last) {
   const CarriedAsk ask{.last_checked = last.has_value(),

@@ -30,6 +30,22 @@ std::optional<NodesSinceDecided> nodes_since_carried(const PaintCx& px,
                                                      CheckedDecision& last,
                                                      std::span<const std::uint32_t> scene_changed);
 
+// The same check in a pass with no commit since the last decision, whose
+// pass kept rows in place: the tree is the one that decision checked, with
+// the list it wrote its entries for, and stands as one run carried over
+// whole. The nodes in doubt are checked, the texts asked, no other node
+// read: an apply is the only step that hands a node another id, parent or
+// records without the scene noting the node changed.
+std::optional<NodesSinceDecided> nodes_since_checked(const PaintCx& px,
+                                                     const DecidedTables& decided,
+                                                     std::span<const KeepEntry> entries,
+                                                     CheckedDecision& last,
+                                                     std::span<const std::uint32_t> scene_changed);
+
+// Whether the last decision checked the tree as it stands, with no commit
+// since.
+bool tree_as_checked(const PaintCx& px, const std::optional<CheckedDecision>& last);
+
 // Whether the decision may take the runs the commit carried for checked:
 // the last decision checked the tree the commit carried them from, and its
 // pass kept rows in place.

@@ -331,10 +331,15 @@ bool redecide_changed_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& 
                               frame.own_fit, frame.paint_keys};
   const std::span<const KeepEntry> entries(last.data(), n);
   const bool carried_from_last = carried_runs_hold(px, frame, last_checked);
-  std::optional<NodesSinceDecided> since =
-      carried_from_last ? nodes_since_carried(px, decided, entries, frame.carried, *last_checked,
-                                              frame.scene_changed_nodes)
-                        : nodes_since_decided(px, frame, decided, entries);
+  std::optional<NodesSinceDecided> since;
+  if (carried_from_last) {
+    since = nodes_since_carried(px, decided, entries, frame.carried, *last_checked,
+                                frame.scene_changed_nodes);
+  } else if (tree_as_checked(px, last_checked)) {
+    since = nodes_since_checked(px, decided, entries, *last_checked, frame.scene_changed_nodes);
+  } else {
+    since = nodes_since_decided(px, frame, decided, entries);
+  }
   if (!since) return false;
   const std::vector<std::uint32_t>& changed = since->changed;
   const bool in_place = !since->anchored;
