@@ -38,6 +38,15 @@ std::string numbered_lines(std::size_t count) {
   return text;
 }
 
+// A clock that passes the frame's whole shaping budget between any two
+// reads, as on a loaded machine: each frame shapes one paragraph of a
+// long text and the test cannot lean on the machine's speed.
+std::chrono::steady_clock::time_point loaded_clock() {
+  static std::chrono::steady_clock::time_point now;
+  now += kFrameFillBudget;
+  return now;
+}
+
 struct LongFieldApp {
   EditBuffer notes;
 };
@@ -82,7 +91,13 @@ struct LongFieldScene {
                          .field_buffer([](LongFieldApp& a) -> EditBuffer& { return a.notes; })));
     };
     run.emplace(hooks, testing::SceneSize{.width = 500, .height = options.window_height});
-    (void)run->settle();
+    rt().texts.clock = loaded_clock;
+    settle();
+  }
+  // Frames until the shown lines are shaped and nothing else moves.
+  void settle() {
+    constexpr int kLimit = 600;
+    ASSERT_LT(run->settle(kLimit), kLimit) << "the frames never came to rest";
   }
   Runtime& rt() { return run->runtime(); }
   A11yInputs in() {
@@ -101,7 +116,7 @@ struct LongFieldScene {
     st.y = std::min(y, st.y_max);
     for (int i = 0; i < 4; ++i)
       (void)run->frame();
-    (void)run->settle();
+    settle();
   }
   std::vector<A11yTextRun> pieces() {
     const A11yInputs inputs = in();

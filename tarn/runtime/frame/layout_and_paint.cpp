@@ -289,8 +289,7 @@ class LayoutAndPaint {
 
   // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
-    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false,
-                                   std::chrono::steady_clock::now);
+    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false, rt_.texts.clock);
     if (text_filling_ || std::exchange(rt_.texts.text_redraw, false)) live_ = true;
   }
 
@@ -395,9 +394,12 @@ class LayoutAndPaint {
   }
 
   // The paint may have shown a stretch of a long text that the fill before
-  // it did not reach: the next frame shapes it.
+  // it did not reach, or run out of time shaping what it showed: the next
+  // frame shapes it.
   void wait_for_band_text() {
-    if (!band_text_waiting(rt_.tree, rt_.texts.paragraph_bands)) return;
+    if (!rt_.paint.content.layout_pending &&
+        !band_text_waiting(rt_.tree, rt_.texts.paragraph_bands))
+      return;
     text_filling_ = true;
     live_ = true;
   }

@@ -28,6 +28,7 @@ PaintCx paint_records(Runtime& rt) {
       .timers = rt.timers,
       .lists = rt.lists,
       .text = rt.texts.text.get(),
+      .text_clock = rt.texts.clock,
       .warned_once = &rt.warned_once,
       .spell_wake = &rt.wake.slot.target,
   };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tarn-core/live.h"
+#include "tarn-text/lazy_paragraphs.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -51,6 +52,8 @@ struct PaintCx {
   TimerState& timers;
   VirtualListTable& lists;
   TextContext* text;  // none for a runtime made without a text system
+  // What the shaping of a long text's shown paragraphs times its budget by.
+  TextClock text_clock = std::chrono::steady_clock::now;
   // Diagnostics printed once per (path, kind) pair; none prints nothing.
   std::set<std::pair<std::string, std::string>>* warned_once = nullptr;
   // Woken by the spelling worker once a word it checked is misspelled.

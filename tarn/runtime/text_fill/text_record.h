@@ -18,6 +18,9 @@ struct TextRecord {
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
   ParagraphBands paragraph_bands;
+  // The time frames shape long texts' paragraphs within their budget by;
+  // tests step it.
+  TextClock clock = std::chrono::steady_clock::now;
   bool text_redraw = false;
   // Set by a font-families request until the font check takes it over.
   bool font_settings_changed = false;

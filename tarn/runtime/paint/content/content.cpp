@@ -187,7 +187,7 @@ void lay_out_visible_paragraphs(const PaintCx& px, RetainedNode& n, const TextBa
   };
   if (!unshaped_in_band(**list)) return;
   VisibleLayout laid =
-      layout_visible(*px.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f);
+      layout_visible(*px.text, *list, kFrameFillBudget, band.top, band.bottom, 0.0f, px.text_clock);
   if (laid.state != 2) *list = laid.list;
   if (unshaped_in_band(**list)) px.paint.content.layout_pending = true;
 }
