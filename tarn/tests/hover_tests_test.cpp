@@ -83,5 +83,20 @@ TEST(HoverTests, ShownFocusLightsTheFocusedElementAndWhatHoldsIt) {
   }
 }
 
+// A kit item marks its focus itself: focus does not light it, while the
+// pointer does, and the element holding it is still lit by its focus.
+TEST(HoverTests, AnElementMarkingItsFocusIsLitOnlyByThePointer) {
+  Hoverable h;
+  Semantics marked;
+  marked.behaviour_mut().marker_value = std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.1f};
+  h.rt->tree.nodes[h.button].semantics = base::Rc<Semantics>::make(marked);
+  h.rt->focus_state.focus.focus_visible = 1;
+  h.rt->focus_state.focus.focused_key = "root/button";
+  EXPECT_FALSE(h.entry_at(Point{500, 500}));
+  EXPECT_TRUE(h.entry_at(Point{50, 30}));
+  const ShownFocus focus = shown_focus(h.rt->tree, h.rt->focus_state.focus);
+  EXPECT_TRUE(hover_entry_at(hit_records_of(*h.rt), focus, h.root, Point{900, 900}));
+}
+
 }  // namespace
 }  // namespace tarn

@@ -18,6 +18,13 @@ bool takes_hover(const HitCx& hit, std::uint32_t index) {
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
+// An element that draws a marker where focus is shows focus through it:
+// lit by focus as well, it would draw its fill twice.
+bool marks_focus(const RetainedNode& node) {
+  const Behaviour* b = behaviour_of(node);
+  return b != nullptr && b->marker_value.has_value();
+}
+
 }  // namespace
 
 ShownFocus shown_focus(const RetainedTree& tree, const FocusRecord& focus) {
@@ -36,7 +43,8 @@ bool hover_entry_at(const HitCx& hit, const ShownFocus& focus, std::uint32_t ind
                     std::optional<Point> at) {
   // The hit test first: whether the node leaves reads the motion records.
   const bool lit =
-      (at && hit_test_point(hit, index, *at)) || focus_shown_within(hit.tree, focus, index);
+      (at && hit_test_point(hit, index, *at)) ||
+      (focus_shown_within(hit.tree, focus, index) && !marks_focus(hit.tree.nodes[index]));
   return lit && takes_hover(hit, index);
 }
 

@@ -21,9 +21,9 @@ struct ShownFocus {
 [[nodiscard]] ShownFocus shown_focus(const RetainedTree& tree, const FocusRecord& focus);
 
 // Whether the node takes hover now: the pointer at `at` hits it, or focus
-// shows on the node or on an element inside it. Never for a node that is
-// leaving, detached or outside an active modal scope. Asked of the nodes
-// that show hover.
+// shows on the node or on an element inside it, unless the node draws a
+// focus marker of its own. Never for a node that is leaving, detached or
+// outside an active modal scope. Asked of the nodes that show hover.
 [[nodiscard]] bool hover_entry_at(const HitCx& hit, const ShownFocus& focus, std::uint32_t index,
                                   std::optional<Point> at);
 // Whether focus shows on the node or on an element inside it.
