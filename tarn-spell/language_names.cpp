@@ -67,15 +67,6 @@ std::optional<std::string> regional_language_name(std::string_view tag) {
   return std::nullopt;
 }
 
-std::string language_display_name(std::string_view tag) {
-  if (std::optional<std::string> name = regional_language_name(tag)) return *std::move(name);
-  return locale_english_name(tag);
-}
-
-std::string locale_english_name(std::string_view tag) {
-  return icu_language_name(tag, "en").value_or(std::string(tag));
-}
-
 bool is_plain_locale_id(std::string_view id) {
   return std::ranges::all_of(id, [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -129,12 +120,6 @@ std::vector<std::string> preferred_ui_languages(EnvReader env) {
 
 std::vector<std::string> preferred_ui_languages() {
   return preferred_ui_languages([](const char* name) -> const char* { return std::getenv(name); });
-}
-
-void sort_languages_by_name(std::vector<std::string>& tags) {
-  std::ranges::stable_sort(tags, [](const std::string& a, const std::string& b) {
-    return language_display_name(a) < language_display_name(b);
-  });
 }
 
 }  // namespace tarn

@@ -13,11 +13,6 @@ namespace tarn {
 // English"); tags compare trimmed, ignoring ASCII case, "_" equal to "-".
 [[nodiscard]] std::optional<std::string> regional_language_name(std::string_view tag);
 
-// The English name of a tag: the regional table's, else ICU's English
-// display name, else the tag itself.
-[[nodiscard]] std::string language_display_name(std::string_view tag);
-[[nodiscard]] std::string locale_english_name(std::string_view tag);
-
 // Whether a language tag or locale id may go to ICU: ASCII letters, digits,
 // "-" and "_" only.
 [[nodiscard]] bool is_plain_locale_id(std::string_view id);
@@ -38,9 +33,5 @@ using EnvReader = const char* (*)(const char* name);
 // codeset and modifier; "C" and "POSIX" name none.
 [[nodiscard]] std::vector<std::string> preferred_ui_languages(EnvReader env);
 [[nodiscard]] std::vector<std::string> preferred_ui_languages();
-
-// Orders tags by their English names, bytewise; equal names keep their
-// order.
-void sort_languages_by_name(std::vector<std::string>& tags);
 
 }  // namespace tarn

@@ -53,6 +53,11 @@ std::string describe(const RingSeen& r) {
          std::to_string(r.bottom) + ")";
 }
 
+std::string describe(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+         ")";
+}
+
 // The key path of the focusable element of the in-process copy whose box,
 // grown by the ring's reach, is the ring seen; none when no element's is.
 // The next card's shadow falls over a card's lower edge (History's list)
@@ -248,6 +253,42 @@ std::optional<RingSeen> tab_to(MorvexJourney& journey, const tarn::RgbaImage& wi
     last = seen;
   }
   return std::nullopt;
+}
+
+// Keyboard focus on a game's card lights the card as the pointer's hover
+// does, with the pointer resting away from it: a spot of the card's own
+// fill, inside its left padding, reads as it does under the pointer, not
+// as the resting card's.
+TEST(PlayerJourneyKeyboard, AFocusedCardShowsItsHoverWithThePointerAway) {
+  MorvexJourney journey;
+  journey.start(demo_scene("history"));
+  ASSERT_NE(journey.driver, nullptr);
+  journey.driver->scene("history");
+  const std::optional<tarn::Rect> card = journey.box("/games/game-0", true);
+  ASSERT_TRUE(card);
+  const auto spot = [&](const tarn::RgbaImage& shot) {
+    return pixel_at(
+        shot, static_cast<std::uint32_t>(std::lround((card->x + 6) * journey.scale)),
+        static_cast<std::uint32_t>(std::lround((card->y + card->height * 0.6f) * journey.scale)));
+  };
+  journey.point_at(*card);
+  const std::optional<tarn::RgbaImage> hovered = settled_picture(journey);
+  journey.rest_pointer();
+  const std::optional<tarn::RgbaImage> resting = settled_picture(journey);
+  ASSERT_TRUE(hovered && resting);
+  ASSERT_FALSE(near(spot(*hovered), spot(*resting), 2)) << "the spot shows the pointer's hover";
+
+  ASSERT_TRUE(tab_to(journey, *resting, "/games/game-0", 12));
+  Rgb seen{};
+  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the focused card lit",
+                                      [&] {
+                                        auto grabbed = journey.x().grab(journey.window);
+                                        if (!grabbed) return false;
+                                        seen = spot(*grabbed);
+                                        return near(seen, spot(*hovered), 2);
+                                      }))
+      << describe(seen) << " against the hovered " << describe(spot(*hovered))
+      << " and the resting " << describe(spot(*resting));
 }
 
 struct DialogTabs {

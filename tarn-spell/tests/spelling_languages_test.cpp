@@ -101,15 +101,6 @@ TEST(PreferredUiLanguages, ReadsLanguageElseTheFirstLocaleSet) {
   }
 }
 
-TEST(LanguageNames, RegionalTableThenIcuThenTheTag) {
-  for (const char* tag : {"en_gb", "EN-GB", "  en-GB\t"})
-    EXPECT_EQ(language_display_name(tag), "British English") << tag;
-  EXPECT_EQ(language_display_name("es_419"), "Latin American Spanish");
-  EXPECT_EQ(language_display_name("de-DE"), "German (Germany)");
-  EXPECT_EQ(language_display_name("not a tag"), "not a tag");
-  EXPECT_EQ(language_display_name("xx-unknown"), "xx-unknown");
-}
-
 TEST(RegionalLanguageName, TableTagsMatchLoosely) {
   for (const char* tag : {"en-GB", "en_gb", "EN-GB", " \ten-GB\u00a0"}) {
     EXPECT_EQ(regional_language_name(tag), "British English") << tag;
@@ -131,15 +122,6 @@ TEST(IcuLanguageName, NamesInTheDisplayLanguage) {
        {std::pair{"en US", "de"}, {"en-US", "de.UTF-8"}, {"en-US", "d\u00e9"}, {"en@x", "de"}}) {
     EXPECT_FALSE(icu_language_name(tag, display)) << tag << " in " << display;
   }
-}
-
-TEST(LanguageNames, SortsByEnglishNameKeepingTiesInOrder) {
-  Tags tags = {"pt-PT", "pt-BR", "en-US"};
-  sort_languages_by_name(tags);
-  EXPECT_EQ(tags, (Tags{"en-US", "pt-BR", "pt-PT"}));
-  Tags ties = {"es_419", "es-419"};
-  sort_languages_by_name(ties);
-  EXPECT_EQ(ties, (Tags{"es_419", "es-419"}));
 }
 
 }  // namespace

@@ -43,12 +43,7 @@ class MemoryBackend final : public ClipboardBackend {
       return text;
     }
     if (c.empty()) return std::nullopt;
-    PasteContent rich = c;
-    if (mode == PasteMode::Rich) {
-      rich.files.clear();
-      rich.image.reset();
-    }
-    return rich;
+    return paste_content_copy(&c, mode == PasteMode::Media);
   }
 
  private:

@@ -105,15 +105,18 @@ bool usable_html(const std::optional<std::string>& html) {
 
 // What this thread's own offer yields to a read in `mode`.
 std::optional<PasteContent> own_read(const ClipboardContent& offered, PasteMode mode) {
-  PasteContent content;
-  content.text = offered.text;
-  if (mode != PasteMode::Plain) content.html = offered.html;
-  if (mode == PasteMode::Media) {
-    content.image = offered.image;
-    content.files = offered.files;
+  if (mode == PasteMode::Plain) {
+    if (offered.text.empty()) return std::nullopt;
+    PasteContent content;
+    content.text = offered.text;
+    return content;
   }
-  if (mode == PasteMode::Plain && content.text.empty()) return std::nullopt;
-  if (content.empty()) return std::nullopt;
+  std::optional<PasteContent> content = paste_content_copy(&offered, mode == PasteMode::Media);
+  if (!content) return std::nullopt;
+  // The memory clipboard's own text never reaches the system clipboard.
+  content->extra.reset();
+  content->own = false;
+  if (content->empty()) return std::nullopt;
   return content;
 }
 

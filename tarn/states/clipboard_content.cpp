@@ -67,9 +67,10 @@ ClipboardContent ClipboardContent::with_html(std::string fragment) && {
   return std::move(*this);
 }
 
-std::optional<PasteContent> paste_content_copy(const PasteContent* content, bool keep_whole) {
+std::optional<PasteContent> paste_content_copy(const ClipboardFields* content, bool keep_whole) {
   if (content == nullptr) return std::nullopt;
-  PasteContent copy = *content;
+  PasteContent copy;
+  static_cast<ClipboardFields&>(copy) = *content;
   if (keep_whole) return copy;
   const bool was_empty = copy.empty();
   copy.image.reset();

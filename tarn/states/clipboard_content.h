@@ -49,6 +49,9 @@ struct ClipboardFields {
   ClipboardFields& operator=(ClipboardFields&& other) noexcept;
   ~ClipboardFields();
 
+  [[nodiscard]] bool empty() const {
+    return text.empty() && files.empty() && !html && !extra && !image;
+  }
   void wipe();
 };
 
@@ -66,15 +69,11 @@ struct ClipboardContent : ClipboardFields {
 };
 
 // What a clipboard read yields.
-struct PasteContent : ClipboardFields {
-  [[nodiscard]] bool empty() const {
-    return text.empty() && files.empty() && !html && !extra && !image;
-  }
-};
+struct PasteContent : ClipboardFields {};
 
-// A copy of the record: whole, or without its files and image; a record
-// that held nothing else gives none.
-[[nodiscard]] std::optional<PasteContent> paste_content_copy(const PasteContent* content,
+// What a paste reads of a record: all of it, or without its files and
+// image; a record that held nothing else gives none.
+[[nodiscard]] std::optional<PasteContent> paste_content_copy(const ClipboardFields* content,
                                                              bool keep_whole);
 
 }  // namespace tarn

@@ -428,7 +428,7 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   const std::uint64_t id = s.rt->tree.nodes[s.card].node_id;
   const auto style = [&] {
     const HoverCx hover = hover_records(*s.rt);
-    return update_hover({hover.state, hover.hit}, scene);
+    return update_hover({hover.state, hover.hit, hover.focus}, scene);
   };
   EXPECT_FALSE(style()) << "nothing hovered";
   host_pointer_move(*s.rt, {10, 60}, 0.0);
@@ -445,6 +445,34 @@ TEST(Hover, StylingFollowsThePointerAndThePress) {
   host_pointer_move(*s.rt, {10, 60}, 0.2);
   EXPECT_TRUE(style());
   EXPECT_EQ(s.rt->pointer.state.press_shown, std::vector<std::uint64_t>{id}) << "back on it";
+}
+
+// Focus that shows lights the hover of the element holding it and of the
+// elements it lies in, wherever the pointer is: the card lights with the
+// pointer on the row, though the styling pass skips the nodes the pointer
+// is outside of, and a move on the row finds nothing stale.
+TEST(Hover, ShownFocusLightsTheElementsItLiesIn) {
+  HoverScene s;
+  const std::uint32_t label = add_node(*s.rt, s.card, "label");
+  paint_hit(*s.rt, label, Rect{10, 60, 20, 10});
+  const std::uint64_t id = s.rt->tree.nodes[s.card].node_id;
+  const std::vector<std::uint64_t>& shown = s.rt->pointer.state.hover_shown;
+  const auto style = [&] {
+    const HoverCx hover = hover_records(*s.rt);
+    return update_hover({hover.state, hover.hit, hover.focus}, s.rt->motion.scene);
+  };
+  FocusRecord& focus = s.rt->focus_state.focus;
+  host_pointer_move(*s.rt, {10, 10}, 0.0);
+  focus.focused_key = "root/card/label";
+  EXPECT_FALSE(style()) << "focus does not show";
+  focus.focus_visible = 1;
+  EXPECT_TRUE(style());
+  EXPECT_EQ(shown, std::vector<std::uint64_t>{id});
+  host_pointer_move(*s.rt, {20, 10}, 0.1);
+  EXPECT_FALSE(s.rt->pointer.state.hover_styling_due) << "the card stays lit";
+  focus.focused_key = "root/row";
+  EXPECT_TRUE(style()) << "focus left the card";
+  EXPECT_TRUE(shown.empty());
 }
 
 std::vector<std::string> hover_targets(const Runtime& rt) {

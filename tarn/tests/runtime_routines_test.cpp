@@ -178,23 +178,6 @@ TEST(RuntimeRoutines, PathsEqualSkippingIndexes) {
   EXPECT_FALSE(paths_equal_skipping_indexes("a/x/y", "a/x"));
 }
 
-TEST(RuntimeRoutines, AltSpace) {
-  const auto event = [](std::string text, bool shift, bool control, bool alt, bool repeat) {
-    KeyEvent e;
-    e.key = Key::text_key(std::move(text));
-    e.shift = shift;
-    e.control = control;
-    e.alt = alt;
-    e.repeat = repeat;
-    return e;
-  };
-  EXPECT_TRUE(is_alt_space(event(" ", false, false, true, false)));
-  EXPECT_TRUE(is_alt_space(event(" ", true, false, true, false)));
-  EXPECT_FALSE(is_alt_space(event(" ", false, false, true, true)));
-  EXPECT_FALSE(is_alt_space(event(" ", false, true, true, false)));
-  EXPECT_FALSE(is_alt_space(event("  ", false, false, true, false)));
-}
-
 TEST(RuntimeRoutines, FocusOrder) {
   EXPECT_TRUE(focus_order_less(2, 9, 5, 1));
   EXPECT_TRUE(focus_order_less(5, 9, 0, 1));

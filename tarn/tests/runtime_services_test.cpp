@@ -18,7 +18,6 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/caption_marks.h"
 #include "tarn/runtime/input/hit_records.h"
-#include "tarn/runtime/input/hover_target.h"
 #include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/paint/linear_blend.h"
 #include "tarn/runtime/queries/sorted_key_partition.h"
@@ -183,29 +182,6 @@ TEST(SmallServices, CaptionMarks) {
   test::add_node(*rt, other, "tarn-caption");
   test::add_node(*rt, other, "x");
   EXPECT_EQ(caption_marks(rt->tree.nodes, 4), (std::vector<std::uint8_t>{0, 1, 0, 0, 1}));
-}
-
-TEST(SmallServices, HoverTargetTakesTheLongestPathAndTheLaterAmongEquals) {
-  auto rt = test::make_runtime();
-  const std::uint32_t root = test::add_node(*rt, std::nullopt, "root");
-  const auto tracking = [&](std::optional<std::uint32_t> parent, std::string key) {
-    const std::uint32_t i = test::add_node(*rt, parent, std::move(key));
-    ElVisual visual;
-    visual.hover_tracking = 1;
-    rt->tree.nodes[i].visual = base::Rc<ElVisual>::make(visual);
-    test::paint(*rt, i, Rect{0, 0, 100, 100});
-    return i;
-  };
-  test::paint(*rt, root, Rect{0, 0, 800, 600});
-  const std::uint32_t ab = tracking(root, "ab");
-  const std::uint32_t cd = tracking(root, "cd");
-  const std::uint32_t deep = tracking(ab, "x");
-  const std::uint32_t end = static_cast<std::uint32_t>(rt->tree.nodes.size());
-  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, deep, 50, 50, {}), (HoverBest{7, cd}));
-  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, end, 50, 50, {}), (HoverBest{9, deep}));
-  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), 0, end, 500, 500, {}), HoverBest{});
-  EXPECT_EQ(hover_target_rest(hit_records_of(*rt), cd, end, 50, 50, HoverBest{20, 0}),
-            (HoverBest{20, 0}));
 }
 
 TEST(SmallServices, BuildColourModeIsScoped) {

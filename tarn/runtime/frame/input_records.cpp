@@ -37,10 +37,6 @@ PointerRouteCx pointer_route_records(Runtime& rt) {
   return pointer_route_records_of(dispatch_records(rt));
 }
 
-HoverTestCx hover_test_records(Runtime& rt) {
-  return hover_test_records_of(dispatch_records(rt));
-}
-
 FocusCx focus_records(Runtime& rt) {
   return focus_records_of(dispatch_records(rt));
 }

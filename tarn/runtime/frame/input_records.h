@@ -20,7 +20,6 @@ class Runtime;
 // delivery.
 [[nodiscard]] DispatchCx dispatch_records(Runtime& rt);
 [[nodiscard]] PointerRouteCx pointer_route_records(Runtime& rt);
-[[nodiscard]] HoverTestCx hover_test_records(Runtime& rt);
 [[nodiscard]] FocusCx focus_records(Runtime& rt);
 // A focus move no application hears of, among `nodes` (the commit's,
 // before it installs them).

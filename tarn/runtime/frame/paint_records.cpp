@@ -49,7 +49,7 @@ bool paint_frame(Runtime& rt) {
   const HoverCx hover = hover_records(rt);
   hover_target_update(hover);
   hover_delay_tick(rt.pointer.state, rt.motion.clock + 1e-6, rt.input.input_queue);
-  const bool hover_moves = update_hover({hover.state, hover.hit}, rt.motion.scene);
+  const bool hover_moves = update_hover({hover.state, hover.hit, hover.focus}, rt.motion.scene);
   return live || hover_moves;
 }
 

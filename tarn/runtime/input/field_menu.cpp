@@ -8,7 +8,6 @@
 
 #include "base/utf8.h"
 #include "tarn-spell/checker_set.h"
-#include "tarn-spell/language_names.h"
 #include "tarn-spell/spelling_languages.h"
 #include "tarn-spell/spelling_service.h"
 #include "tarn/el/text_queries.h"
@@ -21,6 +20,7 @@
 #include "tarn/runtime/input/language_names.h"
 #include "tarn/runtime/input/popup_menus.h"
 #include "tarn/runtime/input/stage_queries.h"
+#include "tarn/runtime/input/suggestion_items.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/paint/hit_queries.h"
@@ -33,8 +33,9 @@
 namespace tarn {
 namespace {
 
-constexpr std::string_view kSuggestion = "suggestion-";
 constexpr std::string_view kLanguage = "language-";
+// The language the menus speak.
+constexpr std::string_view kMenuLanguage = "en";
 
 float menu_text_height(const MeasuredText& measured) {
   if (const auto* layout = std::get_if<TextLayout>(&measured)) return (*layout)->height;
@@ -108,9 +109,8 @@ void add_spelling_items(const EditBuffer& buffer, MenuSelection sel,
   if (!one_word || sel.start == sel.end) return;
   std::string word(buffer.text.substr(sel.start, sel.end - sel.start));
   state.suggestions = spelling_suggestions(word);
-  for (std::size_t i = 0; i < state.suggestions.size(); ++i)
-    entries.push_back(
-        menu_action_item(std::string(kSuggestion) + std::to_string(i), state.suggestions[i]));
+  for (SuggestionItem& s : suggestion_menu_items(state.suggestions, 0))
+    entries.push_back(menu_action_item(std::move(s.id), std::move(s.item.text)));
   if (state.suggestions.empty()) entries.push_back(item("no-guesses", false));
   entries.push_back(separator());
   entries.push_back(item("learn-spelling", true));
@@ -140,12 +140,11 @@ SpellcheckChoices spellcheck_choices(const RetainedTree& tree, std::uint32_t ind
 }
 
 // The checker's languages by display name, as the languages submenu lists
-// them: the checker's English names, in English collation order.
+// them: named in the interface's language, in its collation order.
 std::vector<LanguageName> menu_languages() {
-  std::vector<LanguageName> names;
-  for (std::string& tag : supported_spelling_languages())
-    names.push_back({language_display_name(tag), std::move(tag)});
-  if (!collate_with_icu(names, "en"))
+  std::vector<LanguageName> names =
+      language_display_names(supported_spelling_languages(), kMenuLanguage);
+  if (!collate_with_icu(names, kMenuLanguage))
     std::ranges::stable_sort(names, {}, [](const LanguageName& n) { return n.name.value_or(""); });
   return names;
 }
@@ -192,8 +191,8 @@ void switch_language(AppHooks& hooks, const FieldMenuState& state, std::string_v
 
 // The decimal index after "suggestion-", an optional "+" before it.
 std::optional<std::uint64_t> suggestion_index(std::string_view id) {
-  if (!id.starts_with(kSuggestion)) return std::nullopt;
-  std::string_view digits = id.substr(kSuggestion.size());
+  if (!id.starts_with(kSuggestionPrefix)) return std::nullopt;
+  std::string_view digits = id.substr(kSuggestionPrefix.size());
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
+#include "tarn/runtime/input/hover_tests.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/pointer_state.h"
@@ -154,17 +155,20 @@ bool can_be_under_pointer(const HitCx& cx, std::uint32_t index) {
          std::fmax(box.y, clip.y) < std::fmin(box.w, clip.w);
 }
 
-// The hover-styled and group elements the pointer can reach, in tree
-// order, by node id; `styled` lists the nodes that take pointer styling.
-// The box test first: it reads the paint's tables, where the styling test
-// reads the node's decoration and visual records, which for the many
-// nodes of a long list clipped out of its view lie far out of the cache.
+// The hover-styled and group elements the pointer can reach or focus
+// lights, in tree order, by node id; `styled` lists the nodes that take
+// pointer styling. The box test first: it reads the paint's tables, where
+// the styling test reads the node's decoration and visual records, which
+// for the many nodes of a long list clipped out of its view lie far out of
+// the cache.
 std::vector<std::uint64_t> hover_candidates_of(const HitCx& cx,
-                                               std::span<const std::uint32_t> styled) {
+                                               std::span<const std::uint32_t> styled,
+                                               const ShownFocus& focus) {
   std::vector<std::uint64_t> ids;
   const std::vector<RetainedNode>& nodes = cx.tree.nodes;
   for (const std::uint32_t i : styled) {
-    if (can_be_under_pointer(cx, i) && (styling_of(nodes[i]).hover || marks_group(nodes[i])))
+    const bool reached = can_be_under_pointer(cx, i) || focus_shown_within(cx.tree, focus, i);
+    if (reached && (styling_of(nodes[i]).hover || marks_group(nodes[i])))
       ids.push_back(nodes[i].node_id);
   }
   return ids;
@@ -197,14 +201,15 @@ bool pressed_here(const HoverReads& cx, std::uint32_t index) {
          press->path == cx.hit.tree.nodes[index].path;
 }
 
-// Over the element's shape, a member of the group under the pointer or
-// pressed on it; while a press is held, only the pressed element and its
-// ancestors.
-bool hovered_now(const HoverReads& cx, std::uint32_t index, const HoverGroup& group) {
+// Over the element's shape, lit by the focus that shows, a member of the
+// group under the pointer or pressed on it; while a press is held, only
+// the pressed element and its ancestors.
+bool hovered_now(const HoverReads& cx, std::uint32_t index, const HoverGroup& group,
+                 const ShownFocus& focus) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const std::string_view path = node.path;
-  const std::optional<Point>& at = cx.state.position;
-  const bool over = (at && hit_test_point(cx.hit, index, *at)) || in_active_group(node, group);
+  const bool over =
+      hover_entry_at(cx.hit, focus, index, cx.state.position) || in_active_group(node, group);
   if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
   if (holds_group(cx.hit, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
@@ -215,25 +220,25 @@ bool hovered_now(const HoverReads& cx, std::uint32_t index, const HoverGroup& gr
 // pointer where it is now, by node id.
 std::vector<std::uint64_t> collect_hover_entries(const HoverReads& cx,
                                                  const std::vector<std::uint32_t>& indices,
-                                                 const HoverGroup& group) {
+                                                 const HoverGroup& group, const ShownFocus& focus) {
   std::vector<std::uint64_t> ids;
   for (const std::uint32_t i : indices)
-    if (styling_of(cx.hit.tree.nodes[i]).hover && hovered_now(cx, i, group))
+    if (styling_of(cx.hit.tree.nodes[i]).hover && hovered_now(cx, i, group, focus))
       ids.push_back(cx.hit.tree.nodes[i].node_id);
   return ids;
 }
 
 // The styled nodes whose pointer state this frame cannot change: while no
 // press is held and no group lights its members, a node the pointer lies
-// outside of where it was drawn is neither hovered nor pressed, and one
-// that shows neither, nor a press value, has nothing to change. Its
-// styling is not asked: that reads its visual records, which for most
-// nodes of a long list, drawn far from the pointer, lie far out of the
-// cache. Under a turn the drawn box is not the shape hit, and no node is
-// passed over.
+// outside of where it was drawn is neither hovered nor pressed, unless the
+// focus that shows lies in it, and one that shows neither, nor a press
+// value, has nothing to change. Its styling is not asked: that reads its
+// visual records, which for most nodes of a long list, drawn far from the
+// pointer, lie far out of the cache. Under a turn the drawn box is not the
+// shape hit, and no node is passed over.
 class StillNodes {
  public:
-  StillNodes(const HoverReads& cx, const HoverGroup& group) : cx_(cx) {
+  StillNodes(const HoverReads& cx, const HoverGroup& group, const ShownFocus& focus) : cx_(cx) {
     on_ = held_press(cx.state) == nullptr && group.name == nullptr &&
           cx.hit.paint.display_list.turns.empty();
     if (!on_) return;
@@ -243,6 +248,10 @@ class StillNodes {
         if (const std::optional<std::uint32_t> i = node_index_of(cx.hit.tree, id))
           showing_.push_back(*i);
     }
+    // The focused element and the elements it lies in: a walk up its
+    // parents, where testing every node's path would read them all.
+    for (std::optional<std::uint32_t> at = focus.index; at; at = cx.hit.tree.nodes[*at].parent)
+      showing_.push_back(*at);
   }
 
   [[nodiscard]] bool holds(std::uint32_t index) const {
@@ -277,7 +286,8 @@ bool head(std::vector<std::uint64_t>& shown, std::uint64_t id, bool on) {
   return true;
 }
 
-bool style_node(const HoverReads& cx, Scene& scene, std::uint32_t index, const HoverGroup& group) {
+bool style_node(const HoverReads& cx, Scene& scene, std::uint32_t index, const HoverGroup& group,
+                const ShownFocus& focus) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const Styling styling = styling_of(node);
   bool changed = false;
@@ -285,7 +295,7 @@ bool style_node(const HoverReads& cx, Scene& scene, std::uint32_t index, const H
   // (not hovered and out of reach) change.
   const bool waiting = cx.state.hover_freeze == HoverFreeze::Waiting;
   if (styling.hover) {
-    const bool hovered = hovered_now(cx, index, group);
+    const bool hovered = hovered_now(cx, index, group, focus);
     // Asked only while hover waits: reachability reads the node's records.
     const bool free = !waiting || (!hovered && !reachable(cx.hit, index));
     if (free && head(cx.state.hover_shown, node.node_id, hovered)) {
@@ -422,7 +432,7 @@ void hover_target_update(const HoverCx& cx) {
     cx.state.hover_freeze = HoverFreeze::Settled;
   std::optional<std::uint32_t> target;
   if (cx.state.position) target = pointer_target_at(cx.hit, *cx.state.position);
-  const HoverReads reads{cx.state, cx.hit};
+  const HoverReads reads{cx.state, cx.hit, cx.focus};
   std::vector<std::string> chain = hover_chain_at(reads);
   const bool moving = hover_motion_pending(reads, target, chain);
   if (cx.state.hover_freeze != HoverFreeze::Following)
@@ -444,8 +454,8 @@ void hover_target_update(const HoverCx& cx) {
 
 bool hover_styling_stale(const HoverReads& cx) {
   const std::vector<std::uint32_t> candidates = candidate_indices(cx);
-  const std::vector<std::uint64_t> hovered =
-      collect_hover_entries(cx, candidates, hover_group_among(cx, candidates));
+  const std::vector<std::uint64_t> hovered = collect_hover_entries(
+      cx, candidates, hover_group_among(cx, candidates), shown_focus(cx.hit.tree, cx.focus));
   const std::vector<std::uint64_t>& shown = cx.state.hover_shown;
   return hovered.size() != shown.size() || !std::ranges::all_of(hovered, [&](std::uint64_t id) {
            return std::ranges::find(shown, id) != shown.end();
@@ -465,11 +475,12 @@ bool update_hover(const HoverReads& cx, Scene& scene) {
       summary_nodes(tree.summary, tree.summary.pointer_styled,
                     std::span<const RetainedNode>(tree.nodes), takes_pointer_styling, walked);
   const HoverGroup group = hover_group_among(cx, styled);
-  const StillNodes still(cx, group);
+  const ShownFocus focus = shown_focus(tree, cx.focus);
+  const StillNodes still(cx, group, focus);
   bool changed = false;
   for (const std::uint32_t i : styled)
-    if (!still.holds(i) && style_node(cx, scene, i, group)) changed = true;
-  cx.state.hover_candidates = hover_candidates_of(cx.hit, styled);
+    if (!still.holds(i) && style_node(cx, scene, i, group, focus)) changed = true;
+  cx.state.hover_candidates = hover_candidates_of(cx.hit, styled, focus);
   return changed;
 }
 

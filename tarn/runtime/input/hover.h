@@ -33,10 +33,12 @@ struct HoverCx {
 };
 
 // What the hover chain and the styling of hovered and pressed elements
-// read: the pointer's state and where elements are.
+// read: the pointer's state, where elements are, and focus, which shows
+// hover on the element holding it and on those it lies in while it shows.
 struct HoverReads {
   PointerState& state;
   HitCx hit;
+  const FocusRecord& focus;
 };
 
 // After a move and after paint built the hit list: the hover target, its

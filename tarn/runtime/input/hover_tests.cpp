@@ -1,11 +1,10 @@
 #include "tarn/runtime/input/hover_tests.h"
 
-#include "tarn-motion/scene/scene.h"
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/focus/modal_record.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
-#include "tarn/runtime/input/stage_queries.h"
+#include "tarn/runtime/paint/exit_cache.h"
+#include "tarn/runtime/paint/hit_queries.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -19,43 +18,34 @@ bool takes_hover(const HitCx& hit, std::uint32_t index) {
   return !mask || (index < mask->size() && (*mask)[index] == 1);
 }
 
-bool focus_inside(const RetainedTree& tree, const FocusRecord& focus, std::uint32_t index) {
-  if (focus.focus_visible != 1) return false;
-  const std::optional<std::uint32_t> focused = focused_element(tree, focus);
-  if (!focused) return false;
-  const std::string_view path = tree.nodes[*focused].path;
-  const std::string_view node = tree.nodes[index].path;
-  return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
+// An element that draws a marker where focus is shows focus through it:
+// lit by focus as well, it would draw its fill twice.
+bool marks_focus(const RetainedNode& node) {
+  const Behaviour* b = behaviour_of(node);
+  return b != nullptr && b->marker_value.has_value();
 }
 
 }  // namespace
 
-std::optional<base::Rc<HoverStyle>> hover_entry_at(const HoverTestCx& in, std::uint32_t index,
-                                                   float x, float y) {
-  const RetainedNode& node = in.tree.nodes[index];
-  if (!node.visual || !(*node.visual)->hover_style) return std::nullopt;
-  const HitCx hit = hit_records_of(in);
-  if (!takes_hover(hit, index)) return std::nullopt;
-  if (hit_test_point(hit, index, Point{x, y}) ||
-      focus_inside(in.tree, in.focus_state.focus, index)) {
-    return (*node.visual)->hover_style;
-  }
-  return std::nullopt;
+ShownFocus shown_focus(const RetainedTree& tree, const FocusRecord& focus) {
+  if (focus.focus_visible != 1) return {};
+  return ShownFocus{focused_element(tree, focus)};
 }
 
-bool hover_tracked_hit(const HitCx& hit, std::uint32_t index, float x, float y) {
-  const RetainedNode& node = hit.tree.nodes[index];
-  return node.visual && (*node.visual)->hover_tracking == 1 && takes_hover(hit, index) &&
-         hit_test_point(hit, index, Point{x, y});
+bool focus_shown_within(const RetainedTree& tree, const ShownFocus& focus, std::uint32_t index) {
+  if (!focus.index) return false;
+  const std::string_view path = tree.nodes[*focus.index].path;
+  const std::string_view node = tree.nodes[index].path;
+  return path.starts_with(node) && (path.size() == node.size() || path[node.size()] == '/');
 }
 
-std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,
-                                             const Scene& scene) {
-  for (const std::uint64_t owner : owners) {
-    const PresencePhase phase = scene.presence_phase(owner).phase;
-    if (phase == PresencePhase::Entering || phase == PresencePhase::Exiting) return owner;
-  }
-  return std::nullopt;
+bool hover_entry_at(const HitCx& hit, const ShownFocus& focus, std::uint32_t index,
+                    std::optional<Point> at) {
+  // The hit test first: whether the node leaves reads the motion records.
+  const bool lit =
+      (at && hit_test_point(hit, index, *at)) ||
+      (focus_shown_within(hit.tree, focus, index) && !marks_focus(hit.tree.nodes[index]));
+  return lit && takes_hover(hit, index);
 }
 
 }  // namespace tarn

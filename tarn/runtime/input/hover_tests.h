@@ -2,29 +2,32 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
-#include "base/rc.h"
-#include "tarn/el/records.h"
+#include "tarn-core/shape.h"
 
-// The hit and hover tests the hover and focus machines run per element.
+// The per-element hover test the hover styling runs.
 namespace tarn {
 
+struct FocusRecord;
 struct HitCx;
-struct HoverTestCx;
-class Scene;
+struct RetainedTree;
 
-// The node's hover style when it takes the pointer at (x, y): it is hit,
-// or, while focus is shown, the focused element is the node or inside it.
-// None for a node that is leaving, detached or outside an active modal
-// scope.
-[[nodiscard]] std::optional<base::Rc<HoverStyle>> hover_entry_at(const HoverTestCx& in,
-                                                                 std::uint32_t index, float x,
-                                                                 float y);
-// Whether a node that tracks hover is under the pointer at (x, y).
-[[nodiscard]] bool hover_tracked_hit(const HitCx& hit, std::uint32_t index, float x, float y);
-// The first owner whose presence is still entering or leaving.
-[[nodiscard]] std::optional<std::uint64_t> first_in_motion(std::span<const std::uint64_t> owners,
-                                                           const Scene& scene);
+// The element holding keyboard focus while focus shows; none while it
+// does not. Looked up once a styling pass, not once an element.
+struct ShownFocus {
+  std::optional<std::uint32_t> index;
+};
+
+[[nodiscard]] ShownFocus shown_focus(const RetainedTree& tree, const FocusRecord& focus);
+
+// Whether the node takes hover now: the pointer at `at` hits it, or focus
+// shows on the node or on an element inside it, unless the node draws a
+// focus marker of its own. Never for a node that is leaving, detached or
+// outside an active modal scope. Asked of the nodes that show hover.
+[[nodiscard]] bool hover_entry_at(const HitCx& hit, const ShownFocus& focus, std::uint32_t index,
+                                  std::optional<Point> at);
+// Whether focus shows on the node or on an element inside it.
+[[nodiscard]] bool focus_shown_within(const RetainedTree& tree, const ShownFocus& focus,
+                                      std::uint32_t index);
 
 }  // namespace tarn

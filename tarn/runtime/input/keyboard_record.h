@@ -6,7 +6,6 @@
 
 #include "tarn/runtime/input/edit_burst.h"
 #include "tarn/runtime/input/key_up_pairing.h"
-#include "tarn/runtime/input/modifier_state.h"
 #include "tarn/runtime/input/repeat_guard.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/interaction/ime.h"
@@ -26,7 +25,6 @@ struct KeyboardRecord {
   std::uint8_t modifier_reset = 0;
   std::optional<RememberedPress> repeat_guard;
   SideChord side_chord = SideChord::Idle;
-  ModifierState modifier_keys;
   ImeMirror ime_mirror;
   KeyUpPairing key_up;
   EditBurst edit_burst;

@@ -467,7 +467,7 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   queue_move_local(cx.hit, cx.queue, p);
   hover_target_update(hover_cx(cx));
   if (changed && !cx.state.hover_styling_due)
-    cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit});
+    cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit, cx.focus});
   if (record == nullptr) return;
   if (record->drag_out_armed && past_threshold(*record, p)) {
     start_drag_out(cx, *record);

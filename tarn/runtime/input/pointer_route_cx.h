@@ -70,20 +70,4 @@ template <class Records>
   return DropCx{r.metrics, r.tree, r.motion, r.paint, r.modal, r.pointer, r.traces};
 }
 
-// What the hover tests read: the element's place as the last paint left
-// it, and focus, which keeps hover on what holds it.
-struct HoverTestCx {
-  const WindowMetrics& metrics;
-  const RetainedTree& tree;
-  const MotionState& motion;
-  const PaintState& paint;
-  const ModalRecord& modal;
-  const FocusState& focus_state;
-};
-
-template <class Records>
-[[nodiscard]] HoverTestCx hover_test_records_of(const Records& r) {
-  return HoverTestCx{r.metrics, r.tree, r.motion, r.paint, r.modal, r.focus_state};
-}
-
 }  // namespace tarn

@@ -138,11 +138,6 @@ std::vector<std::string> shortcut_labels(Shortcut shortcut) {
   return out;
 }
 
-bool is_alt_space(const KeyEvent& event) {
-  return event.key.kind == Key::Kind::Text && event.key.text == " " && event.alt &&
-         !event.control && !event.meta && !event.repeat;
-}
-
 std::expected<std::pair<ShortcutId, RegistrationStamp>, ShortcutError> validate_global_shortcut(
     Shortcut shortcut) {
   const bool function_key = function_key_number(table_name(shortcut.key)).has_value();

@@ -12,7 +12,6 @@
 
 #include "tarn/runtime/input/shortcut_error.h"
 #include "tarn/runtime/interaction/physical_key.h"
-#include "tarn/states/key.h"
 
 namespace tarn {
 
@@ -57,10 +56,6 @@ using KeyCombo = std::variant<Shortcut, std::string>;
 // What a menu shows for a shortcut, to be joined with "+": the modifier
 // names, then the key's label ("Ctrl", "Shift", "K"; "Alt", "Return").
 [[nodiscard]] std::vector<std::string> shortcut_labels(Shortcut shortcut);
-
-// Alt+Space (shift ignored, not repeated): the window menu, never
-// typeahead.
-[[nodiscard]] bool is_alt_space(const KeyEvent& event);
 
 // The registration id of a global shortcut, never reused in one process.
 using ShortcutId = std::uint32_t;

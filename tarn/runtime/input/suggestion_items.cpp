@@ -9,7 +9,7 @@ std::vector<SuggestionItem> suggestion_menu_items(std::span<const std::string> s
   std::vector<SuggestionItem> items;
   items.reserve(suggestions.size());
   for (std::size_t i = 0; i < suggestions.size(); ++i) {
-    items.push_back(SuggestionItem{fmt::format("suggestion-{}", first + i),
+    items.push_back(SuggestionItem{fmt::format("{}{}", kSuggestionPrefix, first + i),
                                    menu_item::Suggestion{suggestions[i]}});
   }
   return items;

@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tarn/el/menu_item.h"
 
 namespace tarn {
+
+// What a suggestion's menu id starts with; its number follows.
+inline constexpr std::string_view kSuggestionPrefix = "suggestion-";
 
 // A spelling suggestion as a context menu entry.
 struct SuggestionItem {

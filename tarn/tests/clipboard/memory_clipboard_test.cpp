@@ -98,6 +98,12 @@ TEST(MemoryClipboard, ReadsByModeAndRequest) {
   EXPECT_TRUE(html->content.files.empty());
   const std::optional<PasteReply> media = memory_read(memory, paste_request::ById{2});
   EXPECT_EQ(media->content.files.size(), 1u);
+
+  ClipboardContent files_only;
+  files_only.files = {"/tmp/b.mp4"};
+  memory_clipboard_job(memory, clipboard::job::Write{std::move(files_only), std::nullopt});
+  EXPECT_FALSE(memory_read(memory, paste_request::ForEditor{"f", PasteMode::Rich}))
+      << "files alone give an editor's rich paste nothing";
 }
 
 // A rich copy with pills that comes back unchanged is the window's own;
