@@ -18,6 +18,8 @@ bool paint_keep_off();
 // TARN_PAINT_KEEP=verify: every frame that copies a kept subtree is painted
 // again afresh and the two must match; a difference stops the program.
 bool paint_keep_verify();
+// TARN_PAINT_KEEP_LOG: a line of what keep copied at every pass, and at a
+// verify difference the hashes and scene place of the node it names.
 bool paint_keep_log();
 bool a11y_log();
 // Milliseconds; 1000/60 unless TARN_PERF_SLOW_MS holds a positive number.

@@ -472,6 +472,8 @@ class Scene {
   void set_step_records(bool on) { step_records_ = on; }
   [[nodiscard]] std::uint32_t slot_of(NodeId id) const { return owners_.find(id); }
   [[nodiscard]] const SceneNode& node(std::uint32_t slot) const { return nodes_[slot]; }
+  // Where the node at `slot` comes to rest, as its last record left it.
+  [[nodiscard]] const RestingRecord& resting(std::uint32_t slot) const { return resting_[slot]; }
   // Whether a write since the node's last record waits on it.
   [[nodiscard]] bool dirty(std::uint32_t slot) const { return dirty_[slot] != 0; }
   // Whether the nodes of the ids [first, first + count) hold slots that

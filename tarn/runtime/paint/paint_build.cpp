@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "base/fatal.h"
 #include "tarn-core/image_atlas.h"
+#include "tarn/env_settings.h"
 #include "tarn/runtime/anchor/paint_anchor.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/growth_rows.h"
@@ -159,6 +162,11 @@ void check_kept_frame(const PaintCx& px) {
   const base::Result<void> same =
       same_paint(kept.display_list, kept.regions, px.paint.display_list, px.paint.regions);
   if (!same) {
+    if (env::paint_keep_log()) {
+      const std::string inputs =
+          different_owner_inputs(px, kept.display_list, px.paint.display_list);
+      std::fprintf(stderr, "tarn: paint keep verify: %s\n", inputs.c_str());
+    }
     base::fatal(fmt::format(
         "tarn: paint keep verify: {} (the first record is drawn by {})", same.error(),
         first_different_owner(kept.display_list, px.paint.display_list, px.tree.nodes)));

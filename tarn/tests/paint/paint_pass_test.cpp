@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1829,6 +1830,54 @@ TEST(PaintKeep, CopiesTextWhileItsInputsStand) {
   EXPECT_EQ(glyphs(recoloured.instances), 5);
   EXPECT_NE(recoloured.instances, first.instances) << "the glyphs take the new colour";
   EXPECT_EQ(pass_again(*rt).instances, recoloured.instances);
+}
+
+// The glyphs of a list, in the order drawn.
+std::vector<Instance> glyph_records(const std::vector<Instance>& list) {
+  std::vector<Instance> out;
+  std::ranges::copy_if(list, std::back_inserter(out), [](const Instance& r) {
+    return r.params.y == static_cast<float>(InstanceKind::Glyph);
+  });
+  return out;
+}
+
+// A label half a device pixel off the grid, in a row of a panel whose
+// height springs: the row and the label stand at rest, and the label is
+// copied. A commit then moves the row's goal; the step at the same
+// instant leaves the label's record as it stood, flags and all, yet the
+// snap now places the label from its moving goal, off the whole pixel it
+// stood on. The label is painted again at its new place, with the masks
+// of its new fraction, and every pass is checked against one painted
+// afresh.
+TEST(PaintKeep, ATextPlacedAnewByAMovedGoalPaintsAgain) {
+  float panel = 100.0f;
+  float gap = 40.25f;
+  FnView view([&panel, &gap] {
+    return box("root", 320, 200)
+        .child(box("panel", 200, panel)
+                   .column()
+                   .child(box("gap", 200, gap))
+                   .child(box("row", 200, 30).child(el::text("0:00").key("label"))));
+  });
+  auto rt = std::make_unique<Runtime>(320, 200, 2.0f, 0, test::inter_text_context());
+  rt->paint.keep_verify = true;
+  commit_for_paint(*rt, view);
+  settle(*rt);
+  panel = 150.0f;
+  test::commit(*rt, view);
+  test::advance(*rt, 0.05);
+  const KeptPass growing = pass_again(*rt);
+  ASSERT_GT(pass_again(*rt).kept, 0u) << "the label stands while the panel grows";
+  gap = 10.25f;
+  test::commit(*rt, view);
+  test::advance(*rt, 0.0);
+  const KeptPass leaving = pass_again(*rt);  // stops the program where the passes differ
+  const std::vector<Instance> before = glyph_records(growing.instances);
+  const std::vector<Instance> after = glyph_records(leaving.instances);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(after[0].rect.y, before[0].rect.y) << "the label left its whole pixel";
+  EXPECT_EQ(pass_again(*rt).instances, leaving.instances) << "and is copied from there on";
 }
 
 // The label row committed and at rest, its texts drawn in mode 4 and

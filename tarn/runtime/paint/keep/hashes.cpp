@@ -187,6 +187,14 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
     h = base::fx_add(h, float_pair_at(f->radii, sizeof(float)));
     h = base::fx_add(h, float_word(f->radii[3]));
     h = base::fx_add(h, f->flags);
+    // Where a moving node comes to rest decides how near the pixel snap
+    // places it to whole pixels, and so where its text's glyphs fall and
+    // which masks they take: a goal that moves while the record stands
+    // (a spring that has not stepped yet) places the node anew.
+    const RestingRecord& rest = scene.resting(slot);
+    h = base::fx_add(h, rest.in_motion ? 1 : 0);
+    if (rest.in_motion)
+      h = add_floats(h, {rest.rect.x, rest.rect.y, rest.rect.width, rest.rect.height});
   }
   const auto color = [&](PropId p) {
     return slot == kNone ? std::nullopt : scene.color_at(slot, node.node_id, p);

@@ -119,7 +119,8 @@ void finish_keep(const PaintCx& px, KeepFrame& frame, std::vector<LayerScope>& l
 // What every node's paint depends on; keys of two frames are compared.
 [[nodiscard]] std::uint64_t keep_frame_key(const PaintCx& px);
 // The inputs of a node's paint its paint record does not carry that the
-// motion scene answers: its frame record and its live colours and shadows.
+// motion scene answers: its frame record, where it comes to rest, and its
+// live colours and shadows.
 [[nodiscard]] std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index);
 
 // The keep fingerprint of a node's computed paint parameters: every field

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "tarn-core/instance.h"
+#include "tarn-motion/scene/scene.h"
+#include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/input_regions.h"
 #include "tarn/runtime/tree/retained_node.h"
@@ -32,6 +35,28 @@ std::string record_text(const Instance& r) {
                      r.fade.w);
 }
 
+// The innermost node whose entry in the kept list holds the first record
+// the two passes differ in.
+std::optional<std::size_t> first_different_node(const DisplayList& kept, const DisplayList& fresh,
+                                                std::size_t nodes) {
+  const auto [k, f] = std::ranges::mismatch(kept.instances, fresh.instances);
+  if (k == kept.instances.end() || f == fresh.instances.end()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(k - kept.instances.begin());
+  std::optional<std::size_t> owner;
+  for (std::size_t i = 0; i < kept.keep.size() && i < nodes; ++i) {
+    const KeepRange& r = kept.keep[i].instances;
+    if (r.start <= index && index < r.end) owner = i;
+  }
+  return owner;
+}
+
+std::string entry_text(const NodeRows<KeepEntry>& entries, std::size_t i) {
+  if (i >= entries.size()) return "no entry";
+  const KeepEntry& e = entries[i];
+  return fmt::format("row {:#x} scene {:#x} paint {:#x} fit {}", e.row_hash, e.scene_hash,
+                     e.paint_hash, e.fit);
+}
+
 }  // namespace
 
 base::Result<void> same_paint(const DisplayList& kept, const InputRegions& kept_regions,
@@ -51,15 +76,31 @@ std::string first_different_owner(const DisplayList& kept, const DisplayList& fr
                                   std::span<const RetainedNode> nodes) {
   const auto [k, f] = std::ranges::mismatch(kept.instances, fresh.instances);
   if (k == kept.instances.end() || f == fresh.instances.end()) return "no node";
-  const auto index = static_cast<std::size_t>(k - kept.instances.begin());
-  std::optional<std::size_t> owner;
-  for (std::size_t i = 0; i < kept.keep.size() && i < nodes.size(); ++i) {
-    const KeepRange& r = kept.keep[i].instances;
-    if (r.start <= index && index < r.end) owner = i;
-  }
+  const std::optional<std::size_t> owner = first_different_node(kept, fresh, nodes.size());
   const std::string node =
       owner ? fmt::format("node {} \"{}\"", *owner, nodes[*owner].path.view()) : "no node";
   return fmt::format("{}; kept {}, fresh {}", node, record_text(*k), record_text(*f));
+}
+
+std::string different_owner_inputs(const PaintCx& px, const DisplayList& kept,
+                                   const DisplayList& fresh) {
+  const std::optional<std::size_t> owner = first_different_node(kept, fresh, px.tree.nodes.size());
+  if (!owner) return "no node";
+  const std::uint64_t id = px.tree.nodes[*owner].node_id;
+  const Scene& scene = px.motion.scene;
+  const FrameRecord* frame = scene.frame_record(id);
+  const std::string place = frame ? fmt::format("frame ({} {} {} {}) flags {:#x}", frame->x,
+                                                frame->y, frame->width, frame->height, frame->flags)
+                                  : "no frame";
+  const std::uint32_t slot = scene.slot_of(id);
+  const std::string rest =
+      slot == kNone || !scene.resting(slot).in_motion
+          ? "at rest"
+          : fmt::format("resting at ({} {} {} {})", scene.resting(slot).rect.x,
+                        scene.resting(slot).rect.y, scene.resting(slot).rect.width,
+                        scene.resting(slot).rect.height);
+  return fmt::format("node {}: kept entry {}; fresh entry {}; {}, {}", *owner,
+                     entry_text(kept.keep, *owner), entry_text(fresh.keep, *owner), place, rest);
 }
 
 }  // namespace tarn

@@ -12,6 +12,7 @@ namespace tarn {
 
 struct DisplayList;
 struct InputRegions;
+struct PaintCx;
 struct RetainedNode;
 
 // The records and input regions of two passes over one frame; an error
@@ -26,5 +27,12 @@ struct RetainedNode;
 // kept frame drew wrong; "no node" when the records agree.
 [[nodiscard]] std::string first_different_owner(const DisplayList& kept, const DisplayList& fresh,
                                                 std::span<const RetainedNode> nodes);
+
+// For the keep log, what keep decided of that node from what: the hashes
+// its kept and its fresh entry hold, and the frame and resting place the
+// scene holds of it, which its placement reads. Kept and fresh hashes
+// that agree beside records that differ name an input the hashes miss.
+[[nodiscard]] std::string different_owner_inputs(const PaintCx& px, const DisplayList& kept,
+                                                 const DisplayList& fresh);
 
 }  // namespace tarn
