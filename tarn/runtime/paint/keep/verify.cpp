@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/records/display_list.h"
 #include "tarn/runtime/paint/records/input_regions.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
