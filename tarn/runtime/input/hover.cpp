@@ -208,9 +208,11 @@ bool hovered_now(const HoverReads& cx, std::uint32_t index, const HoverGroup& gr
                  const ShownFocus& focus) {
   const RetainedNode& node = cx.hit.tree.nodes[index];
   const std::string_view path = node.path;
-  const bool over =
-      hover_entry_at(cx.hit, focus, index, cx.state.position) || in_active_group(node, group);
-  if (!(over || pressed_here(cx, index)) || !reachable(cx.hit, index)) return false;
+  // A hover entry has already found the node in the modal's scope and not
+  // leaving: only whether it is enabled is left to ask.
+  const bool entry = hover_entry_at(cx.hit, focus, index, cx.state.position);
+  if (!(entry || in_active_group(node, group) || pressed_here(cx, index))) return false;
+  if (entry ? disabled(node) : !reachable(cx.hit, index)) return false;
   if (holds_group(cx.hit, index, group)) return false;
   const PressRecord* press = held_press(cx.state);
   return press == nullptr || path_within(press->path, path);

@@ -43,11 +43,6 @@ bool inside_modal_scope(const HitCx& cx, std::uint32_t index) {
   return index < cx.modal.mask->size() && (*cx.modal.mask)[index] == 1;
 }
 
-bool disabled(const RetainedNode& node) {
-  const Semantics* sem = semantics_of(node);
-  return sem != nullptr && sem->disabled != 0;
-}
-
 bool leaving(const HitCx& cx, std::uint32_t index) {
   return node_in_exit(cx.tree, cx.motion, cx.paint, index);
 }
@@ -175,6 +170,11 @@ bool takes_pointer_input(const RetainedNode& node) {
                        h.on_drag_end || h.dismiss_mode != DismissMode::Empty;
   return handler || is_field(node) || node.role == "textbox" || is_focusable_flag(node) ||
          selectable_text(node);
+}
+
+bool disabled(const RetainedNode& node) {
+  const Semantics* sem = semantics_of(node);
+  return sem != nullptr && sem->disabled != 0;
 }
 
 bool reachable(const HitCx& cx, std::uint32_t index) {

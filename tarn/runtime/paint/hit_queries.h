@@ -42,6 +42,7 @@ struct HitCx {
 // for the cursor even when it takes no other pointer input.
 [[nodiscard]] bool sets_cursor(const RetainedNode& node);
 
+[[nodiscard]] bool disabled(const RetainedNode& node);
 // Enabled, inside the open modal's scope and not leaving.
 [[nodiscard]] bool reachable(const HitCx& cx, std::uint32_t index);
 
