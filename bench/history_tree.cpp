@@ -84,15 +84,31 @@ std::string history_text(int row, bool subtitle, std::size_t chars) {
   return text;
 }
 
+// The length the tree's LCG draws for each text in turn.
+std::vector<std::size_t> history_text_lengths(int rows) {
+  std::vector<std::size_t> lengths;
+  std::uint32_t s = 1;
+  for (int i = 0; i < 2 * rows; ++i) {
+    s = s * 1664525u + 1013904223u;
+    lengths.push_back(6 + ((s >> 16) % 35));
+  }
+  return lengths;
+}
+
 }  // namespace
 
 std::vector<std::string> history_texts(int rows) {
   std::vector<std::string> texts;
-  std::uint32_t s = 1;
-  for (int i = 0; i < 2 * rows; ++i) {
-    s = s * 1664525u + 1013904223u;
-    texts.push_back(history_text(i / 2, i % 2 == 1, 6 + ((s >> 16) % 35)));
-  }
+  const std::vector<std::size_t> lengths = history_text_lengths(rows);
+  for (std::size_t i = 0; i < lengths.size(); ++i)
+    texts.push_back(history_text(static_cast<int>(i / 2), i % 2 == 1, lengths[i]));
+  return texts;
+}
+
+std::vector<std::string> history_texts_of_one_letter(int rows) {
+  std::vector<std::string> texts;
+  for (std::size_t length : history_text_lengths(rows))
+    texts.emplace_back(length, 'x');
   return texts;
 }
 

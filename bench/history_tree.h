@@ -41,6 +41,10 @@ HistoryStyles history_styles();
 // game's number, champions, mode, score), cut to the length the tree's LCG
 // draws for it. Other row counts draw on from the same LCG.
 std::vector<std::string> history_texts(int rows = kHistoryRows);
+// The same lengths as runs of one letter, as the tree drew its texts before
+// each had its own string: about 35 strings, each shaped once however many
+// rows hold it. The commit from nothing set its goal over these.
+std::vector<std::string> history_texts_of_one_letter(int rows = kHistoryRows);
 
 // One row per title and subtitle pair of `texts`.
 tarn::El build_history_tree(const HistoryStyles& styles, const std::vector<std::string>& texts);
@@ -54,7 +58,9 @@ inline constexpr int kChangedRow = 454;
 // The tree as an application's view builds it every frame.
 class HistoryView final : public tarn::AppView {
  public:
-  HistoryView() : styles_(history_styles()), texts_(history_texts()) {}
+  HistoryView() : HistoryView(history_texts()) {}
+  explicit HistoryView(std::vector<std::string> texts)
+      : styles_(history_styles()), texts_(std::move(texts)) {}
   tarn::El view() override { return build_history_tree(styles_, texts_); }
   // The changed row's title switches between 37 and 42 characters.
   void change_title();

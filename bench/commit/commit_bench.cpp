@@ -5,7 +5,8 @@
 // are the peer); the steady full build-and-commit prints its time a node
 // against the goal, and so does the commit from nothing, beside the same
 // commit with every text shaped before, which parts the commit's own work
-// from its texts' first shaping. A 10,000-row list scrolled by the remount is set beside the
+// from its texts' first shaping, and over texts that are runs of one letter,
+// the workload its goal was set over. A 10,000-row list scrolled by the remount is set beside the
 // full build of the same scroll. The whole build-and-commit runs unchanged
 // (the relayout path), after one colour changed, and from nothing; the
 // history tree's steady full build-and-commit counts its heap allocations
@@ -100,6 +101,28 @@ void BM_CommitHistoryFull(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CommitHistoryFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same commit from nothing over texts that are runs of one letter at
+// the same lengths, as the tree held them when the goal of 3.7 us a node was
+// set: about 35 strings, so the texts' first shaping is a small part of it.
+void BM_CommitHistoryFullOneLetterTexts(benchmark::State& state) {
+  HistoryView view(bench::history_texts_of_one_letter());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rt = history_runtime();
+    state.ResumeTiming();
+    tarn::CommitOutput out;
+    rt->build_and_measure(out, view);
+    benchmark::DoNotOptimize(out.nodes.data());
+    state.PauseTiming();
+    rt.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_node"] = benchmark::Counter(
+      static_cast<double>(bench::kHistoryNodes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CommitHistoryFullOneLetterTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The same commit from nothing on a fresh runtime whose text context has
 // shaped every text of the tree before, as a window's whole view replaced
@@ -498,6 +521,13 @@ void print_goals(const bench::RatioReporter& r) {
   const double from_nothing = us_a_node(r, "BM_CommitHistoryFull/min_time:1.000");
   if (from_nothing > 0) {
     std::printf("commit from nothing, 10k nodes: %.2f us a node (goal <= 3.7 us)\n", from_nothing);
+  }
+  const double one_letter = us_a_node(r, "BM_CommitHistoryFullOneLetterTexts/min_time:1.000");
+  if (one_letter > 0) {
+    std::printf(
+        "commit from nothing, 10k nodes, texts of one letter as the goal was set over: %.2f us a "
+        "node (goal <= 3.7 us)\n",
+        one_letter);
   }
   const double shaped = us_a_node(r, "BM_CommitHistoryFullTextsShaped/min_time:1.000");
   if (from_nothing > 0 && shaped > 0) {
