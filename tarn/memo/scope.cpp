@@ -200,9 +200,10 @@ bool begin_dep_list() {
 }
 
 void memo_record_deps(std::span<const MemoDep> deps) {
+  if (deps.empty()) return;
   Borrow context;
   MemoFrame* top = context.top();
-  if (!top || deps.empty()) return;
+  if (!top) return;
   // A part handed out again outside any section still has its reads
   // answered by the next commit, or the next build would find them gone.
   for (const MemoDep& dep : deps)
