@@ -1,7 +1,6 @@
 #include "bench/history_tree.h"
 
 #include "platform/flexgrid/style.h"
-#include "tarn/el/memo_element.h"
 #include "tarn/states/handler_cx.h"
 
 namespace bench {
@@ -185,19 +184,31 @@ MemoHistoryView::MemoHistoryView()
   std::vector<El>& rows = shell_.children_list[1].children_list;
   rows_.reserve(rows.size());
   for (El& row : rows)
-    rows_.push_back(tarn::el::memo_element(std::move(row)));
+    rows_.push_back(tarn::el::memo_part([&] { return std::move(row); }));
   rows.clear();
 }
 
+// As the History view hands its cards out: each row again while what it
+// read still holds.
 El MemoHistoryView::view() {
   El root = shell_;
-  root.children_list[1].children_list = rows_;
+  tarn::ElChildren& rows = root.children_list[1].children_list;
+  rows.reserve(rows_.size());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!tarn::el::reuse_memo_part(rows_[i])) build_row(i);
+    rows.push_back(rows_[i].element);
+  }
   return root;
 }
 
 void MemoHistoryView::change_title() {
   switch_title(texts_);
-  rows_[kChangedRow] = tarn::el::memo_element(build_history_row(styles_, texts_, kChangedRow));
+  build_row(kChangedRow);
+}
+
+void MemoHistoryView::build_row(std::size_t i) {
+  rows_[i] =
+      tarn::el::memo_part([&] { return build_history_row(styles_, texts_, static_cast<int>(i)); });
 }
 
 }  // namespace bench

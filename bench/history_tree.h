@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarn/el/el.h"
+#include "tarn/el/memo_element.h"
 #include "tarn/runtime/app_view.h"
 
 namespace bench {
@@ -81,10 +82,12 @@ class MemoHistoryView final : public tarn::AppView {
   void change_title();
 
  private:
+  void build_row(std::size_t i);
+
   HistoryStyles styles_;
   std::vector<std::string> texts_;
   tarn::El shell_;
-  std::vector<tarn::El> rows_;
+  std::vector<tarn::el::MemoPart> rows_;
 };
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xge.h>
 #include <locale.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -103,6 +104,19 @@ bool shown_on_x(Display* display, ::Window window) {
   XSetErrorHandler(previous);
   return read != 0 && attributes.map_state == IsViewable &&
          !hidden_by_window_manager(display, window);
+}
+
+// libXext keeps one Generic Event record for every connection of the
+// process, in a global without a lock: the first connection that sets up
+// any extension makes it and the last one closed frees it. Two threads
+// setting up their first extension at once each make one, and one is lost
+// (or one frees it under the other). The loop's own connection makes it
+// here, on the loop's thread, before SDL's start or the GPU's thread opens
+// a connection, and holds it until after SDL has quit.
+void hold_generic_event_record(Display* display) {
+  int event_base = 0;
+  int error_base = 0;
+  if (display != nullptr) (void)XGEQueryExtension(display, &event_base, &error_base);
 }
 
 // The desktop settings SDL has no call for, read from the root window and
@@ -439,6 +453,7 @@ class SdlLoop final : public EventLoop, private XEventReader {
           wake->ring();
         })) {
     watch_x_faults(settings_.display());
+    hold_generic_event_record(settings_.display());
     scale_ = settings_.scale();
     theme_ = settings_.theme();
     look_ = settings_.look();

@@ -2,8 +2,9 @@
 
 // The History list's cards as the last builds made them, kept so that a
 // card is built again only when what it shows changed: its game, its place
-// in the list, its age text, its portrait or the palette. A card whose
-// options menu is open is built afresh every frame and not kept.
+// in the list, its age text, its portrait, the palette, or what it read of
+// the window as it was built. A card whose options menu is open is built
+// afresh every frame and not kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 #include "src/game_summary.h"
 #include "src/palette.h"
-#include "tarn/el/el.h"
+#include "tarn/el/memo_element.h"
 
 namespace tarn {
 struct ImageEntry;
@@ -33,8 +34,8 @@ struct HistoryCardInputs {
 
 struct KeptHistoryCard {
   HistoryCardInputs inputs;
-  // The element standing for the card's memo.
-  tarn::El card;
+  // The element standing for the card's memo, with what the card read.
+  tarn::el::MemoPart card;
 };
 
 struct HistoryCards {

@@ -172,12 +172,14 @@ El kept_history_card(const AppState& state, const AppPalette& palette,
   const std::optional<tarn::CachedImage> portrait =
       portrait_image(state, row.summary.champion, kPortraitSize, palette.scale);
   const tarn::ImageEntry* entry = portrait ? portrait->entry.get() : nullptr;
-  if (!kept || !card_shows(kept->inputs, row, age, entry)) {
-    El card = history_game_card(state, palette, kit, overlays, row, position, now);
-    kept = KeptHistoryCard{{row.recording_id, row.summary, row.duration_secs, std::move(age), entry},
-                           tarn::el::memo_element(std::move(card))};
+  if (!kept || !card_shows(kept->inputs, row, age, entry) ||
+      !tarn::el::reuse_memo_part(kept->card)) {
+    tarn::el::MemoPart card = tarn::el::memo_part(
+        [&] { return history_game_card(state, palette, kit, overlays, row, position, now); });
+    kept = KeptHistoryCard{
+        {row.recording_id, row.summary, row.duration_secs, std::move(age), entry}, std::move(card)};
   }
-  return kept->card;
+  return kept->card.element;
 }
 
 UtcTime utc_time(const UtcDateTime& t) {

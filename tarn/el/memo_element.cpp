@@ -20,4 +20,10 @@ El memo_element(El built) {
   return standing;
 }
 
+bool reuse_memo_part(const MemoPart& part) {
+  if (!deps_still_hold(part.deps)) return false;
+  memo_record_deps(part.deps);
+  return true;
+}
+
 }  // namespace tarn::el

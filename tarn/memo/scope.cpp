@@ -200,12 +200,15 @@ bool begin_dep_list() {
 }
 
 void memo_record_deps(std::span<const MemoDep> deps) {
+  if (deps.empty()) return;
   Borrow context;
   MemoFrame* top = context.top();
-  if (!top || top->dep_stack.empty() || deps.empty()) return;
-  append_new_deps(top->dep_stack.back(), deps);
+  if (!top) return;
+  // A part handed out again outside any section still has its reads
+  // answered by the next commit, or the next build would find them gone.
   for (const MemoDep& dep : deps)
     register_dep(*top, dep);
+  if (!top->dep_stack.empty()) append_new_deps(top->dep_stack.back(), deps);
 }
 
 std::vector<MemoDep> finish_dep_list(bool pushed) {
@@ -225,6 +228,9 @@ std::vector<MemoDep> finish_dep_list(bool pushed) {
 }
 
 bool deps_still_hold(std::span<const MemoDep> deps) {
+  // Most memoised parts read nothing of the window: they are asked once a
+  // part every build, and an empty list holds with or without a frame.
+  if (deps.empty()) return true;
   Borrow context;
   MemoFrame* top = context.top();
   if (!top) return true;

@@ -101,8 +101,9 @@ void memo_set_compare_context(CompareContext context);
 
 // Pushes an empty dependency list on the top frame; false when no frame is open.
 bool begin_dep_list();
-// Appends to the innermost open list what it does not yet hold (state reads
-// always), and registers the records' keys with the frame.
+// Registers the records' keys with the frame, and appends to the innermost
+// open list, when there is one, what it does not yet hold (state reads
+// always).
 void memo_record_deps(std::span<const MemoDep> deps);
 // Ends a section: its list (when `pushed`), plus the state cells it read,
 // handed on to the enclosing section and returned.

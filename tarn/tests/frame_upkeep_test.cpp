@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/flexgrid/style.h"
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
+#include "tarn/el/memo_element.h"
 #include "tarn/memo/scope.h"
 #include "tarn/runtime/frame/frame_clock.h"
 #include "tarn/runtime/scroll/scroll_state.h"
@@ -161,6 +163,54 @@ TEST(FrameUpkeep, AViewSeesTheLayoutItReadsInTheSameFrame) {
   app.rt->commit.dirty = 1;
   app.frame();
   EXPECT_EQ(seen.size(), 3u) << "an answer that never holds stops after two more builds";
+}
+
+// A memoised part that read where an element was laid out is handed out
+// again while that answer holds, to within half a point, and built again,
+// as a new memo, once the element moved further.
+TEST(FrameUpkeep, AMemoisedPartThatReadALayoutIsBuiltAgainOnceItMoved) {
+  test::ViewWindow app;
+  float above = 10.0f;
+  std::vector<LayoutAnswer> seen;
+  std::optional<el::MemoPart> kept;
+  app.view = [&] {
+    if (!kept || !el::reuse_memo_part(*kept)) {
+      kept = el::memo_part([&] {
+        const LayoutAnswer panel = read_layout("panel");
+        seen.push_back(panel);
+        return el::text(panel ? "placed" : "waiting").key("note");
+      });
+    }
+    El root = box("root", 400, 600);
+    root.style.flex_bits = 1;  // column
+    return std::move(root)
+        .child(box("above", 100, above))
+        .child(box("panel", 100, 50))
+        .child(kept->element);
+  };
+  app.show();
+  ASSERT_EQ(seen.size(), 2u) << "built again once the panel had a place";
+  EXPECT_FALSE(seen[0]);
+  EXPECT_EQ(seen[1], (LayoutAnswer{Rect{0, 10, 100, 50}}));
+  const std::uint64_t first = (*kept->element.memo)->memo_id;
+
+  const struct {
+    const char* name;
+    float above;
+    std::size_t builds;
+  } cases[] = {
+      {"nothing moved", 10.0f, 2},
+      {"the panel moved less than half a point", 10.4f, 2},
+      {"the panel moved", 30.0f, 3},
+  };
+  for (const auto& c : cases) {
+    above = c.above;
+    app.rt->commit.dirty = 1;
+    app.frame();
+    EXPECT_EQ(seen.size(), c.builds) << c.name;
+  }
+  EXPECT_EQ(seen.back(), (LayoutAnswer{Rect{0, 30, 100, 50}}));
+  EXPECT_NE((*kept->element.memo)->memo_id, first) << "the part built again is a new memo";
 }
 
 TEST(FrameUpkeep, AListThatLeftLeavesTheListTable) {

@@ -88,17 +88,19 @@ TEST(FillTextRuns, ATenThousandParagraphTextShapesOnlyNearItsBandFrameByFrame) {
   const ParagraphBand band{5000 * t.line, 5000 * t.line + 600};
   const float margin = 601;
   const std::size_t far = t.shaped_far(band, margin);
-  t.rt->texts.paragraph_bands[t.id()] = band;
+  t.rt->paint.content.visible_bands[t.id()] = band;
   const std::uint64_t generation = t.rt->tree.nodes[t.text].text_generation;
 
-  EXPECT_TRUE(fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock))
+  EXPECT_TRUE(fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands,
+                             kFrameFillBudget, false, ticking_clock))
       << "one frame's budget does not reach over the whole band";
   EXPECT_TRUE(t.rt->texts.text_redraw);
   EXPECT_NE(t.rt->tree.nodes[t.text].text_generation, generation) << "a new list, a new generation";
   EXPECT_EQ(t.shaped_far(band, margin), far);
 
   int frames = 1;
-  while (fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock)) {
+  while (fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands,
+                        kFrameFillBudget, false, ticking_clock)) {
     ASSERT_LT(++frames, 400);
     ASSERT_EQ(t.shaped_far(band, margin), far) << "frame " << frames;
   }
@@ -122,7 +124,7 @@ TEST(FillTextRuns, ShapesTheListedTextsAndMovesTheStampOnWithEachNewList) {
   };
   for (const Case& c : cases) {
     LongText t;
-    t.rt->texts.paragraph_bands[t.id()] = ParagraphBand{5000 * t.line, 5000 * t.line + 600};
+    t.rt->paint.content.visible_bands[t.id()] = ParagraphBand{5000 * t.line, 5000 * t.line + 600};
     TreeSummary& summary = t.rt->tree.summary;
     if (c.summarised) {
       summary = summarize_tree(t.rt->tree);
@@ -132,7 +134,8 @@ TEST(FillTextRuns, ShapesTheListedTextsAndMovesTheStampOnWithEachNewList) {
     const bool shaped = !c.summarised || c.listed;
     const SharedParagraphs before = t.list();
     const std::uint64_t stamp = summary.stamp;
-    fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock);
+    fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands, kFrameFillBudget,
+                   false, ticking_clock);
     EXPECT_EQ(!SharedParagraphs::ptr_eq(t.list(), before), shaped) << c.name;
     EXPECT_EQ(summary.stamp, shaped ? stamp + 1 : stamp) << c.name;
   }
@@ -142,8 +145,9 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
   LongText t;
   const ParagraphBand band{7000 * t.line, 7000 * t.line + 600};
   const std::size_t far = t.shaped_far(band, 601);
-  t.rt->texts.paragraph_bands[t.id()] = band;
-  EXPECT_FALSE(fill_text_runs(t.rt->tree, t.rt->texts, kUnlimitedBudget, true, ticking_clock));
+  t.rt->paint.content.visible_bands[t.id()] = band;
+  EXPECT_FALSE(fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands,
+                              kUnlimitedBudget, true, ticking_clock));
   EXPECT_FALSE(t.unshaped_near(band, 601));
   EXPECT_EQ(t.shaped_far(band, 601), far);
 }
@@ -151,25 +155,27 @@ TEST(FillTextRuns, InputShapesEveryShownParagraphInOneCall) {
 TEST(FillTextRuns, ATextWithoutABandWaitsUnlessItIsShapedWhole) {
   LongText hidden;
   const SharedParagraphs before = hidden.list();
-  EXPECT_FALSE(
-      fill_text_runs(hidden.rt->tree, hidden.rt->texts, kUnlimitedBudget, false, ticking_clock));
+  EXPECT_FALSE(fill_text_runs(hidden.rt->tree, hidden.rt->texts,
+                              hidden.rt->paint.content.visible_bands, kUnlimitedBudget, false,
+                              ticking_clock));
   EXPECT_TRUE(SharedParagraphs::ptr_eq(hidden.list(), before)) << "not shown: not shaped";
 
   LongText whole;
   whole.rt->tree.nodes[whole.text].lay_out_all = true;
-  EXPECT_TRUE(
-      fill_text_runs(whole.rt->tree, whole.rt->texts, kFrameFillBudget, false, ticking_clock))
+  EXPECT_TRUE(fill_text_runs(whole.rt->tree, whole.rt->texts, whole.rt->paint.content.visible_bands,
+                             kFrameFillBudget, false, ticking_clock))
       << "a whole text waits while paragraphs remain";
   EXPECT_FALSE(SharedParagraphs::ptr_eq(whole.list(), before));
 }
 
 TEST(FillTextRuns, BandsOfNodesThatAreGoneAreDropped) {
   LongText t;
-  t.rt->texts.paragraph_bands[t.id()] = ParagraphBand{0, 100};
-  t.rt->texts.paragraph_bands[987654] = ParagraphBand{0, 100};
-  fill_text_runs(t.rt->tree, t.rt->texts, kFrameFillBudget, false, ticking_clock);
-  EXPECT_TRUE(t.rt->texts.paragraph_bands.contains(t.id()));
-  EXPECT_FALSE(t.rt->texts.paragraph_bands.contains(987654));
+  t.rt->paint.content.visible_bands[t.id()] = ParagraphBand{0, 100};
+  t.rt->paint.content.visible_bands[987654] = ParagraphBand{0, 100};
+  fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands, kFrameFillBudget,
+                 false, ticking_clock);
+  EXPECT_TRUE(t.rt->paint.content.visible_bands.contains(t.id()));
+  EXPECT_FALSE(t.rt->paint.content.visible_bands.contains(987654));
 }
 
 // What the frame asks after its paint: whether a band it showed still holds
@@ -192,11 +198,13 @@ TEST(BandTextWaiting, AnUnshapedParagraphInsideTheShownBandWaits) {
     LongText t;
     if (c.band_line) {
       const ParagraphBand band{*c.band_line * t.line, (*c.band_line + c.lines) * t.line};
-      t.rt->texts.paragraph_bands[t.id()] = band;
+      t.rt->paint.content.visible_bands[t.id()] = band;
     }
     if (c.shape_first)
-      fill_text_runs(t.rt->tree, t.rt->texts, kUnlimitedBudget, true, ticking_clock);
-    EXPECT_EQ(band_text_waiting(t.rt->tree, t.rt->texts.paragraph_bands), c.waiting) << c.name;
+      fill_text_runs(t.rt->tree, t.rt->texts, t.rt->paint.content.visible_bands, kUnlimitedBudget,
+                     true, ticking_clock);
+    EXPECT_EQ(band_text_waiting(t.rt->tree, t.rt->paint.content.visible_bands), c.waiting)
+        << c.name;
   }
 }
 

@@ -289,7 +289,8 @@ class LayoutAndPaint {
 
   // Shaping that left results to paint keeps the next frame coming too.
   void fill_visible_paragraphs() {
-    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, kFrameFillBudget, false, rt_.texts.clock);
+    text_filling_ = fill_text_runs(rt_.tree, rt_.texts, rt_.paint.content.visible_bands,
+                                   kFrameFillBudget, false, rt_.texts.clock);
     if (text_filling_ || std::exchange(rt_.texts.text_redraw, false)) live_ = true;
   }
 
@@ -398,7 +399,7 @@ class LayoutAndPaint {
   // frame shapes it.
   void wait_for_band_text() {
     if (!rt_.paint.content.layout_pending &&
-        !band_text_waiting(rt_.tree, rt_.texts.paragraph_bands))
+        !band_text_waiting(rt_.tree, rt_.paint.content.visible_bands))
       return;
     text_filling_ = true;
     live_ = true;

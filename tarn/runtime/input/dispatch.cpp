@@ -35,6 +35,7 @@
 #include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/motion/motion_state.h"
+#include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/pending_replies.h"
 #include "tarn/runtime/queries/links.h"
 #include "tarn/runtime/queries/node_queries.h"
@@ -495,7 +496,8 @@ bool dispatch_input_event(const DispatchCx& in, AppHooks& hooks, InputEvent even
   const bool named = named_kind(event);
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
-    fill_text_runs(in.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
+    fill_text_runs(in.tree, in.texts, in.paint.content.visible_bands, kUnlimitedBudget, true,
+                   std::chrono::steady_clock::now);
   HandlerCx cx = new_handler_cx(in);
   const Delivery delivery = std::visit(Dispatcher(in, hooks, cx), event);
   if (!delivery.ran) return false;

@@ -49,8 +49,8 @@ std::optional<FillReach> fill_reach(const ParagraphBands& bands, const RetainedN
 
 }  // namespace
 
-bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseconds budget,
-                    bool near_band_only, TextClock now) {
+bool fill_text_runs(RetainedTree& tree, TextRecord& texts, ParagraphBands& bands,
+                    std::chrono::nanoseconds budget, bool near_band_only, TextClock now) {
   bool waiting = false;
   // A fill only shapes what a commit left lazy: the summary lists those.
   std::vector<std::uint32_t> walked;
@@ -61,7 +61,7 @@ bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseco
     RetainedNode& node = tree.nodes[i];
     SharedParagraphs* list = lazy_list(node);
     if (!list) continue;
-    const std::optional<FillReach> reach = fill_reach(texts.paragraph_bands, node, near_band_only);
+    const std::optional<FillReach> reach = fill_reach(bands, node, near_band_only);
     if (!reach) continue;
     VisibleLayout laid = layout_visible(*texts.text, *list, budget, reach->band.top,
                                         reach->band.bottom, reach->margin, now);
@@ -76,8 +76,7 @@ bool fill_text_runs(RetainedTree& tree, TextRecord& texts, std::chrono::nanoseco
     if (node.lay_out_all ? pending : std::ranges::any_of((*list)->paragraphs, unshaped_near))
       waiting = true;
   }
-  std::erase_if(texts.paragraph_bands,
-                [&](const auto& entry) { return !tree.node_ids.contains(entry.first); });
+  std::erase_if(bands, [&](const auto& entry) { return !tree.node_ids.contains(entry.first); });
   return waiting;
 }
 

@@ -10,14 +10,12 @@
 
 namespace tarn {
 
-// The text system and what the runtime caches of it: shaped texts, the
-// shown band of each long text this frame and whether shaping its
-// paragraphs left results to paint.
+// The text system and what the runtime caches of it: shaped texts and
+// whether shaping long texts' paragraphs left results to paint.
 struct TextRecord {
   std::unique_ptr<TextContext> text;
   std::unordered_map<std::uint64_t, SharedShapedText> text_caches[2];
   std::uint64_t text_cache_counter = 0;
-  ParagraphBands paragraph_bands;
   // The time frames shape long texts' paragraphs within their budget by;
   // tests step it.
   TextClock clock = std::chrono::steady_clock::now;

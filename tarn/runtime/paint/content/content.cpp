@@ -454,7 +454,7 @@ void paint_text_glyphs(NodeGlyphs& glyphs, std::span<const VisibleParagraph> par
 void record_painted_band(const PaintCx& px, std::uint64_t node_id, const MeasuredText& measured,
                          const TextBand& band) {
   if (!std::holds_alternative<SharedParagraphs>(measured)) return;
-  px.paint.content.visible_bands[node_id] = {band.top, band.bottom};
+  px.paint.content.visible_bands[node_id] = ParagraphBand{band.top, band.bottom};
 }
 
 // A field's text moves left to keep its caret in view; the overlays are

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "base/fx_hash.h"
@@ -12,6 +11,7 @@
 #include "tarn/runtime/field/field_scroll.h"
 #include "tarn/runtime/paint/records/glyph_run_cache.h"
 #include "tarn/runtime/paint/records/link_states.h"
+#include "tarn/runtime/paint/records/paragraph_bands.h"
 #include "tarn/runtime/paint/records/scaled_texts.h"
 
 namespace tarn {
@@ -28,9 +28,8 @@ struct ImageWake {
 // What content paint keeps on the runtime across nodes and frames.
 struct ContentPaintState {
   GlyphRunCache glyph_runs;
-  // The band of its own units each paragraph-list text painted last, by
-  // node id, for the paragraph layout that runs outside paint.
-  std::unordered_map<std::uint64_t, std::pair<float, float>, base::FxIdHash> visible_bands;
+  // The band of its own units each paragraph-list text painted last.
+  ParagraphBands visible_bands;
   ScaledTexts scaled_texts;
   // A node drew at a quantised raster scale this frame.
   bool raster_flag = false;
