@@ -449,6 +449,7 @@ class FarNodes {
   // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
+    fetch_texts_ahead(index);
     if (!node.parent || *node.parent < lowest) return false;
     pass_.far.declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
@@ -489,6 +490,19 @@ class FarNodes {
     pass_.far.opacity.push_back(record.opacity[0]);
     return true;
   }
+
+  // The texts a few nodes on: their layouts lie apart from the nodes, out
+  // of the cache, and the far test of each reads two lines of them, one
+  // after the other.
+  void fetch_texts_ahead(std::uint32_t index) const {
+    const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    if (index + kFetchTableAhead < nodes.size())
+      prefetch_text_lines(nodes[index + kFetchTableAhead], TextFetch::Table);
+    if (index + kFetchLinesAhead < nodes.size())
+      prefetch_text_lines(nodes[index + kFetchLinesAhead], TextFetch::Lines);
+  }
+  static constexpr std::uint32_t kFetchTableAhead = 8;
+  static constexpr std::uint32_t kFetchLinesAhead = 4;
 
   // What the visit of a sibling would answer in its entry once placed,
   // before its record takes its own opacity: the record it tests for a
