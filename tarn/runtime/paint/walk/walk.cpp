@@ -398,6 +398,7 @@ class FarNodes {
     if (v && first <= *v && *v < end) return true;
     const std::span<const RetainedNode> nodes = px_.tree.nodes;
     for (std::uint32_t d = first; d < end; ++d) {
+      prefetch_text_lines(nodes[d], TextFetch::Table);
       if (plain(nodes[d], d)) continue;
       pass_.far_visited = d;
       return true;
@@ -449,7 +450,7 @@ class FarNodes {
   // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
-    fetch_texts_ahead(index);
+    fetch_text_lines_ahead(index);
     if (!node.parent || *node.parent < lowest) return false;
     pass_.far.declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
@@ -491,17 +492,15 @@ class FarNodes {
     return true;
   }
 
-  // The texts a few nodes on: their layouts lie apart from the nodes, out
-  // of the cache, and the far test of each reads two lines of them, one
-  // after the other.
-  void fetch_texts_ahead(std::uint32_t index) const {
+  // The lines of the text a few nodes on, whose table the run's scan for
+  // nodes to visit fetched: a text's layout lies apart from the nodes, out
+  // of the cache, and its far test reads two lines of it, one after the
+  // other.
+  void fetch_text_lines_ahead(std::uint32_t index) const {
     const std::span<const RetainedNode> nodes = px_.tree.nodes;
-    if (index + kFetchTableAhead < nodes.size())
-      prefetch_text_lines(nodes[index + kFetchTableAhead], TextFetch::Table);
     if (index + kFetchLinesAhead < nodes.size())
       prefetch_text_lines(nodes[index + kFetchLinesAhead], TextFetch::Lines);
   }
-  static constexpr std::uint32_t kFetchTableAhead = 8;
   static constexpr std::uint32_t kFetchLinesAhead = 4;
 
   // What the visit of a sibling would answer in its entry once placed,
