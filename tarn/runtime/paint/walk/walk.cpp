@@ -403,6 +403,7 @@ class FarNodes {
       pass_.far_visited = d;
       return true;
     }
+    tables_fetched_ = std::max(tables_fetched_, end);
     return false;
   }
 
@@ -492,14 +493,13 @@ class FarNodes {
     return true;
   }
 
-  // The lines of the text a few nodes on, whose table the run's scan for
-  // nodes to visit fetched: a text's layout lies apart from the nodes, out
-  // of the cache, and its far test reads two lines of it, one after the
-  // other.
+  // The lines of the text a few nodes on, once the scan for nodes to visit
+  // fetched its table: a text's layout lies apart from the nodes, out of
+  // the cache, and its far test reads two lines of it, one after the other.
+  // Past the nodes scanned, reading the table would wait on it.
   void fetch_text_lines_ahead(std::uint32_t index) const {
-    const std::span<const RetainedNode> nodes = px_.tree.nodes;
-    if (index + kFetchLinesAhead < nodes.size())
-      prefetch_text_lines(nodes[index + kFetchLinesAhead], TextFetch::Lines);
+    if (index + kFetchLinesAhead < tables_fetched_)
+      prefetch_text_lines(px_.tree.nodes[index + kFetchLinesAhead], TextFetch::Lines);
   }
   static constexpr std::uint32_t kFetchLinesAhead = 4;
 
@@ -527,6 +527,9 @@ class FarNodes {
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
   std::vector<FarRunTop> tops_;
+  // The nodes before this one were scanned for nodes to visit, which
+  // fetched their texts' line tables.
+  std::uint32_t tables_fetched_ = 0;
   // Whether a node worked out is drawn at a quantised raster scale, which
   // its visit would note.
   bool quantized_ = false;
