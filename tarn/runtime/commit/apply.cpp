@@ -393,11 +393,11 @@ LayoutMotion spring_motion(Spring spring) {
 }
 
 // A colour channel of a node, and the node's slot while the store holds
-// no track for it.
+// no track for it (kNone while it may).
 struct ColorWrite {
   std::uint64_t id = 0;
   std::uint16_t channel = 0;
-  std::optional<std::uint32_t> untracked;
+  std::uint32_t untracked = kNone;
 };
 
 // One apply, as its steps.
@@ -783,7 +783,9 @@ class ApplyPass {
     const bool unseen = unseen_[i] != 0;
     // The node's slot while the store holds no track for its id, as for
     // most nodes mounted now: its colours need not ask channel by channel.
-    std::optional<std::uint32_t> untracked;
+    // A slot rather than an optional one, which the calls below would
+    // copy through memory piece by piece for every node.
+    std::uint32_t untracked = kNone;
     std::uint32_t entered = kNone;
     if (!had) {
       entered = enter_node(i, frame, radii);
@@ -1082,9 +1084,10 @@ class ApplyPass {
 
   // A colour that did not change from the old node with the same id starts
   // no motion. `half` is the node spring's checked half duration;
-  // `untracked`, the node's slot while the store holds no track for it.
+  // `untracked`, the node's slot while the store holds no track for it,
+  // kNone while it may.
   void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump, Spring spring,
-                       float half, std::optional<std::uint32_t> untracked) {
+                       float half, std::uint32_t untracked) {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     // The node has its scene node by now, so a colour channel, which reads
@@ -1095,7 +1098,7 @@ class ApplyPass {
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = !untracked && store.has_track(id, channel);
+      const bool has = untracked == kNone && store.has_track(id, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
       retarget_color(ColorWrite{id, channel, untracked}, has, from, to, jump, s);
@@ -1124,8 +1127,8 @@ class ApplyPass {
     if (!has && !jump && !(spring == kJumpSpring) && lanes(from) == lanes(goal) && before) return;
     constexpr auto kind = ValueKind::Color;
     if (jump || spring == kJumpSpring) {
-      if (untracked) {
-        scene.set_untracked_color(*untracked, channel, kind, goal);
+      if (untracked != kNone) {
+        scene.set_untracked_color(untracked, channel, kind, goal);
       } else {
         scene.set_color(id, channel, kind, goal);
       }

@@ -554,6 +554,18 @@ bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentP
   return draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx);
 }
 
+void prefetch_text_lines(const RetainedNode& node, TextFetch fetch) {
+  if (!node.measured_text) return;
+  const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
+  if (layout == nullptr) return;
+  const std::vector<textlayout::Line>& lines = (*layout)->lines;
+  if (fetch == TextFetch::Table) {
+    __builtin_prefetch(&lines);
+  } else if (!lines.empty()) {
+    __builtin_prefetch(lines.data());
+  }
+}
+
 void note_content_raster(const PaintCx& px, RasterMode mode) {
   if (mode == RasterMode::Quantized) px.paint.content.raster_flag = true;
 }
