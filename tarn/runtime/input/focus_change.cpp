@@ -9,6 +9,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
@@ -73,7 +74,8 @@ bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::s
       drop_selection_elsewhere(in.nodes, in.selection, in.selection_tracking, *path, visible);
     // The element losing focus is told its key sequence ended.
     if (side != nullptr)
-      call_keyboard_state_handler(side->records, side->app.hooks, KeysReset{}, side->app.pending);
+      call_keyboard_state_handler(key_state_handler_records_of(side->records), side->app.hooks,
+                                  KeysReset{}, side->app.pending);
   }
   const bool changed = move_focus_record(FocusSetCx{in.focus, in.replies, in.nodes},
                                          std::move(path), visible, false);
