@@ -35,22 +35,13 @@ DispatchEntryCx dispatch_entry_records(Runtime& rt) {
 }
 
 PointerRouteCx pointer_route_records(Runtime& rt) {
-  return PointerRouteCx{
-      .metrics = rt.metrics,
-      .tree = rt.tree,
-      .motion = rt.motion,
-      .paint = rt.paint,
-      .modal = rt.modal,
-      .keyboard = rt.keyboard,
-      .scroll = rt.scroll,
-      .input = rt.input,
-      .pointer = rt.pointer,
-      .focus_state = rt.focus_state,
-      .selection = rt.selection,
-      .selection_tracking = rt.selection_tracking,
-      .lists = rt.lists,
-      .deadlines = rt.timers.deadlines,
-  };
+  return PointerRouteCx{rt.metrics,   rt.tree,
+                        rt.motion,    rt.paint,
+                        rt.modal,     rt.keyboard,
+                        rt.scroll,    rt.input,
+                        rt.pointer,   rt.focus_state,
+                        rt.selection, rt.selection_tracking,
+                        rt.lists,     rt.timers.deadlines};
 }
 
 FocusCx focus_records(Runtime& rt) {

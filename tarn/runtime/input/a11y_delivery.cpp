@@ -105,30 +105,31 @@ bool scroll_by_steps(const RetainedTree& tree, const ScrollServices& scroll,
 bool deliver_a11y_action(const A11yCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
   switch (a.action) {
     case A11yActionKind::Focus:
-      log(in.input, fmt::format("a11y focus {}", a.path));
-      focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
-      if (a.words[0] & 1u) in.focus_state.focus.focused_link = a.words[1];
+      log(in.focus.input, fmt::format("a11y focus {}", a.path));
+      focus_set(in.focus, FocusApp{hooks, cx}, a.path, true);
+      if (a.words[0] & 1u) in.focus.focus_state.focus.focused_link = a.words[1];
       return true;
     case A11yActionKind::Step: {
-      const std::optional<std::uint32_t> element = find_element_by_path(in, a.path);
-      return element && step(in.tree.nodes[*element], in.input, in.commit, hooks, a);
+      const std::optional<std::uint32_t> element = find_element_by_path(in.focus, a.path);
+      return element &&
+             step(in.focus.tree.nodes[*element], in.focus.input, in.focus.commit, hooks, a);
     }
     case A11yActionKind::SetValue:
     case A11yActionKind::ReplaceSelection:
     case A11yActionKind::SetSelection:
     case A11yActionKind::Copy:
     case A11yActionKind::Cut: {
-      if (!focused_on(in.focus_state, a.path))
-        focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
-      log(in.input, fmt::format("a11y edit {}", a.path));
+      if (!focused_on(in.focus.focus_state, a.path))
+        focus_set(in.focus, FocusApp{hooks, cx}, a.path, true);
+      log(in.focus.input, fmt::format("a11y edit {}", a.path));
       const KeyPress clipboard = clipboard_key(a.action);
-      return key_edit(focus_records_of(in), hooks, field_edit_of(a, clipboard), false, cx);
+      return key_edit(in.focus, hooks, field_edit_of(a, clipboard), false, cx);
     }
     case A11yActionKind::Reveal:
       cx.push_reveal(a.path);
       return true;
     case A11yActionKind::ScrollBySteps:
-      return scroll_by_steps(in.tree, in.scroll, a, cx);
+      return scroll_by_steps(in.focus.tree, in.scroll, a, cx);
     case A11yActionKind::ScrollTo:
       cx.push_scroll_to(a.path, std::bit_cast<float>(static_cast<std::uint32_t>(a.value)),
                         std::bit_cast<float>(static_cast<std::uint32_t>(a.words[0])));

@@ -6,6 +6,7 @@
 // arrive as keys and focus moves. A key reaches a focus move, a field edit,
 // a scroll, a copy of the selection and the end of a drag or an autoscroll.
 
+#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/selection/selection_store.h"
@@ -93,35 +94,15 @@ template <class Records>
 }
 
 // What a request of assistive technology reads and changes: the focus it
-// moves, the field it edits and the containers it scrolls.
+// moves and the field it edits, and the containers it scrolls.
 struct A11yCx {
-  const WindowMetrics& metrics;
-  const RetainedTree& tree;
-  const MotionState& motion;
-  PaintState& paint;
-  const ModalRecord& modal;
-  const WindowState& window;
-  FocusState& focus_state;
-  PointerInput& pointer;
-  SelectionStore& selection;
-  SelectionTracking& selection_tracking;
-  KeyboardRecord& keyboard;
-  CaretRecord& caret;
-  InputRecord& input;
-  CommitRecord& commit;
-  TraceRecord& traces;
-  PendingReplies& pending_replies;
+  FocusCx focus;
   const ScrollServices& scroll;
-  SelectionReader& selection_reader;
 };
 
 template <class Records>
 [[nodiscard]] A11yCx a11y_records_of(const Records& r) {
-  return A11yCx{
-      r.metrics,         r.tree,        r.motion,          r.paint,     r.modal,
-      r.window,          r.focus_state, r.pointer,         r.selection, r.selection_tracking,
-      r.keyboard,        r.caret,       r.input,           r.commit,    r.traces,
-      r.pending_replies, r.scroll,      r.selection_reader};
+  return A11yCx{focus_records_of(r), r.scroll};
 }
 
 // What a key's entry from the window host reads before it queues the key:
