@@ -6,10 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/stage_queries.h"
+#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 
@@ -29,8 +32,7 @@ bool run_due_drag_repeat(const PointerRouteCx& in) {
   std::optional<DueDragRepeat>& due = in.pointer.drag_repeat_due;
   if (!due || !(in.motion.clock >= due->due)) return false;
   const DueDragRepeat taken = *std::exchange(due, std::nullopt);
-  return repeat_pointer_drag(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)),
-                             taken.path);
+  return repeat_pointer_drag(held_drag_records_of(pointer_records_of(in)), taken.path);
 }
 
 }  // namespace tarn

@@ -4,8 +4,10 @@
 #include <limits>
 #include <variant>
 
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/buttons_cx.h"
+#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/scrollable_ancestor.h"
@@ -15,6 +17,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/interaction/touch_track.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/scroll/capture_effects.h"
@@ -102,9 +105,9 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
   feed(capture_records_of(in),
        TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
                   down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
-  const PointerCx cx = pointer_records(in, time, nullptr);
-  handle_pointer_move(cx, p, true);
-  handle_pointer_press(cx, p, true);
+  handle_pointer_move(pointer_records_of(in), drag_out_records_of(in, nullptr), p, true);
+  handle_pointer_press(pointer_press_records_of(in),
+                       PointerPress{p, time, in.keyboard.modifiers.shift != 0, true});
   track = TouchTrack{};
   if (drags_at_once(hit_records_of(in), in.pointer)) {
     feed_end(capture_records_of(in), down ? std::optional(down->node_id) : std::nullopt, 0.0f);
@@ -168,7 +171,7 @@ void touch_moved(const PointerRouteCx& in, Point p, double time) {
   track.last_coordinate = s;
   track.last_time = time;
   if (track.state == State::Dragging) {
-    handle_pointer_move(pointer_records(in, time, nullptr), p, true);
+    handle_pointer_move(pointer_records_of(in), drag_out_records_of(in, nullptr), p, true);
   } else if (track.state == State::Panning) {
     feed(capture_records_of(in), TouchDragMove{track.container, s});
   }
@@ -201,15 +204,17 @@ void touch_ended(const PointerRouteCx& in, Point p, double time, bool cancelled)
       feed_end(capture_records_of(in), std::nullopt, 0.0f);
       break;
   }
-  const PointerCx cx = pointer_records(in, time, nullptr);
-  if (was == State::LongPressed) return pointer_left(cx);
+  const PointerCx cx = pointer_records_of(in);
+  const HoverCx hover = pointer_hover_records_of(cx);
+  if (was == State::LongPressed) return pointer_left(hover);
   if (cancelled) {
     drop_pending_press(held_drag_records_of(cx));
-    return pointer_left(cx);
+    return pointer_left(hover);
   }
-  if (was == State::Dragging) handle_pointer_move(cx, p, true);
-  handle_primary_release(cx, was == State::Panning ? track.start : p);
-  pointer_left(cx);
+  const DragOutCx drag_out = drag_out_records_of(in, nullptr);
+  if (was == State::Dragging) handle_pointer_move(cx, drag_out, p, true);
+  handle_primary_release(cx, drag_out, was == State::Panning ? track.start : p, time);
+  pointer_left(hover);
 }
 
 }  // namespace
@@ -238,7 +243,7 @@ bool touch_long_press(const PointerRouteCx& in, AutoscrollRecord& autoscroll) {
   TouchTrack& track = in.pointer.touch_track;
   if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
   feed_end(capture_records_of(in), std::nullopt, 0.0f);
-  drop_pending_press(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)));
+  drop_pending_press(held_drag_records_of(pointer_records_of(in)));
   const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.scroll, in.pointer,
                           autoscroll};
   (void)handle_button_press(buttons, in.focus_state, track.start, PointerButton::Secondary, 0);
