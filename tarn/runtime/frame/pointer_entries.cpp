@@ -22,6 +22,10 @@ HoverCx hover_records(Runtime& rt) {
   return hover_records_of(pointer_route_records(rt));
 }
 
+HeldDragCx held_drag_records(Runtime& rt) {
+  return held_drag_records_of(pointer_records_of(pointer_route_records(rt)));
+}
+
 // A move, the pointer leaving and a cancel read no input time.
 void host_pointer_move(Runtime& rt, Point p, double /*now*/, AppHooks* hooks) {
   const PointerRouteCx route = pointer_route_records(rt);
@@ -67,7 +71,7 @@ void cancel_pointer_interaction(Runtime& rt, double /*now*/) {
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {
-  handle_touch(pointer_route_records(rt), contact, phase, p, now);
+  handle_touch(pointer_route_records(rt), contact, phase, p, now, rt.keyboard.modifiers.shift != 0);
 }
 
 bool host_follows_touch(const Runtime& rt) {

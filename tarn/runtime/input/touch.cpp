@@ -7,7 +7,6 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/buttons_cx.h"
-#include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/scrollable_ancestor.h"
@@ -96,7 +95,8 @@ bool drags_itself(const HitCx& hit, const PointerInput& pointer) {
   return h.on_drag && !(pointer.drag_out_mode && h.drag_out_source);
 }
 
-void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time) {
+void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time,
+                   bool shift) {
   TouchTrack& track = in.pointer.touch_track;
   // A second finger is not followed.
   if (track.state != State::Idle) return;
@@ -106,8 +106,7 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
        TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
                   down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
   handle_pointer_move(pointer_records_of(in), drag_out_records_of(in, nullptr), p, true);
-  handle_pointer_press(pointer_press_records_of(in),
-                       PointerPress{p, time, in.keyboard.modifiers.shift != 0, true});
+  handle_pointer_press(pointer_press_records_of(in), PointerPress{p, time, shift, true});
   track = TouchTrack{};
   if (drags_at_once(hit_records_of(in), in.pointer)) {
     feed_end(capture_records_of(in), down ? std::optional(down->node_id) : std::nullopt, 0.0f);
@@ -220,11 +219,11 @@ void touch_ended(const PointerRouteCx& in, Point p, double time, bool cancelled)
 }  // namespace
 
 void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase phase, Point p,
-                  double time) {
+                  double time, bool shift) {
   // The window system's numbers are not trusted: a contact at no finite
   // point is dropped.
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(time)) return;
-  if (phase == TouchPhase::Started) return touch_started(in, contact, p, time);
+  if (phase == TouchPhase::Started) return touch_started(in, contact, p, time, shift);
   const TouchTrack& track = in.pointer.touch_track;
   if (track.state == State::Idle || contact != track.contact) return;
   switch (phase) {
