@@ -35,13 +35,19 @@ DispatchEntryCx dispatch_entry_records(Runtime& rt) {
 }
 
 PointerRouteCx pointer_route_records(Runtime& rt) {
-  return PointerRouteCx{rt.metrics,   rt.tree,
-                        rt.motion,    rt.paint,
-                        rt.modal,     rt.keyboard,
-                        rt.scroll,    rt.input,
-                        rt.pointer,   rt.focus_state,
-                        rt.selection, rt.selection_tracking,
-                        rt.lists,     rt.timers.deadlines};
+  return PointerRouteCx{rt.metrics,
+                        rt.tree,
+                        rt.motion,
+                        rt.paint,
+                        rt.modal,
+                        rt.scroll,
+                        rt.input,
+                        rt.pointer,
+                        rt.focus_state,
+                        rt.selection,
+                        rt.selection_tracking,
+                        rt.lists,
+                        rt.timers.deadlines};
 }
 
 FocusCx focus_records(Runtime& rt) {

@@ -20,6 +20,8 @@
 #include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
+#include "tarn/runtime/interaction/pointer_input.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -69,7 +71,7 @@ bool taken_before_queue(const PointerRouteCx& route, AutoscrollRecord& autoscrol
   if (key == nullptr || key->pressed == 0) return false;
   const KeyHeader& h = *key;
   if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
-      end_pointer_drag(held_drag_records_of(pointer_records(route, route.motion.clock, nullptr))))
+      end_pointer_drag(held_drag_records_of(pointer_records_of(route))))
     return true;
   return autoscroll_takes_key(autoscroll);
 }
