@@ -128,11 +128,6 @@ struct KeyUpEntryCx {
   InputRecord& input;
 };
 
-template <class Records>
-[[nodiscard]] KeyUpEntryCx key_up_entry_records_of(const Records& r) {
-  return KeyUpEntryCx{r.tree, r.commit, r.pending, r.keyboard, r.input};
-}
-
 // What a queued release's delivery reads: the elements that may take it
 // as the last paint placed them, the focus it falls back to and the
 // keyboard's release pairing.
