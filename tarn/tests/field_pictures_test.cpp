@@ -288,6 +288,39 @@ void shift_press(Runtime& rt, Point p, double at) {
   keyboard_state_entry(key_entry_records(rt), ModifiersChange{ModifierBytes{1, 0, 0, 0, 0}});
 }
 
+// A finger's tap is a press like the mouse's: with Shift held it moves the
+// selection's head and keeps its anchor, without it places the caret.
+TEST_F(FieldPicture, ATapWithShiftHeldExtendsTheSelectionLikeAPress) {
+  struct Case {
+    const char* what;
+    bool shift;
+    std::size_t anchor;
+    std::size_t head;
+  };
+  const Case cases[] = {
+      {"with Shift held", true, 0, 13},
+      {"without it", false, 13, 13},
+  };
+  for (const Case& c : cases) {
+    state_ = FieldState{};
+    state_.buffer.line_mode = LineMode::SingleLine;
+    state_.buffer.set_text("one two three");
+    testing::SceneRun& run = focused_run();
+    Runtime& rt = run.runtime();
+    host_touch(rt, 1, TouchPhase::Started, Point{21, 25}, 1.0);
+    host_touch(rt, 1, TouchPhase::Ended, Point{21, 25}, 1.02);
+    run.frame();
+    if (c.shift) shift_key(rt, true);
+    run.frame();
+    host_touch(rt, 1, TouchPhase::Started, Point{200, 25}, 1.5);
+    host_touch(rt, 1, TouchPhase::Ended, Point{200, 25}, 1.52);
+    if (c.shift) shift_key(rt, false);
+    run.settle();
+    EXPECT_EQ(state_.buffer.anchor, c.anchor) << c.what;
+    EXPECT_EQ(state_.buffer.head, c.head) << c.what;
+  }
+}
+
 // A Shift press keeps the selection's anchor and moves its head under the
 // pointer, counts one however quickly it follows a double press, and a
 // drag from it extends by characters from that anchor. In "one two three"

@@ -14,6 +14,7 @@
 #include "tarn/runtime/app_hooks.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/frame/query_records.h"
 #include "tarn/runtime/frame/scroll_records.h"
 #include "tarn/runtime/frame/timed_ramps.h"
@@ -21,6 +22,7 @@
 #include "tarn/runtime/input/dispatch.h"
 #include "tarn/runtime/input/drag_repeat.h"
 #include "tarn/runtime/input/hit_records.h"
+#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/input/selection_edge_scroll.h"
 #include "tarn/runtime/input/touch.h"
 #include "tarn/runtime/input/wake.h"
@@ -232,7 +234,10 @@ class FrameStep {
   void run_touch_deadline() { (void)touch_long_press(pointer_route_records(rt_), rt_.autoscroll); }
 
   // A held press whose drag handler asked to be called again, once due.
-  void run_drag_repeat() { (void)run_due_drag_repeat(pointer_route_records(rt_)); }
+  void run_drag_repeat() {
+    (void)run_due_drag_repeat(held_drag_records(rt_), rt_.pointer.drag_repeat_due,
+                              rt_.motion.clock);
+  }
 
   // Application tick and key feed.
   void run_tick() {
@@ -698,10 +703,10 @@ class FrameStep {
 
   bool traced_dispatch(const QueuedInput& queued) {
     const InputEvent& event = queued.event;
-    if (!tracing_on()) return dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
+    if (!tracing_on()) return dispatch_interaction(dispatch_entry_records(rt_), hooks_, event, cx_);
     const std::uint64_t changes_before = rt_.input.state_change_count;
     const TraceInstant start = std::chrono::steady_clock::now();
-    const bool handled = dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
+    const bool handled = dispatch_interaction(dispatch_entry_records(rt_), hooks_, event, cx_);
     const auto took = std::chrono::steady_clock::now() - start;
     const std::optional<InteractionKind> kind = interaction_kind(event, false);
     if (kind && (handled || rt_.input.state_change_count != changes_before)) {

@@ -14,14 +14,6 @@
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
-namespace {
-
-PointerCx pointer_records(Runtime& rt, double now, AppHooks* hooks) {
-  return pointer_records(pointer_route_records(rt), now, hooks);
-}
-
-}  // namespace
-
 HitCx hit_records(const Runtime& rt) {
   return hit_records_of(rt);
 }
@@ -30,8 +22,14 @@ HoverCx hover_records(Runtime& rt) {
   return hover_records_of(pointer_route_records(rt));
 }
 
-void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks) {
-  handle_pointer_move(pointer_records(rt, now, hooks), p, true);
+HeldDragCx held_drag_records(Runtime& rt) {
+  return held_drag_records_of(pointer_records_of(pointer_route_records(rt)));
+}
+
+// A move, the pointer leaving and a cancel read no input time.
+void host_pointer_move(Runtime& rt, Point p, double /*now*/, AppHooks* hooks) {
+  const PointerRouteCx route = pointer_route_records(rt);
+  handle_pointer_move(pointer_records_of(route), drag_out_records_of(route, hooks), p, true);
   edge_scroll_pointer_moved(edge_scroll_records(rt), p);
   autoscroll_pointer_moved(rt.autoscroll, p, rt.motion.clock, rt.timers.deadlines);
 }
@@ -41,7 +39,8 @@ void host_pointer_press(Runtime& rt, Point p, double now) {
     rt.pointer.state.position = p;
     return;
   }
-  handle_pointer_press(pointer_records(rt, now, nullptr), p, false);
+  handle_pointer_press(pointer_press_records_of(pointer_route_records(rt)),
+                       PointerPress{p, now, rt.keyboard.modifiers.shift != 0, false});
   rt.pointer.state.pressed_link = link_pressed_at(links_records(rt), p);
 }
 
@@ -51,18 +50,19 @@ void host_pointer_release(Runtime& rt, Point p, double now) {
     return;
   }
   std::optional<input::Link> link = link_released(links_records(rt), rt.pointer.state, p);
-  handle_primary_release(pointer_records(rt, now, nullptr), p);
+  const PointerRouteCx route = pointer_route_records(rt);
+  handle_primary_release(pointer_records_of(route), drag_out_records_of(route, nullptr), p, now);
   rt.pointer.state.pressed_link.reset();
   if (link) queue_input_event(rt.input.input_queue, std::move(*link));
 }
 
-void host_pointer_left(Runtime& rt, double now) {
-  pointer_left(pointer_records(rt, now, nullptr));
+void host_pointer_left(Runtime& rt, double /*now*/) {
+  pointer_left(hover_records(rt));
 }
 
-void cancel_pointer_interaction(Runtime& rt, double now) {
+void cancel_pointer_interaction(Runtime& rt, double /*now*/) {
   autoscroll_cancel(rt.autoscroll);
-  cancel_pointer_press(pointer_records(rt, now, nullptr));
+  cancel_pointer_press(pointer_records_of(pointer_route_records(rt)));
   if (rt.pointer.button_press && rt.pointer.button_press->button == PointerButton::Secondary) {
     rt.pointer.button_press->hand_off = true;
   } else {
@@ -71,7 +71,7 @@ void cancel_pointer_interaction(Runtime& rt, double now) {
 }
 
 void host_touch(Runtime& rt, std::uint64_t contact, TouchPhase phase, Point p, double now) {
-  handle_touch(pointer_route_records(rt), contact, phase, p, now);
+  handle_touch(pointer_route_records(rt), contact, phase, p, now, rt.keyboard.modifiers.shift != 0);
 }
 
 bool host_follows_touch(const Runtime& rt) {

@@ -13,10 +13,12 @@
 namespace tarn {
 
 class AppHooks;
+struct HeldDragCx;
 class Runtime;
 
 [[nodiscard]] HitCx hit_records(const Runtime& rt);
 [[nodiscard]] HoverCx hover_records(Runtime& rt);
+[[nodiscard]] HeldDragCx held_drag_records(Runtime& rt);
 
 // A move may start a drag-out, which asks the element for its data with
 // the application state the hooks hand out; without hooks nothing drags

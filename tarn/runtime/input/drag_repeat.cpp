@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "tarn/runtime/input/pointer.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
-#include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/pointer_input.h"
-#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 
 namespace tarn {
@@ -25,12 +22,10 @@ void drag_repeat_timer(PointerInput& pointer, double clock, std::vector<double>&
   if (pointer.drag_repeat_due) insert_wake_deadline(deadlines, pointer.drag_repeat_due->due);
 }
 
-bool run_due_drag_repeat(const PointerRouteCx& in) {
-  std::optional<DueDragRepeat>& due = in.pointer.drag_repeat_due;
-  if (!due || !(in.motion.clock >= due->due)) return false;
+bool run_due_drag_repeat(const HeldDragCx& held, std::optional<DueDragRepeat>& due, double clock) {
+  if (!due || !(clock >= due->due)) return false;
   const DueDragRepeat taken = *std::exchange(due, std::nullopt);
-  return repeat_pointer_drag(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)),
-                             taken.path);
+  return repeat_pointer_drag(held, taken.path);
 }
 
 }  // namespace tarn

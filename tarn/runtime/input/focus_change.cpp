@@ -9,6 +9,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
@@ -57,51 +58,50 @@ void drop_selection_elsewhere(std::span<const RetainedNode> nodes, SelectionStor
                       selection_command_kind::Clear{});
 }
 
-// The application's part of a move: the records its handlers reach.
-struct AppSide {
-  const FocusCx& records;
-  const FocusApp& app;
-};
-
-bool move_focus(const FocusMoveCx& in, const AppSide* side, std::optional<std::string> path,
+// The record moves; once it did, the old field's caret box and the
+// focused link go.
+bool land_focus(const FocusSetCx& set, TextInputArea& text_input, std::optional<std::string> path,
                 bool visible) {
-  field_press_focus_moved(in.pointer, path);
-  // The record still names the element losing focus.
-  if (in.focus.focused_key != path) {
-    if (side != nullptr) commit_blurred_composition(side->records, side->app);
-    if (path)
-      drop_selection_elsewhere(in.nodes, in.selection, in.selection_tracking, *path, visible);
-    // The element losing focus is told its key sequence ended.
-    if (side != nullptr)
-      call_keyboard_state_handler(side->records, side->app.hooks, KeysReset{}, side->app.pending);
-  }
-  const bool changed = move_focus_record(FocusSetCx{in.focus, in.replies, in.nodes},
-                                         std::move(path), visible, false);
+  const bool changed = move_focus_record(set, std::move(path), visible, false);
   if (changed) {
     // The caret box was the old field's; the input method waits for the
     // next paint's.
-    in.text_input = {};
-    in.focus.focused_link.reset();
+    text_input = {};
+    set.focus.focused_link.reset();
   }
-  if (side == nullptr ||
-      !sync_text_fields(side->records.tree, side->records.focus_state, side->app.hooks))
-    return changed;
-  // A buffer is application state: the view shows its focus from the next
-  // commit.
-  side->records.commit.dirty = 1;
-  return true;
+  return changed;
 }
 
 }  // namespace
 
 bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string> path,
                bool visible) {
-  const AppSide side{in, app};
-  return move_focus(focus_move_records_of(in), &side, std::move(path), visible);
+  const FocusMoveCx move = focus_move_records_of(in);
+  field_press_focus_moved(move.pointer, path);
+  // The record still names the element losing focus.
+  if (move.focus.focused_key != path) {
+    commit_blurred_composition(in, app);
+    if (path)
+      drop_selection_elsewhere(move.nodes, move.selection, move.selection_tracking, *path, visible);
+    // The element losing focus is told its key sequence ended.
+    call_keyboard_state_handler(key_state_handler_records_of(in), app.hooks, KeysReset{},
+                                app.pending);
+  }
+  const bool changed = land_focus(FocusSetCx{move.focus, move.replies, move.nodes}, move.text_input,
+                                  std::move(path), visible);
+  if (!sync_text_fields(in.tree, in.focus_state, app.hooks)) return changed;
+  // A buffer is application state: the view shows its focus from the next
+  // commit.
+  in.commit.dirty = 1;
+  return true;
 }
 
 bool focus_set(const FocusMoveCx& in, std::optional<std::string> path, bool visible) {
-  return move_focus(in, nullptr, std::move(path), visible);
+  field_press_focus_moved(in.pointer, path);
+  if (path && in.focus.focused_key != path)
+    drop_selection_elsewhere(in.nodes, in.selection, in.selection_tracking, *path, visible);
+  return land_focus(FocusSetCx{in.focus, in.replies, in.nodes}, in.text_input, std::move(path),
+                    visible);
 }
 
 }  // namespace tarn

@@ -66,7 +66,7 @@ void wake_for(const PointerState& state, std::vector<double>& deadlines, std::st
   insert_wake_deadline(deadlines, entry->time);
 }
 
-void step_delays(const HoverCx& cx, const std::vector<std::string>& chain) {
+void step_delays(const HoverChainCx& cx, const std::vector<std::string>& chain) {
   std::set<std::string> paths(chain.begin(), chain.end());
   for (const HoverDelayEntry& e : cx.state.hover_delays)
     paths.insert(e.path);
@@ -101,7 +101,7 @@ std::vector<std::string> kept_chain(const HoverReads& cx) {
   return kept;
 }
 
-void hover_chain_apply(const HoverCx& cx, std::vector<std::string> chain) {
+void hover_chain_apply(const HoverChainCx& cx, std::vector<std::string> chain) {
   const std::vector<std::string>& old = cx.state.hovered_paths;
   for (const std::string& path : old)
     if (std::ranges::find(chain, path) == chain.end())
@@ -439,7 +439,7 @@ void hover_target_update(const HoverCx& cx) {
   const bool moving = hover_motion_pending(reads, target, chain);
   if (cx.state.hover_freeze != HoverFreeze::Following)
     cx.state.hover_freeze = moving ? HoverFreeze::Waiting : HoverFreeze::Settled;
-  hover_chain_apply(cx, moving ? kept_chain(reads) : std::move(chain));
+  hover_chain_apply(hover_chain_records_of(cx), moving ? kept_chain(reads) : std::move(chain));
   if (moving) {
     // The hover stays on its element while that can still take it.
     if (!cx.state.hovered_path) return;

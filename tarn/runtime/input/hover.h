@@ -32,6 +32,22 @@ struct HoverCx {
   std::vector<double>& deadlines;
 };
 
+// What the hover chain's changes write: the pointer's state, the events
+// they queue, where elements are, and the delays that run on the runtime
+// clock and wake it.
+struct HoverChainCx {
+  PointerState& state;
+  std::vector<QueuedInput>& queue;
+  HitCx hit;
+  double now = 0.0;
+  std::vector<double>& deadlines;
+};
+
+template <class Records>
+[[nodiscard]] HoverChainCx hover_chain_records_of(const Records& r) {
+  return HoverChainCx{r.state, r.queue, r.hit, r.now, r.deadlines};
+}
+
 // What the hover chain and the styling of hovered and pressed elements
 // read: the pointer's state, where elements are, and focus, which shows
 // hover on the element holding it and on those it lies in while it shows.

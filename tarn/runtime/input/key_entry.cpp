@@ -10,13 +10,11 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/autoscroll.h"
-#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/pointer.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
@@ -64,21 +62,20 @@ void deliver_side(const RetainedTree& tree, const FocusRecord& focus, CommitReco
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
 // swallows every pressed key; either keeps the key from the queue.
-bool taken_before_queue(const PointerRouteCx& route, AutoscrollRecord& autoscroll,
+bool taken_before_queue(const HeldDragCx& drag, AutoscrollRecord& autoscroll,
                         const KeyboardReport& report) {
   const auto* key = std::get_if<KeyHeader>(&report);
   if (key == nullptr || key->pressed == 0) return false;
   const KeyHeader& h = *key;
-  if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
-      end_pointer_drag(held_drag_records_of(pointer_records(route, route.motion.clock, nullptr))))
+  if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) && end_pointer_drag(drag))
     return true;
   return autoscroll_takes_key(autoscroll);
 }
 
 }  // namespace
 
-bool call_keyboard_state_handler(const FocusCx& in, AppHooks& hooks, const KeyboardReport& report,
-                                 HandlerCx& pending) {
+bool call_keyboard_state_handler(const KeyStateHandlerCx& in, AppHooks& hooks,
+                                 const KeyboardReport& report, HandlerCx& pending) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
   const RetainedNode& node = in.tree.nodes[*focused];
@@ -101,7 +98,7 @@ void wipe_key_text(Key& key) {
 
 bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   store_modifiers(in.keyboard, header);
-  if (taken_before_queue(in.route, in.autoscroll, header)) {
+  if (taken_before_queue(in.drag, in.autoscroll, header)) {
     if (key) wipe_key_text(key->key);
     return true;
   }
@@ -111,30 +108,32 @@ bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> k
     key->alt = header.alt != 0;
     key->meta = header.super_key != 0;
     key->repeat = header.repeat != 0;
-  } else if (in.route.input.input_queue.empty()) {
+  } else if (in.queue.empty()) {
     // Nothing waits that a modifier change could overtake.
     return false;
   }
-  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::move(key), header});
+  queue_input_event(in.queue, input::KeyboardState{std::move(key), header});
   return true;
 }
 
 void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report) {
   store_modifiers(in.keyboard, report);
-  if (taken_before_queue(in.route, in.autoscroll, report)) return;
-  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::nullopt, report});
+  if (taken_before_queue(in.drag, in.autoscroll, report)) return;
+  queue_input_event(in.queue, input::KeyboardState{std::nullopt, report});
 }
 
-bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool handle_keyboard_state(const KeyStateCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
-  if (std::holds_alternative<KeysReset>(report)) in.keyboard.repeat_guard.reset();
+  const KeyCx& records = in.key;
+  if (std::holds_alternative<KeysReset>(report)) records.keyboard.repeat_guard.reset();
   const auto* header = std::get_if<KeyHeader>(&report);
   if (header != nullptr) {
-    const SideChord side = side_chord_step(in.keyboard.side_chord, *header);
+    const SideChord side = side_chord_step(records.keyboard.side_chord, *header);
     if (side != SideChord::Idle)
-      deliver_side(in.tree, in.focus_state.focus, in.commit, hooks, side);
+      deliver_side(records.tree, records.focus_state.focus, records.commit, hooks, side);
   }
-  const bool handled = call_keyboard_state_handler(focus_records_of(in), hooks, report, cx);
+  const bool handled =
+      call_keyboard_state_handler(key_state_handler_records_of(records), hooks, report, cx);
   if (!key) return handled;
   if (handled) {
     wipe_key_text(key->key);
@@ -144,13 +143,15 @@ bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardRepor
   if (header != nullptr && header->pressed != 0) {
     const bool repeat = header->repeat != 0;
     const bool swallow =
-        repeat_guard_check(in.keyboard.repeat_guard, in.focus_state.focus.focused_key,
+        repeat_guard_check(records.keyboard.repeat_guard, records.focus_state.focus.focused_key,
                            header->physical, key->key, repeat);
-    if (!swallow) consumed = focus_navigate(in, hooks, *key, repeat, cx);
+    if (!swallow) consumed = focus_navigate(records, hooks, *key, repeat, cx);
     if (key->key.kind != Key::Kind::Modifier)
-      note_key_down(in.keyboard, in.focus_state.focus, repeat);
+      note_key_down(records.keyboard, records.focus_state.focus, repeat);
   } else if (header != nullptr) {
-    handle_key_up(key_up_entry_records_of(in), *key);
+    handle_key_up(
+        KeyUpEntryCx{records.tree, records.commit, in.pending, records.keyboard, records.input},
+        *key);
   }
   wipe_key_text(key->key);
   return consumed;

@@ -9,14 +9,10 @@
 #include "tarn/runtime/focus/modal_record.h"
 #include "tarn/runtime/input/drag_select.h"
 #include "tarn/runtime/input/hover.h"
-#include "tarn/runtime/input/keyboard_record.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
-#include "tarn/runtime/interaction/input_record.h"
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
-#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/paint/selection_view.h"
@@ -35,10 +31,6 @@ constexpr float kDragOutThreshold = 4.0f;
 
 const RetainedNode& node_at(const HitCx& hit, std::uint32_t index) {
   return hit.tree.nodes[index];
-}
-
-HoverCx hover_cx(const PointerCx& cx) {
-  return HoverCx{cx.state, cx.queue, cx.focus, cx.hit, cx.clock, cx.deadlines};
 }
 
 PressRecord* held_press(PointerState& state) {
@@ -107,15 +99,17 @@ std::uint32_t field_press_count(PointerState& state, double now, bool shift, std
                   kMostFieldClicks);
 }
 
-void press_field(const PointerCx& cx, std::uint32_t field, Point p, bool double_press) {
-  const RetainedNode& node = node_at(cx.hit, field);
-  const std::uint32_t count = field_press_count(cx.state, cx.now, cx.shift, node.path, p);
-  cx.state.field_press_path = node.path;
-  queue_input_event(cx.queue, input::FieldPress{std::string(node.path), p.x, p.y, count, cx.shift});
-  PressRecord record = press_record(cx.hit, field, p, cx.now);
+void press_field(PointerState& state, std::vector<QueuedInput>& queue, const HitCx& hit,
+                 const PointerPress& press, std::uint32_t field, bool double_press) {
+  const RetainedNode& node = node_at(hit, field);
+  const Point p = press.at;
+  const std::uint32_t count = field_press_count(state, press.time, press.shift, node.path, p);
+  state.field_press_path = node.path;
+  queue_input_event(queue, input::FieldPress{std::string(node.path), p.x, p.y, count, press.shift});
+  PressRecord record = press_record(hit, field, p, press.time);
   record.click_count = count;
   record.double_press = double_press;
-  box_pointer_event(cx.state.press, std::move(record));
+  box_pointer_event(state.press, std::move(record));
 }
 
 bool selectable_text(const RetainedNode& node) {
@@ -177,38 +171,38 @@ std::optional<std::uint32_t> pressed_text(const HitCx& hit, const std::optional<
 // A press on selectable text selects by its click count at the point, or
 // with Shift extends the selection there; a press anywhere else clears it.
 // An element that drags for itself ends a selection drag.
-void press_selection(const PointerCx& cx, std::uint32_t target, Point p) {
-  if (cx.selection == nullptr || cx.selection_tracking == nullptr) return;
+void press_selection(PointerState& state, const SelectionInputCx& cx,
+                     const std::optional<LinksCx>& links, const PointerPress& press,
+                     std::uint32_t target) {
+  const Point p = press.at;
   const SelectionNodes nodes = selection_nodes(cx.hit);
-  const std::optional<std::uint32_t> text = pressed_text(cx.hit, cx.links, nodes.view, p);
+  const std::optional<std::uint32_t> text = pressed_text(cx.hit, links, nodes.view, p);
   if (!text) {
-    cx.state.text_clicks = PressCounter{};
-    run_selection_command(*cx.selection, *cx.selection_tracking, nodes.view,
-                          selection_command_kind::Clear{});
+    state.text_clicks = PressCounter{};
+    run_selection_command(cx.store, cx.tracking, nodes.view, selection_command_kind::Clear{});
     return;
   }
   const std::optional<std::uint64_t> offset = text_offset_at_point(cx.hit, *text, p);
   if (!offset) return;
   const RetainedNode& node = node_at(cx.hit, *text);
-  const std::uint32_t count = press_count_update(cx.state.text_clicks, node.path, cx.now, p,
-                                                 cx.state.double_click_interval);
-  if (cx.shift && selection_range(*cx.selection) != nullptr) {
-    cx.state.text_clicks = PressCounter{};
+  const std::uint32_t count =
+      press_count_update(state.text_clicks, node.path, press.time, p, state.double_click_interval);
+  if (press.shift && selection_range(cx.store) != nullptr) {
+    state.text_clicks = PressCounter{};
     run_selection_command(
-        *cx.selection, *cx.selection_tracking, nodes.view,
+        cx.store, cx.tracking, nodes.view,
         selection_command_kind::Extend{
             SelectionEndpoint{std::string(node.path), std::string(node_text(node)), {}}, *offset});
   } else {
     const SelectionUnit unit = unit_of_count(count);
     const auto [start, end] = unit_range_at(node, *offset, unit);
     run_selection_command(
-        *cx.selection, *cx.selection_tracking, nodes.view,
+        cx.store, cx.tracking, nodes.view,
         selection_command_kind::Start{std::string(node.path), std::string(node_text(node)), start,
                                       end, unit});
   }
   if (node_at(cx.hit, target).handler_slots().on_drag)
-    run_selection_command(*cx.selection, *cx.selection_tracking, nodes.view,
-                          selection_command_kind::Settle{});
+    run_selection_command(cx.store, cx.tracking, nodes.view, selection_command_kind::Settle{});
 }
 
 // A held press drags an active selection's focus along.
@@ -241,20 +235,33 @@ DragRecord drag_record(DragRecord::Phase phase, Point local, Point window) {
   return record;
 }
 
-void press_target(const PointerCx& cx, std::uint32_t target, Point p, bool synthetic) {
+// What a press on its target reads and writes: the records of a press
+// less the selection's.
+struct PressTargetCx {
+  PointerState& state;
+  std::vector<QueuedInput>& queue;
+  const FocusRecord& focus;
+  HitCx hit;
+  bool drag_out_mode = false;
+};
+
+void press_target(const PressTargetCx& cx, std::uint32_t target, const PointerPress& press) {
+  const Point p = press.at;
+  const double now = press.time;
+  const bool synthetic = press.synthetic;
   const RetainedNode& node = node_at(cx.hit, target);
   std::optional<LastPress> last;
   if (auto* memory = std::get_if<LastPress>(&cx.state.press)) last = std::move(*memory);
   if (!std::holds_alternative<PressRecord>(cx.state.press)) cx.state.press = std::monostate{};
-  const std::uint32_t count = press_count_update(cx.state.plain_clicks, node.path, cx.now, p,
-                                                 cx.state.double_click_interval);
-  const bool double_press = is_double_press(cx.state, cx.now, node, last, p);
+  const std::uint32_t count =
+      press_count_update(cx.state.plain_clicks, node.path, now, p, cx.state.double_click_interval);
+  const bool double_press = is_double_press(cx.state, now, node, last, p);
   if (const std::optional<std::uint32_t> field = press_focus_target(cx.hit, target)) {
-    press_field(cx, *field, p, double_press);
+    press_field(cx.state, cx.queue, cx.hit, press, *field, double_press);
     return;
   }
   press_focus(cx.hit, cx.focus, cx.queue, target);
-  PressRecord record = press_record(cx.hit, target, p, cx.now);
+  PressRecord record = press_record(cx.hit, target, p, now);
   record.click_count = count;
   record.double_press = double_press;
   record.synthetic = synthetic;
@@ -340,19 +347,19 @@ std::optional<DragOutPayload> drag_out_payload(AppHooks* hooks, const Handlers& 
 
 // The press travelled past its threshold: the element's data leaves the
 // window through the host's system drag, and the press ends here.
-void start_drag_out(const PointerCx& cx, PressRecord& record) {
+void start_drag_out(const HoverCx& cx, const DragOutCx& drag_out, PressRecord& record) {
   record.drag_out_armed = false;
   const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
   if (!index) return;
   std::optional<DragOutPayload> payload =
-      drag_out_payload(cx.hooks, node_at(cx.hit, *index).handler_slots());
+      drag_out_payload(drag_out.hooks, node_at(cx.hit, *index).handler_slots());
   if (!payload) return;
-  if (cx.pending_drag_out)
+  if (drag_out.pending)
     queue_input_event(cx.queue,
-                      input::DragEnd{cx.pending_drag_out->path, input::DragOutcome::Cancelled});
+                      input::DragEnd{drag_out.pending->path, input::DragOutcome::Cancelled});
   queue_input_event(cx.queue, input::DragStart{record.path});
   const Vec4 drawn = element_drawn_edges(cx.hit, *index);
-  cx.pending_drag_out =
+  drag_out.pending =
       DragOutRecord{record.path, *std::move(payload), visible_part(cx.hit, *index),
                     Rect{drawn.x, drawn.y, drawn.z - drawn.x, drawn.w - drawn.y}, record.point};
   cx.state.press = std::monostate{};
@@ -378,24 +385,26 @@ PressSlot slot_after(const PointerState& state, const HitCx& hit, double now,
   return LastPress{record.path, record.time, record.point};
 }
 
-void queue_release_events(const PointerCx& cx, const PressRecord& record, Point p) {
-  const std::optional<std::uint32_t> index = find_node_by_path(cx.hit, record.path);
+// `in_time`: the release came within the double-click interval of the
+// press.
+void queue_release_events(const HitCx& hit, std::vector<QueuedInput>& queue, bool drag_out_mode,
+                          const PressRecord& record, Point p, bool in_time) {
+  const std::optional<std::uint32_t> index = find_node_by_path(hit, record.path);
   if (!index) return;
-  const Handlers& h = node_at(cx.hit, *index).handler_slots();
+  const Handlers& h = node_at(hit, *index).handler_slots();
   // A press a scroll or a capture took over follows the pointer no more
   // and clicks nothing.
   const bool inside = record.tracking == PressTracking::Inside;
-  if (h.on_drag && !drags_out(cx.drag_out_mode, h)) {
-    const Point local = pointer_local_point(cx.hit, *index, p);
-    queue_input_event(cx.queue, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
+  if (h.on_drag && !drags_out(drag_out_mode, h)) {
+    const Point local = pointer_local_point(hit, *index, p);
+    queue_input_event(queue, input::Drag{record.path, drag_record(DragRecord::kUp, local, p)});
   }
   if (h.on_press && inside && !record.double_press && !record.pressed_on_down &&
       !record.selection_moved)
-    queue_input_event(cx.queue, input::Press{record.path, PointerButton::Primary, 0,
-                                             record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
-  if (h.on_double_press && inside && record.double_press && !record.moved &&
-      cx.now - record.time <= cx.state.double_click_interval)
-    queue_input_event(cx.queue, input::DoublePress{record.path});
+    queue_input_event(queue, input::Press{record.path, PointerButton::Primary, 0,
+                                          record.synthetic ? std::uint8_t{1} : std::uint8_t{0}});
+  if (h.on_double_press && inside && record.double_press && !record.moved && in_time)
+    queue_input_event(queue, input::DoublePress{record.path});
 }
 
 // Where a held press on an element that drags for itself stands: the
@@ -419,25 +428,8 @@ std::optional<HeldDrag> held_self_drag(const HitCx& hit, std::optional<Point> po
 
 }  // namespace
 
-PointerCx pointer_records(const PointerRouteCx& in, double now, AppHooks* hooks) {
-  return PointerCx{in.pointer.state,
-                   in.input.input_queue,
-                   in.focus_state.focus,
-                   hit_records_of(in),
-                   Point{in.metrics.logical_width, in.metrics.logical_height},
-                   now,
-                   in.motion.clock,
-                   in.deadlines,
-                   in.pointer.drag_out_mode,
-                   in.pointer.pending_drag_out,
-                   hooks,
-                   in.keyboard.modifiers.shift != 0,
-                   &in.selection,
-                   &in.selection_tracking,
-                   link_records_of(in)};
-}
-
-void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
+void handle_pointer_press(const PointerPressCx& cx, const PointerPress& press) {
+  const Point p = press.at;
   cx.state.position = p;
   note_pointer_motion(cx.state, cx.hit);
   cx.focus.focus_visible = 0;
@@ -452,12 +444,16 @@ void handle_pointer_press(const PointerCx& cx, Point p, bool synthetic) {
     blur_when_focused(cx.focus, cx.queue);
     return;
   }
-  if (!synthetic) press_selection(cx, *target, p);
-  press_target(cx, *target, p, synthetic);
+  if (!press.synthetic && cx.selection != nullptr && cx.selection_tracking != nullptr)
+    press_selection(cx.state, SelectionInputCx{cx.hit, *cx.selection, *cx.selection_tracking},
+                    cx.links, press, *target);
+  press_target(PressTargetCx{cx.state, cx.queue, cx.focus, cx.hit, cx.drag_out_mode}, *target,
+               press);
   cx.state.held = true;
 }
 
-void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
+void handle_pointer_move(const PointerCx& cx, const DragOutCx& drag_out, Point p,
+                         bool deliver_drag) {
   const bool changed = !cx.state.position || !(*cx.state.position == p);
   if (changed) cx.state.pressed_since_move = false;
   cx.state.position = p;
@@ -465,12 +461,12 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   PressRecord* record = held_press(cx.state);
   if (record != nullptr && in_window(cx.window_size, p)) record->left_window = false;
   queue_move_local(cx.hit, cx.queue, p);
-  hover_target_update(hover_cx(cx));
+  hover_target_update(pointer_hover_records_of(cx));
   if (changed && !cx.state.hover_styling_due)
     cx.state.hover_styling_due = hover_styling_stale({cx.state, cx.hit, cx.focus});
   if (record == nullptr) return;
   if (record->drag_out_armed && past_threshold(*record, p)) {
-    start_drag_out(cx, *record);
+    start_drag_out(pointer_hover_records_of(cx), drag_out, *record);
     return;
   }
   if (beyond_slop(record->point, p)) record->moved = true;
@@ -483,35 +479,38 @@ void handle_pointer_move(const PointerCx& cx, Point p, bool deliver_drag) {
   move_plain_press(cx.hit, cx.queue, cx.drag_out_mode, *record, p, changed, deliver_drag);
 }
 
-void handle_primary_release(const PointerCx& cx, Point p) {
+void handle_primary_release(const PointerCx& cx, const DragOutCx& drag_out, Point p, double now) {
   if (PressRecord* held = held_press(cx.state)) held->drag_out_armed = false;
   const bool changed = !cx.state.position || !(*cx.state.position == p);
-  handle_pointer_move(cx, p, changed);
+  handle_pointer_move(cx, drag_out, p, changed);
   const bool field_press = cx.state.field_press_path.has_value();
   cx.state.field_press_path.reset();
   cx.state.held = false;
   PressRecord* held = held_press(cx.state);
   if (held == nullptr) {
-    if (!in_window(cx.window_size, p)) pointer_left(cx);
+    if (!in_window(cx.window_size, p)) pointer_left(pointer_hover_records_of(cx));
     return;
   }
   PressRecord record = std::move(*held);
   settle_selection(cx.hit, cx.selection, cx.selection_tracking);
-  cx.state.press = slot_after(cx.state, cx.hit, cx.now, record, field_press);
-  hover_target_update(hover_cx(cx));
+  cx.state.press = slot_after(cx.state, cx.hit, now, record, field_press);
+  hover_target_update(pointer_hover_records_of(cx));
   if (record.moved) cx.state.plain_clicks = PressCounter{};
-  if (!field_press) queue_release_events(cx, record, p);
-  if (record.left_window || !in_window(cx.window_size, p)) pointer_left(cx);
+  if (!field_press)
+    queue_release_events(cx.hit, cx.queue, cx.drag_out_mode, record, p,
+                         now - record.time <= cx.state.double_click_interval);
+  if (record.left_window || !in_window(cx.window_size, p))
+    pointer_left(pointer_hover_records_of(cx));
 }
 
-void pointer_left(const PointerCx& cx) {
+void pointer_left(const HoverCx& cx) {
   if (held_press(cx.state) != nullptr) {
     held_press(cx.state)->left_window = true;
     return;
   }
   cx.state.position.reset();
   cx.state.hovered_path.reset();
-  hover_target_update(hover_cx(cx));
+  hover_target_update(cx);
 }
 
 bool end_pointer_drag(const HeldDragCx& cx) {
@@ -533,7 +532,7 @@ void cancel_pointer_press(const PointerCx& cx) {
   settle_selection(cx.hit, cx.selection, cx.selection_tracking);
   if (held_press(cx.state) != nullptr) cx.state.press = std::monostate{};
   cx.state.held = false;
-  pointer_left(cx);
+  pointer_left(pointer_hover_records_of(cx));
 }
 
 bool repeat_pointer_drag(const HeldDragCx& cx, const std::string& path) {

@@ -14,7 +14,6 @@ namespace tarn {
 
 struct FocusState;
 struct InputRecord;
-struct KeyboardRecord;
 struct ModalRecord;
 struct MotionState;
 struct PaintState;
@@ -31,8 +30,6 @@ struct PointerRouteCx {
   const MotionState& motion;
   const PaintState& paint;
   const ModalRecord& modal;
-  // Shift as the keyboard last reported it extends a field's selection.
-  const KeyboardRecord& keyboard;
   ScrollServices& scroll;
   InputRecord& input;
   PointerInput& pointer;
@@ -47,10 +44,19 @@ struct PointerRouteCx {
 
 template <class Records>
 [[nodiscard]] PointerRouteCx pointer_route_records_of(const Records& r) {
-  return PointerRouteCx{r.metrics, r.tree,        r.motion,    r.paint,
-                        r.modal,   r.keyboard,    r.scroll,    r.input,
-                        r.pointer, r.focus_state, r.selection, r.selection_tracking,
-                        r.lists,   r.deadlines};
+  return PointerRouteCx{r.metrics,
+                        r.tree,
+                        r.motion,
+                        r.paint,
+                        r.modal,
+                        r.scroll,
+                        r.input,
+                        r.pointer,
+                        r.focus_state,
+                        r.selection,
+                        r.selection_tracking,
+                        r.lists,
+                        r.deadlines};
 }
 
 // What a file dragged over the window and dropped on it touches: the

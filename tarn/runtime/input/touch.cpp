@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/buttons.h"
 #include "tarn/runtime/input/buttons_cx.h"
 #include "tarn/runtime/input/pointer.h"
@@ -15,6 +16,7 @@
 #include "tarn/runtime/interaction/pointer_input.h"
 #include "tarn/runtime/interaction/pointer_state.h"
 #include "tarn/runtime/interaction/touch_track.h"
+#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/frame_inputs.h"
 #include "tarn/runtime/scroll/capture_effects.h"
@@ -93,7 +95,8 @@ bool drags_itself(const HitCx& hit, const PointerInput& pointer) {
   return h.on_drag && !(pointer.drag_out_mode && h.drag_out_source);
 }
 
-void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time) {
+void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, double time,
+                   bool shift) {
   TouchTrack& track = in.pointer.touch_track;
   // A second finger is not followed.
   if (track.state != State::Idle) return;
@@ -102,9 +105,8 @@ void touch_started(const PointerRouteCx& in, std::uint64_t contact, Point p, dou
   feed(capture_records_of(in),
        TouchStart{across.has_value(), across ? across->node_id : 0, across ? across->offset : 0.0,
                   down.has_value(), down ? down->node_id : 0, down ? down->offset : 0.0});
-  const PointerCx cx = pointer_records(in, time, nullptr);
-  handle_pointer_move(cx, p, true);
-  handle_pointer_press(cx, p, true);
+  handle_pointer_move(pointer_records_of(in), drag_out_records_of(in, nullptr), p, true);
+  handle_pointer_press(pointer_press_records_of(in), PointerPress{p, time, shift, true});
   track = TouchTrack{};
   if (drags_at_once(hit_records_of(in), in.pointer)) {
     feed_end(capture_records_of(in), down ? std::optional(down->node_id) : std::nullopt, 0.0f);
@@ -168,7 +170,7 @@ void touch_moved(const PointerRouteCx& in, Point p, double time) {
   track.last_coordinate = s;
   track.last_time = time;
   if (track.state == State::Dragging) {
-    handle_pointer_move(pointer_records(in, time, nullptr), p, true);
+    handle_pointer_move(pointer_records_of(in), drag_out_records_of(in, nullptr), p, true);
   } else if (track.state == State::Panning) {
     feed(capture_records_of(in), TouchDragMove{track.container, s});
   }
@@ -201,25 +203,27 @@ void touch_ended(const PointerRouteCx& in, Point p, double time, bool cancelled)
       feed_end(capture_records_of(in), std::nullopt, 0.0f);
       break;
   }
-  const PointerCx cx = pointer_records(in, time, nullptr);
-  if (was == State::LongPressed) return pointer_left(cx);
+  const PointerCx cx = pointer_records_of(in);
+  const HoverCx hover = pointer_hover_records_of(cx);
+  if (was == State::LongPressed) return pointer_left(hover);
   if (cancelled) {
     drop_pending_press(held_drag_records_of(cx));
-    return pointer_left(cx);
+    return pointer_left(hover);
   }
-  if (was == State::Dragging) handle_pointer_move(cx, p, true);
-  handle_primary_release(cx, was == State::Panning ? track.start : p);
-  pointer_left(cx);
+  const DragOutCx drag_out = drag_out_records_of(in, nullptr);
+  if (was == State::Dragging) handle_pointer_move(cx, drag_out, p, true);
+  handle_primary_release(cx, drag_out, was == State::Panning ? track.start : p, time);
+  pointer_left(hover);
 }
 
 }  // namespace
 
 void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase phase, Point p,
-                  double time) {
+                  double time, bool shift) {
   // The window system's numbers are not trusted: a contact at no finite
   // point is dropped.
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(time)) return;
-  if (phase == TouchPhase::Started) return touch_started(in, contact, p, time);
+  if (phase == TouchPhase::Started) return touch_started(in, contact, p, time, shift);
   const TouchTrack& track = in.pointer.touch_track;
   if (track.state == State::Idle || contact != track.contact) return;
   switch (phase) {
@@ -238,10 +242,10 @@ bool touch_long_press(const PointerRouteCx& in, AutoscrollRecord& autoscroll) {
   TouchTrack& track = in.pointer.touch_track;
   if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
   feed_end(capture_records_of(in), std::nullopt, 0.0f);
-  drop_pending_press(held_drag_records_of(pointer_records(in, in.motion.clock, nullptr)));
-  const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.scroll, in.pointer,
-                          autoscroll};
-  (void)handle_button_press(buttons, in.focus_state, track.start, PointerButton::Secondary, 0);
+  drop_pending_press(held_drag_records_of(pointer_records_of(in)));
+  const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.pointer, autoscroll};
+  (void)handle_button_press(buttons, in.scroll, in.focus_state, track.start,
+                            PointerButton::Secondary, 0);
   (void)handle_button_release(buttons, in.input.input_queue, track.start, PointerButton::Secondary);
   if (track.state != State::Idle) track.state = State::LongPressed;
   return true;

@@ -24,9 +24,10 @@ enum class TouchPhase : std::uint8_t { Started = 0, Moved = 1, Ended = 2, Cancel
 
 // One event of contact `contact` at `p` (window logical units) at `time`
 // (seconds); events of any other contact are ignored until the followed
-// one ends.
+// one ends. `shift`: Shift as the keyboard last reported it, with which a
+// tap on a field extends its selection.
 void handle_touch(const PointerRouteCx& in, std::uint64_t contact, TouchPhase phase, Point p,
-                  double time);
+                  double time, bool shift);
 
 // The frame step's part: a touch still undecided at its deadline on the
 // runtime clock becomes a secondary press and release at its start point.
