@@ -99,7 +99,7 @@ struct FileDropScene {
   void deliver() {
     for (QueuedInput& q : std::exchange(rt->frame_state.file_drops, {})) {
       HandlerCx frame;
-      dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
+      dispatch_input_event(dispatch_entry_records(*rt), hooks, std::move(q.event), frame);
     }
   }
 
@@ -205,7 +205,7 @@ TEST(FileDrops, AMoveAfterTheDragEndedTouchesNothing) {
   EXPECT_FALSE(s.rt->drag_over(Point{150, 180})) << "no drag";
   input::FileDrop late{input::FileDropKind::Move, {}, Point{150, 180}};
   HandlerCx cx;
-  EXPECT_FALSE(dispatch_input_event(dispatch_records(*s.rt), s.hooks, late, cx));
+  EXPECT_FALSE(dispatch_input_event(dispatch_entry_records(*s.rt), s.hooks, late, cx));
   s.rt->end_external_drag({"/tmp/b.png"}, Point{-5, 10});
   s.deliver();
   EXPECT_TRUE(s.log.empty()) << "a drop outside the window goes nowhere";

@@ -32,7 +32,7 @@ struct Window {
   }
 
   bool dispatch(InputEvent event) {
-    return dispatch_input_event(dispatch_records(*rt), hooks, std::move(event), frame);
+    return dispatch_input_event(dispatch_entry_records(*rt), hooks, std::move(event), frame);
   }
 
   template <class Sig, class F>
@@ -218,10 +218,11 @@ TEST(InputDispatch, WindowFocusGoesToTheContentRoot) {
   handlers_of(*rt, content).on_window_focus = shared_typed_handler<void(bool, HandlerCx&)>(
       [](App& a, bool focused, HandlerCx&) { a.calls.push_back(focused ? "in" : "out"); });
   HandlerCx frame;
-  EXPECT_TRUE(dispatch_input_event(dispatch_records(*rt), hooks, input::WindowFocus{true}, frame));
+  EXPECT_TRUE(
+      dispatch_input_event(dispatch_entry_records(*rt), hooks, input::WindowFocus{true}, frame));
   rt->tree.content_root = frame_node;
   EXPECT_FALSE(
-      dispatch_input_event(dispatch_records(*rt), hooks, input::WindowFocus{false}, frame));
+      dispatch_input_event(dispatch_entry_records(*rt), hooks, input::WindowFocus{false}, frame));
   EXPECT_EQ(app.calls, std::vector<std::string>{"in"});
 }
 

@@ -134,7 +134,8 @@ struct Keys {
     EXPECT_TRUE(key_entry(key_entry_records(*rt), header, std::move(event)));
     bool consumed = false;
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {}))
-      consumed = dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
+      consumed =
+          dispatch_input_event(dispatch_entry_records(*rt), hooks, std::move(q.event), frame);
     return consumed;
   }
   bool tab(bool shift = false) {
@@ -806,7 +807,7 @@ TEST(KeyboardStateHandler, SeesEachReportAndMayTakeTheKey) {
   EXPECT_FALSE(k.key(text("w"), code(PhysicalKey::KeyW)));
   keyboard_state_entry(key_entry_records(*k.rt), KeysReset{});
   for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
-    dispatch_input_event(dispatch_records(*k.rt), k.hooks, std::move(q.event), k.frame);
+    dispatch_input_event(dispatch_entry_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   EXPECT_EQ(k.app.calls,
             (std::vector<std::string>{"state 0 " + std::to_string(code(PhysicalKey::KeyQ)),
                                       "state 0 " + std::to_string(code(PhysicalKey::KeyW)),
@@ -1005,7 +1006,7 @@ TEST(KeyEntry, EscapeEndsAPointerDragInsteadOfReachingTheKeys) {
   k.app_takes({});
   const auto deliver = [&k] {
     for (QueuedInput& q : std::exchange(k.rt->input.input_queue, {}))
-      dispatch_input_event(dispatch_records(*k.rt), k.hooks, std::move(q.event), k.frame);
+      dispatch_input_event(dispatch_entry_records(*k.rt), k.hooks, std::move(q.event), k.frame);
   };
   host_pointer_press(*k.rt, Point{10, 10}, 0.0);
   host_pointer_move(*k.rt, Point{40, 10}, 0.1);

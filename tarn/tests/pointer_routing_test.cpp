@@ -561,7 +561,7 @@ struct MenuHoverScene {
     for (QueuedInput& q : std::exchange(rt->input.input_queue, {})) {
       if (const auto* e = std::get_if<input::HoverFocus>(&q.event))
         focus_moves.push_back(e->path.value_or("-"));
-      dispatch_input_event(dispatch_records(*rt), hooks, std::move(q.event), frame);
+      dispatch_input_event(dispatch_entry_records(*rt), hooks, std::move(q.event), frame);
     }
     return focus_moves;
   }

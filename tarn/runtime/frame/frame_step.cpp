@@ -703,10 +703,10 @@ class FrameStep {
 
   bool traced_dispatch(const QueuedInput& queued) {
     const InputEvent& event = queued.event;
-    if (!tracing_on()) return dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
+    if (!tracing_on()) return dispatch_interaction(dispatch_entry_records(rt_), hooks_, event, cx_);
     const std::uint64_t changes_before = rt_.input.state_change_count;
     const TraceInstant start = std::chrono::steady_clock::now();
-    const bool handled = dispatch_interaction(dispatch_records(rt_), hooks_, event, cx_);
+    const bool handled = dispatch_interaction(dispatch_entry_records(rt_), hooks_, event, cx_);
     const auto took = std::chrono::steady_clock::now() - start;
     const std::optional<InteractionKind> kind = interaction_kind(event, false);
     if (kind && (handled || rt_.input.state_change_count != changes_before)) {

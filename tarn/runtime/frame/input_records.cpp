@@ -11,21 +11,18 @@ DispatchCx dispatch_records(Runtime& rt) {
       .scroll = rt.scroll,
       .motion = rt.motion,
       .paint = rt.paint,
-      .deadlines = rt.timers.deadlines,
       .input = rt.input,
       .pointer = rt.pointer,
       .focus_state = rt.focus_state,
       .selection = rt.selection,
       .selection_tracking = rt.selection_tracking,
       .lists = rt.lists,
-      .autoscroll = rt.autoscroll,
       .keyboard = rt.keyboard,
       .caret = rt.caret,
       .modal = rt.modal,
       .window = rt.window,
       .commit = rt.commit,
       .traces = rt.traces,
-      .texts = rt.texts,
       .pending = rt.pending,
       .pending_replies = rt.pending_replies,
       .clipboard = rt.clipboard,
@@ -33,8 +30,24 @@ DispatchCx dispatch_records(Runtime& rt) {
   };
 }
 
+DispatchEntryCx dispatch_entry_records(Runtime& rt) {
+  return DispatchEntryCx{dispatch_records(rt), rt.texts};
+}
+
 PointerRouteCx pointer_route_records(Runtime& rt) {
-  return pointer_route_records_of(dispatch_records(rt));
+  return PointerRouteCx{rt.metrics,
+                        rt.tree,
+                        rt.motion,
+                        rt.paint,
+                        rt.modal,
+                        rt.scroll,
+                        rt.input,
+                        rt.pointer,
+                        rt.focus_state,
+                        rt.selection,
+                        rt.selection_tracking,
+                        rt.lists,
+                        rt.timers.deadlines};
 }
 
 FocusCx focus_records(Runtime& rt) {
@@ -50,12 +63,12 @@ FocusMoveCx focus_move_records(Runtime& rt) {
   return focus_move_records(rt, rt.tree.nodes);
 }
 
-KeyCx key_records(Runtime& rt) {
-  return key_records_of(dispatch_records(rt));
-}
-
 KeyEntryCx key_entry_records(Runtime& rt) {
   return KeyEntryCx{pointer_route_records(rt), rt.keyboard, rt.autoscroll};
+}
+
+ButtonsCx buttons_records(Runtime& rt) {
+  return ButtonsCx{hit_records_of(rt), link_records_of(rt), rt.pointer, rt.autoscroll};
 }
 
 MenuCx menu_records(Runtime& rt) {

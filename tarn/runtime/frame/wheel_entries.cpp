@@ -5,7 +5,6 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/frame/pointer_entries.h"
 #include "tarn/runtime/input/buttons.h"
-#include "tarn/runtime/input/buttons_cx.h"
 #include "tarn/runtime/input/hit_records.h"
 #include "tarn/runtime/input/wheel.h"
 #include "tarn/runtime/input/wheel_delivery.h"
@@ -38,8 +37,7 @@ void host_button_press(Runtime& rt, Point p, PointerButton button, std::uint16_t
   if (button == PointerButton::Primary) {
     host_pointer_press(rt, p, now);
   } else {
-    handle_button_press(buttons_records_of(dispatch_records(rt)), rt.focus_state, p, button,
-                        button_id);
+    handle_button_press(buttons_records(rt), rt.scroll, rt.focus_state, p, button, button_id);
   }
 }
 
@@ -48,8 +46,7 @@ void host_button_release(Runtime& rt, Point p, PointerButton button, double now)
     host_pointer_release(rt, p, now);
   } else {
     const bool hand_off = rt.pointer.button_press && rt.pointer.button_press->hand_off;
-    handle_button_release(buttons_records_of(dispatch_records(rt)), rt.input.input_queue, p,
-                          button);
+    handle_button_release(buttons_records(rt), rt.input.input_queue, p, button);
     if (hand_off) cancel_pointer_interaction(rt, now);
   }
 }

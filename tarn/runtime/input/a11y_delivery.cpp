@@ -33,42 +33,41 @@ bool focused_on(const FocusState& focus_state, const std::string& path) {
   return key && *key == path;
 }
 
-bool step(const KeyCx& in, AppHooks& hooks, const input::A11yAction& a) {
-  const auto element = find_element_by_path(in, a.path);
-  if (!element) return false;
-  const RetainedNode& node = in.tree.nodes[*element];
+bool step(const RetainedNode& node, InputRecord& input, CommitRecord& commit, AppHooks& hooks,
+          const input::A11yAction& a) {
   const Behaviour* b =
       node.semantics && (*node.semantics)->behaviour ? &**(*node.semantics)->behaviour : nullptr;
   if (!b || !b->on_step) return false;
-  log(in.input, fmt::format("a11y step {} {}", a.value, a.path));
+  log(input, fmt::format("a11y step {} {}", a.value, a.path));
   const SharedStateFn<void(std::int32_t)> handler = *b->on_step;
   (*handler)(hooks.state_handle(), a.value);
-  in.commit.dirty = 1;
+  commit.dirty = 1;
   return true;
 }
 
-bool edit(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
-  if (!focused_on(in.focus_state, a.path))
-    focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
-  log(in.input, fmt::format("a11y edit {}", a.path));
+// The field's own copy and cut keys, which put the selection on the
+// clipboard as a player's Ctrl+C and Ctrl+X do.
+KeyPress clipboard_key(A11yActionKind action) {
+  KeyPress key;
+  key.key = KeyKind::Command;
+  key.character = action == A11yActionKind::Copy ? U'c' : U'x';
+  key.ctrl = key.command = true;
+  return key;
+}
+
+// The edit a request asks of the field it names; a copy or a cut presses
+// `clipboard`, which the caller holds while the edit runs.
+FocusedEdit field_edit_of(const input::A11yAction& a, const KeyPress& clipboard) {
   switch (a.action) {
     case A11yActionKind::SetValue:
-      return key_edit(focus_records_of(in), hooks, replace_all_edit(a.text), false, cx);
+      return replace_all_edit(a.text);
     case A11yActionKind::ReplaceSelection:
-      return key_edit(focus_records_of(in), hooks, insert_text_edit(a.text), false, cx);
+      return insert_text_edit(a.text);
     case A11yActionKind::Copy:
-    case A11yActionKind::Cut: {
-      // The field's own copy and cut keys, which put the selection on the
-      // clipboard as a player's Ctrl+C and Ctrl+X do.
-      KeyPress key;
-      key.key = KeyKind::Command;
-      key.character = a.action == A11yActionKind::Copy ? U'c' : U'x';
-      key.ctrl = key.command = true;
-      return key_edit(focus_records_of(in), hooks, apply_key_edit(key, nullptr), false, cx);
-    }
+    case A11yActionKind::Cut:
+      return apply_key_edit(clipboard, nullptr);
     default:
-      return key_edit(focus_records_of(in), hooks, set_selection_edit(a.words[0], a.words[1]),
-                      false, cx);
+      return set_selection_edit(a.words[0], a.words[1]);
   }
 }
 
@@ -103,26 +102,34 @@ bool scroll_by_steps(const RetainedTree& tree, const ScrollServices& scroll,
 
 }  // namespace
 
-bool deliver_a11y_action(const KeyCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
+bool deliver_a11y_action(const A11yCx& in, AppHooks& hooks, input::A11yAction& a, HandlerCx& cx) {
   switch (a.action) {
     case A11yActionKind::Focus:
-      log(in.input, fmt::format("a11y focus {}", a.path));
-      focus_set(focus_records_of(in), FocusApp{hooks, cx}, a.path, true);
-      if (a.words[0] & 1u) in.focus_state.focus.focused_link = a.words[1];
+      log(in.focus.input, fmt::format("a11y focus {}", a.path));
+      focus_set(in.focus, FocusApp{hooks, cx}, a.path, true);
+      if (a.words[0] & 1u) in.focus.focus_state.focus.focused_link = a.words[1];
       return true;
-    case A11yActionKind::Step:
-      return step(in, hooks, a);
+    case A11yActionKind::Step: {
+      const std::optional<std::uint32_t> element = find_element_by_path(in.focus, a.path);
+      return element &&
+             step(in.focus.tree.nodes[*element], in.focus.input, in.focus.commit, hooks, a);
+    }
     case A11yActionKind::SetValue:
     case A11yActionKind::ReplaceSelection:
     case A11yActionKind::SetSelection:
     case A11yActionKind::Copy:
-    case A11yActionKind::Cut:
-      return edit(in, hooks, a, cx);
+    case A11yActionKind::Cut: {
+      if (!focused_on(in.focus.focus_state, a.path))
+        focus_set(in.focus, FocusApp{hooks, cx}, a.path, true);
+      log(in.focus.input, fmt::format("a11y edit {}", a.path));
+      const KeyPress clipboard = clipboard_key(a.action);
+      return key_edit(in.focus, hooks, field_edit_of(a, clipboard), false, cx);
+    }
     case A11yActionKind::Reveal:
       cx.push_reveal(a.path);
       return true;
     case A11yActionKind::ScrollBySteps:
-      return scroll_by_steps(in.tree, in.scroll, a, cx);
+      return scroll_by_steps(in.focus.tree, in.scroll, a, cx);
     case A11yActionKind::ScrollTo:
       cx.push_scroll_to(a.path, std::bit_cast<float>(static_cast<std::uint32_t>(a.value)),
                         std::bit_cast<float>(static_cast<std::uint32_t>(a.words[0])));

@@ -6,7 +6,7 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct KeyCx;
+struct A11yCx;
 namespace input {
 struct A11yAction;
 }
@@ -14,7 +14,7 @@ struct A11yAction;
 // Carries out one request of assistive technology on its element: focus,
 // a step, an edit of a field, or a scroll. False when nothing could take
 // it.
-bool deliver_a11y_action(const KeyCx& in, AppHooks& hooks, input::A11yAction& action,
+bool deliver_a11y_action(const A11yCx& in, AppHooks& hooks, input::A11yAction& action,
                          HandlerCx& cx);
 
 }  // namespace tarn

@@ -83,8 +83,8 @@ AutoscrollButton autoscroll_button(PointerButton button, std::uint16_t button_id
 
 }  // namespace
 
-bool handle_button_press(const ButtonsCx& in, FocusState& focus_state, Point p,
-                         PointerButton button, std::uint16_t button_id) {
+bool handle_button_press(const ButtonsCx& in, const ScrollServices& scroll, FocusState& focus_state,
+                         Point p, PointerButton button, std::uint16_t button_id) {
   if (button == PointerButton::Primary) return false;
   if (autoscroll_takes_press(in.autoscroll, autoscroll_button(button, button_id))) {
     in.pointer.state.position = p;
@@ -108,7 +108,7 @@ bool handle_button_press(const ButtonsCx& in, FocusState& focus_state, Point p,
   const std::optional<std::uint32_t> target = button_target(in.hit, p, button);
   if (!target) {
     return button == PointerButton::Middle &&
-           autoscroll_middle_press(in.hit, in.scroll, in.autoscroll, p);
+           autoscroll_middle_press(in.hit, scroll, in.autoscroll, p);
   }
   in.pointer.button_press =
       ButtonPress{button, button_id, std::string(in.hit.tree.nodes[*target].path), std::nullopt};

@@ -15,11 +15,13 @@ namespace tarn {
 struct ButtonsCx;
 struct FocusState;
 struct QueuedInput;
+struct ScrollServices;
 
 // True when the press found an element that takes it; the primary button
-// is not this entry's. A secondary press hides the focus ring.
-bool handle_button_press(const ButtonsCx& in, FocusState& focus_state, Point p,
-                         PointerButton button, std::uint16_t button_id);
+// is not this entry's. A secondary press hides the focus ring; a middle
+// press off every element may autoscroll a container of `scroll`.
+bool handle_button_press(const ButtonsCx& in, const ScrollServices& scroll, FocusState& focus_state,
+                         Point p, PointerButton button, std::uint16_t button_id);
 // True when the release queued the press's event.
 bool handle_button_release(const ButtonsCx& in, std::vector<QueuedInput>& queue, Point p,
                            PointerButton button);

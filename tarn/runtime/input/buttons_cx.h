@@ -2,8 +2,8 @@
 
 // The records a press or release of a button other than the primary one
 // reads: the element under the point as the last paint placed it, the
-// links of its text, the containers a middle press may autoscroll, and the
-// held press in the pointer record.
+// links of its text, the held press in the pointer record and the
+// autoscroll a middle press starts and a release may end.
 
 #include "tarn/runtime/input/stage_queries.h"
 
@@ -11,19 +11,12 @@ namespace tarn {
 
 struct AutoscrollRecord;
 struct PointerInput;
-struct ScrollServices;
 
 struct ButtonsCx {
   HitCx hit;
   LinksCx links;
-  const ScrollServices& scroll;
   PointerInput& pointer;
   AutoscrollRecord& autoscroll;
 };
-
-template <class Records>
-[[nodiscard]] ButtonsCx buttons_records_of(const Records& r) {
-  return ButtonsCx{hit_records_of(r), link_records_of(r), r.scroll, r.pointer, r.autoscroll};
-}
 
 }  // namespace tarn

@@ -260,7 +260,7 @@ class Dispatcher {
 
   // An assistive request: its context always merges, whatever came of it.
   Delivery operator()(input::A11yAction& e) {
-    return {true, deliver_a11y_action(key_records_of(in_), hooks_, e, cx_)};
+    return {true, deliver_a11y_action(a11y_records_of(in_), hooks_, e, cx_)};
   }
 
   Delivery operator()(input::Blur&) {
@@ -270,7 +270,8 @@ class Dispatcher {
   }
 
   Delivery operator()(input::KeyboardState& e) {
-    return {true, handle_keyboard_state(key_records_of(in_), hooks_, e.report, e.key, cx_)};
+    return {true, handle_keyboard_state(KeyStateCx{key_records_of(in_), in_.pending}, hooks_,
+                                        e.report, e.key, cx_)};
   }
 
   // A key without a physical key: the repeat guard can only compare it by
@@ -490,22 +491,23 @@ class Dispatcher {
 
 }  // namespace
 
-bool dispatch_input_event(const DispatchCx& in, AppHooks& hooks, InputEvent event,
+bool dispatch_input_event(const DispatchEntryCx& in, AppHooks& hooks, InputEvent event,
                           HandlerCx& frame_cx) {
+  const DispatchCx& records = in.delivery;
   const bool named = named_kind(event);
   // A hit test must never meet an unshaped paragraph that is shown.
   if (refreshes_text_runs(event))
-    fill_text_runs(in.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
-  HandlerCx cx = new_handler_cx(in);
-  const Delivery delivery = std::visit(Dispatcher(in, hooks, cx), event);
+    fill_text_runs(records.tree, in.texts, kUnlimitedBudget, true, std::chrono::steady_clock::now);
+  HandlerCx cx = new_handler_cx(records);
+  const Delivery delivery = std::visit(Dispatcher(records, hooks, cx), event);
   if (!delivery.ran) return false;
 
   const bool changed = std::exchange(cx.state_changed, false);
   if (changed && named) cx.urgency = 0;
   frame_cx.absorb(std::move(cx));
   if (named && changed && delivery.result) {
-    ++in.input.state_change_count;
-    in.commit.dirty = 1;
+    ++records.input.state_change_count;
+    records.commit.dirty = 1;
     return false;
   }
   return delivery.result;
@@ -513,7 +515,7 @@ bool dispatch_input_event(const DispatchCx& in, AppHooks& hooks, InputEvent even
 
 // The interaction trace is off in this build, so dispatch costs nothing
 // beyond the input dispatch itself.
-bool dispatch_interaction(const DispatchCx& in, AppHooks& hooks, const InputEvent& event,
+bool dispatch_interaction(const DispatchEntryCx& in, AppHooks& hooks, const InputEvent& event,
                           HandlerCx& frame_cx) {
   return dispatch_input_event(in, hooks, event, frame_cx);
 }

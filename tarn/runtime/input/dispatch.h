@@ -9,14 +9,14 @@ namespace tarn {
 
 class AppHooks;
 struct HandlerCx;
-struct DispatchCx;
+struct DispatchEntryCx;
 
 // True when the event was delivered and its handler answered true; a
 // named handler that changed the state marks the commit dirty instead.
-bool dispatch_input_event(const DispatchCx& in, AppHooks& hooks, InputEvent event,
+bool dispatch_input_event(const DispatchEntryCx& in, AppHooks& hooks, InputEvent event,
                           HandlerCx& frame_cx);
 // The input dispatch as the frame step calls it for each queued event.
-bool dispatch_interaction(const DispatchCx& in, AppHooks& hooks, const InputEvent& event,
+bool dispatch_interaction(const DispatchEntryCx& in, AppHooks& hooks, const InputEvent& event,
                           HandlerCx& frame_cx);
 
 }  // namespace tarn

@@ -4,9 +4,6 @@
 // the window host and the frame driver lend them for one delivery, and the
 // dispatcher hands each stage the narrow context it works on.
 
-#include <vector>
-
-#include "tarn/runtime/input/autoscroll.h"
 #include "tarn/runtime/selection/selection_store.h"
 #include "tarn/states/handler_cx.h"
 
@@ -38,8 +35,6 @@ struct DispatchCx {
   ScrollServices& scroll;
   MotionState& motion;
   PaintState& paint;
-  // The runtime's wake times, sorted.
-  std::vector<double>& deadlines;
   InputRecord& input;
   PointerInput& pointer;
   FocusState& focus_state;
@@ -47,15 +42,12 @@ struct DispatchCx {
   SelectionTracking& selection_tracking;
   // The virtual lists, whose rows a selection through them copies.
   VirtualListTable& lists;
-  AutoscrollRecord& autoscroll;
   KeyboardRecord& keyboard;
   CaretRecord& caret;
   ModalRecord& modal;
   WindowState& window;
   CommitRecord& commit;
   TraceRecord& traces;
-  // The texts a delivery's text runs are filled from.
-  TextRecord& texts;
   // The context handlers left for the next frame: a key up waits while it
   // holds work.
   const HandlerCx& pending;
@@ -64,6 +56,13 @@ struct DispatchCx {
   ClipboardRequests& clipboard;
   // What handlers read of the selection.
   SelectionReader& selection_reader;
+};
+
+// What an event's dispatch reads before it lends the records above: the
+// texts a press's or key's hit test has its shown paragraphs shaped from.
+struct DispatchEntryCx {
+  DispatchCx delivery;
+  TextRecord& texts;
 };
 
 }  // namespace tarn

@@ -76,20 +76,21 @@ bool has_move_handler(const HitCx& cx, const DropTargetKey& key) {
 // Runs a drop handler with the pointer's place set for it.
 class DropDelivery {
  public:
-  DropDelivery(const DropCx& in, AppHooks& hooks, HandlerCx& cx)
-      : in_(in), hit_(hit_records_of(in)), hooks_(hooks), cx_(cx) {}
+  DropDelivery(HitCx hit, const WindowMetrics& metrics, PointerInput& pointer, TraceRecord& traces,
+               AppHooks& hooks, HandlerCx& cx)
+      : hit_(hit), metrics_(metrics), pointer_(pointer), traces_(traces), hooks_(hooks), cx_(cx) {}
 
   bool hover_and_move(const DropPaths& paths, std::optional<Point> point) {
-    const std::optional<DropTargetKey> key = drop_target_key(hit_, in_.metrics, paths, point);
-    if (in_.pointer.external_drag) in_.pointer.external_drag->target = key;
+    const std::optional<DropTargetKey> key = drop_target_key(hit_, metrics_, paths, point);
+    if (pointer_.external_drag) pointer_.external_drag->target = key;
     const bool hovered = update_hover(key, point);
     if (!key || !key->accepted || !point) return hovered;
-    const std::optional<std::uint32_t> index = find_element_by_path(in_, key->path);
-    const DropHandlers* drop = index ? drop_handlers_of(in_.tree.nodes[*index]) : nullptr;
+    const std::optional<std::uint32_t> index = find_element_by_path(hit_, key->path);
+    const DropHandlers* drop = index ? drop_handlers_of(hit_.tree.nodes[*index]) : nullptr;
     if (drop == nullptr || !drop->on_drop_move) return hovered;
     const auto handler = *drop->on_drop_move;
     const Point local = set_point(key->path, *point);
-    format_for_trace(in_.traces, "drop-move:" + key->path);
+    format_for_trace(traces_, "drop-move:" + key->path);
     (*handler)(hooks_.state_handle(), local, *point, cx_);
     cx_.drop_point.reset();
     return true;
@@ -97,34 +98,34 @@ class DropDelivery {
 
   bool update_hover(const std::optional<DropTargetKey>& key, std::optional<Point> point) {
     const std::optional<DropTargetKey> stored =
-        in_.pointer.drop_hover ? std::optional(in_.pointer.drop_hover->key) : std::nullopt;
+        pointer_.drop_hover ? std::optional(pointer_.drop_hover->key) : std::nullopt;
     if (stored == key) return false;
-    std::optional<DropHover> old = std::exchange(in_.pointer.drop_hover, std::nullopt);
-    if (key) in_.pointer.drop_hover = DropHover{*key, hover_slot_of(*key)};
+    std::optional<DropHover> old = std::exchange(pointer_.drop_hover, std::nullopt);
+    if (key) pointer_.drop_hover = DropHover{*key, hover_slot_of(*key)};
     bool ran = false;
     if (old) ran |= tell_hover(old->key, old->handler, false, std::nullopt);
-    if (key) ran |= tell_hover(*key, in_.pointer.drop_hover->handler, true, point);
+    if (key) ran |= tell_hover(*key, pointer_.drop_hover->handler, true, point);
     return ran;
   }
 
   bool drop(const DropPaths& paths, std::optional<Point> point) {
-    const std::optional<DropTarget> target = find_drop_target(hit_, in_.metrics, paths, point);
+    const std::optional<DropTarget> target = find_drop_target(hit_, metrics_, paths, point);
     bool ran = update_hover(std::nullopt, std::nullopt);
     if (!target) return ran;
-    const DropHandlers* drop = drop_handlers_of(in_.tree.nodes[target->index]);
+    const DropHandlers* drop = drop_handlers_of(hit_.tree.nodes[target->index]);
     if (drop == nullptr) return ran;
     const std::string path = path_of(hit_, target->index);
     const auto handlers = *drop;
     if (point) set_point(path, *point);
     if (!target->accepted.empty() && handlers.on_drop_files) {
-      format_for_trace(in_.traces,
+      format_for_trace(traces_,
                        "drop-files:" + std::to_string(target->accepted.size()) + ":" + path);
       const auto handler = *handlers.on_drop_files;
       (*handler)(hooks_.state_handle(), target->accepted, cx_);
       ran = true;
     }
     if (!target->rejected.empty() && handlers.on_drop_rejected) {
-      format_for_trace(in_.traces,
+      format_for_trace(traces_,
                        "drop-rejected:" + std::to_string(target->rejected.size()) + ":" + path);
       const auto handler = *handlers.on_drop_rejected;
       (*handler)(hooks_.state_handle(), target->rejected, cx_);
@@ -136,8 +137,8 @@ class DropDelivery {
 
  private:
   HoverSlot hover_slot_of(const DropTargetKey& key) {
-    const std::optional<std::uint32_t> index = find_element_by_path(in_, key.path);
-    const DropHandlers* drop = index ? drop_handlers_of(in_.tree.nodes[*index]) : nullptr;
+    const std::optional<std::uint32_t> index = find_element_by_path(hit_, key.path);
+    const DropHandlers* drop = index ? drop_handlers_of(hit_.tree.nodes[*index]) : nullptr;
     if (drop == nullptr) return std::nullopt;
     return key.accepted ? drop->on_drop_hover : drop->on_drop_rejected_hover;
   }
@@ -148,9 +149,8 @@ class DropDelivery {
     if (!slot) slot = stored;
     if (!slot) return false;
     const auto handler = *slot;
-    format_for_trace(in_.traces,
-                     std::string(key.accepted ? "drop-hover:" : "drop-rejected-hover:") +
-                         (entering ? "true:" : "false:") + key.path);
+    format_for_trace(traces_, std::string(key.accepted ? "drop-hover:" : "drop-rejected-hover:") +
+                                  (entering ? "true:" : "false:") + key.path);
     if (entering && point) set_point(key.path, *point);
     (*handler)(hooks_.state_handle(), entering, cx_);
     cx_.drop_point.reset();
@@ -168,8 +168,10 @@ class DropDelivery {
     return local;
   }
 
-  const DropCx& in_;
   HitCx hit_;
+  const WindowMetrics& metrics_;
+  PointerInput& pointer_;
+  TraceRecord& traces_;
   AppHooks& hooks_;
   HandlerCx& cx_;
 };
@@ -246,7 +248,7 @@ void leave_external_drag(PointerInput& pointer, std::vector<QueuedInput>& queue)
 }
 
 bool deliver_file_drop(const DropCx& in, AppHooks& hooks, input::FileDrop& event, HandlerCx& cx) {
-  DropDelivery delivery(in, hooks, cx);
+  DropDelivery delivery(hit_records_of(in), in.metrics, in.pointer, in.traces, hooks, cx);
   switch (event.sub_kind) {
     case input::FileDropKind::Hover:
       return delivery.hover_and_move(event.paths, event.point);

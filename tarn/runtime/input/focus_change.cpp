@@ -9,6 +9,7 @@
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/field_edit.h"
 #include "tarn/runtime/input/focus_cx.h"
+#include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_entry.h"
 #include "tarn/runtime/input/key_route.h"
 #include "tarn/runtime/input/pointer.h"
@@ -83,7 +84,8 @@ bool focus_set(const FocusCx& in, const FocusApp& app, std::optional<std::string
     if (path)
       drop_selection_elsewhere(move.nodes, move.selection, move.selection_tracking, *path, visible);
     // The element losing focus is told its key sequence ended.
-    call_keyboard_state_handler(in, app.hooks, KeysReset{}, app.pending);
+    call_keyboard_state_handler(key_state_handler_records_of(in), app.hooks, KeysReset{},
+                                app.pending);
   }
   const bool changed = land_focus(FocusSetCx{move.focus, move.replies, move.nodes}, move.text_input,
                                   std::move(path), visible);

@@ -10,7 +10,6 @@
 #include "tarn/runtime/focus/focus_queries.h"
 #include "tarn/runtime/focus/focus_state.h"
 #include "tarn/runtime/input/autoscroll.h"
-#include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/key_cx.h"
 #include "tarn/runtime/input/key_up.h"
 #include "tarn/runtime/input/keyboard_record.h"
@@ -79,8 +78,8 @@ bool taken_before_queue(const PointerRouteCx& route, AutoscrollRecord& autoscrol
 
 }  // namespace
 
-bool call_keyboard_state_handler(const FocusCx& in, AppHooks& hooks, const KeyboardReport& report,
-                                 HandlerCx& pending) {
+bool call_keyboard_state_handler(const KeyStateHandlerCx& in, AppHooks& hooks,
+                                 const KeyboardReport& report, HandlerCx& pending) {
   const std::optional<std::uint32_t> focused = focused_element(in);
   if (!focused) return false;
   const RetainedNode& node = in.tree.nodes[*focused];
@@ -127,16 +126,18 @@ void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report) {
   queue_input_event(in.route.input.input_queue, input::KeyboardState{std::nullopt, report});
 }
 
-bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool handle_keyboard_state(const KeyStateCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx) {
-  if (std::holds_alternative<KeysReset>(report)) in.keyboard.repeat_guard.reset();
+  const KeyCx& records = in.key;
+  if (std::holds_alternative<KeysReset>(report)) records.keyboard.repeat_guard.reset();
   const auto* header = std::get_if<KeyHeader>(&report);
   if (header != nullptr) {
-    const SideChord side = side_chord_step(in.keyboard.side_chord, *header);
+    const SideChord side = side_chord_step(records.keyboard.side_chord, *header);
     if (side != SideChord::Idle)
-      deliver_side(in.tree, in.focus_state.focus, in.commit, hooks, side);
+      deliver_side(records.tree, records.focus_state.focus, records.commit, hooks, side);
   }
-  const bool handled = call_keyboard_state_handler(focus_records_of(in), hooks, report, cx);
+  const bool handled =
+      call_keyboard_state_handler(key_state_handler_records_of(records), hooks, report, cx);
   if (!key) return handled;
   if (handled) {
     wipe_key_text(key->key);
@@ -146,13 +147,15 @@ bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardRepor
   if (header != nullptr && header->pressed != 0) {
     const bool repeat = header->repeat != 0;
     const bool swallow =
-        repeat_guard_check(in.keyboard.repeat_guard, in.focus_state.focus.focused_key,
+        repeat_guard_check(records.keyboard.repeat_guard, records.focus_state.focus.focused_key,
                            header->physical, key->key, repeat);
-    if (!swallow) consumed = focus_navigate(in, hooks, *key, repeat, cx);
+    if (!swallow) consumed = focus_navigate(records, hooks, *key, repeat, cx);
     if (key->key.kind != Key::Kind::Modifier)
-      note_key_down(in.keyboard, in.focus_state.focus, repeat);
+      note_key_down(records.keyboard, records.focus_state.focus, repeat);
   } else if (header != nullptr) {
-    handle_key_up(key_up_entry_records_of(in), *key);
+    handle_key_up(
+        KeyUpEntryCx{records.tree, records.commit, in.pending, records.keyboard, records.input},
+        *key);
   }
   wipe_key_text(key->key);
   return consumed;

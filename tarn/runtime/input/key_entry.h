@@ -15,9 +15,9 @@
 namespace tarn {
 
 class AppHooks;
-struct FocusCx;
-struct KeyCx;
 struct KeyEntryCx;
+struct KeyStateCx;
+struct KeyStateHandlerCx;
 
 // Answers whether the report was queued (the runtime then wants a frame).
 // The key's modifier flags and repeat flag are taken from `header`, so the
@@ -29,14 +29,14 @@ void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report);
 // focused element's keyboard-state handler (which may take the report),
 // the key-repeat guard, then the key's routing. A release ends here until
 // key-up delivery comes; the key's text is wiped on every path.
-bool handle_keyboard_state(const KeyCx& in, AppHooks& hooks, const KeyboardReport& report,
+bool handle_keyboard_state(const KeyStateCx& in, AppHooks& hooks, const KeyboardReport& report,
                            std::optional<KeyEvent>& key, HandlerCx& cx);
 
 // Hands the report, as its word, to the focused element's keyboard-state
 // handler, in a context of its own merged into `pending`; true when it
 // handled it.
-bool call_keyboard_state_handler(const FocusCx& in, AppHooks& hooks, const KeyboardReport& report,
-                                 HandlerCx& pending);
+bool call_keyboard_state_handler(const KeyStateHandlerCx& in, AppHooks& hooks,
+                                 const KeyboardReport& report, HandlerCx& pending);
 
 // Overwrites the key's text buffer, its whole capacity, before it is freed.
 void wipe_key_text(Key& key);

@@ -88,28 +88,28 @@ EdgeScrollRequest request_at_pointer(const EdgeBandCx& in) {
   return selection_edge_scroll(in, in.pointer.position->y);
 }
 
+// Carries the session machine's effects out on the records they change.
 struct EffectApplier {
-  const EdgeScrollCx& in;
+  ScrollServices& scroll;
+  PointerState& pointer;
+  SelectionInputCx select;
+  std::vector<double>& deadlines;
 
   void operator()(const edge_scroll::ScrollBy& e) const {
-    ScrollState* s = in.scroll.states.find(e.node_id);
+    ScrollState* s = scroll.states.find(e.node_id);
     if (s == nullptr) return;
     const double before = s->y;
     s->y = std::clamp(s->y + e.delta, 0.0, std::max(0.0, s->y_max));
     (void)scroll_phase_step(s->phase, phase_event::Moved{});
     (void)scroll_phase_step(s->phase, phase_event::Release{});
     // Content that moved under a pressed control takes its press away.
-    if (s->y != before) press_yield_to_capture(in.pointer.state, in.tree.nodes, e.node_id);
+    if (s->y != before) press_yield_to_capture(pointer, select.hit.tree.nodes, e.node_id);
   }
   void operator()(const edge_scroll::ExtendSelection&) const {
-    if (!in.pointer.state.position) return;
-    (void)drag_select_to_point(
-        SelectionInputCx{hit_records_of(in), in.selection, in.selection_tracking},
-        *in.pointer.state.position);
+    if (!pointer.position) return;
+    (void)drag_select_to_point(select, *pointer.position);
   }
-  void operator()(const edge_scroll::WakeAt& e) const {
-    insert_wake_deadline(in.deadlines, e.time);
-  }
+  void operator()(const edge_scroll::WakeAt& e) const { insert_wake_deadline(deadlines, e.time); }
 };
 
 }  // namespace
@@ -147,8 +147,11 @@ EdgeScrollRequest selection_edge_scroll(const EdgeBandCx& in, float y) {
 
 void edge_scroll_effects_apply(const EdgeScrollCx& in,
                                const std::vector<EdgeScrollEffect>& effects) {
+  const EffectApplier apply{
+      in.scroll, in.pointer.state,
+      SelectionInputCx{hit_records_of(in), in.selection, in.selection_tracking}, in.deadlines};
   for (const EdgeScrollEffect& effect : effects)
-    std::visit(EffectApplier{in}, effect);
+    std::visit(apply, effect);
 }
 
 bool edge_scroll_feed(const EdgeScrollCx& in, const EdgeScrollEvent& event) {

@@ -243,9 +243,9 @@ bool touch_long_press(const PointerRouteCx& in, AutoscrollRecord& autoscroll) {
   if (track.state != State::Pressed || !(in.motion.clock >= track.deadline)) return false;
   feed_end(capture_records_of(in), std::nullopt, 0.0f);
   drop_pending_press(held_drag_records_of(pointer_records_of(in)));
-  const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.scroll, in.pointer,
-                          autoscroll};
-  (void)handle_button_press(buttons, in.focus_state, track.start, PointerButton::Secondary, 0);
+  const ButtonsCx buttons{hit_records_of(in), link_records_of(in), in.pointer, autoscroll};
+  (void)handle_button_press(buttons, in.scroll, in.focus_state, track.start,
+                            PointerButton::Secondary, 0);
   (void)handle_button_release(buttons, in.input.input_queue, track.start, PointerButton::Secondary);
   if (track.state != State::Idle) track.state = State::LongPressed;
   return true;
