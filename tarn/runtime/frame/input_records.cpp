@@ -64,7 +64,8 @@ FocusMoveCx focus_move_records(Runtime& rt) {
 }
 
 KeyEntryCx key_entry_records(Runtime& rt) {
-  return KeyEntryCx{pointer_route_records(rt), rt.keyboard, rt.autoscroll};
+  return KeyEntryCx{held_drag_records_of(pointer_records_of(pointer_route_records(rt))),
+                    rt.input.input_queue, rt.keyboard, rt.autoscroll};
 }
 
 ButtonsCx buttons_records(Runtime& rt) {

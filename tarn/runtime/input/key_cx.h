@@ -6,9 +6,11 @@
 // arrive as keys and focus moves. A key reaches a focus move, a field edit,
 // a scroll, a copy of the selection and the end of a drag or an autoscroll.
 
+#include <vector>
+
 #include "tarn/runtime/input/focus_cx.h"
 #include "tarn/runtime/input/hit_records.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
+#include "tarn/runtime/input/pointer.h"
 #include "tarn/runtime/selection/selection_store.h"
 
 namespace tarn {
@@ -106,10 +108,12 @@ template <class Records>
 }
 
 // What a key's entry from the window host reads before it queues the key:
-// the modifiers it stores, the pointer's drag an Escape ends and the
-// running autoscroll, which swallows a pressed key.
+// the modifiers it stores, the pointer's held drag an Escape ends, the
+// running autoscroll, which swallows a pressed key, and the queue the key
+// waits in.
 struct KeyEntryCx {
-  PointerRouteCx route;
+  HeldDragCx drag;
+  std::vector<QueuedInput>& queue;
   KeyboardRecord& keyboard;
   AutoscrollRecord& autoscroll;
 };
@@ -123,11 +127,6 @@ struct KeyUpEntryCx {
   KeyboardRecord& keyboard;
   InputRecord& input;
 };
-
-template <class Records>
-[[nodiscard]] KeyUpEntryCx key_up_entry_records_of(const Records& r) {
-  return KeyUpEntryCx{r.tree, r.commit, r.pending, r.keyboard, r.input};
-}
 
 // What a queued release's delivery reads: the elements that may take it
 // as the last paint placed them, the focus it falls back to and the

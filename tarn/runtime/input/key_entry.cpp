@@ -15,13 +15,10 @@
 #include "tarn/runtime/input/keyboard_record.h"
 #include "tarn/runtime/input/navigate.h"
 #include "tarn/runtime/input/pointer.h"
-#include "tarn/runtime/input/pointer_route_cx.h"
 #include "tarn/runtime/input/side_chord.h"
 #include "tarn/runtime/input/stage_queries.h"
 #include "tarn/runtime/interaction/input_queue.h"
 #include "tarn/runtime/interaction/input_record.h"
-#include "tarn/runtime/interaction/pointer_input.h"
-#include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
@@ -65,13 +62,12 @@ void deliver_side(const RetainedTree& tree, const FocusRecord& focus, CommitReco
 
 // A pressed Escape ends the pointer's drag, and the running autoscroll
 // swallows every pressed key; either keeps the key from the queue.
-bool taken_before_queue(const PointerRouteCx& route, AutoscrollRecord& autoscroll,
+bool taken_before_queue(const HeldDragCx& drag, AutoscrollRecord& autoscroll,
                         const KeyboardReport& report) {
   const auto* key = std::get_if<KeyHeader>(&report);
   if (key == nullptr || key->pressed == 0) return false;
   const KeyHeader& h = *key;
-  if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) &&
-      end_pointer_drag(held_drag_records_of(pointer_records_of(route))))
+  if (h.physical == static_cast<std::uint8_t>(PhysicalKey::Escape) && end_pointer_drag(drag))
     return true;
   return autoscroll_takes_key(autoscroll);
 }
@@ -102,7 +98,7 @@ void wipe_key_text(Key& key) {
 
 bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> key) {
   store_modifiers(in.keyboard, header);
-  if (taken_before_queue(in.route, in.autoscroll, header)) {
+  if (taken_before_queue(in.drag, in.autoscroll, header)) {
     if (key) wipe_key_text(key->key);
     return true;
   }
@@ -112,18 +108,18 @@ bool key_entry(const KeyEntryCx& in, KeyHeader header, std::optional<KeyEvent> k
     key->alt = header.alt != 0;
     key->meta = header.super_key != 0;
     key->repeat = header.repeat != 0;
-  } else if (in.route.input.input_queue.empty()) {
+  } else if (in.queue.empty()) {
     // Nothing waits that a modifier change could overtake.
     return false;
   }
-  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::move(key), header});
+  queue_input_event(in.queue, input::KeyboardState{std::move(key), header});
   return true;
 }
 
 void keyboard_state_entry(const KeyEntryCx& in, const KeyboardReport& report) {
   store_modifiers(in.keyboard, report);
-  if (taken_before_queue(in.route, in.autoscroll, report)) return;
-  queue_input_event(in.route.input.input_queue, input::KeyboardState{std::nullopt, report});
+  if (taken_before_queue(in.drag, in.autoscroll, report)) return;
+  queue_input_event(in.queue, input::KeyboardState{std::nullopt, report});
 }
 
 bool handle_keyboard_state(const KeyStateCx& in, AppHooks& hooks, const KeyboardReport& report,
