@@ -77,6 +77,14 @@ class FieldPicture : public ::testing::Test {
     return *run_;
   }
 
+  // A fresh single-line field holding "one two three", focused.
+  testing::SceneRun& one_two_three_run() {
+    state_ = FieldState{};
+    state_.buffer.line_mode = LineMode::SingleLine;
+    state_.buffer.set_text("one two three");
+    return focused_run();
+  }
+
   FieldState state_;
   testing::ScriptedHooks hooks_;
   std::optional<testing::SceneRun> run_;
@@ -251,10 +259,7 @@ TEST_F(FieldPicture, ADragFromADoublePressExtendsByWords) {
       {"back from the last word past its start", 200, 21, 13, 0},
   };
   for (const Case& c : cases) {
-    state_ = FieldState{};
-    state_.buffer.line_mode = LineMode::SingleLine;
-    state_.buffer.set_text("one two three");
-    testing::SceneRun& run = focused_run();
+    testing::SceneRun& run = one_two_three_run();
     Runtime& rt = run.runtime();
     host_pointer_press(rt, Point{c.from, 25}, 1.0);
     host_pointer_release(rt, Point{c.from, 25}, 1.02);
@@ -302,10 +307,7 @@ TEST_F(FieldPicture, ATapWithShiftHeldExtendsTheSelectionLikeAPress) {
       {"without it", false, 13, 13},
   };
   for (const Case& c : cases) {
-    state_ = FieldState{};
-    state_.buffer.line_mode = LineMode::SingleLine;
-    state_.buffer.set_text("one two three");
-    testing::SceneRun& run = focused_run();
+    testing::SceneRun& run = one_two_three_run();
     Runtime& rt = run.runtime();
     host_touch(rt, 1, TouchPhase::Started, Point{21, 25}, 1.0);
     host_touch(rt, 1, TouchPhase::Ended, Point{21, 25}, 1.02);
@@ -343,10 +345,7 @@ TEST_F(FieldPicture, AShiftPressExtendsTheSelectionFromItsAnchor) {
       {"then dragged back, by characters", 21, true, 200, 28, 0, 1},
   };
   for (const Case& c : cases) {
-    state_ = FieldState{};
-    state_.buffer.line_mode = LineMode::SingleLine;
-    state_.buffer.set_text("one two three");
-    testing::SceneRun& run = focused_run();
+    testing::SceneRun& run = one_two_three_run();
     Runtime& rt = run.runtime();
     host_pointer_press(rt, Point{c.press, 25}, 1.0);
     host_pointer_release(rt, Point{c.press, 25}, 1.02);

@@ -14,6 +14,7 @@
 #include "tarn/runtime/runtime.h"
 
 namespace tarn {
+
 HitCx hit_records(const Runtime& rt) {
   return hit_records_of(rt);
 }
@@ -26,7 +27,6 @@ HeldDragCx held_drag_records(Runtime& rt) {
   return held_drag_records_of(pointer_records_of(pointer_route_records(rt)));
 }
 
-// A move, the pointer leaving and a cancel read no input time.
 void host_pointer_move(Runtime& rt, Point p, double /*now*/, AppHooks* hooks) {
   const PointerRouteCx route = pointer_route_records(rt);
   handle_pointer_move(pointer_records_of(route), drag_out_records_of(route, hooks), p, true);

@@ -22,7 +22,8 @@ class Runtime;
 
 // A move may start a drag-out, which asks the element for its data with
 // the application state the hooks hand out; without hooks nothing drags
-// out.
+// out. A move, the pointer leaving and a cancel read no input time: hover
+// runs on the runtime clock.
 void host_pointer_move(Runtime& rt, Point p, double now, AppHooks* hooks = nullptr);
 void host_pointer_press(Runtime& rt, Point p, double now);
 void host_pointer_release(Runtime& rt, Point p, double now);
