@@ -21,6 +21,8 @@ enum class PresencePhase : std::uint8_t { Entering = 0, Present = 1, Exiting = 2
 // the scene's node holds it in one line with the flag that says whether
 // the node has a record. The fields paint reads in pairs stay side by side.
 struct FrameRecord {
+  FrameRecord() noexcept;
+
   PresencePhase phase = PresencePhase::Present;
   bool active = true;
   std::optional<NodeId> parent;
@@ -39,6 +41,10 @@ struct FrameRecord {
   std::uint32_t flags = 0;
   std::array<float, 4> radii{};
 };
+// Defaulted apart from its declaration, so that the record a scene node
+// builds in place for every node it mounts is built from the initialisers
+// without first zeroing it whole.
+inline FrameRecord::FrameRecord() noexcept = default;
 // Where paint's fields start, which the scene places its node's record by.
 inline constexpr std::size_t kFrameRecordPaintFields = 96;
 static_assert(offsetof(FrameRecord, x) == kFrameRecordPaintFields &&

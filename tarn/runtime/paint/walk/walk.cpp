@@ -527,8 +527,8 @@ class FarNodes {
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
   std::vector<FarRunTop> tops_;
-  // The nodes before this one were scanned for nodes to visit, which
-  // fetched their texts' line tables.
+  // Where the nodes scanned for nodes to visit end: the scan fetched the
+  // line tables of their texts.
   std::uint32_t tables_fetched_ = 0;
   // Whether a node worked out is drawn at a quantised raster scale, which
   // its visit would note.
