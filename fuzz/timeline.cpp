@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   morvex::HistoryEntry entry = morvex::summarize_game(*timeline);
-  if (!row || !morvex::same_row(morvex::summarize_game(*row), entry))
+  if (!row || morvex::summarize_game(*row) != entry)
     base::fatal("a history row differs");
   for (const auto& h : morvex::build_highlights(*timeline, entry.summary.player_name, {})) {
     if (!(h.start >= 0.0) || h.end - h.start < 5.0) base::fatal("a highlight outside its bounds");

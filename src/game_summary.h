@@ -66,6 +66,7 @@ struct HistoryEntry {
   GameSummary summary;
 
   std::optional<RankInfo> rank() const { return summary.rank; }
+  bool operator==(const HistoryEntry&) const = default;
 };
 
 HistoryEntry summarize_game(const Timeline& timeline);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "src/game_summary.h"
 #include "src/timeline.h"
 
 namespace morvex {
@@ -16,12 +15,5 @@ namespace morvex {
 // An event's raw_data is kept for "lp_change" events alone, and
 // raw_champion_select and raw_rune_page stay absent.
 base::Result<Timeline> parse_timeline_for_row(std::string_view text);
-
-// Whether two history rows hold the same.
-inline bool same_row(const HistoryEntry& a, const HistoryEntry& b) {
-  return a.recording_id == b.recording_id && a.start_time == b.start_time &&
-         a.duration_secs == b.duration_secs && a.event_count == b.event_count &&
-         a.video_file == b.video_file && a.video_path == b.video_path && a.summary == b.summary;
-}
 
 }  // namespace morvex

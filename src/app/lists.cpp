@@ -7,7 +7,6 @@
 
 #include "base/utf8.h"
 #include "src/app/app_state.h"
-#include "src/daemon_dirs.h"
 #include "src/format.h"
 #include "src/history.h"
 
@@ -104,39 +103,11 @@ std::string collect_chars(std::string_view text, std::size_t max_count) {
   return out;
 }
 
-std::vector<std::string> collect_log_lines(std::vector<std::string> lines) {
-  std::ranges::reverse(lines);
-  return lines;
-}
-
-std::vector<std::string> collect_last_log_lines(std::span<const std::string> lines,
-                                                std::size_t max_count) {
-  std::vector<std::string> out;
-  for (const std::string& line : lines.first(std::min(max_count, lines.size())))
-    out.push_back(strip_ansi_escapes(line));
-  return out;
-}
-
 std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesystem::path> files) {
   std::vector<HistoryEntry> rows;
   for (const std::filesystem::path& file : files)
     if (auto row = read_history_entry(file)) rows.push_back(std::move(*row));
   return rows;
-}
-
-std::optional<std::filesystem::path> newest_existing_path(
-    std::span<const std::filesystem::path> candidates, std::optional<std::filesystem::path> best) {
-  std::optional<std::filesystem::file_time_type> best_time;
-  for (const std::filesystem::path& candidate : candidates) {
-    std::error_code error;
-    auto time = std::filesystem::last_write_time(candidate, error);
-    if (error) continue;
-    if (!best_time || time >= *best_time) {
-      best_time = time;
-      best = candidate;
-    }
-  }
-  return best;
 }
 
 std::optional<ClipEntry> clip_entries_next(std::filesystem::directory_iterator& it) {
@@ -157,29 +128,6 @@ std::vector<ClipEntry> collect_clip_entries(std::filesystem::directory_iterator 
   std::vector<ClipEntry> out;
   while (auto clip = clip_entries_next(it))
     out.push_back(std::move(*clip));
-  return out;
-}
-
-std::optional<std::filesystem::path> timeline_files_next(std::filesystem::directory_iterator& it) {
-  std::error_code error;
-  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    std::filesystem::path path = it->path();
-    std::string name = path.filename().string();
-    std::size_t dot = name.rfind('.');
-    if (name == ".." || dot == std::string::npos || name.substr(dot + 1) != "json") continue;
-    it.increment(error);
-    if (error) it = std::filesystem::directory_iterator();
-    return path;
-  }
-  it = std::filesystem::directory_iterator();
-  return std::nullopt;
-}
-
-std::vector<std::filesystem::path> collect_timeline_files(std::filesystem::directory_iterator it) {
-  std::vector<std::filesystem::path> out;
-  while (auto file = timeline_files_next(it))
-    out.push_back(std::move(*file));
   return out;
 }
 

@@ -59,27 +59,12 @@ struct Initials {
 std::optional<std::string> initials_next(Initials& initials);
 std::string collect_chars(std::string_view text, std::size_t max_count);
 
-// The lines in reverse order.
-std::vector<std::string> collect_log_lines(std::vector<std::string> lines);
-// Up to `max_count` lines, terminal escape sequences removed.
-std::vector<std::string> collect_last_log_lines(std::span<const std::string> lines,
-                                                std::size_t max_count);
-
 // The rows of the files that read; the others are skipped.
 std::vector<HistoryEntry> history_rows_from_files(std::span<const std::filesystem::path> files);
-
-// The existing candidate modified last (a later candidate wins a tie), else
-// `best`.
-std::optional<std::filesystem::path> newest_existing_path(
-    std::span<const std::filesystem::path> candidates, std::optional<std::filesystem::path> best);
 
 // The clips of an open listing; entries that are no clips are skipped.
 std::optional<ClipEntry> clip_entries_next(std::filesystem::directory_iterator& it);
 std::vector<ClipEntry> collect_clip_entries(std::filesystem::directory_iterator it);
-
-// The "*.json" files of an open listing.
-std::optional<std::filesystem::path> timeline_files_next(std::filesystem::directory_iterator& it);
-std::vector<std::filesystem::path> collect_timeline_files(std::filesystem::directory_iterator it);
 
 // The clips folder's clips, newest first; clips without a time after them
 // in listing order. An unreadable folder gives none.

@@ -67,23 +67,6 @@ TEST_F(ListsTest, FiltersKeepOrder) {
                                       {"m", "M", AudioSourceType::device_input, "mic", true, {}},
                                       {"b", "B", AudioSourceType::application, "B.exe", true, {}}};
   EXPECT_EQ(source_exe_names(sources), (std::vector<std::string>{"A.exe", "B.exe"}));
-  EXPECT_EQ(collect_log_lines({"1", "2", "3"}), (std::vector<std::string>{"3", "2", "1"}));
-  std::vector<std::string> log = {"\x1b[31mred\x1b[0m", "plain", "more"};
-  EXPECT_EQ(collect_last_log_lines(log, 2), (std::vector<std::string>{"red", "plain"}));
-}
-
-TEST_F(ListsTest, NewestExistingPath) {
-  fs::path old_file = home.write("old", "x");
-  fs::path new_file = home.write("new", "x");
-  fs::path same_time = home.write("same", "x");
-  auto now = fs::file_time_type::clock::now();
-  fs::last_write_time(old_file, now - std::chrono::hours(2));
-  fs::last_write_time(new_file, now);
-  fs::last_write_time(same_time, now);
-  std::vector<fs::path> none = {home / "missing"};
-  EXPECT_EQ(newest_existing_path(none, fs::path("start")), fs::path("start"));
-  std::vector<fs::path> all = {old_file, new_file, home / "missing", same_time};
-  EXPECT_EQ(newest_existing_path(all, std::nullopt), same_time);
 }
 
 TEST_F(ListsTest, ListClips) {
@@ -105,14 +88,6 @@ TEST_F(ListsTest, ListClips) {
     if (entry.path().extension() == ".mp4" && entry.path().stem() != "a")
       listed.push_back(entry.path().stem().string());
   EXPECT_EQ(std::vector(names.begin() + 1, names.end()), listed);
-}
-
-TEST_F(ListsTest, TimelineFilesOfAListing) {
-  home.write("t/a.json", "{}");
-  home.write("t/b.json.bak", "{}");
-  home.write("t/c", "{}");
-  std::vector<fs::path> files = collect_timeline_files(fs::directory_iterator(home / "t"));
-  EXPECT_EQ(files, std::vector{home / "t/a.json"});
 }
 
 TEST_F(ListsTest, DemoRows) {

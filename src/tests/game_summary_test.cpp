@@ -21,7 +21,7 @@ Timeline with(std::string_view fields) {
   auto row = parse_timeline_for_row(text);
   EXPECT_TRUE(row) << text << ": " << row.error();
   if (t && row) {
-    EXPECT_TRUE(same_row(summarize_game(*row), summarize_game(*t))) << text;
+    EXPECT_TRUE(summarize_game(*row) == summarize_game(*t)) << text;
   }
   return t ? *t : Timeline{};
 }
