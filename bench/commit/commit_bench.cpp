@@ -83,8 +83,9 @@ void install_applied(tarn::Runtime& rt, tarn::CommitOutput& out) {
   install(rt, out);
 }
 
-void BM_CommitHistoryFull(benchmark::State& state) {
-  HistoryView view;
+// The view's commit from nothing, each on a fresh runtime whose texts are
+// shaped for the first time.
+void commit_from_nothing(benchmark::State& state, HistoryView& view) {
   for (auto _ : state) {
     state.PauseTiming();
     auto rt = history_runtime();
@@ -100,6 +101,11 @@ void BM_CommitHistoryFull(benchmark::State& state) {
       static_cast<double>(bench::kHistoryNodes),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_CommitHistoryFull(benchmark::State& state) {
+  HistoryView view;
+  commit_from_nothing(state, view);
+}
 BENCHMARK(BM_CommitHistoryFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The same commit from nothing over texts that are runs of one letter at
@@ -107,20 +113,7 @@ BENCHMARK(BM_CommitHistoryFull)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // set: about 35 strings, so the texts' first shaping is a small part of it.
 void BM_CommitHistoryFullOneLetterTexts(benchmark::State& state) {
   HistoryView view(bench::history_texts_of_one_letter());
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rt = history_runtime();
-    state.ResumeTiming();
-    tarn::CommitOutput out;
-    rt->build_and_measure(out, view);
-    benchmark::DoNotOptimize(out.nodes.data());
-    state.PauseTiming();
-    rt.reset();
-    state.ResumeTiming();
-  }
-  state.counters["ns_per_node"] = benchmark::Counter(
-      static_cast<double>(bench::kHistoryNodes),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  commit_from_nothing(state, view);
 }
 BENCHMARK(BM_CommitHistoryFullOneLetterTexts)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
