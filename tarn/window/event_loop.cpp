@@ -11,6 +11,7 @@
 #include "base/fatal.h"
 #include "base/overload.h"
 #include "platform/os/process_list.h"
+#include "platform/textlayout/process_locale.h"
 #include "platform/wsys/sdl.h"
 #include "tarn-core/trace.h"
 #include "tarn/clipboard/worker.h"
@@ -453,6 +454,9 @@ base::Result<void> run_event_loop_on(wsys::EventLoop& loop, WindowBuilder builde
 base::Result<void> run_event_loop(WindowBuilder builder, DevOptions options,
                                   std::function<void()> last_step) {
   env::wait_for_relauncher();
+  // SDL starts on a thread of its own while this one lays out the first
+  // frame, and sets the process's locale meanwhile.
+  textlayout::settle_default_locales();
   auto loop = wsys::make_sdl_loop();
   if (!loop) return base::err("event loop: " + loop.error());
   return run_event_loop_on(**loop, std::move(builder), std::move(options), std::move(last_step));
