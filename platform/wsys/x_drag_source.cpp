@@ -207,8 +207,10 @@ struct XDragSource::State {
     run->status_deadline = now + kDragStatusLimit;
   }
 
+  // Once the button is let go the drop is where it was: motions queued
+  // before the grab that come after move it no more.
   void motion(int x, int y) {
-    if (!run || run->finish_deadline) return;
+    if (!run || run->released || run->finish_deadline) return;
     show_picture(x, y);
     const ::Window target = target_at(x, y);
     if (target != run->target) {
@@ -239,10 +241,18 @@ struct XDragSource::State {
     run->status_deadline.reset();
     run->accepted = s.accepted;
     run->action = s.action;
-    if (run->released) {
-      decide_drop();
-    } else if (const auto waiting = std::exchange(run->waiting_position, std::nullopt)) {
+    answered();
+  }
+
+  // The target answered a position or let its time run out. A position
+  // that came meanwhile goes to it first, so a release decides the drop
+  // on the answer for the point where the button was let go, never on an
+  // earlier point's.
+  void answered() {
+    if (const auto waiting = std::exchange(run->waiting_position, std::nullopt)) {
       send_position(waiting->first, waiting->second);
+    } else if (run->released) {
+      decide_drop();
     }
   }
 
@@ -452,11 +462,7 @@ void XDragSource::expire(Instant now) {
   if (s.run->status_deadline && *s.run->status_deadline <= now) {
     s.run->status_deadline.reset();
     s.run->accepted = false;
-    if (s.run->released) {
-      s.decide_drop();
-    } else if (const auto waiting = std::exchange(s.run->waiting_position, std::nullopt)) {
-      s.send_position(waiting->first, waiting->second);
-    }
+    s.answered();
   }
 }
 

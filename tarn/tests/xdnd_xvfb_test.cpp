@@ -415,6 +415,34 @@ TEST_F(FileDropOnX, AReleaseBeforeTheDragStartsDropsWhereTheButtonWasLetGo) {
   EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
 }
 
+// The peer's drag half takes no drop. A release that comes while the
+// answer to a position over it is awaited drops where the button was let
+// go, over the drop half, not where that position was.
+TEST_F(FileDropOnX, AReleaseWhileAnAnswerIsAwaitedDropsWhereTheButtonWasLetGo) {
+  start(std::nullopt);
+  if (HasFatalFailure()) return;
+  const auto [x, y] = in_window(440, 90);
+  server->move_pointer(x, y);
+  std::this_thread::sleep_for(200ms);
+  server->press_button(1, true);
+  const int sx = source[0] + source[2] / 2;
+  const int sy = source[1] + source[3] / 2;
+  for (int i = 1; i <= 20; ++i) {
+    server->move_pointer(x + (sx - x) * i / 20, y + (sy - y) * i / 20);
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(::testing::wait_until(
+      [&] { return window_sized(server->display(), "80x80").has_value(); }, 10s))
+      << "the drag out started";
+  std::this_thread::sleep_for(300ms);
+  const auto [tx, ty] = target_middle();
+  server->move_pointer(sx + 10, sy);
+  server->move_pointer(tx, ty);
+  server->press_button(1, false);
+  ASSERT_TRUE(peer_says("clip%20one.mp4")) << drop_test_text(peer_log) << drop_test_text(out);
+  EXPECT_TRUE(window_says("end 0")) << "copied: " << drop_test_text(out);
+}
+
 TEST_F(FileDropOnX, UnderAWindowManagerTheDragFindsTheGtkWindowThroughItsFrame) {
   start(std::nullopt, true);
   if (HasFatalFailure()) return;
