@@ -6,12 +6,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "morvex_paths.h"
@@ -152,8 +155,32 @@ std::string drag_renderer_name(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "GpuFirst" : "CpuFirst";
 }
 
-TEST_P(PlayerJourneyDragOut, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
-  MorvexJourney journey;
+// The clip list open with its first card's picture ready, and a GTK
+// program beside the window: the screen point of the card's middle, the
+// middles of the program's drag half (which takes no drop) and of its
+// drop half, its log and the clip's address as a drop gives it.
+struct DragOutScene {
+  std::optional<MorvexJourney> journey;
+  std::optional<::testing::ChildProcess> peer;
+  fs::path log;
+  int card_x = 0, card_y = 0;
+  int refusing_x = 0, refusing_y = 0;
+  int goal_x = 0, goal_y = 0;
+  std::string uri;
+};
+
+// The middle of the peer's half named `key` in its "ready" line.
+std::optional<std::pair<int, int>> peer_half_middle(const std::string& ready, const char* key) {
+  const std::size_t at = ready.find(std::string("\"") + key + "\": [");
+  if (at == std::string::npos) return std::nullopt;
+  char* next = nullptr;
+  const long x = std::strtol(ready.c_str() + at + std::strlen(key) + 5, &next, 10);
+  const long y = std::strtol(next + 2, nullptr, 10);
+  return std::pair{static_cast<int>(x) + 100, static_cast<int>(y) + 100};
+}
+
+void open_drag_out_scene(DragOutScene& scene) {
+  MorvexJourney& journey = scene.journey.emplace();
   open_dragged_clip_list(journey);
   if (::testing::Test::HasFatalFailure()) return;
   const std::optional<tarn::Rect> card = journey.box("clip-0");
@@ -165,38 +192,67 @@ TEST_P(PlayerJourneyDragOut, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile
       {"/usr/bin/python3", MORVEX_SOURCE_DIR "/testing/gtk_peer.py", "1150", "700"}, "gtk_peer",
       {{"NO_AT_BRIDGE", "1"}, {"GDK_BACKEND", "x11"}});
   ASSERT_TRUE(peer) << peer.error();
-  const fs::path log = journey.session->logs() / "gtk_peer.log";
+  scene.peer.emplace(std::move(*peer));
+  scene.log = journey.session->logs() / "gtk_peer.log";
   ASSERT_TRUE(::testing::wait_until(
-      [&] { return dragged_clip_text(log).find("\"ready\"") != std::string::npos; }, 20s))
-      << dragged_clip_text(log);
-  // The peer's drop half: its window's right half.
-  const std::string ready = dragged_clip_text(log);
-  const std::size_t at = ready.find("\"target\": [");
-  ASSERT_NE(at, std::string::npos);
-  char* next = nullptr;
-  const long tx = std::strtol(ready.c_str() + at + 11, &next, 10);
-  const long ty = std::strtol(next + 2, nullptr, 10);
-  const int goal_x = static_cast<int>(tx) + 100;
-  const int goal_y = static_cast<int>(ty) + 100;
-
-  const auto [x, y] = dragged_clip_screen_point(
+      [&] { return dragged_clip_text(scene.log).find("\"ready\"") != std::string::npos; }, 20s))
+      << dragged_clip_text(scene.log);
+  const std::string ready = dragged_clip_text(scene.log);
+  const auto refusing = peer_half_middle(ready, "source");
+  const auto goal = peer_half_middle(ready, "target");
+  ASSERT_TRUE(refusing && goal) << ready;
+  std::tie(scene.refusing_x, scene.refusing_y) = *refusing;
+  std::tie(scene.goal_x, scene.goal_y) = *goal;
+  std::tie(scene.card_x, scene.card_y) = dragged_clip_screen_point(
       journey.x().display(), journey.window,
       static_cast<int>(std::lround((card->x + card->width / 2) * journey.scale)),
       static_cast<int>(std::lround((card->y + card->height / 2) * journey.scale)));
-  journey.x().move_pointer(x, y);
+  scene.uri = "file://" + (journey.session->recordings() / "clips/rec-clip.mp4").string();
+}
+
+// The pointer from where it is to (x, y) in `steps` moves, `pause` apart.
+void glide(MorvexJourney& journey, int from_x, int from_y, int x, int y, int steps,
+           std::chrono::milliseconds pause) {
+  for (int i = 1; i <= steps; ++i) {
+    journey.x().move_pointer(from_x + (x - from_x) * i / steps, from_y + (y - from_y) * i / steps);
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+TEST_P(PlayerJourneyDragOut, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile) {
+  DragOutScene scene;
+  open_drag_out_scene(scene);
+  if (::testing::Test::HasFatalFailure()) return;
+  MorvexJourney& journey = *scene.journey;
+  journey.x().move_pointer(scene.card_x, scene.card_y);
   std::this_thread::sleep_for(300ms);
   journey.x().press_button(1, true);
-  for (int i = 1; i <= 40; ++i) {
-    journey.x().move_pointer(x + (goal_x - x) * i / 40, y + (goal_y - y) * i / 40);
-    std::this_thread::sleep_for(20ms);
-  }
+  glide(journey, scene.card_x, scene.card_y, scene.goal_x, scene.goal_y, 40, 20ms);
   std::this_thread::sleep_for(300ms);
   journey.x().press_button(1, false);
-  const std::string uri =
-      "file://" + (journey.session->recordings() / "clips/rec-clip.mp4").string();
   EXPECT_TRUE(::testing::wait_until(
-      [&] { return dragged_clip_text(log).find(uri) != std::string::npos; }, 10s))
-      << dragged_clip_text(log) << journey.printed();
+      [&] { return dragged_clip_text(scene.log).find(scene.uri) != std::string::npos; }, 10s))
+      << dragged_clip_text(scene.log) << journey.printed();
+}
+
+// A player who flicks a card across the part of another program that
+// takes no drop and lets go over the part that does, before that program
+// has answered for the first part, still drops the clip where the button
+// was let go.
+TEST_P(PlayerJourneyDragOut, AClipFlickedAcrossAPartThatTakesNoDropArrivesWhereItIsLetGo) {
+  DragOutScene scene;
+  open_drag_out_scene(scene);
+  if (::testing::Test::HasFatalFailure()) return;
+  MorvexJourney& journey = *scene.journey;
+  journey.x().move_pointer(scene.card_x, scene.card_y);
+  std::this_thread::sleep_for(300ms);
+  journey.x().press_button(1, true);
+  glide(journey, scene.card_x, scene.card_y, scene.refusing_x, scene.refusing_y, 30, 20ms);
+  glide(journey, scene.refusing_x, scene.refusing_y, scene.goal_x, scene.goal_y, 3, 0ms);
+  journey.x().press_button(1, false);
+  EXPECT_TRUE(::testing::wait_until(
+      [&] { return dragged_clip_text(scene.log).find(scene.uri) != std::string::npos; }, 10s))
+      << dragged_clip_text(scene.log) << journey.printed();
 }
 
 // While a player drags a clip card out, a picture of the card follows the
