@@ -57,10 +57,14 @@ const std::optional<base::Sender<SpellRequest>>& spell_worker_sender() {
       *[]() -> std::optional<base::Sender<SpellRequest>>* {
     auto [tx, rx] = base::channel<SpellRequest>();
     try {
-      std::thread([rx = std::move(rx)] {
+      std::thread worker([rx = std::move(rx)] {
         base::set_thread_name("tarn-spell");
         spell_worker_loop(rx);
-      }).detach();
+      });
+      // Named before the first request is posted: whoever waits for the
+      // worker to finish finds it from then on, not once it first runs.
+      base::set_started_thread_name(worker, "tarn-spell");
+      worker.detach();
     } catch (const std::system_error&) {
       return new std::optional<base::Sender<SpellRequest>>;
     }
