@@ -38,6 +38,7 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/placement.h"
 #include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/paint/row_copy.h"
 #include "tarn/runtime/paint/scroll_edge.h"
 #include "tarn/runtime/paint/scroll_reads.h"
 #include "tarn/runtime/paint/slide.h"
@@ -349,7 +350,7 @@ class FarNodes {
     keep_note_far_rows(pass_.keep, {first_, end_}, static_cast<std::uint32_t>(list_.drawn.size()));
     for (std::uint32_t d = first_; d < end_; ++d) {
       const FarNodeRows& row = pass_.far.rows[d - first_];
-      list_.records[d] = row.record;
+      copy_row(list_.records[d], row.record);
       list_.painted_bounds[d] = painted_rect(row.edges, ds);
       list_.paint_scales[d] = row.record.scale;
       list_.in_view[d] = 0;
@@ -414,7 +415,10 @@ class FarNodes {
 
   // The node's row, starting as its parent's record.
   PaintRecord& start_row(std::uint32_t index, const PaintRecord& parent) {
-    if (in_list_) return list_.records[index] = parent;
+    if (in_list_) {
+      copy_row(list_.records[index], parent);
+      return list_.records[index];
+    }
     return pass_.far.rows.emplace_back(parent, Vec4{}).record;
   }
 
@@ -459,10 +463,13 @@ class FarNodes {
       pass_.far_visited = index;
       return false;
     }
+    // What the row takes of its parent is asked of the parent's: a read of
+    // the row would wait on the copy's stores.
+    const PaintRecord& parent = record_of(*node.parent);
+    if (parent.hidden != 0 || parent.clip.rounded) return false;
     // Beside the list, room is made for the whole subtree first: the
     // parent's row stays in place.
-    PaintRecord& record = start_row(index, record_of(*node.parent));
-    if (record.hidden != 0 || record.clip.rounded) return false;
+    PaintRecord& record = start_row(index, parent);
     take_first_child_opacity(record, node.parent, index);
     // A node placed out of the snap's reach is out of view too.
     NodePlacement place;
@@ -496,10 +503,14 @@ class FarNodes {
   // The lines of the text a few nodes on, once the scan for nodes to visit
   // fetched its table: a text's layout lies apart from the nodes, out of
   // the cache, and its far test reads two lines of it, one after the other.
-  // Past the nodes scanned, reading the table would wait on it.
+  // Past the nodes scanned, reading the table would wait on it. In the list,
+  // the row the same node's settle writes is fetched too: rows written one
+  // after another out of the cache would each wait on their lines.
   void fetch_text_lines_ahead(std::uint32_t index) const {
     if (index + kFetchLinesAhead < tables_fetched_)
       prefetch_text_lines(px_.tree.nodes[index + kFetchLinesAhead], TextFetch::Lines);
+    if (in_list_ && index + kFetchLinesAhead < list_.records.size())
+      prefetch_row_for_write(list_.records[index + kFetchLinesAhead]);
   }
   static constexpr std::uint32_t kFetchLinesAhead = 4;
 
@@ -681,7 +692,11 @@ class NodeVisit {
 
   // A hidden subtree draws nothing; its nodes keep the parent's record.
   bool inherit_record() {
-    record_ = node_.parent ? list_.records[*node_.parent] : root_paint_record(0.0f);
+    if (node_.parent) {
+      copy_row(record_, list_.records[*node_.parent]);
+    } else {
+      record_ = root_paint_record(0.0f);
+    }
     if (record_.hidden == 0) return true;
     hide_subtree();
     return false;

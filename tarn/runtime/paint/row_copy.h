@@ -1,0 +1,39 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace tarn {
+
+// Copies a plain row of a few hundred bytes, a paint record as a node
+// starts from its parent's, by 16-byte moves. The compiler makes such an
+// assignment a `rep movsq`, whose start costs more than the copy itself
+// on the processors paint runs on, node after node, and a read of the
+// row right after it waits until the whole string of stores is done.
+template <class Row>
+[[gnu::always_inline]] inline void copy_row(Row& to, const Row& from) {
+  static_assert(std::is_trivially_copyable_v<Row>);
+  constexpr std::size_t kWide = sizeof(Row) / 16;
+  auto* out = reinterpret_cast<char*>(&to);
+  const auto* in = reinterpret_cast<const char*>(&from);
+  for (std::size_t i = 0; i < kWide; ++i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+  }
+  std::memcpy(out + 16 * kWide, in + 16 * kWide, sizeof(Row) - 16 * kWide);
+}
+
+// Starts fetching the lines of a row about to be written, so that its
+// stores need not wait on them.
+template <class Row>
+[[gnu::always_inline]] inline void prefetch_row_for_write(const Row& row) {
+  const auto* at = reinterpret_cast<const char*>(&row);
+  for (std::size_t b = 0; b < sizeof(Row); b += 64)
+    __builtin_prefetch(at + b, 1);
+  __builtin_prefetch(at + sizeof(Row) - 1, 1);
+}
+
+}  // namespace tarn
