@@ -248,7 +248,12 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
 void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Color c) {
   MotionValue lanes = encoded(c);
   if (matches_base_color(slot, p, c)) return;
-  adopt(slot, p, store_.set_untracked(nodes_[slot].owner, p, kind, lanes));
+  // Adopted in its parts: a track opened now always counts as changed, and
+  // a write handed on whole would have its flag joined through memory, a
+  // read that waits on every store of the opening before it.
+  const TypedWrite write = store_.set_untracked(nodes_[slot].owner, p, kind, lanes);
+  if (p < prop::kChannels) hold_handle(slot, p, write.handle());
+  mark_dirty(slot);
 }
 
 void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {

@@ -179,7 +179,17 @@ class MotionStore {
   TypedWrite set_color(NodeId owner, PropId prop, ValueKind kind, Color c);
   // A write of lanes for a key that holds no track, which the caller knows
   // without the lookup a write would make: the track opens resting on them.
-  TypedWrite set_untracked(NodeId owner, PropId prop, ValueKind kind, std::span<const float> lanes);
+  // A track opened now already rests on the lanes, with no motion, token
+  // or step to let go: writing them again would change nothing but the
+  // set count and the set list. Inline: a first commit opens one for each
+  // colour it mounts, and a write answered out of line comes back with its
+  // flag joined through memory, a read that waits on every store before it.
+  TypedWrite set_untracked(NodeId owner, PropId prop, ValueKind kind,
+                           std::span<const float> lanes) {
+    const std::uint32_t track = open_new_track(owner, prop, kind, lanes);
+    note_set(track);
+    return {track, ids_[track].epoch, true};
+  }
   // A write of lanes to `track`, the owner's track of the property, which
   // the caller already holds: the write without its lookup.
   TypedWrite write_track(std::uint32_t track, NodeId owner, PropId prop,

@@ -20,16 +20,6 @@ TypedWrite MotionStore::write_track(std::uint32_t track, NodeId owner, PropId pr
   return {track, ids_[track].epoch, true};
 }
 
-TypedWrite MotionStore::set_untracked(NodeId owner, PropId prop, ValueKind kind,
-                                      std::span<const float> lanes) {
-  // A track opened now already rests on the lanes, with no motion, token
-  // or step to let go: writing them again would change nothing but the
-  // set count and the set list.
-  std::uint32_t track = open_new_track(owner, prop, kind, lanes);
-  note_set(track);
-  return {track, ids_[track].epoch, true};
-}
-
 TypedWrite MotionStore::set_scalar(NodeId owner, PropId prop, ValueKind kind, float v) {
   std::array<float, 1> lanes{v};
   return write_lanes(owner, prop, kind, lanes);
