@@ -130,6 +130,10 @@ enum class Alignment : uint8_t { Start = 0, End = 1, Left = 2, Center = 3, Right
 // One laid-out paragraph: shaped runs broken into lines. Device pixels, y
 // down, origin at the top left of the paragraph box.
 struct Layout {
+  // First, beside a shared layout's counts: a measure reads its size alone.
+  float width = 0;       // widest line without trailing whitespace
+  float full_width = 0;  // widest line with it
+  float height = 0;
   std::string text;
   float scale = 1;
   bool rtl = false;
@@ -143,9 +147,6 @@ struct Layout {
   std::vector<Glyph> glyphs;
   std::vector<Line> lines;
   std::vector<LineItem> line_items;
-  float width = 0;       // widest line without trailing whitespace
-  float full_width = 0;  // widest line with it
-  float height = 0;
   // Where a draw puts each cluster's first glyph: its line's offset plus
   // indent plus item x, then every glyph advance and justification space
   // before it in its item in visual order, added one by one in that order,
