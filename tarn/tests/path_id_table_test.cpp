@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarn {
@@ -134,6 +135,77 @@ TEST(PathIdTable, PathsGivenInPartsAreTheTextTheySpell) {
   EXPECT_EQ(first, "root/#0");
 }
 
+// Paths added as new, which no lookup placed, are found by the next ask of
+// any kind, const or not, whatever the table held before and through the
+// growth that placing them makes; a path added twice keeps its first id,
+// as a probe would find it. The table's own text is theirs.
+TEST(PathIdTable, PathsAddedAsNewAreFoundByTheNextAsk) {
+  enum class Ask { Find, Place, PlaceParts, PlaceShared, Copy };
+  struct Case {
+    Ask ask;
+    int held;  // paths placed by lookups first
+    int added;
+  };
+  const Case cases[] = {
+      {Ask::Find, 0, 1},           {Ask::Find, 0, 5000}, {Ask::Find, 30, 3000},
+      {Ask::Place, 0, 3000},       {Ask::Place, 10, 20}, {Ask::PlaceParts, 0, 3000},
+      {Ask::PlaceShared, 5, 3000}, {Ask::Copy, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(&c - cases);
+    PathIdTable table;
+    table.reserve(16);
+    for (int row = 0; row < c.held; ++row)
+      table.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
+    std::vector<const char*> texts;
+    for (int row = c.held; row < c.held + c.added; ++row) {
+      const NodePath path =
+          table.append_new(row_path(row), "", static_cast<std::uint64_t>(row + 1));
+      EXPECT_EQ(path, row_path(row)) << n;
+      texts.push_back(path.view().data());
+    }
+    const int total = c.held + c.added;
+    const std::string last = row_path(total - 1);
+    const auto id_of = [&](const PathIdTable& t, int row) { return t.find(row_path(row)); };
+    switch (c.ask) {
+      case Ask::Find:
+        EXPECT_EQ(std::as_const(table).find(last), static_cast<std::uint64_t>(total)) << n;
+        break;
+      case Ask::Place: {
+        const PathIdTable::Placed placed = table.try_emplace(last, 0);
+        EXPECT_FALSE(placed.fresh) << n;
+        EXPECT_EQ(placed.id, static_cast<std::uint64_t>(total)) << n;
+        EXPECT_EQ(placed.path.view().data(), texts.back()) << n;
+        break;
+      }
+      case Ask::PlaceParts:
+        EXPECT_FALSE(table.try_emplace_parts(row_path(total - 1), "", 0).fresh) << n;
+        EXPECT_TRUE(table.try_emplace_parts(row_path(total), "", 0).fresh) << n;
+        break;
+      case Ask::PlaceShared:
+        EXPECT_EQ(table.try_emplace_shared(NodePath(last), 0).id, static_cast<std::uint64_t>(total))
+            << n;
+        break;
+      case Ask::Copy: {
+        const PathIdTable copy = table;
+        EXPECT_EQ(id_of(copy, total - 1), static_cast<std::uint64_t>(total)) << n;
+        break;
+      }
+    }
+    for (int row = 0; row < total; ++row)
+      EXPECT_EQ(id_of(table, row), static_cast<std::uint64_t>(row + 1)) << n << " " << row;
+    EXPECT_FALSE(table.find(row_path(total + 1))) << n;
+  }
+  PathIdTable twice;
+  twice.append_new("a", "/#0", 1);
+  twice.append_new("a/", "#0", 2);
+  EXPECT_EQ(twice.find("a/#0"), 1u) << "the first id a path is given stays";
+  twice.clear();
+  twice.append_new("b", "", 3);
+  EXPECT_FALSE(twice.find("a/#0"));
+  EXPECT_EQ(twice.find("b"), 3u);
+}
+
 // A copy holds the paths the table held, and from then on each goes its
 // own way: whichever of the two places a path, is cleared or makes room,
 // the other holds what it held, and a path the other places next is its
@@ -142,7 +214,7 @@ TEST(PathIdTable, CopiesGoTheirOwnWay) {
   PathIdTable base;
   for (int row = 0; row < 100; ++row)
     base.try_emplace(row_path(row), static_cast<std::uint64_t>(row + 1));
-  enum class Step { Place, PlaceParts, PlaceShared, PlaceKnown, Clear, Reserve };
+  enum class Step { Place, PlaceParts, PlaceShared, AddNew, PlaceKnown, Clear, Reserve };
   struct Case {
     Step step;
     bool on_copy;  // the copy changes first, else the table copied
@@ -153,6 +225,7 @@ TEST(PathIdTable, CopiesGoTheirOwnWay) {
       {Step::Place, false, 101, 500},       {Step::Place, true, 101, 500},
       {Step::PlaceParts, false, 101, 500},  {Step::PlaceParts, true, 101, 500},
       {Step::PlaceShared, false, 101, 500}, {Step::PlaceShared, true, 101, 500},
+      {Step::AddNew, false, 101, 500},      {Step::AddNew, true, 101, 500},
       {Step::PlaceKnown, false, 100, {}},   {Step::PlaceKnown, true, 100, {}},
       {Step::Clear, false, 0, {}},          {Step::Clear, true, 0, {}},
       {Step::Reserve, false, 100, {}},      {Step::Reserve, true, 100, {}},
@@ -172,6 +245,9 @@ TEST(PathIdTable, CopiesGoTheirOwnWay) {
         break;
       case Step::PlaceShared:
         EXPECT_TRUE(changed.try_emplace_shared(NodePath("new/path"), 500).fresh) << n;
+        break;
+      case Step::AddNew:
+        EXPECT_EQ(changed.append_new("new", "/path", 500), "new/path") << n;
         break;
       case Step::PlaceKnown:
         EXPECT_EQ(changed.try_emplace(row_path(5), 999).id, 6u) << n;

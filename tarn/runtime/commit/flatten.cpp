@@ -466,6 +466,7 @@ FlattenCx::FlattenCx(CommitState& state, std::span<RetainedNode> old)
       old_limit(old.size()),
       tint(state.tint),
       reuse_enabled(state.reuse_enabled),
+      paths_new(old.empty() && state.ids.id_by_path.empty()),
       stayed(std::exchange(state.placeholders.held, {})) {
   // A pass leaves pending only what it stayed over itself.
   state.placeholders.pending = {};

@@ -91,6 +91,11 @@ struct FlattenCx {
   // When false, old records are never taken over (ids still come from
   // their paths) and reused runs are copied.
   bool reuse_enabled = true;
+  // Set by a pass with no old records whose path table held nothing: every
+  // path the walk spells is new, and, siblings' keys being distinct by the
+  // time a tree is flattened, no two alike, so each takes the next id
+  // without a lookup (`PathIdTable::append_new`).
+  bool paths_new = false;
   // Set by a pass that settles its runs once the flatten ends
   // (`settle_stayed_runs`): a run carried to its own index may then stay
   // where it stands in the previous list.

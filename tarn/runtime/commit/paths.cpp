@@ -125,6 +125,10 @@ ResolvedId resolve_by_path(std::string_view parent_path, const PathStep& step,
   const std::size_t n = takeable_count(cx);
   const bool in_order = cx.reuse_enabled && cx.cursor < n;
   const PathTail tail(parent_path, step, cx.spelled_segment);
+  if (cx.paths_new) {
+    const std::uint64_t id = cx.ids.next_id++;
+    return {cx.ids.id_by_path.append_new(parent_path, tail.view(), id), id, std::nullopt};
+  }
   if (in_order && parent_path.size() + tail.view().size() != 0 &&
       reusable(cx.cursor, cx, parent_path, tail.view(), step))
     return take_over(cx.old_nodes[cx.cursor], cx.cursor, new_index, cx);

@@ -45,6 +45,12 @@ class PathIdTable {
   Placed try_emplace_parts(std::string_view head, std::string_view tail, std::uint64_t id);
   // The same, a new path sharing the text `path` holds.
   Placed try_emplace_shared(const NodePath& path, std::uint64_t id);
+  // The path `head` and `tail` spell, which the caller knows the table
+  // does not hold, given `id`, its text written into the table's blocks.
+  // Its slot is placed when the table is next asked, in one pass over every
+  // path added since: a walk whose paths are all new, as a first frame's
+  // are, neither hashes nor probes a path a node.
+  NodePath append_new(std::string_view head, std::string_view tail, std::uint64_t id);
   // Room for `count` paths without growing again.
   void reserve(std::size_t count);
   // No paths, the storage kept for the next fill unless a copy shares it.
@@ -68,10 +74,14 @@ class PathIdTable {
     NodePath path;
   };
 
+  // The slots index the entries but the last `unplaced`, which
+  // `append_new` added: the first probe places those, a const one too, as
+  // the index stands for what the entries hold.
   struct Contents {
-    std::vector<Slot> slots;     // a power of two long, at most three quarters full
-    std::vector<Entry> entries;  // in the order the paths came
-    PathTexts texts;             // where paths given as text are written
+    mutable std::vector<Slot> slots;  // a power of two long, at most three quarters full
+    std::vector<Entry> entries;       // in the order the paths came
+    PathTexts texts;                  // where paths given as text are written
+    mutable std::size_t unplaced = 0;
   };
 
   // The tag a slot holds for the path.
@@ -83,7 +93,9 @@ class PathIdTable {
   static Slot& slot_for(Contents& c, std::string_view path, std::uint32_t tag);
   // A new path's entry, in the open slot `slot`.
   static Placed place(Contents& c, Slot& slot, std::uint32_t tag, NodePath path, std::uint64_t id);
-  static void rehash(Contents& c, std::size_t length);
+  static void rehash(const Contents& c, std::size_t length);
+  // Places the slots of the entries `append_new` added.
+  static void place_unplaced(const Contents& c);
   // Whether a copy shares the contents, which a change copies first.
   [[nodiscard]] bool shared() const { return contents_ && contents_->strong_count() != 1; }
   // The entry of `path`, if the table holds it: a table whose contents a
@@ -113,6 +125,8 @@ inline std::uint32_t PathIdTable::tag_of(std::string_view path) {
 [[gnu::always_inline]] inline std::size_t PathIdTable::slot_of(const Contents& c,
                                                                std::string_view path,
                                                                std::uint32_t tag) {
+  if (c.unplaced != 0) [[unlikely]]
+    place_unplaced(c);
   const std::size_t mask = c.slots.size() - 1;
   std::size_t at = tag & mask;
   while (true) {
