@@ -5,8 +5,10 @@
 // afresh), as a full
 // rebuild (the view built again and committed with neither the relayout
 // nor the remount road, so only nodes equal to their old ones are kept),
-// as a full rebuild that makes the same colour or label change, and as a
-// first frame, which has no old tree to keep anything of, and as a press
+// as a full rebuild that makes the same colour or label change, as a
+// first frame, which has no old tree to keep anything of, and the frame
+// after it with one label changed, which pays for what the first left to
+// later, and as a press
 // on a row with interaction traces on and off. No
 // outside engine runs this frame; the full rebuild and the first frame
 // are set beside the full layout of the same tree alone (as
@@ -249,6 +251,32 @@ void BM_FrameFirst(benchmark::State& state) {
   count(state, f);
 }
 BENCHMARK(BM_FrameFirst)->Apply(history_sizes)->Unit(benchmark::kMillisecond);
+
+// The commit after a first frame, with one label changed: what a first
+// frame leaves for the next commit to do is paid in this row. Only the
+// second frame is timed and counted.
+void BM_FrameAfterFirst(benchmark::State& state) {
+  const auto rows = static_cast<int>(state.range(0));
+  HistoryFrames f(rows);
+  const LabelToggle label = middle_title(f, rows);
+  f.allocations = 0;
+  f.shaped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::uint64_t allocations = f.allocations;
+    const std::uint64_t shaped = f.shaped;
+    f.restart();
+    f.frame();
+    label();
+    f.rt->commit.dirty = 1;
+    f.allocations = allocations;
+    f.shaped = shaped;
+    state.ResumeTiming();
+    f.frame();
+  }
+  count(state, f);
+}
+BENCHMARK(BM_FrameAfterFirst)->Arg(bench::kHistoryRows)->Unit(benchmark::kMillisecond);
 
 // A press and release on a row and the frame that dispatches them, with
 // the commit, layout and paint the handler causes, with interaction traces
