@@ -78,6 +78,11 @@ struct LayoutCacheEntry {
   // How many times keys had left the text-key map when this text was last
   // seen mapped to a layout.
   uint64_t mapped_at_drops = 0;
+  // The narrowest width from which on the text broken again at that width
+  // is laid out as this layout: its lines stand there, as its breaking
+  // (no block passes) keeps them, and are set from their start, which no
+  // width moves.
+  std::optional<float> alike_from;
 };
 
 struct ShapedTextEntry {
@@ -137,6 +142,12 @@ struct BreakKeyParts {
 };
 // The key `shape` caches the layout of the text at `text_key` under.
 [[nodiscard]] uint64_t shaped_layout_key(uint64_t text_key, const BreakKeyParts& parts);
+// Whether a text broken with these parts has its lines balanced: for the
+// primary and named faces, and only where the text wraps.
+[[nodiscard]] inline bool balances_lines(const BreakKeyParts& parts) {
+  return (static_cast<uint8_t>(parts.family_kind) & 1) == 0 && parts.max_width &&
+         parts.allow_pretty;
+}
 
 enum class DirectWriteSlot : uint8_t { NotTried, Unavailable };
 
@@ -159,6 +170,10 @@ class TextContext {
   // The layout `measure_text` hands back for a plain request with `key` at
   // `params`, when the cache holds it; null when it does not.
   const TextLayout* cached_plain_layout(const PlainMeasureKey& key, const MeasureParams& params);
+  // The same, with the width from which the text wrapped is laid out as
+  // that layout.
+  std::optional<HeldPlainLayout> held_plain_layout(const PlainMeasureKey& key,
+                                                   const MeasureParams& params);
 
   // The shaping entry points of measuring, the commit, paint and motion,
   // and the upkeep of the caches around frames.
@@ -376,8 +391,9 @@ class TextContext {
   // A hit on `hit` for the text: the text is mapped to it unless mapped
   // already.
   void map_text_of_hit(LayoutCacheEntry& hit, uint64_t text_key, uint64_t layout_key);
-  // The layout the cache holds at `layout_key`, taken as a hit for the
-  // text at `text_key`; null when it holds none.
+  // The entry the cache holds at `layout_key`, taken as a hit for the text
+  // at `text_key`, or its layout; null when it holds none.
+  LayoutCacheEntry* cached_entry(uint64_t text_key, uint64_t layout_key);
   const TextLayout* cached_layout(uint64_t text_key, uint64_t layout_key);
   // The layout at `layout_key` stays cached beside the one re-broken from
   // it, which the text is mapped to instead.

@@ -81,6 +81,15 @@ struct PlainMeasureKey {
 // One layout, or a list of paragraphs.
 using MeasuredText = std::variant<TextLayout, SharedParagraphs>;
 
+// A plain text's layout as the text context holds it, and the narrowest
+// width from which on the same text asked wrapped at that width, its other
+// parameters the same, is laid out as this layout: its lines stand there
+// and nothing the width places moves. None when some width changes it.
+struct HeldPlainLayout {
+  const TextLayout* layout = nullptr;
+  std::optional<float> wrapped_alike_from;
+};
+
 struct MeasureParams {
   bool editable = false;
   float scale = 1;

@@ -512,6 +512,23 @@ const TextLayout* TextContext::cached_plain_layout(const PlainMeasureKey& key,
                        shaped_layout_key(key.text_key, plain_break_parts(key, params)));
 }
 
+// Asked wrapped, the text is broken again from a layout of it and then
+// aligned in the width: one whose lines stand there and are set from their
+// start is handed back as it is (`lines_unchanged_by`), and a copy broken
+// again there breaks and places them as they stand. Balanced lines are
+// placed by more than the width. The key holds the alignment, which the
+// layout under it was aligned with.
+std::optional<HeldPlainLayout> TextContext::held_plain_layout(const PlainMeasureKey& key,
+                                                              const MeasureParams& params) {
+  const LayoutCacheEntry* hit =
+      cached_entry(key.text_key, shaped_layout_key(key.text_key, plain_break_parts(key, params)));
+  if (hit == nullptr) return std::nullopt;
+  MeasureParams wrapped = params;
+  wrapped.wrap = 1;
+  const bool balanced = balances_lines(plain_break_parts(key, wrapped));
+  return HeldPlainLayout{&hit->layout, balanced ? std::nullopt : hit->alike_from};
+}
+
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,
                                        const MeasuredText* previous) {
   if (!r.paragraph_mode) {

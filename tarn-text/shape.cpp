@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "base/ascii.h"
 #include "base/fx_hash.h"
+#include "platform/textlayout/line_break.h"
 #include "tarn-core/trace.h"
 #include "tarn-text/context.h"
 #include "tarn-text/fonts/keys.h"
@@ -73,18 +75,11 @@ uint64_t text_key_of(const ShapeRequest& r) {
   return hash_text_layout_key(r.text, r.spans, r.style, r.scale, r.no_wrap, r.inline_items) ^ salt;
 }
 
-// Balanced lines are for the primary and named faces, and only where the
-// text wraps.
-bool pretty_of(const BreakKeyParts& parts) {
-  return (static_cast<uint8_t>(parts.family_kind) & 1) == 0 && parts.max_width &&
-         parts.allow_pretty;
-}
-
 ShapeKeys shape_keys(const ShapeRequest& r) {
   const BreakKeyParts parts{r.style.family_kind, r.max_width, r.blocks,
                             r.line_limit,        r.alignment, r.allow_pretty};
   const uint64_t text = text_key_of(r);
-  return {text, shaped_layout_key(text, parts), pretty_of(parts)};
+  return {text, shaped_layout_key(text, parts), balances_lines(parts)};
 }
 
 }  // namespace
@@ -92,7 +87,7 @@ ShapeKeys shape_keys(const ShapeRequest& r) {
 uint64_t shaped_layout_key(uint64_t text_key, const BreakKeyParts& parts) {
   uint64_t key =
       hash_layout_key(text_key, parts.max_width, parts.alignment, key_blocks(parts.blocks)) ^
-      (pretty_of(parts) ? kPrettySalt : 0);
+      (balances_lines(parts) ? kPrettySalt : 0);
   if (parts.line_limit != 0) key = base::fx_hash(key, uint64_t{parts.line_limit});
   return key;
 }
@@ -176,6 +171,16 @@ bool within_line_limit(const textlayout::Layout& layout, uint32_t limit) {
   return limit == 0 || layout.lines.size() <= limit;
 }
 
+// Block passes place lines by more than where breaking ends them, and
+// lines set from their end or centred move with the width.
+std::optional<float> alike_from(const textlayout::Layout& layout, const BreakParameters& breaking) {
+  using textlayout::Alignment;
+  const bool from_start =
+      layout.alignment == Alignment::Left || (layout.alignment == Alignment::Start && !layout.rtl);
+  if (breaking.use_blocks || !from_start) return std::nullopt;
+  return textlayout::lines_stand_from(layout);
+}
+
 }  // namespace
 
 TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t layout_key,
@@ -183,6 +188,7 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
   ++rebreak_count_;
   const LayoutCacheEntry& cached = layout_cache_.find(cached_key)->second;
   TextLayout layout = cached.layout;
+  std::optional<float> laid_alike_from = cached.alike_from;
   const auto alignment = static_cast<textlayout::Alignment>(r.alignment);
   const bool in_place = layout.strong_count() == 2 && cached.generation != generation_;
   // A width the lines already stand at, which a first commit's second
@@ -202,12 +208,13 @@ TextLayout TextContext::rebreak(uint64_t cached_key, uint64_t text_key, uint64_t
     textlayout::Layout& record = layout.make_mut();
     break_paragraph_lines(record, r.text, breaking, alignment);
     keep_first_lines(record, r.line_limit);
+    laid_alike_from = alike_from(record, breaking);
   }
   if (cached_key != layout_key && layout_cache_.contains(cached_key))
     note_layout_beside(text_key, cached_key);
   layout_cache_.insert_or_assign(
-      layout_key,
-      LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0, text_key_drops_});
+      layout_key, LayoutCacheEntry{layout, text_key, generation_, text_cache_cost(r.text), 0,
+                                   text_key_drops_, laid_alike_from});
   text_keys_[text_key] = layout_key;
   return layout;
 }
@@ -450,11 +457,16 @@ class TextContext::Shaper {
                                                 : std::nullopt;
 };
 
-const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_key) {
+LayoutCacheEntry* TextContext::cached_entry(uint64_t text_key, uint64_t layout_key) {
   LayoutCacheEntry* hit = layout_cache_.use(layout_key, generation_);
   if (hit == nullptr) return nullptr;
   map_text_of_hit(*hit, text_key, layout_key);
-  return &hit->layout;
+  return hit;
+}
+
+const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_key) {
+  const LayoutCacheEntry* hit = cached_entry(text_key, layout_key);
+  return hit != nullptr ? &hit->layout : nullptr;
 }
 
 TextLayout TextContext::shape(const ShapeRequest& r) {
@@ -483,7 +495,7 @@ TextLayout TextContext::shape(const ShapeRequest& r) {
   if (caching) {
     layout_cache_.insert_or_assign(
         keys.layout, LayoutCacheEntry{shared, keys.text, generation_, text_cache_cost(r.text), 0,
-                                      text_key_drops_});
+                                      text_key_drops_, alike_from(*shared, breaking)});
     text_keys_[keys.text] = keys.layout;
     recent_layouts_.remember(shared);
   }

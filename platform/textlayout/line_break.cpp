@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace textlayout {
 
@@ -46,9 +48,12 @@ struct LineEnd {
 };
 
 // Where the line starting at atom `start` of `count` ends within
-// `max_advance`; `atom_at` reads an atom.
+// `max_advance`; `atom_at` reads an atom. With `reach`, the widest content
+// width met at an atom after the first, which is all a width is compared
+// with, is raised to it.
 template <class AtomAt>
-LineEnd find_line_end(const AtomAt& atom_at, size_t start, size_t count, float max_advance) {
+LineEnd find_line_end(const AtomAt& atom_at, size_t start, size_t count, float max_advance,
+                      float* reach = nullptr) {
   float width = 0;  // without trailing whitespace
   float trailing = 0;
   size_t last_break = 0;  // atoms before the last opportunity; 0 = none
@@ -63,6 +68,7 @@ LineEnd find_line_end(const AtomAt& atom_at, size_t start, size_t count, float m
         if (last_break > start) return {last_break, BreakReason::Regular};
         return {j, BreakReason::Emergency};
       }
+      if (reach != nullptr && j > start && next_width > *reach) *reach = next_width;
       width = next_width;
       trailing = 0;
     }
@@ -257,7 +263,10 @@ void break_all_lines(Layout& layout, float max_advance) {
 // Each line's end found as `break_remaining` finds it, from the clusters
 // alone, and its text as `commit_line` spells it; a line placed otherwise
 // than that pass places it (an indent, no alignment) does not stand.
-bool lines_stand_at(const Layout& layout, float max_advance) {
+namespace {
+
+// `lines_stand_at`, raising `reach` as `find_line_end` does.
+bool lines_stand(const Layout& layout, float max_advance, float* reach) {
   if (!layout.inline_boxes.empty()) return false;
   const std::vector<Cluster>& clusters = layout.clusters;
   const auto atom_at = [&](size_t j) {
@@ -267,7 +276,7 @@ bool lines_stand_at(const Layout& layout, float max_advance) {
   size_t next = 0;
   for (const Line& line : layout.lines) {
     if (next >= clusters.size() || line.indent != 0 || !line.align_applies) return false;
-    const LineEnd end = find_line_end(atom_at, next, clusters.size(), max_advance);
+    const LineEnd end = find_line_end(atom_at, next, clusters.size(), max_advance, reach);
     const uint32_t start = clusters[next].text.start;
     if (end.reason != line.break_reason || line.text.start != start ||
         line.text.end != std::max(start, clusters[end.end - 1].text.end))
@@ -275,6 +284,21 @@ bool lines_stand_at(const Layout& layout, float max_advance) {
     next = end.end;
   }
   return next >= clusters.size();
+}
+
+}  // namespace
+
+bool lines_stand_at(const Layout& layout, float max_advance) {
+  return lines_stand(layout, max_advance, nullptr);
+}
+
+// A width at least as wide as every content width the search meets
+// breaks no line the search without a width did not break, so the lines
+// that stand without one stand at each such width too.
+std::optional<float> lines_stand_from(const Layout& layout) {
+  float reach = -std::numeric_limits<float>::infinity();
+  if (!lines_stand(layout, std::numeric_limits<float>::infinity(), &reach)) return std::nullopt;
+  return reach;
 }
 
 }  // namespace textlayout

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/textlayout/layout.h"
@@ -65,5 +66,9 @@ void break_all_lines(Layout& layout, float max_advance);
 // breaking it. The lines it would make differ from these in their alignment
 // width alone.
 [[nodiscard]] bool lines_stand_at(const Layout& layout, float max_advance);
+// The narrowest width from which on the lines stand at every width; none
+// when they stand at no width however wide (a line a width broke, one
+// placed otherwise, inline boxes).
+[[nodiscard]] std::optional<float> lines_stand_from(const Layout& layout);
 
 }  // namespace textlayout

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -532,6 +533,57 @@ TEST_F(TextCaches, APlainKeyFindsTheLayoutItsMeasureShaped) {
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->get(), std::get<TextLayout>(measured).get());
     EXPECT_EQ(cx_->cached_plain_layout(plain, c.other), nullptr);
+  }
+}
+
+// A layout the cache holds tells from which width the text wrapped is laid
+// out as that very layout: asked there, the measure hands it back, and a
+// hair narrower it breaks the text anew. Alignment in the width, balanced
+// lines and lines a width broke tell no such width.
+TEST_F(TextCaches, AHeldLayoutTellsFromWhichWidthItIsTheTextWrapped) {
+  struct Case {
+    const char* name;
+    FamilyKind family;
+    bool allow_pretty;
+    MeasureParams params;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"unwrapped", FamilyKind::Primary, false, {false, 1, 0, 0, 0}, true},
+      {"unwrapped at a scale", FamilyKind::Primary, false, {false, 2, 0, 0, 0}, true},
+      {"left", FamilyKind::Primary, false, {false, 1, 0, 0, 2}, true},
+      {"monospace may balance", FamilyKind::Monospace, true, {false, 1, 0, 0, 0}, true},
+      {"centred", FamilyKind::Primary, false, {false, 1, 0, 0, 3}, false},
+      {"end", FamilyKind::Primary, false, {false, 1, 0, 0, 1}, false},
+      {"balanced", FamilyKind::Primary, true, {false, 1, 0, 0, 0}, false},
+      {"wrapped", FamilyKind::Primary, false, {false, 1, 1, 90, 0}, false},
+  };
+  std::uint64_t key = 0xa11e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextMeasureRequest r;
+    r.key = ++key;
+    r.style.family_kind = c.family;
+    r.text = base::Rc<std::string>::make("a few words that wrap at ninety pixels");
+    r.allow_pretty = c.allow_pretty;
+    const PlainMeasureKey plain{*r.key, c.family, r.blocks, c.allow_pretty};
+    EXPECT_FALSE(cx_->held_plain_layout(plain, c.params).has_value());
+    const MeasuredText measured = cx_->measure_text(r, c.params, nullptr);
+    const std::optional<HeldPlainLayout> held = cx_->held_plain_layout(plain, c.params);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->layout->get(), std::get<TextLayout>(measured).get());
+    ASSERT_EQ(held->wrapped_alike_from.has_value(), c.alike);
+    if (!c.alike) continue;
+    const float from = *held->wrapped_alike_from;
+    const auto wrapped_at = [&](float width) {
+      MeasureParams p = c.params;
+      p.wrap = 1;
+      p.width = width;
+      return std::get<TextLayout>(cx_->measure_text(r, p, nullptr)).get();
+    };
+    EXPECT_EQ(wrapped_at(from), held->layout->get());
+    EXPECT_EQ(wrapped_at(from + 40), held->layout->get());
+    EXPECT_NE(wrapped_at(std::nextafter(from, 0.0f)), held->layout->get());
   }
 }
 

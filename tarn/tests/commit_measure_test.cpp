@@ -1451,44 +1451,77 @@ TEST(CommitLeafMeasure, KeptAnswersAreTheTextsOwnAtTheLinesAsked) {
 // A layout the leaf measure kept serves the final layout as the text
 // context's own would: in whichever order layout asks a wrapping text at
 // max-content and at its width, the text is laid out as it is without
-// kept layouts.
+// kept layouts, and answers as it does. A text asked wider than it is
+// takes its unwrapped layout where that is how the width lays it out,
+// and no other where its alignment places it in the width; a text cut to
+// fit is cut as it is without them.
 TEST(CommitLeafMeasure, KeptLayoutsLayTextsOutAsTheTextContextDoes) {
   auto cx = test::inter_text_context();
   using flexgrid::AvailableSpace;
   constexpr float kScale = 1.5f;
-  constexpr float kWidth = 60.0f;
   const AvailableSpace max = AvailableSpace::max_content();
   const flexgrid::Size<std::optional<float>> unknown{std::nullopt, std::nullopt};
-  const flexgrid::Size<std::optional<float>> known{kWidth, std::nullopt};
-  const flexgrid::Size<AvailableSpace> at_width{AvailableSpace::definite(kWidth), max};
+  struct Case {
+    const char* text;
+    TextAlign align;
+    float width;
+    std::uint8_t wrap = 1;
+    std::uint8_t single_line = 0;
+    std::uint8_t line_limit = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a rather longer text that wraps", TextAlign::Start, 60.0f},
+      {"short words", TextAlign::Start, 200.0f},
+      {"short words", TextAlign::Center, 200.0f},
+      {"short words", TextAlign::End, 200.0f},
+      {"two lines\nof text", TextAlign::Start, 200.0f},
+      {"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", TextAlign::Start, 200.0f},
+      {"a rather longer text cut to one line", TextAlign::Start, 60.0f, 0, 1},
+      {"a rather longer text cut to two lines", TextAlign::Start, 60.0f, 1, 0, 2},
+  };
   struct Ask {
     flexgrid::Size<std::optional<float>> known;
     flexgrid::Size<AvailableSpace> available;
   };
-  const std::vector<std::vector<Ask>> orders = {
-      {{unknown, {max, max}}, {known, at_width}},
-      {{known, at_width}, {unknown, {max, max}}},
-  };
-  for (std::size_t o = 0; o < orders.size(); ++o) {
-    std::vector<RetainedNode> nodes(1);
-    TextSpec spec;
-    spec.text = "a rather longer text that wraps";
-    spec.wrap = 1;
-    compute_layout_key(spec, kScale);
-    nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
-    nodes[0].size.x = kWidth;
-    std::vector<RetainedNode> plain = nodes;
-    const std::vector<std::uint32_t> texts = {0};
-    MeasuredLeaves leaves(texts);
-    CommitLeafMeasure measure(nodes, *cx, kScale, &leaves);
-    for (const Ask& a : orders[o])
-      measure.measure_leaf(0, a.known, a.available);
-    lay_out_texts(*cx, nodes, texts, kScale, leaves);
-    lay_out_texts(*cx, plain, texts, kScale, MeasuredLeaves(texts));
-    const auto* kept = std::get_if<TextLayout>(&*nodes[0].measured_text);
-    const auto* own = std::get_if<TextLayout>(&*plain[0].measured_text);
-    ASSERT_TRUE(kept && own) << "order " << o;
-    EXPECT_TRUE(TextLayout::ptr_eq(*kept, *own)) << "order " << o;
+  for (const Case& c : cases) {
+    const flexgrid::Size<std::optional<float>> known{c.width, std::nullopt};
+    const flexgrid::Size<AvailableSpace> at_width{AvailableSpace::definite(c.width), max};
+    const std::vector<std::vector<Ask>> orders = {
+        {{unknown, {max, max}}, {known, at_width}},
+        {{known, at_width}, {unknown, {max, max}}},
+    };
+    for (std::size_t o = 0; o < orders.size(); ++o) {
+      SCOPED_TRACE(std::string(c.text) + ", order " + std::to_string(o));
+      std::vector<RetainedNode> nodes(1);
+      TextSpec spec;
+      spec.text = c.text;
+      spec.wrap = c.wrap;
+      spec.single_line = c.single_line;
+      spec.line_limit = c.line_limit;
+      spec.align = c.align;
+      compute_layout_key(spec, kScale);
+      nodes[0].text = base::Rc<TextSpec>::make(std::move(spec));
+      nodes[0].size.x = c.width;
+      std::vector<RetainedNode> plain = nodes;
+      const std::vector<std::uint32_t> texts = {0};
+      MeasuredLeaves leaves(texts);
+      CommitLeafMeasure measure(nodes, *cx, kScale, &leaves);
+      for (const Ask& a : orders[o]) {
+        const flexgrid::Size<float> kept = measure.measure_leaf(0, a.known, a.available);
+        const flexgrid::Size<float> own = measure_leaf(nodes[0], *cx, kScale, a.known, a.available);
+        EXPECT_EQ(kept.width, own.width);
+        EXPECT_EQ(kept.height, own.height);
+      }
+      lay_out_texts(*cx, nodes, texts, kScale, std::move(leaves));
+      lay_out_texts(*cx, plain, texts, kScale, MeasuredLeaves(texts));
+      const auto* kept = std::get_if<TextLayout>(&*nodes[0].measured_text);
+      const auto* own = std::get_if<TextLayout>(&*plain[0].measured_text);
+      ASSERT_TRUE(kept && own);
+      EXPECT_TRUE(TextLayout::ptr_eq(*kept, *own));
+      EXPECT_EQ(plain[0].text_cut.has_value(), c.single_line != 0 || c.line_limit != 0);
+      EXPECT_EQ(nodes[0].text_cut, plain[0].text_cut);
+      EXPECT_EQ(nodes[0].text_laid_at, plain[0].text_laid_at);
+    }
   }
 }
 

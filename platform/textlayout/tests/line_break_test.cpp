@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/textlayout/queries.h"
 #include "platform/textlayout/tests/fixture.h"
@@ -242,6 +245,45 @@ TEST_F(Breaking, LinesStandAtAWidthExactlyWhereBreakingAgainKeepsThem) {
   const float exact = advance_of(l, "aaa bbb ccc");
   EXPECT_TRUE(lines_stand_at(l, exact));
   EXPECT_FALSE(lines_stand_at(l, std::nextafter(exact, 0.0f)));
+}
+
+// The lines stand from the widest content width the search meets on, and
+// at every width beyond; lines a width broke stand at no width however
+// wide.
+TEST_F(Breaking, LinesStandFromTheWidestContentTheirSearchMeets) {
+  struct Case {
+    std::string text;
+    float broken_at;                    // in advances of 'a'; kUnbounded: not wrapped
+    std::optional<std::string> widest;  // the content they stand from
+  };
+  const Case cases[] = {
+      {"aaa bbb ccc", kUnbounded, "aaa bbb ccc"},
+      {"aaa bbb ccc   ", kUnbounded, "aaa bbb ccc"},
+      {"a\nbb\nc", kUnbounded, "bb"},
+      {"aaa\n\nbbbbb", kUnbounded, "bbbbb"},
+      {"aaa bbb ccc", 7.5f, std::nullopt},
+      {"aaaaaa", 2.5f, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Layout l = layout(c.text);
+    const float a = advance_of(l, "a");
+    break_all_lines(l, c.broken_at == kUnbounded ? kUnbounded : c.broken_at * a);
+    const std::optional<float> from = lines_stand_from(l);
+    ASSERT_EQ(from.has_value(), c.widest.has_value()) << c.text;
+    if (!from) continue;
+    EXPECT_NEAR(*from, advance_of(l, *c.widest), 0.01f) << c.text;
+    for (const float width : {*from, *from + 0.5f * a, 40 * a, kUnbounded})
+      EXPECT_TRUE(lines_stand_at(l, width)) << c.text << " at " << width;
+    EXPECT_FALSE(lines_stand_at(l, std::nextafter(*from, 0.0f))) << c.text;
+  }
+  Layout one = layout("a");
+  break_all_lines(one, kUnbounded);
+  EXPECT_EQ(lines_stand_from(one), -std::numeric_limits<float>::infinity());
+  Layout indented = layout("aaa bbb");
+  LineBreaker breaker(indented);
+  breaker.break_next(kUnbounded, 10, kUnbounded);
+  breaker.finish();
+  EXPECT_EQ(lines_stand_from(indented), std::nullopt);
 }
 
 TEST_F(Breaking, LinesPlacedOtherwiseThanABreakAtOneWidthDoNotStand) {

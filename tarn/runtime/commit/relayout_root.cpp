@@ -51,7 +51,7 @@ class Relayout {
     }
     const bool as_old = carried == RunsCarried::AsOld;
     commit::LaidTexts laid =
-        commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale, leaves,
+        commit::lay_out_texts(text_, nodes_, visits_.texts, m_.scale, std::move(leaves),
                               as_old ? texts : nullptr, as_old ? &reach_ : nullptr);
     RelayoutVisits out{std::move(visits_.placed_after_layout), std::move(visits_.texts),
                        std::nullopt, std::move(laid)};

@@ -49,11 +49,6 @@ LeafLines leaf_lines(const TextSpec& spec, std::optional<float> known_width,
   return {0, 0.0f};
 }
 
-bool same_params(const MeasureParams& a, const MeasureParams& b) {
-  return a.editable == b.editable && a.scale == b.scale && a.wrap == b.wrap && a.width == b.width &&
-         a.alignment == b.alignment;
-}
-
 // Whether the text context shapes the request as one layout it keeps, which
 // it hands back as it is when asked again.
 bool cached_road(const TextMeasureRequest& request) {
@@ -83,11 +78,18 @@ LeafRules leaf_rules(const TextSpec& spec, float scale, LeafLines lines) {
   return rules;
 }
 
+// A line cut to its width, or lines to their limit; a fading line runs on
+// past its box, and paint fades its end.
+bool may_elide(const TextSpec& spec) {
+  return (spec.single_line != 0 && spec.truncate_fade == 0) || spec.line_limit != 0;
+}
+
 // Only a layout with the wrap the text is finally laid out with can serve
 // as that layout: one without it would only take the place of one that can.
 void keep_leaf(MeasuredLeaves* keep, const TextSpec& spec, std::uint32_t owner,
                const MeasureParams& params, const MeasuredText& measured) {
-  if (keep != nullptr && params.wrap == final_wrap(spec)) keep->keep(owner, params, measured);
+  if (keep != nullptr && params.wrap == final_wrap(spec))
+    keep->keep(owner, params, measured, may_elide(spec));
 }
 
 // A text's request, converted to one where a measure keeps it (`emplace`
@@ -282,6 +284,7 @@ Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optio
     kept.owner = owner;
     kept.plain = plain_measure_key(spec, scale_, edit);
     kept.request.reset();
+    kept.unwrapped.reset();
   } else if (kept.lines == lines) {
     return with_known(kept.answer, known);
   }
@@ -294,18 +297,37 @@ LeafAnswer CommitLeafMeasure::answer(const TextSpec& spec, bool edit, KeptAnswer
                                      LeafLines lines, std::uint32_t owner) {
   PhaseTimer timer(CommitPhase::Text);
   const MeasureParams params = leaf_params(spec, edit, scale_, lines);
+  const LeafRules rules = leaf_rules(spec, scale_, lines);
   if (kept.plain) {
-    if (const TextLayout* held = text_.cached_plain_layout(*kept.plain, params)) {
-      const MeasuredText measured = *held;
+    // A layout answers with its size alone, however its lines wrap.
+    if (kept.unwrapped && params.wrap == 1 && params.width >= kept.unwrapped->alike_from) {
+      keep_leaf(leaves_, spec, owner, params, kept.unwrapped->layout);
+      return kept.unwrapped->answer;
+    }
+    if (const std::optional<HeldPlainLayout> held = text_.held_plain_layout(*kept.plain, params)) {
+      const MeasuredText measured = *held->layout;
       keep_leaf(leaves_, spec, owner, params, measured);
-      return leaf_measure_answer(measured, shaping_line_height(spec),
-                                 leaf_rules(spec, scale_, lines));
+      const LeafAnswer answer = leaf_measure_answer(measured, shaping_line_height(spec), rules);
+      keep_unwrapped(kept, *held, params, answer);
+      return answer;
     }
   }
   if (!kept.request) kept.request.emplace(RequestOf{spec, scale_, edit});
   const MeasuredText measured = text_.measure_text(*kept.request, params, nullptr);
   if (cached_road(*kept.request)) keep_leaf(leaves_, spec, owner, params, measured);
-  return leaf_measure_answer(measured, kept.request->style, leaf_rules(spec, scale_, lines));
+  const LeafAnswer answer = leaf_measure_answer(measured, kept.request->style, rules);
+  // The measure keeps the layout it made under the plain key.
+  if (kept.plain && params.wrap == 0) {
+    if (const std::optional<HeldPlainLayout> held = text_.held_plain_layout(*kept.plain, params))
+      keep_unwrapped(kept, *held, params, answer);
+  }
+  return answer;
+}
+
+void CommitLeafMeasure::keep_unwrapped(KeptAnswer& kept, const HeldPlainLayout& held,
+                                       const MeasureParams& params, LeafAnswer answer) {
+  if (params.wrap == 0 && held.wrapped_alike_from)
+    kept.unwrapped = Unwrapped{*held.layout, answer, *held.wrapped_alike_from};
 }
 
 // Layout asks the texts of a row in turn, and again in turn under other
@@ -334,13 +356,14 @@ void MeasuredLeaves::index_entries() {
 }
 
 void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
-                          const MeasuredText& measured) {
+                          const MeasuredText& measured, bool may_elide) {
   const std::size_t place = place_of(owner);
   if (place == texts_.size()) return;
   if (const std::uint32_t entry = entry_at(place); entry != kNone) {
     Kept& kept = entries_[entry];
     kept.params = params;
     kept.measured = measured;
+    kept.may_elide = may_elide;
     return;
   }
   // Room for a scan's worth up front: a commit that measures a few texts
@@ -348,15 +371,22 @@ void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
   if (entries_.empty()) entries_.reserve(kScanned);
   if (entry_of_.empty() && entries_.size() == kScanned) index_entries();
   if (!entry_of_.empty()) entry_of_[place] = static_cast<std::uint32_t>(entries_.size());
-  entries_.push_back({place, params, measured});
+  entries_.push_back({place, params, measured, may_elide});
 }
 
-const MeasuredText* MeasuredLeaves::find(std::size_t place, const MeasureParams& params) const {
-  if (place >= texts_.size()) return nullptr;
+// A text is kept at the parameters its final lay-out asks but for the
+// width: its wrap, its alignment and whether it is edited are its own.
+std::optional<MeasuredLeaves::Taken> MeasuredLeaves::take(std::size_t place, float width,
+                                                          float scale) {
+  if (place >= texts_.size()) return std::nullopt;
   const std::uint32_t entry = entry_at(place);
-  if (entry == kNone) return nullptr;
-  const Kept& kept = entries_[entry];
-  return same_params(kept.params, params) ? &kept.measured : nullptr;
+  if (entry == kNone) return std::nullopt;
+  Kept& kept = entries_[entry];
+  if (!kept.measured || kept.params.width != width || kept.params.scale != scale)
+    return std::nullopt;
+  Taken taken{std::move(*kept.measured), kept.params.editable, kept.may_elide};
+  kept.measured.reset();
+  return taken;
 }
 
 ElidedText ellipsize_line(TextContext& text, const TextSpec& spec, float scale, float width) {
@@ -528,31 +558,16 @@ std::vector<std::uint32_t> carry_text_layouts(std::span<RetainedNode> old_nodes,
 
 namespace {
 
-// Kept apart from the loop that finds the texts to lay out: most texts of
-// a frame are laid out already, and pass at the cost of a comparison.
-[[gnu::noinline]] void layout_node_text(TextContext& text, RetainedNode& node, float width,
-                                        float scale, const TextLaidAt& at,
-                                        const MeasuredLeaves& leaves, std::size_t place) {
-  if (!node.text) return;
-  PhaseTimer timer(CommitPhase::Text);
-  const TextSpec& spec = **node.text;
+// What a text's lay-out at its width sets on its node: the mark and, with
+// its cut, an elided layout in place of one too long.
+void set_node_text(TextContext& text, RetainedNode& node, MeasuredText measured, float width,
+                   float scale, const TextLaidAt& at, bool editable) {
   const float physical = width * scale;
-  MeasureParams params;
-  params.editable = editable(node);
-  params.scale = scale;
-  params.wrap = final_wrap(spec);
-  params.width = measure_width(width, scale);
-  params.alignment = layout_alignment(spec);
-  const MeasuredText* measured_leaf = leaves.find(place, params);
-  MeasuredText measured =
-      measured_leaf != nullptr
-          ? *measured_leaf
-          : text.measure_text(text_layout_request(spec, scale, params.editable), params,
-                              node.measured_text ? &*node.measured_text : nullptr);
   node.text_cut.reset();
   node.text_laid_at.reset();
   if (const TextLayout* layout = std::get_if<TextLayout>(&measured)) {
-    if (!params.editable && spec.secure == 0) node.text_laid_at = at;
+    const TextSpec& spec = **node.text;
+    if (!editable && spec.secure == 0) node.text_laid_at = at;
     std::optional<ElidedText> elided;
     // A fading line runs on past its box, and paint fades its end.
     if (spec.single_line != 0 && spec.truncate_fade == 0 &&
@@ -567,6 +582,40 @@ namespace {
     }
   }
   node.measured_text = std::move(measured);
+}
+
+// Kept apart from the loop that finds the texts to lay out: most texts of
+// a frame are laid out already, and pass at the cost of a comparison.
+[[gnu::noinline]] void layout_node_text(TextContext& text, RetainedNode& node, float width,
+                                        float scale, const TextLaidAt& at, MeasuredLeaves& leaves,
+                                        std::size_t place) {
+  PhaseTimer timer(CommitPhase::Text);
+  // A kept layout is one layout of a text that is not secure: unless the
+  // text may be elided, it is the node's as it stands.
+  if (std::optional<MeasuredLeaves::Taken> kept =
+          leaves.take(place, measure_width(width, scale), scale)) {
+    if (kept->may_elide || !std::holds_alternative<TextLayout>(kept->measured)) {
+      set_node_text(text, node, std::move(kept->measured), width, scale, at, kept->editable);
+      return;
+    }
+    node.text_cut.reset();
+    node.text_laid_at.reset();
+    if (!kept->editable) node.text_laid_at = at;
+    node.measured_text = std::move(kept->measured);
+    return;
+  }
+  if (!node.text) return;
+  const TextSpec& spec = **node.text;
+  MeasureParams params;
+  params.editable = editable(node);
+  params.scale = scale;
+  params.wrap = final_wrap(spec);
+  params.width = measure_width(width, scale);
+  params.alignment = layout_alignment(spec);
+  MeasuredText measured =
+      text.measure_text(text_layout_request(spec, scale, params.editable), params,
+                        node.measured_text ? &*node.measured_text : nullptr);
+  set_node_text(text, node, std::move(measured), width, scale, at, params.editable);
 }
 
 // The new indexes of the texts of the moved runs that the last lay-out
@@ -664,9 +713,8 @@ class StandingTexts {
 }  // namespace
 
 LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                        std::span<const std::uint32_t> texts, float scale,
-                        const MeasuredLeaves& leaves, const CarriedTexts* carried,
-                        const ReadBackReach* reach) {
+                        std::span<const std::uint32_t> texts, float scale, MeasuredLeaves&& leaves,
+                        const CarriedTexts* carried, const ReadBackReach* reach) {
   LaidTexts laid{.texts = {}, .scale = scale, .epoch = text.layout_epoch()};
   std::optional<StandingTexts> standing;
   // Runs out of order leave every text to be read, and without a moved

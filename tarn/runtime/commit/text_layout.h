@@ -46,17 +46,28 @@ struct LeafLines {
 
 // The layout each text of one frame's list was last measured to, with the
 // parameters of that measure, while the text took the text context's cached
-// road (one layout, not secure). Laying the text out at its final width with
-// those parameters asks the context for a layout it holds and hands back
-// unchanged: it is taken from here instead. `texts` lists the text nodes in
-// index order; a text is found by its place in that list.
+// road (one layout, not secure) with the wrap it is laid out with at its
+// final width. Laying the text out at that width asks the context for a
+// layout it holds and hands back unchanged: it is taken from here instead,
+// with what the lay-out reads of the text besides. `texts` lists the text
+// nodes in index order; a text is found by its place in that list.
 class MeasuredLeaves {
  public:
+  // A kept layout, whether its text is edited, and whether it may be
+  // elided to fit, which the lay-out then asks of the text itself.
+  struct Taken {
+    MeasuredText measured;
+    bool editable = false;
+    bool may_elide = false;
+  };
+
   explicit MeasuredLeaves(std::span<const std::uint32_t> texts) : texts_(texts) {}
 
-  void keep(std::uint32_t owner, const MeasureParams& params, const MeasuredText& measured);
-  // The layout kept for the text at `place` at exactly these parameters.
-  [[nodiscard]] const MeasuredText* find(std::size_t place, const MeasureParams& params) const;
+  void keep(std::uint32_t owner, const MeasureParams& params, const MeasuredText& measured,
+            bool may_elide);
+  // The layout kept for the text at `place` measured at `width` device
+  // pixels and `scale`, taken out.
+  [[nodiscard]] std::optional<Taken> take(std::size_t place, float width, float scale);
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -66,7 +77,8 @@ class MeasuredLeaves {
   struct Kept {
     std::size_t place = 0;
     MeasureParams params;
-    MeasuredText measured;
+    std::optional<MeasuredText> measured;
+    bool may_elide = false;
   };
 
   // The text's place, or the list's length for a node that is no text.
@@ -87,8 +99,9 @@ class MeasuredLeaves {
 // last are kept by node and lines, with the text's request to the text
 // context, which is the same under every constraint. A text whose layout
 // the text context holds under its plain key is answered from that layout
-// before any request is made. With `leaves`, each text's layout is kept
-// there too.
+// before any request is made; one held unwrapped answers too where it is
+// asked wrapped at a width it is laid out alike at, most texts' final
+// width. With `leaves`, each text's layout is kept there too.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
   CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale,
@@ -104,6 +117,14 @@ class CommitLeafMeasure final : public LeafMeasure {
   // Siblings are asked in turn, so a few slots by node index catch a
   // text's repeated asks.
   static constexpr std::size_t kKeptAnswers = 16;
+  // The text's layout unwrapped, as its plain key found it, with its answer
+  // and the width in device pixels from which the text wrapped is laid out
+  // as that layout.
+  struct Unwrapped {
+    TextLayout layout;
+    LeafAnswer answer;
+    float alike_from = 0.0f;
+  };
   struct KeptAnswer {
     std::uint32_t owner = kNoOwner;
     LeafLines lines;
@@ -111,12 +132,16 @@ class CommitLeafMeasure final : public LeafMeasure {
     std::optional<PlainMeasureKey> plain;
     // Made at the first measure the plain key does not answer.
     std::optional<TextMeasureRequest> request;
+    std::optional<Unwrapped> unwrapped;
   };
 
   // The answer for node `owner`'s text at `lines`, from the layout held
   // under its plain key, else from the measure of its request.
   [[nodiscard]] LeafAnswer answer(const TextSpec& spec, bool edit, KeptAnswer& kept,
                                   LeafLines lines, std::uint32_t owner);
+  // Keeps an unwrapped layout the text context held, with its answer.
+  static void keep_unwrapped(KeptAnswer& kept, const HeldPlainLayout& held,
+                             const MeasureParams& params, LeafAnswer answer);
 
   std::span<const RetainedNode> nodes_;
   TextContext& text_;
@@ -167,13 +192,13 @@ struct CarriedTexts {
 // Lays the text of each node at `texts` out at the width inside its
 // insets and keeps it in the node; a text already laid out at that width,
 // scale and font epoch stays as it is. A layout `leaves` kept at the same
-// parameters serves as the one the text context would give. With `carried`
-// and what the read-backs reached (`reach`), the texts of the carried runs
-// that stand as the last lay-out left them are not read. Answers which
-// texts it laid out.
+// parameters serves as the one the text context would give, taken out.
+// With `carried` and what the read-backs reached (`reach`), the texts of
+// the carried runs that stand as the last lay-out left them are not read.
+// Answers which texts it laid out.
 LaidTexts lay_out_texts(TextContext& text, std::span<RetainedNode> nodes,
-                        std::span<const std::uint32_t> texts, float scale,
-                        const MeasuredLeaves& leaves, const CarriedTexts* carried = nullptr,
+                        std::span<const std::uint32_t> texts, float scale, MeasuredLeaves&& leaves,
+                        const CarriedTexts* carried = nullptr,
                         const ReadBackReach* reach = nullptr);
 
 // The longest text with "…" within the line limit at `width` device
