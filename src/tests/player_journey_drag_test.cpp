@@ -73,8 +73,8 @@ tarn::RgbaImage dragged_card_pixels(const tarn::RgbaImage& picture, int left, in
   part.height = static_cast<std::uint32_t>(height);
   part.pixels.resize(std::size_t{part.width} * part.height * 4);
   for (int y = 0; y < height; ++y) {
-    const auto* from = picture.pixels.data() +
-                       (std::size_t(top + y) * picture.width + std::size_t(left)) * 4;
+    const auto* from =
+        picture.pixels.data() + (std::size_t(top + y) * picture.width + std::size_t(left)) * 4;
     std::copy(from, from + std::size_t(width) * 4, part.pixels.data() + std::size_t(y) * width * 4);
   }
   return part;
@@ -84,7 +84,8 @@ tarn::RgbaImage dragged_card_pixels(const tarn::RgbaImage& picture, int left, in
 // (pixels): lavapipe's frames come slowly.
 bool dragged_card_shown(MorvexJourney& journey, const tarn::Rect& card) {
   const std::optional<std::uint32_t> rgb = journey.x().pixel(
-      journey.window, static_cast<std::int32_t>(std::lround((card.x + card.width / 2) * journey.scale)),
+      journey.window,
+      static_cast<std::int32_t>(std::lround((card.x + card.width / 2) * journey.scale)),
       static_cast<std::int32_t>(std::lround((card.y + card.height / 2) * journey.scale)));
   return rgb && (*rgb >> 16) == (*rgb & 0xff) && (*rgb & 0xff) > 100 && (*rgb & 0xff) < 160;
 }
@@ -210,6 +211,20 @@ void open_drag_out_scene(DragOutScene& scene) {
   scene.uri = "file://" + (journey.session->recordings() / "clips/rec-clip.mp4").string();
 }
 
+// The button pressed on the card, the pointer rested there first.
+void press_card(DragOutScene& scene) {
+  MorvexJourney& journey = *scene.journey;
+  journey.x().move_pointer(scene.card_x, scene.card_y);
+  std::this_thread::sleep_for(300ms);
+  journey.x().press_button(1, true);
+}
+
+// Whether the peer logs the clip's address as a drop within 10 s.
+bool clip_arrived(const DragOutScene& scene) {
+  return ::testing::wait_until(
+      [&] { return dragged_clip_text(scene.log).find(scene.uri) != std::string::npos; }, 10s);
+}
+
 // The pointer from where it is to (x, y) in `steps` moves, `pause` apart.
 void glide(MorvexJourney& journey, int from_x, int from_y, int x, int y, int steps,
            std::chrono::milliseconds pause) {
@@ -224,15 +239,11 @@ TEST_P(PlayerJourneyDragOut, AClipCardDraggedOutArrivesInAnotherProgramAsItsFile
   open_drag_out_scene(scene);
   if (::testing::Test::HasFatalFailure()) return;
   MorvexJourney& journey = *scene.journey;
-  journey.x().move_pointer(scene.card_x, scene.card_y);
-  std::this_thread::sleep_for(300ms);
-  journey.x().press_button(1, true);
+  press_card(scene);
   glide(journey, scene.card_x, scene.card_y, scene.goal_x, scene.goal_y, 40, 20ms);
   std::this_thread::sleep_for(300ms);
   journey.x().press_button(1, false);
-  EXPECT_TRUE(::testing::wait_until(
-      [&] { return dragged_clip_text(scene.log).find(scene.uri) != std::string::npos; }, 10s))
-      << dragged_clip_text(scene.log) << journey.printed();
+  EXPECT_TRUE(clip_arrived(scene)) << dragged_clip_text(scene.log) << journey.printed();
 }
 
 // A player who flicks a card across the part of another program that
@@ -244,15 +255,11 @@ TEST_P(PlayerJourneyDragOut, AClipFlickedAcrossAPartThatTakesNoDropArrivesWhereI
   open_drag_out_scene(scene);
   if (::testing::Test::HasFatalFailure()) return;
   MorvexJourney& journey = *scene.journey;
-  journey.x().move_pointer(scene.card_x, scene.card_y);
-  std::this_thread::sleep_for(300ms);
-  journey.x().press_button(1, true);
+  press_card(scene);
   glide(journey, scene.card_x, scene.card_y, scene.refusing_x, scene.refusing_y, 30, 20ms);
   glide(journey, scene.refusing_x, scene.refusing_y, scene.goal_x, scene.goal_y, 3, 0ms);
   journey.x().press_button(1, false);
-  EXPECT_TRUE(::testing::wait_until(
-      [&] { return dragged_clip_text(scene.log).find(scene.uri) != std::string::npos; }, 10s))
-      << dragged_clip_text(scene.log) << journey.printed();
+  EXPECT_TRUE(clip_arrived(scene)) << dragged_clip_text(scene.log) << journey.printed();
 }
 
 // While a player drags a clip card out, a picture of the card follows the

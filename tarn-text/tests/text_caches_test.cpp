@@ -501,6 +501,16 @@ TEST_F(TextCaches, ChangingFamiliesEmptiesEveryTextCache) {
   EXPECT_EQ(cx_->invalidated_text_count(), 0u);
 }
 
+// A text that brings its own key and wraps at ninety pixels.
+TextMeasureRequest wrapping_request(std::uint64_t key, FamilyKind family, bool allow_pretty) {
+  TextMeasureRequest r;
+  r.key = key;
+  r.style.family_kind = family;
+  r.text = base::Rc<std::string>::make("a few words that wrap at ninety pixels");
+  r.allow_pretty = allow_pretty;
+  return r;
+}
+
 // A text that brings its key finds, under its plain key, the layout its
 // measure shaped at the same parameters, and none at others.
 TEST_F(TextCaches, APlainKeyFindsTheLayoutItsMeasureShaped) {
@@ -521,11 +531,7 @@ TEST_F(TextCaches, APlainKeyFindsTheLayoutItsMeasureShaped) {
   std::uint64_t key = 0x5eed;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextMeasureRequest r;
-    r.key = ++key;
-    r.style.family_kind = c.family;
-    r.text = base::Rc<std::string>::make("a few words that wrap at ninety pixels");
-    r.allow_pretty = c.allow_pretty;
+    const TextMeasureRequest r = wrapping_request(++key, c.family, c.allow_pretty);
     const PlainMeasureKey plain{*r.key, c.family, r.blocks, c.allow_pretty};
     EXPECT_EQ(cx_->cached_plain_layout(plain, c.params), nullptr);
     const MeasuredText measured = cx_->measure_text(r, c.params, nullptr);
@@ -561,11 +567,7 @@ TEST_F(TextCaches, AHeldLayoutTellsFromWhichWidthItIsTheTextWrapped) {
   std::uint64_t key = 0xa11e;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextMeasureRequest r;
-    r.key = ++key;
-    r.style.family_kind = c.family;
-    r.text = base::Rc<std::string>::make("a few words that wrap at ninety pixels");
-    r.allow_pretty = c.allow_pretty;
+    const TextMeasureRequest r = wrapping_request(++key, c.family, c.allow_pretty);
     const PlainMeasureKey plain{*r.key, c.family, r.blocks, c.allow_pretty};
     EXPECT_FALSE(cx_->held_plain_layout(plain, c.params).has_value());
     const MeasuredText measured = cx_->measure_text(r, c.params, nullptr);
