@@ -353,42 +353,44 @@ TEST(PlayerJourneyPaging, HoldingAListsTrackPagesItUntilTheThumbIsThere) {
   AppState& copy = journey.driver->state();
   copy.settings_tab = SettingsTab::Audio;
   copy.settings_form.load(Settings::defaults());
+  // The recorder's forty, in place of the copy's own fixture.
+  copy.audio_devices.input_devices.clear();
   for (int i = 1; i <= 40; ++i) {
     copy.audio_devices.input_devices.push_back(
         {fmt::format("mic-{}", i), fmt::format("Microphone {}", i), i == 1});
   }
   const std::optional<tarn::Rect> trigger = journey.box("mic-device-trigger");
   ASSERT_TRUE(trigger);
-  journey.x().move_pointer_in(journey.window, 400, 650);
-  const std::optional<tarn::RgbaImage> closed = [&]() -> std::optional<tarn::RgbaImage> {
-    std::optional<tarn::RgbaImage> last;
-    std::optional<tarn::RgbaImage> same;
-    (void)::testing::journey_wait(*journey.session, "the Audio tab settles", [&] {
-      auto shot = journey.x().grab(journey.window);
-      if (!shot) return false;
-      if (last && picture_differences(*shot, *last).empty()) same = *shot;
-      last = std::move(*shot);
-      return same.has_value();
-    });
-    return same;
-  }();
-  ASSERT_TRUE(closed);
-
-  journey.point_at(*trigger);
-  journey.x().click(1);
   copy.settings_form.open_select = "mic-device";
   const std::optional<tarn::Rect> bar = journey.box("mic-device-scroll-area/scroll-bar", true);
   const std::optional<tarn::Rect> area = journey.box("mic-device-scroll-area");
   ASSERT_TRUE(bar && area);
+  copy.settings_form.open_select.reset();
+  // From the trigger down past the list's foot and its shadow, as wide as
+  // the list: the Audio tab must stand as the copy draws it before the
+  // player clicks, since a picture that stays the same between two grabs
+  // may only be a window that did not paint in between.
+  const float foot_of_below = area->y + area->height + 132;
+  const tarn::Rect around{area->x, trigger->y, area->width, foot_of_below - trigger->y};
+  journey.x().move_pointer_in(journey.window, 400, 650);
+  ASSERT_TRUE(window_shows(journey, "the Audio tab stands still", journey_region(around)));
+  const base::Result<tarn::RgbaImage> closed = journey.x().grab(journey.window);
+  ASSERT_TRUE(closed) << closed.error();
+
+  journey.point_at(*trigger);
+  journey.x().click(1);
+  copy.settings_form.open_select = "mic-device";
+  // The rows left of the scroll bar, which shows only once the pointer
+  // comes near it.
+  const tarn::Rect rows{area->x, area->y, bar->x - area->x, area->height};
+  ASSERT_TRUE(window_shows(journey, "the list opens", journey_region(rows)));
   // Under the list, past its shadow: the screen as it was.
   const PictureRegion below{static_cast<std::uint32_t>(area->x),
                             static_cast<std::uint32_t>(area->y + area->height + 32),
                             static_cast<std::uint32_t>(area->width), 100};
-  EXPECT_TRUE(::testing::journey_wait(*journey.session, "the list open, nothing below it", [&] {
-    const auto shot = journey.x().grab(journey.window);
-    return shot && !picture_differences(*shot, *closed, journey_region(*trigger)).empty() &&
-           picture_differences(*shot, *closed, below).empty();
-  })) << "the list draws past its box";
+  const base::Result<tarn::RgbaImage> open = journey.x().grab(journey.window);
+  ASSERT_TRUE(open) << open.error();
+  EXPECT_EQ(picture_differences(*open, *closed, below), "") << "the list draws past its box";
 
   // Near the track's foot: the thumb covers the pointer only once it has
   // come down most of the way.
