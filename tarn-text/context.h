@@ -85,6 +85,9 @@ struct LayoutCacheEntry {
   std::optional<float> alike_from;
 };
 
+// The layout found, as `held_plain_layout` holds it.
+[[nodiscard]] HeldPlainLayout held_found_layout(const FoundPlainLayout& found);
+
 struct ShapedTextEntry {
   SharedShapedText shaped;
   uint32_t generation = 0;
@@ -174,6 +177,13 @@ class TextContext {
   // that layout.
   std::optional<HeldPlainLayout> held_plain_layout(const PlainMeasureKey& key,
                                                    const MeasureParams& params);
+  // The layout `held_plain_layout` would hold, found without counting as a
+  // use, and that layout taken as its hit, while the cache held it
+  // unchanged since; none once it may not have, when the measure asks
+  // `held_plain_layout`.
+  [[nodiscard]] std::optional<FoundPlainLayout> find_plain_layout(
+      const PlainMeasureKey& key, const MeasureParams& params) const;
+  std::optional<HeldPlainLayout> take_found_layout(const FoundPlainLayout& found);
 
   // The shaping entry points of measuring, the commit, paint and motion,
   // and the upkeep of the caches around frames.
@@ -394,6 +404,8 @@ class TextContext {
   // The entry the cache holds at `layout_key`, taken as a hit for the text
   // at `text_key`, or its layout; null when it holds none.
   LayoutCacheEntry* cached_entry(uint64_t text_key, uint64_t layout_key);
+  // A hit on `entry`, found at `layout_key`, taken for the text.
+  void take_hit(LayoutCacheEntry& entry, uint64_t text_key, uint64_t layout_key);
   const TextLayout* cached_layout(uint64_t text_key, uint64_t layout_key);
   // The layout at `layout_key` stays cached beside the one re-broken from
   // it, which the text is mapped to instead.

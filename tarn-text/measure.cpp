@@ -81,19 +81,12 @@ LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& st
   return leaf_measure_answer(measured, style_line_height(style), rules);
 }
 
-LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
-                               const LeafRules& rules) {
-  float w = 0, content = 0;
-  const textlayout::Layout* single = nullptr;
-  if (const auto* layout = std::get_if<TextLayout>(&measured)) {
-    single = layout->get();
-    w = single->width;
-    content = single->height;
-  } else {
-    const ParagraphList& list = *std::get<SharedParagraphs>(measured);
-    w = list.max_width[(rules.wrap == 1) ? 0 : 1];
-    content = list.total_height;
-  }
+namespace {
+
+// The answer for a text `w` wide and `content` high, `single` its layout
+// when it is one.
+LeafAnswer answer_of(float w, float content, const textlayout::Layout* single, float line_height,
+                     const LeafRules& rules) {
   float line = line_height * rules.scale;
   float h = std::isnan(content) ? line : std::max(content, line);
   if (single != nullptr && rules.line_limit >= 1 && single->lines.size() > rules.line_limit)
@@ -101,6 +94,22 @@ LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
   h = rules.fractional_height ? base::round_half_away(64 * h) / 64 : std::ceil(h);
   float width = std::max(std::ceil((w - 0.001f) * 64), 0.0f) / 64 / rules.scale;
   return {width, h / rules.scale};
+}
+
+}  // namespace
+
+LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
+                               const LeafRules& rules) {
+  if (const auto* layout = std::get_if<TextLayout>(&measured))
+    return leaf_measure_answer(**layout, line_height, rules);
+  const ParagraphList& list = *std::get<SharedParagraphs>(measured);
+  return answer_of(list.max_width[(rules.wrap == 1) ? 0 : 1], list.total_height, nullptr,
+                   line_height, rules);
+}
+
+LeafAnswer leaf_measure_answer(const textlayout::Layout& layout, float line_height,
+                               const LeafRules& rules) {
+  return answer_of(layout.width, layout.height, &layout, line_height, rules);
 }
 
 void end_paragraph_commit(ParagraphState& st) {

@@ -21,6 +21,7 @@
 namespace tarn {
 
 class TextContext;
+struct LayoutCacheEntry;
 
 // The characters a request measures: borrowed for the one call, as the
 // commit hands in the texts its records hold (a first frame would
@@ -90,6 +91,21 @@ struct HeldPlainLayout {
   std::optional<float> wrapped_alike_from;
 };
 
+// A plain layout the cache held when looked up ahead of its measure, which
+// takes it as `held_plain_layout` would, while the cache erased and
+// replaced no entry since: a lay-out that measures every text looks them
+// up in one pass, each independent of the one before. The entry is read
+// only once it is taken (`held_found_layout`).
+struct FoundPlainLayout {
+  LayoutCacheEntry* entry = nullptr;
+  uint64_t text_key = 0;
+  uint64_t layout_key = 0;
+  uint64_t changes = 0;
+  // Whether the text wrapped has its lines balanced, which no width lays
+  // out alike.
+  bool balanced = false;
+};
+
 struct MeasureParams {
   bool editable = false;
   float scale = 1;
@@ -120,6 +136,9 @@ struct LeafRules {
 // The answer for a measured text whose lines are at least `line_height`
 // points high, or the style's line height.
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, float line_height,
+                               const LeafRules& rules);
+// The same for one layout, read where it stands.
+LeafAnswer leaf_measure_answer(const textlayout::Layout& layout, float line_height,
                                const LeafRules& rules);
 LeafAnswer leaf_measure_answer(const MeasuredText& measured, const TextStyle& style,
                                const LeafRules& rules);

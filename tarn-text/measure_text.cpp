@@ -131,6 +131,18 @@ BreakKeyParts plain_break_parts(const PlainMeasureKey& key, const MeasureParams&
   return parts;
 }
 
+// Whether the text wrapped has its lines balanced: then no width from
+// which on it is laid out as a layout of it unwrapped is known.
+bool balanced_when_wrapped(const PlainMeasureKey& key, const MeasureParams& params) {
+  MeasureParams wrapped = params;
+  wrapped.wrap = 1;
+  return balances_lines(plain_break_parts(key, wrapped));
+}
+
+HeldPlainLayout held_of(const LayoutCacheEntry& hit, bool balanced) {
+  return HeldPlainLayout{&hit.layout, balanced ? std::nullopt : hit.alike_from};
+}
+
 // The base direction when the request or the text fixes it: given
 // explicitly, or (with no mode) from the first strong character.
 std::optional<bool> given_base_rtl(const TextMeasureRequest& r) {
@@ -523,10 +535,26 @@ std::optional<HeldPlainLayout> TextContext::held_plain_layout(const PlainMeasure
   const LayoutCacheEntry* hit =
       cached_entry(key.text_key, shaped_layout_key(key.text_key, plain_break_parts(key, params)));
   if (hit == nullptr) return std::nullopt;
-  MeasureParams wrapped = params;
-  wrapped.wrap = 1;
-  const bool balanced = balances_lines(plain_break_parts(key, wrapped));
-  return HeldPlainLayout{&hit->layout, balanced ? std::nullopt : hit->alike_from};
+  return held_of(*hit, balanced_when_wrapped(key, params));
+}
+
+std::optional<FoundPlainLayout> TextContext::find_plain_layout(const PlainMeasureKey& key,
+                                                               const MeasureParams& params) const {
+  const uint64_t layout_key = shaped_layout_key(key.text_key, plain_break_parts(key, params));
+  LayoutCacheEntry* hit = layout_cache_.peek(layout_key);
+  if (hit == nullptr) return std::nullopt;
+  return FoundPlainLayout{hit, key.text_key, layout_key, layout_cache_.changes(),
+                          balanced_when_wrapped(key, params)};
+}
+
+HeldPlainLayout held_found_layout(const FoundPlainLayout& found) {
+  return held_of(*found.entry, found.balanced);
+}
+
+std::optional<HeldPlainLayout> TextContext::take_found_layout(const FoundPlainLayout& found) {
+  if (found.changes != layout_cache_.changes()) return std::nullopt;
+  take_hit(*found.entry, found.text_key, found.layout_key);
+  return held_found_layout(found);
 }
 
 MeasuredText TextContext::measure_text(const TextMeasureRequest& r, const MeasureParams& p,

@@ -458,10 +458,14 @@ class TextContext::Shaper {
 };
 
 LayoutCacheEntry* TextContext::cached_entry(uint64_t text_key, uint64_t layout_key) {
-  LayoutCacheEntry* hit = layout_cache_.use(layout_key, generation_);
-  if (hit == nullptr) return nullptr;
-  map_text_of_hit(*hit, text_key, layout_key);
+  LayoutCacheEntry* hit = layout_cache_.peek(layout_key);
+  if (hit != nullptr) take_hit(*hit, text_key, layout_key);
   return hit;
+}
+
+void TextContext::take_hit(LayoutCacheEntry& entry, uint64_t text_key, uint64_t layout_key) {
+  layout_cache_.use_entry(entry, generation_);
+  map_text_of_hit(entry, text_key, layout_key);
 }
 
 const TextLayout* TextContext::cached_layout(uint64_t text_key, uint64_t layout_key) {

@@ -91,6 +91,14 @@ class GenerationalCache {
   [[nodiscard]] const_iterator find(uint64_t key) const { return map_.find(key); }
   // A hit: the entry counts as used in `generation`. None when absent.
   Entry* use(uint64_t key, uint32_t generation);
+  // The entry at `key`, found without counting as a use; none when absent.
+  // It stays this key's entry, unchanged, while `changes` stays the same.
+  [[nodiscard]] Entry* peek(uint64_t key) const { return index_.find(key); }
+  // A hit on an entry found before: it counts as used in `generation`.
+  void use_entry(Entry& entry, uint32_t generation);
+  // Counts each entry erased or replaced: inserting a new key moves no
+  // entry, so an entry found before holds while the count stays.
+  [[nodiscard]] uint64_t changes() const { return changes_; }
   void insert_or_assign(uint64_t key, Entry entry);
   const_iterator erase(const_iterator it);
   void erase(uint64_t key);
@@ -120,6 +128,7 @@ class GenerationalCache {
   base::EntryIndex<Entry> index_;
   GenerationCosts costs_;
   ErasedKeys erased_{ErasedKeys::Start::Listing};
+  uint64_t changes_ = 0;
 };
 
 }  // namespace tarn
@@ -132,13 +141,16 @@ template <class Entry>
 Entry* GenerationalCache<Entry>::use(uint64_t key, uint32_t generation) {
   Entry* const hit = index_.find(key);
   if (hit == nullptr) return nullptr;
-  Entry& entry = *hit;
-  if (entry.generation != generation) {
-    costs_.remove(entry.generation, entry.cost);
-    costs_.add(generation, entry.cost);
-    entry.generation = generation;
-  }
-  return &entry;
+  use_entry(*hit, generation);
+  return hit;
+}
+
+template <class Entry>
+void GenerationalCache<Entry>::use_entry(Entry& entry, uint32_t generation) {
+  if (entry.generation == generation) return;
+  costs_.remove(entry.generation, entry.cost);
+  costs_.add(generation, entry.cost);
+  entry.generation = generation;
 }
 
 template <class Entry>
@@ -153,6 +165,7 @@ void GenerationalCache<Entry>::insert_or_assign(uint64_t key, Entry entry) {
   costs_.remove(it->second.generation, it->second.cost);
   if (owner_key(it->second) != owner) erased_.note({key, owner_key(it->second)});
   it->second = std::move(entry);
+  ++changes_;
 }
 
 template <class Entry>
@@ -161,6 +174,7 @@ typename GenerationalCache<Entry>::const_iterator GenerationalCache<Entry>::eras
   costs_.remove(it->second.generation, it->second.cost);
   erased_.note({it->first, owner_key(it->second)});
   index_.erase(it->first);
+  ++changes_;
   return map_.erase(it);
 }
 
@@ -179,6 +193,7 @@ void GenerationalCache<Entry>::erase_if(Pred pred) {
 template <class Entry>
 void GenerationalCache<Entry>::clear() {
   if (!map_.empty()) erased_.mark_all();
+  ++changes_;
   map_.clear();
   index_.clear();
   costs_.clear();

@@ -1525,6 +1525,70 @@ TEST(CommitLeafMeasure, KeptLayoutsLayTextsOutAsTheTextContextDoes) {
   }
 }
 
+// Texts read ahead of a lay-out answer and lay out as the text context
+// does without the read, whether the layout found ahead is still the one
+// the cache holds or the cache was emptied since, as a font change
+// empties it: then the measure asks the context again.
+TEST(CommitLeafMeasure, TextsReadAheadAnswerAsTheTextContextDoes) {
+  auto cx = test::inter_text_context();
+  using flexgrid::AvailableSpace;
+  constexpr float kScale = 1.5f;
+  const AvailableSpace max = AvailableSpace::max_content();
+  struct Case {
+    const char* text;
+    std::uint8_t wrap;
+    bool cache_emptied;
+  };
+  const std::vector<Case> cases = {
+      {"short words", 0, false},
+      {"short words", 0, true},
+      {"a rather longer text that wraps", 1, false},
+      {"a rather longer text that wraps", 1, true},
+      {"two lines\nof text", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.cache_emptied ? ", cache emptied" : ""));
+    std::vector<RetainedNode> nodes(2);
+    TextSpec spec;
+    spec.text = c.text;
+    spec.wrap = c.wrap;
+    compute_layout_key(spec, kScale);
+    nodes[1].text = base::Rc<TextSpec>::make(std::move(spec));
+    nodes[1].size.x = 60.0f;
+    std::vector<RetainedNode> plain = nodes;
+    const std::vector<std::uint32_t> texts = {1};
+    const flexgrid::Size<std::optional<float>> unknown{std::nullopt, std::nullopt};
+    const flexgrid::Size<std::optional<float>> known{60.0f, std::nullopt};
+    // The text measured and laid out before, as a first frame's texts were
+    // by the frame before it.
+    (void)CommitLeafMeasure(plain, *cx, kScale).measure_leaf(1, unknown, {max, max});
+    lay_out_texts(*cx, plain, texts, kScale, MeasuredLeaves(texts));
+    LeafTexts read(nodes, texts, *cx, kScale);
+    if (c.cache_emptied) cx->clear_layout_caches();
+    const std::uint32_t shaped = cx->shaped_count();
+    MeasuredLeaves leaves(texts);
+    CommitLeafMeasure measure(nodes, *cx, kScale, &leaves, &read);
+    for (const auto& [k, available] :
+         {std::pair{unknown, flexgrid::Size<AvailableSpace>{max, max}},
+          std::pair{known, flexgrid::Size<AvailableSpace>{AvailableSpace::definite(60.0f), max}}}) {
+      const flexgrid::Size<float> ahead = measure.measure_leaf(1, k, available);
+      const flexgrid::Size<float> own = measure_leaf(nodes[1], *cx, kScale, k, available);
+      EXPECT_EQ(ahead.width, own.width);
+      EXPECT_EQ(ahead.height, own.height);
+    }
+    EXPECT_EQ(measure.measure_leaf(0, {std::nullopt, 7.0f}, {max, max}).height, 7.0f);
+    // Held layouts answered, unless the cache lost them.
+    EXPECT_EQ(cx->shaped_count() == shaped, !c.cache_emptied);
+    lay_out_texts(*cx, nodes, texts, kScale, std::move(leaves));
+    plain[1].text_laid_at.reset();
+    lay_out_texts(*cx, plain, texts, kScale, MeasuredLeaves(texts));
+    const auto* ahead = std::get_if<TextLayout>(&*nodes[1].measured_text);
+    const auto* own = std::get_if<TextLayout>(&*plain[1].measured_text);
+    ASSERT_TRUE(ahead && own);
+    EXPECT_TRUE(TextLayout::ptr_eq(*ahead, *own));
+  }
+}
+
 // A carried run's texts are left unread only while nothing could have
 // changed what their old nodes held: a text whose mark the run's nodes
 // lost (as a lay-out thrown away would leave it) is kept as it stands when

@@ -209,6 +209,47 @@ TEST(GenerationalCache, NotesTheOwnerOfWhatItErasedOrGaveToAnother) {
   }
 }
 
+// An entry found without a use stays its key's, unchanged, while the
+// change count stands: a new key, a use or a trim that evicts nothing
+// leave it; an erase, a replacement, an eviction or a clear count.
+TEST(GenerationalCache, CountsTheChangesThatMoveAnEntryFoundBefore) {
+  struct Case {
+    std::string name;
+    std::function<void(GenerationalCache<Aged>&)> step;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"a new key",
+       [](auto& cache) {
+         cache.insert_or_assign(2, {1, 5});
+       },
+       false},
+      {"a use", [](auto& cache) { cache.use(1, 2); }, false},
+      {"an erase of a missing key", [](auto& cache) { cache.erase(3); }, false},
+      {"a trim that evicts nothing", [](auto& cache) { cache.trim(1, 0); }, false},
+      {"a replaced entry",
+       [](auto& cache) {
+         cache.insert_or_assign(1, {1, 6});
+       },
+       true},
+      {"an erased entry", [](auto& cache) { cache.erase(1); }, true},
+      {"an evicted entry", [](auto& cache) { cache.trim(3, 0); }, true},
+      {"a clear", [](auto& cache) { cache.clear(); }, true},
+  };
+  for (const Case& c : cases) {
+    GenerationalCache<Aged> cache;
+    cache.insert_or_assign(1, {1, 5});
+    const Aged* found = cache.peek(1);
+    ASSERT_NE(found, nullptr);
+    const uint64_t before = cache.changes();
+    c.step(cache);
+    EXPECT_EQ(cache.changes() != before, c.changed) << c.name;
+    if (!c.changed) {
+      EXPECT_EQ(cache.peek(1), found) << c.name;
+    }
+  }
+}
+
 TEST(GenerationalCache, LongScriptTrimsAsAFullWalkDoes) {
   // A fixed pseudo-random mix of every step over a few dozen keys.
   std::vector<Step> steps;

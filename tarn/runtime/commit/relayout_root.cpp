@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -35,8 +36,12 @@ class Relayout {
 
   RelayoutVisits run(RunsCarried carried, NodesMade made, const commit::CarriedTexts* texts) {
     commit::MeasuredLeaves leaves(visits_.texts);
-    lay_out(leaves);
-    if (fit_aspects()) lay_out(leaves);
+    // Nodes made afresh have no layout kept: the lay-out measures each text.
+    std::optional<commit::LeafTexts> read;
+    if (made == NodesMade::Afresh) read.emplace(nodes_, visits_.texts, text_, m_.scale);
+    commit::LeafTexts* texts_read = read ? &*read : nullptr;
+    lay_out(leaves, texts_read);
+    if (fit_aspects()) lay_out(leaves, texts_read);
     // Nodes made afresh hold a fresh node's +0 insets until a read-back
     // gives them theirs: nothing before the first one writes a node's
     // insets (there is no old list for the flatten to take boxes from or
@@ -46,7 +51,7 @@ class Relayout {
     read_back(cx);
     if (limit_anchored()) {
       cx.held = HeldInsets::Any;
-      lay_out(leaves);
+      lay_out(leaves, texts_read);
       read_back(cx);
     }
     const bool as_old = carried == RunsCarried::AsOld;
@@ -60,8 +65,8 @@ class Relayout {
   }
 
  private:
-  void lay_out(commit::MeasuredLeaves& leaves) {
-    commit::CommitLeafMeasure measure(nodes_, text_, m_.scale, &leaves);
+  void lay_out(commit::MeasuredLeaves& leaves, commit::LeafTexts* read) {
+    commit::CommitLeafMeasure measure(nodes_, text_, m_.scale, &leaves, read);
     LayoutTreeView view(store_, &measure, &laid_out_slots_);
     const AvailableSpace height =
         m_.fit_height ? AvailableSpace::max_content() : AvailableSpace::definite(m_.height);

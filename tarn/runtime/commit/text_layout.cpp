@@ -34,9 +34,9 @@ constexpr std::string_view kEllipsis = "\u2026";
 // The slack a line may exceed its width by, in device pixels.
 constexpr float kFitSlack = 0.5f;
 
-LeafLines leaf_lines(const TextSpec& spec, std::optional<float> known_width,
+LeafLines leaf_lines(const LeafTraits& traits, std::optional<float> known_width,
                      AvailableSpace available) {
-  if (spec.wrap == 0) return {0, 0.0f};
+  if (!traits.wraps) return {0, 0.0f};
   if (known_width) return {1, *known_width};
   switch (available.kind) {
     case AvailableSpace::Definite:
@@ -60,21 +60,21 @@ std::uint32_t final_wrap(const TextSpec& spec) {
   return spec.wrap != 0 ? 1 : 0;
 }
 
-MeasureParams leaf_params(const TextSpec& spec, bool editable, float scale, LeafLines lines) {
+MeasureParams leaf_params(const LeafTraits& traits, float scale, LeafLines lines) {
   MeasureParams params;
-  params.editable = editable;
+  params.editable = traits.editable;
   params.scale = scale;
   params.wrap = lines.wrap;
   params.width = measure_width(lines.content_width, scale);
-  params.alignment = layout_alignment(spec);
+  params.alignment = traits.alignment;
   return params;
 }
 
-LeafRules leaf_rules(const TextSpec& spec, float scale, LeafLines lines) {
+LeafRules leaf_rules(const LeafTraits& traits, float scale, LeafLines lines) {
   LeafRules rules;
   rules.scale = scale;
   rules.wrap = lines.wrap;
-  rules.line_limit = spec.line_limit;
+  rules.line_limit = traits.line_limit;
   return rules;
 }
 
@@ -84,12 +84,16 @@ bool may_elide(const TextSpec& spec) {
   return (spec.single_line != 0 && spec.truncate_fade == 0) || spec.line_limit != 0;
 }
 
+LeafTraits leaf_traits(const TextSpec& spec, bool editable) {
+  return {spec.wrap != 0, editable, may_elide(spec), layout_alignment(spec), spec.line_limit};
+}
+
 // Only a layout with the wrap the text is finally laid out with can serve
 // as that layout: one without it would only take the place of one that can.
-void keep_leaf(MeasuredLeaves* keep, const TextSpec& spec, std::uint32_t owner,
+void keep_leaf(MeasuredLeaves* keep, const LeafTraits& traits, std::uint32_t owner,
                const MeasureParams& params, const MeasuredText& measured) {
-  if (keep != nullptr && params.wrap == final_wrap(spec))
-    keep->keep(owner, params, measured, may_elide(spec));
+  if (keep != nullptr && params.wrap == (traits.wraps ? 1u : 0u))
+    keep->keep(owner, params, measured, traits.may_elide);
 }
 
 // A text's request, converted to one where a measure keeps it (`emplace`
@@ -257,14 +261,14 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
                          Size<std::optional<float>> known, Size<AvailableSpace> available) {
   if (node.text) {
     const TextSpec& spec = **node.text;
-    const bool edit = editable(node);
-    const LeafLines lines = leaf_lines(spec, known.width, available.width);
-    const TextMeasureRequest request = text_layout_request(spec, scale, edit);
+    const LeafTraits traits = leaf_traits(spec, editable(node));
+    const LeafLines lines = leaf_lines(traits, known.width, available.width);
+    const TextMeasureRequest request = text_layout_request(spec, scale, traits.editable);
     PhaseTimer timer(CommitPhase::Text);
     const MeasuredText measured =
-        text.measure_text(request, leaf_params(spec, edit, scale, lines), nullptr);
-    return with_known(leaf_measure_answer(measured, request.style, leaf_rules(spec, scale, lines)),
-                      known);
+        text.measure_text(request, leaf_params(traits, scale, lines), nullptr);
+    return with_known(
+        leaf_measure_answer(measured, request.style, leaf_rules(traits, scale, lines)), known);
   }
   if (node.semantic_record && (*node.semantic_record)->image_ratio.value_or(0.0f) > 0.0f)
     return measure_image_leaf(*(*node.semantic_record)->image_ratio, known, available);
@@ -274,47 +278,70 @@ Size<float> measure_leaf(const RetainedNode& node, TextContext& text, float scal
 Size<float> CommitLeafMeasure::measure_leaf(std::uint32_t owner, Size<std::optional<float>> known,
                                             Size<AvailableSpace> available) {
   if (owner >= nodes_.size()) base::fatal("leaf measure: owner out of range");
-  const RetainedNode& node = nodes_[owner];
-  if (!node.text) return commit::measure_leaf(node, text_, scale_, known, available);
-  const TextSpec& spec = **node.text;
-  const LeafLines lines = leaf_lines(spec, known.width, available.width);
   KeptAnswer& kept = kept_[owner % kKeptAnswers];
-  const bool edit = editable(node);
-  if (kept.owner != owner) {
-    kept.owner = owner;
-    kept.plain = plain_measure_key(spec, scale_, edit);
-    kept.request.reset();
-    kept.unwrapped.reset();
-  } else if (kept.lines == lines) {
-    return with_known(kept.answer, known);
-  }
+  const bool kept_before = kept.owner == owner;
+  if (!kept_before && !take_slot(kept, owner))
+    return commit::measure_leaf(nodes_[owner], text_, scale_, known, available);
+  const LeafLines lines = leaf_lines(kept.traits, known.width, available.width);
+  if (kept_before && kept.lines == lines) return with_known(kept.answer, known);
   kept.lines = lines;
-  kept.answer = answer(spec, edit, kept, lines, owner);
+  kept.answer = answer(kept, lines, owner);
   return with_known(kept.answer, known);
 }
 
-LeafAnswer CommitLeafMeasure::answer(const TextSpec& spec, bool edit, KeptAnswer& kept,
-                                     LeafLines lines, std::uint32_t owner) {
+bool CommitLeafMeasure::take_slot(KeptAnswer& kept, std::uint32_t owner) {
+  kept.read = read_ != nullptr ? read_->find(owner) : nullptr;
+  if (kept.read != nullptr) {
+    kept.spec = kept.read->spec;
+    kept.traits = kept.read->traits;
+    kept.plain = kept.read->plain;
+  } else {
+    const RetainedNode& node = nodes_[owner];
+    if (!node.text) return false;
+    kept.spec = &**node.text;
+    kept.traits = leaf_traits(*kept.spec, editable(node));
+    kept.plain = plain_measure_key(*kept.spec, scale_, kept.traits.editable);
+  }
+  kept.owner = owner;
+  kept.request.reset();
+  kept.unwrapped.reset();
+  return true;
+}
+
+LeafAnswer CommitLeafMeasure::answer(KeptAnswer& kept, LeafLines lines, std::uint32_t owner) {
   PhaseTimer timer(CommitPhase::Text);
-  const MeasureParams params = leaf_params(spec, edit, scale_, lines);
-  const LeafRules rules = leaf_rules(spec, scale_, lines);
+  const LeafTraits& traits = kept.traits;
+  const MeasureParams params = leaf_params(traits, scale_, lines);
+  const LeafRules rules = leaf_rules(traits, scale_, lines);
   if (kept.plain) {
     // A layout answers with its size alone, however its lines wrap.
     if (kept.unwrapped && params.wrap == 1 && params.width >= kept.unwrapped->alike_from) {
-      keep_leaf(leaves_, spec, owner, params, kept.unwrapped->layout);
+      keep_leaf(leaves_, traits, owner, params, kept.unwrapped->layout);
       return kept.unwrapped->answer;
+    }
+    // The unwrapped layout found ahead answers as it was read, while the
+    // cache holds it as it stood.
+    if (params.wrap == 0 && kept.read != nullptr && kept.read->unwrapped) {
+      if (const std::optional<HeldPlainLayout> held =
+              text_.take_found_layout(*kept.read->unwrapped)) {
+        const MeasuredText measured = *held->layout;
+        keep_leaf(leaves_, traits, owner, params, measured);
+        keep_unwrapped(kept, *held, params, kept.read->unwrapped_answer);
+        return kept.read->unwrapped_answer;
+      }
     }
     if (const std::optional<HeldPlainLayout> held = text_.held_plain_layout(*kept.plain, params)) {
       const MeasuredText measured = *held->layout;
-      keep_leaf(leaves_, spec, owner, params, measured);
-      const LeafAnswer answer = leaf_measure_answer(measured, shaping_line_height(spec), rules);
+      keep_leaf(leaves_, traits, owner, params, measured);
+      const LeafAnswer answer =
+          leaf_measure_answer(measured, shaping_line_height(*kept.spec), rules);
       keep_unwrapped(kept, *held, params, answer);
       return answer;
     }
   }
-  if (!kept.request) kept.request.emplace(RequestOf{spec, scale_, edit});
+  if (!kept.request) kept.request.emplace(RequestOf{*kept.spec, scale_, traits.editable});
   const MeasuredText measured = text_.measure_text(*kept.request, params, nullptr);
-  if (cached_road(*kept.request)) keep_leaf(leaves_, spec, owner, params, measured);
+  if (cached_road(*kept.request)) keep_leaf(leaves_, traits, owner, params, measured);
   const LeafAnswer answer = leaf_measure_answer(measured, kept.request->style, rules);
   // The measure keeps the layout it made under the plain key.
   if (kept.plain && params.wrap == 0) {
@@ -330,16 +357,86 @@ void CommitLeafMeasure::keep_unwrapped(KeptAnswer& kept, const HeldPlainLayout& 
     kept.unwrapped = Unwrapped{*held.layout, answer, *held.wrapped_alike_from};
 }
 
-// Layout asks the texts of a row in turn, and again in turn under other
+namespace {
+
+// The place of node `owner` in the ascending list of texts, `last` the
+// place found last; the list's length for a node that is no text. Layout
+// asks the texts of a row in turn, and again in turn under other
 // constraints: the places beside the last one are tried before the list is
 // searched.
-std::size_t MeasuredLeaves::place_of(std::uint32_t owner) {
-  for (const std::size_t at : {last_place_ + 1, last_place_ - 1, last_place_}) {
-    if (at < texts_.size() && texts_[at] == owner) return last_place_ = at;
+std::size_t place_in(std::span<const std::uint32_t> texts, std::size_t& last, std::uint32_t owner) {
+  for (const std::size_t at : {last + 1, last - 1, last}) {
+    if (at < texts.size() && texts[at] == owner) return last = at;
   }
-  const auto found = std::ranges::lower_bound(texts_, owner);
-  if (found == texts_.end() || *found != owner) return texts_.size();
-  return last_place_ = static_cast<std::size_t>(found - texts_.begin());
+  const auto found = std::ranges::lower_bound(texts, owner);
+  if (found == texts.end() || *found != owner) return texts.size();
+  return last = static_cast<std::size_t>(found - texts.begin());
+}
+
+}  // namespace
+
+// One sweep over the texts a step further from the node each: the loads
+// of a sweep depend on none of that sweep's others, so they overlap.
+LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::uint32_t> texts,
+                     const TextContext& text, float scale)
+    : texts_(texts) {
+  read_.resize(texts.size());
+  for (std::size_t place = 0; place < texts.size(); ++place) {
+    if (texts[place] >= nodes.size()) base::fatal("leaf texts: a text beyond the node list");
+    const RetainedNode& node = nodes[texts[place]];
+    if (!node.text) continue;
+    read_[place].spec = &**node.text;
+    read_[place].traits.editable = editable(node);
+  }
+  for (LeafText& read : read_) {
+    if (read.spec == nullptr) continue;
+    read.traits = leaf_traits(*read.spec, read.traits.editable);
+    read.plain = plain_measure_key(*read.spec, scale, read.traits.editable);
+  }
+  const LeafLines unwrapped{0, 0.0f};
+  for (LeafText& read : read_) {
+    if (read.plain)
+      read.unwrapped =
+          text.find_plain_layout(*read.plain, leaf_params(read.traits, scale, unwrapped));
+  }
+  // Each layout lies behind its entry, and each entry apart: the entries
+  // are fetched well ahead of their reading, and the layouts, once their
+  // entries are in, a few texts ahead.
+  constexpr std::size_t kLayoutsAhead = 8;
+  constexpr std::size_t kEntriesAhead = 2 * kLayoutsAhead;
+  for (std::size_t place = 0; place < read_.size(); ++place) {
+    if (place + kEntriesAhead < read_.size() && read_[place + kEntriesAhead].unwrapped)
+      __builtin_prefetch(read_[place + kEntriesAhead].unwrapped->entry);
+    if (place + kLayoutsAhead < read_.size() && read_[place + kLayoutsAhead].unwrapped)
+      __builtin_prefetch(held_found_layout(*read_[place + kLayoutsAhead].unwrapped).layout->get());
+    LeafText& read = read_[place];
+    if (!read.unwrapped) continue;
+    const textlayout::Layout& layout = **held_found_layout(*read.unwrapped).layout;
+    read.unwrapped_answer = leaf_measure_answer(layout, shaping_line_height(*read.spec),
+                                                leaf_rules(read.traits, scale, unwrapped));
+    read.unwrapped_at = &layout;
+  }
+}
+
+const LeafText* LeafTexts::find(std::uint32_t owner) {
+  const std::size_t place = place_in(texts_, last_place_, owner);
+  if (place == texts_.size() || read_[place].spec == nullptr) return nullptr;
+  fetch_ahead(place);
+  return &read_[place];
+}
+
+void LeafTexts::fetch_ahead(std::size_t place) {
+  const std::size_t to = std::min(place + kFetchedAhead, read_.size());
+  for (fetched_to_ = std::max(fetched_to_, place + 1); fetched_to_ < to; ++fetched_to_) {
+    const LeafText& next = read_[fetched_to_];
+    if (!next.unwrapped) continue;
+    __builtin_prefetch(next.unwrapped->entry, 1);
+    __builtin_prefetch(next.unwrapped_at, 1);
+  }
+}
+
+std::size_t MeasuredLeaves::place_of(std::uint32_t owner) {
+  return place_in(texts_, last_place_, owner);
 }
 
 std::uint32_t MeasuredLeaves::entry_at(std::size_t place) const {

@@ -93,6 +93,54 @@ class MeasuredLeaves {
   std::vector<Kept> entries_;
 };
 
+// What the leaf measure reads of a text and its node besides the text.
+struct LeafTraits {
+  bool wraps = false;
+  bool editable = false;
+  // A line cut to its width, or lines to their limit (`may_elide`).
+  bool may_elide = false;
+  std::uint8_t alignment = 0;
+  std::uint32_t line_limit = 0;
+};
+
+// A text leaf as the leaf measure reads it, with the layout its plain key
+// holds unwrapped, looked up ahead, and that layout's answer.
+struct LeafText {
+  const TextSpec* spec = nullptr;
+  LeafTraits traits;
+  std::optional<PlainMeasureKey> plain;
+  std::optional<FoundPlainLayout> unwrapped;
+  LeafAnswer unwrapped_answer;
+  // Where that layout stands, which taking it writes (its count).
+  const void* unwrapped_at = nullptr;
+};
+
+// The texts of a list that a lay-out measures every one of, as a first
+// frame's does, read in one pass before it: each text's reads depend on no
+// other's, so the pass waits for many at once where the measures, each
+// amid the layout's own work, waited for each in turn. `texts` lists the
+// text nodes in index order.
+class LeafTexts {
+ public:
+  LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::uint32_t> texts,
+            const TextContext& text, float scale);
+
+  // The text of node `owner`; none for a node that is no text.
+  [[nodiscard]] const LeafText* find(std::uint32_t owner);
+
+ private:
+  // Layout asks the texts in about their order: while one is measured,
+  // the cache entries and layouts of the next few, read a whole layout
+  // ago, are fetched again.
+  static constexpr std::size_t kFetchedAhead = 6;
+  void fetch_ahead(std::size_t place);
+
+  std::span<const std::uint32_t> texts_;
+  std::size_t last_place_ = 0;
+  std::size_t fetched_to_ = 0;
+  std::vector<LeafText> read_;
+};
+
 // The commit's leaf measure over one frame's node list. Layout asks a text
 // under several constraints that come to the same lines (at max-content,
 // then again with its height known), so the answers of the texts asked
@@ -101,12 +149,13 @@ class MeasuredLeaves {
 // the text context holds under its plain key is answered from that layout
 // before any request is made; one held unwrapped answers too where it is
 // asked wrapped at a width it is laid out alike at, most texts' final
-// width. With `leaves`, each text's layout is kept there too.
+// width. With `leaves`, each text's layout is kept there too; with
+// `read`, the texts are read from there, and the layouts found there taken.
 class CommitLeafMeasure final : public LeafMeasure {
  public:
   CommitLeafMeasure(std::span<const RetainedNode> nodes, TextContext& text, float scale,
-                    MeasuredLeaves* leaves = nullptr)
-      : nodes_(nodes), text_(text), scale_(scale), leaves_(leaves) {}
+                    MeasuredLeaves* leaves = nullptr, LeafTexts* read = nullptr)
+      : nodes_(nodes), text_(text), scale_(scale), leaves_(leaves), read_(read) {}
 
   flexgrid::Size<float> measure_leaf(std::uint32_t owner,
                                      flexgrid::Size<std::optional<float>> known,
@@ -127,6 +176,10 @@ class CommitLeafMeasure final : public LeafMeasure {
   };
   struct KeptAnswer {
     std::uint32_t owner = kNoOwner;
+    const TextSpec* spec = nullptr;
+    LeafTraits traits;
+    // The text as `read` found it, if it did.
+    const LeafText* read = nullptr;
     LeafLines lines;
     LeafAnswer answer;
     std::optional<PlainMeasureKey> plain;
@@ -137,8 +190,9 @@ class CommitLeafMeasure final : public LeafMeasure {
 
   // The answer for node `owner`'s text at `lines`, from the layout held
   // under its plain key, else from the measure of its request.
-  [[nodiscard]] LeafAnswer answer(const TextSpec& spec, bool edit, KeptAnswer& kept,
-                                  LeafLines lines, std::uint32_t owner);
+  [[nodiscard]] LeafAnswer answer(KeptAnswer& kept, LeafLines lines, std::uint32_t owner);
+  // Makes the slot node `owner`'s; false for a node that is no text.
+  bool take_slot(KeptAnswer& kept, std::uint32_t owner);
   // Keeps an unwrapped layout the text context held, with its answer.
   static void keep_unwrapped(KeptAnswer& kept, const HeldPlainLayout& held,
                              const MeasureParams& params, LeafAnswer answer);
@@ -147,6 +201,7 @@ class CommitLeafMeasure final : public LeafMeasure {
   TextContext& text_;
   float scale_;
   MeasuredLeaves* leaves_;
+  LeafTexts* read_;
   std::array<KeptAnswer, kKeptAnswers> kept_{};
 };
 
