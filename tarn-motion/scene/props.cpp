@@ -106,7 +106,12 @@ std::optional<Rect> Scene::base_rect(std::uint32_t slot, PropId p) const {
 
 bool Scene::has_track(std::uint32_t slot, PropId p) const {
   if (p < prop::kChannels && handle(slot, p).track != kNone) return true;
-  return store_.has_track(nodes_[slot].owner, p);
+  return store_.has_track(nodes_[slot].owner, p) || resting_colours_.find(slot, p) != nullptr;
+}
+
+void Scene::track_resting_colour(std::uint32_t slot, PropId p) {
+  if (const std::optional<RestingColours::Colour> c = resting_colours_.take(slot, p))
+    (void)store_.open_track(nodes_[slot].owner, p, c->kind, c->lanes);
 }
 
 std::optional<std::span<const float>> Scene::track_lanes(std::uint32_t slot, PropId p) const {
@@ -158,6 +163,7 @@ bool Scene::matches_base_color(std::uint32_t slot, PropId p, Color c) const {
 }
 
 void Scene::write_now(std::uint32_t slot, PropId p, ValueKind kind, std::span<const float> lanes) {
+  track_resting_colour(slot, p);
   NodeId id = nodes_[slot].owner;
   TypedWrite w;
   switch (lanes.size()) {
@@ -196,6 +202,7 @@ void Scene::set_frame(NodeId id, PropId p, ValueKind kind, Rect r) {
   const float lanes[] = {r.x, r.y, r.x + r.width, r.y + r.height};
   const std::uint32_t slot = slot_of(id);
   if (slot == kNone) return;
+  track_resting_colour(slot, p);
   const std::uint32_t track = track_of(slot, id, p);
   if (skip_unchanged_ && moving_toward(track, lanes)) return;
   const bool tracked = track != kNone || (p < prop::kChannels && handle(slot, p).track != kNone);
@@ -248,6 +255,12 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
 void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Color c) {
   MotionValue lanes = encoded(c);
   if (matches_base_color(slot, p, c)) return;
+  if (p >= prop::kChannels) {
+    (void)resting_colours_.take(slot, p);
+    resting_colours_.hold(slot, p, {lanes, kind});
+    mark_dirty(slot);
+    return;
+  }
   // Adopted in its parts: a track opened now always counts as changed, and
   // a write handed on whole would have its flag joined through memory, a
   // read that waits on every store of the opening before it.
@@ -274,6 +287,7 @@ void Scene::seed_color(std::uint32_t slot, PropId p, ValueKind kind) {
 
 void Scene::retarget(std::uint32_t slot, PropId p, ValueKind kind, std::span<const float> lanes,
                      const MotionRequest& request) {
+  track_resting_colour(slot, p);
   NodeId id = nodes_[slot].owner;
   if (store_.find(id, p) == kNone) {
     write_now(slot, p, kind, lanes);
@@ -378,6 +392,8 @@ std::optional<std::array<float, 2>> Scene::value(NodeId id, PropId p) const {
     auto lanes = store_.lane_values(track);
     return std::array<float, 2>{lanes[0], lanes.size() > 1 ? lanes[1] : 0.0f};
   }
+  if (const RestingColours::Colour* resting = resting_colours_.find(slot, p))
+    return std::array<float, 2>{resting->lanes[0], resting->lanes[1]};
   auto base = base_lanes(slot, p);
   if (!base) return std::nullopt;
   return std::array<float, 2>{(*base)[0], lanes_of(p) > 1 ? (*base)[1] : 0.0f};

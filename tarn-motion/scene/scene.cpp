@@ -170,6 +170,7 @@ void Scene::remove_node(std::uint32_t slot) {
   std::erase(travel_list_, slot);
   NodeId id = n.owner;
   store_.release_owner(id);
+  resting_colours_.release_slot(slot);
   owners_.erase(id);
   following_.drop_holding(id);
   count_exit(n.presence_state == PresenceState::Exiting, false);
@@ -230,6 +231,7 @@ void Scene::reserve(std::size_t count, NodeId id_end) {
   owners_.reserve(id_end);
   store_.reserve_owners(id_end);
   store_.reserve_tracks(count, count * kLanesATrack);
+  resting_colours_.reserve(count);
 }
 
 void Scene::set_presence_desc(std::uint32_t slot, const PresenceDesc& desc) {

@@ -18,6 +18,7 @@
 #include "tarn-motion/frame_record.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/scene/following_runs.h"
+#include "tarn-motion/scene/resting_colours.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -505,7 +506,9 @@ class Scene {
   void set_color(NodeId id, PropId prop, ValueKind kind, Color c);
   // `set_color` for the node at `slot` while the store holds no track of
   // the channel for it: a node just mounted writes its colours so, without
-  // the lookups that would find none.
+  // the lookups that would find none. A colour past the scene's own
+  // channels rests in the scene rather than in a track until it is next
+  // written; every read answers it as the track's.
   void set_untracked_color(std::uint32_t slot, PropId prop, ValueKind kind, Color c);
   void animate_scalar(NodeId id, PropId prop, ValueKind kind, float target, float duration,
                       float bounce);
@@ -524,13 +527,15 @@ class Scene {
   // Inline, as is `color`: paint and the commit ask them for several
   // channels of every node.
   [[nodiscard]] bool has_channel(NodeId id, PropId p) const {
-    if (slot_of(id) == kNone) return false;
-    return prop::has_base(p) || store_.has_track(id, p);
+    const std::uint32_t slot = slot_of(id);
+    if (slot == kNone) return false;
+    return prop::has_base(p) || store_.has_track(id, p) ||
+           resting_colours_.find(slot, p) != nullptr;
   }
   // Whether some node may read a value of the channel: one with a base
   // always does, the others only while some node holds a track of them.
   [[nodiscard]] bool channel_in_use(PropId p) const {
-    return prop::has_base(p) || store_.may_hold(p);
+    return prop::has_base(p) || store_.may_hold(p) || resting_colours_.any_of_prop(p);
   }
   [[nodiscard]] std::optional<std::array<float, 2>> value(NodeId id, PropId prop) const;
   [[nodiscard]] std::optional<Color> color(NodeId id, PropId p) const {
@@ -543,8 +548,13 @@ class Scene {
   [[nodiscard]] std::optional<Color> color_at(std::uint32_t slot, NodeId id, PropId p) const {
     if (const std::uint32_t track = store_.find(id, p); track != kNone)
       return premul_oklab_to_linear_srgb(store_.lane_values(track));
-    // Past the scene's own channels there is no base to read.
-    if (p >= prop::kChannels) return std::nullopt;
+    // Past the scene's own channels there is no base to read, only a
+    // colour resting where its mount wrote it.
+    if (p >= prop::kChannels) {
+      const RestingColours::Colour* resting = resting_colours_.find(slot, p);
+      if (resting == nullptr) return std::nullopt;
+      return premul_oklab_to_linear_srgb(resting->lanes);
+    }
     return base_color(slot, p);
   }
   [[nodiscard]] std::optional<Rect> frame_rect(NodeId id, PropId prop) const;
@@ -674,6 +684,10 @@ class Scene {
     return {record.state, blends_to_identity(record), epoch, desc};
   }
   void adopt(std::uint32_t slot, PropId prop, TypedWrite write);
+  // Opens the store's track of the node's resting colour of `p`, resting
+  // on it, for a write that finds the track where the mount would have
+  // left one; a node holding none is left alone.
+  void track_resting_colour(std::uint32_t slot, PropId p);
   // Writes the node's handle of `p` and keeps its `held` bit beside it.
   void hold_handle(std::uint32_t slot, PropId p, TrackHandle h);
   // The node's handle of channel `p`: a slot past the rows has none.
@@ -766,6 +780,7 @@ class Scene {
   // a node first holds poses of its own: a node mounted and present, as
   // nearly all are, never writes them.
   std::vector<PresencePoses> poses_;
+  RestingColours resting_colours_;
   PresenceDescs descs_;
   // The description the last mount held, and the descriptions' free count
   // then, for a mount whose presence is the same.

@@ -414,17 +414,20 @@ TEST(SceneProps, ColoursWrittenInTurnKeepTheirOwnLanes) {
 }
 
 // A colour written by slot to a node that holds no track of its channel
-// lands as one written by id: the same lanes in a track opened for it, or,
-// for the colour the node's base shows already, no track.
+// reads as one written by id: the same colour and the same record. Written
+// by id it lands in a track; by slot, past the scene's own channels, it
+// rests in the scene until it is next written; the colour the node's base
+// shows already opens nothing either way.
 TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
   struct Case {
     PropId channel;
     std::optional<Color> colour;  // none: the colour the base shows
-    bool opens;
+    bool opens_by_id;
+    bool opens_by_slot;
   };
-  const Case cases[] = {{66, Color{0.2f, 0.4f, 0.6f, 1}, true},
-                        {prop::kFill, Color{0.9f, 0.1f, 0.0f, 0.5f}, true},
-                        {prop::kFill, std::nullopt, false}};
+  const Case cases[] = {{66, Color{0.2f, 0.4f, 0.6f, 1}, true, false},
+                        {prop::kFill, Color{0.9f, 0.1f, 0.0f, 0.5f}, true, true},
+                        {prop::kFill, std::nullopt, false, false}};
   using Bits = std::array<std::uint32_t, 4>;
   for (const Case& c : cases) {
     Scene by_id;
@@ -434,9 +437,12 @@ TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
     const Color colour = c.colour.value_or(*by_id.color(1, c.channel));
     by_id.set_color(1, c.channel, ValueKind::Color, colour);
     by_slot.set_untracked_color(by_slot.slot_of(1), c.channel, ValueKind::Color, colour);
-    EXPECT_EQ(by_slot.store().holds_any(1), c.opens) << c.channel;
-    EXPECT_EQ(by_id.store().holds_any(1), c.opens) << c.channel;
-    EXPECT_EQ(by_slot.store().set_list().size(), by_id.store().set_list().size()) << c.channel;
+    EXPECT_EQ(by_id.store().holds_any(1), c.opens_by_id) << c.channel;
+    EXPECT_EQ(by_slot.store().holds_any(1), c.opens_by_slot) << c.channel;
+    EXPECT_EQ(by_slot.has_track(by_slot.slot_of(1), c.channel),
+              by_id.has_track(by_id.slot_of(1), c.channel))
+        << c.channel;
+    EXPECT_EQ(by_slot.has_channel(1, c.channel), by_id.has_channel(1, c.channel)) << c.channel;
     const std::optional<Color> shown = by_slot.color(1, c.channel);
     ASSERT_TRUE(shown) << c.channel;
     EXPECT_EQ(std::bit_cast<Bits>(*shown), std::bit_cast<Bits>(*by_id.color(1, c.channel)))
@@ -445,6 +451,69 @@ TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
     const FrameRecord* id_record = find_record(by_id.step(), 1);
     ASSERT_TRUE(slot_record && id_record) << c.channel;
     EXPECT_EQ(slot_record->fill, id_record->fill) << c.channel;
+  }
+}
+
+// A colour a mount left resting in the scene behaves, under every later
+// write, as the track a write by id opens: it moves from where it rests,
+// stays when written again as it is, jumps, fades when it goes away, and
+// leaves with its node, so that a new node in the slot holds none.
+TEST(SceneProps, AColourRestingInTheSceneMovesAsItsTrackWould) {
+  constexpr PropId kChannel = 64;
+  const Color resting{0.2f, 0.4f, 0.6f, 1};
+  const Color other{0.9f, 0.1f, 0.0f, 0.5f};
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> write;
+    bool moving;
+  };
+  const Case cases[] = {
+      {"animated to another colour",
+       [&](Scene& s) { s.animate_color(1, kChannel, ValueKind::Color, other, 0.3f, 0); }, true},
+      {"written again as it is",
+       [&](Scene& s) { s.set_color(1, kChannel, ValueKind::Color, resting); }, false},
+      {"animated to where it rests",
+       [&](Scene& s) { s.animate_color(1, kChannel, ValueKind::Color, resting, 0.3f, 0); }, false},
+      {"jumped to another colour",
+       [&](Scene& s) { s.set_color(1, kChannel, ValueKind::Color, other); }, false},
+      {"gone away",
+       [&](Scene& s) { s.animate_color(1, kChannel, ValueKind::Color, Color{}, 0.3f, 0); }, true},
+      {"retargeted by slot",
+       [&](Scene& s) {
+         s.retarget_color(s.slot_of(1), kChannel, ValueKind::Color, other,
+                          MotionRequest::spring(0.3f, 0));
+       },
+       true},
+  };
+  using Bits = std::array<std::uint32_t, 4>;
+  const auto bits = [&](const Scene& s, NodeId id) {
+    const std::optional<Color> c = s.color(id, kChannel);
+    return c ? std::optional(std::bit_cast<Bits>(*c)) : std::nullopt;
+  };
+  for (const Case& c : cases) {
+    Scene by_id;
+    Scene by_slot;
+    insert(by_id, 1, std::nullopt);
+    insert(by_slot, 1, std::nullopt);
+    by_id.set_color(1, kChannel, ValueKind::Color, resting);
+    by_slot.set_untracked_color(by_slot.slot_of(1), kChannel, ValueKind::Color, resting);
+    run(by_id, 0.1);
+    run(by_slot, 0.1);
+    c.write(by_id);
+    c.write(by_slot);
+    EXPECT_EQ(by_slot.store().is_moving(1, kChannel), c.moving) << c.what;
+    EXPECT_EQ(by_id.store().is_moving(1, kChannel), c.moving) << c.what;
+    for (const double t : {0.15, 0.25, 1.0}) {
+      run(by_id, t);
+      run(by_slot, t);
+      EXPECT_EQ(bits(by_slot, 1), bits(by_id, 1)) << c.what << " at " << t;
+    }
+    by_id.remove(1);
+    by_slot.remove(1);
+    insert(by_id, 2, std::nullopt);
+    insert(by_slot, 2, std::nullopt);
+    EXPECT_FALSE(bits(by_slot, 2)) << c.what;
+    EXPECT_FALSE(by_slot.has_channel(2, kChannel)) << c.what;
   }
 }
 

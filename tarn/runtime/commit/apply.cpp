@@ -817,7 +817,7 @@ class ApplyPass {
     if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
         !(mounted_now && holds_mounted_opacity(node)))
       retarget_opacity(node, jump, spring);
-    retarget_colors(node, before, jump, spring, half, untracked);
+    retarget_colors(node, before, jump, spring, half, had ? slot : entered, untracked);
     if (node.visual) {
       const ElVisual* was = before && before->visual ? &**before->visual : nullptr;
       sync_paint_tracks(scene, id, **node.visual, was, spring.duration, spring.bounce, jump);
@@ -996,7 +996,6 @@ class ApplyPass {
     return found == kNone ? nullptr : &records_.tree.nodes[found];
   }
 
-
   // How far each growing row is drawn from its laid-out place.
   void note_growth_shifts(GrowthMap<float>& shifts) const {
     shifts.clear();
@@ -1083,22 +1082,23 @@ class ApplyPass {
   }
 
   // A colour that did not change from the old node with the same id starts
-  // no motion. `half` is the node spring's checked half duration;
-  // `untracked`, the node's slot while the store holds no track for it,
-  // kNone while it may.
+  // no motion. `half` is the node spring's checked half duration; `slot`,
+  // the node's scene slot; `untracked`, that slot while the store holds no
+  // track for the node, kNone while it may.
   void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump, Spring spring,
-                       float half, std::uint32_t untracked) {
+                       float half, std::uint32_t slot, std::uint32_t untracked) {
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     // The node has its scene node by now, so a colour channel, which reads
-    // no base value, holds one exactly while the store holds its track.
-    const MotionStore& store = records_.motion.scene.store();
+    // no base value, holds one exactly while the scene holds its track or
+    // the colour its mount left at rest.
+    const Scene& scene = records_.motion.scene;
     const std::uint64_t id = node.node_id;
     // Most nodes show few of the four colours and never had the others: a
     // colour neither shown nor held is done with here, asked once.
     const auto colour = [&](std::uint16_t channel, const std::optional<Color>& from,
                             const std::optional<Color>& to, Spring s) {
-      const bool has = untracked == kNone && store.has_track(id, channel);
+      const bool has = untracked == kNone && scene.has_track(slot, channel);
       // A colour that went away fades to transparent once it had a channel.
       if (!to && !has) return;
       retarget_color(ColorWrite{id, channel, untracked}, has, from, to, jump, s);

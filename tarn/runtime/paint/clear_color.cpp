@@ -19,11 +19,9 @@ Color window_clear_color(const PaintState& paint, const RetainedTree& tree,
   if (!root || *root >= tree.nodes.size()) return Color{0.0f, 0.0f, 0.0f, 1.0f};
   const RetainedNode& node = tree.nodes[*root];
   Color c = node.decor ? (*node.decor)->fill_color : Color{};
-  if (motion.scene.store().has_track(node.node_id, prop_of(MotionChannel::FillColor))) {
-    if (const std::optional<Color> animated =
-            motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor))) {
-      c = *animated;
-    }
+  if (const std::optional<Color> animated =
+          motion.scene.color(node.node_id, prop_of(MotionChannel::FillColor))) {
+    c = *animated;
   }
   const Vec4 encoded =
       srgb_encode_color(Color{c.r, c.g, c.b, 1.0f}, 1.0f, paint.srgb_colors == SrgbColors::On);
