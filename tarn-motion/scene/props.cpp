@@ -256,7 +256,6 @@ void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Co
   MotionValue lanes = encoded(c);
   if (matches_base_color(slot, p, c)) return;
   if (p >= prop::kChannels) {
-    (void)resting_colours_.take(slot, p);
     resting_colours_.hold(slot, p, {lanes, kind});
     mark_dirty(slot);
     return;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "tarn-motion/ids.h"
+#include "tarn-motion/store/prop_chains.h"
 #include "tarn-motion/store/store.h"
 #include "tarn-motion/value.h"
 
@@ -26,17 +26,12 @@ class RestingColours {
 
   // Inline: paint asks it of every node for several channels.
   [[nodiscard]] const Colour* find(std::uint32_t slot, PropId p) const {
-    if (!any_of_prop(p) || slot >= heads_.size()) return nullptr;
-    for (std::uint32_t e = heads_[slot]; e != kNone; e = entries_[e].next) {
-      if (entries_[e].prop == p) return &entries_[e].colour;
-    }
-    return nullptr;
+    if (!chains_.any_of_prop(p) || slot >= heads_.size()) return nullptr;
+    return chains_.find(heads_[slot], p);
   }
-  // Whether some node holds a colour of the channel here. The channels
-  // from the last counted one on share its count, so that an answer about
-  // one of them may be yes while none holds it.
-  [[nodiscard]] bool any_of_prop(PropId p) const { return per_prop_[counted(p)] != 0; }
-  // Holds `colour` as the node's colour of `p`, which it holds none of yet.
+  // Whether some node holds a colour of the channel here (`PropChains`).
+  [[nodiscard]] bool any_of_prop(PropId p) const { return chains_.any_of_prop(p); }
+  // Holds `colour` as the node's colour of `p`, in place of one it held.
   void hold(std::uint32_t slot, PropId p, const Colour& colour);
   // The node's colour of `p`, let go of here; none when it holds none.
   std::optional<Colour> take(std::uint32_t slot, PropId p);
@@ -45,22 +40,9 @@ class RestingColours {
   void reserve(std::size_t slots) { heads_.reserve(slots); }
 
  private:
-  static constexpr std::size_t kCountedProps = 128;
-  [[nodiscard]] static std::size_t counted(PropId p) {
-    return p < kCountedProps ? p : kCountedProps - 1;
-  }
-  struct Entry {
-    Colour colour;
-    PropId prop = 0;
-    std::uint32_t next = kNone;  // the slot's next entry, or the next free one
-  };
-  std::uint32_t take_entry();
-
-  // By slot, the first of its entries; grown when a slot first holds one.
+  // By slot, the head of its chain; grown when a slot first holds one.
   std::vector<std::uint32_t> heads_;
-  std::vector<Entry> entries_;
-  std::uint32_t free_ = kNone;
-  std::array<std::uint32_t, kCountedProps> per_prop_{};
+  PropChains<Colour> chains_;
 };
 
 }  // namespace tarn
