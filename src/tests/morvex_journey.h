@@ -254,6 +254,13 @@ inline void open_recording_settings(MorvexJourney& journey) {
   ASSERT_TRUE(journey.click("Recording"));
   journey.driver->state().settings_tab = SettingsTab::Recording;
   journey.driver->state().settings_form.load(Settings::defaults());
+  // Until the recorder's reply is in, the form shows the defaults, which
+  // the reply then replaces: the player edits it only once the header no
+  // longer says "Loading".
+  const std::optional<tarn::Rect> saved = journey.box("save-state");
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(
+      window_shows(journey, "the form holds the recorder's settings", journey_region(*saved)));
 }
 
 // A text of the output section of the last settings the recorder was
