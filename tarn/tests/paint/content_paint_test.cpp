@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -290,6 +291,31 @@ TEST_F(ContentPaint, TextOutsideTheBandDrawsNoGlyphs) {
     EXPECT_EQ(glyph_count(paint(cx(), selection)), 12u) << c.what;  // "Belowtheband"
     EXPECT_EQ(draw_items_, 12u) << c.what;
   }
+}
+
+// A band reaches a layout's lines from their top at its origin to the last
+// one's bottom, both ends included; a band that ends above the origin, or
+// ends nowhere, reaches none.
+TEST_F(ContentPaint, BandReachesTheLinesBetweenOriginAndLastBottom) {
+  set_text(label("One line"));
+  const textlayout::Layout& layout = *std::get<TextLayout>(*rt_->tree.nodes[0].measured_text);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  const float bottom = layout.lines[0].metrics.bottom;
+  ASSERT_GT(bottom, 0.0f);
+  struct Case {
+    const char* what;
+    float top, bottom;
+    bool reaches;
+  } cases[] = {
+      {"ends above the origin", -80.0f, -0.5f, false},
+      {"ends at the origin", -80.0f, 0.0f, true},
+      {"within the line", 1.0f, 2.0f, true},
+      {"starts at the last bottom", bottom, bottom + 40.0f, true},
+      {"starts below the last bottom", bottom + 0.5f, bottom + 40.0f, false},
+      {"ends nowhere", -80.0f, std::nanf(""), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(band_reaches_lines(layout, c.top, c.bottom), c.reaches) << c.what;
 }
 
 // Glyphs that may take the selected-text colour are emitted every frame;

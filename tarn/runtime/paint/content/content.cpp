@@ -305,8 +305,7 @@ bool has_decoration_runs(std::span<const TextSpan> runs) {
 bool draws_glyphs_alone(const RetainedTree& tree, std::uint32_t index, const TextSpec& spec) {
   const RetainedNode& n = tree.nodes[index];
   return std::holds_alternative<TextLayout>(*n.measured_text) &&
-         !node_holds_edit_field(tree, index) &&
-         spec.selectable == 0 && links_of(spec).empty() &&
+         !node_holds_edit_field(tree, index) && spec.selectable == 0 && links_of(spec).empty() &&
          (!spec.extras || (*spec.extras)->inline_spans.empty()) && !has_decoration_runs(spec.runs);
 }
 
@@ -552,18 +551,6 @@ bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentP
   }
   if (!n.text || !n.measured_text || !px.text) return true;
   return draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx);
-}
-
-void prefetch_text_lines(const RetainedNode& node, TextFetch fetch) {
-  if (!node.measured_text) return;
-  const auto* layout = std::get_if<TextLayout>(&*node.measured_text);
-  if (layout == nullptr) return;
-  const std::vector<textlayout::Line>& lines = (*layout)->lines;
-  if (fetch == TextFetch::Table) {
-    __builtin_prefetch(&lines);
-  } else if (!lines.empty()) {
-    __builtin_prefetch(lines.data());
-  }
 }
 
 void note_content_raster(const PaintCx& px, RasterMode mode) {

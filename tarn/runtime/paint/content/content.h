@@ -35,14 +35,6 @@ void paint_content(const PaintCx& px, std::uint32_t node, const ContentPaintCx& 
 [[nodiscard]] bool content_draws_nothing(const PaintCx& px, std::uint32_t node,
                                          const ContentPaintCx& cx);
 
-// Starts the reads `content_draws_nothing` makes of a node's text layout,
-// which lies apart from the node, so that a pass asking it of node after
-// node finds them in the cache: `Table` fetches the layout's line table,
-// `Lines` the lines, once the table fetched some nodes before is at hand.
-// Nothing for a node without a single layout.
-enum class TextFetch : std::uint8_t { Table, Lines };
-void prefetch_text_lines(const RetainedNode& node, TextFetch fetch);
-
 // What content paint marks on the frame for every node it is asked to
 // paint, content or none: a quantised raster scale asks the frame step to
 // settle the raster afterwards.

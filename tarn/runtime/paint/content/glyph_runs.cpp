@@ -193,6 +193,11 @@ bool convert_quads(NodeGlyphs& n, const ParagraphGlyphs& p, const Emission& e,
 }  // namespace
 
 bool band_reaches_lines(const textlayout::Layout& layout, float top, float bottom) {
+  // The first line starts at the layout's origin and each next one where
+  // the last ends: a band that ends above the origin reaches none, known
+  // without a read of the lines, which a text far out of view has long
+  // out of the cache.
+  if (!(bottom >= 0.0f)) return false;
   const std::size_t first = first_line_in_band(layout, top);
   return first < layout.lines.size() && bottom >= layout.lines[first].metrics.top;
 }

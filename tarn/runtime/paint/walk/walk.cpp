@@ -399,12 +399,10 @@ class FarNodes {
     if (v && first <= *v && *v < end) return true;
     const std::span<const RetainedNode> nodes = px_.tree.nodes;
     for (std::uint32_t d = first; d < end; ++d) {
-      prefetch_text_lines(nodes[d], TextFetch::Table);
       if (plain(nodes[d], d)) continue;
       pass_.far_visited = d;
       return true;
     }
-    tables_fetched_ = std::max(tables_fetched_, end);
     return false;
   }
 
@@ -455,7 +453,7 @@ class FarNodes {
   // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
-    fetch_text_lines_ahead(index);
+    fetch_row_ahead(index);
     if (!node.parent || *node.parent < lowest) return false;
     pass_.far.declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
@@ -500,19 +498,13 @@ class FarNodes {
     return true;
   }
 
-  // The lines of the text a few nodes on, once the scan for nodes to visit
-  // fetched its table: a text's layout lies apart from the nodes, out of
-  // the cache, and its far test reads two lines of it, one after the other.
-  // Past the nodes scanned, reading the table would wait on it. In the list,
-  // the row the same node's settle writes is fetched too: rows written one
-  // after another out of the cache would each wait on their lines.
-  void fetch_text_lines_ahead(std::uint32_t index) const {
-    if (index + kFetchLinesAhead < tables_fetched_)
-      prefetch_text_lines(px_.tree.nodes[index + kFetchLinesAhead], TextFetch::Lines);
-    if (in_list_ && index + kFetchLinesAhead < list_.records.size())
-      prefetch_row_for_write(list_.records[index + kFetchLinesAhead]);
+  // In the list, the row the settle of a node a few on writes: rows written
+  // one after another out of the cache would each wait on their lines.
+  void fetch_row_ahead(std::uint32_t index) const {
+    if (in_list_ && index + kFetchRowAhead < list_.records.size())
+      prefetch_row_for_write(list_.records[index + kFetchRowAhead]);
   }
-  static constexpr std::uint32_t kFetchLinesAhead = 4;
+  static constexpr std::uint32_t kFetchRowAhead = 4;
 
   // What the visit of a sibling would answer in its entry once placed,
   // before its record takes its own opacity: the record it tests for a
@@ -538,9 +530,6 @@ class FarNodes {
   bool siblings_ = false;
   // What the siblings settled answer in their entries, in index order.
   std::vector<FarRunTop> tops_;
-  // Where the nodes scanned for nodes to visit end: the scan fetched the
-  // line tables of their texts.
-  std::uint32_t tables_fetched_ = 0;
   // Whether a node worked out is drawn at a quantised raster scale, which
   // its visit would note.
   bool quantized_ = false;
