@@ -69,7 +69,10 @@ std::uint32_t Scene::mount(NodeId id, const MountDesc& d, bool animate, float de
     layout_pass(id, d.frame, LayoutMotion::remount());
     return slot;
   }
+  return mount_new(id, d, animate, delay);
+}
 
+std::uint32_t Scene::mount_new(NodeId id, const MountDesc& d, bool animate, float delay) {
   const std::uint32_t parent = parent_slot(id, d.parent);
   const PoseDesc& e = d.presence.enter;
   const std::uint32_t desc = hold_mount_presence(d);

@@ -219,20 +219,30 @@ void Scene::set_vec4(NodeId id, PropId p, ValueKind kind, std::array<float, 4> v
   write_now(slot, p, kind, v);
 }
 
-MotionValue Scene::encoded(Color c) {
+Scene::EncodedColor& Scene::encoding(Color c) {
   // By bits, so that zeros of either sign and NaNs stay apart.
   // Word by word: the arrays' own comparison calls the C library's memcmp.
   const auto bits = std::bit_cast<std::array<std::uint32_t, 4>>(c);
-  for (const EncodedColor& e : encoded_) {
+  for (EncodedColor& e : encoded_) {
     if (e.held && e.bits[0] == bits[0] && e.bits[1] == bits[1] && e.bits[2] == bits[2] &&
         e.bits[3] == bits[3]) {
-      return e.lanes;
+      return e;
     }
   }
   EncodedColor& taken = encoded_[next_encoded_];
   next_encoded_ = (next_encoded_ + 1) % encoded_.size();
-  taken = {bits, encode_color(c), true};
-  return taken.lanes;
+  taken = {bits, encode_color(c), std::nullopt, true};
+  return taken;
+}
+
+MotionValue Scene::encoded(Color c) {
+  return encoding(c).lanes;
+}
+
+RestingColours::Colour Scene::resting_colour(Color c, ValueKind kind) {
+  EncodedColor& e = encoding(c);
+  if (!e.shown) e.shown = premul_oklab_to_linear_srgb(e.lanes);
+  return {e.lanes, kind, *e.shown};
 }
 
 void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
@@ -253,19 +263,33 @@ void Scene::set_color(NodeId id, PropId p, ValueKind kind, Color c) {
 }
 
 void Scene::set_untracked_color(std::uint32_t slot, PropId p, ValueKind kind, Color c) {
-  MotionValue lanes = encoded(c);
-  if (matches_base_color(slot, p, c)) return;
   if (p >= prop::kChannels) {
-    resting_colours_.hold(slot, p, {lanes, kind});
+    // Past the scene's own channels there is no base for a colour to match.
+    resting_colours_.hold(slot, p, resting_colour(c, kind));
     mark_dirty(slot);
     return;
   }
+  MotionValue lanes = encoded(c);
+  if (matches_base_color(slot, p, c)) return;
   // Adopted in its parts: a track opened now always counts as changed, and
   // a write handed on whole would have its flag joined through memory, a
   // read that waits on every store of the opening before it.
   const TypedWrite write = store_.set_untracked(nodes_[slot].owner, p, kind, lanes);
-  if (p < prop::kChannels) hold_handle(slot, p, write.handle());
+  hold_handle(slot, p, write.handle());
   mark_dirty(slot);
+}
+
+void Scene::set_untracked_colours(std::uint32_t slot, std::span<const ChannelColour> colours) {
+  bool written = false;
+  for (const ChannelColour& c : colours) {
+    if (c.prop < prop::kChannels) {
+      set_untracked_color(slot, c.prop, ValueKind::Color, c.color);
+      continue;
+    }
+    resting_colours_.hold(slot, c.prop, resting_colour(c.color, ValueKind::Color));
+    written = true;
+  }
+  if (written) mark_dirty(slot);
 }
 
 void Scene::seed(std::uint32_t slot, PropId p, ValueKind kind, std::size_t n) {

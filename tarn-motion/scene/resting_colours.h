@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tarn-core/color.h"
 #include "tarn-motion/ids.h"
 #include "tarn-motion/store/prop_chains.h"
 #include "tarn-motion/store/store.h"
@@ -19,9 +20,12 @@ namespace tarn {
 // it is written again, so that it moves from where it rests.
 class RestingColours {
  public:
+  // `shown` is the colour read back from the lanes, which every read of a
+  // resting colour answers: paint reads several of every node's colours.
   struct Colour {
     MotionValue lanes{};
     ValueKind kind = ValueKind::Color;
+    Color shown;
   };
 
   // Inline: paint asks it of every node for several channels.

@@ -106,6 +106,18 @@ void Scene::missing_parent(NodeId id, NodeId parent) {
       fmt::format("insert {}: parent {} isn't in the scene", node_debug(id), node_debug(parent)));
 }
 
+// A node appended to the room reserved for the nodes writes lines that
+// are in no cache: their owner fetches them this many nodes ahead, so that
+// the node's record, written and read right after, does not wait on them.
+constexpr std::uint32_t kFreshNodesAhead = 4;
+
+void Scene::prefetch_fresh_node(std::uint32_t slot) const {
+  if (slot >= nodes_.capacity()) return;
+  const auto* lines = reinterpret_cast<const char*>(nodes_.data() + slot);
+  for (std::size_t at = 0; at < sizeof(SceneNode); at += 64)
+    __builtin_prefetch(lines + at, 1);
+}
+
 std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
                                  const HeldPresence& presence) {
   // Built in its place with its values, each field written once: a first
@@ -125,6 +137,7 @@ std::uint32_t Scene::insert_held(NodeId id, std::uint32_t parent, const NodeBase
     if (slot < handles_.size()) handles_[slot] = NodeHandles{};
   } else {
     slot = static_cast<std::uint32_t>(nodes_.size());
+    prefetch_fresh_node(slot + kFreshNodesAhead);
     nodes_.emplace_back(id, parent, init, presence);
     resting_.emplace_back();
     links_.emplace_back();

@@ -274,6 +274,12 @@ struct NodeInit : NodeBase {
   PresenceDesc presence;
 };
 
+// A colour a node shows on one of its channels.
+struct ChannelColour {
+  PropId prop = 0;
+  Color color;
+};
+
 struct MountDesc {
   std::optional<NodeId> parent;
   Rect frame;
@@ -510,6 +516,10 @@ class Scene {
   // channels rests in the scene rather than in a track until it is next
   // written; every read answers it as the track's.
   void set_untracked_color(std::uint32_t slot, PropId prop, ValueKind kind, Color c);
+  // `set_untracked_color` of each colour, all of kind Color, for a node
+  // whose colours are written together as it mounts: a first commit mounts
+  // thousands of coloured nodes, and each is marked once.
+  void set_untracked_colours(std::uint32_t slot, std::span<const ChannelColour> colours);
   void animate_scalar(NodeId id, PropId prop, ValueKind kind, float target, float duration,
                       float bounce);
   void animate_with_spec(NodeId id, PropId prop, ValueKind kind, float target,
@@ -553,7 +563,7 @@ class Scene {
     if (p >= prop::kChannels) {
       const RestingColours::Colour* resting = resting_colours_.find(slot, p);
       if (resting == nullptr) return std::nullopt;
-      return premul_oklab_to_linear_srgb(resting->lanes);
+      return resting->shown;
     }
     return base_color(slot, p);
   }
@@ -658,6 +668,9 @@ class Scene {
   void apply_presence_actions(std::uint32_t slot, const PresenceActions& actions);
   // Answers the node's slot.
   std::uint32_t mount(NodeId id, const MountDesc& desc, bool animate, float delay);
+  // `mount` of a node the scene does not hold: a caller that just found no
+  // slot for it does not have it looked up again.
+  std::uint32_t mount_new(NodeId id, const MountDesc& desc, bool animate, float delay);
 
  private:
   [[nodiscard]] bool keeps_step_records() const { return step_records_ || trace_ != nullptr; }
@@ -678,6 +691,9 @@ class Scene {
   // `keep_poses` takes any others.
   std::uint32_t insert_held(NodeId id, std::uint32_t parent, const NodeBase& init,
                             const HeldPresence& presence);
+  // Fetches, for writing, the lines of the node a later insert appends at
+  // `slot`, when that lies in the room reserved.
+  void prefetch_fresh_node(std::uint32_t slot) const;
   // The presence a node built with `record` keeps, its description `desc`.
   [[nodiscard]] static HeldPresence held_presence(const PresenceRecord& record, std::uint32_t epoch,
                                                   std::uint32_t desc) {
@@ -707,6 +723,9 @@ class Scene {
   void keep_poses(std::uint32_t slot, const PresenceRecord& presence);
   // A colour as its track's lanes; see `encoded_`.
   [[nodiscard]] MotionValue encoded(Color c);
+  // The colour resting as a track of `kind` opened on it would rest: its
+  // lanes, and the colour a read gives back from them.
+  [[nodiscard]] RestingColours::Colour resting_colour(Color c, ValueKind kind);
   [[nodiscard]] bool valid_handle(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool handle_moving(std::uint32_t slot, PropId prop) const;
   [[nodiscard]] bool skip_moving_goal(NodeId id, PropId prop, std::span<const float> lanes) const;
@@ -838,12 +857,15 @@ class Scene {
   SceneStep last_step_;
   // The colours encoded last, by their bits, with their lanes: a tree
   // shows a few colours over and over (a row's fill, its texts' colour),
-  // and an encoding takes three cube roots.
+  // and an encoding takes three cube roots. The colour read back from the
+  // lanes is worked out once an entry, when a colour comes to rest.
   struct EncodedColor {
     std::array<std::uint32_t, 4> bits{};
     MotionValue lanes{};
+    std::optional<Color> shown;
     bool held = false;
   };
+  [[nodiscard]] EncodedColor& encoding(Color c);
   std::array<EncodedColor, 4> encoded_;
   std::uint32_t next_encoded_ = 0;  // the entry a new colour takes
 };

@@ -417,7 +417,8 @@ TEST(SceneProps, ColoursWrittenInTurnKeepTheirOwnLanes) {
 // reads as one written by id: the same colour and the same record. Written
 // by id it lands in a track; by slot, past the scene's own channels, it
 // rests in the scene until it is next written; the colour the node's base
-// shows already opens nothing either way.
+// shows already opens nothing either way. Written with the node's other
+// colours at once, it lands as written alone by slot.
 TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
   struct Case {
     PropId channel;
@@ -432,13 +433,19 @@ TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
   for (const Case& c : cases) {
     Scene by_id;
     Scene by_slot;
+    Scene together;
     insert(by_id, 1, std::nullopt);
     insert(by_slot, 1, std::nullopt);
+    insert(together, 1, std::nullopt);
     const Color colour = c.colour.value_or(*by_id.color(1, c.channel));
     by_id.set_color(1, c.channel, ValueKind::Color, colour);
     by_slot.set_untracked_color(by_slot.slot_of(1), c.channel, ValueKind::Color, colour);
+    const ChannelColour written[] = {{c.channel, colour}, {67, Color{0.1f, 0.2f, 0.3f, 1}}};
+    together.set_untracked_colours(together.slot_of(1), written);
     EXPECT_EQ(by_id.store().holds_any(1), c.opens_by_id) << c.channel;
     EXPECT_EQ(by_slot.store().holds_any(1), c.opens_by_slot) << c.channel;
+    EXPECT_EQ(together.store().holds_any(1), c.opens_by_slot) << c.channel;
+    EXPECT_EQ(together.has_channel(1, c.channel), by_slot.has_channel(1, c.channel)) << c.channel;
     EXPECT_EQ(by_slot.has_track(by_slot.slot_of(1), c.channel),
               by_id.has_track(by_id.slot_of(1), c.channel))
         << c.channel;
@@ -447,10 +454,15 @@ TEST(SceneProps, AColourWrittenBySlotLandsAsOneWrittenById) {
     ASSERT_TRUE(shown) << c.channel;
     EXPECT_EQ(std::bit_cast<Bits>(*shown), std::bit_cast<Bits>(*by_id.color(1, c.channel)))
         << c.channel;
+    const std::optional<Color> beside = together.color(1, c.channel);
+    ASSERT_TRUE(beside) << c.channel;
+    EXPECT_EQ(std::bit_cast<Bits>(*beside), std::bit_cast<Bits>(*shown)) << c.channel;
     const FrameRecord* slot_record = find_record(by_slot.step(), 1);
     const FrameRecord* id_record = find_record(by_id.step(), 1);
-    ASSERT_TRUE(slot_record && id_record) << c.channel;
+    const FrameRecord* together_record = find_record(together.step(), 1);
+    ASSERT_TRUE(slot_record && id_record && together_record) << c.channel;
     EXPECT_EQ(slot_record->fill, id_record->fill) << c.channel;
+    EXPECT_EQ(together_record->fill, slot_record->fill) << c.channel;
   }
 }
 

@@ -788,7 +788,7 @@ class ApplyPass {
     std::uint32_t untracked = kNone;
     std::uint32_t entered = kNone;
     if (!had) {
-      entered = enter_node(i, frame, radii);
+      entered = enter_node(i, frame, radii, mounted_now);
       if (mounted_now && !scene.store().holds_any(id)) untracked = entered;
     } else {
       if (cx_.urgency == 3) scene.complete_enter(id);
@@ -811,11 +811,12 @@ class ApplyPass {
     // A record that moved over whole left a placeholder with its geometry
     // only; its looks are the new node's own.
     const RetainedNode* before = old && old->taken != 0 ? &node : old;
+    const bool no_track = untracked != kNone;
     if ((!before || corner_radii(*before) != radii) &&
-        !(mounted_now && holds_mounted_radii(id, radii)))
+        !(mounted_now && holds_mounted_radii(id, radii, no_track)))
       retarget_radii(id, radii, jump, spring);
     if ((!before || before->opacity != node.opacity) && !driven(node, TrackProperty::Opacity) &&
-        !(mounted_now && holds_mounted_opacity(node)))
+        !(mounted_now && holds_mounted_opacity(node, no_track)))
       retarget_opacity(node, jump, spring);
     retarget_colors(node, before, jump, spring, half, had ? slot : entered, untracked);
     if (node.visual) {
@@ -905,18 +906,19 @@ class ApplyPass {
   // to the value a channel reads as its base writes nothing while the node
   // holds no track of the channel. Mounting gave it exactly these radii and
   // this opacity; only a track the store kept for its id, or a NaN, which
-  // equals no base, leaves the write to the full road.
-  [[nodiscard]] bool holds_mounted_radii(std::uint64_t id,
-                                         const std::array<float, 4>& radii) const {
+  // equals no base, leaves the write to the full road. `no_track`: the store
+  // was found to hold no track for the id at all.
+  [[nodiscard]] bool holds_mounted_radii(std::uint64_t id, const std::array<float, 4>& radii,
+                                         bool no_track) const {
     // The four asked at once, not in a loop: every node a first commit
     // mounts comes here.
     const bool any_nan =
         std::isnan(radii[0]) | std::isnan(radii[1]) | std::isnan(radii[2]) | std::isnan(radii[3]);
-    return !any_nan && !records_.motion.scene.store().has_track(id, prop::kRadius);
+    return !any_nan && (no_track || !records_.motion.scene.store().has_track(id, prop::kRadius));
   }
-  [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node) const {
+  [[nodiscard]] bool holds_mounted_opacity(const RetainedNode& node, bool no_track) const {
     return !std::isnan(node.opacity) &&
-           !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity);
+           (no_track || !records_.motion.scene.store().has_track(node.node_id, prop::kOpacity));
   }
 
   // Most nodes share one spring: its checked half duration is worked out
@@ -1021,8 +1023,10 @@ class ApplyPass {
     scene.place_frame(id, *now);
   }
 
-  // Answers the node's scene slot.
-  std::uint32_t enter_node(std::uint32_t i, Rect frame, const std::array<float, 4>& radii) {
+  // Answers the node's scene slot; `is_new`: the scene holds no node of its
+  // id.
+  std::uint32_t enter_node(std::uint32_t i, Rect frame, const std::array<float, 4>& radii,
+                           bool is_new) {
     const RetainedNode& node = out_.nodes[i];
     const Semantics* s = node.semantics ? &**node.semantics : nullptr;
     static const PresenceDesc kDefaultPresence = default_presence();
@@ -1042,8 +1046,10 @@ class ApplyPass {
     }
     // A new child of a new parent enters with it.
     const bool parent_new = node.parent && had_scene_node_[*node.parent] == 0;
-    const std::uint32_t slot = records_.motion.scene.mount(
-        node.node_id, desc, !instant_ && !parent_new && unseen_[i] == 0, 0.0f);
+    const bool animate = !instant_ && !parent_new && unseen_[i] == 0;
+    Scene& scene = records_.motion.scene;
+    const std::uint32_t slot = is_new ? scene.mount_new(node.node_id, desc, animate, 0.0f)
+                                      : scene.mount(node.node_id, desc, animate, 0.0f);
     note_list_row_entering(node);
     return slot;
   }
@@ -1087,6 +1093,10 @@ class ApplyPass {
   // track for the node, kNone while it may.
   void retarget_colors(const RetainedNode& node, const RetainedNode* old, bool jump, Spring spring,
                        float half, std::uint32_t slot, std::uint32_t untracked) {
+    if (untracked != kNone) {
+      set_mounted_colors(node, untracked);
+      return;
+    }
     const NodeColors now = colors_of(node);
     const NodeColors before = old ? colors_of(*old) : NodeColors{};
     // The node has its scene node by now, so a colour channel, which reads
@@ -1114,6 +1124,26 @@ class ApplyPass {
     colour(prop_of(MotionChannel::PressColor), before.third, now.third, spring);
     if (own(TrackProperty::TextColor))
       colour(prop_of(MotionChannel::TextColor), before.text, now.text, Spring{half, spring.bounce});
+  }
+
+  // A node mounted now that the store holds no track for jumps, and holds
+  // no colour yet: each colour it shows is written at once, together, and
+  // one it does not show has nothing to fade from.
+  void set_mounted_colors(const RetainedNode& node, std::uint32_t slot) {
+    const NodeColors now = colors_of(node);
+    std::array<ChannelColour, 4> shown;
+    std::size_t count = 0;
+    const bool plain = !node.semantics;
+    const auto add = [&](std::optional<TrackProperty> driver, MotionChannel channel,
+                         const std::optional<Color>& c) {
+      if (c && (plain || !driver || !driven(node, *driver)))
+        shown[count++] = ChannelColour{prop_of(channel), *c};
+    };
+    add(TrackProperty::FillColor, MotionChannel::FillColor, now.fill);
+    add(TrackProperty::BorderColor, MotionChannel::BorderColor, now.border);
+    add(std::nullopt, MotionChannel::PressColor, now.third);
+    add(TrackProperty::TextColor, MotionChannel::TextColor, now.text);
+    records_.motion.scene.set_untracked_colours(slot, std::span(shown).first(count));
   }
 
   // `has`: whether the channel holds a value now.
