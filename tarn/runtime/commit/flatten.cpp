@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -149,6 +150,16 @@ bool hangs_from(const RetainedNode& old, std::optional<std::size_t> parent_taken
   return old.parent ? parent_taken_from == std::size_t{*old.parent} : !parent_taken_from;
 }
 
+// Fetches the element's lines ahead of its walk. A view's lists are
+// small and scattered, and the walk enters each child's subtree before
+// the next child: the hardware sees no stream to follow, and each element
+// would cost the walk a wait on every line it spans.
+void fetch_element(const El* e) {
+  const auto* bytes = reinterpret_cast<const char*>(e);
+  for (std::size_t at = 0; at < sizeof(El); at += 64)
+    __builtin_prefetch(bytes + at);
+}
+
 // The walk over one element, owned or borrowed: an owned element's parts
 // are moved into its node, a borrowed one's shared.
 class Flattener {
@@ -182,7 +193,12 @@ class Flattener {
     // borrowed one's is copied.
     std::optional<PackedStyle> copied;
     PackedStyle& style = owned != nullptr ? owned->style : copied.emplace(e.style);
-    const std::optional<std::uint64_t> measure = adjust(node, style, resolved.taken_from);
+    // Only a text is measured. The key is a plain value, kept so across the
+    // children's walk: an optional one was written in two parts and read
+    // back in one, which the processor cannot forward.
+    const std::uint64_t measure_key =
+        node.text ? prepare_node_text(node, resolved.taken_from) : std::uint64_t{0};
+    adjust(node, style);
 
     const std::size_t mark = store_.child_stack.size();
     const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
@@ -199,8 +215,8 @@ class Flattener {
         children.boxes_held ? take_boxes(built, resolved.taken_from, parent.taken_from)
                             : std::nullopt;
     const LayoutStore::Update update = store_.update_node(
-        built.node_id, index, std::move(style), measure.has_value(), measure.value_or(0), secure,
-        mark, children.changed,
+        built.node_id, index, std::move(style), built.text.has_value(), measure_key, secure, mark,
+        children.changed,
         held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
     const bool boxes_held =
         held_slot && *held_slot == update.index && no_earlier_write(update.index);
@@ -273,25 +289,23 @@ class Flattener {
     share_record(node.list, e.list);
   }
 
-  // The text, tint, border and direction adjustments; the result is the
-  // layout node's measure key.
-  std::optional<std::uint64_t> adjust(RetainedNode& node, PackedStyle& style,
-                                      std::optional<std::size_t> taken_from) {
-    std::optional<std::uint64_t> measure;
-    if (node.text) {
-      const HandedDirection handed =
-          node.direction_set == 0
-              ? HandedDirection::None
-              : (node.rtl ? HandedDirection::RightToLeft : HandedDirection::LeftToRight);
-      const bool edit_field = node.semantics && (*node.semantics)->edit_field;
-      measure =
-          prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
-    }
+  // The text's preparation: its layout key is the layout node's measure
+  // key.
+  std::uint64_t prepare_node_text(RetainedNode& node, std::optional<std::size_t> taken_from) {
+    const HandedDirection handed =
+        node.direction_set == 0
+            ? HandedDirection::None
+            : (node.rtl ? HandedDirection::RightToLeft : HandedDirection::LeftToRight);
+    const bool edit_field = node.semantics && (*node.semantics)->edit_field;
+    return prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
+  }
+
+  // The tint, border and direction adjustments.
+  void adjust(RetainedNode& node, PackedStyle& style) {
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
     // Only a visual record asks for snapped borders.
     if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
-    return measure;
   }
 
   // A node that took over a record hanging from the one its parent took
@@ -367,27 +381,34 @@ class Flattener {
   Below flatten_children(const El& e, El* owned, const ParentFrame& below) {
     Below all;
     std::size_t child_index = 0;
-    // Inlined: a call once a node, for a push and a count, cost more than
-    // its body.
-    const auto take = [&](FlattenResult r) __attribute__((always_inline)) {
-      store_.push_child(r.slot);
-      all.changed = all.changed || r.changed;
-      all.boxes_held = all.boxes_held && r.boxes_held;
-      ++child_index;
-    };
-    for (const El& c : e.memo_children())
-      take(run(c, nullptr, below, child_index));
+    flatten_list(e.memo_children(), nullptr, below, all, child_index);
     if (owned != nullptr) {
-      for (El& c : owned->children_list)
-        take(run(c, &c, below, child_index));
+      flatten_list(owned->children_list, owned->children_list.data(), below, all, child_index);
       // Each child's walk emptied its own list: the elements go now, while
       // they are in cache, rather than in a second walk of the whole tree.
       owned->children_list.clear();
     } else {
-      for (const El& c : e.children_list)
-        take(run(c, nullptr, below, child_index));
+      flatten_list(e.children_list, nullptr, below, all, child_index);
     }
     return all;
+  }
+
+  // One list of children, `owned` when the walk may take their parts; each
+  // child is fetched while the one before it is walked. Inlined: a call
+  // once a node, for a push and a count, cost more than its body.
+  [[gnu::always_inline]] void flatten_list(std::span<const El> list, El* owned,
+                                           const ParentFrame& below, Below& all,
+                                           std::size_t& child_index) {
+    if (!list.empty()) fetch_element(list.data());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (k + 1 < list.size()) fetch_element(&list[k + 1]);
+      const FlattenResult r =
+          run(list[k], owned != nullptr ? &owned[k] : nullptr, below, child_index);
+      store_.push_child(r.slot);
+      all.changed = all.changed || r.changed;
+      all.boxes_held = all.boxes_held && r.boxes_held;
+      ++child_index;
+    }
   }
 
   // A node that declares what the record it took over declared keeps that
