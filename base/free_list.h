@@ -38,6 +38,11 @@ class ThreadFreeList {
     void* block = s.head;
     if (block == nullptr) return allocate();
     s.head = next(block);
+    // The list hands its blocks out in a chain, each read for the link to
+    // the next: the next one is fetched now, while the caller builds in
+    // this one, rather than waited for at the next take. A null head
+    // fetches nothing.
+    __builtin_prefetch(s.head, 1);
     unpoison(block);
     --s.count;
     return block;

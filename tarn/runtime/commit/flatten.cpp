@@ -150,13 +150,14 @@ bool hangs_from(const RetainedNode& old, std::optional<std::size_t> parent_taken
   return old.parent ? parent_taken_from == std::size_t{*old.parent} : !parent_taken_from;
 }
 
-// Fetches the element's lines ahead of its walk. A view's lists are
-// small and scattered, and the walk enters each child's subtree before
-// the next child: the hardware sees no stream to follow, and each element
-// would cost the walk a wait on every line it spans.
-void fetch_element(const El* e) {
-  const auto* bytes = reinterpret_cast<const char*>(e);
-  for (std::size_t at = 0; at < sizeof(El); at += 64)
+// Fetches a record's lines ahead of the walk's reading them. A view's
+// lists are small and scattered, and the walk enters each child's subtree
+// before the next child: the hardware sees no stream to follow, and each
+// element would cost the walk a wait on every line it spans.
+template <class T>
+void fetch_lines(const T* record) {
+  const auto* bytes = reinterpret_cast<const char*>(record);
+  for (std::size_t at = 0; at < sizeof(T); at += 64)
     __builtin_prefetch(bytes + at);
 }
 
@@ -168,6 +169,7 @@ class Flattener {
       : store_(store), list_(list), scale_(scale), cx_(cx), marks_own_(cx.marks_own) {}
 
   FlattenResult run(const El& e, El* owned, const ParentFrame& parent, std::size_t child_index) {
+    fetch_ahead_of_node(e);
     const Inherited& in = parent.inherited;
     std::optional<MemoInputs> inputs;
     if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent.index, in);
@@ -393,15 +395,23 @@ class Flattener {
     return all;
   }
 
-  // One list of children, `owned` when the walk may take their parts; each
-  // child is fetched while the one before it is walked. Inlined: a call
-  // once a node, for a push and a count, cost more than its body.
+  // What the walk reads of the node once its record is made: the text
+  // record, which the text's preparation hashes, and the first of its own
+  // children.
+  static void fetch_ahead_of_node(const El& e) {
+    if (!e.children_list.empty()) fetch_lines(e.children_list.data());
+    if (const TextSpec* text = e.text.get()) fetch_lines(text);
+  }
+
+  // One list of children, `owned` when the walk may take their parts; the
+  // first is fetched by its parent, each other one while the one before it
+  // is walked. Inlined: a call once a node, for a push and a count, cost
+  // more than its body.
   [[gnu::always_inline]] void flatten_list(std::span<const El> list, El* owned,
                                            const ParentFrame& below, Below& all,
                                            std::size_t& child_index) {
-    if (!list.empty()) fetch_element(list.data());
     for (std::size_t k = 0; k < list.size(); ++k) {
-      if (k + 1 < list.size()) fetch_element(&list[k + 1]);
+      if (k + 1 < list.size()) fetch_lines(&list[k + 1]);
       const FlattenResult r =
           run(list[k], owned != nullptr ? &owned[k] : nullptr, below, child_index);
       store_.push_child(r.slot);
