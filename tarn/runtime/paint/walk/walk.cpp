@@ -427,13 +427,11 @@ class FarNodes {
     list_.paint_scales[index] = scale;
   }
 
-  // A node whose visit draws nothing out of view: no visual record but
-  // one its placement reads alone, nothing drawn over the others, no text
-  // typed into it and no container clip to hand on.
+  // A node whose visit draws nothing out of view: records that write
+  // nothing beyond its placement, no text typed into it and no container
+  // clip to hand on.
   [[nodiscard]] bool plain(const RetainedNode& node, std::uint32_t index) const {
-    if (node.visual && !far_plain_visual(**node.visual)) return false;
-    if ((node.el_flags & El::kOnTop) != 0 || node_holds_edit_field(px_.tree, index)) return false;
-    if (node.extras && (*node.extras)->text_input_target != 0) return false;
+    if (node.far_plain == 0 || node_holds_edit_field(px_.tree, index)) return false;
     if (opacity_group_at(pass_.inputs, index)) return false;
     return !narrows_as_container(px_.tree, px_.paint.pass.growth, index);
   }
