@@ -21,6 +21,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/take_over.h"
+#include "tarn/runtime/tree/far_plain.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -308,6 +309,7 @@ class Flattener {
     // Only a visual record asks for snapped borders.
     if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
+    node.far_plain = far_plain_of(node);
   }
 
   // A node that took over a record hanging from the one its parent took

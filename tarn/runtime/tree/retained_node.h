@@ -40,11 +40,11 @@ struct alignas(64) RetainedNode {
   // a pass pays for a line or two a node rather than one a field. The first
   // line holds what a carried record leaves behind (`fill_placeholder`) but
   // its insets; the second the side records the summary's walk tests, with
-  // the revision, the element's flags and the detached byte, so that the
-  // summary and the test of a list's structure features read that line
-  // alone and the paint order that line beside the first; the third the
-  // insets beside the rest a carry touches, so that a carry reads and fills
-  // two lines a node, not three.
+  // the revision, the element's flags, the detached and far-plain bytes,
+  // so that the summary and the test of a list's structure features read
+  // that line alone and the paint order that line beside the first; the
+  // third the insets beside the rest a carry touches, so that a carry reads
+  // and fills two lines a node, not three.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -73,6 +73,9 @@ struct alignas(64) RetainedNode {
   std::uint16_t el_flags = 0;
   // Kept in the tree while it takes no input and no hover.
   bool detached = false;
+  // 1: the node's own records let its visit far out of view write nothing
+  // beyond its placement (`far_plain_of`); 0 where no flatten asked.
+  std::uint8_t far_plain = 0;
 
   // The "/"-joined segments from the root; "#n" stands for the position of
   // an unkeyed child.

@@ -44,6 +44,7 @@
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/scroll/scroll_services.h"
+#include "tarn/runtime/tree/far_plain.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -139,17 +140,6 @@ SoftClip handed_clip(const WalkClip& clip) {
   merge_clip_fades(children.fade_widths, children.fade_starts, clip.current.fade_starts,
                    clip.current.fade_widths);
   return children;
-}
-
-// A visual record whose visit out of view writes nothing its placement
-// does not: the record clips, fades, cuts, groups, caches and turns
-// nothing, casts no shadow and holds no picture, shape, grid or video.
-// Its decorations draw only in view, and its icon the content test judges.
-bool far_plain_visual(const ElVisual& v) {
-  return v.clip_content == 0 && !v.clip_radii && !v.soft_clip && !v.cutout &&
-         v.opacity_group == 0 && v.cache_layer == 0 && v.z == 0 && v.stuck_shade == 0.0f &&
-         v.backdrop_blur == 0.0f && v.shadows.empty() && !v.transition_pair &&
-         !v.root_transition_pair && !v.shape && !v.grid && !v.image && !v.video;
 }
 
 // Whether the nodes below a record may be passed over when far out of
@@ -437,13 +427,11 @@ class FarNodes {
     list_.paint_scales[index] = scale;
   }
 
-  // A node whose visit draws nothing out of view: no visual record but
-  // one its placement reads alone, nothing drawn over the others, no text
-  // typed into it and no container clip to hand on.
+  // A node whose visit draws nothing out of view: records that write
+  // nothing beyond its placement, no text typed into it and no container
+  // clip to hand on.
   [[nodiscard]] bool plain(const RetainedNode& node, std::uint32_t index) const {
-    if (node.visual && !far_plain_visual(**node.visual)) return false;
-    if ((node.el_flags & El::kOnTop) != 0 || node_holds_edit_field(px_.tree, index)) return false;
-    if (node.extras && (*node.extras)->text_input_target != 0) return false;
+    if (node.far_plain == 0 || node_holds_edit_field(px_.tree, index)) return false;
     if (opacity_group_at(pass_.inputs, index)) return false;
     return !narrows_as_container(px_.tree, px_.paint.pass.growth, index);
   }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tarn/runtime/tree/retained_node.h"
+
+namespace tarn {
+
+// A visual record whose visit out of view writes nothing its placement
+// does not: the record clips, fades, cuts, groups, caches and turns
+// nothing, casts no shadow and holds no picture, shape, grid or video.
+// Its decorations draw only in view, and its icon the content test judges.
+[[nodiscard]] bool far_plain_visual(const ElVisual& v);
+
+// Whether the node's own records let its visit out of view draw nothing
+// over the others and write nothing beyond its placement: a far-plain
+// visual record or none, not on top and no text-input target. Written
+// where its records are, so that the walk over nodes far out of view
+// reads the byte beside the record pointers, not the records.
+[[nodiscard]] std::uint8_t far_plain_of(const RetainedNode& node);
+
+}  // namespace tarn
