@@ -303,7 +303,8 @@ class Flattener {
     return prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
   }
 
-  // The tint, border and direction adjustments.
+  // The tint, border and direction adjustments, then the far-plain byte
+  // of the records they leave.
   void adjust(RetainedNode& node, PackedStyle& style) {
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
     // Only a visual record asks for snapped borders.
