@@ -20,7 +20,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/take_over.h"
-#include "tarn/runtime/tree/far_plain.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -292,7 +292,7 @@ class Flattener {
     // Only a visual record asks for snapped borders.
     if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
-    node.far_plain = far_plain_of(node);
+    mark_plain_records(node);
     return measure;
   }
 

@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
