@@ -10,7 +10,7 @@
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/runtime.h"
-#include "tarn/runtime/tree/far_plain.h"
+#include "tarn/runtime/tree/plain_records.h"
 
 namespace tarn::commit {
 namespace {
@@ -34,36 +34,41 @@ struct FarPlainCase {
   const char* what;
   El element;
   bool far_plain;
+  bool keep_plain;
 };
 
-// One child of each kind: those whose visit out of view writes more than
-// their placement, and those with records that write nothing more.
+// One child of each kind: whether its visit out of view writes more than
+// its placement, and whether its paint is more than its box.
 std::vector<FarPlainCase> far_plain_cases() {
   std::vector<FarPlainCase> out;
-  out.push_back({"a bare box", El{}, true});
-  out.push_back({"a text", el::text("label"), true});
-  out.push_back({"a background", El{}.background(Color{0.2f, 0.3f, 0.4f, 1.0f}), true});
-  out.push_back({"a clip", El{}.clip(), false});
-  out.push_back({"rounded clip corners", El{}.clip_corners(1, 2, 3, 4), false});
-  out.push_back({"a soft clip", El{}.soft_clip({1, 1, 1, 1}, {2, 2, 2, 2}), false});
-  out.push_back({"a cutout", El{}.cutout_circle(5, 5, 2, 4), false});
-  out.push_back({"an opacity group", El{}.opacity_group(), false});
-  out.push_back({"a cache layer", El{}.cache_layer(), false});
-  out.push_back({"a z index", El{}.z_index(2), false});
-  out.push_back({"a shade when stuck", El{}.shaded_when_stuck(8), false});
-  out.push_back({"a backdrop blur", El{}.backdrop_blur(4), false});
-  out.push_back({"a shadow", El{}.shadow(Shadow{.blur = 3.0f, .color = Color{0, 0, 0, 1}}), false});
-  out.push_back({"a transition pair", El{}.transitions(0.2f, 0.0f, 0.3f, 0.0f), false});
-  out.push_back({"a shape", El{}.shape(Shape{}), false});
-  out.push_back({"a text grid", El{}.text_grid(TextGrid{}), false});
-  out.push_back({"drawn on top", El{}.on_top(), false});
-  out.push_back({"a text-input target", El{}.text_input_target(1), false});
+  out.push_back({"a bare box", El{}, true, true});
+  out.push_back({"a text", el::text("label"), true, true});
+  out.push_back({"a background", El{}.background(Color{0.2f, 0.3f, 0.4f, 1.0f}), true, true});
+  out.push_back({"a clip", El{}.clip(), false, true});
+  out.push_back({"rounded clip corners", El{}.clip_corners(1, 2, 3, 4), false, true});
+  out.push_back({"a soft clip", El{}.soft_clip({1, 1, 1, 1}, {2, 2, 2, 2}), false, true});
+  out.push_back({"a cutout", El{}.cutout_circle(5, 5, 2, 4), false, true});
+  out.push_back({"an opacity group", El{}.opacity_group(), false, true});
+  out.push_back({"a cache layer", El{}.cache_layer(), false, true});
+  out.push_back({"a z index", El{}.z_index(2), false, true});
+  out.push_back({"a shade when stuck", El{}.shaded_when_stuck(8), false, true});
+  out.push_back({"a backdrop blur", El{}.backdrop_blur(4), false, false});
+  out.push_back(
+      {"a shadow", El{}.shadow(Shadow{.blur = 3.0f, .color = Color{0, 0, 0, 1}}), false, true});
+  out.push_back({"a transition pair", El{}.transitions(0.2f, 0.0f, 0.3f, 0.0f), false, true});
+  out.push_back({"a shape", El{}.shape(Shape{}), false, false});
+  out.push_back({"a text grid", El{}.text_grid(TextGrid{}), false, true});
+  out.push_back({"a scroll container", El{}.scroll_vertical(), true, false});
+  out.push_back({"half opacity", El{}.opacity(0.5f), true, false});
+  out.push_back({"a border", El{}.border(1, Color{0, 0, 0, 1}), true, false});
+  out.push_back({"drawn on top", El{}.on_top(), false, true});
+  out.push_back({"a text-input target", El{}.text_input_target(1), false, false});
   return out;
 }
 
-// The byte the flatten writes answers what the records of each node
-// answer, and is written again when a later commit changes them.
-TEST(CommitFarPlain, ByteAnswersTheNodesRecords) {
+// The bytes the flatten writes answer what the records of each node
+// answer, and are written again when a later commit changes them.
+TEST(CommitPlainRecords, BytesAnswerTheNodesRecords) {
   const std::vector<FarPlainCase> table = far_plain_cases();
   El root;
   for (const FarPlainCase& c : table)
@@ -74,7 +79,9 @@ TEST(CommitFarPlain, ByteAnswersTheNodesRecords) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
     EXPECT_EQ(node.far_plain, table[i].far_plain) << table[i].what;
+    EXPECT_EQ(node.keep_plain, table[i].keep_plain) << table[i].what;
     EXPECT_EQ(node.far_plain, far_plain_of(node)) << table[i].what;
+    EXPECT_EQ(node.keep_plain != 0, is_plain_node(node)) << table[i].what;
   }
 
   // The same view again, each child's kind swapped with a plain box's.
@@ -83,8 +90,10 @@ TEST(CommitFarPlain, ByteAnswersTheNodesRecords) {
     swapped = std::move(swapped).child(c.far_plain ? El{}.on_top() : El{});
   f.commit(swapped);
   ASSERT_EQ(f.nodes.size(), table.size() + 1);
-  for (std::size_t i = 0; i < table.size(); ++i)
+  for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(f.nodes[i + 1].far_plain, !table[i].far_plain) << table[i].what;
+    EXPECT_EQ(f.nodes[i + 1].keep_plain, 1) << table[i].what;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/keep/keep.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn {

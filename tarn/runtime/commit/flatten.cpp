@@ -21,7 +21,7 @@
 #include "tarn/runtime/commit/paths.h"
 #include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/take_over.h"
-#include "tarn/runtime/tree/far_plain.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn::commit {
@@ -303,14 +303,14 @@ class Flattener {
     return prepare_text(*node.text, handed, scale_, edit_field, text_before(taken_from)).layout_key;
   }
 
-  // The tint, border and direction adjustments, then the far-plain byte
-  // of the records they leave.
+  // The tint, border and direction adjustments, then the plain bytes of
+  // the records they leave.
   void adjust(RetainedNode& node, PackedStyle& style) {
     if (cx_.tint) apply_tint(node.text, node.visual, *cx_.tint);
     // Only a visual record asks for snapped borders.
     if (node.visual) snap_borders(style, node.decor, node.visual, scale_);
     if (node.rtl) mirror_for_rtl(node.radius, node.decor, node.visual);
-    node.far_plain = far_plain_of(node);
+    mark_plain_records(node);
   }
 
   // A node that took over a record hanging from the one its parent took

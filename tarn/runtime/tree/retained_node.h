@@ -88,6 +88,10 @@ struct alignas(64) RetainedNode {
   // 1: the element roots a selection scope.
   std::uint8_t selection_root = 0;
   bool no_mirror = false;
+  // 1: the flatten found that the node's records paint its box alone
+  // (`is_plain_node`); 0 where it found otherwise or did not ask, and the
+  // records answer.
+  std::uint8_t keep_plain = 0;
 
   // The fourth line holds the key whole, which the passes matching nodes
   // of two lists read beside their ids, with the values a kept paint track

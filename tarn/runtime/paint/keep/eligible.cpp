@@ -79,44 +79,4 @@ bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
   return paint_stands(px, index, in.values[2]);
 }
 
-namespace {
-
-// Links answer the pointer with their own colours, and pictures are drawn
-// from atlas places that can move, so a text with either is painted anew.
-bool plain_text(const TextSpec& spec) {
-  if (!spec.extras) return true;
-  const TextExtras& x = **spec.extras;
-  return x.links.empty() && std::ranges::none_of(x.inline_spans, [](const InlineSpan& s) {
-           return s.payload && s.payload->image;
-         });
-}
-
-// A loop changes the node's paint by itself, from frame to frame.
-bool plain_semantics(const Semantics& s) {
-  return !s.edit_field && s.scroll == ScrollSetting::None && s.live_bindings.empty() && !s.memo &&
-         !s.loop;
-}
-
-// Pictures and icons are drawn from atlas places that can move, and
-// animated ones change from frame to frame, so they are painted anew; a
-// video's player is stepped at every frame that draws it.
-bool plain_visual(const ElVisual& v) {
-  return !v.gradient && !v.shape && !v.hover_style && v.edge_widths.flag == 0 &&
-         v.edge_record.flag == 0 && v.backdrop_blur == 0.0f && !v.image && v.icon == nullptr &&
-         !v.video;
-}
-
-}  // namespace
-
-// A text-input target is visited every pass: the window host reads the
-// area it sets after each frame.
-bool is_plain_node(const RetainedNode& node) {
-  if (node.semantics && !plain_semantics(**node.semantics)) return false;
-  if (node.extras && (*node.extras)->text_input_target != 0) return false;
-  if (node.aux_factor != 1.0f) return false;
-  if (node.visual && !plain_visual(**node.visual)) return false;
-  if (node.decor && (*node.decor)->border_width > 0.0f) return false;
-  return !node.text || plain_text(**node.text);
-}
-
 }  // namespace tarn

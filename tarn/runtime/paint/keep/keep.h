@@ -150,7 +150,5 @@ class PaintSignature {
 [[nodiscard]] bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
                                        std::span<const std::uint32_t> listed_a,
                                        std::span<const std::uint32_t> listed_b);
-// A node whose paint is its box alone: nothing the builder emits apart.
-[[nodiscard]] bool is_plain_node(const RetainedNode& node);
 
 }  // namespace tarn

@@ -14,6 +14,7 @@
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/keep_frame.h"
 #include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
@@ -99,11 +100,13 @@ inline bool scene_changed(const KeepFrame& frame, std::uint32_t i) {
 }
 
 // A node keeps the answer its last entry holds while it keeps its revision;
-// its record is read only when the entry does not answer.
+// its records are read only when neither the entry nor the node's byte
+// answers.
 inline bool keepable_at(const PaintCx& px, std::uint32_t index, std::uint32_t revision,
                         const KeepEntry* prev) {
-  return prev && prev->generation == revision ? prev->keepable != 0
-                                              : is_plain_node(px.tree.nodes[index]);
+  if (prev && prev->generation == revision) return prev->keepable != 0;
+  const RetainedNode& node = px.tree.nodes[index];
+  return node.keep_plain != 0 || is_plain_node(node);
 }
 
 }  // namespace tarn

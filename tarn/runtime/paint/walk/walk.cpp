@@ -44,7 +44,7 @@
 #include "tarn/runtime/paint/slide.h"
 #include "tarn/runtime/paint/turn.h"
 #include "tarn/runtime/scroll/scroll_services.h"
-#include "tarn/runtime/tree/far_plain.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {

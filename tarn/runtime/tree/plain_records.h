@@ -14,9 +14,15 @@ namespace tarn {
 
 // Whether the node's own records let its visit out of view draw nothing
 // over the others and write nothing beyond its placement: a far-plain
-// visual record or none, not on top and no text-input target. Written
-// where its records are, so that the walk over nodes far out of view
-// reads the byte beside the record pointers, not the records.
+// visual record or none, not on top and no text-input target.
 [[nodiscard]] std::uint8_t far_plain_of(const RetainedNode& node);
+
+// A node whose paint is its box alone: nothing the builder emits apart.
+[[nodiscard]] bool is_plain_node(const RetainedNode& node);
+
+// Writes what the node's own records answer of its paint beside the
+// record pointers, so that the passes over every node of a tree ask the
+// node rather than its records. Asked once the records are final.
+void mark_plain_records(RetainedNode& node);
 
 }  // namespace tarn
