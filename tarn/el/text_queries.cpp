@@ -114,6 +114,22 @@ TextColors default_text_colors(const TextSpec& spec) {
   return TextColors{};
 }
 
+float text_line_height(const TextSpec& spec) {
+  const float size = spec.style.size;
+  const float line = spec.line_height > 0.0f ? spec.line_height * size : size * 1.25f;
+  return std::max(size, line);
+}
+
+bool has_decoration_runs(std::span<const TextSpan> runs) {
+  return std::ranges::any_of(runs, [](const TextSpan& r) { return r.background || r.underline; });
+}
+
+bool text_draws_glyphs_alone(const TextSpec& spec) {
+  const bool extras_plain =
+      !spec.extras || ((*spec.extras)->links.empty() && (*spec.extras)->inline_spans.empty());
+  return spec.selectable == 0 && extras_plain && !has_decoration_runs(spec.runs);
+}
+
 FieldHit field_hit_offset(const EditBuffer& buffer, TextRef layout, float height, float x, float y,
                           float scale, bool clamp) {
   float yy = std::max(0.0f, y * scale);

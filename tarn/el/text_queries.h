@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "tarn-text/measure.h"
@@ -26,6 +27,17 @@ struct EditBuffer;
 // The engine's alignment for the element's lines, as `MeasureParams` takes it.
 [[nodiscard]] std::uint8_t layout_alignment(const TextSpec& spec);
 [[nodiscard]] TextColors default_text_colors(const TextSpec& spec);
+
+// The height of one of the text's lines, in points: never less than its
+// font size.
+[[nodiscard]] float text_line_height(const TextSpec& spec);
+// Whether a style run draws something of its own under or beside its
+// glyphs: a background or an underline.
+[[nodiscard]] bool has_decoration_runs(std::span<const TextSpan> runs);
+// Whether the text's own records ask for nothing to be drawn but its
+// glyphs: it is not selectable and has no links, inline items or
+// decorated runs.
+[[nodiscard]] bool text_draws_glyphs_alone(const TextSpec& spec);
 
 // The offsets of a field's text under a point of its layout (of `height`
 // device pixels): the hit, a second offset when the hit has one, and the

@@ -7,6 +7,7 @@
 
 #include "tarn-layout/store.h"
 #include "tarn/el/el.h"
+#include "tarn/el/text_queries.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/flatten_cx.h"
 #include "tarn/runtime/runtime.h"
@@ -93,6 +94,108 @@ TEST(CommitPlainRecords, BytesAnswerTheNodesRecords) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(f.nodes[i + 1].far_plain, !table[i].far_plain) << table[i].what;
     EXPECT_EQ(f.nodes[i + 1].keep_plain, 1) << table[i].what;
+  }
+}
+
+struct GlyphLineCase {
+  const char* what;
+  El element;
+  std::optional<float> line_height;  // points
+};
+
+El with_text(El e, void (*change)(TextSpec&)) {
+  change(e.text_mut());
+  return e;
+}
+
+// One node of each kind the content test tells apart: a text whose records
+// draw its glyphs alone, at each rule of its line height, and those that
+// draw more or are no text.
+std::vector<GlyphLineCase> glyph_line_cases() {
+  TextLink link;
+  link.target = "a";
+  link.end = 3;
+  std::vector<GlyphLineCase> out;
+  out.push_back({"a bare box", El{}, std::nullopt});
+  out.push_back({"a text", el::text("label"), 13.0f * 1.5f});
+  out.push_back({"a text at its font's height",
+                 with_text(el::text("label"), [](TextSpec& s) { s.line_height = 0.0f; }),
+                 13.0f * 1.25f});
+  out.push_back({"lines closer than the font's size",
+                 with_text(el::text("label"), [](TextSpec& s) { s.line_height = 0.5f; }), 13.0f});
+  out.push_back({"a selectable text", el::text("label").selectable(), std::nullopt});
+  out.push_back({"a link", el::text("label").text_link(link), std::nullopt});
+  out.push_back({"an underlined run",
+                 with_text(el::text("label"),
+                           [](TextSpec& s) {
+                             TextSpan run;
+                             run.underline = SpanUnderline{};
+                             run.end = 3;
+                             s.runs.push_back(run);
+                           }),
+                 std::nullopt});
+  out.push_back({"a background behind a run",
+                 with_text(el::text("label"),
+                           [](TextSpec& s) {
+                             TextSpan run;
+                             run.background = SpanBackground{};
+                             run.end = 3;
+                             s.runs.push_back(run);
+                           }),
+                 std::nullopt});
+  return out;
+}
+
+// The line height the flatten writes is the one the text's records give,
+// on exactly the texts whose records draw their glyphs alone.
+TEST(CommitPlainRecords, GlyphLineHeightAnswersTheTextsRecords) {
+  const std::vector<GlyphLineCase> table = glyph_line_cases();
+  El root;
+  for (const GlyphLineCase& c : table)
+    root = std::move(root).child(c.element);
+  FarPlainCommits f;
+  f.commit(root);
+  ASSERT_EQ(f.nodes.size(), table.size() + 1);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const RetainedNode& node = f.nodes[i + 1];
+    EXPECT_EQ(node.glyph_line_height, table[i].line_height) << table[i].what;
+    EXPECT_EQ(node.glyph_line_height, glyph_line_height_of(node)) << table[i].what;
+    if (!node.text) continue;
+    EXPECT_EQ(node.glyph_line_height.has_value(), text_draws_glyphs_alone(**node.text))
+        << table[i].what;
+    if (node.glyph_line_height) {
+      EXPECT_EQ(*node.glyph_line_height, text_line_height(**node.text)) << table[i].what;
+    }
+  }
+}
+
+struct PresenceCase {
+  const char* what;
+  El element;
+  bool presence_plain;
+};
+
+// The byte the flatten writes says whether anything of the node is drawn
+// at its hover and press presences, as its records do.
+TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
+  const Color c{0.2f, 0.3f, 0.4f, 1.0f};
+  std::vector<PresenceCase> table;
+  table.push_back({"a bare box", El{}, true});
+  table.push_back({"a background", El{}.background(c), true});
+  table.push_back({"a clear hover fill", El{}.hover_fill(Color{0, 0, 0, 0}), true});
+  table.push_back({"a hover fill", El{}.hover_fill(c), false});
+  table.push_back({"a press fill", El{}.press_fill(c), false});
+  table.push_back({"a press wash", El{}.press_wash(c), false});
+  El root;
+  for (const PresenceCase& p : table)
+    root = std::move(root).child(p.element);
+  FarPlainCommits f;
+  f.commit(root);
+  ASSERT_EQ(f.nodes.size(), table.size() + 1);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const RetainedNode& node = f.nodes[i + 1];
+    EXPECT_EQ(node.presence_plain != 0, table[i].presence_plain) << table[i].what;
+    EXPECT_EQ(node.presence_plain != 0, !draws_at_presences(node)) << table[i].what;
   }
 }
 

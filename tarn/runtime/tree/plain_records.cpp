@@ -4,6 +4,7 @@
 
 #include "tarn/el/extras.h"
 #include "tarn/el/semantics.h"
+#include "tarn/el/text_queries.h"
 
 namespace tarn {
 
@@ -60,9 +61,22 @@ std::uint8_t far_plain_of(const RetainedNode& node) {
   return !node.extras || (*node.extras)->text_input_target == 0;
 }
 
+std::optional<float> glyph_line_height_of(const RetainedNode& node) {
+  if (!node.text || !text_draws_glyphs_alone(**node.text)) return std::nullopt;
+  return text_line_height(**node.text);
+}
+
+bool draws_at_presences(const RetainedNode& node) {
+  const bool fills =
+      node.decor && ((*node.decor)->hover_fill.a > 0.0f || (*node.decor)->press_fill.a > 0.0f);
+  return fills || (node.visual && (*node.visual)->press_wash);
+}
+
 void mark_plain_records(RetainedNode& node) {
   node.far_plain = far_plain_of(node);
   node.keep_plain = is_plain_node(node);
+  node.glyph_line_height = glyph_line_height_of(node);
+  node.presence_plain = draws_at_presences(node) ? 0 : 1;
 }
 
 }  // namespace tarn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tarn/runtime/tree/retained_node.h"
 
@@ -19,6 +20,14 @@ namespace tarn {
 
 // A node whose paint is its box alone: nothing the builder emits apart.
 [[nodiscard]] bool is_plain_node(const RetainedNode& node);
+
+// The line height of the node's text, in points, when its own records draw
+// its glyphs alone (`text_draws_glyphs_alone`); none for any other node.
+[[nodiscard]] std::optional<float> glyph_line_height_of(const RetainedNode& node);
+
+// Whether the node's decorations draw something at the strengths of its
+// hover and press presences: a hover or press fill, or a press wash.
+[[nodiscard]] bool draws_at_presences(const RetainedNode& node);
 
 // Writes what the node's own records answer of its paint beside the
 // record pointers, so that the passes over every node of a tree ask the

@@ -44,7 +44,8 @@ struct alignas(64) RetainedNode {
   // so that the summary and the test of a list's structure features read
   // that line alone and the paint order that line beside the first; the
   // third the insets beside the rest a carry touches, so that a carry reads
-  // and fills two lines a node, not three.
+  // and fills two lines a node, not three, and the content test of a text
+  // out of view reads that line alone.
   // No code counts on the order, which only sorts the fields into lines.
   std::optional<std::uint32_t> parent;
   std::uint64_t node_id = 0;  // 0 until the layout read-back assigns one
@@ -92,6 +93,17 @@ struct alignas(64) RetainedNode {
   // (`is_plain_node`); 0 where it found otherwise or did not ask, and the
   // records answer.
   std::uint8_t keep_plain = 0;
+  // The line height of a text whose own records draw its glyphs alone
+  // (`glyph_line_height_of`), which the flatten writes as it marks the
+  // plain bytes and paint's content test reads beside the insets, so that
+  // a text far out of view is tested without a read of its records. None
+  // for any other node, and where no flatten asked.
+  std::optional<float> glyph_line_height;
+  // 1: the flatten found nothing of the node's drawn at the strengths of
+  // its hover and press presences (`draws_at_presences`); the keep's scene
+  // hash then asks the node rather than its records. 0 where it found
+  // something or did not ask, and the records answer.
+  std::uint8_t presence_plain = 0;
 
   // The fourth line holds the key whole, which the passes matching nodes
   // of two lists read beside their ids, with the values a kept paint track

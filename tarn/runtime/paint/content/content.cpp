@@ -17,6 +17,7 @@
 #include "tarn-text/context.h"
 #include "tarn-text/lazy_paragraphs.h"
 #include "tarn-text/paragraphs/style_runs.h"
+#include "tarn/el/text_queries.h"
 #include "tarn/runtime/key_index/key_paths.h"
 #include "tarn/runtime/metrics/window_metrics.h"
 #include "tarn/runtime/motion/motion_state.h"
@@ -98,12 +99,6 @@ bool encodes_colors(const PaintCx& px) {
   return px.paint.srgb_colors == SrgbColors::On;
 }
 
-float text_line_height(const TextSpec& spec) {
-  const float size = spec.style.size;
-  const float line = spec.line_height > 0.0f ? spec.line_height * size : size * 1.25f;
-  return std::max(size, line);
-}
-
 TextBand text_band(const ContentPaintCx& cx, const TextPlacement& place, float band_margin) {
   const float k = place.scale;
   if (k <= 0.0001f) return {};
@@ -112,8 +107,8 @@ TextBand text_band(const ContentPaintCx& cx, const TextPlacement& place, float b
 
 // How far past the band, in the text's units, glyphs are still drawn: a
 // pixel of the raster and two lines.
-float glyph_band_margin(const PaintCx& px, const TextSpec& spec, float raster_scale) {
-  return 2.0f / raster_scale + 2.0f * text_line_height(spec) * px.metrics.scale_factor;
+float glyph_band_margin(const PaintCx& px, float line_height, float raster_scale) {
+  return 2.0f / raster_scale + 2.0f * line_height * px.metrics.scale_factor;
 }
 
 std::vector<TextSpan> displayed_runs(std::span<const TextSpan> runs,
@@ -158,7 +153,7 @@ TextBlock prepare_text_block(const PaintCx& px, std::uint32_t node, const Conten
       .left = left,
       .right_limit = right_limit,
       .raster_scale = raster_scale,
-      .band_margin = glyph_band_margin(px, spec, raster_scale),
+      .band_margin = glyph_band_margin(px, text_line_height(spec), raster_scale),
       .shift = subpixel_shift(cx),
       .color = content_color(px.motion.scene, n.node_id, spec.color, std::nullopt, cx),
       .runs = std::move(runs),
@@ -294,19 +289,21 @@ VisibleText visible_text(const MeasuredText& measured, const TextBlock& t, const
   return out;
 }
 
-bool has_decoration_runs(std::span<const TextSpan> runs) {
-  return std::any_of(runs.begin(), runs.end(),
-                     [](const TextSpan& r) { return r.background || r.underline; });
-}
-
 // A text whose glyphs are all it draws: one layout, not a field, with no
 // selection or marks, links, inline items or span boxes. The tree's summary
-// answers for the field, as this is asked of every far text.
-bool draws_glyphs_alone(const RetainedTree& tree, std::uint32_t index, const TextSpec& spec) {
+// answers for the field, and the node for its text records where the
+// flatten found them so, as this is asked of every far text: its records
+// are long out of the cache.
+bool draws_glyphs_alone(const RetainedTree& tree, std::uint32_t index) {
   const RetainedNode& n = tree.nodes[index];
   return std::holds_alternative<TextLayout>(*n.measured_text) &&
-         !node_holds_edit_field(tree, index) && spec.selectable == 0 && links_of(spec).empty() &&
-         (!spec.extras || (*spec.extras)->inline_spans.empty()) && !has_decoration_runs(spec.runs);
+         !node_holds_edit_field(tree, index) &&
+         (n.glyph_line_height || text_draws_glyphs_alone(**n.text));
+}
+
+// The line height of a text drawn by glyphs alone.
+float glyph_line_height(const RetainedNode& n) {
+  return n.glyph_line_height ? *n.glyph_line_height : text_line_height(**n.text);
 }
 
 // Whether the band reaches a line of the node's single layout, placed and
@@ -320,7 +317,7 @@ bool band_reaches_layout(const PaintCx& px, const RetainedNode& n, const Content
   // for without a band.
   if (!(place.scale > 0.0001f)) return true;
   const TextBand band =
-      text_band(cx, place, glyph_band_margin(px, **n.text, content_raster_scale(cx)));
+      text_band(cx, place, glyph_band_margin(px, glyph_line_height(n), content_raster_scale(cx)));
   return band_reaches_lines(*std::get<TextLayout>(*n.measured_text), band.top, band.bottom);
 }
 
@@ -491,7 +488,7 @@ void paint_text_block(const PaintCx& px, std::uint32_t node, const ContentPaintC
   if (!n.text || !n.measured_text || !px.text) return;
   // Most texts of a long list lie out of the band and draw nothing: one
   // that would draw glyphs alone needs no colours, runs or boxes.
-  if (draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx)) return;
+  if (draws_glyphs_alone(px.tree, node) && !band_reaches_layout(px, n, cx)) return;
   TextBlock t = prepare_text_block(px, node, cx, selection);
   const TextBand band = text_band(cx, t.place, t.band_margin);
   lay_out_visible_paragraphs(px, n, band);
@@ -550,7 +547,7 @@ bool content_draws_nothing(const PaintCx& px, std::uint32_t node, const ContentP
     return !v.grid && !v.shape && !v.image && v.icon != nullptr && icon_draws_nothing(px, n, cx);
   }
   if (!n.text || !n.measured_text || !px.text) return true;
-  return draws_glyphs_alone(px.tree, node, **n.text) && !band_reaches_layout(px, n, cx);
+  return draws_glyphs_alone(px.tree, node) && !band_reaches_layout(px, n, cx);
 }
 
 void note_content_raster(const PaintCx& px, RasterMode mode) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "tarn/el/text_queries.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/paint_state.h"
 #include "tarn/runtime/tree/retained_tree.h"
@@ -34,13 +35,6 @@ float box_padding_over(std::span<const TextSpan> runs, const TextLink& link) {
     if (r.background && r.start < link.end && link.start < r.end) return r.background_padding;
   }
   return 2.0f;
-}
-
-bool has_decoration_runs(std::span<const TextSpan> runs) {
-  for (const TextSpan& r : runs) {
-    if (r.background || r.underline) return true;
-  }
-  return false;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tarn/runtime/paint/keep/node_keys.h"
 #include "tarn/runtime/paint/paint_cx.h"
 #include "tarn/runtime/paint/records/paint_state.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_tree.h"
 #include "tarn/runtime/window_link/window_state.h"
 
@@ -90,11 +91,10 @@ std::uint64_t add_shadow_tracks(std::uint64_t h, const PaintCx& px, const Retain
 
 // A decoration's hover and press fills, and a press wash, are drawn at the
 // strengths of the node's hover and press presences, which its paint
-// record does not carry.
+// record does not carry. The node answers where the flatten found none:
+// its records are long out of the cache.
 std::uint64_t add_state_presences(std::uint64_t h, const Scene& scene, const RetainedNode& node) {
-  const bool fills =
-      node.decor && ((*node.decor)->hover_fill.a > 0.0f || (*node.decor)->press_fill.a > 0.0f);
-  if (!fills && !(node.visual && (*node.visual)->press_wash)) return h;
+  if (node.presence_plain != 0 || !draws_at_presences(node)) return h;
   for (const MotionChannel channel : {MotionChannel::Hover, MotionChannel::Press}) {
     const std::optional<std::array<float, 2>> v = scene.value(node.node_id, prop_of(channel));
     h = base::fx_add(h, v ? std::uint64_t{1} << 32 | float_word((*v)[0]) : 0);
