@@ -283,9 +283,9 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
 // it, up to a row the walk must visit: one that draws a shadow of its own,
 // holds an edit field or scrolls starts the next run at the row after it,
 // one placed in view starts none, and one drawn over the others puts the
-// walk in paint order, which passes over nothing. Scrolled to the top, rows 7 to 59 are far out of view.
-// The next pass copies the rows passed over as it copies visited ones,
-// visits a relabelled one, and visits each row a scroll moves.
+// walk in paint order, which passes over nothing. Scrolled to the top, rows 7 to 59 are far out of
+// view. The next pass copies the rows passed over as it copies visited ones, visits a relabelled
+// one, and visits each row a scroll moves.
 TEST(FarSubtreePass, PassesOverRunsOfFarSiblings) {
   constexpr int kBreak = 30;
   // Rows 8 to 29 and 32 to 59 with their labels and dots, and the labels
@@ -391,6 +391,37 @@ TEST(FarSubtreePass, AFirstPassDecidesEachNodeAsItsWalkReachesIt) {
     EXPECT_EQ(in_walk.rows, before_walk.rows);
     EXPECT_EQ(in_walk.fresh, before_walk.fresh);
     EXPECT_EQ(in_walk.unfit, before_walk.unfit);
+  }
+}
+
+// The facts the flatten writes on each node in place of its text and
+// decoration records paint what the records paint: a pass over nodes that
+// answer from their facts equals one over the same nodes with the facts
+// taken away, down to each node's scene hash (its row hash holds text
+// generations, which each runtime counts apart), plain rows and rows
+// showing hover alike, as the first pass and as one that scrolls.
+TEST(FarSubtreePass, TheNodesFactsPaintAsTheirRecords) {
+  for (const bool dressed : {false, true}) {
+    SCOPED_TRACE(dressed ? "rows showing hover" : "plain rows");
+    const ListState state = labelled_list(RowExtra::None, -1, dressed);
+    ListRuntime facts(state, true);
+    ListRuntime records(state, true);
+    for (RetainedNode& node : records.rt->tree.nodes) {
+      node.glyph_line_height.reset();
+      node.presence_plain = 0;
+    }
+    for (const double scroll : {0.0, 700.0}) {
+      facts.scroll_to(scroll);
+      records.scroll_to(scroll);
+      paint_frame(*facts.rt);
+      paint_frame(*records.rt);
+      expect_same_pass(*facts.rt, *records.rt, "scrolled to " + std::to_string(scroll));
+      const KeepFrame& a = facts.rt->paint.pass.keep_frame;
+      const KeepFrame& b = records.rt->paint.pass.keep_frame;
+      EXPECT_TRUE(std::ranges::equal(a.scene_hashes, b.scene_hashes));
+      EXPECT_GT(facts.rt->paint.pass.far_nodes, 0u);
+      EXPECT_EQ(facts.rt->paint.pass.far_nodes, records.rt->paint.pass.far_nodes);
+    }
   }
 }
 
