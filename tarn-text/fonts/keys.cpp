@@ -24,8 +24,7 @@ void write_blocks(base::KeyHasher& h, std::optional<std::span<const BlockStyle>>
 
 uint64_t hash_text_with_style_key(std::string_view text, std::span<const TextSpan> spans,
                                   uint64_t style_key) {
-  base::KeyHasher h;
-  h.write(style_key);
+  base::KeyHasher h(style_key);
   h.write_str(text);
   for (const TextSpan& span : spans) {
     if (span.relevant()) hash_text_style(span, h);
