@@ -10,6 +10,11 @@ namespace base {
 // on its input, in every run and on every thread.
 class KeyHasher {
  public:
+  KeyHasher() = default;
+  // Goes on from where a hasher that `finish`ed with `state` stood: the
+  // writes after it hash as they would have in that hasher.
+  explicit KeyHasher(uint64_t state) : state_(state) {}
+
   void write(uint64_t v);
   void write_f32(float v);
   void write_bytes(std::span<const uint8_t> bytes);

@@ -44,15 +44,25 @@ struct PackedStyle {
   static constexpr std::uint8_t kSnapBasis = 0x80;  // in `justify_content`
 
   PackedStyle() = default;
-  // A copy owns its own box. Both constructors name every field, so that
-  // none is first set to its default only to be overwritten.
-  PackedStyle(const PackedStyle& other)
-      : PackedStyle(other,
-                    other.boxed != nullptr ? clone_boxed_layout_style(*other.boxed) : nullptr) {}
-  PackedStyle(PackedStyle&& other) noexcept
-      : PackedStyle(other, std::exchange(other.boxed, nullptr)) {}
+  // A copy owns its own box. Both copies take the record's bytes whole: an
+  // element is moved soon after its style is set, and the move's wide
+  // loads cannot be served from the narrow stores of a field-by-field copy,
+  // so each would wait for them to reach the cache.
+  PackedStyle(const PackedStyle& other) {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+    if (other.boxed != nullptr) boxed = clone_boxed_layout_style(*other.boxed);
+  }
+  PackedStyle(PackedStyle&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+    other.boxed = nullptr;
+  }
   PackedStyle& operator=(const PackedStyle& other) {
-    if (this != &other) *this = PackedStyle(other);
+    if (this == &other) return *this;
+    flexgrid::FullStyle* box =
+        other.boxed != nullptr ? clone_boxed_layout_style(*other.boxed) : nullptr;
+    if (boxed != nullptr) drop_boxed_layout_style(boxed);
+    std::memcpy(static_cast<void*>(this), &other, sizeof(PackedStyle));
+    if (box != nullptr) boxed = box;
     return *this;
   }
   PackedStyle& operator=(PackedStyle&& other) noexcept {
@@ -123,32 +133,6 @@ struct PackedStyle {
   std::uint8_t align_self = 255;  // unset
   std::uint8_t justify_content = 0;
   std::uint8_t align_content = 0;
-
- private:
-  // The fields of `other` around the box given.
-  PackedStyle(const PackedStyle& other, flexgrid::FullStyle* box) noexcept
-      : width(other.width),
-        height(other.height),
-        min_width(other.min_width),
-        min_height(other.min_height),
-        max_width(other.max_width),
-        max_height(other.max_height),
-        padding_left(other.padding_left),
-        padding_right(other.padding_right),
-        padding_top(other.padding_top),
-        padding_bottom(other.padding_bottom),
-        boxed(box),
-        column_gap(other.column_gap),
-        row_gap(other.row_gap),
-        flex_grow(other.flex_grow),
-        flex_shrink(other.flex_shrink),
-        units(other.units),
-        flex_bits(other.flex_bits),
-        display_bits(other.display_bits),
-        align_items(other.align_items),
-        align_self(other.align_self),
-        justify_content(other.justify_content),
-        align_content(other.align_content) {}
 };
 
 static_assert(sizeof(PackedStyle) == 64);

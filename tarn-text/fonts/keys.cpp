@@ -22,6 +22,16 @@ void write_blocks(base::KeyHasher& h, std::optional<std::span<const BlockStyle>>
   }
 }
 
+uint64_t hash_text_with_style_key(std::string_view text, std::span<const TextSpan> spans,
+                                  uint64_t style_key) {
+  base::KeyHasher h(style_key);
+  h.write_str(text);
+  for (const TextSpan& span : spans) {
+    if (span.relevant()) hash_text_style(span, h);
+  }
+  return h.finish();
+}
+
 }  // namespace
 
 void hash_text_style(const TextSpan& span, base::KeyHasher& h) {
@@ -39,13 +49,8 @@ void hash_text_style(const TextSpan& span, base::KeyHasher& h) {
   h.write(span.underline ? 1 : 0);
 }
 
-uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
-                             const TextStyle& style, float scale) {
+uint64_t hash_style_key(const TextStyle& style, float scale) {
   base::KeyHasher h;
-  h.write_str(text);
-  for (const TextSpan& span : spans) {
-    if (span.relevant()) hash_text_style(span, h);
-  }
   h.write_f32(style.font_size);
   h.write_f32(style.weight);
   h.write(static_cast<uint64_t>(style.family_kind));
@@ -62,10 +67,21 @@ uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> sp
   return h.finish();
 }
 
+uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
+                             const TextStyle& style, float scale) {
+  return hash_text_with_style_key(text, spans, hash_style_key(style, scale));
+}
+
 uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> spans,
                               const TextStyle& style, float scale, bool no_wrap,
                               std::span<const InlineItem> inline_items) {
-  uint64_t base = hash_text_and_style(text, spans, style, scale);
+  return hash_text_layout_key(text, spans, hash_style_key(style, scale), no_wrap, inline_items);
+}
+
+uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> spans,
+                              uint64_t style_key, bool no_wrap,
+                              std::span<const InlineItem> inline_items) {
+  uint64_t base = hash_text_with_style_key(text, spans, style_key);
   if (!no_wrap && inline_items.empty()) return base;
   base::KeyHasher h;
   h.write(base);

@@ -13,10 +13,17 @@ namespace tarn {
 // Feeds one span's layout-relevant fields (never its colours).
 void hash_text_style(const TextSpan& span, base::KeyHasher& hasher);
 
+// What a text's key takes from its style and scale, the same for every
+// text set in that style: a view sets most of its texts in a few styles,
+// whose part a caller may keep rather than hash again for each text.
+uint64_t hash_style_key(const TextStyle& style, float scale);
 uint64_t hash_text_and_style(std::string_view text, std::span<const TextSpan> spans,
                              const TextStyle& style, float scale);
 uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> spans,
                               const TextStyle& style, float scale, bool no_wrap,
+                              std::span<const InlineItem> inline_items);
+uint64_t hash_text_layout_key(std::string_view text, std::span<const TextSpan> spans,
+                              uint64_t style_key, bool no_wrap,
                               std::span<const InlineItem> inline_items);
 // Blocks: absent when every entry is a PlainBlock.
 uint64_t hash_layout_key(uint64_t text_key, std::optional<float> width, uint8_t alignment,

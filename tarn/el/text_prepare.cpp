@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "base/utf8.h"
 #include "tarn-edit/secret.h"
@@ -115,6 +116,35 @@ bool right_to_left(const TextSpec& spec) {
   return spec.rtl == 1;
 }
 
+// The style part of the last key a thread made, with the shaping style's
+// fields and the scale it was made from: a view's texts come in a few
+// styles, most after one of their own, and the part is hashed again only
+// when the style changes.
+struct KeptStyleKey {
+  FamilyKind family = FamilyKind::Primary;
+  std::uint32_t size = 0;
+  std::uint32_t weight = 0;
+  std::uint8_t italic = 0;
+  std::uint32_t scale = 0;
+  std::uint64_t key = 0;
+  bool held = false;
+};
+thread_local KeptStyleKey kept_style_key;
+
+// Compared as the key's hash reads them, bit for bit.
+std::uint64_t shaping_style_key(const TextSpec& spec, float scale) {
+  KeptStyleKey& kept = kept_style_key;
+  const FamilyKind family = shaping_family(spec);
+  const auto size = std::bit_cast<std::uint32_t>(spec.style.size);
+  const auto weight = std::bit_cast<std::uint32_t>(spec.style.weight);
+  const std::uint8_t italic = spec.italic != 0 ? 1 : 0;
+  const auto bits = std::bit_cast<std::uint32_t>(scale);
+  if (!kept.held || kept.family != family || kept.size != size || kept.weight != weight ||
+      kept.italic != italic || kept.scale != bits)
+    kept = {family, size, weight, italic, bits, hash_style_key(shaping_style(spec), scale), true};
+  return kept.key;
+}
+
 }  // namespace
 
 TextExtras& extras_mut(TextSpec& spec) {
@@ -209,7 +239,7 @@ std::vector<InlineItem> inline_items_of(const TextSpec& spec) {
 }
 
 std::uint64_t layout_key_for(const TextSpec& spec, float scale) {
-  std::uint64_t key = hash_text_layout_key(spec.text, spec.runs, shaping_style(spec), scale,
+  std::uint64_t key = hash_text_layout_key(spec.text, spec.runs, shaping_style_key(spec, scale),
                                            spec.layout_option != 0, inline_items_of(spec));
   if (spec.direction != DirectionSource::Unspecified)
     key ^= right_to_left(spec) ? kRightToLeftSalt : kLeftToRightSalt;

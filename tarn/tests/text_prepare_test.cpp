@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tarn-text/fonts/keys.h"
@@ -146,6 +148,53 @@ TEST(ComputeLayoutKey, AutomaticDirectionSaltsByTheFirstStrongCharacter) {
   EXPECT_EQ(key("123", DirectionSource::FirstStrong, 1), kRightToLeftSalt);
   EXPECT_EQ(key("123", DirectionSource::FirstStrong, 0), kLeftToRightSalt);
   EXPECT_EQ(key("hello", DirectionSource::Explicit, 1), kRightToLeftSalt);
+}
+
+// Texts keyed one after another, each differing from the one before in one
+// shaping field, the scale or the text, get the key their own style and
+// scale give, whichever text was keyed before them.
+TEST(ComputeLayoutKey, EachTextKeyedByItsOwnStyle) {
+  struct Case {
+    std::string text;
+    std::uint64_t family;
+    float size;
+    float weight;
+    std::uint8_t italic;
+    float scale;
+  } cases[] = {
+      {"Ahri", 0, 13.0f, 400.0f, 0, 1.0f}, {"Ahri", 0, 14.0f, 400.0f, 0, 1.0f},
+      {"Ahri", 0, 14.0f, 700.0f, 0, 1.0f}, {"Ahri", 0, 14.0f, 700.0f, 1, 1.0f},
+      {"Ahri", 0, 14.0f, 700.0f, 1, 2.0f}, {"Ahri", 3, 14.0f, 700.0f, 1, 2.0f},
+      {"Zed", 3, 14.0f, 700.0f, 1, 2.0f},  {"Ahri", 0, 13.0f, 400.0f, 0, 1.0f},
+      {"Ahri", 0, -0.0f, 400.0f, 0, 1.0f}, {"Ahri", 0, 0.0f, 400.0f, 0, 1.0f},
+  };
+  std::vector<std::uint64_t> keys;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      TextSpec s = text_spec_of(c.text);
+      s.style.family = c.family;
+      s.style.size = c.size;
+      s.style.weight = c.weight;
+      s.italic = c.italic;
+      compute_layout_key(s, c.scale);
+      EXPECT_EQ(s.layout_key,
+                hash_text_layout_key(s.text, s.runs, shaping_style(s), c.scale, false, {}))
+          << c.text << " " << c.size << " " << c.weight;
+      keys.push_back(s.layout_key);
+    }
+  }
+  // Only the text keyed again in the first style shares a key.
+  const auto tie = [](const Case& c) {
+    return std::tie(c.text, c.family, c.size, c.weight, c.italic, c.scale);
+  };
+  const std::size_t n = std::size(cases);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const bool same = tie(cases[i]) == tie(cases[j]) &&
+                        std::signbit(cases[i].size) == std::signbit(cases[j].size);
+      EXPECT_EQ(keys[i] == keys[j], same) << i << " " << j;
+    }
+  }
 }
 
 }  // namespace
