@@ -29,6 +29,17 @@ struct FarPlainCommits {
     if (store.seen != store.expected) store.sweep_unclaimed();
     nodes = std::move(list);
   }
+
+  // Commits the elements of a table of cases as the root's children, in
+  // order; node i + 1 is case i's.
+  template <class Case>
+  void commit_cases(const std::vector<Case>& table) {
+    El root;
+    for (const Case& c : table)
+      root = std::move(root).child(c.element);
+    commit(root);
+    ASSERT_EQ(nodes.size(), table.size() + 1);
+  }
 };
 
 struct FarPlainCase {
@@ -71,12 +82,8 @@ std::vector<FarPlainCase> far_plain_cases() {
 // answer, and are written again when a later commit changes them.
 TEST(CommitPlainRecords, BytesAnswerTheNodesRecords) {
   const std::vector<FarPlainCase> table = far_plain_cases();
-  El root;
-  for (const FarPlainCase& c : table)
-    root = std::move(root).child(c.element);
   FarPlainCommits f;
-  f.commit(root);
-  ASSERT_EQ(f.nodes.size(), table.size() + 1);
+  ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
     EXPECT_EQ(node.far_plain, table[i].far_plain) << table[i].what;
@@ -150,12 +157,8 @@ std::vector<GlyphLineCase> glyph_line_cases() {
 // on exactly the texts whose records draw their glyphs alone.
 TEST(CommitPlainRecords, GlyphLineHeightAnswersTheTextsRecords) {
   const std::vector<GlyphLineCase> table = glyph_line_cases();
-  El root;
-  for (const GlyphLineCase& c : table)
-    root = std::move(root).child(c.element);
   FarPlainCommits f;
-  f.commit(root);
-  ASSERT_EQ(f.nodes.size(), table.size() + 1);
+  ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
     EXPECT_EQ(node.glyph_line_height, table[i].line_height) << table[i].what;
@@ -186,12 +189,8 @@ TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
   table.push_back({"a hover fill", El{}.hover_fill(c), false});
   table.push_back({"a press fill", El{}.press_fill(c), false});
   table.push_back({"a press wash", El{}.press_wash(c), false});
-  El root;
-  for (const PresenceCase& p : table)
-    root = std::move(root).child(p.element);
   FarPlainCommits f;
-  f.commit(root);
-  ASSERT_EQ(f.nodes.size(), table.size() + 1);
+  ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
     EXPECT_EQ(node.presence_plain != 0, table[i].presence_plain) << table[i].what;
