@@ -198,5 +198,39 @@ TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
   }
 }
 
+struct PlacedPlainCase {
+  const char* what;
+  El element;
+  bool placed_plain;
+};
+
+// The byte the flatten writes says whether the node's records ask its
+// placement for a step of their own, as its records do; a transform
+// origin or an opacity alone asks for none.
+TEST(CommitPlainRecords, PlacementByteAnswersTheNodesRecords) {
+  const Color c{0.2f, 0.3f, 0.4f, 1.0f};
+  std::vector<PlacedPlainCase> table;
+  table.push_back({"a bare box", El{}, true});
+  table.push_back({"a text", el::text("label"), true});
+  table.push_back({"a background", El{}.background(c), true});
+  table.push_back({"half opacity", El{}.opacity(0.5f), true});
+  table.push_back({"a transform origin", El{}.transform_origin(0.5f, 0.5f), true});
+  table.push_back({"a hover fill", El{}.hover_fill(c), true});
+  table.push_back({"an opacity pair", El{}.state_opacity(0.4f, 1.0f), false});
+  table.push_back({"a press wash", El{}.press_wash(c), false});
+  table.push_back({"a hover group", El{}.hover_group("cards"), false});
+  table.push_back({"a shade when stuck", El{}.shaded_when_stuck(8), false});
+  table.push_back({"a shadow", El{}.shadow(Shadow{.blur = 3.0f, .color = c}), false});
+  table.push_back({"a stick", El{}.sticky(StickySpec{.inset = 4.0f}), false});
+  table.push_back({"an anchor", El{}.anchor_to(AnchorSpec{.key = "a"}), false});
+  FarPlainCommits f;
+  ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const RetainedNode& node = f.nodes[i + 1];
+    EXPECT_EQ(node.placed_plain != 0, table[i].placed_plain) << table[i].what;
+    EXPECT_EQ(node.placed_plain != 0, placed_plain_of(node)) << table[i].what;
+  }
+}
+
 }  // namespace
 }  // namespace tarn::commit

@@ -549,20 +549,24 @@ bool draws_own_box(const PaintCx& px, std::uint32_t index) {
 
 namespace {
 
+// A growing row moves with the animated heights above it, and is drawn at
+// its own, the row extent; -1 for any other node. While no row grows, the
+// lists hold their defaults: read for every node, they would take a line
+// of the cache for every few.
+[[gnu::always_inline]] inline float place_in_growth(const GrowthPaint& growth, std::uint32_t index,
+                                                    PaintRecord& record) {
+  if (growth.at_defaults) return -1.0f;
+  record.offset_y += growth.row_shift[index];
+  record.origin_y += growth.row_shift[index];
+  return growth.row_extent[index];
+}
+
 // Every step of a placement before the pixel snap, which gives the row
 // extent it is drawn at; stops at an anchor that hides the node.
 float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
                       const GrowthPaint& growth, PaintRecord& record, NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
-  // A growing row moves with the animated heights above it, and is drawn
-  // at its own. While no row grows, the lists hold their defaults: read
-  // for every node, they would take a line of the cache for every few.
-  float extent = -1.0f;
-  if (!growth.at_defaults) {
-    record.offset_y += growth.row_shift[index];
-    record.origin_y += growth.row_shift[index];
-    extent = growth.row_extent[index];
-  }
+  const float extent = place_in_growth(growth, index, record);
   const float height = extent >= 0.0f ? extent : frame.height;
   place_by_anchor(px, index, record, p);
   if (p.suppressed) return extent;
@@ -576,6 +580,36 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
   return extent;
+}
+
+// Whether the node's placement needs none of its steps its own records
+// ask for: its records ask for none (`placed_plain_of`), no loop runs on
+// it, and no stick is set by its path.
+bool placed_plain(const PaintCx& px, const RetainedNode& node) {
+  if (node.placed_plain == 0) return false;
+  const StickyState& sticky = px.scroll.sticky;
+  return (!sticky.on || sticky.overrides.empty()) && running_loop(px, node) == nullptr;
+}
+
+// `place_unsnapped` for a node that is `placed_plain`: with no loop, no
+// opacity pair, no hover group, no wash and no shadow, its opacity is its
+// frame's, and it grows no margin beyond its blur's.
+void place_plain_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
+                           const GrowthPaint& growth, PaintRecord& record, NodePlacement& p) {
+  const RetainedNode& node = px.tree.nodes[index];
+  const float extent = place_in_growth(growth, index, record);
+  const float height = extent >= 0.0f ? extent : frame.height;
+  p.inherited = record.opacity[0];
+  p.node_opacity = frame.opacity;
+  p.composed = base::clamp01(p.inherited * p.node_opacity);
+  record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
+  if (has_background(px, node))
+    record.hover = presence(px.motion.scene, node.node_id, prop_of(MotionChannel::Hover));
+  place_scale(px, node, frame, 1.0f, record, p);
+  place_raster_mode(px, node, frame, 1.0f, record);
+  p.margin = 3.0f * record.blur * px.metrics.scale_factor;
+  p.edges =
+      placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);
 }
 
 }  // namespace
@@ -599,7 +633,11 @@ bool place_far_node(const PaintCx& px, std::uint32_t index, const FrameRecord& f
       frame.scale_x != 1.0f || !px.paint.scale_settle.empty()) {
     return false;
   }
-  place_unsnapped(px, index, frame, growth, record, p);
+  if (placed_plain(px, node)) {
+    place_plain_unsnapped(px, index, frame, growth, record, p);
+  } else {
+    place_unsnapped(px, index, frame, growth, record, p);
+  }
   const float ds = px.metrics.scale_factor;
   if (p.stuck || record.in_cache_layer != 0 ||
       near_view(p.edges, clip, px.metrics.logical_width * ds, px.metrics.logical_height * ds,

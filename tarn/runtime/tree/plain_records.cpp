@@ -72,11 +72,21 @@ bool draws_at_presences(const RetainedNode& node) {
   return fills || (node.visual && (*node.visual)->press_wash);
 }
 
+bool placed_plain_of(const RetainedNode& node) {
+  if (node.anchor() != nullptr || (node.semantics && (*node.semantics)->sticky)) return false;
+  if (!node.visual) return true;
+  const ElVisual& v = **node.visual;
+  const bool hover_group = v.hover_style && (*v.hover_style)->group;
+  return !v.state_opacity && v.stuck_shade == 0.0f && !v.press_wash && !hover_group &&
+         v.shadows.empty();
+}
+
 void mark_plain_records(RetainedNode& node) {
   node.far_plain = far_plain_of(node);
   node.keep_plain = is_plain_node(node);
   node.glyph_line_height = glyph_line_height_of(node);
   node.presence_plain = draws_at_presences(node) ? 0 : 1;
+  node.placed_plain = placed_plain_of(node) ? 1 : 0;
 }
 
 }  // namespace tarn

@@ -104,6 +104,11 @@ struct alignas(64) RetainedNode {
   // hash then asks the node rather than its records. 0 where it found
   // something or did not ask, and the records answer.
   std::uint8_t presence_plain = 0;
+  // 1: the flatten found that the node's own records ask its placement for
+  // no anchor, stick, opacity pair, hover group, press wash or shadow
+  // (`placed_plain_of`), so that a node far out of view is placed without a
+  // read of its records; 0 where it found one or did not ask.
+  std::uint8_t placed_plain = 0;
 
   // The fourth line holds the key whole, which the passes matching nodes
   // of two lists read beside their ids, with the values a kept paint track

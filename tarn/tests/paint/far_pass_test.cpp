@@ -395,9 +395,10 @@ TEST(FarSubtreePass, AFirstPassDecidesEachNodeAsItsWalkReachesIt) {
 }
 
 // The facts the flatten writes on each node in place of its text and
-// decoration records paint what the records paint: a pass over nodes that
-// answer from their facts equals one over the same nodes with the facts
-// taken away, down to each node's scene hash (its row hash holds text
+// decoration records paint what the records paint, and those of their
+// placement place them as the records do: a pass over nodes that answer
+// from their facts equals one over the same nodes with the facts taken
+// away, down to each node's scene hash (its row hash holds text
 // generations, which each runtime counts apart), plain rows and rows
 // showing hover alike, as the first pass and as one that scrolls.
 TEST(FarSubtreePass, TheNodesFactsPaintAsTheirRecords) {
@@ -409,6 +410,7 @@ TEST(FarSubtreePass, TheNodesFactsPaintAsTheirRecords) {
     for (RetainedNode& node : records.rt->tree.nodes) {
       node.glyph_line_height.reset();
       node.presence_plain = 0;
+      node.placed_plain = 0;
     }
     for (const double scroll : {0.0, 700.0}) {
       facts.scroll_to(scroll);
