@@ -409,6 +409,10 @@ bool report_layout_changes(const LayoutEventCx& cx, bool quiet, bool screen,
     const bool anchors = tree.summary.node_count != tree.nodes.size() ||
                          tree.summary.features.has(NodeFeature::Anchored);
     ReporterRects rects(cx, anchors);
+    // With no report kept, as on a first frame, every reporter reports: the
+    // queue, grown an event at a time, would move its events again and
+    // again.
+    if (!quiet && memory.empty()) cx.queue.reserve(waiting + reporters.size());
     LastReports last(memory);
     NextMemory next(memory, reporters.size());
     for (const std::uint32_t i : reporters) {
