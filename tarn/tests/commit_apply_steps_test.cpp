@@ -21,6 +21,7 @@
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
+#include "tarn/runtime/tree/plain_records.h"
 #include "tarn/tests/runtime_fixture.h"
 
 namespace tarn::commit {
@@ -387,6 +388,8 @@ TEST(CommitApplySteps, HidingARevealedSecretIsInstant) {
     TextExtras extras;
     extras.reveal = shown ? 1 : 0;
     spec.extras = base::Rc<TextExtras>::make(extras);
+    // The node's bytes say what its records are, as the flatten writes them.
+    mark_plain_records(n);
   };
   struct Case {
     const char* name;

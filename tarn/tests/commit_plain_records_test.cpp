@@ -10,8 +10,11 @@
 #include "tarn/el/text_queries.h"
 #include "tarn/runtime/commit/flatten.h"
 #include "tarn/runtime/commit/flatten_cx.h"
+#include "tarn/runtime/commit/tree_summary.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tree/plain_records.h"
+#include "tarn/runtime/tree/pointer_styling.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn::commit {
 namespace {
@@ -196,6 +199,60 @@ TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
     EXPECT_EQ(node.presence_plain != 0, table[i].presence_plain) << table[i].what;
     EXPECT_EQ(node.presence_plain != 0, !draws_at_presences(node)) << table[i].what;
   }
+}
+
+struct SummaryByteCase {
+  const char* what;
+  El element;
+  bool pointer_plain;
+  bool bare_text;
+};
+
+// The bytes the tree summary asks in place of the records: whether the
+// hover styling looks at the node, and whether its text is bare of extras
+// and secrecy. A summary gathered from the records alone, the bytes taken
+// away, holds the same lists and features.
+TEST(CommitPlainRecords, SummaryBytesAnswerTheNodesRecords) {
+  const Color c{0.2f, 0.3f, 0.4f, 1.0f};
+  TextLink link;
+  link.target = "a";
+  link.end = 3;
+  std::vector<SummaryByteCase> table;
+  table.push_back({"a bare box", El{}, true, false});
+  table.push_back({"a background", El{}.background(c), true, false});
+  table.push_back({"a clear hover fill", El{}.hover_fill(Color{0, 0, 0, 0}), true, false});
+  table.push_back({"a hover fill", El{}.hover_fill(c), false, false});
+  table.push_back({"a press fill", El{}.press_fill(c), false, false});
+  table.push_back({"a press value", El{}.press_value(0.9f), false, false});
+  table.push_back({"a hover group's name", El{}.hover_group("g", true), false, false});
+  table.push_back({"a text", el::text("label"), true, true});
+  table.push_back({"a text with a hover fill", el::text("label").hover_fill(c), false, true});
+  table.push_back({"a link", el::text("label").text_link(link), true, false});
+  table.push_back(
+      {"a text revealing its words", el::text("label").reveal_words(0.2f), true, false});
+  table.push_back({"a secure text", with_text(el::text("label"), [](TextSpec& s) { s.secure = 1; }),
+                   true, false});
+  FarPlainCommits f;
+  ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const RetainedNode& node = f.nodes[i + 1];
+    EXPECT_EQ(node.pointer_plain != 0, table[i].pointer_plain) << table[i].what;
+    EXPECT_EQ(node.pointer_plain != 0, !takes_pointer_styling(node)) << table[i].what;
+    EXPECT_EQ(node.bare_text != 0, table[i].bare_text) << table[i].what;
+    EXPECT_EQ(node.bare_text != 0, holds_bare_text(node)) << table[i].what;
+  }
+
+  RetainedTree tree;
+  tree.nodes = f.nodes;
+  const TreeSummary with_bytes = summarize_tree(tree);
+  for (RetainedNode& node : tree.nodes) {
+    node.pointer_plain = 0;
+    node.bare_text = 0;
+  }
+  TreeSummary from_records = summarize_tree(tree);
+  from_records.stamp = with_bytes.stamp;
+  EXPECT_EQ(with_bytes, from_records);
+  EXPECT_FALSE(with_bytes.pointer_styled.empty());
 }
 
 struct PlacedPlainCase {

@@ -82,7 +82,8 @@ void note_structure_features(NodeFeatures& f, const RetainedNode& node) {
 
 void note_pass_features(NodeFeatures& f, const RetainedNode& node) {
   note_structure_features(f, node);
-  if (node.text) {
+  // A bare text shows no secret and reveals no words (`holds_bare_text`).
+  if (node.text && node.bare_text == 0) {
     if (commit::shows_secret(node)) f.add(NodeFeature::RevealedSecret);
     if (commit::reveals_words(node)) f.add(NodeFeature::TextReveal);
   }
@@ -111,7 +112,8 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
 // the whole tree more than most nodes' tests.
 [[gnu::always_inline]] inline void note_node(TreeSummary& out, AnyFeatures& any,
                                              const RetainedNode& node, std::uint32_t i) {
-  if ((node.handlers || node.decor || node.visual) && takes_pointer_styling(node))
+  if ((node.handlers || node.decor || node.visual) && node.pointer_plain == 0 &&
+      takes_pointer_styling(node))
     out.pointer_styled.push_back(i);
   if (node.handlers) {
     if (reports_layout(node)) out.layout_reporters.push_back(i);
@@ -122,8 +124,9 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
     if (scrolls(node)) out.scroll_containers.push_back(i);
     if (holds_edit_field(node)) out.edit_fields.push_back(i);
   }
-  // A live text binds the text record alone.
-  if ((node.semantics || node.text) && has_live_bindings(node)) out.live_bound.push_back(i);
+  // A live text binds the text record alone, and a bare one binds none.
+  if ((node.semantics || (node.text && node.bare_text == 0)) && has_live_bindings(node))
+    out.live_bound.push_back(i);
   if (node.measured_text && has_lazy_paragraphs(node)) out.lazy_texts.push_back(i);
   note_features(any, node);
 }

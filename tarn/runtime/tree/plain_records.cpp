@@ -5,6 +5,7 @@
 #include "tarn/el/extras.h"
 #include "tarn/el/semantics.h"
 #include "tarn/el/text_queries.h"
+#include "tarn/runtime/tree/pointer_styling.h"
 
 namespace tarn {
 
@@ -81,12 +82,18 @@ bool placed_plain_of(const RetainedNode& node) {
          v.shadows.empty();
 }
 
+bool holds_bare_text(const RetainedNode& node) {
+  return node.text && !(*node.text)->extras && (*node.text)->secure == 0;
+}
+
 void mark_plain_records(RetainedNode& node) {
   node.far_plain = far_plain_of(node);
   node.keep_plain = is_plain_node(node);
   node.glyph_line_height = glyph_line_height_of(node);
   node.presence_plain = draws_at_presences(node) ? 0 : 1;
   node.placed_plain = placed_plain_of(node) ? 1 : 0;
+  node.pointer_plain = takes_pointer_styling(node) ? 0 : 1;
+  node.bare_text = holds_bare_text(node) ? 1 : 0;
 }
 
 }  // namespace tarn

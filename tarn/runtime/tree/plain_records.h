@@ -33,6 +33,10 @@ namespace tarn {
 // a stick, an opacity pair, a hover group, a press wash or a shadow.
 [[nodiscard]] bool placed_plain_of(const RetainedNode& node);
 
+// Whether the node's text record holds no extras and is not secure: its
+// text then binds no live value, shows no secret and reveals no words.
+[[nodiscard]] bool holds_bare_text(const RetainedNode& node);
+
 // Writes what the node's own records answer of its paint beside the
 // record pointers, so that the passes over every node of a tree ask the
 // node rather than its records. Asked once the records are final.

@@ -130,6 +130,15 @@ struct alignas(64) RetainedNode {
   bool lay_out_all = false;
   // Set while the element's group-rest value animates back to 1.
   bool returning_to_rest = false;
+  // 1: the flatten found that the hover styling need not look at the node
+  // (`takes_pointer_styling` is false), and 1 in `bare_text`: its text
+  // record holds no extras and is not secure (`holds_bare_text`). The tree
+  // summary asks these beside the key and looks a first commit's walk
+  // reads anyway, rather than the decor, handler and text lines they
+  // stand for. 0 where the flatten found otherwise or did not ask, and the
+  // records answer.
+  std::uint8_t pointer_plain = 0;
+  std::uint8_t bare_text = 0;
 
   // The fifth line holds what the commit keeps of the element beyond its
   // side records, and the bytes the measured text's "…" stands for when it
