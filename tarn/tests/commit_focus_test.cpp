@@ -8,6 +8,7 @@
 
 #include "platform/flexgrid/style.h"
 #include "tarn/el/el.h"
+#include "tarn/runtime/commit/commit_output.h"
 #include "tarn/runtime/frame/input_records.h"
 #include "tarn/runtime/input/focus_change.h"
 #include "tarn/runtime/runtime.h"
@@ -277,6 +278,49 @@ TEST(CommitFocusRules, ActiveFieldsTakeFocus) {
     rt->focus_state.pending_focus_request.reset();
     if (c.after.request_button)
       rt->focus_state.pending_focus_request = FocusRequest{"button", 1, 0};
+    commit(*rt, view);
+    EXPECT_EQ(focused_key(*rt), c.want) << c.name;
+  }
+}
+
+// A first build makes every node, and its flatten lists the fields as it
+// goes: the list is the new nodes' fields in tree order, whatever their
+// depth, and the first shown active one takes focus.
+TEST(CommitFocusRules, AFirstBuildListsItsFieldsInTreeOrder) {
+  struct Case {
+    const char* name;
+    bool a_active;
+    bool a_shown;
+    bool b_active;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"no field active", false, true, false, std::nullopt},
+      {"the first active field", true, true, true, "a"},
+      {"a hidden active field passed over", true, false, true, "b"},
+      {"a field deeper and later in the tree", false, true, true, "b"},
+  };
+  for (const Case& c : cases) {
+    const auto a_editor = base::Rc<EditorIdentity>::make();
+    const auto b_editor = base::Rc<EditorIdentity>::make();
+    FnView view([&] {
+      El a = field("a", a_editor, c.a_active);
+      if (!c.a_shown) a = std::move(a).width(Dimension::points(0));
+      return box("root", 400, 300)
+          .child(box("left", 200, 100).child(std::move(a)))
+          .child(box("right", 200, 100)
+                     .child(focusable("button"))
+                     .child(box("inner", 200, 50).child(field("b", b_editor, c.b_active))));
+    });
+    auto built = make_runtime(400, 300);
+    CommitOutput out;
+    built->build_and_measure(out, view);
+    std::vector<std::uint32_t> walked;
+    for (std::uint32_t i = 0; i < out.nodes.size(); ++i)
+      if (holds_edit_field(out.nodes[i])) walked.push_back(i);
+    ASSERT_EQ(walked.size(), 2u) << c.name;
+    EXPECT_EQ(out.edit_fields, std::optional(walked)) << c.name;
+    auto rt = make_runtime(400, 300);
     commit(*rt, view);
     EXPECT_EQ(focused_key(*rt), c.want) << c.name;
   }

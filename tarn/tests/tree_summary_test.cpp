@@ -38,6 +38,11 @@ El observed(El e) {
   return e;
 }
 
+El listening(El e) {
+  return std::move(e).on_selection_change(
+      [](NoState&, const std::optional<base::Rc<SelectionSnapshot>>&, HandlerCx&) {});
+}
+
 std::function<bool(const TreeSummary&)> has(NodeFeature feature) {
   return [feature](const TreeSummary& s) { return s.features.has(feature); };
 }
@@ -56,6 +61,8 @@ std::vector<FeatureCase> feature_cases() {
       {"a cache layer", [](El e) { return std::move(e).cache_layer(); },
        [](const TreeSummary& s) { return s.cache_layers; }},
       {"a visibility handler", observed, [](const TreeSummary& s) { return s.layout_observers; }},
+      {"a selection handler", listening,
+       [](const TreeSummary& s) { return s.selection_listeners; }},
       {"a state track", [](El e) { return std::move(e).state_track(TrackProperty::Scale, 1); },
        has(NodeFeature::StateTracks)},
       {"a clock rate",

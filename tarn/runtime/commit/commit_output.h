@@ -41,6 +41,10 @@ struct CommitOutput {
   // What the relayout found of `nodes`; none where the build did not say,
   // and a pass that needs it reads the nodes.
   std::optional<RelayoutVisits> visits;
+  // The nodes of `nodes` that hold an edit field, in tree order, when the
+  // build made every node; none where it did not, and the focus decision
+  // finds them.
+  std::optional<std::vector<std::uint32_t>> edit_fields;
 };
 
 }  // namespace tarn

@@ -23,6 +23,7 @@
 #include "tarn/runtime/commit/take_over.h"
 #include "tarn/runtime/tree/plain_records.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn::commit {
 namespace {
@@ -189,6 +190,7 @@ class Flattener {
     // and move in. The reference lasts until the children are added.
     RetainedNode& node = append_node(list_, cx_);
     fill_node(node, e, owned, parent.index, in);
+    if (cx_.edit_fields && holds_edit_field(node)) cx_.edit_fields->push_back(index);
     node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;

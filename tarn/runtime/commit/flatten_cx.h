@@ -74,6 +74,9 @@ struct FlattenCx {
   // the relayout's pass over the list. The shapes are the memo map's,
   // which stands until the commit files its runs.
   std::vector<CarriedRun> shaped_runs;
+  // Engaged for a pass with no old records, which makes every node: the
+  // nodes that hold an edit field, in tree order.
+  std::optional<std::vector<std::uint32_t>> edit_fields;
   // The layout slots of the run being carried, kept in one call.
   std::vector<std::uint32_t> carried_slots;
   const MemoMap& memo_map;

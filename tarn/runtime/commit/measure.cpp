@@ -115,6 +115,7 @@ struct PassResult {
   std::vector<ReuseRecord> moved_runs;
   std::vector<MemoRun> memo_runs;
   RelayoutVisits visits;
+  std::optional<std::vector<std::uint32_t>> edit_fields;
 };
 
 PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, TextContext& text) {
@@ -143,6 +144,7 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   // relayout road, which drops it.
   fcx.marks_own = cx.last_laid.has_value();
   fcx.kept = nodes.size();
+  if (cx.old_nodes.empty()) fcx.edit_fields.emplace();
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
   drop_kept(nodes, fcx);
@@ -171,7 +173,8 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
         fcx.stayed.unreached(visits.read_again->entered, visits.read_again->rest_from);
   return {std::move(nodes),           flat.slot,
           std::move(fcx.reuse_pairs), std::move(fcx.moved_runs),
-          std::move(fcx.memo_runs),   std::move(visits)};
+          std::move(fcx.memo_runs),   std::move(visits),
+          std::move(fcx.edit_fields)};
 }
 
 // Expands the lists of the root with the pass's mode; the rows' builders
@@ -262,6 +265,7 @@ MeasuredView measure(CommitCx cx, std::unique_ptr<TextContext>& text, std::uint6
     view.reuse_records = std::move(pass.moved_runs);
     view.memo_runs = std::move(pass.memo_runs);
     view.visits = std::move(pass.visits);
+    view.edit_fields = std::move(pass.edit_fields);
     view.memo = std::move(cx.memo);
     view.warnings = std::move(cx.warnings);
     view.passes = n - start_pass;

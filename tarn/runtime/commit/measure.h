@@ -91,6 +91,9 @@ struct MeasuredView {
   FieldStateTable field_states;
   // What the relayout found of the nodes, by index.
   RelayoutVisits visits;
+  // The nodes that hold an edit field, in tree order, when the flatten
+  // made every node; none otherwise.
+  std::optional<std::vector<std::uint32_t>> edit_fields;
 };
 
 // The phase of pass `n` (from 1).

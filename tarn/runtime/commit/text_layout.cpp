@@ -380,13 +380,17 @@ std::size_t place_in(std::span<const std::uint32_t> texts, std::size_t& last, st
 LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::uint32_t> texts,
                      const TextContext& text, float scale)
     : texts_(texts) {
-  read_.resize(texts.size());
-  for (std::size_t place = 0; place < texts.size(); ++place) {
-    if (texts[place] >= nodes.size()) base::fatal("leaf texts: a text beyond the node list");
-    const RetainedNode& node = nodes[texts[place]];
+  // Each text's entry is made as its node is read, not all of them
+  // beforehand: a list's texts span more than the cache holds, which a
+  // pass that only cleared them would write out for this one to read back.
+  read_.reserve(texts.size());
+  for (const std::uint32_t i : texts) {
+    if (i >= nodes.size()) base::fatal("leaf texts: a text beyond the node list");
+    const RetainedNode& node = nodes[i];
+    LeafText& read = read_.emplace_back();
     if (!node.text) continue;
-    read_[place].spec = &**node.text;
-    read_[place].traits.editable = editable(node);
+    read.spec = &**node.text;
+    read.traits.editable = editable(node);
   }
   for (LeafText& read : read_) {
     if (read.spec == nullptr) continue;

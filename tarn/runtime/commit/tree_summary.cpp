@@ -29,7 +29,8 @@ constexpr std::array<NodeList, 8> kNodeLists = {
     &TreeSummary::live_bound,       &TreeSummary::lazy_texts};
 
 AnyFeatures any_features(const TreeSummary& summary) {
-  return {summary.opacity_groups, summary.cache_layers, summary.layout_observers, summary.features};
+  return {summary.opacity_groups, summary.cache_layers, summary.layout_observers,
+          summary.selection_listeners, summary.features};
 }
 
 // Whether `found` holds every feature of `wanted`.
@@ -37,6 +38,7 @@ bool covers(const AnyFeatures& found, const AnyFeatures& wanted) {
   return (found.opacity_groups || !wanted.opacity_groups) &&
          (found.cache_layers || !wanted.cache_layers) &&
          (found.layout_observers || !wanted.layout_observers) &&
+         (found.selection_listeners || !wanted.selection_listeners) &&
          (wanted.passes.bits & ~found.passes.bits) == 0;
 }
 
@@ -100,6 +102,7 @@ void note_features(AnyFeatures& any, const RetainedNode& node) {
     const Handlers& slots = **node.handlers;
     any.layout_observers = any.layout_observers || slots.on_drawn_layout_tx || slots.on_visible ||
                            slots.rare_slots().live_rect;
+    any.selection_listeners = any.selection_listeners || slots.on_selection_change;
   }
   note_pass_features(any.passes, node);
 }
@@ -141,6 +144,7 @@ void keep_features(TreeSummary& out, const AnyFeatures& any) {
   out.opacity_groups = any.opacity_groups;
   out.cache_layers = any.cache_layers;
   out.layout_observers = any.layout_observers;
+  out.selection_listeners = any.selection_listeners;
   out.features = any.passes;
 }
 

@@ -67,6 +67,7 @@ struct AnyFeatures {
   bool opacity_groups = false;
   bool cache_layers = false;
   bool layout_observers = false;
+  bool selection_listeners = false;
   NodeFeatures passes;
 };
 

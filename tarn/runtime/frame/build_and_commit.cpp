@@ -164,7 +164,9 @@ void Runtime::commit_focus(CommitOutput& out, std::optional<std::uint32_t> held,
   commit::note_vanished_editors(focus_state.vanished_editors, tree.nodes, old_fields, out.nodes,
                                 focus_state.editor_registry);
   const std::optional<std::vector<std::uint32_t>> new_fields =
-      edit_field_nodes(out.nodes, tree.summary, tree.nodes.size(), out.reuse_records);
+      out.edit_fields
+          ? std::exchange(out.edit_fields, std::nullopt)
+          : edit_field_nodes(out.nodes, tree.summary, tree.nodes.size(), out.reuse_records);
   commit::FocusDecision decision = commit::decide_focus(commit::FocusInputs{
       tree.nodes,
       out.nodes,

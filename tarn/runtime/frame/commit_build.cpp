@@ -64,6 +64,7 @@ void Runtime::build_and_measure(CommitOutput& out, AppView& view) {
   out.reuse_records = std::move(measured.reuse_records);
   out.memo_runs = std::move(measured.memo_runs);
   out.visits = std::move(measured.visits);
+  out.edit_fields = std::move(measured.edit_fields);
   out.passes = measured.passes;
   out.field_states = std::move(measured.field_states);
   out.read_requests.clear();

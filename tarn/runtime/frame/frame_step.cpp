@@ -552,7 +552,7 @@ class FrameStep {
     if (last && selection_key_matches(rt_.selection, rt_.commit.count, *last)) return {};
     // A report that reads no node's liveness takes no walk over every
     // node's exit and presence: a tree nobody hears the selection of.
-    const SelectionNodes nodes = report_reads_nodes(rt_.selection_report, rt_.tree.nodes)
+    const SelectionNodes nodes = report_reads_nodes(rt_.selection_report, hears_selection(rt_.tree))
                                      ? selection_nodes(hit_records_of(rt_))
                                      : SelectionNodes{};
     const SnapshotMaker make = [&] {

@@ -74,6 +74,16 @@ bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index) {
   return std::ranges::binary_search(tree.summary.edit_fields, index);
 }
 
+bool hears_selection(std::span<const RetainedNode> nodes) {
+  return std::ranges::any_of(nodes, [](const RetainedNode& n) {
+    return n.handler_slots().on_selection_change.has_value();
+  });
+}
+
+bool hears_selection(const RetainedTree& tree) {
+  return summarised(tree) ? tree.summary.selection_listeners : hears_selection(tree.nodes);
+}
+
 bool has_lazy_paragraphs(const RetainedNode& node) {
   const auto* list =
       node.measured_text ? std::get_if<SharedParagraphs>(&*node.measured_text) : nullptr;

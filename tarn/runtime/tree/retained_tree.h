@@ -59,6 +59,10 @@ struct RetainedTree {
 // their semantics records, which lie far out of the cache.
 [[nodiscard]] bool node_scrolls(const RetainedTree& tree, std::uint32_t index);
 [[nodiscard]] bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index);
+// Whether some node hears changes of the selection; asked of the tree's
+// summary when it was gathered for these nodes, which then reads no node.
+[[nodiscard]] bool hears_selection(std::span<const RetainedNode> nodes);
+[[nodiscard]] bool hears_selection(const RetainedTree& tree);
 // Whether the node's text shapes its paragraphs as they come into view,
 // some of them still unshaped.
 [[nodiscard]] bool has_lazy_paragraphs(const RetainedNode& node);

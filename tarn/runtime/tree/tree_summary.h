@@ -46,6 +46,8 @@ struct TreeSummary {
   // The node hears where it was drawn, whether it is seen, or keeps a live
   // rectangle, so layout reads are answered each frame.
   bool layout_observers = false;
+  // The node hears changes of the selection, so each change is reported.
+  bool selection_listeners = false;
   // The features some node has.
   NodeFeatures features;
   // The nodes the frame's hover styling looks at, those with a layout

@@ -5,6 +5,7 @@
 #include "base/fatal.h"
 #include "tarn/runtime/selection/selection_pieces.h"
 #include "tarn/runtime/tree/retained_node.h"
+#include "tarn/runtime/tree/retained_tree.h"
 
 namespace tarn {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 bool store_active(const SelectionStore& store) {
   return std::holds_alternative<selection_store::Active>(store);
 }
-
 
 std::vector<std::uint32_t> subscribers(const SelectableView& view) {
   std::vector<std::uint32_t> out;
@@ -97,10 +97,8 @@ std::optional<SelectionSnapshot> selection_snapshot(const SelectableView& view,
   return snapshot;
 }
 
-bool report_reads_nodes(const SelectionReport& report, std::span<const RetainedNode> nodes) {
-  return !report.reported.empty() || std::ranges::any_of(nodes, [](const RetainedNode& n) {
-    return n.handler_slots().on_selection_change.has_value();
-  });
+bool report_reads_nodes(const SelectionReport& report, bool heard) {
+  return heard || !report.reported.empty();
 }
 
 SelectionKey make_selection_key(const SelectionStore& store, std::uint64_t generation) {
@@ -149,7 +147,7 @@ std::vector<input::SelectionChange> report_selection_change(SelectionReport& rep
   const bool quiet =
       !(report.last_reported && report.last_reported->active && !store_active(store));
   report.last_reported = make_selection_key(store, generation);
-  if (!report_reads_nodes(report, view.nodes)) return {};
+  if (!report_reads_nodes(report, hears_selection(view.nodes))) return {};
   const std::vector<std::uint32_t> listening = subscribers(view);
   const std::vector<std::uint32_t> selected = selected_elements(view, store);
   const auto holds_selection = [&](std::uint32_t s) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,10 +67,9 @@ using SnapshotMaker = std::function<std::optional<SelectionSnapshot>()>;
     const SnapshotMaker& make);
 
 // Whether a report reads which nodes are live: a subscriber was told of a
-// selection, or a node hears selection changes. Without either, a report
-// only notes the selection's key.
-[[nodiscard]] bool report_reads_nodes(const SelectionReport& report,
-                                      std::span<const RetainedNode> nodes);
+// selection, or a node hears selection changes (`heard`). Without either,
+// a report only notes the selection's key.
+[[nodiscard]] bool report_reads_nodes(const SelectionReport& report, bool heard);
 
 // The events for the subscribers whose share of the selection changed
 // since the last report; none when the selection and the tree did not.

@@ -188,9 +188,10 @@ TEST(SelectionReport, OnlyAHeardSelectionMakesTheReportReadTheNodes) {
     ASSERT_TRUE(rt.selection_report.last_reported.has_value()) << c.name;
     EXPECT_EQ(*rt.selection_report.last_reported, make_selection_key(rt.selection, rt.commit.count))
         << c.name;
-    if (c.told) rt.selection_report.reported.insert_or_assign(
+    if (c.told)
+      rt.selection_report.reported.insert_or_assign(
           "root/watch", base::Rc<SelectionSnapshot>::make(SelectionSnapshot{}));
-    EXPECT_EQ(report_reads_nodes(rt.selection_report, rt.tree.nodes), c.reads) << c.name;
+    EXPECT_EQ(report_reads_nodes(rt.selection_report, hears_selection(rt.tree)), c.reads) << c.name;
   }
 }
 
