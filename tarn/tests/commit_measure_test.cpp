@@ -757,6 +757,34 @@ TEST(CommitMeasure, CarriedRowsBelowAHeldLineAreReadOnlyWhereALayoutMovedThem) {
   }
 }
 
+// A first build's flatten notes each node for the steps after the layout
+// as it makes it: the lists are those the pass over the list finds.
+TEST(CommitMeasure, AFirstBuildNotesTheVisitsAsItFlattens) {
+  auto rt = runtime_with_fonts(400, 300);
+  FnView view([] {
+    const auto box = [](float w) {
+      return El{}.width(Dimension::points(w)).height(Dimension::points(10));
+    };
+    const Dimension free = Dimension::automatic();
+    El menu = box(30)
+                  .key("menu")
+                  .inset(free, free, free, free)
+                  .anchor_to(AnchorSpec{.key = "target", .side = AnchorSide::Bottom, .gap = 4});
+    return El{}
+        .child(box(40).key("target").child(el::text("label")))
+        .child(std::move(menu))
+        .child(el::text("after"));
+  });
+  CommitOutput first;
+  rt->build_and_measure(first, view);
+  ASSERT_TRUE(first.visits.has_value());
+  const ListVisits read = find_list_visits(first.nodes);
+  EXPECT_GE(read.texts.size(), 2u);
+  EXPECT_GE(read.placed_after_layout.size(), 1u);
+  EXPECT_EQ(first.visits->texts, read.texts);
+  EXPECT_EQ(first.visits->placed_after_layout, read.placed_after_layout);
+}
+
 // A commit that carries its memo runs takes what their entries kept of
 // them rather than read their records: the relayout's pass finds the lists
 // that reading finds, and the settle, told which runs' ids follow one

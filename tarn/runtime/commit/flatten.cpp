@@ -19,6 +19,7 @@
 #include "tarn/runtime/commit/memo_reuse.h"
 #include "tarn/runtime/commit/memo_runs.h"
 #include "tarn/runtime/commit/paths.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/commit/spare_nodes.h"
 #include "tarn/runtime/commit/take_over.h"
 #include "tarn/runtime/tree/plain_records.h"
@@ -191,6 +192,7 @@ class Flattener {
     RetainedNode& node = append_node(list_, cx_);
     fill_node(node, e, owned, parent.index, in);
     if (cx_.edit_fields && holds_edit_field(node)) cx_.edit_fields->push_back(index);
+    if (cx_.visits) note_list_visit(*cx_.visits, node, index);
     node.child_index = static_cast<std::uint32_t>(child_index);
     node.path = std::move(resolved.path);
     node.node_id = resolved.id;

@@ -13,6 +13,7 @@
 #include "tarn-core/color.h"
 #include "tarn/memo/reuse_record.h"
 #include "tarn/runtime/commit/memo_runs.h"
+#include "tarn/runtime/commit/relayout_root.h"
 #include "tarn/runtime/commit/run_shape.h"
 #include "tarn/runtime/commit/stayed_runs.h"
 #include "tarn/runtime/tree/path_id_table.h"
@@ -74,9 +75,11 @@ struct FlattenCx {
   // the relayout's pass over the list. The shapes are the memo map's,
   // which stands until the commit files its runs.
   std::vector<CarriedRun> shaped_runs;
-  // Engaged for a pass with no old records, which makes every node: the
-  // nodes that hold an edit field, in tree order.
+  // Engaged for a pass with no old records, which makes every node in
+  // index order: the nodes that hold an edit field, and the list's visits
+  // for the steps after its layout (`find_list_visits`).
   std::optional<std::vector<std::uint32_t>> edit_fields;
+  std::optional<ListVisits> visits;
   // The layout slots of the run being carried, kept in one call.
   std::vector<std::uint32_t> carried_slots;
   const MemoMap& memo_map;

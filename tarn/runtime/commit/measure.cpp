@@ -144,14 +144,17 @@ PassResult flatten_and_lay_out(CommitCx& cx, El root, std::size_t elements, Text
   // relayout road, which drops it.
   fcx.marks_own = cx.last_laid.has_value();
   fcx.kept = nodes.size();
-  if (cx.old_nodes.empty()) fcx.edit_fields.emplace();
+  if (cx.old_nodes.empty()) {
+    fcx.edit_fields.emplace();
+    fcx.visits.emplace();
+  }
   const FlattenResult flat = flatten_into(std::move(root), std::nullopt, 0, Inherited{}, cx.store,
                                           nodes, cx.build.scale, fcx);
   drop_kept(nodes, fcx);
   if (cx.old_list && settle_stayed_runs(*cx.old_list, nodes, fcx.moved_runs))
     cx.old_nodes = *cx.old_list;
   // The relayout's visits list the texts the carry looks at.
-  ListVisits found = find_list_visits(nodes, fcx.shaped_runs);
+  ListVisits found = fcx.visits ? std::move(*fcx.visits) : find_list_visits(nodes, fcx.shaped_runs);
   const std::vector<std::uint32_t> filled =
       carry_text_layouts(cx.old_nodes, nodes, found.texts, fcx.moved_runs, text);
   if (cx.store.seen != cx.store.expected) cx.store.sweep_unclaimed();

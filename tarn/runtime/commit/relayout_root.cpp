@@ -206,26 +206,13 @@ class Relayout {
   ReadBackReach reach_;
 };
 
-bool aspect_fitted(const RetainedNode& node) {
-  return node.semantic_record && (*node.semantic_record)->alternate;
-}
-
 // Over a span, whose start and size the appends cannot change, rather
 // than the vector, which the loop would read again after each append.
 // Inline: a list is thousands of nodes, and a call each costs more than
 // the test.
 [[gnu::always_inline]] inline void visit(ListVisits& visits, std::span<const RetainedNode> nodes,
                                          std::uint32_t i) {
-  const RetainedNode& node = nodes[i];
-  const bool fitted = aspect_fitted(node);
-  if (fitted) visits.aspect_fitted.push_back(i);
-  const AnchorSpec* anchor = node.anchor();
-  if (i > 0 && anchor) {
-    visits.anchored.push_back(i);
-    if (anchor->setting == 1) visits.side_limited.push_back(i);
-  }
-  if (fitted || anchor) visits.placed_after_layout.push_back(i);
-  if (node.text) visits.texts.push_back(i);
+  note_list_visit(visits, nodes[i], i);
 }
 
 void visit_all(ListVisits& visits, std::span<const RetainedNode> nodes, std::uint32_t from,

@@ -14,13 +14,13 @@
 #include "tarn/runtime/anchor/layout_results.h"
 #include "tarn/runtime/commit/laid_texts.h"
 #include "tarn/runtime/commit/run_shape.h"
+#include "tarn/runtime/tree/retained_node.h"
 
 namespace tarn {
 
 class LayoutStore;
 class ScrollTable;
 class TextContext;
-struct RetainedNode;
 
 namespace commit {
 struct CarriedTexts;
@@ -72,6 +72,27 @@ struct ListVisits {
 // Whether the relayout's pass over the list looks at the node: a text, or
 // a node placed after layout.
 [[nodiscard]] bool relayout_visits(const RetainedNode& node);
+
+// Whether the node shrinks to the largest box of its aspect that fits.
+[[nodiscard]] inline bool aspect_fitted(const RetainedNode& node) {
+  return node.semantic_record && (*node.semantic_record)->alternate;
+}
+
+// Notes node `i` of the list in its visits, as the pass over the list
+// does. A walk that makes a list's nodes in index order notes each one as
+// it makes it, and the list needs no pass. Inline: a call a node cost
+// the walk about what the pass does.
+inline void note_list_visit(ListVisits& visits, const RetainedNode& node, std::uint32_t i) {
+  const bool fitted = aspect_fitted(node);
+  if (fitted) visits.aspect_fitted.push_back(i);
+  const AnchorSpec* anchor = node.anchor();
+  if (i > 0 && anchor) {
+    visits.anchored.push_back(i);
+    if (anchor->setting == 1) visits.side_limited.push_back(i);
+  }
+  if (fitted || anchor) visits.placed_after_layout.push_back(i);
+  if (node.text) visits.texts.push_back(i);
+}
 
 // The shape of a run as its records stand.
 [[nodiscard]] commit::RunShape run_shape(std::span<const RetainedNode> run);
