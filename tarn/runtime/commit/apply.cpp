@@ -373,6 +373,18 @@ struct NodeColors {
   std::optional<Color> text;
 };
 
+// Fetches the lines `colors_of` reads: the decor and text records lie far
+// out of the cache, and a read where the colours are written waits for
+// them, while lines asked for as the walk starts on the node before arrive
+// as that one is indexed and mounted.
+void prefetch_colors(const RetainedNode& node) {
+  if (node.decor) {
+    __builtin_prefetch(&(*node.decor)->border_color);
+    __builtin_prefetch(&(*node.decor)->color_c);
+  }
+  if (node.text) __builtin_prefetch(&(*node.text)->color);
+}
+
 NodeColors colors_of(const RetainedNode& node) {
   NodeColors out;
   if (node.decor) {
@@ -762,6 +774,8 @@ class ApplyPass {
   [[gnu::noinline]] void apply_node_motion(std::uint32_t i) {
     const RetainedNode& node = out_.nodes[i];
     if (node.parent && *node.parent >= i) base::fatal("apply: a parent after its child");
+    // A first commit's walk comes to every node in turn.
+    if (i + 1 < out_.nodes.size()) prefetch_colors(out_.nodes[i + 1]);
     if (walk_) {
       walk_->index.add(node, i);
       walk_->summary.add(node, i);
