@@ -108,14 +108,7 @@ tarn::Point centre_point(const tarn::Rect& r) {
 // Waits for the window to show the menu as the copy draws it.
 ::testing::AssertionResult window_shows_menu(MorvexJourney& journey, const FieldMenuPicture& menu,
                                              std::string_view what) {
-  std::string differ;
-  const ::testing::AssertionResult shown = ::testing::journey_wait(*journey.session, what, [&] {
-    differ =
-        wait_for_picture(journey.x(), journey.window, menu.picture, journey_region(menu.menu), 0ms);
-    return differ.empty();
-  });
-  if (!shown) return ::testing::AssertionFailure() << shown.message() << ": " << differ;
-  return shown;
+  return window_shows(journey, what, menu.picture, journey_region(menu.menu));
 }
 
 // Morvex started on Settings' Recording tab, showing the recorder's naming
