@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/ui/popup_menu_look.h"
@@ -12,6 +13,7 @@
 #include "tarn/runtime/runtime.h"
 #include "tarn/testing/render_scene.h"
 #include "tarn/testing/scripted_hooks.h"
+#include "testing/png_compare.h"
 
 namespace morvex {
 namespace {
@@ -60,6 +62,40 @@ TEST(PopupMenuPicture, AShortcutACheckADisabledRowAndAnOpenSubmenu) {
   runtime.commit.dirty = 1;
   run.settle();
   tarn::testing::expect_matches_reference(run.picture(), "popup-menu", 2, 40);
+}
+
+// A menu opened elsewhere while the last one still fades out takes over
+// its leaving rows, and comes to rest drawn as a menu opened there alone:
+// its text no longer rasterised as a moving one's.
+TEST(PopupMenuPicture, AMenuOpenedWhileTheLastFadesRestsAsOneOpenedAlone) {
+  tarn::testing::ScriptedHooks hooks{tarn::StatesView{}};
+  hooks.on_view = [] {
+    return tarn::El{}.key("content").background(tarn::Color{0.12f, 0.12f, 0.14f, 1.0f});
+  };
+  const tarn::testing::SceneSize size{400, 240, 1.0f, tarn::testing::SceneTheme::Dark};
+  const auto menu_at = [](float x, float y) {
+    std::shared_ptr<tarn::PopupMenuView> view = open_menu(true);
+    view->open_path.clear();
+    view->anchor = {x, y, 0, 0};
+    return tarn::PopupMenuOverlay{view, kit_popup_menu};
+  };
+  const auto open = [](tarn::testing::SceneRun& run, tarn::PopupMenuOverlay menu) {
+    run.runtime().window.popup_menu = std::move(menu);
+    run.runtime().commit.dirty = 1;
+  };
+  tarn::testing::SceneRun alone(hooks, size);
+  open(alone, menu_at(131, 57));
+  alone.settle();
+
+  tarn::testing::SceneRun run(hooks, size);
+  open(run, menu_at(24, 20));
+  run.settle();
+  open(run, {});
+  for (int frame = 0; frame < 6; ++frame)
+    run.frame();
+  open(run, menu_at(131, 57));
+  run.settle();
+  EXPECT_TRUE(::testing::pictures_match(run.picture(), alone.picture(), {}));
 }
 
 }  // namespace

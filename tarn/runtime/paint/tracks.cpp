@@ -175,7 +175,9 @@ bool paint_track_keep(const PaintTrackRecord& record, const Scene& scene,
     base::fatal("paint track: index out of range");
   const RetainedNode& now = nodes[new_index];
   const RetainedNode& before = record.old_nodes[*old_index];
-  if (before.taken != 0) return false;
+  // A node that comes back while it was leaving enters again: its exit's
+  // presence and motion are not what it rests on now.
+  if (before.taken != 0 || before.detached) return false;
   if (now.local_pos != before.local_pos || now.size != before.size) return false;
   if (now.scale != 1.0f) return false;
   if (!same_parent(nodes, now, record.old_nodes, before)) return false;
