@@ -225,6 +225,7 @@ class Flattener {
         built.node_id, index, std::move(style), built.text.has_value(), measure_key, secure, mark,
         children.changed,
         held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
+    store_.hand_over_style(update.index);
     const bool boxes_held =
         held_slot && *held_slot == update.index && no_earlier_write(update.index);
     if (held_slot && !boxes_held) store_.note_box_written(update.index);
