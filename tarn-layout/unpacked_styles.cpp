@@ -48,7 +48,7 @@ std::array<std::uint64_t, 7> data_words(const PackedStyle& packed) {
 // not chained through seven: every node a layout or a first frame's
 // flatten unpacks hashes its style, and a table of a few styles, whose
 // words are compared on a match, needs no more spread than that.
-std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
+[[gnu::always_inline]] inline std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
   const std::uint64_t sum = (w[0] + std::rotl(w[1], 9)) +
                             (std::rotl(w[2], 18) + std::rotl(w[3], 27)) +
                             (std::rotl(w[4], 36) + std::rotl(w[5], 45)) + std::rotl(w[6], 54);
@@ -58,11 +58,10 @@ std::uint64_t words_hash(const std::array<std::uint64_t, 7>& w) {
 
 // Word by word, inline: a call to compare 56 bytes cost as much as the
 // hash.
-bool same_words(const std::array<std::uint64_t, 7>& a, const std::array<std::uint64_t, 7>& b) {
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    differ |= a[i] ^ b[i];
-  return differ == 0;
+[[gnu::always_inline]] inline bool same_words(const std::array<std::uint64_t, 7>& a,
+                                              const std::array<std::uint64_t, 7>& b) {
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) |
+          (a[5] ^ b[5]) | (a[6] ^ b[6])) == 0;
 }
 
 }  // namespace
@@ -93,16 +92,19 @@ const flexgrid::BoxStyle& UnpackedStyles::shared(const PackedStyle& packed) {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t at = words_hash(words) & mask;; at = (at + 1) & mask) {
     Entry& e = table_[at];
-    if (e.style == nullptr) {
-      // Each node is unpacked once a layout, so the room suffices.
-      const flexgrid::BoxStyle& style =
-          *std::construct_at(styles_.get() + used_++, unpack_box_style(packed));
-      e = {words, &style};
-      if (2 * used_ > table_.size()) grow_table();
-      return style;
-    }
+    if (e.style == nullptr) return add_shared(e, words, packed);
     if (same_words(e.words, words)) return *e.style;
   }
+}
+
+// Each node is unpacked once a layout, so the room suffices.
+const flexgrid::BoxStyle& UnpackedStyles::add_shared(Entry& open, const DataWords& words,
+                                                     const PackedStyle& packed) {
+  const flexgrid::BoxStyle& style =
+      *std::construct_at(styles_.get() + used_++, unpack_box_style(packed));
+  open = {words, &style};
+  if (2 * used_ > table_.size()) grow_table();
+  return style;
 }
 
 void UnpackedStyles::grow_table() {

@@ -70,6 +70,11 @@ class UnpackedStyles {
   static constexpr std::size_t kOwnSlots = 32;
   const flexgrid::BoxStyle& unpack(std::uint32_t node, const PackedStyle& packed);
   const flexgrid::BoxStyle& shared(const PackedStyle& packed);
+  // A style the table does not hold yet, unpacked into the room and
+  // entered at `open`. Out of line: a tree's few styles take it, and its
+  // unpacking would weigh on every other node's lookup.
+  [[gnu::noinline]] const flexgrid::BoxStyle& add_shared(Entry& open, const DataWords& words,
+                                                         const PackedStyle& packed);
   void grow_table();
 
   // Each node's entry, where its byte in `filled_` is set: a layout marks a
