@@ -405,8 +405,10 @@ class Flattener {
 
   // What the walk reads of the node once its record is made: the text
   // record, which the text's preparation hashes, and the first of its own
-  // children.
-  static void fetch_ahead_of_node(const El& e) {
+  // children. Inlined where it is called: as a call of its own, holding
+  // nothing but prefetches, GCC took it for a function without effects and
+  // dropped it.
+  [[gnu::always_inline]] static void fetch_ahead_of_node(const El& e) {
     if (!e.children_list.empty()) fetch_lines(e.children_list.data());
     if (const TextSpec* text = e.text.get()) fetch_lines(text);
   }
