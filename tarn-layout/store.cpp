@@ -138,6 +138,8 @@ void LayoutStore::begin_frame() {
   dirty_only_claimed_ = dirty.empty();
   expected = key_count_;
   seen = 0;
+  stop_handing_styles();
+  hands_styles_ = nodes.empty() && free.empty();
 }
 
 LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t owner,
@@ -190,6 +192,7 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
     return {index, true};
   }
 
+  stop_handing_styles();
   std::uint32_t i = *found;
   LayoutNode& n = nodes[i];
   const bool was_unclaimed = !claims().claimed(i);
@@ -254,6 +257,7 @@ LayoutStore::Update LayoutStore::update_node(std::uint64_t key, std::uint32_t ow
 std::uint32_t LayoutStore::remake_free_slot(std::uint32_t owner, PackedStyle&& style,
                                             std::uint64_t measure, std::uint32_t start,
                                             std::uint32_t word) {
+  stop_handing_styles();
   const std::uint32_t index = free.back();
   free.pop_back();
   // A freed slot a run kept this pass all the same is made over under it.
@@ -453,6 +457,7 @@ std::optional<KeptChildren> LayoutStore::keep_free_run(std::span<const std::uint
 }
 
 void LayoutStore::reset_node(std::uint32_t index) {
+  stop_handing_styles();
   nodes[index] = LayoutNode{};
   steady_ = false;
   may_hold_caches_ = true;
@@ -498,6 +503,7 @@ void LayoutStore::end_frame(
     if (!nodes[i].dirty()) clear_node_cache(nodes[i]);
     nodes[i].children_word &= ~LayoutNode::kDirty;
   }
+  stop_handing_styles();
   dirty.clear();
   may_hold_caches_ = false;
   close_children();

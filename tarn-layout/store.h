@@ -123,6 +123,14 @@ class LayoutStore {
   Update update_node(std::uint64_t key, std::uint32_t owner, PackedStyle&& style, bool measured,
                      std::uint64_t measure, bool measure_changed, std::uint64_t mark, bool force,
                      KeptBoxes boxes = KeptBoxes::Unknown);
+  // Unpacks the style of the node `update_node` just made at `index`,
+  // while the caller has it at hand, for the layout of this pass to find
+  // (`UnpackedStyles::hand_over`): so in a pass that began on an empty
+  // store, as a first frame's does, until a style is written otherwise.
+  void hand_over_style(std::uint32_t index) {
+    if (hands_styles_)
+      hands_styles_ = unpacked_styles.hand_over(index, nodes[index].style, nodes.capacity());
+  }
   void keep_node(std::uint32_t index, std::uint32_t owner, KeptBoxes boxes = KeptBoxes::Unknown) {
     keep_run(std::span(&index, 1), owner, boxes);
   }
@@ -276,6 +284,14 @@ class LayoutStore {
   // `prev_steady_` says it of the last pass.
   bool steady_ = true;
   bool prev_steady_ = false;
+  // Whether every style this pass wrote is that of a node it made, each
+  // handed over (`hand_over_style`).
+  bool hands_styles_ = false;
+  // A style is written other than as a new node's: none handed stands.
+  void stop_handing_styles() {
+    hands_styles_ = false;
+    unpacked_styles.drop_handed();
+  }
 
   // A new node made in the last freed slot; answers the slot.
   std::uint32_t remake_free_slot(std::uint32_t owner, PackedStyle&& style, std::uint64_t measure,

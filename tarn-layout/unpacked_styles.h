@@ -34,8 +34,17 @@ class UnpackedStyles {
  public:
   UnpackedStyles() = default;
 
-  // Each layout starts with nothing unpacked, in room for `count` nodes.
+  // Each layout starts with nothing unpacked, in room for `count` nodes,
+  // but for the styles handed over since the last layout.
   void begin_layout(std::size_t count);
+  // The style of a node just made, unpacked while its maker has its bytes
+  // at hand: by the first layout after it, a tree's records lie far behind
+  // in memory, and that layout would wait on each node's style. The first
+  // one handed over after a layout starts the room over, for `room` nodes.
+  // False once the room is spent, when none stands.
+  bool hand_over(std::uint32_t node, const PackedStyle& packed, std::size_t room);
+  // The styles handed over stand no longer: a style was written since.
+  void drop_handed() { handed_ = false; }
   // The node's style if this layout has read it: the engine asks again and
   // again, and the answer then needs no read of the node's record.
   [[nodiscard]] const flexgrid::BoxStyle* known(std::uint32_t node) const {
@@ -61,6 +70,11 @@ class UnpackedStyles {
   static constexpr std::size_t kOwnSlots = 32;
   const flexgrid::BoxStyle& unpack(std::uint32_t node, const PackedStyle& packed);
   const flexgrid::BoxStyle& shared(const PackedStyle& packed);
+  // A style the table does not hold yet, unpacked into the room and
+  // entered at `open`. Out of line: a tree's few styles take it, and its
+  // unpacking would weigh on every other node's lookup.
+  [[gnu::noinline]] const flexgrid::BoxStyle& add_shared(Entry& open, const DataWords& words,
+                                                         const PackedStyle& packed);
   void grow_table();
 
   // Each node's entry, where its byte in `filled_` is set: a layout marks a
@@ -78,6 +92,9 @@ class UnpackedStyles {
   // Open addressing over the styles by their data bytes; a power of two
   // long, at most half full, and made on the first style unpacked.
   std::vector<Entry> table_;
+  // Whether the entries filled so far were handed over, for the next
+  // layout to take as they are.
+  bool handed_ = false;
 };
 
 }  // namespace tarn

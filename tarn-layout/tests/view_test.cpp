@@ -40,6 +40,11 @@ class Builder {
     key_ = 0;
     owner_ = 0;
   }
+  // The node under `key` made again in this pass, with another style.
+  void rewrite(std::uint64_t key, FullStyle style) {
+    store.update_node(key, owner_++, pack_layout_style(style), false, 0, false,
+                      store.child_stack.size(), false);
+  }
 
   LayoutStore store = LayoutStore::with_capacity(16);
 
@@ -132,6 +137,48 @@ TEST(LayoutTreeView, ALaterViewUnpacksIntoTheRoomOfTheLastLayout) {
   EXPECT_EQ(&second.style(leaves[7]), unpacked) << "the same room, the same order";
   EXPECT_EQ(second.style(leaves[7]).size.width, Length::points(7));
   EXPECT_EQ(b.store.unpacked_styles.room(), b.store.nodes.size());
+}
+
+// The styles a pass over an empty store hands over as it makes the nodes
+// are the ones the next layout reads, wherever the handing stops: at a
+// style written again, past the room the store had, or in a tree small
+// enough for slots of its own.
+TEST(LayoutTreeView, AHandedOverStyleIsTheOneItsNodeHolds) {
+  struct Case {
+    const char* name;
+    std::size_t leaves;
+    std::size_t reserved;
+    std::optional<std::size_t> rewritten;
+  };
+  for (const Case& c :
+       {Case{"all handed", 40, 64, std::nullopt}, Case{"one written again", 40, 64, 3},
+        Case{"past the room", 40, 0, {}}, Case{"own slots", 8, 64, std::nullopt}}) {
+    Builder b;
+    if (c.reserved != 0) b.store.reserve(c.reserved);
+    b.begin();
+    std::vector<std::uint32_t> leaves;
+    std::vector<float> widths;
+    for (std::size_t i = 0; i < c.leaves; ++i) {
+      widths.push_back(static_cast<float>(1 + i % 7));
+      leaves.push_back(b.add(sized(widths.back(), 3)));
+      b.store.hand_over_style(leaves.back());
+    }
+    if (c.rewritten) {
+      widths[*c.rewritten] = 50;
+      b.rewrite(*c.rewritten + 1, sized(50, 3));
+    }
+    FullStyle row = sized(2000, 10);
+    row.align_items.keyword = flexgrid::ItemAlign::Start;
+    const std::uint32_t root = b.add(row, leaves);
+    b.store.hand_over_style(root);
+    LayoutTreeView view(b.store, nullptr);
+    view.layout_root(root, window(2000, 10));
+    for (std::size_t i = 0; i < c.leaves; ++i) {
+      EXPECT_EQ(view.style(leaves[i]).size.width, Length::points(widths[i])) << c.name << " " << i;
+      EXPECT_EQ(b.store.node(leaves[i]).size[0], widths[i]) << c.name << " " << i;
+    }
+    EXPECT_EQ(view.style(root).size.width, Length::points(2000)) << c.name;
+  }
 }
 
 // Nodes whose compact styles are equal share one unpacked style, and every
@@ -480,8 +527,9 @@ TEST(LayoutTreeView, ARowWhoseItemsReadNoHeightSharesOneEntryAcrossDefiniteHeigh
     WrappingText measure;
     LayoutTreeView view(b.store, &measure);
     for (AvailableSpace width : {AvailableSpace::min_content(), AvailableSpace::definite(120.0f)}) {
-      for (AvailableSpace height : {AvailableSpace::definite(30.0f), AvailableSpace::definite(200.0f),
-                                    AvailableSpace::max_content()}) {
+      for (AvailableSpace height :
+           {AvailableSpace::definite(30.0f), AvailableSpace::definite(200.0f),
+            AvailableSpace::max_content()}) {
         LayoutRequest r;
         r.mode = flexgrid::RunMode::SizeOnly;
         r.axis = RequestedAxis::Horizontal;

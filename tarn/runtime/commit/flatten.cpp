@@ -225,6 +225,7 @@ class Flattener {
         built.node_id, index, std::move(style), built.text.has_value(), measure_key, secure, mark,
         children.changed,
         held_slot ? LayoutStore::KeptBoxes::Held : LayoutStore::KeptBoxes::Unknown);
+    store_.hand_over_style(update.index);
     const bool boxes_held =
         held_slot && *held_slot == update.index && no_earlier_write(update.index);
     if (held_slot && !boxes_held) store_.note_box_written(update.index);
@@ -404,8 +405,10 @@ class Flattener {
 
   // What the walk reads of the node once its record is made: the text
   // record, which the text's preparation hashes, and the first of its own
-  // children.
-  static void fetch_ahead_of_node(const El& e) {
+  // children. Inlined where it is called: as a call of its own, holding
+  // nothing but prefetches, GCC took it for a function without effects and
+  // dropped it.
+  [[gnu::always_inline]] static void fetch_ahead_of_node(const El& e) {
     if (!e.children_list.empty()) fetch_lines(e.children_list.data());
     if (const TextSpec* text = e.text.get()) fetch_lines(text);
   }
