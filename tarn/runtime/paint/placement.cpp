@@ -316,29 +316,40 @@ bool presence_moving(const PaintCx& px, std::uint64_t node_id) {
   return it != px.motion.presence.end() && it->second != PresenceState::Present;
 }
 
+// Whether the node's scale changes this step, `settling` whether it
+// settles: a track moves its scale, it enters or leaves, or a loop
+// scales it.
+[[gnu::always_inline]] inline bool scale_changing(const PaintCx& px, const RetainedNode& node,
+                                                  bool settling, float loop_scale) {
+  const Scene& scene = px.motion.scene;
+  // An owner none of whose tracks is active moves none of its channels:
+  // one test answers for the three channels, which most nodes lack.
+  const bool tracks_move = scene.store().owner_is_moving(node.node_id);
+  return settling ||
+         (tracks_move && (channel_moving(scene, node.node_id, prop::kScale) ||
+                          channel_moving(scene, node.node_id, prop_of(MotionChannel::PressScale)) ||
+                          channel_moving(scene, node.node_id, kElementScaleChannel))) ||
+         presence_moving(px, node.node_id) || loop_scale != 1.0f;
+}
+
 // While its scale changes, a node's content is rasterised at a fixed scale
 // and stretched, or, when a state track scales it, at quarter-octave steps
 // (unless its parent already holds a fixed scale); otherwise as its parent.
-// A node whose own scale settles keeps the frames coming.
+std::uint8_t changing_raster_mode(bool tracked, std::uint8_t parent_mode) {
+  constexpr std::uint8_t kQuantised = 1;
+  constexpr std::uint8_t kFixed = 2;
+  return !tracked || parent_mode == kFixed ? kFixed : kQuantised;
+}
+
+// The node's raster mode. A node whose own scale settles keeps the frames
+// coming.
 void place_raster_mode(const PaintCx& px, const RetainedNode& node, const FrameRecord& frame,
                        float loop_scale, PaintRecord& record) {
   const bool tracked = scale_tracked(px.tree, node);
   const bool settling = scale_settles(px, node, frame, tracked);
   if (settling && !tracked) px.paint.scale_settling = 1;
-  const Scene& scene = px.motion.scene;
-  // An owner none of whose tracks is active moves none of its channels:
-  // one test answers for the three channels, which most nodes lack.
-  const bool tracks_move = scene.store().owner_is_moving(node.node_id);
-  const bool changing =
-      settling ||
-      (tracks_move && (channel_moving(scene, node.node_id, prop::kScale) ||
-                       channel_moving(scene, node.node_id, prop_of(MotionChannel::PressScale)) ||
-                       channel_moving(scene, node.node_id, kElementScaleChannel))) ||
-      presence_moving(px, node.node_id) || loop_scale != 1.0f;
-  if (!changing) return;
-  constexpr std::uint8_t kQuantised = 1;
-  constexpr std::uint8_t kFixed = 2;
-  record.raster_mode = !tracked || record.raster_mode == kFixed ? kFixed : kQuantised;
+  if (scale_changing(px, node, settling, loop_scale))
+    record.raster_mode = changing_raster_mode(tracked, record.raster_mode);
 }
 
 struct Stuck {
@@ -591,6 +602,29 @@ bool placed_plain(const PaintCx& px, const RetainedNode& node) {
   return (!sticky.on || sticky.overrides.empty()) && running_loop(px, node) == nullptr;
 }
 
+// Whether nothing scales the node of its own: unscaled in its element and
+// its frame, pressed to no scale, as no node is while no press scale is in
+// use, and with no scale settling in the pass. Its own scale is then 1,
+// and its scale settles not, tracked or not.
+[[gnu::always_inline]] inline bool unscaled(const PaintCx& px, const RetainedNode& node,
+                                            const FrameRecord& frame) {
+  return node.scale == 1.0f && !node.scale_animated && frame.scale_x == 1.0f &&
+         px.paint.scale_settle.empty() &&
+         !px.motion.scene.channel_in_use(prop_of(MotionChannel::PressScale));
+}
+
+// `place_scale` and `place_raster_mode` for a node that is `unscaled` and
+// runs no loop: its record keeps its parent's scale, and only a track or
+// presence that moves its scale asks whether a state track scales it.
+[[gnu::always_inline]] inline void place_unscaled(const PaintCx& px, const RetainedNode& node,
+                                                  const FrameRecord& frame, PaintRecord& record,
+                                                  NodePlacement& p) {
+  p.own_scale = 1.0f;
+  record.blur = frame.blur * record.scale + record.blur;
+  if (scale_changing(px, node, false, 1.0f))
+    record.raster_mode = changing_raster_mode(scale_tracked(px.tree, node), record.raster_mode);
+}
+
 // `place_unsnapped` for a node that is `placed_plain`: with no loop, no
 // opacity pair, no hover group, no wash and no shadow, its opacity is its
 // frame's, and it grows no margin beyond its blur's.
@@ -605,8 +639,12 @@ void place_plain_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRe
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
   if (has_background(px, node))
     record.hover = presence(px.motion.scene, node.node_id, prop_of(MotionChannel::Hover));
-  place_scale(px, node, frame, 1.0f, record, p);
-  place_raster_mode(px, node, frame, 1.0f, record);
+  if (unscaled(px, node, frame)) {
+    place_unscaled(px, node, frame, record, p);
+  } else {
+    place_scale(px, node, frame, 1.0f, record, p);
+    place_raster_mode(px, node, frame, 1.0f, record);
+  }
   p.margin = 3.0f * record.blur * px.metrics.scale_factor;
   p.edges =
       placed_edges(px, node, record, Rect{frame.x, frame.y, frame.width, frame.height}, height);

@@ -340,6 +340,57 @@ TEST(Placement, AScaleChangeSettlesForATenthOfASecond) {
   }
 }
 
+// A chip with nothing but its box, beside another, posed by the case: the
+// scale its record hands on and the raster mode its content gets. A node
+// that enters or leaves changes its scale, at a fixed raster scale unless
+// a state track scales it; a press scale, its own or another node's, is
+// read of the chip as it is of any node.
+TEST(Placement, TheRasterModeOfANodeFollowsWhatChangesItsScale) {
+  const auto entering = [](Runtime& rt, std::uint32_t chip, std::uint32_t) {
+    rt.motion.presence.set(rt.tree.nodes[chip].node_id, PresenceState::Entering);
+  };
+  const auto pressed = [](Runtime& rt, std::uint32_t pressed_node) {
+    rt.motion.scene.set_scalar(rt.tree.nodes[pressed_node].node_id,
+                               prop_of(MotionChannel::PressScale), ValueKind::Scale, 2.0f);
+  };
+  struct Case {
+    const char* name;
+    bool tracked;  // a state track scales the chip
+    std::function<void(Runtime&, std::uint32_t, std::uint32_t)> pose;  // chip, other
+    float scale;
+    std::uint8_t raster_mode;
+  } cases[] = {
+      {"at rest", false, [](Runtime&, std::uint32_t, std::uint32_t) {}, 1.0f, 0},
+      {"entering", false, entering, 1.0f, 2},
+      {"entering, scaled by a state track", true, entering, 1.0f, 1},
+      {"another node pressed", false,
+       [&](Runtime& rt, std::uint32_t, std::uint32_t other) { pressed(rt, other); }, 1.0f, 0},
+      {"pressed itself", false,
+       [&](Runtime& rt, std::uint32_t chip, std::uint32_t) { pressed(rt, chip); }, 2.0f, 0},
+  };
+  for (const Case& c : cases) {
+    FnView view([&] {
+      El chip = box("chip", 40, 20).absolute_at(20, 20).background(kAccent);
+      if (c.tracked) chip = std::move(chip).state_track(TrackProperty::Scale, 1);
+      return box("root", 320, 200)
+          .child(std::move(chip))
+          .child(box("other", 40, 20).absolute_at(100, 20).background(kPanel));
+    });
+    auto rt = test::make_runtime(320, 200);
+    test::commit(*rt, view);
+    test::advance(*rt, 0.0);
+    test::advance(*rt, 1.0);
+    const std::uint32_t chip = index_of(*rt, "chip");
+    c.pose(*rt, chip, index_of(*rt, "other"));
+    paint_frame(*rt);
+    const PaintRecord& record = rt->paint.display_list.records[chip];
+    EXPECT_EQ(record.scale, c.scale) << c.name;
+    EXPECT_EQ(record.blur, 0.0f) << c.name;
+    EXPECT_EQ(record.raster_mode, c.raster_mode) << c.name;
+    EXPECT_EQ(rt->paint.scale_settling, 0) << c.name;
+  }
+}
+
 // Under a card that groups its children, a child drawn partly transparent
 // marks the card; one drawn whole or all but invisible does not.
 TEST(OpacityGroups, APartlyTransparentChildMarksItsGroupingParent) {

@@ -1,6 +1,7 @@
 #include "tarn/runtime/paint/keep/keep.h"
 
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "base/fatal.h"
@@ -59,19 +60,18 @@ KeepNodeKey node_key(const RetainedNode& node, std::uint32_t index) {
   e.draw_items = at(draw_items);
 }
 
-// The ranges of `from`, each list's but the drawn one's, written to `e`.
-// With the answers `answer_entry` writes and the drawn range, they make
-// every field of an entry; one that grows must be named here or there.
+// The ranges of `from`, each list's, written to `e`, the drawn one's for
+// the caller to write again. With the answers `answer_entry` writes, they
+// make every field of an entry; one that grows must be named here or
+// there. The ranges lie side by side and are copied as one block: copied
+// one by one, they cost a run's every entry a few dozen moves.
 static_assert(sizeof(KeepEntry) == 120, "take_ranges and answer_entry write every field");
+static_assert(offsetof(KeepEntry, draw_items) ==
+              offsetof(KeepEntry, instances) + 8 * sizeof(KeepRange));
 [[gnu::always_inline]] inline void take_ranges(const KeepEntry& from, KeepEntry& e) {
-  e.instances = from.instances;
-  e.pointer_regions = from.pointer_regions;
-  e.wheel_regions = from.wheel_regions;
-  e.window_regions = from.window_regions;
-  e.tooltip_regions = from.tooltip_regions;
-  e.help_regions = from.help_regions;
-  e.glyph_pages = from.glyph_pages;
-  e.draw_items = from.draw_items;
+  constexpr std::size_t kRangeBytes = 9 * sizeof(KeepRange);
+  std::memcpy(reinterpret_cast<char*>(&e) + offsetof(KeepEntry, instances),
+              reinterpret_cast<const char*>(&from) + offsetof(KeepEntry, instances), kRangeBytes);
 }
 
 // The node's own answers in the entry its visit opens, `key` its own and
