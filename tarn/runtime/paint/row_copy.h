@@ -34,14 +34,4 @@ template <class Row>
   std::memcpy(out + 16 * kWide, in + 16 * kWide, sizeof(Row) - 16 * kWide);
 }
 
-// Starts fetching the lines of a row about to be written, so that its
-// stores need not wait on them.
-template <class Row>
-[[gnu::always_inline]] inline void prefetch_row_for_write(const Row& row) {
-  const auto* at = reinterpret_cast<const char*>(&row);
-  for (std::size_t b = 0; b < sizeof(Row); b += 64)
-    __builtin_prefetch(at + b, 1);
-  __builtin_prefetch(at + sizeof(Row) - 1, 1);
-}
-
 }  // namespace tarn

@@ -132,18 +132,6 @@ std::uint32_t drop_open_ancestors(KeepFrame& frame) {
   return dropped;
 }
 
-// How many nodes ahead the decision asks for a node's scene record while
-// the scene reports every node changed: the row hash reads it first, and
-// it is seldom in the cache. A few changed nodes are not worth asking
-// ahead for.
-constexpr std::uint32_t kPrefetchAhead = 4;
-
-void prefetch_scene_node(const PaintCx& px, const RetainedNode& node) {
-  const Scene& scene = px.motion.scene;
-  const std::uint32_t slot = scene.slot_of(node.node_id);
-  if (slot != kNone) __builtin_prefetch(&scene.node(slot).record);
-}
-
 // The nodes the motion scene reports changed since the last pass. Owners
 // are found through the tree's id table; a tree whose table does not
 // match its nodes counts every node changed.
@@ -408,13 +396,10 @@ void start_decision_tables(KeepFrame& frame, std::uint32_t n) {
 }
 
 // Whether node `i`'s scene record changed, `all_changed` while every
-// node's did; the record of the node a few ahead is asked for then.
-[[gnu::always_inline]] inline bool take_scene_change(const PaintCx& px, bool all_changed,
-                                                     ChangedNodes& changed_nodes, std::uint32_t i,
-                                                     std::uint32_t n) {
-  if (!all_changed) return changed_nodes.take(i);
-  if (i + kPrefetchAhead < n) prefetch_scene_node(px, px.tree.nodes[i + kPrefetchAhead]);
-  return true;
+// node's did.
+[[gnu::always_inline]] inline bool take_scene_change(bool all_changed, ChangedNodes& changed_nodes,
+                                                     std::uint32_t i) {
+  return all_changed || changed_nodes.take(i);
 }
 
 // The subtree end of every node, from the parents the order pass noted
@@ -457,7 +442,7 @@ void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask)
     ChangedNodes changed_nodes(frame.scene_changed_nodes);
     for (std::uint32_t i = 0; i < n; ++i) {
       close_subtrees_before(frame, i, px.tree.nodes[i].parent);
-      const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
+      const bool changed = take_scene_change(all_changed, changed_nodes, i);
       decide_node(px, frame, i, nullptr, changed, ask);
     }
   }
@@ -484,7 +469,7 @@ void decide_every_node(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask) 
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RetainedNode& node = px.tree.nodes[i];
-    const bool changed = take_scene_change(px, all_changed, changed_nodes, i, n);
+    const bool changed = take_scene_change(all_changed, changed_nodes, i);
     close_subtrees_before(frame, i, node.parent);
     const std::uint32_t p = previous.next(node.node_id);
     frame.previous[i] = p;

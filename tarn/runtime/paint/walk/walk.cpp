@@ -441,7 +441,6 @@ class FarNodes {
   // The run found every node it asks of plain before it asked.
   [[nodiscard]] bool settle_node(std::uint32_t index, std::uint32_t lowest) {
     const RetainedNode& node = px_.tree.nodes[index];
-    fetch_row_ahead(index);
     if (!node.parent || *node.parent < lowest) return false;
     pass_.far.declared.push_back(keep_note_far_node(px_, pass_.keep, index));
     const FrameRecord* frame = px_.motion.scene.frame_record(node.node_id);
@@ -485,14 +484,6 @@ class FarNodes {
     pass_.far.opacity.push_back(record.opacity[0]);
     return true;
   }
-
-  // In the list, the row the settle of a node a few on writes: rows written
-  // one after another out of the cache would each wait on their lines.
-  void fetch_row_ahead(std::uint32_t index) const {
-    if (in_list_ && index + kFetchRowAhead < list_.records.size())
-      prefetch_row_for_write(list_.records[index + kFetchRowAhead]);
-  }
-  static constexpr std::uint32_t kFetchRowAhead = 4;
 
   // What the visit of a sibling would answer in its entry once placed,
   // before its record takes its own opacity: the record it tests for a
