@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,11 @@ namespace tarn {
 // thousands of coloured nodes, and a colour that never moves needs none of
 // a track's motion records. A colour leaves here for a track the first time
 // it is written again, so that it moves from where it rests.
+//
+// A tree shows a few colours over and over (a row's fill, its texts'
+// colour): each colour is kept once with a count of the node channels
+// resting on it, and a node's chain names it, so that a coloured mount
+// writes a few bytes rather than the colour whole.
 class RestingColours {
  public:
   // `shown` is the colour read back from the lanes, which every read of a
@@ -31,7 +37,8 @@ class RestingColours {
   // Inline: paint asks it of every node for several channels.
   [[nodiscard]] const Colour* find(std::uint32_t slot, PropId p) const {
     if (!chains_.any_of_prop(p) || slot >= heads_.size()) return nullptr;
-    return chains_.find(heads_[slot], p);
+    const std::uint32_t* kept = chains_.find(heads_[slot], p);
+    return kept == nullptr ? nullptr : &kept_[*kept].colour;
   }
   // Whether some node holds a colour of the channel here (`PropChains`).
   [[nodiscard]] bool any_of_prop(PropId p) const { return chains_.any_of_prop(p); }
@@ -42,11 +49,28 @@ class RestingColours {
   // Lets go of every colour the node at `slot` holds.
   void release_slot(std::uint32_t slot);
   void reserve(std::size_t slots) { heads_.reserve(slots); }
+  // How many distinct colours are kept for the nodes.
+  [[nodiscard]] std::size_t kept() const { return kept_.size() - free_.size(); }
 
  private:
+  struct Kept {
+    Colour colour;
+    std::uint32_t holds = 0;
+  };
+  // The index of a kept colour equal to `colour` bit for bit, held once
+  // more; one that matches none of the recent ones is kept afresh.
+  std::uint32_t keep(const Colour& colour);
+  // Lets go of one hold of the kept colour; the last one frees its index.
+  void let_go(std::uint32_t index);
+
   // By slot, the head of its chain; grown when a slot first holds one.
   std::vector<std::uint32_t> heads_;
-  PropChains<Colour> chains_;
+  // Each node channel's index in `kept_`.
+  PropChains<std::uint32_t> chains_;
+  std::vector<Kept> kept_;
+  std::vector<std::uint32_t> free_;
+  // The indexes kept last, newest first, each tried before a new entry.
+  std::array<std::uint32_t, 4> recent_{kNone, kNone, kNone, kNone};
 };
 
 }  // namespace tarn

@@ -54,6 +54,12 @@ class PropChains {
     }
     return std::nullopt;
   }
+  // Calls `visit` with each value of the chain from `head`.
+  template <class Visit>
+  void for_each(std::uint32_t head, Visit&& visit) const {
+    for (std::uint32_t e = head; e != kNone; e = entries_[e].next)
+      visit(entries_[e].value);
+  }
   // Lets go of every value of the chain from `head`.
   void release(std::uint32_t head) {
     for (std::uint32_t e = head; e != kNone;) {
