@@ -175,17 +175,18 @@ TEST(CommitPlainRecords, GlyphLineHeightAnswersTheTextsRecords) {
   }
 }
 
-struct PresenceCase {
+// A node of one kind, and whether the byte under test calls it plain.
+struct ByteCase {
   const char* what;
   El element;
-  bool presence_plain;
+  bool plain;
 };
 
 // The byte the flatten writes says whether anything of the node is drawn
 // at its hover and press presences, as its records do.
 TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
   const Color c{0.2f, 0.3f, 0.4f, 1.0f};
-  std::vector<PresenceCase> table;
+  std::vector<ByteCase> table;
   table.push_back({"a bare box", El{}, true});
   table.push_back({"a background", El{}.background(c), true});
   table.push_back({"a clear hover fill", El{}.hover_fill(Color{0, 0, 0, 0}), true});
@@ -196,7 +197,7 @@ TEST(CommitPlainRecords, PresenceByteAnswersTheNodesRecords) {
   ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
-    EXPECT_EQ(node.presence_plain != 0, table[i].presence_plain) << table[i].what;
+    EXPECT_EQ(node.presence_plain != 0, table[i].plain) << table[i].what;
     EXPECT_EQ(node.presence_plain != 0, !draws_at_presences(node)) << table[i].what;
   }
 }
@@ -255,18 +256,12 @@ TEST(CommitPlainRecords, SummaryBytesAnswerTheNodesRecords) {
   EXPECT_FALSE(with_bytes.pointer_styled.empty());
 }
 
-struct PlacedPlainCase {
-  const char* what;
-  El element;
-  bool placed_plain;
-};
-
 // The byte the flatten writes says whether the node's records ask its
 // placement for a step of their own, as its records do; a transform
 // origin or an opacity alone asks for none.
 TEST(CommitPlainRecords, PlacementByteAnswersTheNodesRecords) {
   const Color c{0.2f, 0.3f, 0.4f, 1.0f};
-  std::vector<PlacedPlainCase> table;
+  std::vector<ByteCase> table;
   table.push_back({"a bare box", El{}, true});
   table.push_back({"a text", el::text("label"), true});
   table.push_back({"a background", El{}.background(c), true});
@@ -284,7 +279,7 @@ TEST(CommitPlainRecords, PlacementByteAnswersTheNodesRecords) {
   ASSERT_NO_FATAL_FAILURE(f.commit_cases(table));
   for (std::size_t i = 0; i < table.size(); ++i) {
     const RetainedNode& node = f.nodes[i + 1];
-    EXPECT_EQ(node.placed_plain != 0, table[i].placed_plain) << table[i].what;
+    EXPECT_EQ(node.placed_plain != 0, table[i].plain) << table[i].what;
     EXPECT_EQ(node.placed_plain != 0, placed_plain_of(node)) << table[i].what;
   }
 }
