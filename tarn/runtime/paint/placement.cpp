@@ -596,40 +596,46 @@ float place_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord&
 // Whether the node's placement needs none of its steps its own records
 // ask for: its records ask for none (`placed_plain_of`), no loop runs on
 // it, and no stick is set by its path.
-bool placed_plain(const PaintCx& px, const RetainedNode& node) {
+bool placed_plain(const PaintCx& px, const FarPassAsk& pass, const RetainedNode& node) {
   if (node.placed_plain == 0) return false;
+  if (pass.records_alone) return true;
   const StickyState& sticky = px.scroll.sticky;
   return (!sticky.on || sticky.overrides.empty()) && running_loop(px, node) == nullptr;
 }
 
-// Whether nothing scales the node of its own: unscaled in its element and
-// its frame, pressed to no scale, as no node is while no press scale is in
-// use, and with no scale settling in the pass. Its own scale is then 1,
-// and its scale settles not, tracked or not.
-[[gnu::always_inline]] inline bool unscaled(const PaintCx& px, const RetainedNode& node,
-                                            const FrameRecord& frame) {
-  return node.scale == 1.0f && !node.scale_animated && frame.scale_x == 1.0f &&
-         px.paint.scale_settle.empty() &&
-         !px.motion.scene.channel_in_use(prop_of(MotionChannel::PressScale));
+// Whether a node unscaled in its element and its frame, with no scale
+// settling in the pass, changes scale this step: its scale track moves,
+// or it enters or leaves, which no node does while all are present.
+[[gnu::always_inline]] inline bool unscaled_scale_changing(const PaintCx& px,
+                                                           const FarPassAsk& pass,
+                                                           const RetainedNode& node) {
+  if (px.motion.scene.store().owner_is_moving(node.node_id))
+    return scale_changing(px, node, false, 1.0f);
+  return !pass.all_present && presence_moving(px, node.node_id);
 }
 
-// `place_scale` and `place_raster_mode` for a node that is `unscaled` and
-// runs no loop: its record keeps its parent's scale, and only a track or
-// presence that moves its scale asks whether a state track scales it.
-[[gnu::always_inline]] inline void place_unscaled(const PaintCx& px, const RetainedNode& node,
+// `place_scale` and `place_raster_mode` for a node that nothing scales of
+// its own (unscaled in its element and its frame, pressed to no scale, and
+// with no scale settling in the pass) and that runs no loop: its record
+// keeps its parent's scale, and only a track or presence that moves its
+// scale asks whether a state track scales it.
+[[gnu::always_inline]] inline void place_unscaled(const PaintCx& px, const FarPassAsk& pass,
+                                                  const RetainedNode& node,
                                                   const FrameRecord& frame, PaintRecord& record,
                                                   NodePlacement& p) {
   p.own_scale = 1.0f;
   record.blur = frame.blur * record.scale + record.blur;
-  if (scale_changing(px, node, false, 1.0f))
+  if (unscaled_scale_changing(px, pass, node))
     record.raster_mode = changing_raster_mode(scale_tracked(px.tree, node), record.raster_mode);
 }
 
-// `place_unsnapped` for a node that is `placed_plain`: with no loop, no
+// `place_unsnapped` for a node that is `placed_plain`, unscaled in its
+// element and frame, in a pass where no scale settles: with no loop, no
 // opacity pair, no hover group, no wash and no shadow, its opacity is its
 // frame's, and it grows no margin beyond its blur's.
-void place_plain_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
-                           const GrowthPaint& growth, PaintRecord& record, NodePlacement& p) {
+void place_plain_unsnapped(const PaintCx& px, const FarPassAsk& pass, std::uint32_t index,
+                           const FrameRecord& frame, const GrowthPaint& growth, PaintRecord& record,
+                           NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
   const float extent = place_in_growth(growth, index, record);
   const float height = extent >= 0.0f ? extent : frame.height;
@@ -639,8 +645,8 @@ void place_plain_unsnapped(const PaintCx& px, std::uint32_t index, const FrameRe
   record.layer_opacity = base::clamp01(record.layer_opacity * frame.opacity);
   if (has_background(px, node))
     record.hover = presence(px.motion.scene, node.node_id, prop_of(MotionChannel::Hover));
-  if (unscaled(px, node, frame)) {
-    place_unscaled(px, node, frame, record, p);
+  if (pass.press_unscaled) {
+    place_unscaled(px, pass, node, frame, record, p);
   } else {
     place_scale(px, node, frame, 1.0f, record, p);
     place_raster_mode(px, node, frame, 1.0f, record);
@@ -661,18 +667,26 @@ NodePlacement place_node(const PaintCx& px, std::uint32_t index, const FrameReco
   return p;
 }
 
-bool place_far_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
-                    const Vec4& clip, const GrowthPaint& growth, PaintRecord& record,
-                    NodePlacement& p) {
+FarPassAsk far_pass_ask(const PaintCx& px) {
+  const StickyState& sticky = px.scroll.sticky;
+  return {.scale_settles = !px.paint.scale_settle.empty(),
+          .press_unscaled = !px.motion.scene.channel_in_use(prop_of(MotionChannel::PressScale)),
+          .records_alone = (!sticky.on || sticky.overrides.empty()) && px.paint.loops.loops.empty(),
+          .all_present = presence_all_present(px.motion, px.paint.exit_cache)};
+}
+
+bool place_far_node(const PaintCx& px, const FarPassAsk& pass, std::uint32_t index,
+                    const FrameRecord& frame, const Vec4& clip, const GrowthPaint& growth,
+                    PaintRecord& record, NodePlacement& p) {
   const RetainedNode& node = px.tree.nodes[index];
   // An anchor is looked up, and a scale of the node's own settles in the
   // pass's table: both write what a second placement would read.
   if (node.anchor() != nullptr || node.scale != 1.0f || node.scale_animated ||
-      frame.scale_x != 1.0f || !px.paint.scale_settle.empty()) {
+      frame.scale_x != 1.0f || pass.scale_settles) {
     return false;
   }
-  if (placed_plain(px, node)) {
-    place_plain_unsnapped(px, index, frame, growth, record, p);
+  if (placed_plain(px, pass, node)) {
+    place_plain_unsnapped(px, pass, index, frame, growth, record, p);
   } else {
     place_unsnapped(px, index, frame, growth, record, p);
   }

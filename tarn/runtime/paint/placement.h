@@ -38,15 +38,33 @@ struct NodePlacement {
                                        const FrameRecord& frame, const Vec4& clip,
                                        const GrowthPaint& growth, PaintRecord& record);
 
+// What the placement of a node far out of view asks of the pass rather
+// than of the node: asked once for a run of such nodes, whose placements
+// write none of what it reads.
+struct FarPassAsk {
+  // A scale settles in the pass: its table would take the nodes' scales.
+  bool scale_settles = false;
+  // No node is pressed to a scale.
+  bool press_unscaled = false;
+  // No stick is set by a path and no loop runs: a node whose records ask
+  // its placement for nothing is placed by its frame alone.
+  bool records_alone = false;
+  // Every node is present: none enters or leaves.
+  bool all_present = false;
+};
+
+[[nodiscard]] FarPassAsk far_pass_ask(const PaintCx& px);
+
 // `place_node` for a node the walk may pass over: one placed far enough
 // out of view that no pixel snap reaches it, and with no anchor or scale
 // of its own, whose placement writes nothing beyond `record`, into `place`
 // (a fresh placement). False, with nothing written beyond `record` and
 // `place`, for any other node. The snap reaches further than the view's
 // margin (`in_view`): a node placed is out of view of the window through
-// `clip`.
-[[nodiscard]] bool place_far_node(const PaintCx& px, std::uint32_t index, const FrameRecord& frame,
-                                  const Vec4& clip, const GrowthPaint& growth, PaintRecord& record,
+// `clip`. `pass` is what the pass answers as the node is placed.
+[[nodiscard]] bool place_far_node(const PaintCx& px, const FarPassAsk& pass, std::uint32_t index,
+                                  const FrameRecord& frame, const Vec4& clip,
+                                  const GrowthPaint& growth, PaintRecord& record,
                                   NodePlacement& place);
 
 struct RetainedNode;

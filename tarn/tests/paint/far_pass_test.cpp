@@ -11,7 +11,9 @@
 #include "tarn-motion/scene/scene.h"
 #include "tarn/el/el.h"
 #include "tarn/runtime/frame/paint_records.h"
+#include "tarn/runtime/motion/channels.h"
 #include "tarn/runtime/motion/flights.h"
+#include "tarn/runtime/motion/motion_state.h"
 #include "tarn/runtime/paint/display_list.h"
 #include "tarn/runtime/paint/keep/in_place.h"
 #include "tarn/runtime/paint/state.h"
@@ -36,7 +38,8 @@ constexpr float kListRowHeight = 40.0f;
 // What a row of the list holds beyond its label and its dot: its dot
 // draws a shadow or is turned; its label is an edit field; or the row
 // itself draws a shadow, is placed in view at the second row's place, is
-// drawn over the others, or scrolls its content.
+// drawn over the others, scrolls its content, is pressed to a scale, or is
+// entering.
 enum class RowExtra : std::uint8_t {
   None,
   Shadow,
@@ -45,7 +48,9 @@ enum class RowExtra : std::uint8_t {
   RowShadow,
   InView,
   Raised,
-  Scrolls
+  Scrolls,
+  Pressed,
+  Entering
 };
 
 // The list's state: the label texts, and the row with something beyond
@@ -131,6 +136,19 @@ struct ListRuntime {
     test::advance(*rt, 1.0);
   }
 
+  void press(int row) {
+    rt->motion.scene.set_scalar(row_id(row), prop_of(MotionChannel::PressScale), ValueKind::Scale,
+                                0.9f);
+    test::advance(*rt, 1.0);
+  }
+
+  // Left entering after the frame, as a presence the commit's walk marked.
+  void enter(int row) { rt->motion.presence.set(row_id(row), PresenceState::Entering); }
+
+  [[nodiscard]] std::uint64_t row_id(int row) const {
+    return rt->tree.nodes[test::node_index(*rt, "row" + std::to_string(row))].node_id;
+  }
+
   std::unique_ptr<Runtime> rt;
   FnView view;
 };
@@ -170,8 +188,18 @@ void expect_same_pass(const Runtime& far, const Runtime& visited, const std::str
     return std::tuple(e.node_id, e.generation == rt.tree.nodes[i].revision, e.parent_offset,
                       int{e.keepable}, int{e.fit}, int{e.declared});
   };
-  for (std::size_t i = 0; i < a.keep.size(); ++i)
+  // What it found of the node's scene, and where its subtree's rows lie.
+  // The record a node passed over was placed with, the next pass, which
+  // visits it, does not test.
+  const auto found = [](const Runtime& rt, std::size_t i) {
+    const KeepEntry& e = rt.paint.display_list.keep[i];
+    return std::tuple(e.scene_hash, e.subtree_end, e.drawn.start, e.drawn.end, e.instances.start,
+                      e.instances.end);
+  };
+  for (std::size_t i = 0; i < a.keep.size(); ++i) {
     EXPECT_EQ(own(far, i), own(visited, i)) << what << ": entry " << i;
+    EXPECT_EQ(found(far, i), found(visited, i)) << what << ": entry " << i;
+  }
 }
 
 // One pass over the list, scrolled to `scroll`.
@@ -195,6 +223,14 @@ std::uint64_t paint_far_and_visited(const ListState& start, const std::vector<St
   if (state.extra == RowExtra::Turned) {
     far.turn(state.extra_row);
     visited.turn(state.extra_row);
+  }
+  if (state.extra == RowExtra::Pressed) {
+    far.press(state.extra_row);
+    visited.press(state.extra_row);
+  }
+  if (state.extra == RowExtra::Entering) {
+    far.enter(state.extra_row);
+    visited.enter(state.extra_row);
   }
   for (const Step& step : steps) {
     if (step.badge) {
@@ -270,6 +306,10 @@ TEST(FarSubtreePass, PaintsWhatAVisitOfEveryNodePaints) {
        2 * (kRows - 8)},
       {"a dot with a shadow", RowExtra::Shadow, 8, {{0}, {40}}, 2 * (kRows - 9)},
       {"a turned dot", RowExtra::Turned, 9, {{0}, {40}}, 2 * (kRows - 9)},
+      // A press scale in use asks each far node's scale; an entering row
+      // changes its raster as its presence moves.
+      {"a far row pressed", RowExtra::Pressed, 30, {{0}}, 3 * (kRows - 7) - 1},
+      {"a far row entering", RowExtra::Entering, 30, {{0}}, 3 * (kRows - 7) - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

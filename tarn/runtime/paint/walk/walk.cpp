@@ -350,6 +350,7 @@ class FarNodes {
 
   void start() {
     in_list_ = !pass_.keep.rows_in_place;
+    ask_ = far_pass_ask(px_);
     root_handed_ = handed_clip(list_.records[root_].clip);
     root_grouped_ = opacity_group_at(pass_.inputs, root_);
     pass_.far.declared.clear();
@@ -458,8 +459,8 @@ class FarNodes {
     take_first_child_opacity(record, node.parent, index);
     // A node placed out of the snap's reach is out of view too.
     NodePlacement place;
-    if (!place_far_node(px_, index, *frame, record.clip.current.clip, px_.paint.pass.growth, record,
-                        place)) {
+    if (!place_far_node(px_, ask_, index, *frame, record.clip.current.clip, px_.paint.pass.growth,
+                        record, place)) {
       return false;
     }
     bound_row(index, place.edges, record.scale);
@@ -512,6 +513,8 @@ class FarNodes {
   // Whether a node worked out is drawn at a quantised raster scale, which
   // its visit would note.
   bool quantized_ = false;
+  // What the run's placements ask of the pass.
+  FarPassAsk ask_;
   // What the root's record hands its children, as they hand it on.
   SoftClip root_handed_;
   // Whether the root paints its children into an opacity group.
