@@ -161,16 +161,22 @@ std::uint64_t keep_frame_key(const PaintCx& px) {
   return h;
 }
 
+// The scene hash runs two chains, joined at the end: each step of a chain
+// waits on the one before, and the hash of every node a first pass
+// decides would wait on one chain of all its words.
 std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const RetainedNode& node = px.tree.nodes[index];
-  std::uint64_t h = 0;
   // The record is read in place: a copy of it a node is most of the cost
   // of this hash.
   const Scene& scene = px.motion.scene;
   const std::uint32_t slot = scene.slot_of(node.node_id);
   const std::optional<FrameRecord>* record = slot == kNone ? nullptr : &scene.node(slot).record;
   const FrameRecord* f = record != nullptr && *record ? &**record : nullptr;
-  h = base::fx_add(h, f != nullptr ? 1 : 0);
+  // The frame record's words, its rest and the node's presences and
+  // shadows in one chain; the other words of the record, then the
+  // colours, in the other.
+  std::uint64_t h = base::fx_add(0, f != nullptr ? 1 : 0);
+  std::uint64_t g = 0;
   if (f) {
     // The floats two a word as `add_floats` pairs them, those side by side
     // in the record read at once.
@@ -180,13 +186,13 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
         offsetof(FrameRecord, scale_x) == offsetof(FrameRecord, opacity) + sizeof(float) &&
         offsetof(FrameRecord, rotation) == offsetof(FrameRecord, scale_y) + sizeof(float));
     h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, x)));
-    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, width)));
+    g = base::fx_add(g, float_pair_at(*f, offsetof(FrameRecord, width)));
     h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, opacity)));
-    h = base::fx_add(h, float_pair_at(*f, offsetof(FrameRecord, scale_y)));
+    g = base::fx_add(g, float_pair_at(*f, offsetof(FrameRecord, scale_y)));
     h = base::fx_add(h, float_word(f->blur) | float_word(f->radii[0]) << 32);
-    h = base::fx_add(h, float_pair_at(f->radii, sizeof(float)));
+    g = base::fx_add(g, float_pair_at(f->radii, sizeof(float)));
     h = base::fx_add(h, float_word(f->radii[3]));
-    h = base::fx_add(h, f->flags);
+    g = base::fx_add(g, f->flags);
     // Where a moving node comes to rest decides how near the pixel snap
     // places it to whole pixels, and so where its text's glyphs fall and
     // which masks they take: a goal that moves while the record stands
@@ -199,11 +205,12 @@ std::uint64_t keep_node_scene_hash(const PaintCx& px, std::uint32_t index) {
   const auto color = [&](PropId p) {
     return slot == kNone ? std::nullopt : scene.color_at(slot, node.node_id, p);
   };
-  h = add_color(h, color(prop_of(MotionChannel::FillColor)));
-  h = add_color(h, color(prop_of(MotionChannel::BorderColor)));
-  if (node.text) h = add_color(h, color(kContentColorChannel));
+  g = add_color(g, color(prop_of(MotionChannel::FillColor)));
+  g = add_color(g, color(prop_of(MotionChannel::BorderColor)));
+  if (node.text) g = add_color(g, color(kContentColorChannel));
   h = add_state_presences(h, scene, node);
-  return add_shadow_tracks(h, px, node);
+  h = add_shadow_tracks(h, px, node);
+  return base::fx_add(h, g);
 }
 
 }  // namespace tarn
