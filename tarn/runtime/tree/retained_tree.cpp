@@ -74,6 +74,15 @@ bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index) {
   return std::ranges::binary_search(tree.summary.edit_fields, index);
 }
 
+bool summary_lists_none_within(const RetainedTree& tree, std::uint32_t first, std::uint32_t end) {
+  if (!summarised(tree)) return false;
+  const auto none_within = [&](const std::vector<std::uint32_t>& listed) {
+    const auto at = std::ranges::lower_bound(listed, first);
+    return at == listed.end() || *at >= end;
+  };
+  return none_within(tree.summary.scroll_containers) && none_within(tree.summary.edit_fields);
+}
+
 bool hears_selection(std::span<const RetainedNode> nodes) {
   return std::ranges::any_of(nodes, [](const RetainedNode& n) {
     return n.handler_slots().on_selection_change.has_value();

@@ -59,6 +59,12 @@ struct RetainedTree {
 // their semantics records, which lie far out of the cache.
 [[nodiscard]] bool node_scrolls(const RetainedTree& tree, std::uint32_t index);
 [[nodiscard]] bool node_holds_edit_field(const RetainedTree& tree, std::uint32_t index);
+// Whether the tree's summary, gathered for these nodes, lists none of the
+// nodes [first, end) as scrolling or holding an edit field: a run of nodes
+// asks once rather than each node. False when it was not gathered for
+// them, and each node's records answer.
+[[nodiscard]] bool summary_lists_none_within(const RetainedTree& tree, std::uint32_t first,
+                                             std::uint32_t end);
 // Whether some node hears changes of the selection; asked of the tree's
 // summary when it was gathered for these nodes, which then reads no node.
 [[nodiscard]] bool hears_selection(std::span<const RetainedNode> nodes);

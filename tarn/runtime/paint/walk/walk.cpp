@@ -389,8 +389,12 @@ class FarNodes {
     const std::optional<std::uint32_t>& v = pass_.far_visited;
     if (v && first <= *v && *v < end) return true;
     const std::span<const RetainedNode> nodes = px_.tree.nodes;
+    // Asked once for the nodes: whether the summary lists one of them, and
+    // whether any row grows.
+    const bool unlisted =
+        px_.paint.pass.growth.at_defaults && summary_lists_none_within(px_.tree, first, end);
     for (std::uint32_t d = first; d < end; ++d) {
-      if (plain(nodes[d], d)) continue;
+      if (unlisted ? plain_unlisted(nodes[d], d) : plain(nodes[d], d)) continue;
       pass_.far_visited = d;
       return true;
     }
@@ -435,6 +439,12 @@ class FarNodes {
     if (node.far_plain == 0 || node_holds_edit_field(px_.tree, index)) return false;
     if (opacity_group_at(pass_.inputs, index)) return false;
     return !narrows_as_container(px_.tree, px_.paint.pass.growth, index);
+  }
+
+  // `plain` for a node the tree's summary lists neither as scrolling nor
+  // as holding an edit field, in a pass where no row grows.
+  [[nodiscard]] bool plain_unlisted(const RetainedNode& node, std::uint32_t index) const {
+    return node.far_plain != 0 && !opacity_group_at(pass_.inputs, index);
   }
 
   // Appends the node's rows as its visit writes them, after its parent's,
