@@ -12,6 +12,7 @@
 #include "tarn/runtime/frame/paint_records.h"
 #include "tarn/runtime/motion/growth_rows.h"
 #include "tarn/runtime/paint/keep/keep.h"
+#include "tarn/runtime/paint/keep/node_keys.h"
 #include "tarn/runtime/paint/shape.h"
 #include "tarn/runtime/runtime.h"
 #include "tarn/runtime/tree/plain_records.h"
@@ -64,6 +65,32 @@ TEST(PaintKeep, KeyFollowsTheKeepValuesBitForBit) {
   default_keep_values(*rt);
   rt->paint.keep.layers = {2};
   EXPECT_NE(paint_keep_key(paint_records(*rt), 0), first) << "the layer byte joins the key";
+}
+
+// A pass whose keep values are the growth tables' defaults for every node,
+// with no layer bytes, knows each node's key and mark without its tables:
+// the key is the one the tables give. A value off the defaults, a layer
+// byte or tables sized for another tree are read again.
+TEST(PaintKeep, DefaultValuesGiveEveryNodeTheirKey) {
+  auto rt = make_runtime();
+  add_node(*rt, std::nullopt, "a");
+  default_keep_values(*rt);
+  EXPECT_TRUE(keys_at_defaults(rt->paint.keep, 1));
+  EXPECT_EQ(paint_keep_key(paint_records(*rt), 0), kDefaultsKeepKey);
+  struct Case {
+    const char* what;
+    void (*change)(Runtime&);
+    std::size_t nodes;
+  } cases[] = {
+      {"a value set", [](Runtime& r) { keep_value_set(r, 1, 0.0f); }, 1},
+      {"a layer byte", [](Runtime& r) { r.paint.keep.layers = {2}; }, 1},
+      {"tables of another tree", [](Runtime&) {}, 2},
+  };
+  for (const Case& c : cases) {
+    default_keep_values(*rt);
+    c.change(*rt);
+    EXPECT_FALSE(keys_at_defaults(rt->paint.keep, c.nodes)) << c.what;
+  }
 }
 
 TEST(PaintKeep, Eligibility) {

@@ -210,7 +210,22 @@ struct NodeAsk {
   std::span<const NodeTextRange> selection;
   KeepKeyTables keys;
   bool keys_hold = false;
+  // `keys_at_defaults`: the tables need not be read.
+  bool keys_at_defaults = false;
 };
+
+// `paint_stands` of node `i`, whose mark a pass at the defaults knows.
+[[gnu::always_inline]] inline bool own_paint_stands(const PaintCx& px, std::uint32_t i,
+                                                    const NodeAsk& ask) {
+  if (!ask.keys_at_defaults) return paint_stands(px, i, ask.keys.values[2]);
+  const RetainedNode& node = px.tree.nodes[i];
+  return !node.text || text_paint_stands(px, node);
+}
+
+// `keep_key` of node `i`.
+[[gnu::always_inline]] inline std::uint64_t own_keep_key(const NodeAsk& ask, std::uint32_t i) {
+  return ask.keys_at_defaults ? kDefaultsKeepKey : keep_key(ask.keys, i);
+}
 
 // What a node's decision answers of its own output: whether it may be
 // copied, and the row hash its entry holds.
@@ -237,10 +252,10 @@ struct NodeAnswer {
       ((!px.paint.scale_settle.empty() && px.paint.scale_settle.contains(node.node_id)) ||
        scaled_text_settles(px.paint.content.scaled_texts, node.node_id));
   // A calm pass holds nothing apart: the node's own paint answers.
-  const bool own_fit = keepable && (ask.calm ? paint_stands(px, i, ask.keys.values[2])
-                                             : node_fit(px, i, ask.selection));
+  const bool own_fit =
+      keepable && (ask.calm ? own_paint_stands(px, i, ask) : node_fit(px, i, ask.selection));
   const std::uint64_t scene = scene_hash_now(px, i, prev, changed);
-  if (!ask.keys_hold) frame.paint_keys[i] = keep_key(ask.keys, i);
+  if (!ask.keys_hold) frame.paint_keys[i] = own_keep_key(ask, i);
   // The row hash's inputs outside the motion scene: the builder's marks
   // and the text layout.
   const std::uint64_t row = join_row_hash(add_text_layout(frame.paint_keys[i], node), scene);
@@ -436,7 +451,8 @@ void decide_fresh_nodes(const PaintCx& px, KeepFrame& frame, const NodeAsk& ask)
   start_decision_tables(frame, n);
   if (ask.calm) {
     close_every_subtree(px, frame);
-    frame.walk_decision = WalkDecision{.keys = ask.keys, .keys_hold = ask.keys_hold};
+    frame.walk_decision = WalkDecision{
+        .keys = ask.keys, .keys_hold = ask.keys_hold, .keys_at_defaults = ask.keys_at_defaults};
   } else {
     const bool all_changed = frame.scene_changed_all;
     ChangedNodes changed_nodes(frame.scene_changed_nodes);
@@ -496,7 +512,8 @@ void decide_nodes(const PaintCx& px, KeepFrame& frame, std::span<const NodeTextR
   const NodeAsk ask{.calm = mark.calm,
                     .selection = selection,
                     .keys = keep_key_tables(px.paint.keep),
-                    .keys_hold = paint_keys_hold(frame, mark)};
+                    .keys_hold = paint_keys_hold(frame, mark),
+                    .keys_at_defaults = keys_at_defaults(px.paint.keep, px.tree.nodes.size())};
   mark_scene_changes(px, frame);
   if (!redecide_changed_nodes(px, frame, ask, last_checked)) decide_every_node(px, frame, ask);
 }
@@ -597,7 +614,8 @@ void decide_in_walk(const PaintCx& px, KeepFrame& frame, std::uint32_t i) {
   const NodeAsk ask{.calm = true,
                     .selection = {},
                     .keys = frame.walk_decision->keys,
-                    .keys_hold = frame.walk_decision->keys_hold};
+                    .keys_hold = frame.walk_decision->keys_hold,
+                    .keys_at_defaults = frame.walk_decision->keys_at_defaults};
   answer_node(px, frame, i, nullptr, true, ask);
 }
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "base/fx_hash.h"
 #include "tarn/runtime/paint/keep/keep.h"
@@ -31,6 +33,22 @@ inline KeepKeyTables keep_key_tables(const PaintKeepInputs& in) {
   };
   const std::uint64_t layer = index < in.layers.size() ? in.layers[index] : 0u;
   return base::fx_hash(bits(0) | bits(1) << 32, bits(2), layer);
+}
+
+// The key `keep_key` gives every node while the builder's values are the
+// growth tables' defaults, 0, -1 and -1, and no layer bytes are kept.
+inline constexpr std::uint64_t kDefaultsKeepKey =
+    base::fx_hash(std::uint64_t{std::bit_cast<std::uint32_t>(-1.0f)} << 32,
+                  std::uint64_t{std::bit_cast<std::uint32_t>(-1.0f)}, std::uint64_t{0});
+
+// Whether each of `nodes` nodes has `kDefaultsKeepKey` and is left
+// unmarked: the values are the defaults, a row for every node, and no
+// layer bytes are kept. A pass asks it once rather than each node reading
+// three tables.
+inline bool keys_at_defaults(const PaintKeepInputs& in, std::size_t nodes) {
+  return in.at_defaults && in.layers.empty() &&
+         std::ranges::all_of(in.values,
+                             [nodes](const std::vector<float>& v) { return v.size() == nodes; });
 }
 
 // Whether a text's paint this pass follows from its layout, colour and box

@@ -179,6 +179,8 @@ struct KeepKeyTables {
 struct WalkDecision {
   KeepKeyTables keys;
   bool keys_hold = false;
+  // Every node's key is the defaults' and no node is marked.
+  bool keys_at_defaults = false;
 };
 
 // The keep tables of a pass, by node index; the runtime keeps them from
