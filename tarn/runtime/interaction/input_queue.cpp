@@ -28,7 +28,9 @@ bool counts_as_user_input(const InputEvent& event, bool arrived) {
 void queue_input_event(std::vector<QueuedInput>& queue, InputEvent event) {
   const std::optional<Instant> arrival = current_arrival();
   const bool user_input = counts_as_user_input(event, arrival.has_value());
-  queue.push_back(QueuedInput{std::move(event), arrival, user_input});
+  // Made in its place: an event is a variant of many records, and each
+  // move of one dispatches on its kind.
+  queue.emplace_back(std::move(event), arrival, user_input);
 }
 
 void prepend_input_events(std::vector<QueuedInput>& queue, std::vector<QueuedInput>& events) {
