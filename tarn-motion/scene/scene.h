@@ -772,6 +772,9 @@ class Scene {
   void record_whole_order();
   void record_dirty_nodes();
   bool record_and_compare(std::uint32_t slot, bool parent_changed);
+  [[nodiscard]] bool mounted_at_rest(std::uint32_t slot) const;
+  bool record_at_rest(std::uint32_t slot, bool parent_changed);
+  bool record_mounted_in_full(std::uint32_t slot, bool parent_changed);
   bool record_in_order(std::uint32_t slot);
   template <bool kHoldsTracks>
   void record_node(std::uint32_t slot, bool parent_changed);
