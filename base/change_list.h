@@ -16,13 +16,10 @@ class ChangeList {
   enum class Start : bool { Listing, All };
   explicit ChangeList(Start start) : all_(start == Start::All) {}
 
-  void note(Id id) {
-    if (all_) return;
-    if (ids_.size() == Limit) {
-      mark_all();
-      return;
-    }
-    ids_.push_back(id);
+  // Inline, and its listing apart: a first frame notes each node it
+  // mounts, where every id counts already.
+  [[gnu::always_inline]] void note(Id id) {
+    if (!all_) list(id);
   }
   void mark_all() {
     all_ = true;
@@ -42,6 +39,14 @@ class ChangeList {
   [[nodiscard]] const std::vector<Id>& ids() const { return ids_; }
 
  private:
+  [[gnu::noinline]] void list(Id id) {
+    if (ids_.size() == Limit) {
+      mark_all();
+      return;
+    }
+    ids_.push_back(id);
+  }
+
   std::vector<Id> ids_;
   bool all_;
 };

@@ -1,8 +1,21 @@
 #include "base/node_slots.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace base {
+
+// Every byte of kNoSlot is 0xFF: the new room is set byte by byte in
+// wide stores, as memset sets it, where a fill of the word would store one
+// entry a step.
+static_assert(NodeSlots::kNoSlot == 0xFFFFFFFFu);
+
+void grow_absent(std::vector<std::uint32_t>& slots, std::size_t n) {
+  const std::size_t from = slots.size();
+  if (n <= from) return;
+  slots.resize(n);
+  std::memset(slots.data() + from, 0xFF, (n - from) * sizeof(std::uint32_t));
+}
 
 void NodeSlots::set_outside_room(std::uint64_t id, std::uint32_t value) {
   if (id >= kDenseIds) {
@@ -11,14 +24,14 @@ void NodeSlots::set_outside_room(std::uint64_t id, std::uint32_t value) {
   }
   if (id >= dense_.size()) {
     const std::size_t grown = std::max<std::size_t>(id + 1, dense_.size() * 2);
-    dense_.resize(std::min<std::size_t>(grown, kDenseIds), kNoSlot);
+    grow_absent(dense_, std::min<std::size_t>(grown, kDenseIds));
   }
   dense_[id] = value;
 }
 
 void NodeSlots::grow(std::uint64_t end) {
   const std::uint64_t n = std::min(end, kDenseIds);
-  if (n > dense_.size()) dense_.resize(n, kNoSlot);
+  if (n > dense_.size()) grow_absent(dense_, n);
 }
 
 std::uint32_t NodeSlots::run_start(std::uint64_t first, std::uint64_t count) const {

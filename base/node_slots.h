@@ -54,4 +54,9 @@ class NodeSlots {
   std::unordered_map<std::uint64_t, std::uint32_t, FxIdHash> sparse_;
 };
 
+// Grows `slots` to `n` entries, each new one `NodeSlots::kNoSlot`, for a
+// table of slots by node id or by node: a first frame grows several such
+// tables to thousands of entries at once.
+void grow_absent(std::vector<std::uint32_t>& slots, std::size_t n);
+
 }  // namespace base

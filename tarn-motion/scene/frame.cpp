@@ -70,6 +70,22 @@ int inset_side(ClipEdge edge) {
   return base::round_half_away(v * k) / k;
 }
 
+// Writes the record's edges snapped to 64 steps a device pixel.
+[[gnu::always_inline]] inline void place_snapped(FrameRecord& r, Vec2 pos, Vec2 size, float scale) {
+  const float k = 64.0f * scale;
+  const float x0 = snap_edge(pos.x, k);
+  const float y0 = snap_edge(pos.y, k);
+  r.x = x0;
+  r.y = y0;
+  r.width = snap_edge(pos.x + size.x, k) - x0;
+  r.height = snap_edge(pos.y + size.y, k) - y0;
+}
+
+// The flags a node's record carries down from its parent's.
+[[gnu::always_inline]] inline std::uint32_t carried_from(const FrameRecord& parent) {
+  return ((parent.flags >> 8) & 0xFFu) | ((parent.flags >> 16) & 0xFFu);
+}
+
 // The travelling rectangle at progress p: from (H, S) to the target placed
 // under the given ancestor origin.
 Rect travel_rect(const TravelRecord& t, Vec2 sigma, Vec2 p) {
@@ -96,11 +112,10 @@ struct RecordOutputs {
 // Inline: a record pass takes it twice for every node it records.
 [[gnu::always_inline]] inline RecordOutputs record_outputs(const SceneNode& n,
                                                            const RestingRecord& rest) {
-  const std::uint32_t pf = n.record ? n.record->flags : 0u;
   return {.last_frame = n.last_frame,
           .visual_origin = n.visual_origin,
           .resting_origin = rest.origin(),
-          .carried_flags = ((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)};
+          .carried_flags = n.record ? carried_from(*n.record) : 0u};
 }
 
 }  // namespace
@@ -222,10 +237,74 @@ void Scene::record_mounted(std::uint32_t slot) {
   if (keeps_step_records() || !n.live || dirty_[slot] == 0 || n.held != 0 || n.travelling) return;
   if (n.parent != kNone && dirty_[n.parent] != 0) return;
   const bool parent_changed = n.parent != kNone && (reaching_[n.parent] & kReachedAtMount) != 0;
-  const bool reaches = record_and_compare(slot, parent_changed);
+  const bool reaches = mounted_at_rest(slot) ? record_at_rest(slot, parent_changed)
+                                             : record_mounted_in_full(slot, parent_changed);
   reaching_[slot] = static_cast<std::uint8_t>(kRecordedAtMount | (reaches ? kReachedAtMount : 0));
   mount_marks_ = true;
   if (!dirty_slots_.empty() && dirty_slots_.back() == slot) dirty_slots_.pop_back();
+}
+
+// Whether the node, held clean of tracks and travel by its caller, was
+// mounted at rest: never recorded, present on the identity pose, not
+// trailing, under no parent or one that rests where it is seen. Nearly
+// every node a first commit mounts is.
+[[gnu::always_inline]] inline bool Scene::mounted_at_rest(std::uint32_t slot) const {
+  const SceneNode& n = nodes_[slot];
+  if (n.record || !n.identity_pose || n.trailing || n.presence_state != PresenceState::Present)
+    return false;
+  if (n.parent == kNone) return true;
+  const Vec2 parent_rest = resting_[n.parent].origin();
+  const Vec2 seen = nodes_[n.parent].visual_origin;
+  return parent_rest.x == seen.x && parent_rest.y == seen.y;
+}
+
+// `record_and_compare` of a node `mounted_at_rest`, whose record writes
+// its base values placed under its parent's visual origin: the pose adds
+// nothing and no channel moves, so the record is that of `record_node`
+// with the identity's values put in, and the node rests where it is seen.
+// Its outputs and child inputs before are those a node is built with.
+// Inline: a first commit records nearly every node it mounts so.
+[[gnu::always_inline]] inline bool Scene::record_at_rest(std::uint32_t slot, bool parent_changed) {
+  SceneNode& n = nodes_[slot];
+  dirty_[slot] = 0;
+  const SceneNode* parent = n.parent == kNone ? nullptr : &nodes_[n.parent];
+  const Vec2 base = parent ? parent->visual_origin : Vec2{};
+  const Vec2 origin{base.x + n.base_frame.x, base.y + n.base_frame.y};
+  const Vec2 size{n.base_frame.width, n.base_frame.height};
+  FrameRecord& r = n.record.emplace();
+  if (parent) r.parent = parent->owner;
+  r.phase_epoch = n.presence_epoch;
+  r.owner = n.owner;
+  r.radii = n.base_radii;
+  r.fill = n.base_fill;
+  // The pose's zero offset and zero fraction of the size are added as the
+  // full record adds them, so that a zero's sign and an infinite size come
+  // out alike.
+  const Vec2 pos{0.0f + 0.0f * size.x + origin.x, 0.0f + 0.0f * size.y + origin.y};
+  r.pivot = {n.pivot.x * size.x + pos.x, n.pivot.y * size.y + pos.y};
+  place_snapped(r, pos, size, store_.scale_factor());
+  r.opacity = std::clamp(n.base_opacity, 0.0f, 1.0f);
+  std::uint32_t flags = parent_changed ? frame_flag::kParentChanged : frame_flag::kChanged;
+  if (parent_changed && parent && parent->record) flags |= carried_from(*parent->record) << 16;
+  r.flags = flags;
+  n.last_frame = {origin.x, origin.y, size.x, size.y};
+  n.visual_origin = pos;
+  RestingRecord& rest = resting_[slot];
+  const Rect current{pos.x, pos.y, size.x, size.y};
+  rest.rect = current;
+  rest.in_motion = !(rest.rect == current);
+  store_.owner_changes().note(n.owner);
+
+  const ChildInputs inputs = child_inputs(slot);
+  const bool reaches = !(inputs == ChildInputs{}) || !(record_outputs(n, rest) == RecordOutputs{});
+  n.child_inputs = inputs;
+  return reaches;
+}
+
+// Out of line: the few nodes a mount records in full leave the road of
+// the others, which every node of a first commit takes, lean.
+[[gnu::noinline]] bool Scene::record_mounted_in_full(std::uint32_t slot, bool parent_changed) {
+  return record_and_compare(slot, parent_changed);
 }
 
 // Inline: its one caller takes it for every node a pass records, in two
@@ -321,13 +400,7 @@ template <bool kHoldsTracks>
   Vec2 pos{pose.offset.x + offset.x + pose.fraction.x * size.x + origin.x,
            pose.offset.y + offset.y + pose.fraction.y * size.y + origin.y};
   r.pivot = {n.pivot.x * size.x + pos.x, n.pivot.y * size.y + pos.y};
-  float k = 64.0f * store_.scale_factor();
-  float x0 = snap_edge(pos.x, k);
-  float y0 = snap_edge(pos.y, k);
-  r.x = x0;
-  r.y = y0;
-  r.width = snap_edge(pos.x + size.x, k) - x0;
-  r.height = snap_edge(pos.y + size.y, k) - y0;
+  place_snapped(r, pos, size, store_.scale_factor());
   r.opacity = std::clamp(opacity_value * pose.opacity, 0.0f, 1.0f);
   r.scale_x = r.scale_y = scale;
   r.presence_level = std::clamp(pose.level, 0.0f, 1.0f);
@@ -354,10 +427,7 @@ template <bool kHoldsTracks>
   if (masked) flags |= frame_flag::kMasked;
   if (r.blur > 0.0f) flags |= frame_flag::kBlurred;
   flags |= (own & 0xFFu) << 8;
-  if (parent_changed && parent && parent->record) {
-    std::uint32_t pf = parent->record->flags;
-    flags |= (((pf >> 8) & 0xFFu) | ((pf >> 16) & 0xFFu)) << 16;
-  }
+  if (parent_changed && parent && parent->record) flags |= carried_from(*parent->record) << 16;
   r.flags = flags;
 
   n.last_frame = {origin.x, origin.y, size.x, size.y};

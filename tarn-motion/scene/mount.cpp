@@ -43,7 +43,8 @@ bool Scene::enter_animates(std::uint32_t parent, bool animate, bool plain_fade,
   return animate && (!q || (*q)[0] >= 0.5f) && differs;
 }
 
-std::uint32_t Scene::hold_mount_presence(const MountDesc& d) {
+// Inline: a first commit mounts every node of its tree with it.
+[[gnu::always_inline]] inline std::uint32_t Scene::hold_mount_presence(const MountDesc& d) {
   if (!(d.same_presence && descs_.hold_again(last_mount_.desc, last_mount_.frees)))
     last_mount_.desc = descs_.hold(d.presence);
   last_mount_.frees = descs_.frees();

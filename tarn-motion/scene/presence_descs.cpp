@@ -41,12 +41,6 @@ std::uint32_t PresenceDescs::hold(const PresenceDesc& desc) {
   return index;
 }
 
-bool PresenceDescs::hold_again(std::uint32_t index, std::uint64_t frees) {
-  if (index == kNone || frees != frees_ || recent_[0] != index) return false;
-  ++entries_[index].holds;
-  return true;
-}
-
 void PresenceDescs::release(std::uint32_t index) {
   if (index == kNone || --entries_[index].holds != 0) return;
   free_.push_back(index);

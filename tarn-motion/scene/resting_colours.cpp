@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/node_slots.h"
+
 namespace tarn {
 
 namespace {
@@ -16,11 +18,14 @@ bool same_bits(const RestingColours::Colour& a, const RestingColours::Colour& b)
 
 }  // namespace
 
+// A slot without a chain reads kNone, as a slot table's absent entry.
+static_assert(kNone == base::NodeSlots::kNoSlot);
+
 void RestingColours::hold(std::uint32_t slot, PropId p, const Colour& colour) {
   // Grown to the room reserved for the slots at once, not slot by slot: a
   // first commit holds colours for thousands of new slots in turn.
   if (slot >= heads_.size())
-    heads_.resize(std::max<std::size_t>(slot + 1, heads_.capacity()), kNone);
+    base::grow_absent(heads_, std::max<std::size_t>(slot + 1, heads_.capacity()));
   // Kept before the old one goes, so that a node holding the same colour
   // again keeps its entry.
   const std::uint32_t index = keep(colour);

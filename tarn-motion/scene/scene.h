@@ -316,8 +316,13 @@ class PresenceDescs {
   std::uint32_t hold(const PresenceDesc& desc);
   // `hold` of the description at `index` when that is the newest entry
   // and no entry was freed since `frees()` read `frees`: the comparison
-  // would find it first. Answers whether it held it.
-  bool hold_again(std::uint32_t index, std::uint64_t frees);
+  // would find it first. Answers whether it held it. Inline: a first
+  // commit mounts thousands of nodes with the description of the last.
+  bool hold_again(std::uint32_t index, std::uint64_t frees) {
+    if (index == kNone || frees != frees_ || recent_[0] != index) return false;
+    ++entries_[index].holds;
+    return true;
+  }
   // Lets go of one hold; the last one frees the index. kNone is ignored.
   void release(std::uint32_t index);
   // How many entries were freed so far: while the count stands, every
@@ -772,6 +777,9 @@ class Scene {
   void record_whole_order();
   void record_dirty_nodes();
   bool record_and_compare(std::uint32_t slot, bool parent_changed);
+  [[nodiscard]] bool mounted_at_rest(std::uint32_t slot) const;
+  bool record_at_rest(std::uint32_t slot, bool parent_changed);
+  bool record_mounted_in_full(std::uint32_t slot, bool parent_changed);
   bool record_in_order(std::uint32_t slot);
   template <bool kHoldsTracks>
   void record_node(std::uint32_t slot, bool parent_changed);

@@ -233,14 +233,32 @@ TEST(SceneNodes, CleanRunAskedAgainSeesEachChangeOfASlot) {
   }
 }
 
+// By bits, so that zeros of either sign and NaNs count as they are.
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same_bits(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+  return same_bits(a[0], b[0]) && same_bits(a[1], b[1]) && same_bits(a[2], b[2]) &&
+         same_bits(a[3], b[3]);
+}
+
 bool same_record(const FrameRecord& a, const FrameRecord& b) {
   return a.phase == b.phase && a.active == b.active && a.parent == b.parent && a.owner == b.owner &&
-         a.phase_epoch == b.phase_epoch && a.presence_level == b.presence_level &&
-         a.pivot.x == b.pivot.x && a.pivot.y == b.pivot.y && a.mask == b.mask &&
-         a.feather == b.feather && a.fill == b.fill && a.x == b.x && a.y == b.y &&
-         a.width == b.width && a.height == b.height && a.opacity == b.opacity &&
-         a.scale_x == b.scale_x && a.scale_y == b.scale_y && a.rotation == b.rotation &&
-         a.blur == b.blur && a.flags == b.flags && a.radii == b.radii;
+         a.phase_epoch == b.phase_epoch && same_bits(a.presence_level, b.presence_level) &&
+         same_bits(a.pivot.x, b.pivot.x) && same_bits(a.pivot.y, b.pivot.y) &&
+         same_bits(a.mask, b.mask) && same_bits(a.feather, b.feather) &&
+         same_bits(a.fill, b.fill) && same_bits(a.x, b.x) && same_bits(a.y, b.y) &&
+         same_bits(a.width, b.width) && same_bits(a.height, b.height) &&
+         same_bits(a.opacity, b.opacity) && same_bits(a.scale_x, b.scale_x) &&
+         same_bits(a.scale_y, b.scale_y) && same_bits(a.rotation, b.rotation) &&
+         same_bits(a.blur, b.blur) && a.flags == b.flags && same_bits(a.radii, b.radii);
+}
+
+bool same_resting(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+  if (!a || !b) return !a && !b;
+  return same_bits(a->x, b->x) && same_bits(a->y, b->y) && same_bits(a->width, b->width) &&
+         same_bits(a->height, b->height);
 }
 
 // A node recorded at its mount ends the step with the record, resting
@@ -317,6 +335,84 @@ TEST(SceneNodes, ARecordAtTheMountIsTheOneTheStepWouldWrite) {
         EXPECT_TRUE(same_record(*want, *got)) << id << " in frame " << frame;
         EXPECT_EQ(stepped.resting_frame(id), at_mount.resting_frame(id)) << id;
       }
+    }
+  }
+}
+
+// A node mounted at rest, one of each kind the mount records by its base
+// values alone and a few it leaves to the full record, is recorded at its
+// mount bit for bit as the step would record it, and so is its child,
+// which reads what the node's record handed down.
+TEST(SceneNodes, AMountAtRestIsRecordedAsTheStepWouldRecordIt) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    MountDesc node;
+    float scale = 2.0f;                             // the device pixels of a point
+    std::function<void(Scene&)> between = nullptr;  // what runs after the mounts
+  };
+  const auto node = [](Rect frame, std::function<void(MountDesc&)> change) {
+    MountDesc d = plain(frame, 1);
+    change(d);
+    return d;
+  };
+  const auto same = [](MountDesc&) {};
+  const Case cases[] = {
+      {"its base values", node({7.3f, 2.71f, 33.3f, 9.9f},
+                               [](MountDesc& d) {
+                                 d.radii = {1, 2, 3, 4.5f};
+                                 d.fill = {0.2f, 0.4f, 0.6f, 0.5f};
+                                 d.opacity = 0.25f;
+                                 d.presence.enter.pivot_x = 0.1f;
+                                 d.presence.enter.pivot_y = 0.9f;
+                               })},
+      {"edges off the grid at scale 1.5", node({0.013f, 5.0078f, 1.0f / 3.0f, 2.4921875f}, same),
+       1.5f},
+      {"edges off the grid at scale 1", node({0.5078125f, -0.0078125f, 7.2f, 7.2f}, same), 1.0f},
+      {"an opacity past 1", node({1, 1, 4, 4}, [](MountDesc& d) { d.opacity = 1.5f; })},
+      {"a NaN opacity", node({1, 1, 4, 4}, [&](MountDesc& d) { d.opacity = nan; })},
+      {"a negative zero origin", node({-0.0f, -0.0f, 4, 4}, same)},
+      {"an infinite size", node({1, 1, kInf, 4}, same)},
+      {"a NaN edge", node({nan, 1, 4, 4}, same)},
+      {"a clip edge at rest", node({1, 1, 4, 4},
+                                   [](MountDesc& d) {
+                                     d.presence.enter.clip_edge = ClipEdge::Left;
+                                     d.presence.enter.clip_softness = 0.3f;
+                                   })},
+      {"an enter pose apart from the identity", node({1, 1, 4, 4},
+                                                     [](MountDesc& d) {
+                                                       d.presence.enter.opacity = 0;
+                                                       d.presence.enter.scale = 0.5f;
+                                                       d.presence.enter.offset_x = 3;
+                                                     })},
+      {"a trailing node", node({1, 1, 4, 4}, same), 2.0f,
+       [](Scene& s) { s.set_trailing(2, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene stepped;
+    Scene at_mount;
+    for (Scene* s : {&stepped, &at_mount}) {
+      s->set_step_records(false);
+      s->store().set_scale_factor(c.scale);
+      const MountDesc mounts[] = {plain({3.3f, 4.7f, 200, 100}), c.node,
+                                  plain({0.25f, 0.5f, 2, 2}, 2)};
+      for (NodeId id = 1; id <= 3; ++id) {
+        const std::uint32_t slot = s->mount(id, mounts[id - 1], false, 0);
+        if (s == &at_mount) s->record_mounted(slot);
+      }
+      if (c.between) c.between(*s);
+    }
+    stepped.step();
+    at_mount.step();
+    for (NodeId id = 1; id <= 3; ++id) {
+      const FrameRecord* want = stepped.frame_record(id);
+      const FrameRecord* got = at_mount.frame_record(id);
+      ASSERT_NE(want, nullptr) << id;
+      ASSERT_NE(got, nullptr) << id;
+      EXPECT_TRUE(same_record(*want, *got)) << id;
+      EXPECT_TRUE(same_resting(stepped.resting_frame(id), at_mount.resting_frame(id))) << id;
     }
   }
 }

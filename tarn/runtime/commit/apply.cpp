@@ -1144,6 +1144,9 @@ class ApplyPass {
   // no colour yet: each colour it shows is written at once, together, and
   // one it does not show has nothing to fade from.
   void set_mounted_colors(const RetainedNode& node, std::uint32_t slot) {
+    // Only a decoration or a text shows a colour: most nodes of a tree
+    // hold neither and write none.
+    if (!node.decor && !node.text) return;
     const NodeColors now = colors_of(node);
     std::array<ChannelColour, 4> shown;
     std::size_t count = 0;
@@ -1157,7 +1160,8 @@ class ApplyPass {
     add(TrackProperty::BorderColor, MotionChannel::BorderColor, now.border);
     add(std::nullopt, MotionChannel::PressColor, now.third);
     add(TrackProperty::TextColor, MotionChannel::TextColor, now.text);
-    records_.motion.scene.set_untracked_colours(slot, std::span(shown).first(count));
+    if (count != 0)
+      records_.motion.scene.set_untracked_colours(slot, std::span(shown).first(count));
   }
 
   // `has`: whether the channel holds a value now.
