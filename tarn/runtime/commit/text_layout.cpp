@@ -387,10 +387,11 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
   for (const std::uint32_t i : texts) {
     if (i >= nodes.size()) base::fatal("leaf texts: a text beyond the node list");
     const RetainedNode& node = nodes[i];
-    LeafText& read = read_.emplace_back();
-    if (!node.text) continue;
-    read.spec = &**node.text;
-    read.traits.editable = editable(node);
+    if (node.text) {
+      read_.emplace_back(&**node.text, LeafTraits{.editable = editable(node)});
+    } else {
+      read_.emplace_back(nullptr, LeafTraits{});
+    }
   }
   for (LeafText& read : read_) {
     if (read.spec == nullptr) continue;

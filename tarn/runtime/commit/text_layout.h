@@ -106,6 +106,10 @@ struct LeafTraits {
 // A text leaf as the leaf measure reads it, with the layout its plain key
 // holds unwrapped, looked up ahead, and that layout's answer.
 struct LeafText {
+  // Sets only what a node's reads give: made empty instead, an entry is
+  // cleared whole first.
+  LeafText(const TextSpec* spec, LeafTraits traits) : spec(spec), traits(traits) {}
+
   const TextSpec* spec = nullptr;
   LeafTraits traits;
   std::optional<PlainMeasureKey> plain;
