@@ -90,10 +90,12 @@ LeafTraits leaf_traits(const TextSpec& spec, bool editable) {
 
 // Only a layout with the wrap the text is finally laid out with can serve
 // as that layout: one without it would only take the place of one that can.
+// A layout held as it stands is made a measured text only where it is kept.
+template <class Measured>
 void keep_leaf(MeasuredLeaves* keep, const LeafTraits& traits, std::uint32_t owner,
-               const MeasureParams& params, const MeasuredText& measured) {
+               const MeasureParams& params, const Measured& measured) {
   if (keep != nullptr && params.wrap == (traits.wraps ? 1u : 0u))
-    keep->keep(owner, params, measured, traits.may_elide);
+    keep->keep(owner, params, MeasuredText(measured), traits.may_elide);
 }
 
 // A text's request, converted to one where a measure keeps it (`emplace`
@@ -324,17 +326,15 @@ LeafAnswer CommitLeafMeasure::answer(KeptAnswer& kept, LeafLines lines, std::uin
     if (params.wrap == 0 && kept.read != nullptr && kept.read->unwrapped) {
       if (const std::optional<HeldPlainLayout> held =
               text_.take_found_layout(*kept.read->unwrapped)) {
-        const MeasuredText measured = *held->layout;
-        keep_leaf(leaves_, traits, owner, params, measured);
+        keep_leaf(leaves_, traits, owner, params, *held->layout);
         keep_unwrapped(kept, *held, params, kept.read->unwrapped_answer);
         return kept.read->unwrapped_answer;
       }
     }
     if (const std::optional<HeldPlainLayout> held = text_.held_plain_layout(*kept.plain, params)) {
-      const MeasuredText measured = *held->layout;
-      keep_leaf(leaves_, traits, owner, params, measured);
+      keep_leaf(leaves_, traits, owner, params, *held->layout);
       const LeafAnswer answer =
-          leaf_measure_answer(measured, shaping_line_height(*kept.spec), rules);
+          leaf_measure_answer(**held->layout, shaping_line_height(*kept.spec), rules);
       keep_unwrapped(kept, *held, params, answer);
       return answer;
     }
@@ -457,14 +457,14 @@ void MeasuredLeaves::index_entries() {
   entries_.reserve(texts_.size());
 }
 
-void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
-                          const MeasuredText& measured, bool may_elide) {
+void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params, MeasuredText measured,
+                          bool may_elide) {
   const std::size_t place = place_of(owner);
   if (place == texts_.size()) return;
   if (const std::uint32_t entry = entry_at(place); entry != kNone) {
     Kept& kept = entries_[entry];
     kept.params = params;
-    kept.measured = measured;
+    kept.measured = std::move(measured);
     kept.may_elide = may_elide;
     return;
   }
@@ -473,7 +473,7 @@ void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
   if (entries_.empty()) entries_.reserve(kScanned);
   if (entry_of_.empty() && entries_.size() == kScanned) index_entries();
   if (!entry_of_.empty()) entry_of_[place] = static_cast<std::uint32_t>(entries_.size());
-  entries_.push_back({place, params, measured, may_elide});
+  entries_.push_back({place, params, std::move(measured), may_elide});
 }
 
 // A text is kept at the parameters its final lay-out asks but for the

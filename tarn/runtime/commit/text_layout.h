@@ -63,7 +63,7 @@ class MeasuredLeaves {
 
   explicit MeasuredLeaves(std::span<const std::uint32_t> texts) : texts_(texts) {}
 
-  void keep(std::uint32_t owner, const MeasureParams& params, const MeasuredText& measured,
+  void keep(std::uint32_t owner, const MeasureParams& params, MeasuredText measured,
             bool may_elide);
   // The layout kept for the text at `place` measured at `width` device
   // pixels and `scale`, taken out.
