@@ -416,10 +416,10 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
       __builtin_prefetch(held_found_layout(*read_[place + kLayoutsAhead].unwrapped).layout->get());
     LeafText& read = read_[place];
     if (!read.unwrapped) continue;
-    const textlayout::Layout& layout = **held_found_layout(*read.unwrapped).layout;
-    read.unwrapped_answer = leaf_measure_answer(layout, shaping_line_height(*read.spec),
+    const TextLayout& layout = *held_found_layout(*read.unwrapped).layout;
+    read.unwrapped_answer = leaf_measure_answer(*layout, shaping_line_height(*read.spec),
                                                 leaf_rules(read.traits, scale, unwrapped));
-    read.unwrapped_at = &layout;
+    read.unwrapped_at = layout.counts();
   }
 }
 

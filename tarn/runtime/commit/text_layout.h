@@ -115,7 +115,7 @@ struct LeafText {
   std::optional<PlainMeasureKey> plain;
   std::optional<FoundPlainLayout> unwrapped;
   LeafAnswer unwrapped_answer;
-  // Where that layout stands, which taking it writes (its count).
+  // Where that layout's counts stand, which taking it writes.
   const void* unwrapped_at = nullptr;
 };
 
