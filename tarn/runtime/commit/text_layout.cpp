@@ -399,10 +399,27 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
     read.plain = plain_measure_key(*read.spec, scale, read.traits.editable);
   }
   const LeafLines unwrapped{0, 0.0f};
-  for (LeafText& read : read_) {
+  // The index slot of each text's layout lies anywhere in the cache's
+  // index: it is asked for a few texts before its lookup, and the key
+  // kept meanwhile.
+  constexpr std::size_t kSlotsAhead = 8;
+  std::array<std::uint64_t, kSlotsAhead> keys{};
+  const auto ask_slot = [&](std::size_t place) {
+    const LeafText& read = read_[place];
+    if (!read.plain) return;
+    const std::uint64_t key =
+        plain_layout_key(*read.plain, leaf_params(read.traits, scale, unwrapped));
+    keys[place % kSlotsAhead] = key;
+    __builtin_prefetch(text.layout_slot(key));
+  };
+  for (std::size_t place = 0; place < std::min(kSlotsAhead, read_.size()); ++place)
+    ask_slot(place);
+  for (std::size_t place = 0; place < read_.size(); ++place) {
+    LeafText& read = read_[place];
     if (read.plain)
-      read.unwrapped =
-          text.find_plain_layout(*read.plain, leaf_params(read.traits, scale, unwrapped));
+      read.unwrapped = text.find_plain_layout(
+          *read.plain, leaf_params(read.traits, scale, unwrapped), keys[place % kSlotsAhead]);
+    if (place + kSlotsAhead < read_.size()) ask_slot(place + kSlotsAhead);
   }
   // Each layout lies behind its entry, and each entry apart: the entries
   // are fetched well ahead of their reading, and the layouts, once their
