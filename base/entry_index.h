@@ -16,6 +16,11 @@ namespace base {
 template <class T>
 class EntryIndex {
  public:
+  // Where a lookup of `key` starts reading: a caller that looks many keys
+  // up asks for their slots ahead. Null while nothing is indexed.
+  [[nodiscard]] const void* slot_of(std::uint64_t key) const {
+    return slots_.empty() ? nullptr : &slots_[home(key)];
+  }
   [[nodiscard]] T* find(std::uint64_t key) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = home(key);; i = next(i)) {

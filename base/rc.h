@@ -86,6 +86,9 @@ class Rc {
   const T* get() const { return box_->value(); }
 
   std::size_t strong_count() const { return box_->strong; }
+  // Where the counts stand, which every copy and release writes, apart from
+  // the value: a copy of a value read long ago asks for this line ahead.
+  const void* counts() const { return box_; }
   std::size_t weak_count() const { return box_->weak - 1; }
 
   static bool ptr_eq(const Rc& a, const Rc& b) { return a.box_ == b.box_; }

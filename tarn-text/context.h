@@ -145,6 +145,9 @@ struct BreakKeyParts {
 };
 // The key `shape` caches the layout of the text at `text_key` under.
 [[nodiscard]] uint64_t shaped_layout_key(uint64_t text_key, const BreakKeyParts& parts);
+// The key the layout of a plain request with `key` is cached under at
+// `params`.
+[[nodiscard]] uint64_t plain_layout_key(const PlainMeasureKey& key, const MeasureParams& params);
 // Whether a text broken with these parts has its lines balanced: for the
 // primary and named faces, and only where the text wraps.
 [[nodiscard]] inline bool balances_lines(const BreakKeyParts& parts) {
@@ -180,9 +183,16 @@ class TextContext {
   // The layout `held_plain_layout` would hold, found without counting as a
   // use, and that layout taken as its hit, while the cache held it
   // unchanged since; none once it may not have, when the measure asks
-  // `held_plain_layout`.
-  [[nodiscard]] std::optional<FoundPlainLayout> find_plain_layout(
-      const PlainMeasureKey& key, const MeasureParams& params) const;
+  // `held_plain_layout`. `layout_key` is the key's at `params`, as
+  // `plain_layout_key` makes it.
+  [[nodiscard]] std::optional<FoundPlainLayout> find_plain_layout(const PlainMeasureKey& key,
+                                                                  const MeasureParams& params,
+                                                                  uint64_t layout_key) const;
+  // Where the lookup of a layout key starts reading, which a pass that
+  // finds many layouts asks for ahead.
+  [[nodiscard]] const void* layout_slot(uint64_t layout_key) const {
+    return layout_cache_.slot_of(layout_key);
+  }
   std::optional<HeldPlainLayout> take_found_layout(const FoundPlainLayout& found);
 
   // The shaping entry points of measuring, the commit, paint and motion,

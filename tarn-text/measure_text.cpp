@@ -518,10 +518,13 @@ class TextContext::ListBuilder {
   KeyingRequest keying_;
 };
 
+uint64_t plain_layout_key(const PlainMeasureKey& key, const MeasureParams& params) {
+  return shaped_layout_key(key.text_key, plain_break_parts(key, params));
+}
+
 const TextLayout* TextContext::cached_plain_layout(const PlainMeasureKey& key,
                                                    const MeasureParams& params) {
-  return cached_layout(key.text_key,
-                       shaped_layout_key(key.text_key, plain_break_parts(key, params)));
+  return cached_layout(key.text_key, plain_layout_key(key, params));
 }
 
 // Asked wrapped, the text is broken again from a layout of it and then
@@ -532,15 +535,14 @@ const TextLayout* TextContext::cached_plain_layout(const PlainMeasureKey& key,
 // layout under it was aligned with.
 std::optional<HeldPlainLayout> TextContext::held_plain_layout(const PlainMeasureKey& key,
                                                               const MeasureParams& params) {
-  const LayoutCacheEntry* hit =
-      cached_entry(key.text_key, shaped_layout_key(key.text_key, plain_break_parts(key, params)));
+  const LayoutCacheEntry* hit = cached_entry(key.text_key, plain_layout_key(key, params));
   if (hit == nullptr) return std::nullopt;
   return held_of(*hit, balanced_when_wrapped(key, params));
 }
 
 std::optional<FoundPlainLayout> TextContext::find_plain_layout(const PlainMeasureKey& key,
-                                                               const MeasureParams& params) const {
-  const uint64_t layout_key = shaped_layout_key(key.text_key, plain_break_parts(key, params));
+                                                               const MeasureParams& params,
+                                                               uint64_t layout_key) const {
   LayoutCacheEntry* hit = layout_cache_.peek(layout_key);
   if (hit == nullptr) return std::nullopt;
   return FoundPlainLayout{hit, key.text_key, layout_key, layout_cache_.changes(),

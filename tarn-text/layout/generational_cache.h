@@ -94,6 +94,8 @@ class GenerationalCache {
   // The entry at `key`, found without counting as a use; none when absent.
   // It stays this key's entry, unchanged, while `changes` stays the same.
   [[nodiscard]] Entry* peek(uint64_t key) const { return index_.find(key); }
+  // Where `peek` starts reading for `key`.
+  [[nodiscard]] const void* slot_of(uint64_t key) const { return index_.slot_of(key); }
   // A hit on an entry found before: it counts as used in `generation`.
   void use_entry(Entry& entry, uint32_t generation);
   // Counts each entry erased or replaced: inserting a new key moves no

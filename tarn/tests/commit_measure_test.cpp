@@ -1617,6 +1617,39 @@ TEST(CommitLeafMeasure, TextsReadAheadAnswerAsTheTextContextDoes) {
   }
 }
 
+// A read of a list longer than the lookups it asks for ahead finds each
+// text's own held layout, the keys differing in their alignment too: each
+// lookup takes the key made for its own text.
+TEST(CommitLeafMeasure, AReadFindsTheHeldLayoutOfEveryTextOfALongList) {
+  auto cx = test::inter_text_context();
+  using flexgrid::AvailableSpace;
+  constexpr float kScale = 1.5f;
+  constexpr std::uint32_t kTexts = 21;
+  const AvailableSpace max = AvailableSpace::max_content();
+  std::vector<RetainedNode> nodes(2 * kTexts);
+  std::vector<std::uint32_t> texts;
+  for (std::uint32_t t = 0; t < kTexts; ++t) {
+    TextSpec spec;
+    spec.text = "text " + std::to_string(t);
+    spec.wrap = static_cast<std::uint8_t>(t % 2);
+    spec.align = t % 3 == 0 ? TextAlign::Center : TextAlign::Start;
+    compute_layout_key(spec, kScale);
+    nodes[2 * t + 1].text = base::Rc<TextSpec>::make(std::move(spec));
+    texts.push_back(2 * t + 1);
+  }
+  // Each text measured unwrapped, as the frame before measured them.
+  CommitLeafMeasure before(nodes, *cx, kScale);
+  for (const std::uint32_t i : texts)
+    (void)before.measure_leaf(i, {std::nullopt, std::nullopt}, {max, max});
+  LeafTexts read(nodes, texts, *cx, kScale);
+  for (const std::uint32_t i : texts) {
+    const LeafText* found = read.find(i);
+    ASSERT_NE(found, nullptr) << "node " << i;
+    ASSERT_TRUE(found->unwrapped.has_value()) << "node " << i;
+    EXPECT_EQ((*held_found_layout(*found->unwrapped).layout)->text, (*nodes[i].text)->text);
+  }
+}
+
 // A carried run's texts are left unread only while nothing could have
 // changed what their old nodes held: a text whose mark the run's nodes
 // lost (as a lay-out thrown away would leave it) is kept as it stands when

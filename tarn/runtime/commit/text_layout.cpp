@@ -90,10 +90,12 @@ LeafTraits leaf_traits(const TextSpec& spec, bool editable) {
 
 // Only a layout with the wrap the text is finally laid out with can serve
 // as that layout: one without it would only take the place of one that can.
+// A layout held as it stands is made a measured text only where it is kept.
+template <class Measured>
 void keep_leaf(MeasuredLeaves* keep, const LeafTraits& traits, std::uint32_t owner,
-               const MeasureParams& params, const MeasuredText& measured) {
+               const MeasureParams& params, const Measured& measured) {
   if (keep != nullptr && params.wrap == (traits.wraps ? 1u : 0u))
-    keep->keep(owner, params, measured, traits.may_elide);
+    keep->keep(owner, params, MeasuredText(measured), traits.may_elide);
 }
 
 // A text's request, converted to one where a measure keeps it (`emplace`
@@ -324,17 +326,15 @@ LeafAnswer CommitLeafMeasure::answer(KeptAnswer& kept, LeafLines lines, std::uin
     if (params.wrap == 0 && kept.read != nullptr && kept.read->unwrapped) {
       if (const std::optional<HeldPlainLayout> held =
               text_.take_found_layout(*kept.read->unwrapped)) {
-        const MeasuredText measured = *held->layout;
-        keep_leaf(leaves_, traits, owner, params, measured);
+        keep_leaf(leaves_, traits, owner, params, *held->layout);
         keep_unwrapped(kept, *held, params, kept.read->unwrapped_answer);
         return kept.read->unwrapped_answer;
       }
     }
     if (const std::optional<HeldPlainLayout> held = text_.held_plain_layout(*kept.plain, params)) {
-      const MeasuredText measured = *held->layout;
-      keep_leaf(leaves_, traits, owner, params, measured);
+      keep_leaf(leaves_, traits, owner, params, *held->layout);
       const LeafAnswer answer =
-          leaf_measure_answer(measured, shaping_line_height(*kept.spec), rules);
+          leaf_measure_answer(**held->layout, shaping_line_height(*kept.spec), rules);
       keep_unwrapped(kept, *held, params, answer);
       return answer;
     }
@@ -387,10 +387,11 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
   for (const std::uint32_t i : texts) {
     if (i >= nodes.size()) base::fatal("leaf texts: a text beyond the node list");
     const RetainedNode& node = nodes[i];
-    LeafText& read = read_.emplace_back();
-    if (!node.text) continue;
-    read.spec = &**node.text;
-    read.traits.editable = editable(node);
+    if (node.text) {
+      read_.emplace_back(&**node.text, LeafTraits{.editable = editable(node)});
+    } else {
+      read_.emplace_back(nullptr, LeafTraits{});
+    }
   }
   for (LeafText& read : read_) {
     if (read.spec == nullptr) continue;
@@ -398,10 +399,27 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
     read.plain = plain_measure_key(*read.spec, scale, read.traits.editable);
   }
   const LeafLines unwrapped{0, 0.0f};
-  for (LeafText& read : read_) {
+  // The index slot of each text's layout lies anywhere in the cache's
+  // index: it is asked for a few texts before its lookup, and the key
+  // kept meanwhile.
+  constexpr std::size_t kSlotsAhead = 8;
+  std::array<std::uint64_t, kSlotsAhead> keys{};
+  const auto ask_slot = [&](std::size_t place) {
+    const LeafText& read = read_[place];
+    if (!read.plain) return;
+    const std::uint64_t key =
+        plain_layout_key(*read.plain, leaf_params(read.traits, scale, unwrapped));
+    keys[place % kSlotsAhead] = key;
+    __builtin_prefetch(text.layout_slot(key));
+  };
+  for (std::size_t place = 0; place < std::min(kSlotsAhead, read_.size()); ++place)
+    ask_slot(place);
+  for (std::size_t place = 0; place < read_.size(); ++place) {
+    LeafText& read = read_[place];
     if (read.plain)
-      read.unwrapped =
-          text.find_plain_layout(*read.plain, leaf_params(read.traits, scale, unwrapped));
+      read.unwrapped = text.find_plain_layout(
+          *read.plain, leaf_params(read.traits, scale, unwrapped), keys[place % kSlotsAhead]);
+    if (place + kSlotsAhead < read_.size()) ask_slot(place + kSlotsAhead);
   }
   // Each layout lies behind its entry, and each entry apart: the entries
   // are fetched well ahead of their reading, and the layouts, once their
@@ -415,10 +433,10 @@ LeafTexts::LeafTexts(std::span<const RetainedNode> nodes, std::span<const std::u
       __builtin_prefetch(held_found_layout(*read_[place + kLayoutsAhead].unwrapped).layout->get());
     LeafText& read = read_[place];
     if (!read.unwrapped) continue;
-    const textlayout::Layout& layout = **held_found_layout(*read.unwrapped).layout;
-    read.unwrapped_answer = leaf_measure_answer(layout, shaping_line_height(*read.spec),
+    const TextLayout& layout = *held_found_layout(*read.unwrapped).layout;
+    read.unwrapped_answer = leaf_measure_answer(*layout, shaping_line_height(*read.spec),
                                                 leaf_rules(read.traits, scale, unwrapped));
-    read.unwrapped_at = &layout;
+    read.unwrapped_at = layout.counts();
   }
 }
 
@@ -456,14 +474,14 @@ void MeasuredLeaves::index_entries() {
   entries_.reserve(texts_.size());
 }
 
-void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
-                          const MeasuredText& measured, bool may_elide) {
+void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params, MeasuredText measured,
+                          bool may_elide) {
   const std::size_t place = place_of(owner);
   if (place == texts_.size()) return;
   if (const std::uint32_t entry = entry_at(place); entry != kNone) {
     Kept& kept = entries_[entry];
     kept.params = params;
-    kept.measured = measured;
+    kept.measured = std::move(measured);
     kept.may_elide = may_elide;
     return;
   }
@@ -472,7 +490,7 @@ void MeasuredLeaves::keep(std::uint32_t owner, const MeasureParams& params,
   if (entries_.empty()) entries_.reserve(kScanned);
   if (entry_of_.empty() && entries_.size() == kScanned) index_entries();
   if (!entry_of_.empty()) entry_of_[place] = static_cast<std::uint32_t>(entries_.size());
-  entries_.push_back({place, params, measured, may_elide});
+  entries_.push_back({place, params, std::move(measured), may_elide});
 }
 
 // A text is kept at the parameters its final lay-out asks but for the

@@ -63,7 +63,7 @@ class MeasuredLeaves {
 
   explicit MeasuredLeaves(std::span<const std::uint32_t> texts) : texts_(texts) {}
 
-  void keep(std::uint32_t owner, const MeasureParams& params, const MeasuredText& measured,
+  void keep(std::uint32_t owner, const MeasureParams& params, MeasuredText measured,
             bool may_elide);
   // The layout kept for the text at `place` measured at `width` device
   // pixels and `scale`, taken out.
@@ -106,12 +106,16 @@ struct LeafTraits {
 // A text leaf as the leaf measure reads it, with the layout its plain key
 // holds unwrapped, looked up ahead, and that layout's answer.
 struct LeafText {
+  // Sets only what a node's reads give: made empty instead, an entry is
+  // cleared whole first.
+  LeafText(const TextSpec* spec, LeafTraits traits) : spec(spec), traits(traits) {}
+
   const TextSpec* spec = nullptr;
   LeafTraits traits;
   std::optional<PlainMeasureKey> plain;
   std::optional<FoundPlainLayout> unwrapped;
   LeafAnswer unwrapped_answer;
-  // Where that layout stands, which taking it writes (its count).
+  // Where that layout's counts stand, which taking it writes.
   const void* unwrapped_at = nullptr;
 };
 
