@@ -36,12 +36,17 @@ void UnpackedStyles::begin_layout(std::size_t count) {
 
 namespace {
 
+// Word by word: copied as two blocks, the words went through the stack on
+// their way to the hash.
 std::array<std::uint64_t, 7> data_words(const PackedStyle& packed) {
   static_assert(offsetof(PackedStyle, boxed) == 40 && sizeof(PackedStyle) == 64);
-  std::array<std::uint64_t, 7> words{};
-  std::memcpy(words.data(), &packed, 40);
-  std::memcpy(words.data() + 5, reinterpret_cast<const unsigned char*>(&packed) + 48, 16);
-  return words;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&packed);
+  const auto word = [bytes](std::size_t at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes + at, sizeof(w));
+    return w;
+  };
+  return {word(0), word(8), word(16), word(24), word(32), word(48), word(56)};
 }
 
 // The words are summed each turned its own way and mixed by one multiply,
@@ -92,17 +97,16 @@ const flexgrid::BoxStyle& UnpackedStyles::shared(const PackedStyle& packed) {
   const std::size_t mask = table_.size() - 1;
   for (std::size_t at = words_hash(words) & mask;; at = (at + 1) & mask) {
     Entry& e = table_[at];
-    if (e.style == nullptr) return add_shared(e, words, packed);
+    if (e.style == nullptr) return add_shared(e, packed);
     if (same_words(e.words, words)) return *e.style;
   }
 }
 
 // Each node is unpacked once a layout, so the room suffices.
-const flexgrid::BoxStyle& UnpackedStyles::add_shared(Entry& open, const DataWords& words,
-                                                     const PackedStyle& packed) {
+const flexgrid::BoxStyle& UnpackedStyles::add_shared(Entry& open, const PackedStyle& packed) {
   const flexgrid::BoxStyle& style =
       *std::construct_at(styles_.get() + used_++, unpack_box_style(packed));
-  open = {words, &style};
+  open = {data_words(packed), &style};
   if (2 * used_ > table_.size()) grow_table();
   return style;
 }

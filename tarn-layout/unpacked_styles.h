@@ -72,9 +72,10 @@ class UnpackedStyles {
   const flexgrid::BoxStyle& shared(const PackedStyle& packed);
   // A style the table does not hold yet, unpacked into the room and
   // entered at `open`. Out of line: a tree's few styles take it, and its
-  // unpacking would weigh on every other node's lookup.
-  [[gnu::noinline]] const flexgrid::BoxStyle& add_shared(Entry& open, const DataWords& words,
-                                                         const PackedStyle& packed);
+  // unpacking would weigh on every other node's lookup; it takes the
+  // style's words again from `packed`, so that a lookup that finds its
+  // entry keeps them in registers rather than writing them out for it.
+  [[gnu::noinline]] const flexgrid::BoxStyle& add_shared(Entry& open, const PackedStyle& packed);
   void grow_table();
 
   // Each node's entry, where its byte in `filled_` is set: a layout marks a

@@ -50,6 +50,19 @@ ElDirection direction_of(const El& e) {
   return static_cast<ElDirection>((e.flags >> El::kDirectionShift) & 3u);
 }
 
+// What the parent's node resolved that each child's flags build on: held
+// in the frame, so that no child reads its parent's record back.
+struct ParentFlags {
+  std::uint8_t inherited_3 = 0;
+  std::uint8_t inherited_9 = 0;
+  std::uint8_t direction_set = 0;
+  bool rtl = false;
+};
+
+ParentFlags flags_of(const RetainedNode& parent) {
+  return {parent.inherited_3, parent.inherited_9, parent.direction_set, parent.rtl};
+}
+
 // What a node hands each of its children, the same for all of them.
 struct ParentFrame {
   // The parent's index in the list, checked on entry to the walk: below
@@ -62,10 +75,12 @@ struct ParentFrame {
   Inherited inherited;
   // The previous frame's record the parent took over, if any.
   std::optional<std::size_t> taken_from;
+  // None at a root.
+  ParentFlags flags;
 };
 
-bool resolve_rtl(const El& e, const RetainedNode* parent) {
-  const bool inherited = parent != nullptr && parent->rtl;
+bool resolve_rtl(const El& e, const ParentFlags& parent) {
+  const bool inherited = parent.rtl;
   switch (direction_of(e)) {
     case ElDirection::Inherit:
       return inherited;
@@ -87,18 +102,24 @@ bool resolve_rtl(const El& e, const RetainedNode* parent) {
   return inherited;
 }
 
-void resolve_flags(const El& e, const RetainedNode* parent, const Inherited& in,
-                   RetainedNode& node) {
+// Answers what the node hands its children.
+ParentFlags resolve_flags(const El& e, const ParentFlags& parent, const Inherited& in,
+                          RetainedNode& node) {
   const auto bit = [&](std::uint16_t mask) -> std::uint8_t { return (e.flags & mask) != 0; };
+  const ParentFlags own{static_cast<std::uint8_t>(bit(El::kPopup) || parent.inherited_3 != 0),
+                        static_cast<std::uint8_t>(bit(El::kInherited9) || parent.inherited_9 != 0),
+                        static_cast<std::uint8_t>(direction_of(e) != ElDirection::Inherit ||
+                                                  parent.direction_set != 0),
+                        resolve_rtl(e, parent)};
   node.el_flags = e.flags;
   node.flag_4 = bit(El::kStaleRow);
   node.selection_root = bit(El::kSelectionScope);
-  node.inherited_3 = bit(El::kPopup) || (parent != nullptr && parent->inherited_3 != 0);
-  node.inherited_9 = bit(El::kInherited9) || (parent != nullptr && parent->inherited_9 != 0);
-  node.direction_set =
-      direction_of(e) != ElDirection::Inherit || (parent != nullptr && parent->direction_set != 0);
-  node.rtl = resolve_rtl(e, parent);
+  node.inherited_3 = own.inherited_3;
+  node.inherited_9 = own.inherited_9;
+  node.direction_set = own.direction_set;
+  node.rtl = own.rtl;
   node.mode = bit(El::kModeRule) && in.mode == 1 ? 2 : in.mode;
+  return own;
 }
 
 // A side record passed from an element to the node just made for it, whose
@@ -175,7 +196,7 @@ class Flattener {
     fetch_ahead_of_node(e);
     const Inherited& in = parent.inherited;
     std::optional<MemoInputs> inputs;
-    if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent.index, in);
+    if (e.memo || (e.semantics && (*e.semantics)->memo)) inputs = memo_inputs(parent);
     if (inputs) {
       const std::size_t start = list_end(list_, cx_);
       if (const auto slot = memo_reuse_element(e, parent.index, parent.path, child_index, *inputs,
@@ -190,7 +211,7 @@ class Flattener {
     // Made in its place in the list: a node is too large to build aside
     // and move in. The reference lasts until the children are added.
     RetainedNode& node = append_node(list_, cx_);
-    fill_node(node, e, owned, parent.index, in);
+    const ParentFlags flags = fill_node(node, e, owned, parent);
     if (cx_.edit_fields && holds_edit_field(node)) cx_.edit_fields->push_back(index);
     if (cx_.visits) note_list_visit(*cx_.visits, node, index);
     node.child_index = static_cast<std::uint32_t>(child_index);
@@ -210,7 +231,7 @@ class Flattener {
     const std::size_t mark = store_.child_stack.size();
     const Inherited inherited{in.spring_duration, in.spring_bounce, list_[index].mode,
                               style.flex_bits != kPlainColumn};
-    const ParentFrame below{index, list_[index].path, inherited, resolved.taken_from};
+    const ParentFrame below{index, list_[index].path, inherited, resolved.taken_from, flags};
     const Below children = flatten_children(e, owned, below);
 
     // Found again: the list may have grown under the children.
@@ -238,14 +259,13 @@ class Flattener {
  private:
   // What the element's subtree inherits from above it, as a memo run
   // records it.
-  MemoInputs memo_inputs(std::optional<std::uint32_t> parent, const Inherited& in) const {
+  MemoInputs memo_inputs(const ParentFrame& parent) const {
+    const Inherited& in = parent.inherited;
     MemoInputs inputs{in.spring_duration, in.spring_bounce, scale_, cx_.tint, in.mode, in.axis};
-    if (const RetainedNode* p = parent_record(parent)) {
-      inputs.inherited_3 = p->inherited_3;
-      inputs.inherited_9 = p->inherited_9;
-      inputs.rtl = p->rtl;
-      inputs.direction_set = p->direction_set;
-    }
+    inputs.inherited_3 = parent.flags.inherited_3;
+    inputs.inherited_9 = parent.flags.inherited_9;
+    inputs.rtl = parent.flags.rtl;
+    inputs.direction_set = parent.flags.direction_set;
     return inputs;
   }
 
@@ -264,14 +284,15 @@ class Flattener {
     return std::nullopt;
   }
 
-  void fill_node(RetainedNode& node, const El& e, El* owned, std::optional<std::uint32_t> parent,
-                 const Inherited& in) {
-    node.parent = parent;
+  // Answers what the node hands its children.
+  ParentFlags fill_node(RetainedNode& node, const El& e, El* owned, const ParentFrame& parent) {
+    const Inherited& in = parent.inherited;
+    node.parent = parent.index;
     // A key past the short-string size is a heap copy; an owned element's
     // is read no more once its node holds it.
     node.key = owned != nullptr ? std::move(owned->key_text) : e.key_text;
     node.role = e.role_name();
-    resolve_flags(e, parent_record(parent), in, node);
+    const ParentFlags flags = resolve_flags(e, parent.flags, in, node);
     node.spring_duration = in.spring_duration;
     node.spring_bounce = in.spring_bounce;
     node.radius = e.corner_radius;
@@ -295,6 +316,7 @@ class Flattener {
     }
     // Shared, not moved: the list measure reads the element's declaration.
     share_record(node.list, e.list);
+    return flags;
   }
 
   // The text's preparation: its layout key is the layout node's measure
@@ -454,10 +476,6 @@ class Flattener {
     if (node.visual && before.visual) replace_record(node.visual, *before.visual);
   }
 
-  const RetainedNode* parent_record(std::optional<std::uint32_t> parent) const {
-    return parent ? &list_[*parent] : nullptr;
-  }
-
   LayoutStore& store_;
   std::vector<RetainedNode>& list_;
   float scale_;
@@ -469,8 +487,9 @@ class Flattener {
 // What the walk's root hangs from: `cx.path` is its parent's path.
 ParentFrame root_frame(std::optional<std::uint32_t> parent, const Inherited& inherited,
                        const std::vector<RetainedNode>& list, const FlattenCx& cx) {
-  if (parent && *parent >= list_end(list, cx)) base::fatal("flatten: parent index out of range");
-  return {parent, cx.path, inherited, std::nullopt};
+  if (!parent) return {parent, cx.path, inherited, std::nullopt, {}};
+  if (*parent >= list_end(list, cx)) base::fatal("flatten: parent index out of range");
+  return {parent, cx.path, inherited, std::nullopt, flags_of(list[*parent])};
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/short_copy.h"
 
 namespace tarn {
 
@@ -149,8 +150,8 @@ inline std::string_view PathTexts::write(std::string_view head, std::string_view
   if (size == 0) return {};
   make_room(size);
   char* out = open_->chars() + open_->used;
-  if (!head.empty()) std::memcpy(out, head.data(), head.size());
-  if (!tail.empty()) std::memcpy(out + head.size(), tail.data(), tail.size());
+  base::copy_short(out, head.data(), head.size());
+  base::copy_short(out + head.size(), tail.data(), tail.size());
   return {out, size};
 }
 
