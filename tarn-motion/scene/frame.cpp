@@ -292,6 +292,8 @@ void Scene::record_mounted(std::uint32_t slot) {
   RestingRecord& rest = resting_[slot];
   const Rect current{pos.x, pos.y, size.x, size.y};
   rest.rect = current;
+  // Compared as the full record compares them: a NaN edge leaves the node
+  // in motion there too.
   rest.in_motion = !(rest.rect == current);
   store_.owner_changes().note(n.owner);
 
