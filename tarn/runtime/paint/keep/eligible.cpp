@@ -48,8 +48,6 @@ PaintSignature& PaintSignature::add(std::span<const float> values) {
   return *this;
 }
 
-namespace {}  // namespace
-
 std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
   return keep_key(keep_key_tables(px.paint.keep), index);
 }
@@ -57,8 +55,6 @@ std::uint64_t paint_keep_key(const PaintCx& px, std::uint32_t index) {
 std::uint64_t paint_signature(const PaintSignature& fields) {
   return fields.value();
 }
-
-namespace {}  // namespace
 
 bool paint_keep_eligible(const PaintCx& px, std::uint32_t index,
                          std::span<const std::uint32_t> listed_a,
